@@ -1,0 +1,55 @@
+# Small helpers shared by the folders' CMakeLists.txt.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# gw_add_test(NAME name SOURCES ... LIBS ...)
+# One GoogleTest program per test folder; every test case becomes a CTest test.
+function(gw_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(GW_FUZZ)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# gw_add_fuzzer(NAME name SOURCES ... LIBS ...)
+# A libFuzzer target, built only in the fuzz configuration (clang). The CI runs
+# each for a short bounded time over its regression corpus under fuzz/corpus/<name>.
+function(gw_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT GW_FUZZ)
+    return()
+  endif()
+  add_executable(${F_NAME} ${F_SOURCES})
+  target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY GW_FUZZERS ${F_NAME})
+endfunction()
+
+# gw_add_bench(NAME name SOURCES ... LIBS ...)
+function(gw_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(NOT GW_BENCH OR GW_FUZZ)
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+macro(gw_add_subfolders)
+  file(GLOB _gw_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _gw_children)
+  foreach(_gw_child ${_gw_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_gw_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_gw_child}/CMakeLists.txt)
+      add_subdirectory(${_gw_child})
+    endif()
+  endforeach()
+endmacro()

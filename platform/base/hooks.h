@@ -1,0 +1,53 @@
+// Services that the window layer provides once a window backend runs, with
+// headless defaults so that the foundation works (and is tested) without one:
+// message boxes, the foreground window, the text clipboard and the fatal exit.
+// The window layer installs its own handlers at start-up; tests install
+// scripted ones.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/wintypes.h"
+
+namespace plat {
+
+// Shows a message box and returns the button pressed (IDOK, IDYES, ...).
+// Headless default: writes "caption: text" to the standard error and answers
+// the box's first button (IDOK, IDYES, IDABORT or IDRETRY).
+int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
+using MessageBoxHandler = std::function<int(HWND, std::string_view text, std::string_view caption, UINT type)>;
+// Returns the previous handler; an empty handler restores the default.
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+int DefaultMessageBoxAnswer(UINT type);
+
+HWND GetForegroundWindow();
+using ForegroundWindowHandler = std::function<HWND()>;
+void SetForegroundWindowHandler(ForegroundWindowHandler handler);
+
+// The clipboard's text (CF_TEXT), as code page 1251 bytes. Headless default:
+// an in-memory clipboard of this process.
+bool ClipboardSetText(std::string_view bytes);
+bool ClipboardGetText(std::string& bytes);  // false when it holds no text
+void ClipboardClear();
+struct ClipboardBackend {
+  std::function<bool(std::string_view)> setText;
+  std::function<bool(std::string&)> getText;
+  std::function<void()> clear;
+};
+void SetClipboardBackend(ClipboardBackend backend);  // empty members restore the default
+
+// Ends the program with the exit code (a fatal error of the engine). A test can
+// install a handler that throws instead, to catch the exit; when a handler
+// returns, the process exits anyway.
+[[noreturn]] void FatalExit(int code);
+using FatalExitHandler = std::function<void(int code)>;
+FatalExitHandler SetFatalExitHandler(FatalExitHandler handler);
+
+// What a test handler throws to unwind a fatal exit.
+struct FatalExitException {
+  int code;
+};
+
+}  // namespace plat

@@ -1,0 +1,322 @@
+#include "platform/base/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/base/codepage.h"
+
+namespace plat {
+
+namespace {
+
+std::string Slashes(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  return s;
+}
+
+// Finds the entry of dir whose name matches want without regard to case.
+bool FindEntryNoCase(const std::string& dir, const std::string& want, std::string& found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = readdir(d)) {
+    if (EqualsNoCase(e->d_name, want)) {
+      found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view name) {
+  std::string path = Slashes(name);
+  if (path.empty()) return path;
+
+  std::string out;
+  size_t pos = 0;
+  if (path[0] == '/') {
+    out = "/";
+    pos = 1;
+  }
+  bool missing = false;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string comp = path.substr(pos, slash - pos);
+    bool last = slash == path.size();
+    if (comp.empty()) {
+      // repeated or trailing slash
+    } else if (missing || comp == "." || comp == "..") {
+      out += comp;
+      if (!last) out += '/';
+    } else {
+      std::string candidate = out + comp;
+      if (!Exists(candidate)) {
+        std::string found;
+        if (FindEntryNoCase(out.empty() ? std::string(".") : out, comp, found)) {
+          candidate = out + found;
+        } else {
+          missing = true;
+        }
+      }
+      out = candidate;
+      if (!last) out += '/';
+    }
+    pos = slash + 1;
+  }
+  return out;
+}
+
+bool IsContainedPath(std::string_view name) {
+  if (name.empty()) return true;
+  if (name[0] == '/' || name[0] == '\\') return false;
+  if (name.size() >= 2 && name[1] == ':') return false;
+  std::string path = Slashes(name);
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    if (path.compare(pos, slash - pos, "..") == 0 && slash - pos == 2) return false;
+    pos = slash + 1;
+  }
+  return true;
+}
+
+FILE* OpenFile(std::string_view name, const char* mode) {
+  if (name.empty()) return nullptr;
+  std::string m;
+  for (const char* p = mode; *p; ++p)
+    if (*p != 't') m += *p;
+  std::string path = ResolvePath(name);
+  FILE* f = std::fopen(path.c_str(), m.c_str());
+  if (f && (m[0] == 'r')) {
+    // Windows cannot open a folder as a file; neither do we.
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::fclose(f);
+      errno = EISDIR;
+      return nullptr;
+    }
+  }
+  return f;
+}
+
+bool FileExists(std::string_view name) {
+  if (name.empty()) return false;
+  struct stat st;
+  std::string path = ResolvePath(name);
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+bool DirectoryExists(std::string_view name) {
+  if (name.empty()) return false;
+  struct stat st;
+  return stat(ResolvePath(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+long long FileSize(std::string_view name) {
+  if (name.empty()) return -1;
+  struct stat st;
+  if (stat(ResolvePath(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
+namespace {
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncDir(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+bool CopyFileContents(const std::string& from, const std::string& to) {
+  std::string bytes;
+  if (!ReadWholeFile(from, bytes)) return false;
+  std::string tmp = CreateTempFile(DirOf(to), ".gwcopy");
+  if (tmp.empty()) return false;
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = f && std::fflush(f) == 0 && fsync(fileno(f)) == 0 && ok;
+  if (f) std::fclose(f);
+  if (ok) ok = std::rename(tmp.c_str(), to.c_str()) == 0;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+bool RenameReplace(std::string_view from, std::string_view to) {
+  std::string src = ResolvePath(from);
+  std::string dst = ResolvePath(to);
+  if (src.empty() || dst.empty()) return false;
+  if (!Exists(src)) return false;
+  if (std::rename(src.c_str(), dst.c_str()) != 0) {
+    if (errno != EXDEV) return false;
+    if (!CopyFileContents(src, dst)) return false;
+    unlink(src.c_str());
+  }
+  SyncDir(DirOf(dst));
+  return true;
+}
+
+bool RemoveFile(std::string_view name) {
+  if (name.empty()) return false;
+  return std::remove(ResolvePath(name).c_str()) == 0;
+}
+
+bool CreateDirectory(std::string_view name) {
+  if (name.empty()) return false;
+  std::string path = ResolvePath(name);
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  return DirectoryExists(name);
+}
+
+std::string CurrentDir() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return {};
+  return buf;
+}
+
+bool SetCurrentDir(std::string_view name) {
+  return chdir(ResolvePath(name).c_str()) == 0;
+}
+
+std::string ModulePath() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  buf[n] = 0;
+  return buf;
+}
+
+std::string ModuleDir() { return DirOf(ModulePath()); }
+
+std::string UserConfigDir() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (xdg && *xdg) {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  return base + "/gridwright";
+}
+
+std::string CreateTempFile(std::string_view dir, std::string_view prefix) {
+  std::string d;
+  if (dir.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    d = t && *t ? t : "/tmp";
+  } else {
+    d = ResolvePath(dir);
+  }
+  std::string pattern = d + "/" + std::string(prefix) + "XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  int fd = mkstemp(buf.data());
+  if (fd < 0) return {};
+  close(fd);
+  return std::string(buf.data());
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePath(target)) {
+  if (target_.empty()) return;
+  std::string dir = DirOf(target_);
+  std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+  temp_ = CreateTempFile(dir, "." + base + ".tmp");
+  if (temp_.empty()) return;
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (!file_) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+void AtomicFileWriter::Abandon() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool AtomicFileWriter::Commit() {
+  if (!file_) return false;
+  bool ok = std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  // Keep the permissions of the file being replaced, else the usual ones.
+  struct stat st;
+  mode_t mode = 0666;
+  if (stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  fchmod(fileno(file_), mode);
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    unlink(temp_.c_str());
+  } else {
+    SyncDir(DirOf(target_));
+  }
+  temp_.clear();
+  return ok;
+}
+
+bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
+  AtomicFileWriter w(target);
+  if (!w.ok()) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size()) return false;
+  return w.Commit();
+}
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) {
+  FILE* f = OpenFile(name, "rb");
+  if (!f) return false;
+  bytes.clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace plat

@@ -1,0 +1,80 @@
+// Paths as the data and the engine write them: backslashes and any letter case.
+// Every file access of the program goes through ResolvePath, which turns the
+// backslashes into slashes and matches each component case-insensitively
+// (code page 1251) against what is on disk, so that "Weapon.cfg" opens
+// "weapon.cfg" and "text\mission.txt" finds "Text/mission.txt".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The host path for a program path. Components that exist on disk are replaced
+// by their on-disk spelling (an exact match wins over a case-insensitive one);
+// the first component that does not exist, and everything after it, is kept as
+// given, so a new file is created with the name as written.
+std::string ResolvePath(std::string_view name);
+
+// Whether a path named by data or a script stays inside the tree it is taken
+// relative to: not absolute (no leading slash or backslash, no drive letter)
+// and no ".." component.
+bool IsContainedPath(std::string_view name);
+
+// fopen through ResolvePath. The Windows text-mode letter 't' is dropped from
+// the mode (texts that must carry CR LF write it themselves). Null for an
+// empty name without touching the file system.
+FILE* OpenFile(std::string_view name, const char* mode);
+
+bool FileExists(std::string_view name);        // a regular file that can be opened for reading
+bool DirectoryExists(std::string_view name);
+long long FileSize(std::string_view name);     // -1 when it cannot be read
+
+// Moves a file over another, replacing it, and waits until the move is on disk
+// (the file and its folder are synced). Works across file systems by copying.
+bool RenameReplace(std::string_view from, std::string_view to);
+bool RemoveFile(std::string_view name);
+bool CreateDirectory(std::string_view name);   // one level; true when it exists afterwards
+
+std::string CurrentDir();                      // empty on failure
+bool SetCurrentDir(std::string_view name);
+std::string ModulePath();                      // full path of the running program
+std::string ModuleDir();                       // its folder, without a trailing slash
+std::string UserConfigDir();                   // $XDG_CONFIG_HOME or ~/.config, plus "/gridwright"
+
+// Creates a new, empty file with a fresh name "<dir>/<prefix>XXXXXX" exclusively
+// (never by guessing a free name) and returns its name; empty on failure.
+// An empty dir means the system's temporary folder.
+std::string CreateTempFile(std::string_view dir, std::string_view prefix);
+
+// Writes a file so that a failure never loses the old one: the data go to a new
+// temporary file beside the target, which is synced and then renamed over it.
+//   AtomicFileWriter w("maps\\a.map");
+//   if (!w.ok()) ...; fwrite(..., w.file()); if (!w.Commit()) ...;
+// Without Commit the temporary file is removed and the target stays as it was.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string_view target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool ok() const { return file_ != nullptr; }
+  FILE* file() const { return file_; }
+  const std::string& target() const { return target_; }
+  // Flushes, syncs, closes and renames over the target. False (and the target
+  // untouched) when any write or step failed.
+  bool Commit();
+  void Abandon();
+
+ private:
+  std::string target_;
+  std::string temp_;
+  FILE* file_ = nullptr;
+};
+
+bool WriteFileAtomic(std::string_view target, std::string_view bytes);
+bool ReadWholeFile(std::string_view name, std::string& bytes);
+
+}  // namespace plat

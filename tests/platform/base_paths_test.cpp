@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/base/find.h"
+#include "platform/base/mapping.h"
+#include "platform/base/paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(ResolvePath, MatchesEachComponentWithoutRegardToCase) {
+  gwtest::TempDir dir;
+  dir.Write("weapon.cfg", "w");
+  dir.Write("Text/mission.txt", "m");
+  EXPECT_EQ(plat::ResolvePath("Weapon.cfg"), "weapon.cfg");
+  EXPECT_EQ(plat::ResolvePath("text\\mission.txt"), "Text/mission.txt");
+  EXPECT_EQ(plat::ResolvePath("TEXT\\MISSION.TXT"), "Text/mission.txt");
+  FILE* f = plat::OpenFile("WEAPON.CFG", "rt");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'w');
+  std::fclose(f);
+}
+
+TEST(ResolvePath, NewNamesKeepTheirSpellingUnderAnExistingFolder) {
+  gwtest::TempDir dir;
+  dir.Write("Maps/old.map", "");
+  EXPECT_EQ(plat::ResolvePath("maps\\New.map"), "Maps/New.map");
+  EXPECT_EQ(plat::ResolvePath("missing\\Sub\\x.txt"), "missing/Sub/x.txt");
+}
+
+TEST(ResolvePath, ExactMatchWinsOverACaseInsensitiveOne) {
+  gwtest::TempDir dir;
+  dir.Write("a.txt", "lower");
+  dir.Write("A.txt", "upper");
+  EXPECT_EQ(plat::ResolvePath("A.txt"), "A.txt");
+  EXPECT_EQ(plat::ResolvePath("a.txt"), "a.txt");
+}
+
+TEST(IsContainedPath, RefusesAbsolutePathsAndParentSteps) {
+  struct Case {
+    const char* path;
+    bool contained;
+  } cases[] = {
+      {"maps\\a.map", true}, {"a/b/c", true},         {"..\\x", false},   {"a\\..\\..\\x", false},
+      {"/etc/passwd", false}, {"\\windows", false},   {"c:\\x", false},   {"a..b", true},
+      {"", true},            {"x/..", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::IsContainedPath(c.path), c.contained) << c.path;
+}
+
+TEST(OpenFile, EmptyNameAndFoldersAreNotOpened) {
+  gwtest::TempDir dir;
+  dir.Write("sub/x", "");
+  EXPECT_EQ(plat::OpenFile("", "rb"), nullptr);
+  EXPECT_EQ(plat::OpenFile("sub", "rb"), nullptr);
+  EXPECT_FALSE(plat::FileExists("sub"));
+  EXPECT_TRUE(plat::FileExists("SUB\\X"));
+}
+
+TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {
+  gwtest::TempDir dir;
+  dir.Write("a.map", "old");
+  {
+    plat::AtomicFileWriter w("A.MAP");
+    ASSERT_TRUE(w.ok());
+    std::fputs("new", w.file());
+    // abandoned: no commit
+  }
+  EXPECT_EQ(dir.Read("a.map"), "old");
+  ASSERT_TRUE(plat::WriteFileAtomic("A.MAP", "new"));
+  EXPECT_EQ(dir.Read("a.map"), "new");
+  // Nothing but the target is left in the folder.
+  plat::FileSearch s("*");
+  plat::FindEntry e;
+  int files = 0;
+  while (s.Next(e))
+    if (!e.isDirectory) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(AtomicFileWriter, FailsInAReadOnlyFolderAndKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  gwtest::TempDir dir;
+  dir.Write("ro/a.txt", "old");
+  chmod((dir.path() + "/ro").c_str(), 0555);
+  EXPECT_FALSE(plat::WriteFileAtomic("ro/a.txt", "new"));
+  EXPECT_EQ(dir.Read("ro/a.txt"), "old");
+}
+
+TEST(RenameReplace, ReplacesAnExistingFileAndFailsForAMissingOne) {
+  gwtest::TempDir dir;
+  dir.Write("a", "A");
+  dir.Write("b", "B");
+  EXPECT_TRUE(plat::RenameReplace("a", "b"));
+  EXPECT_EQ(dir.Read("b"), "A");
+  EXPECT_FALSE(dir.Exists("a"));
+  EXPECT_FALSE(plat::RenameReplace("a", "c"));
+}
+
+TEST(CreateTempFile, CreatesDistinctNewFiles) {
+  gwtest::TempDir dir;
+  std::string a = plat::CreateTempFile(dir.path(), "gw");
+  std::string b = plat::CreateTempFile(dir.path(), "gw");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(plat::FileExists(a));
+  EXPECT_EQ(plat::FileSize(a), 0);
+}
+
+TEST(MapFile, MapsAWholeFileAndReportsTheFailedStep) {
+  gwtest::TempDir dir;
+  dir.Write("data.bin", "abc");
+  dir.Write("empty.bin", "");
+  plat::MappedView v = plat::MapFile("DATA.BIN");
+  ASSERT_NE(v.data, nullptr);
+  EXPECT_EQ(v.size, 3u);
+  EXPECT_EQ(std::string(static_cast<const char*>(v.data), 3), "abc");
+  plat::UnmapView(v.data);
+  EXPECT_EQ(plat::MapFile("missing.bin").failure, plat::MapFailure::Open);
+  EXPECT_EQ(plat::MapFile("empty.bin").failure, plat::MapFailure::Mapping);
+}
+
+}  // namespace

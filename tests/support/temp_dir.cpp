@@ -1,0 +1,76 @@
+#include "tests/support/temp_dir.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+
+namespace gwtest {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  oldCwd_ = plat::CurrentDir();
+  std::string pattern = (fs::temp_directory_path() / "gwtest-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) std::abort();
+  path_ = buf.data();
+  if (chdir(path_.c_str()) != 0) std::abort();
+}
+
+TempDir::~TempDir() {
+  if (chdir(oldCwd_.c_str()) != 0) {
+  }
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto& e : fs::recursive_directory_iterator(path_, ec))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(std::string_view name, std::string_view bytes) const {
+  fs::path p = fs::path(path_) / std::string(name);
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempDir::Read(std::string_view name) const {
+  std::ifstream f(fs::path(path_) / std::string(name), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Exists(std::string_view name) const { return fs::exists(fs::path(path_) / std::string(name)); }
+
+ManualClock::ManualClock(unsigned startMs) { plat::UseManualClock(startMs); }
+ManualClock::~ManualClock() { plat::UseRealClock(); }
+void ManualClock::Advance(unsigned ms) { plat::AdvanceClock(ms); }
+
+MessageBoxRecorder::MessageBoxRecorder() {
+  old_ = plat::SetMessageBoxHandler([this](HWND, std::string_view text, std::string_view caption, UINT type) {
+    boxes_.push_back({std::string(text), std::string(caption), type});
+    if (nextReply_ < replies_.size()) return replies_[nextReply_++];
+    return plat::DefaultMessageBoxAnswer(type);
+  });
+}
+MessageBoxRecorder::~MessageBoxRecorder() { plat::SetMessageBoxHandler(std::move(old_)); }
+
+CatchFatalExit::CatchFatalExit() {
+  old_ = plat::SetFatalExitHandler([](int code) { throw plat::FatalExitException{code}; });
+}
+CatchFatalExit::~CatchFatalExit() { plat::SetFatalExitHandler(std::move(old_)); }
+
+std::string DataDir() {
+  const char* d = std::getenv("GW_TEST_DATA");
+  return d ? d : "tests/data";
+}
+
+}  // namespace gwtest

@@ -1,0 +1,75 @@
+// Test helpers: a fresh working folder per test, the manual clock, and
+// captured message boxes and fatal exits.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/hooks.h"
+
+namespace gwtest {
+
+// Creates a new empty folder, makes it the working directory, and on
+// destruction returns to the old working directory and removes the folder.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file (creating its folders) relative to the folder.
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+  std::string oldCwd_;
+};
+
+// Switches the platform clock to manual time for the lifetime of the object.
+class ManualClock {
+ public:
+  explicit ManualClock(unsigned startMs = 1000);
+  ~ManualClock();
+  void Advance(unsigned ms);
+};
+
+// Records every message box and answers each with a scripted reply (or the
+// default answer of its kind when the script has run out).
+class MessageBoxRecorder {
+ public:
+  struct Box {
+    std::string text;
+    std::string caption;
+    unsigned type;
+  };
+  MessageBoxRecorder();
+  ~MessageBoxRecorder();
+  void Reply(int answer) { replies_.push_back(answer); }
+  const std::vector<Box>& boxes() const { return boxes_; }
+
+ private:
+  std::vector<Box> boxes_;
+  std::vector<int> replies_;
+  size_t nextReply_ = 0;
+  plat::MessageBoxHandler old_;
+};
+
+// Turns a fatal exit into a thrown plat::FatalExitException while it lives.
+class CatchFatalExit {
+ public:
+  CatchFatalExit();
+  ~CatchFatalExit();
+
+ private:
+  plat::FatalExitHandler old_;
+};
+
+// The folder of the checked-in test fixtures (tests/data).
+std::string DataDir();
+
+}  // namespace gwtest
