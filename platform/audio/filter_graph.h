@@ -1,0 +1,85 @@
+// The player for music (and movie sound) in formats other than Ogg Vorbis,
+// shaped as the engine expects a media filter graph: render a file, run,
+// pause, stop, ask the state, seek, read the positions, set the volume.
+// One object answers for the graph, its media control, its media seeking and
+// its basic audio; the engine queries each of them, as it would separate
+// interfaces, and releases each query.
+//
+// Nothing here blocks the frame: GetState answers at once, with
+// VFW_S_STATE_INTERMEDIATE while a change is still under way.
+//
+// Backends follow the sound device's (dsound.h): "sdl" plays through
+// GStreamer's playbin, "null" is a scripted graph for tests (null_audio.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/wintypes.h"
+
+using LONGLONG = int64_t;  // media times in units of 100 ns
+using REFERENCE_TIME = LONGLONG;
+
+enum FILTER_STATE : int32_t { State_Stopped = 0, State_Paused = 1, State_Running = 2 };
+using OAFilterState = int32_t;
+
+constexpr DWORD AM_SEEKING_NoPositioning = 0x0;
+constexpr DWORD AM_SEEKING_AbsolutePositioning = 0x1;
+constexpr DWORD AM_SEEKING_RelativePositioning = 0x2;
+
+constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
+constexpr HRESULT VFW_E_NOT_FOUND = static_cast<HRESULT>(0x80040216u);
+constexpr HRESULT VFW_E_CANNOT_RENDER = static_cast<HRESULT>(0x80040218u);
+constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+
+namespace plat {
+
+// What the engine asks a graph for.
+enum class MediaInterface { MediaControl, MediaSeeking, BasicAudio };
+
+class FilterGraph {
+ public:
+  virtual ~FilterGraph() = default;
+  ULONG AddRef() { return ++refs_; }
+  ULONG Release() {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  // Gives the same object with one more reference, or E_NOINTERFACE.
+  virtual HRESULT QueryInterface(MediaInterface which, FilterGraph** out);
+
+  // Builds the graph for a file; the name is UTF-16 as the program passes it.
+  virtual HRESULT RenderFile(const std::u16string& file) = 0;
+
+  // Media control.
+  virtual HRESULT Run() = 0;
+  virtual HRESULT Pause() = 0;
+  virtual HRESULT Stop() = 0;
+  // The state; VFW_S_STATE_INTERMEDIATE while changing. Never waits longer
+  // than the state already known: the timeout is accepted for the caller's sake.
+  virtual HRESULT GetState(DWORD timeoutMs, OAFilterState* state) = 0;
+
+  // Media seeking.
+  virtual HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) = 0;
+  virtual HRESULT GetCurrentPosition(LONGLONG* position) = 0;
+  virtual HRESULT GetStopPosition(LONGLONG* position) = 0;
+
+  // Basic audio: volume in hundredths of a decibel (-10000..0); E_NOTIMPL for
+  // a file without sound.
+  virtual HRESULT get_Volume(LONG* volume) = 0;
+  virtual HRESULT put_Volume(LONG volume) = 0;
+
+ protected:
+  FilterGraph() = default;
+
+ private:
+  ULONG refs_ = 1;
+};
+
+// Creates an empty graph on the chosen backend; REGDB_E_CLASSNOTREG when the
+// media framework is not available.
+HRESULT CreateFilterGraph(FilterGraph** out);
+
+}  // namespace plat

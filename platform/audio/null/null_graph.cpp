@@ -1,0 +1,187 @@
+// The scripted media graph of the null backend: renders files that exist,
+// plays them at the platform clock, and knows of each file only what a test
+// scripted (nullaudio::ScriptMedia).
+#include <algorithm>
+#include <map>
+
+#include "platform/audio/null/null_audio.h"
+#include "platform/base/clock.h"
+#include "platform/base/codepage.h"
+#include "platform/base/paths.h"
+
+namespace plat {
+
+namespace {
+
+std::map<std::string, nullaudio::MediaScript>& Scripts() {
+  static std::map<std::string, nullaudio::MediaScript> scripts;
+  return scripts;
+}
+
+class NullGraph;
+std::vector<NullGraph*>& LiveGraphs() {
+  static std::vector<NullGraph*> graphs;
+  return graphs;
+}
+
+class NullGraph final : public FilterGraph {
+ public:
+  NullGraph() { LiveGraphs().push_back(this); }
+  ~NullGraph() override {
+    auto& g = LiveGraphs();
+    g.erase(std::remove(g.begin(), g.end(), this), g.end());
+  }
+
+  HRESULT QueryInterface(MediaInterface which, FilterGraph** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    const nullaudio::Faults& f = nullaudio::GetFaults();
+    if ((which == MediaInterface::MediaControl && f.noMediaControl) ||
+        (which == MediaInterface::MediaSeeking && f.noMediaSeeking) ||
+        (which == MediaInterface::BasicAudio && f.noBasicAudio)) {
+      return E_NOINTERFACE;
+    }
+    return FilterGraph::QueryInterface(which, out);
+  }
+
+  HRESULT RenderFile(const std::u16string& file) override {
+    std::string name;
+    for (char16_t c : file) name += static_cast<char>(UnicodeToCp1251(c));
+    if (!FileExists(name)) return VFW_E_NOT_FOUND;
+    nullaudio::MediaScript script;
+    auto it = Scripts().find(LowerCp1251(name));
+    if (it != Scripts().end()) script = it->second;
+    if (!script.renderable) return VFW_E_UNSUPPORTED_STREAM;
+    file_ = name;
+    script_ = script;
+    rendered_ = true;
+    stop_ = script.duration;
+    return S_OK;
+  }
+
+  HRESULT Run() override {
+    if (!rendered_) return S_FALSE;
+    Advance();
+    if (state_ != State_Running) ++runs_;
+    state_ = State_Running;
+    return S_OK;
+  }
+  HRESULT Pause() override {
+    Advance();
+    state_ = State_Paused;
+    return S_OK;
+  }
+  HRESULT Stop() override {
+    Advance();
+    state_ = State_Stopped;
+    return S_OK;
+  }
+  HRESULT GetState(DWORD, OAFilterState* state) override {
+    if (!state) return E_POINTER;
+    Advance();
+    *state = state_;
+    return S_OK;
+  }
+
+  HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
+    Advance();
+    if (current && (currentFlags & 0x3) == AM_SEEKING_AbsolutePositioning) position_ = *current;
+    if (current && (currentFlags & 0x3) == AM_SEEKING_RelativePositioning) position_ += *current;
+    if (stop && (stopFlags & 0x3) == AM_SEEKING_AbsolutePositioning) stop_ = *stop;
+    position_ = std::clamp<LONGLONG>(position_, 0, stop_);
+    return S_OK;
+  }
+  HRESULT GetCurrentPosition(LONGLONG* position) override {
+    if (!position) return E_POINTER;
+    Advance();
+    *position = position_;
+    return S_OK;
+  }
+  HRESULT GetStopPosition(LONGLONG* position) override {
+    if (!position) return E_POINTER;
+    *position = stop_;
+    return S_OK;
+  }
+
+  HRESULT get_Volume(LONG* volume) override {
+    if (!volume) return E_POINTER;
+    if (!rendered_ || !script_.hasAudio) return E_NOTIMPL;
+    *volume = volume_;
+    return S_OK;
+  }
+  HRESULT put_Volume(LONG volume) override {
+    if (!rendered_ || !script_.hasAudio) return E_NOTIMPL;
+    if (volume < -10000 || volume > 0) return E_INVALIDARG;
+    volume_ = volume;
+    return S_OK;
+  }
+
+  nullaudio::GraphInfo Info() {
+    Advance();
+    nullaudio::GraphInfo info;
+    info.graph = this;
+    info.file = file_;
+    info.state = state_;
+    info.position = position_;
+    info.stop = stop_;
+    info.volume = volume_;
+    info.runs = runs_;
+    return info;
+  }
+  void Finish() {
+    Advance();
+    position_ = stop_;
+  }
+
+ private:
+  // Moves the position on by the clock time since the last look while running.
+  void Advance() {
+    const uint32_t now = TimeGetTime();
+    if (state_ == State_Running) {
+      const uint32_t elapsed = now - last_;
+      if (elapsed < 0x80000000u) position_ = std::min<LONGLONG>(stop_, position_ + LONGLONG{elapsed} * 10000);
+    }
+    last_ = now;
+  }
+
+  std::string file_;
+  nullaudio::MediaScript script_;
+  bool rendered_ = false;
+  OAFilterState state_ = State_Stopped;
+  LONGLONG position_ = 0;
+  LONGLONG stop_ = 0;
+  LONG volume_ = 0;
+  int runs_ = 0;
+  uint32_t last_ = TimeGetTime();
+};
+
+}  // namespace
+
+FilterGraph* MakeNullGraph() {
+  if (nullaudio::GetFaults().noGraph) return nullptr;
+  return new NullGraph;
+}
+
+namespace nullaudio {
+
+void ResetMediaScripts() { Scripts().clear(); }
+
+void ScriptMedia(std::string_view fileName, const MediaScript& script) {
+  Scripts()[LowerCp1251(fileName)] = script;
+}
+
+std::vector<GraphInfo> Graphs() {
+  std::vector<GraphInfo> out;
+  for (NullGraph* g : LiveGraphs()) out.push_back(g->Info());
+  return out;
+}
+
+void FinishGraph(FilterGraph* graph) {
+  for (NullGraph* g : LiveGraphs()) {
+    if (g == graph) g->Finish();
+  }
+}
+
+}  // namespace nullaudio
+
+}  // namespace plat
