@@ -163,3 +163,40 @@ struct PALETTEENTRY {
   BYTE peBlue = 0;
   BYTE peFlags = 0;
 };
+
+// Structured exception codes and the record that describes one; the error log
+// writes one line per code, and fatal signals are reported in these terms.
+constexpr DWORD EXCEPTION_DATATYPE_MISALIGNMENT = 0x80000002u;
+constexpr DWORD EXCEPTION_BREAKPOINT = 0x80000003u;
+constexpr DWORD EXCEPTION_SINGLE_STEP = 0x80000004u;
+constexpr DWORD EXCEPTION_ACCESS_VIOLATION = 0xC0000005u;
+constexpr DWORD EXCEPTION_IN_PAGE_ERROR = 0xC0000006u;
+constexpr DWORD EXCEPTION_ILLEGAL_INSTRUCTION = 0xC000001Du;
+constexpr DWORD EXCEPTION_NONCONTINUABLE_EXCEPTION = 0xC0000025u;
+constexpr DWORD EXCEPTION_INVALID_DISPOSITION = 0xC0000026u;
+constexpr DWORD EXCEPTION_ARRAY_BOUNDS_EXCEEDED = 0xC000008Cu;
+constexpr DWORD EXCEPTION_FLT_DENORMAL_OPERAND = 0xC000008Du;
+constexpr DWORD EXCEPTION_FLT_DIVIDE_BY_ZERO = 0xC000008Eu;
+constexpr DWORD EXCEPTION_FLT_INEXACT_RESULT = 0xC000008Fu;
+constexpr DWORD EXCEPTION_FLT_INVALID_OPERATION = 0xC0000090u;
+constexpr DWORD EXCEPTION_FLT_OVERFLOW = 0xC0000091u;
+constexpr DWORD EXCEPTION_FLT_STACK_CHECK = 0xC0000092u;
+constexpr DWORD EXCEPTION_FLT_UNDERFLOW = 0xC0000093u;
+constexpr DWORD EXCEPTION_INT_DIVIDE_BY_ZERO = 0xC0000094u;
+constexpr DWORD EXCEPTION_INT_OVERFLOW = 0xC0000095u;
+constexpr DWORD EXCEPTION_PRIV_INSTRUCTION = 0xC0000096u;
+constexpr DWORD EXCEPTION_STACK_OVERFLOW = 0xC00000FDu;
+
+constexpr int EXCEPTION_EXECUTE_HANDLER = 1;
+constexpr int EXCEPTION_CONTINUE_SEARCH = 0;
+constexpr DWORD EXCEPTION_MAXIMUM_PARAMETERS = 15;
+
+struct EXCEPTION_RECORD {
+  DWORD ExceptionCode = 0;
+  DWORD ExceptionFlags = 0;
+  EXCEPTION_RECORD* ExceptionRecord = nullptr;
+  void* ExceptionAddress = nullptr;
+  DWORD NumberParameters = 0;
+  // For an access violation: [0] 0 read, 1 write; [1] the address accessed.
+  uintptr_t ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS] = {};
+};

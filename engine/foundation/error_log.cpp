@@ -1,0 +1,272 @@
+#include "engine/foundation/error_log.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/game_clock.h"
+#include "platform/base/hooks.h"
+#include "platform/base/paths.h"
+
+MYERROR* ErrorLog = nullptr;
+STRING LogFileName;
+
+namespace {
+
+constexpr int kLineSize = 4096;
+const char kDefaultFolder[] = "logs\\";
+
+// Formats into a line buffer, cutting what does not fit.
+void FormatLine(char (&line)[kLineSize], const char* format, va_list args) {
+  line[0] = 0;
+  std::vsnprintf(line, sizeof line, format ? format : "", args);
+}
+
+// Appends printf-style to a line buffer, cutting what does not fit.
+void AppendLine(char (&line)[kLineSize], const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendLine(char (&line)[kLineSize], const char* format, ...) {
+  size_t used = std::strlen(line);
+  if (used + 1 >= sizeof line) return;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line + used, sizeof line - used, format, args);
+  va_end(args);
+}
+
+const char* const kKindTexts[] = {
+    "0x%X Couldn't lock %s",
+    "0x%X Couldn't copy %s",
+    "%i There was not enough memory for %s",
+    "0x%X Couldn't create the %s",
+    "0x%X Invalid %s",
+    "0x%X Load %s",
+    "0x%X Save %s",
+    "0x%X Couldn't open '%s'",
+    "0x%X Couldn't set the %s",
+    "0x%X Couldn't get the %s",
+    "%i %s",
+    "0x%X Section can't found (%s)",
+    "0x%X Unable initialize %s",
+    "%i Missing %s",
+    "%i Unknownn %s",
+};
+
+}  // namespace
+
+MYERROR::MYERROR(int dated) : folder_(kDefaultFolder) { Open(dated); }
+
+MYERROR::MYERROR(int dated, const char* folder, bool deleteAtExit)
+    : folder_(folder && *folder ? folder : kDefaultFolder), deleteAtExit_(deleteAtExit) {
+  Open(dated);
+}
+
+MYERROR::MYERROR(FILE* file) : file_(file) {}
+
+void MYERROR::Open(int dated) {
+  owner_ = nullptr;
+  LogFileName = folder_ + "error" + GetDateString() + " " + GetTimeString() + ".log";
+  LogFileName.Replace(":", "h");
+  LogFileName.Replace(":", "m");
+  if (dated == 0) LogFileName = folder_ + "error.log";
+  const char* mode = dated ? "wt" : "at";
+  file_ = FOpen(LogFileName, mode);
+  if (!file_) {
+    // No log folder: the same name in the working directory.
+    LogFileName = LogFileName.Right(folder_);
+    file_ = FOpen(LogFileName, mode);
+  }
+  filesRunLog_ = true;
+  Log("----< %s %s >----< %s (%s %s) >----", GetDateString().c_str(), GetTimeString().c_str(),
+      plat::ModulePath().c_str(), __DATE__, __TIME__);
+}
+
+MYERROR::~MYERROR() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  // Only the log this object opened is filed; a log on a caller's file has no
+  // run log to move.
+  if (!filesRunLog_ || LogFileName.IsEmpty()) return;
+  STRING fixed = folder_ + "error.log";
+  if (LogFileName == fixed || LogFileName == "error.log") return;
+  if (deleteAtExit_) {
+    RemoveFile(LogFileName);
+    return;
+  }
+  // The rename replaces the old file in one step, so a failed move never
+  // costs the last run's log.
+  if (RenameFile(LogFileName, fixed) != 0) RenameFile(LogFileName, STRING("error.log"));
+}
+
+// Text-mode output: every line feed is stored as CR LF.
+void MYERROR::WriteLine(const char* text) {
+  if (!file_) return;
+  for (const char* p = text; *p;) {
+    const char* lf = std::strchr(p, '\n');
+    size_t n = lf ? static_cast<size_t>(lf - p) : std::strlen(p);
+    std::fwrite(p, 1, n, file_);
+    if (!lf) break;
+    std::fputs("\r\n", file_);
+    p = lf + 1;
+  }
+  std::fputs("\r\n", file_);
+  std::fflush(file_);
+}
+
+void MYERROR::Log(const char* format, ...) {
+  if (!file_) return;
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  WriteLine(line);
+}
+
+void MYERROR::LogString(const char* format, ...) {
+  if (!file_) return;
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  WriteLine(line);
+}
+
+void MYERROR::LogStatus(const char* format, ...) {
+  if (!file_) return;
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  long at = std::ftell(file_);
+  WriteLine(line);
+  if (at >= 0) std::fseek(file_, at, SEEK_SET);
+}
+
+void MYERROR::ShowBox(const char* text) {
+  WriteLine(text);
+  if (!owner_) owner_ = plat::GetForegroundWindow();
+}
+
+int MYERROR::Box(const char* format, ...) {
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  ShowBox(line);
+  return plat::MessageBox(owner_, line, "Error", MB_OK);
+}
+
+void MYERROR::Stop(const char* text) {
+  WriteLine(text);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  plat::FatalExit(1);
+}
+
+void MYERROR::Fatal(const char* format, ...) {
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  Stop(line);
+}
+
+void MYERROR::FatalBox(const char* format, ...) {
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  Box("%s", line);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  plat::FatalExit(1);
+}
+
+void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int number, ...) {
+  char line[kLineSize];
+  line[0] = 0;
+  AppendLine(line, "!!!ERROR %s/%u!!!", GetTimeString().c_str(), static_cast<unsigned>(GameClock));
+  size_t used = std::strlen(line);
+  va_list args;
+  va_start(args, number);
+  std::vsnprintf(line + used, sizeof line - used, tagFormat ? tagFormat : "", args);
+  va_end(args);
+  AppendLine(line, ": ");
+  if (!name) name = "";
+  if (kind < sizeof kKindTexts / sizeof kKindTexts[0]) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // Each kind's text takes the number (as %X or %i) and then the name.
+    AppendLine(line, kKindTexts[kind], number, name);
+#pragma GCC diagnostic pop
+  }
+  WriteLine(line);
+}
+
+int MYERROR::LogException(const EXCEPTION_RECORD& record) {
+  unsigned long long at = reinterpret_cast<uintptr_t>(record.ExceptionAddress);
+  const char* name = nullptr;
+  switch (record.ExceptionCode) {
+    case EXCEPTION_ACCESS_VIOLATION: {
+      unsigned long long target = record.ExceptionInformation[1];
+      if (record.ExceptionInformation[0] != 0)
+        Log("!!!ERROR EXCEPTION %s 0x%llX!!!: Access violation write to 0x%llX", GetTimeString().c_str(), at,
+            target);
+      else
+        Log("!!!ERROR EXCEPTION %s 0x%llX!!!: Access violation read from 0x%llX", GetTimeString().c_str(), at,
+            target);
+      return EXCEPTION_EXECUTE_HANDLER;
+    }
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+      Log("!!!ERROR EXCEPTION 0x%llX!!!:FLT divide by zero", at);
+      return EXCEPTION_EXECUTE_HANDLER;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      Log("!!!ERROR EXCEPTION 0x%llX!!!:INT divide by zero", at);
+      return EXCEPTION_EXECUTE_HANDLER;
+    case EXCEPTION_IN_PAGE_ERROR: name = "EXCEPTION_IN_PAGE_ERROR"; break;
+    case EXCEPTION_ILLEGAL_INSTRUCTION: name = "EXCEPTION_ILLEGAL_INSTRUCTION"; break;
+    case EXCEPTION_NONCONTINUABLE_EXCEPTION: name = "EXCEPTION_NONCONTINUABLE_EXCEPTION"; break;
+    case EXCEPTION_INVALID_DISPOSITION: name = "EXCEPTION_INVALID_DISPOSITION"; break;
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED: name = "EXCEPTION_ARRAY_BOUNDS_EXCEEDED"; break;
+    case EXCEPTION_FLT_DENORMAL_OPERAND: name = "EXCEPTION_FLT_DENORMAL_OPERAND"; break;
+    case EXCEPTION_FLT_INEXACT_RESULT: name = "EXCEPTION_FLT_INEXACT_RESULT"; break;
+    case EXCEPTION_FLT_INVALID_OPERATION: name = "EXCEPTION_FLT_INVALID_OPERATION"; break;
+    case EXCEPTION_FLT_OVERFLOW: name = "EXCEPTION_FLT_OVERFLOW"; break;
+    case EXCEPTION_FLT_STACK_CHECK: name = "EXCEPTION_FLT_STACK_CHECK"; break;
+    case EXCEPTION_FLT_UNDERFLOW: name = "EXCEPTION_FLT_UNDERFLOW"; break;
+    case EXCEPTION_INT_OVERFLOW: name = "EXCEPTION_INT_OVERFLOW"; break;
+    case EXCEPTION_PRIV_INSTRUCTION: name = "EXCEPTION_PRIV_INSTRUCTION"; break;
+    case EXCEPTION_STACK_OVERFLOW: name = "EXCEPTION_STACK_OVERFLOW"; break;
+    case EXCEPTION_DATATYPE_MISALIGNMENT: name = "EXCEPTION_DATATYPE_MISALIGNMENT"; break;
+    case EXCEPTION_BREAKPOINT: name = "EXCEPTION_BREAKPOINT"; break;
+    case EXCEPTION_SINGLE_STEP: name = "EXCEPTION_SINGLE_STEP"; break;
+    default: break;
+  }
+  if (name) Log("!!!ERROR EXCEPTION 0x%llX!!!: %s", at, name);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+STRING GetLogFileName() { return LogFileName; }
+
+void FatalStop(const char* format, ...) {
+  char line[kLineSize];
+  va_list args;
+  va_start(args, format);
+  FormatLine(line, format, args);
+  va_end(args);
+  if (ErrorLog) ErrorLog->Fatal("%s", line);
+  std::fprintf(stderr, "%s\n", line);
+  plat::FatalExit(1);
+}

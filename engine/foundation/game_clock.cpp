@@ -1,0 +1,4 @@
+#include "engine/foundation/game_clock.h"
+
+int32_t GameClock = 0;
+int32_t PreviousGameClock = 0;

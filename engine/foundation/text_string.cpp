@@ -1,0 +1,546 @@
+#include "engine/foundation/text_string.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/stream.h"
+#include "platform/base/clock.h"
+#include "platform/base/codepage.h"
+#include "platform/base/find.h"
+#include "platform/base/hooks.h"
+#include "platform/base/paths.h"
+
+char EmptyStringBuffer[1] = {0};
+
+namespace {
+
+int SizeClass(int n) { return n & ~15; }
+
+// A buffer of the size class of a text of length n. Running out of memory
+// here is fatal, as for every container of the engine.
+char* NewTextBuffer(int n) {
+  int size = SizeClass(n) + 16;
+  char* p = new (std::nothrow) char[static_cast<size_t>(size)];
+  if (!p) FatalStop("!!!ERROR!!!::STRING: Not enough memory %i", size);
+  return p;
+}
+
+bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal reading with the runtime's atoi rules, accumulated modulo 2^32.
+int DecimalValue(const char* p) {
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  uint32_t v = 0;
+  while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+  return static_cast<int>(negative ? 0u - v : v);
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The "%i" conversion: a sign, then hexadecimal after 0x, octal after a
+// leading 0, else decimal; the value wraps modulo 2^32. No number gives 0.
+int AutoBaseValue(const char* p) {
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  uint32_t v = 0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && HexDigit(p[2]) >= 0) {
+    p += 2;
+    for (int d; (d = HexDigit(*p)) >= 0; ++p) v = v * 16u + static_cast<uint32_t>(d);
+  } else if (p[0] == '0') {
+    for (; *p >= '0' && *p <= '7'; ++p) v = v * 8u + static_cast<uint32_t>(*p - '0');
+  } else {
+    while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+  }
+  return static_cast<int>(negative ? 0u - v : v);
+}
+
+}  // namespace
+
+STRING::STRING(const char* text) : text_(EmptyStringBuffer) {
+  if (text && *text) Allocate(text, static_cast<int>(std::strlen(text)));
+}
+
+STRING::STRING(const STRING& other) : text_(EmptyStringBuffer) {
+  if (!other.IsEmpty()) Allocate(other.text_, other.Length());
+}
+
+STRING::STRING(const char* text, int n) : text_(EmptyStringBuffer) {
+  if (text && n > 0) Allocate(text, n);
+}
+
+STRING::STRING(const char* a, const char* b) : text_(EmptyStringBuffer) {
+  if (!a) a = "";
+  if (!b) b = "";
+  size_t la = std::strlen(a);
+  size_t lb = std::strlen(b);
+  char* p = NewTextBuffer(static_cast<int>(la + lb));
+  std::memcpy(p, a, la);
+  std::memcpy(p + la, b, lb + 1);
+  text_ = p;
+}
+
+STRING::~STRING() { Release(); }
+
+void STRING::Release() {
+  if (text_ != EmptyStringBuffer) delete[] text_;
+  text_ = EmptyStringBuffer;
+}
+
+void STRING::Allocate(const char* text, int n) {
+  if (n < 0) n = 0;
+  char* p = NewTextBuffer(n);
+  std::memcpy(p, text, static_cast<size_t>(n));
+  p[n] = 0;
+  text_ = p;
+}
+
+// Assigns n bytes that may lie inside this string's own buffer: a new buffer
+// is filled before the old one is freed, and a kept buffer is moved into.
+void STRING::AssignBytes(const char* text, int n) {
+  if (n == 0) {
+    Release();
+    return;
+  }
+  if (text_ == EmptyStringBuffer || SizeClass(n) != SizeClass(Length())) {
+    char* p = NewTextBuffer(n);
+    std::memcpy(p, text, static_cast<size_t>(n));
+    p[n] = 0;
+    Release();
+    text_ = p;
+    return;
+  }
+  std::memmove(text_, text, static_cast<size_t>(n));
+  text_[n] = 0;
+}
+
+STRING& STRING::operator=(const STRING& other) {
+  if (&other != this) AssignBytes(other.text_, other.Length());
+  return *this;
+}
+
+STRING& STRING::operator=(STRING&& other) noexcept {
+  if (&other != this) {
+    Release();
+    text_ = other.text_;
+    other.text_ = EmptyStringBuffer;
+  }
+  return *this;
+}
+
+STRING& STRING::operator=(const char* text) {
+  AssignBytes(text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0);
+  return *this;
+}
+
+void STRING::Copy(const STRING& other) {
+  if (&other == this) return;
+  Release();
+  *this = other;
+}
+
+void STRING::Fill(char c, int n) {
+  if (n <= 0) return;
+  char* p = NewTextBuffer(n);
+  std::memset(p, c, static_cast<size_t>(n));
+  p[n] = 0;
+  Release();
+  text_ = p;
+}
+
+int STRING::Length() const { return static_cast<int>(std::strlen(text_)); }
+
+char STRING::LastChar() const {
+  int n = Length();
+  return n ? text_[n - 1] : 0;
+}
+
+bool STRING::IsNumber() const {
+  return IsDigit(text_[0]) || (text_[0] == '-' && IsDigit(text_[1]));
+}
+
+int STRING::CountChar(char c) const {
+  int n = 0;
+  for (const char* p = text_; *p; ++p)
+    if (*p == c) ++n;
+  return n;
+}
+
+bool STRING::Contains(const char* other) const { return !other || std::strstr(text_, other) != nullptr; }
+
+bool STRING::ContainsNoCase(const STRING& other) const { return Lower().Contains(other.Lower()); }
+
+bool STRING::ContainsChar(char c) const { return c == 0 || std::strchr(text_, c) != nullptr; }
+
+bool STRING::StartsWith(const char* other) const {
+  return !other || std::strncmp(text_, other, std::strlen(other)) == 0;
+}
+
+bool STRING::operator==(const char* other) const { return std::strcmp(text_, other ? other : "") == 0; }
+
+STRING STRING::Left(const char* separator) const {
+  const char* p = std::strstr(text_, separator ? separator : "");
+  if (!p) return *this;
+  return STRING(text_, static_cast<int>(p - text_));
+}
+
+STRING STRING::Right(const char* separator) const {
+  if (!separator) separator = "";
+  const char* p = std::strstr(text_, separator);
+  if (!p) return STRING();
+  return STRING(p + std::strlen(separator));
+}
+
+namespace {
+
+// The last occurrence, searching again one character after each hit, so that
+// overlapping occurrences count ("aa" in "aaa" is last found at index 1).
+const char* FindLast(const char* text, const char* pattern) {
+  const char* last = std::strstr(text, pattern);
+  if (!last) return nullptr;
+  while (*last) {
+    const char* p = std::strstr(last + 1, pattern);
+    if (!p) break;
+    last = p;
+  }
+  return last;
+}
+
+}  // namespace
+
+STRING STRING::LeftLast(const char* separator) const {
+  const char* p = FindLast(text_, separator ? separator : "");
+  if (!p) return *this;
+  return STRING(text_, static_cast<int>(p - text_));
+}
+
+STRING STRING::RightLast(const char* separator) const {
+  if (!separator) separator = "";
+  const char* p = FindLast(text_, separator);
+  if (!p) return STRING();
+  return STRING(p + std::strlen(separator));
+}
+
+STRING STRING::SpanExcluding(const char* set) const {
+  return STRING(text_, static_cast<int>(std::strcspn(text_, set ? set : "")));
+}
+
+STRING STRING::Mid(int from, int to) const {
+  int n = Length();
+  if (from < 0) from = 0;
+  if (to >= n) to = n - 1;
+  if (to < from) return STRING();
+  return STRING(text_ + from, to - from + 1);
+}
+
+STRING STRING::Lower() const {
+  STRING s(*this);
+  for (char* p = s.text_; *p; ++p) *p = static_cast<char>(plat::Cp1251ToLower(static_cast<unsigned char>(*p)));
+  return s;
+}
+
+STRING STRING::Upper() const {
+  STRING s(*this);
+  for (char* p = s.text_; *p; ++p) *p = static_cast<char>(plat::Cp1251ToUpper(static_cast<unsigned char>(*p)));
+  return s;
+}
+
+STRING STRING::IncrementNumber(int n) const {
+  int len = Length();
+  if (len == 0) return STRING();
+  if (n == 0) return *this;
+  // The run of digits ends before the last character (the last one normally
+  // belongs to an extension).
+  int end = len - 2;
+  while (end >= 0 && !IsDigit(text_[end])) --end;
+  if (end < 0) return STRING();
+  int start = end;
+  while (start > 0 && IsDigit(text_[start - 1])) --start;
+  if (start > 0 && text_[start - 1] == '-') --start;
+  int width = end - start + 1;
+  uint32_t value = static_cast<uint32_t>(DecimalValue(text_ + start)) + static_cast<uint32_t>(n);
+  // The number is written zero-padded to the run's width and cut to it. A
+  // run wider than the 127 characters of the number buffer keeps its leading
+  // characters; only its last 127 are rewritten.
+  char buffer[128];
+  int w = width < 127 ? width : 127;
+  std::snprintf(buffer, sizeof buffer, "%0*i", w, static_cast<int>(value));
+  STRING result(*this);
+  std::memcpy(result.text_ + start + (width - w), buffer, static_cast<size_t>(w));
+  return result;
+}
+
+STRING& STRING::operator+=(const char* text) {
+  if (!text) return *this;
+  int m = static_cast<int>(std::strlen(text));
+  if (m == 0) return *this;
+  int n = Length();
+  if (text_ == EmptyStringBuffer || SizeClass(n + m) != SizeClass(n)) {
+    char* p = NewTextBuffer(n + m);
+    std::memcpy(p, text_, static_cast<size_t>(n));
+    std::memcpy(p + n, text, static_cast<size_t>(m));
+    p[n + m] = 0;
+    Release();
+    text_ = p;
+    return *this;
+  }
+  // The appended text may be part of this string; memmove copies it whole
+  // before its terminator at n is overwritten.
+  std::memmove(text_ + n, text, static_cast<size_t>(m));
+  text_[n + m] = 0;
+  return *this;
+}
+
+void STRING::TrimRight(const char* set) {
+  if (!set) return;
+  for (int i = Length() - 1; i >= 0 && InSet(text_[i], set); --i) text_[i] = 0;
+}
+
+void STRING::TrimLeft(const char* set) {
+  if (!set) return;
+  int k = 0;
+  while (InSet(text_[k], set)) ++k;
+  if (k > 0) std::memmove(text_, text_ + k, std::strlen(text_ + k) + 1);
+}
+
+bool STRING::Replace(const char* pattern, const char* replacement) {
+  // Copies, so that a pattern or replacement taken from this string's own
+  // buffer stays valid while the buffer changes.
+  std::string p(pattern ? pattern : "");
+  std::string r(replacement ? replacement : "");
+  char* at = std::strstr(text_, p.c_str());
+  if (!at) return false;
+  size_t lp = p.size();
+  size_t lr = r.size();
+  size_t before = static_cast<size_t>(at - text_);
+  size_t rest = std::strlen(at + lp);
+  if (lp >= lr) {
+    if (text_ == EmptyStringBuffer) return true;  // "" replaced by "" in an empty text
+    std::memcpy(at, r.data(), lr);
+    std::memmove(at + lr, at + lp, rest + 1);
+    return true;
+  }
+  int newLength = static_cast<int>(before + lr + rest);
+  char* q = NewTextBuffer(newLength);
+  std::memcpy(q, text_, before);
+  std::memcpy(q + before, r.data(), lr);
+  std::memcpy(q + before + lr, at + lp, rest + 1);
+  Release();
+  text_ = q;
+  return true;
+}
+
+int STRING::ToInt() const {
+  if (text_[0] && text_[1] == 'x') return AutoBaseValue(text_);
+  return DecimalValue(text_);
+}
+
+float STRING::ToFloat() const {
+  char* end = nullptr;
+  float f = std::strtof(text_, &end);
+  return end == text_ ? 0.0f : f;
+}
+
+int STRING::ToWide(char16_t* buffer, int capacity) const {
+  int n = Length() + 1;
+  if (!buffer || capacity < n) return 0;
+  for (int i = 0; i < n; ++i) buffer[i] = plat::Cp1251ToUnicode(static_cast<unsigned char>(text_[i]));
+  return n;
+}
+
+int STRING::CopyTo(char* buffer) const {
+  int n = Length() + 1;
+  std::memcpy(buffer, text_, static_cast<size_t>(n));
+  return n;
+}
+
+void STRING::Write(STREAM& stream) const { stream.Write(text_, Length() + 1); }
+
+void STRING::WriteToFile(FILE* file) const {
+  if (file) std::fwrite(text_, 1, static_cast<size_t>(Length()) + 1, file);
+}
+
+void STRING::ReadLine(FILE* file) {
+  std::string line;
+  if (file) {
+    for (;;) {
+      int c = std::fgetc(file);
+      if (c == EOF || c == '\n' || c == 0) break;
+      if (c == '\r') continue;
+      line += static_cast<char>(c);
+    }
+  }
+  AssignBytes(line.data(), static_cast<int>(line.size()));
+}
+
+void STRING::ReadLine(STREAM& stream) {
+  std::string line;
+  for (;;) {
+    char c = 0;
+    if (stream.Read(&c, 1) != 0) break;
+    if (c == '\n' || c == 0) break;
+    if (c == '\r') continue;
+    line += c;
+  }
+  AssignBytes(line.data(), static_cast<int>(line.size()));
+}
+
+void STRING::SaveScrambled(STREAM& stream) const {
+  STRING copy(*this);
+  for (int i = copy.Length() - 1; i >= 0; --i) copy.text_[i] = static_cast<char>(copy.text_[i] ^ kScrambleMask);
+  stream.Write(copy.text_, Length() + 1);
+}
+
+void STRING::LoadScrambled(STREAM& stream) {
+  ReadLine(stream);
+  for (char* p = text_; *p; ++p) *p = static_cast<char>(*p ^ kScrambleMask);
+}
+
+int STRING::LoadFile(const char* name) {
+  FSTREAM file(STRING(name), STRING("rb"));
+  if (!file.IsOpen()) {
+    Release();
+    return 0;
+  }
+  int length = file.Length();
+  if (length < 0) length = 0;
+  char* p = new (std::nothrow) char[static_cast<size_t>(SizeClass(length)) + 16];
+  if (!p) {
+    Release();
+    return 0;
+  }
+  int missing = file.Read(p, length);
+  int got = length - missing;
+  p[got] = 0;
+  Release();
+  text_ = p;
+  return got;
+}
+
+// Written to a temporary file that replaces the old one only when complete,
+// so a failed save keeps the old file.
+int STRING::SaveFile(const char* name) const {
+  if (!name || !*name) return 0;
+  int n = Length();
+  if (!plat::WriteFileAtomic(name, std::string_view(text_, static_cast<size_t>(n)))) return 0;
+  return n;
+}
+
+int STRING::ToClipboard(HWND /*window*/) const {
+  plat::ClipboardClear();
+  if (IsEmpty()) return 0;
+  return plat::ClipboardSetText(std::string_view(text_, static_cast<size_t>(Length()))) ? 0 : 1;
+}
+
+int STRING::FromClipboard(HWND /*window*/) {
+  std::string bytes;
+  if (!plat::ClipboardGetText(bytes)) return 1;
+  Release();
+  if (!bytes.empty()) Allocate(bytes.data(), static_cast<int>(bytes.size()));
+  return 0;
+}
+
+STRING STRING::ToBase64(int shift) const {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  int length = Length();
+  if (length == 0) return STRING();
+  std::string out;
+  out.reserve(static_cast<size_t>((length + 2) / 3 * 4));
+  for (int start = 0; start < length; start += 57) {
+    unsigned char chunk[57] = {};
+    int n = length - start < 57 ? length - start : 57;
+    for (int i = 0; i < n; ++i)
+      chunk[i] = static_cast<unsigned char>(static_cast<unsigned char>(text_[start + i]) + shift);
+    for (int g = 0; g < n; g += 3) {
+      // The work area is zeroed past the chunk, which fills a short last group.
+      uint32_t v = (uint32_t{chunk[g]} << 16) | (uint32_t{chunk[g + 1]} << 8) | uint32_t{chunk[g + 2]};
+      out += kAlphabet[(v >> 18) & 63];
+      out += kAlphabet[(v >> 12) & 63];
+      out += kAlphabet[(v >> 6) & 63];
+      out += kAlphabet[v & 63];
+    }
+  }
+  int fill = (3 - length % 3) % 3;
+  for (int i = 0; i < fill; ++i) out[out.size() - 1 - static_cast<size_t>(i)] = '=';
+  return STRING(out.data(), static_cast<int>(out.size()));
+}
+
+STRING operator+(const STRING& a, const STRING& b) { return STRING(a.c_str(), b.c_str()); }
+STRING operator+(const STRING& a, const char* b) { return STRING(a.c_str(), b); }
+STRING operator+(const char* a, const STRING& b) { return STRING(a, b.c_str()); }
+
+STRING Format(const char* format, ...) {
+  char buffer[4096] = {};
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+  va_end(args);
+  return STRING(buffer);
+}
+
+STRING IntToString(int value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%d", value);
+  return STRING(buffer);
+}
+
+STRING GetTimeString() {
+  plat::LocalDateTime t = plat::GetLocalDateTime();
+  return Format("%02d:%02d:%02d", t.hour, t.minute, t.second);
+}
+
+STRING GetDateString() {
+  plat::LocalDateTime t = plat::GetLocalDateTime();
+  return Format("%04d-%02d-%02d", t.year, t.month, t.day);
+}
+
+namespace {
+
+// "yyyy-MM-dd hh:mm:ss" with a 12-hour clock and no marker.
+STRING FileTimeText(FILETIME ft) {
+  plat::LocalDateTime t = plat::FileTimeToLocal(ft);
+  int hour = t.hour % 12;
+  if (hour == 0) hour = 12;
+  return Format("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, hour, t.minute, t.second);
+}
+
+}  // namespace
+
+STRING GetFileTimesText(const STRING& name) {
+  FILETIME creation, access, write;
+  if (!FileExists(name) || !plat::GetFileTimes(name.c_str(), &creation, &access, &write)) return STRING();
+  return "Cr-" + FileTimeText(creation) + " La-" + FileTimeText(access) + " Lw-" + FileTimeText(write);
+}
+
+STRING TempFileName(const STRING& folder, const STRING& prefix) {
+  std::string name = plat::CreateTempFile(folder.c_str(), prefix.c_str());
+  return STRING(name.c_str());
+}
+
+STRING ReadLine(FILE* file) {
+  char buffer[1024];
+  if (!file || !std::fgets(buffer, sizeof buffer, file)) return STRING();
+  // Text read from a CR LF file ends in a line feed alone, as text-mode
+  // reading gives it.
+  size_t n = std::strlen(buffer);
+  if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n') {
+    buffer[n - 2] = '\n';
+    buffer[n - 1] = 0;
+  }
+  return STRING(buffer);
+}

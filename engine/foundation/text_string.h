@@ -1,0 +1,140 @@
+// STRING: the engine's one text type. A value type holding one pointer to a
+// zero-terminated text of code page 1251 bytes. Every empty string shares the
+// one static EmptyStringBuffer; a non-empty text of length n lives in a heap
+// buffer of (n & ~15) + 16 bytes, so that reassigning or appending texts of a
+// similar length reuses the buffer. The capacity is never stored: it is
+// derived from the current length, which never overstates the real one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/base/wintypes.h"
+
+class STREAM;
+
+// The shared zero byte of every empty string; never written, never freed.
+extern char EmptyStringBuffer[1];
+
+class STRING {
+ public:
+  STRING() : text_(EmptyStringBuffer) {}
+  STRING(const char* text);  // NOLINT: converts implicitly, as texts are passed everywhere
+  STRING(const STRING& other);
+  STRING(STRING&& other) noexcept : text_(other.text_) { other.text_ = EmptyStringBuffer; }
+  // The first n bytes of the text (zeros included) and a terminating zero.
+  STRING(const char* text, int n);
+  // The concatenation of two texts; always owns a buffer, even when empty.
+  STRING(const char* a, const char* b);
+  ~STRING();
+
+  // Replaces the text by a new buffer of the size class of n holding n bytes
+  // of the text and a zero. The old buffer is not freed (constructors use it).
+  void Allocate(const char* text, int n);
+
+  STRING& operator=(const STRING& other);
+  STRING& operator=(STRING&& other) noexcept;
+  STRING& operator=(const char* text);
+  // Gives up the old buffer first, then takes a copy of the other string.
+  void Copy(const STRING& other);
+  // n copies of c; n = 0 leaves the string unchanged.
+  void Fill(char c, int n);
+
+  // Access and tests.
+  operator const char*() const { return text_; }  // NOLINT: read as a C text everywhere
+  const char* c_str() const { return text_; }
+  int Length() const;
+  bool IsEmpty() const { return text_[0] == 0; }
+  char FirstChar() const { return text_[0]; }
+  char LastChar() const;
+  char operator[](int index) const { return text_[index]; }
+  char GetAt(int index) const { return text_[index]; }
+  bool IsNumber() const;
+  int CountChar(char c) const;
+  bool Contains(const char* other) const;
+  bool Contains(const STRING& other) const { return Contains(other.text_); }
+  bool ContainsNoCase(const STRING& other) const;
+  bool ContainsChar(char c) const;
+  bool StartsWith(const char* other) const;
+  bool operator==(const char* other) const;
+  bool operator==(const STRING& other) const { return *this == other.text_; }
+  bool operator!=(const char* other) const { return !(*this == other); }
+  bool operator!=(const STRING& other) const { return !(*this == other.text_); }
+
+  // Parts and copies.
+  STRING Left(const char* separator) const;
+  STRING LeftOf(const STRING& separator) const { return Left(separator.text_); }
+  STRING Right(const char* separator) const;
+  STRING Right(const STRING& separator) const { return Right(separator.text_); }
+  STRING LeftLast(const char* separator) const;
+  STRING LeftLastOf(const STRING& separator) const { return LeftLast(separator.text_); }
+  STRING RightLast(const char* separator) const;
+  STRING SpanExcluding(const char* set) const;
+  // Characters from index `from` to index `to`, both included.
+  STRING Mid(int from, int to) const;
+  STRING Lower() const;
+  STRING Upper() const;
+  // The next name of a numbered series: tex_001.png + 1 gives tex_002.png.
+  STRING IncrementNumber(int n) const;
+
+  // Editing in place.
+  STRING& operator+=(const char* text);
+  STRING& operator+=(const STRING& other) { return *this += other.text_; }
+  void TrimRight(const char* set);
+  void TrimLeft(const char* set);
+  // Replaces the first occurrence; false when the pattern does not occur.
+  bool Replace(const char* pattern, const char* replacement);
+  bool ReplaceString(const STRING& pattern, const STRING& replacement) {
+    return Replace(pattern.text_, replacement.text_);
+  }
+  void SetAt(int index, char c) { text_[index] = c; }
+
+  // Conversion and output.
+  int ToInt() const;
+  float ToFloat() const;
+  // Into 16-bit wide characters through code page 1251, terminator included;
+  // the number of characters written, 0 when the buffer is too small.
+  int ToWide(char16_t* buffer, int capacity) const;
+  int CopyTo(char* buffer) const;
+  void Write(STREAM& stream) const;
+  void WriteToFile(FILE* file) const;
+  void ReadLine(FILE* file);
+  void ReadLine(STREAM& stream);
+  void LoadScrambled(STREAM& stream);
+  void SaveScrambled(STREAM& stream) const;
+  int LoadFile(const char* name);
+  int SaveFile(const char* name) const;
+  int ToClipboard(HWND window) const;
+  int FromClipboard(HWND window);
+  STRING ToBase64(int shift) const;
+
+ private:
+  void Release();
+  void AssignBytes(const char* text, int n);
+
+  char* text_;
+};
+
+STRING operator+(const STRING& a, const STRING& b);
+STRING operator+(const STRING& a, const char* b);
+STRING operator+(const char* a, const STRING& b);
+
+// printf-style formatting into a text of at most 4095 characters (longer
+// results are cut).
+STRING Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+STRING IntToString(int value);
+STRING GetTimeString();  // local time, "%H:%M:%S"
+STRING GetDateString();  // local date, "%Y-%m-%d"
+// "Cr-<date> <time> La-<date> <time> Lw-<date> <time>"; empty when the file
+// cannot be opened.
+STRING GetFileTimesText(const STRING& name);
+// Creates a new empty file with a fresh name in the folder (the system's
+// temporary folder when empty) and returns its name; empty on failure.
+STRING TempFileName(const STRING& folder, const STRING& prefix);
+// One line of at most 1023 characters with its line end; empty at the end.
+STRING ReadLine(FILE* file);
+
+// The byte combined with every character of a scrambled text. No printable
+// character, tab, line feed or carriage return turns into a zero, a line feed
+// or a carriage return with it (only the control bytes 0x15, 0x1F and 0x18 do).
+constexpr unsigned char kScrambleMask = 0x15;

@@ -1,0 +1,321 @@
+#include "engine/foundation/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/exception_record.h"
+#include "engine/foundation/game_clock.h"
+#include "platform/base/clock.h"
+#include "platform/base/hooks.h"
+#include "platform/base/paths.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+plat::LocalDateTime At(int h, int m, int s) {
+  plat::LocalDateTime t;
+  t.year = 2007;
+  t.month = 3;
+  t.day = 5;
+  t.hour = h;
+  t.minute = m;
+  t.second = s;
+  return t;
+}
+
+class ErrorLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    time = At(9, 7, 2);
+    plat::SetFixedLocalTime(&time);
+    GameClock = 0;
+  }
+  void TearDown() override {
+    plat::SetFixedLocalTime(nullptr);
+    ErrorLog = nullptr;
+    GameClock = 0;
+  }
+  std::string Log() { return dir.Read(LogFileName.c_str()); }
+  // The log's lines after the banner.
+  std::string Body() {
+    std::string all = Log();
+    size_t end = all.find("\r\n");
+    return end == std::string::npos ? std::string() : all.substr(end + 2);
+  }
+
+  plat::LocalDateTime time;
+  gwtest::TempDir dir;
+};
+
+TEST_F(ErrorLogTest, DatedRunLogIsFiledAsErrorLogAtTheEnd) {
+  plat::CreateDirectory("Logs");
+  dir.Write("Logs/error.log", "previous run");
+  auto* log = new MYERROR(1);
+  EXPECT_EQ(LogFileName, "logs\\error2007-03-05 09h07m02.log");
+  EXPECT_EQ(GetLogFileName(), LogFileName);
+  EXPECT_TRUE(log->IsOpen());
+  log->Log("a line");
+  std::string text = dir.Read("Logs/error2007-03-05 09h07m02.log");
+  std::string banner = "----< 2007-03-05 09:07:02 >----< " + plat::ModulePath() + " (";
+  EXPECT_EQ(text.substr(0, banner.size()), banner);
+  EXPECT_NE(text.find(") >----\r\na line\r\n"), std::string::npos);
+  delete log;
+  EXPECT_FALSE(dir.Exists("Logs/error2007-03-05 09h07m02.log"));
+  EXPECT_EQ(dir.Read("Logs/error.log"), text);
+}
+
+TEST_F(ErrorLogTest, WithoutALogsFolderTheLogStaysInTheWorkingDirectory) {
+  auto* log = new MYERROR(1);
+  EXPECT_EQ(LogFileName, "error2007-03-05 09h07m02.log");
+  EXPECT_TRUE(dir.Exists("error2007-03-05 09h07m02.log"));
+  delete log;
+  EXPECT_FALSE(dir.Exists("error2007-03-05 09h07m02.log"));
+  EXPECT_TRUE(dir.Exists("error.log"));
+}
+
+TEST_F(ErrorLogTest, UndatedLogAppendsAndStays) {
+  plat::CreateDirectory("logs");
+  dir.Write("logs/error.log", "earlier\r\n");
+  auto* log = new MYERROR(0);
+  EXPECT_EQ(LogFileName, "logs\\error.log");
+  log->Log("later");
+  delete log;
+  std::string text = dir.Read("logs/error.log");
+  EXPECT_EQ(text.substr(0, 9), "earlier\r\n");
+  EXPECT_EQ(text.substr(text.size() - 7), "later\r\n");
+}
+
+TEST_F(ErrorLogTest, AnotherFolderAndDeleteAtExit) {
+  plat::CreateDirectory("run");
+  auto* log = new MYERROR(1, "run\\", true);
+  EXPECT_EQ(LogFileName, "run\\error2007-03-05 09h07m02.log");
+  EXPECT_TRUE(dir.Exists("run/error2007-03-05 09h07m02.log"));
+  delete log;
+  EXPECT_FALSE(dir.Exists("run/error2007-03-05 09h07m02.log"));
+  EXPECT_FALSE(dir.Exists("run/error.log"));
+}
+
+// A log on a caller's file has no run log of its own: deleting it must not
+// touch the last run's "error.log".
+TEST_F(ErrorLogTest, LogOnACallersFileFilesNothing) {
+  dir.Write("error.log", "last run");
+  LogFileName = "";
+  FILE* f = std::fopen("mine.txt", "wb");
+  auto* log = new MYERROR(f);
+  log->Log("x");
+  delete log;
+  EXPECT_EQ(dir.Read("error.log"), "last run");
+  EXPECT_EQ(dir.Read("mine.txt"), "x\r\n");
+}
+
+TEST_F(ErrorLogTest, StatusLineIsOverwrittenByTheNextLine) {
+  MYERROR log(1);
+  log.LogStatus("STATUS-LINE-LONG");
+  log.Log("ab");
+  EXPECT_EQ(Body(), "ab\r\nUS-LINE-LONG\r\n");
+
+  MYERROR appended(0);
+  appended.LogStatus("status %d", 1);
+  appended.Log("next");
+  EXPECT_EQ(Body(), "status 1\r\nnext\r\n");
+}
+
+TEST_F(ErrorLogTest, LinesAreCutAndLineFeedsBecomeCrLf) {
+  MYERROR log(1);
+  log.Log("%s", std::string(5000, 'x').c_str());
+  log.LogString("two\nlines");
+  std::string body = Body();
+  EXPECT_EQ(body.find("\r\n"), 4095u);
+  EXPECT_EQ(body.substr(4097), "two\r\nlines\r\n");
+}
+
+TEST_F(ErrorLogTest, ErrorLineShape) {
+  MYERROR log(1);
+  time = At(12, 0, 1);
+  plat::SetFixedLocalTime(&time);
+  GameClock = 7000;
+  log.Error("REGISTRY", ERR_SET, "int", 5);
+  log.Error("SPRITE [%i](%i,%i,%i)", ERR_INVALID, "name with %s and %d", -1, 12, 1, 2, 3);
+  log.Error("TAG", 15, "x", 1);
+  EXPECT_EQ(Body(),
+            "!!!ERROR 12:00:01/7000!!!REGISTRY: 0x5 Couldn't set the int\r\n"
+            "!!!ERROR 12:00:01/7000!!!SPRITE [12](1,2,3): 0xFFFFFFFF Invalid name with %s and %d\r\n"
+            "!!!ERROR 12:00:01/7000!!!TAG: \r\n");
+}
+
+TEST_F(ErrorLogTest, EveryErrorKindHasItsText) {
+  const char* texts[] = {
+      "0x1F Couldn't lock n", "0x1F Couldn't copy n", "31 There was not enough memory for n",
+      "0x1F Couldn't create the n", "0x1F Invalid n", "0x1F Load n", "0x1F Save n", "0x1F Couldn't open 'n'",
+      "0x1F Couldn't set the n", "0x1F Couldn't get the n", "31 n", "0x1F Section can't found (n)",
+      "0x1F Unable initialize n", "31 Missing n", "31 Unknownn n",
+  };
+  MYERROR log(1);
+  for (unsigned kind = 0; kind < 15; ++kind) log.Error("T", kind, "n", 31);
+  std::string body = Body();
+  size_t at = 0;
+  for (unsigned kind = 0; kind < 15; ++kind) {
+    std::string line = std::string("!!!ERROR 09:07:02/0!!!T: ") + texts[kind] + "\r\n";
+    EXPECT_EQ(body.substr(at, line.size()), line) << kind;
+    at += line.size();
+  }
+}
+
+TEST_F(ErrorLogTest, BoxLogsShowsAndKeepsItsOwner) {
+  gwtest::MessageBoxRecorder boxes;
+  int asked = 0;
+  HWND front = reinterpret_cast<HWND>(0x1234);
+  plat::SetForegroundWindowHandler([&] {
+    ++asked;
+    return front;
+  });
+  HWND seen = nullptr;
+  plat::MessageBoxHandler recorder = plat::SetMessageBoxHandler(nullptr);
+  plat::SetMessageBoxHandler([&](HWND owner, std::string_view text, std::string_view caption, UINT type) {
+    seen = owner;
+    return recorder(owner, text, caption, type);
+  });
+  MYERROR log(1);
+  EXPECT_EQ(log.Box("Can't load file %s", "gridwright.ini"), IDOK);
+  EXPECT_EQ(log.Box("second"), IDOK);
+  plat::SetForegroundWindowHandler(nullptr);
+  plat::SetMessageBoxHandler(recorder);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(seen, front);
+  ASSERT_EQ(boxes.boxes().size(), 2u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Can't load file gridwright.ini");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Error");
+  EXPECT_EQ(boxes.boxes()[0].type, MB_OK);
+  EXPECT_EQ(Body(), "Can't load file gridwright.ini\r\nsecond\r\n");
+}
+
+TEST_F(ErrorLogTest, FatalLogsClosesAndExits) {
+  gwtest::CatchFatalExit fatal;
+  MYERROR log(1);
+  std::string name = LogFileName.c_str();
+  try {
+    log.Fatal("!!!ERROR!!!SCRIPT: Undefined function %s()", "main");
+    FAIL();
+  } catch (const plat::FatalExitException& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  EXPECT_FALSE(log.IsOpen());
+  EXPECT_EQ(Body(), "!!!ERROR!!!SCRIPT: Undefined function main()\r\n");
+  log.Log("after");  // no file any more: nothing is written
+  EXPECT_EQ(Body(), "!!!ERROR!!!SCRIPT: Undefined function main()\r\n");
+}
+
+TEST_F(ErrorLogTest, FatalBoxShowsTheTextAndExits) {
+  gwtest::CatchFatalExit fatal;
+  gwtest::MessageBoxRecorder boxes;
+  MYERROR log(1);
+  EXPECT_THROW(log.FatalBox("bad %d", 7), plat::FatalExitException);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "bad 7");
+  EXPECT_EQ(Body(), "bad 7\r\n");
+}
+
+TEST_F(ErrorLogTest, FatalEndsTheProcessWithCodeOne) {
+  EXPECT_EXIT(
+      {
+        MYERROR log(1);
+        log.Fatal("end");
+      },
+      ::testing::ExitedWithCode(1), "");
+  // The process died without its destructor: the run log keeps its dated name.
+  EXPECT_TRUE(dir.Exists("error2007-03-05 09h07m02.log"));
+  EXPECT_FALSE(dir.Exists("error.log"));
+}
+
+TEST_F(ErrorLogTest, FatalStopWithoutALog) {
+  gwtest::CatchFatalExit fatal;
+  ErrorLog = nullptr;
+  EXPECT_THROW(FatalStop("no log %d", 1), plat::FatalExitException);
+  MYERROR log(1);
+  ErrorLog = &log;
+  EXPECT_THROW(FatalStop("with log %d", 2), plat::FatalExitException);
+  EXPECT_EQ(Body(), "with log 2\r\n");
+}
+
+TEST_F(ErrorLogTest, ExceptionLines) {
+  struct Case {
+    DWORD code;
+    const char* line;  // empty: no line
+  } cases[] = {
+      {EXCEPTION_IN_PAGE_ERROR, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_IN_PAGE_ERROR"},
+      {EXCEPTION_ILLEGAL_INSTRUCTION, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_ILLEGAL_INSTRUCTION"},
+      {EXCEPTION_NONCONTINUABLE_EXCEPTION, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_NONCONTINUABLE_EXCEPTION"},
+      {EXCEPTION_INVALID_DISPOSITION, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_INVALID_DISPOSITION"},
+      {EXCEPTION_ARRAY_BOUNDS_EXCEEDED, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_ARRAY_BOUNDS_EXCEEDED"},
+      {EXCEPTION_FLT_DENORMAL_OPERAND, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_DENORMAL_OPERAND"},
+      {EXCEPTION_FLT_DIVIDE_BY_ZERO, "!!!ERROR EXCEPTION 0x401000!!!:FLT divide by zero"},
+      {EXCEPTION_FLT_INEXACT_RESULT, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_INEXACT_RESULT"},
+      {EXCEPTION_FLT_INVALID_OPERATION, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_INVALID_OPERATION"},
+      {EXCEPTION_FLT_OVERFLOW, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_OVERFLOW"},
+      {EXCEPTION_FLT_STACK_CHECK, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_STACK_CHECK"},
+      {EXCEPTION_FLT_UNDERFLOW, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_FLT_UNDERFLOW"},
+      {EXCEPTION_INT_DIVIDE_BY_ZERO, "!!!ERROR EXCEPTION 0x401000!!!:INT divide by zero"},
+      {EXCEPTION_INT_OVERFLOW, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_INT_OVERFLOW"},
+      {EXCEPTION_PRIV_INSTRUCTION, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_PRIV_INSTRUCTION"},
+      {EXCEPTION_STACK_OVERFLOW, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_STACK_OVERFLOW"},
+      {EXCEPTION_DATATYPE_MISALIGNMENT, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_DATATYPE_MISALIGNMENT"},
+      {EXCEPTION_BREAKPOINT, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_BREAKPOINT"},
+      {EXCEPTION_SINGLE_STEP, "!!!ERROR EXCEPTION 0x401000!!!: EXCEPTION_SINGLE_STEP"},
+      {0xE06D7363u, ""},
+  };
+  MYERROR log(1);
+  std::string expected;
+  for (const Case& c : cases) {
+    EXCEPTION_RECORD r;
+    r.ExceptionCode = c.code;
+    r.ExceptionAddress = reinterpret_cast<void*>(0x401000);
+    EXPECT_EQ(log.LogException(r), EXCEPTION_EXECUTE_HANDLER);
+    if (*c.line) expected += std::string(c.line) + "\r\n";
+  }
+  EXCEPTION_RECORD av;
+  av.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  av.ExceptionAddress = reinterpret_cast<void*>(0x401000);
+  av.ExceptionInformation[1] = 0x10;
+  log.LogException(av);
+  av.ExceptionInformation[0] = 1;
+  log.LogException(av);
+  expected += "!!!ERROR EXCEPTION 09:07:02 0x401000!!!: Access violation read from 0x10\r\n";
+  expected += "!!!ERROR EXCEPTION 09:07:02 0x401000!!!: Access violation write to 0x10\r\n";
+  EXPECT_EQ(Body(), expected);
+}
+
+TEST(ExceptionRecord, SignalsMapToExceptionCodes) {
+  struct Case {
+    int signal;
+    int code;
+    DWORD exception;
+  } cases[] = {
+      {SIGSEGV, SEGV_MAPERR, EXCEPTION_ACCESS_VIOLATION},
+      {SIGBUS, BUS_ADRALN, EXCEPTION_DATATYPE_MISALIGNMENT},
+      {SIGBUS, BUS_ADRERR, EXCEPTION_IN_PAGE_ERROR},
+      {SIGILL, ILL_ILLOPC, EXCEPTION_ILLEGAL_INSTRUCTION},
+      {SIGILL, ILL_PRVOPC, EXCEPTION_PRIV_INSTRUCTION},
+      {SIGFPE, FPE_INTDIV, EXCEPTION_INT_DIVIDE_BY_ZERO},
+      {SIGFPE, FPE_INTOVF, EXCEPTION_INT_OVERFLOW},
+      {SIGFPE, FPE_FLTDIV, EXCEPTION_FLT_DIVIDE_BY_ZERO},
+      {SIGFPE, FPE_FLTINV, EXCEPTION_FLT_INVALID_OPERATION},
+      {SIGTRAP, TRAP_BRKPT, EXCEPTION_BREAKPOINT},
+      {SIGTRAP, TRAP_TRACE, EXCEPTION_SINGLE_STEP},
+      {SIGTERM, 0, 0},
+  };
+  for (const Case& c : cases) {
+    siginfo_t info{};
+    info.si_signo = c.signal;
+    info.si_code = c.code;
+    info.si_addr = reinterpret_cast<void*>(0x20);
+    EXCEPTION_RECORD r = ExceptionRecordFromSignal(c.signal, &info, nullptr);
+    EXPECT_EQ(r.ExceptionCode, c.exception) << c.signal << "/" << c.code;
+    if (c.exception == EXCEPTION_ACCESS_VIOLATION) {
+      EXPECT_EQ(r.NumberParameters, 2u);
+      EXPECT_EQ(r.ExceptionInformation[1], 0x20u);
+    }
+  }
+}
+
+}  // namespace
