@@ -115,41 +115,41 @@ void MYERROR::WriteLine(const char* text) {
   std::fflush(file_);
 }
 
-void MYERROR::Log(const char* format, ...) {
+void MYERROR::LogArgs(const char* format, va_list args) {
   if (!file_) return;
   char line[kLineSize];
-  va_list args;
-  va_start(args, format);
   FormatLine(line, format, args);
-  va_end(args);
   WriteLine(line);
 }
 
-void MYERROR::LogString(const char* format, ...) {
-  if (!file_) return;
-  char line[kLineSize];
+void MYERROR::Log(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  FormatLine(line, format, args);
+  LogArgs(format, args);
   va_end(args);
-  WriteLine(line);
+}
+
+void MYERROR::LogString(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  LogArgs(format, args);
+  va_end(args);
 }
 
 void MYERROR::LogStatus(const char* format, ...) {
   if (!file_) return;
-  char line[kLineSize];
+  long at = std::ftell(file_);
   va_list args;
   va_start(args, format);
-  FormatLine(line, format, args);
+  LogArgs(format, args);
   va_end(args);
-  long at = std::ftell(file_);
-  WriteLine(line);
   if (at >= 0) std::fseek(file_, at, SEEK_SET);
 }
 
-void MYERROR::ShowBox(const char* text) {
+int MYERROR::ShowBox(const char* text) {
   WriteLine(text);
   if (!owner_) owner_ = plat::GetForegroundWindow();
+  return plat::MessageBox(owner_, text, "Error", MB_OK);
 }
 
 int MYERROR::Box(const char* format, ...) {
@@ -158,12 +158,10 @@ int MYERROR::Box(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  ShowBox(line);
-  return plat::MessageBox(owner_, line, "Error", MB_OK);
+  return ShowBox(line);
 }
 
-void MYERROR::Stop(const char* text) {
-  WriteLine(text);
+void MYERROR::Stop() {
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
@@ -177,7 +175,8 @@ void MYERROR::Fatal(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  Stop(line);
+  WriteLine(line);
+  Stop();
 }
 
 void MYERROR::FatalBox(const char* format, ...) {
@@ -186,12 +185,8 @@ void MYERROR::FatalBox(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  Box("%s", line);
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  plat::FatalExit(1);
+  ShowBox(line);
+  Stop();
 }
 
 void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int number, ...) {

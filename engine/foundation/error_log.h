@@ -5,6 +5,7 @@
 // normally. Lines end in CR LF, as the log has always been a text-mode file.
 #pragma once
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "engine/foundation/text_string.h"
@@ -65,9 +66,10 @@ class MYERROR {
 
  private:
   void Open(int dated);
+  void LogArgs(const char* format, va_list args);
   void WriteLine(const char* text);
-  void ShowBox(const char* text);
-  [[noreturn]] void Stop(const char* text);
+  int ShowBox(const char* text);
+  [[noreturn]] void Stop();  // closes the file and ends the program
 
   HWND owner_ = nullptr;
   FILE* file_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/foundation/file_utils.h"
 
@@ -33,26 +34,22 @@ bool STREAM::ReadUInt8(uint8_t& v) { return ReadLittle(*this, v); }
 bool STREAM::ReadUInt16(uint16_t& v) { return ReadLittle(*this, v); }
 bool STREAM::ReadUInt32(uint32_t& v) { return ReadLittle(*this, v); }
 
-bool STREAM::ReadInt8(int8_t& v) {
-  uint8_t u;
-  if (!ReadUInt8(u)) return false;
-  v = static_cast<int8_t>(u);
+namespace {
+
+// A signed field is read as its unsigned form of the same width.
+template <typename S>
+bool ReadSigned(STREAM& s, S& v) {
+  std::make_unsigned_t<S> u;
+  if (!ReadLittle(s, u)) return false;
+  v = static_cast<S>(u);
   return true;
 }
 
-bool STREAM::ReadInt16(int16_t& v) {
-  uint16_t u;
-  if (!ReadUInt16(u)) return false;
-  v = static_cast<int16_t>(u);
-  return true;
-}
+}  // namespace
 
-bool STREAM::ReadInt32(int32_t& v) {
-  uint32_t u;
-  if (!ReadUInt32(u)) return false;
-  v = static_cast<int32_t>(u);
-  return true;
-}
+bool STREAM::ReadInt8(int8_t& v) { return ReadSigned(*this, v); }
+bool STREAM::ReadInt16(int16_t& v) { return ReadSigned(*this, v); }
+bool STREAM::ReadInt32(int32_t& v) { return ReadSigned(*this, v); }
 
 bool STREAM::ReadFloat(float& v) {
   uint32_t u;

@@ -267,13 +267,7 @@ TEST(StringFormat, FormatIsBoundedAndCut) {
 }
 
 TEST(StringFormat, DateAndTimeStrings) {
-  plat::LocalDateTime t;
-  t.year = 2007;
-  t.month = 3;
-  t.day = 5;
-  t.hour = 9;
-  t.minute = 7;
-  t.second = 2;
+  plat::LocalDateTime t{2007, 3, 5, 9, 7, 2};
   plat::SetFixedLocalTime(&t);
   EXPECT_EQ(GetDateString(), "2007-03-05");
   EXPECT_EQ(GetTimeString(), "09:07:02");
