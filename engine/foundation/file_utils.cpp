@@ -88,8 +88,9 @@ int SetFileTimes(const STRING& name, const FILETIME* creation, const FILETIME* l
   return plat::SetFileTimes(name.c_str(), creation, lastAccess, lastWrite) ? 0 : 1;
 }
 
-const void* FFileMapping(const STRING& name) {
+const void* FFileMapping(const STRING& name, size_t* size) {
   plat::MappedView view = plat::MapFile(name.c_str());
+  if (size) *size = view.size;
   if (view.data) return view.data;
   if (ErrorLog) {
     unsigned code = static_cast<unsigned>(view.error);

@@ -59,8 +59,9 @@ int SetFileTimes(const STRING& name, const FILETIME* creation, const FILETIME* l
                  const FILETIME* lastWrite);
 
 // A read-only view of the whole file, or null (the failed step is logged).
-// An empty file cannot be mapped. The size is FileLength's.
-const void* FFileMapping(const STRING& name);
+// An empty file cannot be mapped. The view's size is stored when asked for
+// (else take it from FileLength).
+const void* FFileMapping(const STRING& name, size_t* size = nullptr);
 void UnmapFile(const void* view);
 
 // Called by loaders with 10 or 0 as they go; the map's start-up points it at
