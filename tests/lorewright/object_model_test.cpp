@@ -1,0 +1,134 @@
+// The object model: which ids each class answers, with which part of itself,
+// and that Destroy through any face ends the whole object.
+#include <functional>
+#include <map>
+#include <string>
+
+#include "lorewright/iniparser/item_info.h"
+#include "lorewright/rpg/rpg_base_object.h"
+#include "lorewright/utils/log_console.h"
+#include "lorewright/utils/qstring.h"
+#include "lorewright/utils/ref_object.h"
+#include "lorewright/utils/stack_tracer.h"
+#include "tests/lorewright/support/lw_test.h"
+
+namespace {
+
+using namespace lw;
+
+// One class of the table: how to make it, and the part each answered id gives.
+// Every id not listed must give null, with one LT_CRIT report unless the class
+// answers silently.
+struct ClassCase {
+  std::string name;
+  std::function<qObject*()> make;
+  std::map<int, std::function<void*(qObject*)>> parts;
+  bool silent = false;
+};
+
+template <class From, class To>
+std::function<void*(qObject*)> Part() {
+  return [](qObject* o) { return static_cast<void*>(static_cast<To*>(static_cast<From*>(o))); };
+}
+
+std::vector<ClassCase> Classes() {
+  std::vector<ClassCase> v;
+  v.push_back({"qRefObject", [] { return static_cast<qObject*>(new qRefObject()); },
+               {{2, Part<qRefObject, qRefObjectIface>()}}});
+  v.push_back({"qLogConsole", [] { return static_cast<qObject*>(new qLogConsole()); },
+               {{22, Part<qLogConsole, qLogConsoleIface>()}}});
+  v.push_back({"qString", [] { return static_cast<qObject*>(new qString("x")); },
+               {{38, Part<qString, qStringIface>()}}});
+  v.push_back({"qItemInfo", [] { return static_cast<qObject*>(new qItemInfo()); },
+               {{20, Part<qItemInfo, qItemInfoIface>()}}});
+  v.push_back({"qItemInfoTable", [] { return static_cast<qObject*>(new qItemInfoTable()); }, {}});
+  v.push_back({"qStackTracer", [] { return static_cast<qObject*>(new qStackTracer()); },
+               {{41, Part<qStackTracer, qStackTracerIface>()}}});
+  v.push_back({"qStackTraceSrv", [] { return static_cast<qObject*>(new qStackTraceSrv()); },
+               {{44, Part<qStackTraceSrv, qStackTraceSrvIface>()}}});
+  v.push_back({"qRPGBaseObject",
+               [] { return static_cast<qObject*>(static_cast<qInventoryItemIface*>(new qRPGBaseObject(TYPE_OBJECT, 0))); },
+               {{33, Part<qInventoryItemIface, qGroundItem>()},
+                {9, [](qObject* o) { return static_cast<void*>(static_cast<qInventoryItemIface*>(o)); }},
+                {49, Part<qInventoryItemIface, qInventoryItem>()},
+                {2, [](qObject* o) {
+                   auto* item = static_cast<qInventoryItem*>(static_cast<qInventoryItemIface*>(o));
+                   return static_cast<void*>(static_cast<qRefObjectIface*>(&item->GetRefObject()));
+                 }}}});
+  return v;
+}
+
+class ObjectModel : public lwtest::LwTest {};
+
+TEST_F(ObjectModel, EveryClassAnswersItsIdsWithItsPartsAndReportsTheRest) {
+  for (const ClassCase& c : Classes()) {
+    qObject* o = c.make();
+    for (int id = 0; id <= 56; ++id) {
+      ClearReports();
+      void* got = o->CastTo(id);
+      auto it = c.parts.find(id);
+      if (it != c.parts.end()) {
+        EXPECT_EQ(got, it->second(o)) << c.name << " id " << id;
+        EXPECT_TRUE(Reports().empty()) << c.name << " id " << id;
+      } else {
+        EXPECT_EQ(got, nullptr) << c.name << " id " << id;
+        if (c.silent) {
+          EXPECT_TRUE(Reports().empty()) << c.name << " id " << id;
+        } else {
+          ASSERT_EQ(Reports().size(), 1u) << c.name << " id " << id;
+          EXPECT_EQ(Reports()[0].expr, "0");
+          EXPECT_EQ(Reports()[0].level, LT_CRIT);
+        }
+      }
+    }
+    o->Destroy();
+  }
+}
+
+TEST_F(ObjectModel, TypedCastsReachTheSameObjectFromEveryFace) {
+  qRPGBaseObject* o = new qRPGBaseObject(TYPE_OBJECT, 0);
+  qRefObjectIface* refs = cast_to<qRefObjectIface>(o);
+  ASSERT_NE(refs, nullptr);
+  EXPECT_NE(static_cast<void*>(refs), static_cast<void*>(o));  // a part, not the object
+  EXPECT_EQ(cast_to<qRefObjectIface>(refs), refs);             // the list answers 2 itself
+  EXPECT_EQ(cast_to<qGroundItem>(o), o);
+  EXPECT_EQ(cast_to<qInventoryItem>(o), o);
+  EXPECT_EQ(ToRPGObject(cast_to<qInventoryItemIface>(o)), o);
+  EXPECT_EQ(cast_to<qStringIface>(static_cast<qInventoryItemIface*>(nullptr)), nullptr);
+  EXPECT_TRUE(Reports().empty());
+  o->Destroy();
+}
+
+TEST_F(ObjectModel, DestroyThroughAnyFaceDeletesTheWholeObject) {
+  // Run under AddressSanitizer and LeakSanitizer: a part deleted on its own, or
+  // an object left behind, stops the test.
+  using Face = std::function<qObject*(qRPGBaseObject*)>;
+  std::vector<Face> faces = {
+      [](qRPGBaseObject* o) { return static_cast<qObject*>(static_cast<qInventoryItemIface*>(o)); },
+      [](qRPGBaseObject* o) { return static_cast<qObject*>(cast_to<qRefObjectIface>(o)); },
+      [](qRPGBaseObject* o) { return static_cast<qObject*>(static_cast<qInventoryItemIface*>(cast_to<qGroundItem>(o))); },
+  };
+  for (const Face& face : faces) {
+    qRPGBaseObject* o = new qRPGBaseObject(TYPE_OBJECT, 3);
+    iref<qInventoryItemIface> ref;
+    ref = o;
+    face(o)->Destroy();
+    EXPECT_EQ(ref.get(), nullptr);
+  }
+  qStackTraceSrvIface* srv = nullptr;
+  CreateStackTraceSrv(&srv);
+  srv->SetCount(3);
+  srv->CaptureStack(1);
+  srv->Destroy();
+  qStringIface* s = nullptr;
+  EXPECT_EQ(CreateString(&s), s);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->IsEmpty());
+  s->Destroy();
+  qLogConsoleIface* console = nullptr;
+  CreateLogConsole(&console);
+  ASSERT_NE(console, nullptr);
+  console->Destroy();
+}
+
+}  // namespace
