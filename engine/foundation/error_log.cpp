@@ -194,10 +194,12 @@ void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int 
   line[0] = 0;
   AppendLine(line, "!!!ERROR %s/%u!!!", GetTimeString().c_str(), static_cast<unsigned>(GameClock));
   size_t used = std::strlen(line);
-  va_list args;
-  va_start(args, number);
-  std::vsnprintf(line + used, sizeof line - used, tagFormat ? tagFormat : "", args);
-  va_end(args);
+  if (tagFormat) {
+    va_list args;
+    va_start(args, number);
+    std::vsnprintf(line + used, sizeof line - used, tagFormat, args);
+    va_end(args);
+  }
   AppendLine(line, ": ");
   if (!name) name = "";
   if (kind < sizeof kKindTexts / sizeof kKindTexts[0]) {

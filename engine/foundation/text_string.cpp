@@ -485,10 +485,11 @@ STRING operator+(const STRING& a, const char* b) { return STRING(a.c_str(), b); 
 STRING operator+(const char* a, const STRING& b) { return STRING(a, b.c_str()); }
 
 STRING Format(const char* format, ...) {
+  if (!format) return STRING();
   char buffer[4096] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return STRING(buffer);
 }

@@ -231,7 +231,8 @@ TEST(List, AssignmentAndTakeOver) {
   EXPECT_EQ(b.GetCapacity(), a.GetCapacity());
   EXPECT_NE(b.GetItems(), a.GetItems());
   EXPECT_EQ(b[2], 3);
-  b = b;
+  const LIST<int>& same = b;
+  b = same;
   EXPECT_EQ(b.Count(), 3);
 
   // Assigning an empty list keeps the array null.

@@ -80,8 +80,9 @@ TEST(StringBuffer, AssignAndAppendFromOwnBuffer) {
   EXPECT_TRUE(r.Replace(r.c_str() + 1, r.c_str()));  // "aby" by "xaby"
   EXPECT_EQ(r, "xxaby");
   STRING self("same");
-  self = self;
-  self.Copy(self);
+  const STRING& same = self;
+  self = same;
+  self.Copy(same);
   EXPECT_EQ(self, "same");
 }
 
