@@ -1461,3 +1461,11 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
 }
 
 }  // namespace plat::gfx
+
+namespace plat::gfx {
+void DeleteProgram(GLuint program) {
+  if (!program) return;
+  Locations().erase(program);
+  glDeleteProgram(program);
+}
+}  // namespace plat::gfx

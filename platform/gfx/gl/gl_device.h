@@ -244,6 +244,8 @@ void BindStandardAttributes(GLuint program);
 
 // Compiles and links; on failure `log` holds the compiler's words.
 GLuint BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log);
+// Deletes a program and forgets what the device knew of it.
+void DeleteProgram(GLuint program);
 
 class GlDevice final : public IDirect3DDevice9 {
  public:

@@ -1,0 +1,524 @@
+#include "platform/gfx/image_file.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <tiffio.h>
+
+#include "platform/base/paths.h"
+#include "platform/gfx/pixel_format.h"
+
+namespace plat::gfx {
+
+namespace {
+
+constexpr long long kMaxPixels = 64ll << 20;  // refuse images of more than 64 million pixels
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+
+bool SizeOk(long long w, long long h, std::string& error) {
+  if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || w * h > kMaxPixels) {
+    error = "bad image size " + std::to_string(w) + " x " + std::to_string(h);
+    return false;
+  }
+  return true;
+}
+
+void Allocate(Image& img, int w, int h, D3DFORMAT f) {
+  img.width = w;
+  img.height = h;
+  img.format = f;
+  img.pixels.assign(SurfaceBytes(f, w, h), 0);
+}
+
+// ---- BMP
+
+int MaskShift(uint32_t mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++s;
+  }
+  return s;
+}
+int MaskBits(uint32_t mask) {
+  int n = 0;
+  for (; mask; mask >>= 1) n += int(mask & 1);
+  return n;
+}
+uint32_t Channel(uint32_t v, uint32_t mask) {
+  if (!mask) return 0;
+  uint32_t x = (v & mask) >> MaskShift(mask);
+  int bits = MaskBits(mask);
+  if (bits >= 8) return x >> (bits - 8);
+  uint32_t max = (1u << bits) - 1;
+  return (x * 255 + max / 2) / max;
+}
+
+bool DecodeBmp(std::string_view b, Image& img, std::string& error) {
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(b.data());
+  size_t n = b.size();
+  if (n < 26) return error = "BMP: truncated header", false;
+  uint32_t dataOffset = Le32(d + 10), headerSize = Le32(d + 14);
+  if (headerSize < 12 || 14 + size_t(headerSize) > n) return error = "BMP: truncated header", false;
+  long long w, h;
+  int bpp;
+  uint32_t compression = 0, colors = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};
+  if (headerSize == 12) {
+    w = Le16(d + 18);
+    h = int16_t(Le16(d + 20));
+    bpp = int(Le16(d + 24));
+  } else {
+    if (n < 14 + 40) return error = "BMP: truncated header", false;
+    w = int32_t(Le32(d + 18));
+    h = int32_t(Le32(d + 22));
+    bpp = int(Le16(d + 28));
+    compression = Le32(d + 30);
+    colors = Le32(d + 46);
+    if (compression == 3 || compression == 6) {
+      size_t at = headerSize >= 52 ? 14 + 40 : 14 + headerSize;
+      if (at + 12 > n) return error = "BMP: truncated masks", false;
+      for (int i = 0; i < 3; ++i) masks[i] = Le32(d + at + 4 * size_t(i));
+      if (headerSize >= 56 || compression == 6) masks[3] = at + 16 <= n ? Le32(d + at + 12) : 0;
+    }
+  }
+  bool topDown = h < 0;
+  if (topDown) h = -h;
+  if (!SizeOk(w, h, error)) return false;
+  if (compression != 0 && compression != 3 && compression != 6)
+    return error = "BMP: compression " + std::to_string(compression) + " is not read", false;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    return error = "BMP: " + std::to_string(bpp) + " bits per pixel is not read", false;
+  size_t stride = (size_t(w) * size_t(bpp) + 31) / 32 * 4;
+  if (dataOffset > n || stride * size_t(h) > n - dataOffset) return error = "BMP: truncated pixel data", false;
+  int W = int(w), H = int(h);
+  if (bpp <= 8) {
+    size_t paletteAt = 14 + headerSize;
+    size_t entry = headerSize == 12 ? 3 : 4;
+    size_t count = colors ? colors : (size_t(1) << bpp);
+    if (count > 256) count = 256;
+    if (paletteAt + count * entry > n) return error = "BMP: truncated palette", false;
+    Allocate(img, W, H, D3DFMT_P8);
+    for (size_t i = 0; i < count; ++i) {
+      const uint8_t* e = d + paletteAt + i * entry;
+      img.palette[i] = 0xFF000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+    }
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* row = d + dataOffset + stride * size_t(topDown ? y : H - 1 - y);
+      uint8_t* out = &img.pixels[size_t(y) * size_t(W)];
+      for (int x = 0; x < W; ++x) {
+        int bit = x * bpp;
+        out[x] = uint8_t((row[bit / 8] >> (8 - bpp - bit % 8)) & ((1 << bpp) - 1));
+      }
+    }
+    return true;
+  }
+  D3DFORMAT f;
+  if (bpp == 24) f = D3DFMT_R8G8B8;
+  else if (bpp == 16) f = (compression == 3 && masks[1] == 0x07E0) ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
+  else f = (compression != 0 && masks[3] != 0) ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  Allocate(img, W, H, f);
+  size_t rowBytes = RowPitch(f, W);
+  for (int y = 0; y < H; ++y) {
+    const uint8_t* row = d + dataOffset + stride * size_t(topDown ? y : H - 1 - y);
+    uint8_t* out = &img.pixels[size_t(y) * rowBytes];
+    if (compression == 0 || (bpp == 16 && f == D3DFMT_R5G6B5 && masks[0] == 0xF800 && masks[2] == 0x1F) ||
+        (bpp == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF)) {
+      std::memcpy(out, row, rowBytes);
+    } else {
+      for (int x = 0; x < W; ++x) {
+        uint32_t v = bpp == 16 ? Le16(row + 2 * x) : Le32(row + 4 * x);
+        uint32_t c = (Channel(v, masks[3]) << 24) | (Channel(v, masks[0]) << 16) | (Channel(v, masks[1]) << 8) |
+                     Channel(v, masks[2]);
+        if (!masks[3]) c |= 0xFF000000u;
+        ArgbToRow(f, &c, 1, out + x * (bpp / 8), nullptr);
+      }
+    }
+  }
+  return true;
+}
+
+// ---- TGA
+
+bool DecodeTga(std::string_view b, Image& img, std::string& error) {
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(b.data());
+  size_t n = b.size();
+  if (n < 18) return error = "TGA: truncated header", false;
+  int idLength = d[0], mapType = d[1], type = d[2];
+  int mapFirst = int(Le16(d + 3)), mapLength = int(Le16(d + 5)), mapBits = d[7];
+  int W = int(Le16(d + 12)), H = int(Le16(d + 14)), bpp = d[16], desc = d[17];
+  if (!SizeOk(W, H, error)) return false;
+  bool rle = type >= 9;
+  int base = rle ? type - 8 : type;
+  if (base < 1 || base > 3) return error = "TGA: image type " + std::to_string(type) + " is not read", false;
+  size_t at = 18 + size_t(idLength);
+  std::array<uint32_t, 256> palette{};
+  if (mapType == 1) {
+    int entryBytes = (mapBits + 7) / 8;
+    if (entryBytes < 2 || entryBytes > 4) return error = "TGA: bad colour map", false;
+    if (at + size_t(mapLength) * size_t(entryBytes) > n) return error = "TGA: truncated colour map", false;
+    for (int i = 0; i < mapLength; ++i) {
+      const uint8_t* e = d + at + size_t(i) * size_t(entryBytes);
+      uint32_t c;
+      if (entryBytes == 2) {
+        uint32_t v = Le16(e);
+        RowToArgb(D3DFMT_X1R5G5B5, reinterpret_cast<const uint8_t*>(&v), 1, &c, nullptr);
+      } else {
+        c = (entryBytes == 4 ? uint32_t(e[3]) << 24 : 0xFF000000u) | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
+      }
+      int index = mapFirst + i;
+      if (index >= 0 && index < 256) palette[size_t(index)] = c;
+    }
+    at += size_t(mapLength) * size_t(entryBytes);
+  }
+  int alphaBits = desc & 15;
+  D3DFORMAT f;
+  if (base == 1) {
+    if (bpp != 8 || mapType != 1) return error = "TGA: colour-mapped images need 8 bits and a map", false;
+    f = D3DFMT_P8;
+  } else if (base == 3) {
+    if (bpp != 8) return error = "TGA: grey images need 8 bits", false;
+    f = D3DFMT_L8;
+  } else if (bpp == 15 || bpp == 16) {
+    f = alphaBits ? D3DFMT_A1R5G5B5 : D3DFMT_X1R5G5B5;
+  } else if (bpp == 24) {
+    f = D3DFMT_R8G8B8;
+  } else if (bpp == 32) {
+    f = alphaBits ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  } else {
+    return error = "TGA: " + std::to_string(bpp) + " bits per pixel is not read", false;
+  }
+  int pixelBytes = (bpp + 7) / 8;
+  size_t total = size_t(W) * size_t(H);
+  std::vector<uint8_t> raw(total * size_t(pixelBytes));
+  if (!rle) {
+    if (at + raw.size() > n) return error = "TGA: truncated pixel data", false;
+    std::memcpy(raw.data(), d + at, raw.size());
+  } else {
+    size_t out = 0;
+    while (out < total) {
+      if (at >= n) return error = "TGA: truncated run", false;
+      int header = d[at++];
+      size_t count = size_t(header & 0x7F) + 1;
+      if (count > total - out) return error = "TGA: run beyond the image", false;
+      if (header & 0x80) {
+        if (at + size_t(pixelBytes) > n) return error = "TGA: truncated run", false;
+        for (size_t k = 0; k < count; ++k) std::memcpy(&raw[(out + k) * size_t(pixelBytes)], d + at, size_t(pixelBytes));
+        at += size_t(pixelBytes);
+      } else {
+        if (at + count * size_t(pixelBytes) > n) return error = "TGA: truncated run", false;
+        std::memcpy(&raw[out * size_t(pixelBytes)], d + at, count * size_t(pixelBytes));
+        at += count * size_t(pixelBytes);
+      }
+      out += count;
+    }
+  }
+  Allocate(img, W, H, f);
+  img.palette = palette;
+  bool topOrigin = (desc & 0x20) != 0, rightOrigin = (desc & 0x10) != 0;
+  size_t rowBytes = RowPitch(f, W);
+  for (int y = 0; y < H; ++y) {
+    int sy = topOrigin ? y : H - 1 - y;
+    for (int x = 0; x < W; ++x) {
+      int sx = rightOrigin ? W - 1 - x : x;
+      std::memcpy(&img.pixels[size_t(y) * rowBytes + size_t(x) * size_t(pixelBytes)],
+                  &raw[(size_t(sy) * size_t(W) + size_t(sx)) * size_t(pixelBytes)], size_t(pixelBytes));
+    }
+  }
+  return true;
+}
+
+// ---- PNG
+
+bool DecodePng(std::string_view b, Image& img, std::string& error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, b.data(), b.size())) return error = std::string("PNG: ") + png.message, false;
+  if (!SizeOk(png.width, png.height, error)) {
+    png_image_free(&png);
+    return false;
+  }
+  bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 || (png.flags & 0) != 0;
+  png.format = PNG_FORMAT_BGRA;
+  Allocate(img, int(png.width), int(png.height), alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  if (!png_image_finish_read(&png, nullptr, img.pixels.data(), 0, nullptr)) {
+    error = std::string("PNG: ") + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  return true;
+}
+
+// ---- JPEG
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void JpegFail(j_common_ptr info) {
+  auto* e = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+bool DecodeJpeg(std::string_view b, Image& img, std::string& error) {
+  jpeg_decompress_struct info;
+  JpegError err;
+  info.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  err.message[0] = 0;
+  std::vector<uint8_t> row;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&info);
+    error = std::string("JPEG: ") + err.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&info);
+  if (!SizeOk(info.output_width, info.output_height, error) || info.output_components != 3) {
+    jpeg_destroy_decompress(&info);
+    if (error.empty()) error = "JPEG: unexpected colour layout";
+    return false;
+  }
+  Allocate(img, int(info.output_width), int(info.output_height), D3DFMT_X8R8G8B8);
+  row.resize(size_t(info.output_width) * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    int y = int(info.output_scanline);
+    jpeg_read_scanlines(&info, rows, 1);
+    uint8_t* out = &img.pixels[size_t(y) * size_t(img.width) * 4];
+    for (int x = 0; x < img.width; ++x) {
+      out[4 * x] = row[3 * size_t(x) + 2];
+      out[4 * x + 1] = row[3 * size_t(x) + 1];
+      out[4 * x + 2] = row[3 * size_t(x)];
+      out[4 * x + 3] = 255;
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// ---- GIF
+
+struct GifSource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+int GifRead(GifFileType* gif, GifByteType* out, int count) {
+  auto* s = static_cast<GifSource*>(gif->UserData);
+  size_t n = std::min(size_t(count), s->size - s->at);
+  std::memcpy(out, s->data + s->at, n);
+  s->at += n;
+  return int(n);
+}
+
+bool DecodeGif(std::string_view b, Image& img, std::string& error) {
+  GifSource source{reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0};
+  int code = 0;
+  GifFileType* gif = DGifOpen(&source, GifRead, &code);
+  if (!gif) return error = std::string("GIF: ") + GifErrorString(code), false;
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    error = std::string("GIF: ") + (GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "no image");
+    DGifCloseFile(gif, &code);
+    return false;
+  }
+  const SavedImage& frame = gif->SavedImages[0];
+  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+  int W = gif->SWidth, H = gif->SHeight;
+  if (!map || !SizeOk(W, H, error)) {
+    if (error.empty()) error = "GIF: no colour map";
+    DGifCloseFile(gif, &code);
+    return false;
+  }
+  int transparent = -1;
+  GraphicsControlBlock gcb;
+  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  Allocate(img, W, H, D3DFMT_P8);
+  for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+    const GifColorType& c = map->Colors[i];
+    img.palette[size_t(i)] = 0xFF000000u | (uint32_t(c.Red) << 16) | (uint32_t(c.Green) << 8) | c.Blue;
+  }
+  if (transparent >= 0 && transparent < 256) img.palette[size_t(transparent)] &= 0x00FFFFFF;
+  uint8_t fill = uint8_t(transparent >= 0 ? transparent : gif->SBackGroundColor);
+  std::fill(img.pixels.begin(), img.pixels.end(), fill);
+  const GifImageDesc& r = frame.ImageDesc;
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width; ++x) {
+      int tx = r.Left + x, ty = r.Top + y;
+      if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
+      img.pixels[size_t(ty) * size_t(W) + size_t(tx)] = frame.RasterBits[size_t(y) * size_t(r.Width) + size_t(x)];
+    }
+  DGifCloseFile(gif, &code);
+  return true;
+}
+
+// ---- TIFF
+
+struct TiffSource {
+  const uint8_t* data;
+  toff_t size;
+  toff_t at;
+};
+tsize_t TiffRead(thandle_t h, tdata_t out, tsize_t n) {
+  auto* s = static_cast<TiffSource*>(h);
+  toff_t count = std::min<toff_t>(toff_t(n), s->at < s->size ? s->size - s->at : 0);
+  std::memcpy(out, s->data + s->at, size_t(count));
+  s->at += count;
+  return tsize_t(count);
+}
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<TiffSource*>(h);
+  toff_t base = whence == SEEK_CUR ? s->at : whence == SEEK_END ? s->size : 0;
+  s->at = base + off;
+  return s->at;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
+int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, tdata_t, toff_t) {}
+
+bool DecodeTiff(std::string_view b, Image& img, std::string& error) {
+  TiffSource source{reinterpret_cast<const uint8_t*>(b.data()), toff_t(b.size()), 0};
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  TIFF* tif = TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                             TiffUnmap);
+  if (!tif) return error = "TIFF: not a readable file", false;
+  uint32_t w = 0, h = 0;
+  uint16_t extra = 0;
+  uint16_t* extraTypes = nullptr;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  if (!SizeOk(w, h, error)) {
+    TIFFClose(tif);
+    return false;
+  }
+  std::vector<uint32_t> abgr(size_t(w) * h);
+  if (!TIFFReadRGBAImageOriented(tif, w, h, abgr.data(), ORIENTATION_TOPLEFT, 0)) {
+    TIFFClose(tif);
+    return error = "TIFF: the pixels cannot be read", false;
+  }
+  TIFFClose(tif);
+  Allocate(img, int(w), int(h), extra ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  for (size_t i = 0; i < abgr.size(); ++i) {
+    uint32_t p = abgr[i];
+    uint32_t c = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    std::memcpy(&img.pixels[4 * i], &c, 4);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint32_t> Image::ToArgb() const {
+  std::vector<uint32_t> argb(size_t(width) * size_t(height));
+  ConvertImage(format, pixels.data(), RowPitch(format, width), palette.data(), D3DFMT_A8R8G8B8,
+               reinterpret_cast<uint8_t*>(argb.data()), size_t(width) * 4, nullptr, width, height);
+  return argb;
+}
+
+bool DecodeImage(std::string_view b, Image& out, std::string& error) {
+  out = Image{};
+  auto starts = [&](const char* magic, size_t n) { return b.size() >= n && std::memcmp(b.data(), magic, n) == 0; };
+  if (starts("\x89PNG", 4)) {
+    out.fileFormat = D3DXIFF_PNG;
+    return DecodePng(b, out, error);
+  }
+  if (starts("\xFF\xD8", 2)) {
+    out.fileFormat = D3DXIFF_JPG;
+    return DecodeJpeg(b, out, error);
+  }
+  if (starts("GIF8", 4)) {
+    out.fileFormat = D3DXIFF_GIF;
+    return DecodeGif(b, out, error);
+  }
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+    out.fileFormat = D3DXIFF_TIFF;
+    return DecodeTiff(b, out, error);
+  }
+  if (starts("BM", 2)) {
+    out.fileFormat = D3DXIFF_BMP;
+    return DecodeBmp(b, out, error);
+  }
+  // TGA has no magic number: the header's types must make sense.
+  if (b.size() >= 18) {
+    uint8_t mapType = uint8_t(b[1]), type = uint8_t(b[2]);
+    if (mapType <= 1 && (type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11)) {
+      out.fileFormat = D3DXIFF_TGA;
+      return DecodeTga(b, out, error);
+    }
+  }
+  error = "not an image file this program reads";
+  return false;
+}
+
+bool ReadImageFile(std::string_view name, Image& out, std::string& error) {
+  std::string bytes;
+  if (!ReadWholeFile(name, bytes)) {
+    error = std::string(name) + ": the file cannot be read";
+    return false;
+  }
+  if (!DecodeImage(bytes, out, error)) {
+    error = std::string(name) + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+std::string EncodeBmp(const uint32_t* argb, int width, int height, bool alpha) {
+  int bpp = alpha ? 32 : 24;
+  size_t stride = (size_t(width) * size_t(bpp) / 8 + 3) / 4 * 4;
+  size_t dataSize = stride * size_t(height);
+  std::string out(54 + dataSize, '\0');
+  auto put16 = [&](size_t at, uint32_t v) {
+    out[at] = char(v & 255);
+    out[at + 1] = char((v >> 8) & 255);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, uint32_t(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, uint32_t(width));
+  put32(22, uint32_t(height));
+  put16(26, 1);
+  put16(28, uint32_t(bpp));
+  put32(34, uint32_t(dataSize));
+  put32(38, 2835);
+  put32(42, 2835);
+  for (int y = 0; y < height; ++y) {
+    size_t row = 54 + stride * size_t(height - 1 - y);  // bottom-up
+    for (int x = 0; x < width; ++x) {
+      uint32_t c = argb[size_t(y) * size_t(width) + size_t(x)];
+      size_t at = row + size_t(x) * size_t(bpp / 8);
+      out[at] = char(c & 255);
+      out[at + 1] = char((c >> 8) & 255);
+      out[at + 2] = char((c >> 16) & 255);
+      if (alpha) out[at + 3] = char(c >> 24);
+    }
+  }
+  return out;
+}
+
+}  // namespace plat::gfx
