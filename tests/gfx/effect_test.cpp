@@ -8,13 +8,13 @@
 #include "platform/gfx/d3dx9.h"
 #include "platform/gfx/effect_file.h"
 #include "tests/gfx/gfx_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace gfxtest {
 namespace {
 
 std::string DemoFile(const char* name) {
-  const char* source = std::getenv("GW_SOURCE_DIR");
-  return std::string(source ? source : "../..") + "/data/demo/vid/" + name;
+  return gwtest::DataDir() + "/../../data/demo/vid/" + name;
 }
 
 class EffectTest : public DeviceTest {
