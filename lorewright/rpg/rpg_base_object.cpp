@@ -36,8 +36,8 @@ qRPGBaseObject::qRPGBaseObject(int _iType, int _iParamsCount)
 }
 
 qRPGBaseObject::~qRPGBaseObject() {
-  for (qInventoryItemIface*& p : m_apParentObj) {
-    if (p) RemoveParent(p, true);
+  for (iref<qInventoryItemIface>& p : m_apParentObj) {
+    if (p.get()) RemoveParent(p.get(), true);
   }
   delete[] m_aiParams;
   delete[] m_aiSkillValues;
@@ -158,13 +158,14 @@ int qRPGBaseObject::RecalcAddonSkill(int _iParamNum) {
   if (type == TYPE_HERO) {
     if (bAddon) add = m_pOwnerFW->CallScriptFunction(formula, "%d%d", GetId(), _iParamNum);
     int bonus = 0;
-    for (qInventoryItemIface* pParent : m_apParentObj) {
-      if (pParent && UsesParentBonus(pParent)) bonus = WrapAdd(bonus, pParent->GetSkillValue(_iParamNum));
+    for (iref<qInventoryItemIface>& pParent : m_apParentObj) {
+      if (pParent.get() && UsesParentBonus(pParent.get()))
+        bonus = WrapAdd(bonus, pParent->GetSkillValue(_iParamNum));
     }
     add = WrapAdd(add, bonus);
     SetParentBonusFlag(_iParamNum, bonus != 0);
   } else if (bAddon) {
-    int parentId = m_apParentObj[0] ? m_apParentObj[0]->GetId() : -1;
+    int parentId = m_apParentObj[0].get() ? m_apParentObj[0]->GetId() : -1;
     add = m_pOwnerFW->CallScriptFunction(formula, "%d%d%d", GetId(), parentId, _iParamNum);
   }
   return add;
@@ -204,11 +205,11 @@ void qRPGBaseObject::AddParent(qInventoryItemIface* _pParentObj) {
   if (!LW_VERIFY(_pParentObj, LT_ERR, "_pParentObj")) return;
   int empty = -1;
   for (int i = 0; i < MAX_PARENT_CNT; ++i) {
-    LW_VERIFY(m_apParentObj[i] != _pParentObj, LT_ERR, "m_apParentObj[ i ] != _pParentObj");
-    if (!m_apParentObj[i] && empty < 0) empty = i;
+    LW_VERIFY(m_apParentObj[i].get() != _pParentObj, LT_ERR, "m_apParentObj[ i ] != _pParentObj");
+    if (!m_apParentObj[i].get() && empty < 0) empty = i;
   }
   if (!LW_VERIFY(empty >= 0, LT_CRIT, "EmptyParent >= 0")) return;
-  m_apParentObj[empty] = _pParentObj;
+  m_apParentObj[empty].Set(_pParentObj);
   _pParentObj->AddChild(this);
   RecalcAll();
 }
@@ -216,9 +217,9 @@ void qRPGBaseObject::AddParent(qInventoryItemIface* _pParentObj) {
 void qRPGBaseObject::RemoveParent(qInventoryItemIface* _pParentObj, bool _bNoRecalc) {
   if (!LW_VERIFY(_pParentObj, LT_ERR, "_pParentObj")) return;
   bool ret = false;
-  for (qInventoryItemIface*& p : m_apParentObj) {
-    if (p == _pParentObj) {
-      p = nullptr;
+  for (iref<qInventoryItemIface>& p : m_apParentObj) {
+    if (p.get() == _pParentObj) {
+      p.Release();
       _pParentObj->RemoveChild(this);
       ret = true;
       break;
@@ -231,7 +232,7 @@ void qRPGBaseObject::RemoveParent(qInventoryItemIface* _pParentObj, bool _bNoRec
 qInventoryItemIface* qRPGBaseObject::GetParent(int _iSlot) {
   if (!LW_VERIFY(_iSlot >= 0 && _iSlot < MAX_PARENT_CNT, LT_CRIT, "_iSlot >= 0 && _iSlot < MAX_PARENT_CNT"))
     return nullptr;
-  return m_apParentObj[_iSlot];
+  return m_apParentObj[_iSlot].get();
 }
 
 // Only the hero base keeps children.
@@ -358,5 +359,16 @@ qInventoryIface* qRPGBaseObject::GetCustInv() {
   LW_REPORT(LT_ERR, "0");
   return nullptr;
 }
+
+}  // namespace lw
+
+#include "lorewright/rpg/rpg_object_factory.h"
+
+namespace lw {
+
+// A plain object ("Objects") has no parameters.
+LW_REGISTER_RPG_OBJECT_TYPE(TYPE_OBJECT, [](int _iType, qRPGFrameWork*) -> qRPGBaseObject* {
+  return new qRPGBaseObject(_iType, 0);
+})
 
 }  // namespace lw

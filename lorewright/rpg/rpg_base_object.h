@@ -13,6 +13,7 @@
 #include "lorewright/inventory/ground_item.h"
 #include "lorewright/rpg/rpg_types.h"
 #include "lorewright/utils/qstring.h"
+#include "lorewright/utils/ref_object.h"
 
 namespace lw {
 
@@ -126,7 +127,9 @@ class qRPGBaseObject : public qGroundItem {
   int m_iBonusParam = -1;
   bool m_bChanged = true;
   bool m_bViewChanged = true;
-  qInventoryItemIface* m_apParentObj[MAX_PARENT_CNT] = {nullptr, nullptr, nullptr, nullptr};
+  // Parents are held through iref, so that a parent destroyed before its
+  // children leaves an empty slot rather than a dangling pointer.
+  iref<qInventoryItemIface> m_apParentObj[MAX_PARENT_CNT];
 
  private:
   static int ms_iHeroFormula;

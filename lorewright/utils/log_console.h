@@ -76,8 +76,6 @@ class qLogConsole : public qLogConsoleIface {
   int m_aiArea[4] = {0, 0, 0, 0};
   std::vector<Line> m_Lines;
   int m_iOption = 0;
-  int m_iReserved1 = 0;
-  int m_iReserved2 = 0;
 };
 
 // The library's one log console (null until the main window or the dialog

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lorewright/rpg/rpg_base_object.h"
+#include "lorewright/rpg/rpg_object_factory.h"
 #include "lorewright/utils/assert.h"
 #include "lorewright/utils/log_console.h"
 
@@ -39,6 +42,8 @@ class LwTest : public ::testing::Test {
   // replaced by "N", for comparing with golden files.
   std::string LogDump() const;
   lw::qLogConsole* Console() const { return console_; }
+  // Starts a new, empty global console.
+  void ClearLog();
 
  private:
   std::vector<AssertReport> reports_;
@@ -65,6 +70,14 @@ class TestObject : public lw::qRPGBaseObject {
   bool usesParentBonus = false;
   std::vector<std::pair<int, bool>> parentBonusFlags;
 
+  // Parameter keys (exact) and the indices each names.
+  static std::map<std::string, std::vector<int>> paramKeys;
+  // Description entries: FormatInfoParam writes "key:entry".
+  std::vector<std::string> infoEntries;
+
+  bool GetParamIndex(const char* key, int keyLen, int* count, int* indices) override;
+  int GetInfoParamsCount() override { return static_cast<int>(infoEntries.size()); }
+  void FormatInfoParam(const char* key, int keyLen, std::string& out, int entry) override;
   void InitParamFlagArrays() override;
   void SetupParamFlags() override;
   void OnSkillChanged(int param, int old, int now) override;
@@ -79,5 +92,24 @@ class TestObject : public lw::qRPGBaseObject {
  private:
   static uint8_t addon_[lw::MAX_RPGPARAMSCOUNT], recalcAll_[lw::MAX_RPGPARAMSCOUNT], list_[lw::MAX_RPGPARAMSCOUNT];
 };
+
+// Makes every object type (but 1, which no class makes) a TestObject while it
+// lives, with the parameter counts of paramsByType (8 when not listed).
+class TestTypes {
+ public:
+  TestTypes();
+  static std::map<int, int> paramsByType;
+
+ private:
+  std::vector<std::unique_ptr<lw::qScopedRPGObjectCreator>> scoped_;
+};
+
+// A text dump of a framework: its objects with their values, the lists, the
+// four text tables and the files read, for comparing with golden files.
+std::string DumpFrameWork(lw::qRPGFrameWorkIface* fw);
+
+// Compares text with a golden file under tests/data/lorewright; with
+// LW_UPDATE_GOLDEN=1 in the environment it writes the file instead.
+void ExpectGolden(const std::string& name, const std::string& text);
 
 }  // namespace lwtest
