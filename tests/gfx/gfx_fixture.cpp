@@ -19,7 +19,7 @@ namespace gfxtest {
 
 }  // namespace gfxtest
 
-// The OpenGL driver keeps a few allocations for the life of the process.
+// The OpenGL driver and fontconfig keep a few allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libEGL_mesa\nleak:swrast_dri\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\nleak:libgallium\n";
+  return "leak:libEGL_mesa\nleak:swrast_dri\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\nleak:libgallium\nleak:libfontconfig\n";
 }
