@@ -1,0 +1,143 @@
+#include "engine/script/script.h"
+
+#include <cstring>
+
+#include "engine/foundation/edition.h"
+#include "engine/script/script_log.h"
+
+SCRIPT::SCRIPT() {
+  for (int i = 0; i < 256; ++i) actionSlots_[i] = eventSlots_[i] = -1;
+}
+
+SCRIPT::~SCRIPT() { Clear(); }
+
+void SCRIPT::Clear() {
+  code_.clear();
+  code_.shrink_to_fit();
+  compiledCode_.clear();
+  compiledCode_.shrink_to_fit();
+  source_.clear();
+  source_.shrink_to_fit();
+  stack_.Clear();
+  names_.Clear();
+  defines_.Clear();
+  ifdefDepth_ = 0;
+  mainIndex_ = -1;
+  cursor_ = end_ = nullptr;
+  cursorSet_ = false;
+  noSubstitution_ = false;
+  abort_ = 0;
+  valueExpected_ = false;
+  currentFunction_ = kNoFunction;
+  for (int i = 0; i < 256; ++i) actionSlots_[i] = eventSlots_[i] = -1;
+  referenceArgument_ = false;
+  includeDepth_ = 0;
+  expansions_.clear();
+  cleanCursor_ = nullptr;
+  codeLines_.clear();
+  records_.clear();
+  recordLinks_.clear();
+  externEntries_.clear();
+  argumentNames_.clear();
+  argumentNamesMade_.clear();
+  ++generation_;
+}
+
+void SCRIPT::Error(int kind, const STRING& text, int number) {
+  ScriptReport(Format("SCRIPT '%s' line %i", static_cast<const char*>(fileName_), line_ + 1), kind, text, number);
+  if (!cursorSet_) return;
+  abort_ = 1;
+  if (source_.empty() || cursor_ == nullptr) return;
+  // 60 characters around the cursor, and a caret under the cursor's character.
+  const char* begin = source_.data();
+  const char* limit = begin + source_.size();
+  char excerpt[61];
+  for (int i = 0; i < 60; ++i) {
+    const char* p = cursor_ - 30 + i;
+    char c = (p >= begin && p < limit) ? *p : ' ';
+    if (c == '\n' || c == '\r' || c == '\t') c = '?';
+    excerpt[i] = c;
+  }
+  excerpt[60] = 0;
+  char caret[61];
+  std::memset(caret, ' ', 60);
+  caret[30] = '^';
+  caret[60] = 0;
+  ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, excerpt, 0);
+  ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, caret, 0);
+}
+
+// --- value stack ---
+
+int SCRIPT::StackCount() const { return stack_.Count(); }
+
+SCRIPTSTACK& SCRIPT::StackSlot(int i) { return stack_[i]; }
+
+int SCRIPT::NameCount() const { return names_.Count(); }
+
+STRING SCRIPT::GetName(int i) const { return names_.GetName(i); }
+
+const SCRIPTVAR& SCRIPT::NameData(int i) const { return names_[i]; }
+
+int SCRIPT::FindName(const STRING& name) const { return names_.Find(name); }
+
+void SCRIPT::PushInt(int32_t v) { stack_.Push(SCRIPTSTACK(v, SlotName())); }
+
+void SCRIPT::PushInt(int32_t v, const char* name) { stack_.Push(SCRIPTSTACK(v, SlotName(name))); }
+
+void SCRIPT::PushString(const STRING& text) { stack_.Push(SCRIPTSTACK(text, SlotName())); }
+
+void SCRIPT::PushString(const STRING& text, const char* name) { stack_.Push(SCRIPTSTACK(text, SlotName(name))); }
+
+void SCRIPT::PushSprite(SpriteHandle sprite, const char* name) {
+  stack_.Push(SCRIPTSTACK::Sprite(ValidSprite(sprite) ? sprite : 0, SlotName(name)));
+}
+
+// Pops below the bottom of the stack (a built-in that takes more than its
+// declaration gives) read nothing: they give 0 or the empty text.
+static bool StackEmpty(int count) {
+  if (count > 0) return false;
+  ScriptLog("!!!ERROR!!!SCRIPT: pop from an empty stack");
+  return true;
+}
+
+int32_t SCRIPT::PopInt() {
+  if (StackEmpty(stack_.Count())) return 0;
+  const int32_t v = stack_[stack_.Count() - 1].GetInt();
+  stack_.SetCount(stack_.Count() - 1);
+  return v;
+}
+
+STRING SCRIPT::PopString() {
+  if (StackEmpty(stack_.Count())) return STRING();
+  STRING text = stack_[stack_.Count() - 1].GetString();
+  stack_.SetCount(stack_.Count() - 1);
+  return text;
+}
+
+SpriteHandle SCRIPT::PopSprite() {
+  if (StackEmpty(stack_.Count())) return 0;
+  const SCRIPTSTACK& top = stack_[stack_.Count() - 1];
+  const int32_t v = top.GetInt();
+  const bool sprite = top.IsSprite();
+  stack_.SetCount(stack_.Count() - 1);
+  if (v != 0 && (!sprite || !ValidSprite(v))) {
+    ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL,
+                 IsLaterEdition() ? "this variable is not sprite" : "this variable is not unit", v);
+    return 0;
+  }
+  return v;
+}
+
+bool SCRIPT::IsTopString() const { return stack_.Count() > 0 && stack_[stack_.Count() - 1].IsString(); }
+
+bool SCRIPT::ValidSprite(SpriteHandle handle) {
+  return handle != 0 && host_ != nullptr && host_->IsLiveSprite(handle);
+}
+
+SCRIPTSTACK* SCRIPT::ResolveStorage(int32_t handle) {
+  if ((handle & ~0x00FFFFFF) != kStorageTag) return nullptr;
+  const int element = handle & 0x00FFFFFF;
+  if (element >= stack_.Count()) return nullptr;
+  return &stack_[element];
+}

@@ -1,0 +1,294 @@
+// SCRIPT: the script engine of one map. It compiles a script source file or
+// reads a compiled image, keeps every variable and every value under
+// computation on one value stack, keeps the name table (functions, built-in
+// declarations, variables, labels) and the byte code, and runs script
+// functions on the engine's request.
+//
+// The language has no run-time frames for variables: every variable element
+// and every parameter gets one fixed slot at the bottom of the value stack
+// when it is compiled, and the byte code addresses slots by index.
+//
+// The operations live in one file per stage: script.cpp (the object, its
+// values and reports), lexer.cpp (preprocessor and scanner), compiler.cpp,
+// code_image.cpp, machine.cpp, host.cpp (what the map calls) and
+// source_lines.cpp (errors with source lines).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/list.h"
+#include "engine/foundation/text_string.h"
+#include "engine/script/script_host.h"
+#include "engine/script/script_stack.h"
+#include "engine/script/script_var.h"
+
+class STREAM;
+class ImageReader;
+
+// Sizes of the compiler.
+constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
+constexpr int kScriptSlotLimit = 0xFFFFFF;    // value-stack slots of a script
+constexpr int kScriptIncludeDepth = 32;       // nested #include files
+constexpr int kScriptNameLimit = 4096;        // a name or line keeps 4,095 characters
+constexpr int kScriptBreakLimit = 128;        // pending breaks of one loop
+
+// The error kinds of the error log that the script reports with.
+enum : int {
+  SCRIPT_ERR_MEMORY = 2,
+  SCRIPT_ERR_CREATE = 3,
+  SCRIPT_ERR_INVALID = 4,
+  SCRIPT_ERR_OPEN = 7,
+  SCRIPT_ERR_GENERAL = 10,
+  SCRIPT_ERR_MISSING = 13,
+  SCRIPT_ERR_UNKNOWN = 14,
+};
+
+class SCRIPT {
+ public:
+  SCRIPT();
+  ~SCRIPT();
+  SCRIPT(const SCRIPT&) = delete;
+  SCRIPT& operator=(const SCRIPT&) = delete;
+
+  // Empties the object: no code, no names, no values. Keeps the line and the
+  // file name of the last compilation, so that a later report names them.
+  void Clear();
+  // The compile-error report: one error line with the file and line, and while
+  // source is held an excerpt with a caret under the cursor. Stops a running
+  // compilation.
+  void Error(int kind, const STRING& text, int number);
+
+  // --- value stack (the machine and the built-in dispatcher) ---
+  void PushInt(int32_t v);
+  void PushInt(int32_t v, const char* name);
+  void PushString(const STRING& text);
+  void PushString(const STRING& text, const char* name);
+  void PushSprite(SpriteHandle sprite, const char* name);
+  int32_t PopInt();
+  STRING PopString();
+  // The sprite handle of the top value, removed; 0 (no sprite) for a value
+  // that is no sprite or whose sprite no longer exists (reported).
+  SpriteHandle PopSprite();
+  bool IsTopString() const;
+
+  // --- code image ---
+  // Brings a script file into the object: a compiled image, or source text,
+  // which is compiled. 0 when the script is in memory, 1 on failure.
+  int Load(const STRING& fileName);
+  // Writes the image beside the source file (".lgd"); 0, or 1 on failure.
+  int SaveCompiled();
+  // The slot records, the name table and the entry texts. False when a text
+  // cannot be stored (it holds the scrambling byte).
+  bool WriteImage(STREAM& stream);
+  bool ReadImage(ImageReader& in);
+
+  // --- compiler ---
+  // Compiles a source file; 0 on success, 1 on failure (the object is empty).
+  int LoadScript(const STRING& fileName);
+
+  // --- machine ---
+  // Runs script function `function` (below 0: main) to its end with up to
+  // three arguments; the pattern's characters say how each is passed ('p' or
+  // 's': a sprite, else an integer). Gives the function's integer result, or
+  // 1 when the script deleted the sprite passed first with 'p'.
+  int Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
+  // The stack-error report of the first edition.
+  void StackError(const STRING& text, int position);
+  // The later edition's reports, with the source line of the code position.
+  void RuntimeError(int position, const STRING& message, int number);
+  void StackError(int position, int stackIndex, const STRING& message, int number);
+
+  // --- what the map calls ---
+  STRING GetVariableString(const STRING& name);
+  int32_t GetVariableInt(const STRING& name, int* cachedIndex);
+  void SetVariableInt(const STRING& name, int32_t v);
+  void SetVariableStr(const STRING& name, const STRING& v);
+  int32_t GetVariableActionInt(int n);
+  void SetVariableActionInt(int n, int32_t v);
+  int GetNFunc(const STRING& name);
+  int CallScriptEventFunction(int n, const char* pattern, int32_t a, int32_t b, int32_t c);
+  int CallFunction(const STRING& name, const char* pattern, int32_t a, int32_t b, int32_t c);
+  // Every value that holds this sprite becomes the integer 0; gives how many.
+  int ForgetSprite(SpriteHandle sprite);
+
+  // --- the seam to the engine ---
+  void SetHost(ScriptHost* host) { host_ = host; }
+  ScriptHost* Host() const { return host_; }
+  // What opcode 37 pushes for an element: a handle of its storage, which a
+  // built-in that returns results through its arguments resolves here. Null
+  // for a handle that names no element (any more).
+  SCRIPTSTACK* ResolveStorage(int32_t handle);
+  static int32_t StorageHandle(int element) { return kStorageTag | element; }
+
+  // --- inspection (tools, tests, the map's binding of events) ---
+  const uint8_t* Code() const { return code_.data(); }
+  int CodeSize() const { return static_cast<int>(code_.size()); }
+  int StackCount() const;
+  SCRIPTSTACK& StackSlot(int i);
+  int NameCount() const;
+  STRING GetName(int i) const;
+  const SCRIPTVAR& NameData(int i) const;
+  int FindName(const STRING& name) const;
+  int MainIndex() const { return mainIndex_; }
+  int ActionSlot(int n) const { return n >= 0 && n < 256 ? actionSlots_[n] : -1; }
+  int EventSlot(int n) const { return n >= 0 && n < 256 ? eventSlots_[n] : -1; }
+  bool IsAborted() const { return abort_ != 0; }
+  const STRING& FileName() const { return fileName_; }
+  int Line() const { return line_; }
+
+  // Source lines of the code (kept by the compiler; not in images).
+  struct SourceRecord {
+    STRING file;
+    int first = 0;                  // first and last code offset compiled from the file
+    int last = -1;
+    std::vector<uint16_t> lines;    // per compiled line: the line number (from 0)
+    std::vector<uint16_t> lengths;  //   and the code bytes it produced
+  };
+  const std::vector<SourceRecord>& SourceRecords() const { return records_; }
+  // The source line (from 1) of a code position, and its file; 0 when unknown.
+  int SourceLine(int position, STRING* file) const;
+
+ private:
+  static constexpr int32_t kStorageTag = 0x5C000000;
+  static constexpr int kNoFunction = -1;
+  static constexpr int kPendingFunction = -2;
+
+  // --- lexer.cpp ---
+  struct Expansion {
+    STRING name;
+    const char* end;  // where the replaced name ended
+  };
+  struct SourceFile;  // a file being compiled, saved while an #include runs
+  int SkipBlanks();
+  int SkipToToken();
+  int ReadName(STRING& name);
+  int ReadNameChars(STRING& name);
+  void ReadLine(STRING& text);
+  bool IsToken(const char* token);
+  bool NeedToken(const char* token);
+  bool AtChars(const char* chars) const;
+  bool ReadStringLiteral(std::string& text);
+  bool ReplaceDefine(char*& p);
+  bool ReadDirectiveName(STRING& name);
+  void Define();
+  void Undef();
+  void Include();
+  bool SetSource(const std::string& bytes, int before, int after);
+  bool SetMainSource(const std::string& bytes);
+  void DefinesChanged() { cleanCursor_ = nullptr; }
+
+  // --- compiler.cpp ---
+  int TopLevel();
+  void Extern();
+  void Function();
+  int ParseParameters(int known);
+  void Statement(std::vector<int>* breaks);
+  void If(bool once, std::vector<int>* breaks);
+  void While();
+  void Do();
+  void For();
+  void Break(std::vector<int>* breaks);
+  void Goto();
+  void Block(std::vector<int>* breaks);
+  void CommaList();
+  void Expression(bool valueExpected);
+  void LogicalOr();
+  void LogicalAnd();
+  void BitOr();
+  void BitXor();
+  void BitAnd();
+  void Comparison();
+  void Additive();
+  void Multiplicative();
+  void Primary();
+  void LocalDeclarations(int mode, bool isString);
+  void VariableAccess(int entry, int op);
+  void Call(int entry);
+  int32_t ConstantInt();
+  STRING ConstantString();
+  void DeclareInt(int mode);
+  void DeclareString(int mode);
+  void Declare(int mode, bool isString);
+  void DropNames(int count);
+  bool Room(int bytes);
+  void Emit(int opcode);
+  void EmitInt(int opcode, int32_t value);
+  void EmitString(int opcode, const std::string& text);
+  void EmitBinary(int start, int opcode);
+  int EmitJump(int opcode);
+  void EmitJumpTo(int opcode, int target);
+  void PatchJump(int operand);
+  void PutInt(int at, int32_t value);
+  int32_t GetCodeInt(int at) const;
+  void CutCode(int start, std::vector<uint8_t>& bytes, std::vector<uint32_t>& lines);
+  void PasteCode(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& lines);
+  void TruncateCode(int size);
+  SCRIPTVAR& Var(int i);
+  uint8_t SlotKind(int slot);
+  void BeginRecord(int parentLine);
+  void BuildSourceRecords();
+
+  // --- machine.cpp ---
+  friend class ScriptMachine;
+  int ExternEntry(int code);
+  const SlotName& ArgumentName(int function, int argument, bool sprite);
+  bool ValidSprite(SpriteHandle handle);
+  // --- code_image.cpp ---
+  void RestoreArraySizes();
+
+  // The value stack: slots of all variables and parameters, then computed
+  // values and call frames.
+  LIST<SCRIPTSTACK> stack_;
+  // The name table; lookups by name search from the newest entry back.
+  NAMED_LIST<SCRIPTVAR> names_;
+  // #define names with their replacement texts, during one compilation.
+  NAMED_LIST<STRING> defines_;
+  int currentFunction_ = kNoFunction;
+  SCRIPTVAR pendingFunction_;       // a new function's entry while its body compiles
+  STRING fileName_;
+  std::vector<uint8_t> code_;
+  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, for SaveCompiled
+
+  // Source being compiled: the text lies in source_ with room before it for
+  // #define replacements and room after it for error excerpts.
+  std::vector<char> source_;
+  char* cursor_ = nullptr;
+  char* end_ = nullptr;
+  bool cursorSet_ = false;          // a compilation from source has started
+  int line_ = 0;
+  int ifdefDepth_ = 0;
+  int mainIndex_ = -1;
+  bool noSubstitution_ = false;
+  int actionSlots_[256];
+  int eventSlots_[256];
+  int abort_ = 0;
+  bool valueExpected_ = false;
+
+  bool referenceArgument_ = false;  // compiling an argument for a reference parameter
+  int includeDepth_ = 0;
+  std::vector<Expansion> expansions_;
+  const char* cleanCursor_ = nullptr;  // where SkipBlanks last stopped with nothing to replace
+  bool compiling_ = false;
+
+  // Per code byte while compiling: source record and line.
+  std::vector<uint32_t> codeLines_;
+  int record_ = 0;
+  int fixedLine_ = -1;              // the #include line, for files beyond the record table
+  struct RecordLink {
+    int parent;
+    int parentLine;
+  };
+  std::vector<RecordLink> recordLinks_;
+  std::vector<SourceRecord> records_;
+
+  ScriptHost* host_ = nullptr;
+  unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
+  std::vector<int> externEntries_;  // per built-in code: its first declaration, -1 none
+  struct ArgumentNames {
+    SlotName names[6];
+  };
+  std::vector<ArgumentNames> argumentNames_;
+  std::vector<bool> argumentNamesMade_;
+};

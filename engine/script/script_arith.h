@@ -1,0 +1,59 @@
+// Integer arithmetic of the script language, shared by the compiler's constant
+// folding and the machine: 32-bit two's complement with wrap-around, and
+// results for the cases that trap in C++ (division and remainder by zero,
+// INT_MIN / -1) fixed here so that neither ever faults.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/opcodes.h"
+
+// What a script's division by zero gives.
+constexpr int32_t kScriptDivideByZero = 0xfffffff;
+
+inline int32_t ScriptWrap(uint32_t v) { return static_cast<int32_t>(v); }
+
+// The integer result of binary opcode op (6-23) on a and b. False (and a kept)
+// for a byte that is no binary opcode.
+inline bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
+  const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+  switch (op) {
+    case OP_DIV:
+      if (b == 0) *result = kScriptDivideByZero;
+      else if (b == -1) *result = ScriptWrap(0u - ua);
+      else *result = a / b;
+      return true;
+    case OP_MOD:
+      *result = (b == 0 || b == -1) ? 0 : a % b;
+      return true;
+    case OP_ADD: *result = ScriptWrap(ua + ub); return true;
+    case OP_SUB: *result = ScriptWrap(ua - ub); return true;
+    case OP_MUL: *result = ScriptWrap(ua * ub); return true;
+    case OP_XOR: *result = a ^ b; return true;
+    case OP_OR: *result = a | b; return true;
+    case OP_AND: *result = a & b; return true;
+    case OP_EQ: *result = a == b; return true;
+    case OP_NE: *result = a != b; return true;
+    case OP_LOGIC_OR: *result = (a != 0 || b != 0); return true;
+    case OP_LOGIC_AND: *result = (a != 0 && b != 0); return true;
+    case OP_GT: *result = a > b; return true;
+    case OP_LT: *result = a < b; return true;
+    case OP_GE: *result = a >= b; return true;
+    case OP_LE: *result = a <= b; return true;
+    case OP_SHR: *result = a >> (b & 31); return true;
+    case OP_SHL: *result = ScriptWrap(ua << (b & 31)); return true;
+    default:
+      *result = a;
+      return false;
+  }
+}
+
+// Unary opcodes 3-5.
+inline int32_t ScriptIntUnary(int op, int32_t a) {
+  switch (op) {
+    case OP_NEG: return ScriptWrap(0u - static_cast<uint32_t>(a));
+    case OP_NOT_BITS: return ~a;
+    case OP_NOT: return a == 0;
+    default: return a;
+  }
+}

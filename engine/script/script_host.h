@@ -1,0 +1,32 @@
+// The seam between a script and the engine around it. The script reaches the
+// engine only through its host: the built-in functions (the map's dispatcher)
+// and the check whether a sprite value still names a sprite. The map implements
+// this interface; tests implement it with a recording fake.
+#pragma once
+
+#include <cstdint>
+
+class SCRIPT;
+
+// A sprite as a script value holds it: the sprite's 32-bit handle (the sprite
+// factory's id), never a pointer. 0 is no sprite.
+using SpriteHandle = int32_t;
+
+class ScriptHost {
+ public:
+  virtual ~ScriptHost() = default;
+
+  // Carries out built-in `code`: pops its arguments from the script's value
+  // stack (the last argument is on top) and pushes at most one result. The
+  // machine ignores the returned value and checks the stack afterwards.
+  virtual int ExternFunction(SCRIPT& script, int code) = 0;
+
+  // Whether the handle names a sprite that exists now. Values that claim to be
+  // sprites are checked with this on every use: a stale or unknown handle is
+  // no sprite.
+  virtual bool IsLiveSprite(SpriteHandle handle) = 0;
+};
+
+// The machine's call of a built-in: forwards to the script's host. Without a
+// host the code is an unknown built-in (logged; the stack is left as it is).
+int CallExternFunction(SCRIPT& script, int code);
