@@ -54,7 +54,7 @@ bool NumberedName(const STRING& name, const char* prefix, int* n) {
 // Most source records (main file and included files) the line table keeps.
 constexpr int kRecordLimit = 1024;
 // Most value-stack slots a compilation may declare.
-constexpr int kCompileSlotLimit = 1 << 20;
+constexpr int kCompileSlotLimit = 1 << 18;
 
 }  // namespace
 

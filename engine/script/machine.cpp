@@ -80,8 +80,11 @@ class ScriptMachine {
   // Stack access.
   void Load() {
     n_ = sc_.stack_.Count();
-    if (cap_ < n_ + 16) cap_ = n_ + 64;
-    sc_.stack_.SetCapacity(cap_);
+    cap_ = sc_.stack_.GetCapacity();
+    if (cap_ < n_ + 16) {
+      cap_ = cap_ * 2 + 4 > n_ + 64 ? cap_ * 2 + 4 : n_ + 64;
+      sc_.stack_.SetCapacity(cap_);
+    }
     s_ = &sc_.stack_[0];
   }
   void Store() { sc_.stack_.SetCount(n_); }
@@ -92,8 +95,8 @@ class ScriptMachine {
     }
     if (n_ < cap_) return true;
     Store();
-    cap_ = cap_ * 2 + 4;
-    sc_.stack_.SetCapacity(cap_);
+    sc_.stack_.CheckSize();
+    cap_ = sc_.stack_.GetCapacity();
     s_ = &sc_.stack_[0];
     return true;
   }
@@ -241,9 +244,14 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   Load();
   base_ = n_;
   pc_ = blockStart_ = sc_.names_[function].value;
+  int64_t budget = sc_.stepLimit_ > 0 ? sc_.stepLimit_ : INT64_MAX;
 
   while (pc_ < size_ && !stopped_) {
     op_pos_ = pc_;
+    if (--budget < 0) {
+      Stop("step limit reached");
+      break;
+    }
     if (n_ < base_) {
       Store();
       if (later_) sc_.RuntimeError(pc_, "pop, but not push", 0);

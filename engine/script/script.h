@@ -94,6 +94,9 @@ class SCRIPT {
   // 's': a sprite, else an integer). Gives the function's integer result, or
   // 1 when the script deleted the sprite passed first with 'p'.
   int Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
+  // Most opcodes one run may execute, for fuzzing and tests that run damaged
+  // or endless code; 0 (the default) is no limit.
+  void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
   // The stack-error report of the first edition.
   void StackError(const STRING& text, int position);
   // The later edition's reports, with the source line of the code position.
@@ -284,6 +287,7 @@ class SCRIPT {
   std::vector<SourceRecord> records_;
 
   ScriptHost* host_ = nullptr;
+  int64_t stepLimit_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   std::vector<int> externEntries_;  // per built-in code: its first declaration, -1 none
   struct ArgumentNames {

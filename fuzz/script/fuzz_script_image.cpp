@@ -1,0 +1,20 @@
+// Loads arbitrary bytes as a compiled script image, and runs what loads.
+#include "fuzz/script/fuzz_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* name = FuzzSetUp();
+  // Keep the input an image: a zero fourth byte (else it is source text).
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (bytes.size() >= 4) bytes[3] = 0;
+  FuzzWrite("input.lgd", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  (void)name;
+  SCRIPT script;
+  FuzzHost host;
+  script.SetHost(&host);
+  script.SetStepLimit(20000);
+  if (script.Load("input.lgd") == 0) {
+    script.Run(-1, "pii", 7, 1, 2);
+    for (int i = 0; i < script.NameCount() && i < 8; ++i) script.Run(i, "psi", 7, 7, i);
+  }
+  return 0;
+}
