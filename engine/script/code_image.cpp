@@ -188,13 +188,8 @@ void SCRIPT::RestoreArraySizes() {
 }
 
 int SCRIPT::Load(const STRING& fileName) {
-  Clear();
-  fileName_ = fileName;
   std::string bytes;
-  if (!plat::ReadWholeFile(static_cast<const char*>(fileName), bytes)) {
-    Error(SCRIPT_ERR_OPEN, "", 0);
-    return 1;
-  }
+  if (!ReadScriptFile(fileName, bytes)) return 1;
   const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
   // Source text: its fourth byte is not zero, so the first four bytes read as
   // a number above 0xFFFFFF. Shorter files are source too.

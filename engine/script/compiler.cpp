@@ -184,13 +184,8 @@ void SCRIPT::EmitBinary(int start, int opcode) {
 // --- compilation ---
 
 int SCRIPT::LoadScript(const STRING& fileName) {
-  Clear();
-  fileName_ = fileName;
   std::string bytes;
-  if (!plat::ReadWholeFile(static_cast<const char*>(fileName), bytes)) {
-    Error(SCRIPT_ERR_OPEN, "", 0);
-    return 1;
-  }
+  if (!ReadScriptFile(fileName, bytes)) return 1;
   code_.reserve(kScriptCodeLimit);
   codeLines_.reserve(kScriptCodeLimit);
   SetMainSource(bytes);

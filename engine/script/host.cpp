@@ -1,6 +1,8 @@
 // What the engine calls on a loaded script: functions by index, event number
 // or name, variables by name or Action number, and the notice that a sprite
 // is gone.
+#include <cstring>
+
 #include "engine/foundation/edition.h"
 #include "engine/script/script.h"
 #include "engine/script/script_log.h"
@@ -22,22 +24,41 @@ STRING SplitIndex(const STRING& full, int* index) {
 
 }  // namespace
 
-STRING SCRIPT::GetVariableString(const STRING& full) {
+bool SCRIPT::VariableExists(const STRING& full) {
+  int index;
+  const int i = names_.Find(SplitIndex(full, &index));
+  return i >= 0 && names_[i].kind == SV_VARIABLE;
+}
+
+// The element that a name with an optional index names; -1 when the name is
+// no variable (reported) or the index lies outside its elements (reported
+// when asked to).
+int SCRIPT::VariableElement(const STRING& full, const char* operation, bool reportIndex) {
   int index;
   const STRING name = SplitIndex(full, &index);
   const int i = names_.Find(name);
   if (i < 0 || names_[i].kind != SV_VARIABLE) {
-    ScriptLog("!!!ERROR!!! SCRIPT Can't find variable '%s' in GetVariableString", static_cast<const char*>(full));
-    return STRING();
+    ScriptLog("!!!ERROR!!! SCRIPT Can't find variable '%s' in %s", static_cast<const char*>(full), operation);
+    return -1;
   }
   const SCRIPTVAR& v = names_[i];
   if (index < 0 || index >= v.count || v.value + index >= stack_.Count()) {
-    if (IsLaterEdition())
-      ScriptLog("!!!ERROR!!! SCRIPT in variable '%s' in GetVariableStr array index invalidate",
-                static_cast<const char*>(full));
-    return STRING();
+    if (reportIndex)
+      ScriptLog("!!!ERROR!!! SCRIPT in variable '%s' in %s array index invalidate", static_cast<const char*>(full),
+                operation);
+    return -1;
   }
-  return stack_[v.value + index].GetString();
+  return v.value + index;
+}
+
+STRING SCRIPT::GetVariableString(const STRING& full) {
+  const int i = VariableElement(full, "GetVariableString", false);
+  if (i >= 0) return stack_[i].GetString();
+  // The later edition reports an index outside the variable too.
+  if (IsLaterEdition() && VariableExists(full))
+    ScriptLog("!!!ERROR!!! SCRIPT in variable '%s' in GetVariableStr array index invalidate",
+              static_cast<const char*>(full));
+  return STRING();
 }
 
 int32_t SCRIPT::GetVariableInt(const STRING& full, int* cachedIndex) {
@@ -62,37 +83,13 @@ int32_t SCRIPT::GetVariableInt(const STRING& full, int* cachedIndex) {
 // The setters check the element index too: an index outside the variable
 // would write another variable's slot.
 void SCRIPT::SetVariableInt(const STRING& full, int32_t value) {
-  int index;
-  const STRING name = SplitIndex(full, &index);
-  const int i = names_.Find(name);
-  if (i < 0 || names_[i].kind != SV_VARIABLE) {
-    ScriptLog("!!!ERROR!!! SCRIPT Can't find variable '%s' in SetVariableInt", static_cast<const char*>(full));
-    return;
-  }
-  const SCRIPTVAR& v = names_[i];
-  if (index < 0 || index >= v.count || v.value + index >= stack_.Count()) {
-    ScriptLog("!!!ERROR!!! SCRIPT in variable '%s' in SetVariableInt array index invalidate",
-              static_cast<const char*>(full));
-    return;
-  }
-  stack_[v.value + index].SetInt(value);
+  const int i = VariableElement(full, "SetVariableInt", true);
+  if (i >= 0) stack_[i].SetInt(value);
 }
 
 void SCRIPT::SetVariableStr(const STRING& full, const STRING& value) {
-  int index;
-  const STRING name = SplitIndex(full, &index);
-  const int i = names_.Find(name);
-  if (i < 0 || names_[i].kind != SV_VARIABLE) {
-    ScriptLog("!!!ERROR!!! SCRIPT Can't find variable '%s' in SetVariableStr", static_cast<const char*>(full));
-    return;
-  }
-  const SCRIPTVAR& v = names_[i];
-  if (index < 0 || index >= v.count || v.value + index >= stack_.Count()) {
-    ScriptLog("!!!ERROR!!! SCRIPT in variable '%s' in SetVariableStr array index invalidate",
-              static_cast<const char*>(full));
-    return;
-  }
-  stack_[v.value + index].SetString(value);
+  const int i = VariableElement(full, "SetVariableStr", true);
+  if (i >= 0) stack_[i].SetString(value);
 }
 
 int32_t SCRIPT::GetVariableActionInt(int n) {

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/script/script_log.h"
+#include "platform/base/paths.h"
 
 SCRIPT::SCRIPT() {
   for (int i = 0; i < 256; ++i) actionSlots_[i] = eventSlots_[i] = -1;
@@ -65,6 +66,16 @@ void SCRIPT::Error(int kind, const STRING& text, int number) {
   caret[60] = 0;
   ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, excerpt, 0);
   ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, caret, 0);
+}
+
+// Empties the object, takes the file's name and reads it whole; a file that
+// does not open is reported.
+bool SCRIPT::ReadScriptFile(const STRING& fileName, std::string& bytes) {
+  Clear();
+  fileName_ = fileName;
+  if (plat::ReadWholeFile(static_cast<const char*>(fileName), bytes)) return true;
+  Error(SCRIPT_ERR_OPEN, "", 0);
+  return false;
 }
 
 // --- value stack ---

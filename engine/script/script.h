@@ -158,6 +158,12 @@ class SCRIPT {
   static constexpr int kNoFunction = -1;
   static constexpr int kPendingFunction = -2;
 
+  bool ReadScriptFile(const STRING& fileName, std::string& bytes);
+  // The element a name such as "arr[2]" gives to the map's accessors, or -1
+  // (reported with the operation's name).
+  int VariableElement(const STRING& full, const char* operation, bool reportIndex);
+  bool VariableExists(const STRING& full);
+
   // --- lexer.cpp ---
   struct Expansion {
     STRING name;
