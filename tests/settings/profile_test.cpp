@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/settings/profile.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char kIni[] =
+    "; leading comment\r\n"
+    "Stray=before any section\r\n"
+    "[Game]\r\n"
+    "  Name  =  Big Map  \r\n"
+    "Quoted = \"  spaced  \"\n"
+    "Single='x'\n"
+    "Half=\"abc\n"
+    "Number = 12abc\n"
+    "Neg=-7\n"
+    "Hex=0x1F\n"
+    "Plus=+3\n"
+    "Padded=\" 42\"\n"
+    "Empty=\n"
+    "NoEquals\n"
+    "  ; Commented=1\n"
+    "Dup=first\n"
+    "dup=second\n"
+    "Text=a=b\n"
+    "\xC8\xEC\xFF=\xE8\xEC\xFF\n"  // a Cyrillic key in code page 1251
+    "\n"
+    "[game]\n"
+    "Late=only in the duplicate section\n"
+    "[ Spaced Section ] trailing words\n"
+    "x=1\n"
+    "[Empty]\n";
+
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.Write("Game.ini", kIni); }
+
+  std::string Get(const char* section, const char* key, const char* def, DWORD size = 256) {
+    std::string buf(size, '\x7F');
+    DWORD n = plat::GetPrivateProfileString(section, key, def, buf.data(), size, file_);
+    EXPECT_EQ(buf[n], '\0');
+    return buf.substr(0, n);
+  }
+
+  gwtest::TempDir dir_;
+  std::string file_ = "game.INI";  // found without regard to case
+};
+
+TEST_F(Profile, StringsFollowTheSystemRules) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    const char* expected;
+  } cases[] = {
+      {"Game", "Name", "d", "Big Map"},                 // trimmed at both ends
+      {"GAME", "name", "d", "Big Map"},                 // names without regard to case
+      {"Game", "Quoted", "d", "  spaced  "},            // one pair of quotes removed
+      {"Game", "Single", "d", "x"},
+      {"Game", "Half", "d", "\"abc"},                   // an unmatched quote stays
+      {"Game", "Number", "d", "12abc"},
+      {"Game", "Empty", "d", ""},                       // present, though empty
+      {"Game", "NoEquals", "d", ""},
+      {"Game", "; Commented", "d", "d"},
+      {"Game", "Dup", "d", "first"},                    // the first key wins
+      {"Game", "Text", "d", "a=b"},
+      {"Game", "\xE8\xCC\xDF", "d", "\xE8\xEC\xFF"},    // code page 1251 letters
+      {"Game", "Late", "d", "d"},                       // a duplicate section is not looked at
+      {"Game", "Stray", "d", "d"},                      // lines before the first section
+      {"Spaced Section", "x", "d", "1"},
+      {"Empty", "x", "def  \t", "def"},                 // the default loses its trailing blanks
+      {"Missing", "x", nullptr, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Get(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(Profile, IntegersAreTheLeadingNumberOfTheValue) {
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {
+      {"Number", 12}, {"Neg", -7},    {"Hex", 31},       {"Plus", 3},     {"Padded", 42},
+      {"Empty", 99},  {"Name", 0},    {"NoEquals", 99},  {"Missing", 99},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::GetPrivateProfileInt("game", c.key, 99, file_), c.expected) << c.key;
+  EXPECT_EQ(plat::GetPrivateProfileInt("Game", "Name", 99, "missing.ini"), 99);
+}
+
+TEST_F(Profile, ResultsAreCutToTheBuffer) {
+  EXPECT_EQ(Get("Game", "Name", "", 4), "Big");
+  EXPECT_EQ(Get("Game", "Name", "", 1), "");
+  EXPECT_EQ(Get("Missing", "Name", "default", 3), "de");
+  char one = 'x';
+  EXPECT_EQ(plat::GetPrivateProfileString("Game", "Name", "", &one, 0, file_), 0u);
+  EXPECT_EQ(one, 'x');
+}
+
+TEST_F(Profile, KeyAndSectionListsEndInADoubleZero) {
+  char buf[64];
+  DWORD n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file_);
+  EXPECT_EQ(std::string(buf, n + 1), std::string("Game\0game\0Spaced Section\0Empty\0", 32));
+  n = plat::GetPrivateProfileString("Spaced section", nullptr, "", buf, sizeof buf, file_);
+  EXPECT_EQ(std::string(buf, n + 1), std::string("x\0", 3));
+  n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 8, file_);
+  EXPECT_EQ(n, 6u) << "a list that does not fit gives size - 2";
+  EXPECT_EQ(std::string(buf, 8), std::string("Game\0g\0\0", 8));
+}
+
+TEST_F(Profile, SectionsAreListedLineByLine) {
+  char buf[512];
+  DWORD n = plat::GetPrivateProfileSection("spaced section", buf, sizeof buf, file_);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::string(buf, n + 1), std::string("x=1\0", 5));
+  n = plat::GetPrivateProfileSection("Game", buf, sizeof buf, file_);
+  const char* expected[] = {"Name=Big Map", "Quoted=\"  spaced  \"", "Single='x'", "Half=\"abc", "Number=12abc",
+                            "Neg=-7", "Hex=0x1F", "Plus=+3", "Padded=\" 42\"", "Empty=", "NoEquals", "Dup=first",
+                            "dup=second", "Text=a=b", "\xC8\xEC\xFF=\xE8\xEC\xFF"};
+  std::string joined;
+  for (const char* line : expected) joined += std::string(line) + '\0';
+  EXPECT_EQ(n, joined.size());
+  std::string lines(buf, n + 1);
+  EXPECT_EQ(lines, joined + '\0');
+  EXPECT_EQ(lines.find("Commented"), std::string::npos);
+  EXPECT_EQ(plat::GetPrivateProfileSection("Empty", buf, sizeof buf, file_), 0u);
+  EXPECT_EQ(plat::GetPrivateProfileSection("Missing", buf, sizeof buf, file_), 0u);
+  EXPECT_EQ(plat::GetPrivateProfileSection("Game", buf, 10, file_), 8u);
+  EXPECT_EQ(std::string(buf, 10), std::string("Name=Big\0\0", 10));
+}
+
+TEST_F(Profile, WritingChangesOnlyWhatItMust) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("GAME", "neg", "5", file_));
+  ASSERT_TRUE(plat::WritePrivateProfileString("Game", "New", "added", file_));
+  ASSERT_TRUE(plat::WritePrivateProfileString("Fresh", "k", "v", file_));
+  ASSERT_TRUE(plat::WritePrivateProfileString("Game", "Hex", nullptr, file_));
+  ASSERT_TRUE(plat::WritePrivateProfileString("game", "Nothing", nullptr, file_));
+  EXPECT_EQ(plat::GetPrivateProfileInt("Game", "Neg", 0, file_), 5) << "the cache sees the new file";
+  std::string text = dir_.Read("Game.ini");
+  EXPECT_EQ(text.find("neg=5\nHex"), std::string::npos);
+  EXPECT_NE(text.find("Plus=+3\n"), std::string::npos);
+  EXPECT_NE(text.find("Number = 12abc\nneg=5\nPlus"), std::string::npos) << "the key's line replaced, Hex removed";
+  EXPECT_NE(text.find("\xC8\xEC\xFF=\xE8\xEC\xFF\nNew=added\r\n\n[game]"), std::string::npos)
+      << "a new key follows the section's last line";
+  EXPECT_NE(text.find("  ; Commented=1\n"), std::string::npos);
+  EXPECT_TRUE(text.ends_with("[Empty]\n[Fresh]\r\nk=v\r\n"));
+
+  ASSERT_TRUE(plat::WritePrivateProfileString("game", nullptr, nullptr, file_));
+  text = dir_.Read("Game.ini");
+  EXPECT_EQ(text.find("[Game]"), std::string::npos);
+  EXPECT_NE(text.find("Stray=before any section\r\n[game]\nLate"), std::string::npos)
+      << "only the first section of the name goes";
+}
+
+TEST_F(Profile, WritingCreatesTheFileAndEndsAnUnfinishedLastLine) {
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "k", "v", "new.ini"));
+  EXPECT_EQ(dir_.Read("new.ini"), "[S]\r\nk=v\r\n");
+  dir_.Write("open.ini", "[S]\nk=v");
+  ASSERT_TRUE(plat::WritePrivateProfileString("S", "k2", "w", "open.ini"));
+  ASSERT_TRUE(plat::WritePrivateProfileString("T", "a", "b", "open.ini"));
+  EXPECT_EQ(dir_.Read("open.ini"), "[S]\nk=v\r\nk2=w\r\n[T]\r\na=b\r\n");
+  EXPECT_FALSE(plat::WritePrivateProfileString(nullptr, "k", "v", "new.ini"));
+  EXPECT_FALSE(plat::WritePrivateProfileString("S", "k", "v", "no\\such\\folder.ini"));
+}
+
+TEST_F(Profile, AFileChangedOnDiskIsReadAgain) {
+  EXPECT_EQ(Get("Game", "Name", ""), "Big Map");
+  dir_.Write("Game.ini", "[Game]\nName=Small map, longer file\n");
+  EXPECT_EQ(Get("Game", "Name", ""), "Small map, longer file");
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/base/paths.h"
+#include "platform/settings/registry.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/temp_registry.h"
+
+namespace {
+
+class RegistryStore : public ::testing::Test {
+ protected:
+  // Forces the next call to read the store from its file again.
+  void Reload() { plat::SetRegistryFile(registry_.file()); }
+
+  HKEY Create(HKEY root, const char* path) {
+    HKEY k = nullptr;
+    EXPECT_EQ(plat::RegCreateKey(root, path, &k), ERROR_SUCCESS) << path;
+    return k;
+  }
+  std::string Query(HKEY k, const char* name, DWORD* type = nullptr) {
+    BYTE buf[256];
+    DWORD size = sizeof buf;
+    if (plat::RegQueryValue(k, name, type, buf, &size) != ERROR_SUCCESS) return "<missing>";
+    return std::string(reinterpret_cast<char*>(buf), size);
+  }
+  void SetText(HKEY k, const char* name, std::string_view text) {
+    std::string data(text);
+    ASSERT_EQ(plat::RegSetValue(k, name, REG_SZ, data.c_str(), static_cast<DWORD>(data.size() + 1)), ERROR_SUCCESS);
+  }
+
+  gwtest::TempDir dir_;
+  gwtest::TempRegistry registry_{dir_};
+};
+
+TEST_F(RegistryStore, ValuesOfEachTypeSurviveARereadOfTheFile) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pellwick\\gridwright");
+  SetText(k, "Font", "Arial");
+  DWORD detail = 10;
+  ASSERT_EQ(plat::RegSetValue(k, "GraphDetail", REG_DWORD, &detail, 4), ERROR_SUCCESS);
+  const BYTE blob[] = {0, 1, 0xFF, '"', '\\', '\n'};
+  ASSERT_EQ(plat::RegSetValue(k, "Blob", REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+  ASSERT_EQ(plat::RegSetValue(k, "", 7, "a\0b\0", 4), ERROR_SUCCESS);
+  ASSERT_EQ(plat::RegSetValue(k, "Empty", REG_SZ, nullptr, 0), ERROR_SUCCESS);
+  plat::RegCloseKey(k);
+  EXPECT_TRUE(dir_.Exists("registry.reg"));
+
+  Reload();
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "software\\PELLWICK\\GridWright", &k), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(Query(k, "font", &type), std::string("Arial\0", 6));
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(Query(k, "GraphDetail", &type), std::string("\x0a\0\0\0", 4));
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(Query(k, "Blob", &type), std::string(reinterpret_cast<const char*>(blob), sizeof blob));
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(Query(k, "", &type), std::string("a\0b\0", 4));
+  EXPECT_EQ(type, 7u);
+  EXPECT_EQ(Query(k, "Empty", &type), "");
+  EXPECT_EQ(type, REG_SZ);
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, NamesWithQuotesBackslashesControlAndHighBytesRoundTrip) {
+  const std::string keyName = "K\"ey]%\x01\xC0\xE0";  // code page 1251 letters
+  const std::string valueName = "v\\a\"l\tue\xFF";
+  HKEY k = Create(HKEY_CURRENT_USER, ("A\\" + keyName).c_str());
+  const std::string text = "text \"quoted\" \\ \r\n end\x7F\xC9";
+  SetText(k, valueName.c_str(), text);
+  plat::RegCloseKey(k);
+  Reload();
+  ASSERT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "a\\k\"EY]%\x01\xC0\xC0", &k), ERROR_SUCCESS)
+      << "key names match without regard to case, also in code page 1251";
+  EXPECT_EQ(Query(k, valueName.c_str()), text + '\0');
+  char name[64];
+  DWORD nameSize = sizeof name;
+  HKEY a;
+  ASSERT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "A", &a), ERROR_SUCCESS);
+  ASSERT_EQ(plat::RegEnumKey(a, 0, name, &nameSize), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, nameSize), keyName) << "the spelling of creation is kept";
+  plat::RegCloseKey(a);
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, QueryReportsMissingValuesAndShortBuffers) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "S");
+  SetText(k, "Name", "abcdef");
+  BYTE buf[4];
+  DWORD size = sizeof buf, type = 0;
+  EXPECT_EQ(plat::RegQueryValue(k, "Name", &type, buf, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 7u);
+  size = 0;
+  EXPECT_EQ(plat::RegQueryValue(k, "Name", &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 7u);
+  EXPECT_EQ(plat::RegQueryValue(k, "Other", &type, buf, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(plat::RegQueryValue(k, "Name", &type, buf, nullptr), ERROR_INVALID_PARAMETER);
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, OpenNeedsEveryKeyWhileCreateMakesThem) {
+  HKEY k = nullptr;
+  EXPECT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "A\\B", &k), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(k, nullptr);
+  k = Create(HKEY_LOCAL_MACHINE, "A\\\\B\\");  // empty parts are skipped
+  plat::RegCloseKey(k);
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "A", &k), ERROR_SUCCESS);
+  HKEY b = nullptr;
+  EXPECT_EQ(plat::RegOpenKey(k, "b", &b), ERROR_SUCCESS) << "a path below an open key";
+  plat::RegCloseKey(b);
+  plat::RegCloseKey(k);
+  EXPECT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "A", &k), ERROR_FILE_NOT_FOUND) << "each root is a tree of its own";
+  EXPECT_EQ(plat::RegCreateKey(HKEY_LOCAL_MACHINE, std::string(256, 'x'), &k), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryStore, StaleAndForgedHandlesAreRefused) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A\\B");
+  HKEY a = Create(HKEY_LOCAL_MACHINE, "A");
+  EXPECT_EQ(plat::RegDeleteKey(HKEY_LOCAL_MACHINE, "A"), ERROR_ACCESS_DENIED) << "it still has a key of its own";
+  EXPECT_EQ(plat::RegDeleteKey(a, "B"), ERROR_SUCCESS);
+  EXPECT_EQ(plat::RegDeleteKey(a, "B"), ERROR_FILE_NOT_FOUND);
+  DWORD size = 0;
+  EXPECT_EQ(plat::RegQueryValue(k, "x", nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(plat::RegSetValue(k, "x", REG_DWORD, &size, 4), ERROR_KEY_DELETED);
+  EXPECT_EQ(plat::RegCloseKey(k), ERROR_SUCCESS);
+  EXPECT_EQ(plat::RegCloseKey(k), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(plat::RegQueryValue(k, "x", nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+  HKEY forged = reinterpret_cast<HKEY>(uintptr_t{0x1234});
+  EXPECT_EQ(plat::RegSetValue(forged, "x", REG_DWORD, &size, 4), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(plat::RegDeleteKey(HKEY_LOCAL_MACHINE, ""), ERROR_ACCESS_DENIED) << "a root key stays";
+  plat::RegCloseKey(a);
+}
+
+TEST_F(RegistryStore, DeleteValueRemovesOnlyThatValue) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
+  SetText(k, "x", "1");
+  SetText(k, "y", "2");
+  EXPECT_EQ(plat::RegDeleteValue(k, "X"), ERROR_SUCCESS);
+  EXPECT_EQ(plat::RegDeleteValue(k, "x"), ERROR_FILE_NOT_FOUND);
+  Reload();
+  EXPECT_EQ(Query(k, "x"), "<missing>");
+  EXPECT_EQ(Query(k, "y"), std::string("2\0", 2));
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, EnumerationFollowsCreationOrderAndReportsWhatDoesNotFit) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
+  SetText(k, "zeta", "1");
+  SetText(k, "alpha", "22");
+  SetText(k, "Zeta", "333");  // replaces the first, keeps its place and spelling
+  char name[8];
+  BYTE data[8];
+  DWORD nameSize = sizeof name, dataSize = sizeof data, type = 0;
+  ASSERT_EQ(plat::RegEnumValue(k, 0, name, &nameSize, &type, data, &dataSize), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name, nameSize), "zeta");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), dataSize), std::string("333\0", 4));
+  nameSize = sizeof name;
+  dataSize = sizeof data;
+  ASSERT_EQ(plat::RegEnumValue(k, 1, name, &nameSize, &type, data, &dataSize), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(name), "alpha");
+  nameSize = 5;  // no room for the terminating zero of "alpha"
+  dataSize = sizeof data;
+  EXPECT_EQ(plat::RegEnumValue(k, 1, name, &nameSize, &type, data, &dataSize), ERROR_MORE_DATA);
+  nameSize = sizeof name;
+  dataSize = 2;
+  EXPECT_EQ(plat::RegEnumValue(k, 1, name, &nameSize, &type, data, &dataSize), ERROR_MORE_DATA);
+  EXPECT_EQ(dataSize, 3u);
+  nameSize = sizeof name;
+  EXPECT_EQ(plat::RegEnumValue(k, 2, name, &nameSize, &type, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+  plat::RegCloseKey(Create(k, "b"));
+  plat::RegCloseKey(Create(k, "C"));
+  plat::RegCloseKey(Create(k, "a"));
+  const char* expected[] = {"a", "b", "C"};
+  for (DWORD i = 0; i < 3; ++i) {
+    nameSize = sizeof name;
+    ASSERT_EQ(plat::RegEnumKey(k, i, name, &nameSize), ERROR_SUCCESS);
+    EXPECT_STREQ(name, expected[i]);
+  }
+  nameSize = sizeof name;
+  EXPECT_EQ(plat::RegEnumKey(k, 3, name, &nameSize), ERROR_NO_MORE_ITEMS);
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, AChangeByAnotherWriterIsSeen) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
+  SetText(k, "x", "old");
+  EXPECT_EQ(Query(k, "x"), std::string("old\0", 4));
+  // Another process replaces the file.
+  std::string text = dir_.Read("registry.reg");
+  size_t at = text.find("\"old\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 5, "\"newer\"");
+  ASSERT_TRUE(plat::WriteFileAtomic(registry_.file(), text));
+  EXPECT_EQ(Query(k, "x"), std::string("newer\0", 6));
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, BadLinesOfTheFileAreSkippedAndTheRestKept) {
+  dir_.Write("registry.reg",
+             "; comment\r\n"
+             "\"orphan\"=dword:00000001\n"
+             "[HKEY_LOCAL_MACHINE\\A]\r\n"
+             "\"good\"=dword:0000002a\r\n"
+             "\"bad\"=dword:12\n"
+             "\"bad2\"=hex:1,2\n"
+             "\"bad3\"=\"unterminated\n"
+             "\"bin\"=hex:01,02\n"
+             "[NOT_A_ROOT\\B]\n"
+             "\"lost\"=dword:00000001\n"
+             "[HKEY_CURRENT_USER\\%zz]\n"
+             "[HKEY_CURRENT_USER\\C%25]\n"
+             "\"t\"=hex(4):05,00,00,00\n");
+  Reload();
+  HKEY k = nullptr;
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "A", &k), ERROR_SUCCESS);
+  EXPECT_EQ(Query(k, "good"), std::string("\x2a\0\0\0", 4));
+  EXPECT_EQ(Query(k, "bin"), "\x01\x02");
+  EXPECT_EQ(Query(k, "bad"), "<missing>");
+  EXPECT_EQ(Query(k, "bad2"), "<missing>");
+  EXPECT_EQ(Query(k, "bad3"), "<missing>");
+  plat::RegCloseKey(k);
+  ASSERT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "C%", &k), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(Query(k, "t", &type), std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(type, REG_DWORD);
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, AFailedWriteChangesNothing) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
+  SetText(k, "x", "kept");
+  plat::RegCloseKey(k);
+  dir_.Write("blocker", "a file where a folder would have to be");
+  std::string old = plat::SetRegistryFile(dir_.path() + "/blocker/registry.reg");
+  k = nullptr;
+  ASSERT_EQ(plat::RegCreateKey(HKEY_LOCAL_MACHINE, "A", &k), ERROR_WRITE_FAULT);
+  EXPECT_EQ(k, nullptr);
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "", &k), ERROR_SUCCESS);
+  DWORD v = 1;
+  EXPECT_EQ(plat::RegSetValue(k, "y", REG_DWORD, &v, 4), ERROR_WRITE_FAULT);
+  EXPECT_EQ(Query(k, "y"), "<missing>");
+  plat::RegCloseKey(k);
+  plat::SetRegistryFile(old);
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "A", &k), ERROR_SUCCESS);
+  EXPECT_EQ(Query(k, "x"), std::string("kept\0", 5));
+  plat::RegCloseKey(k);
+}
+
+TEST_F(RegistryStore, TheDefaultFileLiesInTheUserConfigFolderAndItsFoldersAreMade) {
+  std::string old = plat::SetRegistryFile("");
+  EXPECT_EQ(plat::RegistryFile(), plat::UserConfigDir() + "/registry.reg");
+  plat::SetRegistryFile(dir_.path() + "/deep/er/registry.reg");
+  HKEY k = Create(HKEY_CURRENT_USER, "A");
+  plat::RegCloseKey(k);
+  EXPECT_TRUE(dir_.Exists("deep/er/registry.reg"));
+  plat::SetRegistryFile(old);
+}
+
+}  // namespace
