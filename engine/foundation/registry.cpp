@@ -1,0 +1,245 @@
+#include "engine/foundation/registry.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/edition.h"
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/file_utils.h"
+#include "platform/base/paths.h"
+
+REGISTRY* SettingsRegistry = nullptr;
+
+namespace {
+
+// Reads share one buffer that lives for the whole program; the registry is
+// offered all but its last byte, which keeps a text terminated.
+constexpr DWORD kReadBufferSize = 512;
+
+// Room of the dump file's records.
+constexpr DWORD kDumpNameRoom = 4096;  // names up to 4095 bytes
+constexpr DWORD kDumpDataRoom = 4096;
+
+struct Root {
+  const char* prefix;
+  HKEY key;
+};
+
+// atoi: leading blanks, a sign, decimal digits; out-of-range values saturate.
+int Atoi(const char* s) {
+  long long v = std::strtoll(s, nullptr, 10);
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+int FirstFourBytes(const BYTE* data) {
+  return static_cast<int>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                          static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
+}
+
+void PutWord(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+bool ReadWord(FILE* f, uint32_t& v) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, f) != 4) return false;
+  v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+      static_cast<uint32_t>(b[3]) << 24;
+  return true;
+}
+
+// Opens the key of a path, or creates it with every missing key of the path.
+LONG OpenKey(const STRING& path, HKEY* key, bool create) {
+  HKEY root = nullptr;
+  STRING sub = ParseRegistryPath(path, &root);
+  return create ? plat::RegCreateKey(root, sub.c_str(), key) : plat::RegOpenKey(root, sub.c_str(), key);
+}
+
+}  // namespace
+
+STRING ParseRegistryPath(const STRING& path, HKEY* root) {
+  // Tested in this order, with regard to case.
+  static const Root kRoots[] = {
+      {"HKEY_USERS\\", HKEY_USERS},
+      {"HKEY_CURRENT_USER\\", HKEY_CURRENT_USER},
+      {"HKEY_CLASSES_ROOT\\", HKEY_CLASSES_ROOT},
+      {"HKEY_CURRENT_CONFIG\\", HKEY_CURRENT_CONFIG},
+      {"HKEY_LOCAL_MACHINE\\", HKEY_LOCAL_MACHINE},
+  };
+  for (const Root& r : kRoots) {
+    if (path.StartsWith(r.prefix)) {
+      if (root) *root = r.key;
+      return STRING(path.c_str() + std::strlen(r.prefix));
+    }
+  }
+  if (root) *root = HKEY_LOCAL_MACHINE;
+  return path;
+}
+
+REGISTRY::REGISTRY(const STRING& path) : path_(path) {}
+
+REGISTRY::~REGISTRY() = default;
+
+void REGISTRY::Error(unsigned kind, const STRING& what, int code) {
+  if (!ErrorLog) return;
+  if (IsLaterEdition()) {
+    ErrorLog->Error("REGISTRY(%s)", kind, what.c_str(), code, path_.c_str());
+  } else {
+    ErrorLog->Error("REGISTRY", kind, what.c_str(), code);
+  }
+}
+
+STRING REGISTRY::GetString(const STRING& name, const STRING& defaultValue) {
+  static BYTE buffer[kReadBufferSize];
+  HKEY key = nullptr;
+  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return defaultValue;
+  std::memset(buffer, 0, sizeof buffer);
+  DWORD type = 0, size = kReadBufferSize - 1;
+  LONG r = plat::RegQueryValue(key, name.c_str(), &type, buffer, &size);
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return defaultValue;
+  if (type == REG_SZ) return STRING(reinterpret_cast<const char*>(buffer));
+  if (type == REG_DWORD || type == REG_BINARY) return IntToString(FirstFourBytes(buffer));
+  return defaultValue;
+}
+
+int REGISTRY::GetInt(const STRING& name, int defaultValue) {
+  static BYTE buffer[kReadBufferSize];
+  HKEY key = nullptr;
+  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return defaultValue;
+  std::memset(buffer, 0, sizeof buffer);
+  DWORD type = 0, size = kReadBufferSize - 1;
+  LONG r = plat::RegQueryValue(key, name.c_str(), &type, buffer, &size);
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return defaultValue;
+  if (type == REG_SZ) return Atoi(reinterpret_cast<const char*>(buffer));
+  if (type == REG_DWORD || type == REG_BINARY) return FirstFourBytes(buffer);
+  return defaultValue;
+}
+
+int REGISTRY::GetData(const STRING& name, void* buffer, int size) {
+  HKEY key = nullptr;
+  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return 0;
+  DWORD type = 0, got = static_cast<DWORD>(size < 0 ? 0 : size);
+  LONG r = plat::RegQueryValue(key, name.c_str(), &type, static_cast<BYTE*>(buffer), &got);
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS && r != ERROR_MORE_DATA) return 0;
+  return static_cast<int>(got);
+}
+
+void REGISTRY::SetString(const STRING& name, const STRING& value) {
+  HKEY key = nullptr;
+  LONG r = OpenKey(path_, &key, true);
+  if (r != ERROR_SUCCESS) {
+    Error(ERR_CREATE, "key for SetString", r);
+    return;
+  }
+  r = plat::RegSetValue(key, name.c_str(), REG_SZ, value.c_str(), static_cast<DWORD>(value.Length() + 1));
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS) Error(ERR_SET, "string", r);
+}
+
+void REGISTRY::SetInt(const STRING& name, int value) {
+  HKEY key = nullptr;
+  LONG r = OpenKey(path_, &key, true);
+  if (r != ERROR_SUCCESS) {
+    Error(ERR_CREATE, "key for SetInt", r);
+    return;
+  }
+  uint32_t v = static_cast<uint32_t>(value);
+  const BYTE data[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                        static_cast<BYTE>(v >> 24)};
+  r = plat::RegSetValue(key, name.c_str(), REG_DWORD, data, 4);
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS) Error(ERR_SET, "int", r);
+}
+
+void REGISTRY::SetData(const STRING& name, const void* buffer, int size) {
+  HKEY key = nullptr;
+  LONG r = OpenKey(path_, &key, true);
+  if (r != ERROR_SUCCESS) {
+    Error(ERR_CREATE, "key for SetData", r);
+    return;
+  }
+  r = plat::RegSetValue(key, name.c_str(), REG_BINARY, buffer, static_cast<DWORD>(size < 0 ? 0 : size));
+  plat::RegCloseKey(key);
+  if (r != ERROR_SUCCESS) Error(ERR_SET, "data", r);
+}
+
+void REGISTRY::DeleteKey(const STRING& subKeyName) {
+  HKEY key = nullptr;
+  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return;
+  plat::RegDeleteKey(key, subKeyName.c_str());
+  plat::RegCloseKey(key);
+}
+
+void REGISTRY::DeleteValue(const STRING& name) {
+  HKEY key = nullptr;
+  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return;
+  plat::RegDeleteValue(key, name.c_str());
+  plat::RegCloseKey(key);
+}
+
+void REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
+  HKEY key = nullptr;
+  LONG r = OpenKey(path_ + "\\" + subKeyName, &key, false);
+  if (r != ERROR_SUCCESS) {
+    Error(ERR_CREATE, subKeyName + " key for SaveToFile", r);
+    return;
+  }
+  // The dump replaces the old file only once it is complete.
+  std::string dump;
+  static char name[kDumpNameRoom];
+  static BYTE data[kDumpDataRoom];
+  for (DWORD index = 0;; ++index) {
+    DWORD nameSize = kDumpNameRoom, dataSize = kDumpDataRoom, type = 0;
+    if (plat::RegEnumValue(key, index, name, &nameSize, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    PutWord(dump, type);
+    PutWord(dump, nameSize);
+    dump.append(name, nameSize);
+    PutWord(dump, dataSize);
+    dump.append(reinterpret_cast<const char*>(data), dataSize);
+  }
+  plat::RegCloseKey(key);
+  if (!fileName.IsEmpty()) plat::WriteFileAtomic(fileName.c_str(), dump);
+}
+
+void REGISTRY::RestoreFromFile(const STRING& subKeyName, const STRING& fileName) {
+  FILE* f = FOpen(fileName, "rb");
+  if (!f) return;
+  HKEY key = nullptr;
+  LONG r = OpenKey(path_ + "\\" + subKeyName, &key, true);
+  if (r != ERROR_SUCCESS) {
+    Error(ERR_CREATE, subKeyName + " key for RestoreFromFile", r);
+    std::fclose(f);
+    return;
+  }
+  static char name[kDumpNameRoom];
+  static BYTE data[kDumpDataRoom];
+  for (;;) {
+    uint32_t type = 0, nameLength = 0, dataLength = 0;
+    if (!ReadWord(f, type) || !ReadWord(f, nameLength)) break;
+    // Lengths that do not fit the record buffers mark a damaged file.
+    if (nameLength >= kDumpNameRoom) {
+      Error(ERR_LOAD, "name length in RestoreFromFile", static_cast<int>(nameLength));
+      break;
+    }
+    if (std::fread(name, 1, nameLength, f) != nameLength) break;
+    name[nameLength] = 0;
+    if (!ReadWord(f, dataLength)) break;
+    if (dataLength > kDumpDataRoom) {
+      Error(ERR_LOAD, "data length in RestoreFromFile", static_cast<int>(dataLength));
+      break;
+    }
+    if (std::fread(data, 1, dataLength, f) != dataLength) break;
+    r = plat::RegSetValue(key, name, type, data, dataLength);
+    if (r != ERROR_SUCCESS) Error(ERR_SET, "data for RestoreFromFile", r);
+  }
+  plat::RegCloseKey(key);
+  std::fclose(f);
+}

@@ -1,0 +1,636 @@
+#include "engine/foundation/resource.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/file_utils.h"
+
+namespace {
+
+int64_t RoundEven(int64_t n) { return (n + 1) & ~int64_t{1}; }
+
+// Words of the chunk header in the current layout: flags, extra, count.
+constexpr int kCurrentHeader = 12;
+constexpr int kOlderHeader = 4;
+
+int32_t ClampToInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+RESOURCE::RESOURCE() = default;
+
+RESOURCE::RESOURCE(int mode, const STRING& name, uint32_t type) {
+  if (mode == RES_OPEN_UPDATE) {
+    OpenUpdate(name, type);
+  } else if (mode == RES_CREATE) {
+    Create(name, type);
+  } else {
+    OpenRead(name, type);
+  }
+}
+
+RESOURCE::~RESOURCE() { Close(); }
+
+void RESOURCE::Error(unsigned kind, const char* text, int number) {
+  if (!ErrorLog) return;
+  char type[5];
+  for (int i = 0; i < 4; ++i) type[i] = static_cast<char>(type_ >> (8 * i));
+  type[4] = 0;
+  ErrorLog->Error("RES '%s' '%.4s'", kind, text, number, name_.c_str(), type);
+}
+
+// ---- Opening and closing ---------------------------------------------------
+
+void RESOURCE::ResetFields() {
+  file_ = nullptr;
+  end_ = 0;
+  name_ = "Not opened";
+  pending_ = Pending();
+  hasElement_ = false;
+  walkStopped_ = false;
+  fileLength_ = 0;
+  lengthDirty_ = false;
+}
+
+int RESOURCE::OpenRead(const STRING& name, uint32_t type) {
+  Close();
+  FILE* f = FOpen(name, "rb");
+  if (!f) {
+    Error(ERR_OPEN, name);
+    return 1;
+  }
+  name_ = name;
+  return Attach(f, type);
+}
+
+int RESOURCE::OpenUpdate(const STRING& name, uint32_t type) {
+  Close();
+  FILE* f = FOpen(name, "rb+");
+  name_ = name;
+  if (f) return Attach(f, type);
+  return Create(name, type);
+}
+
+int RESOURCE::Create(const STRING& name, uint32_t type) {
+  Close();
+  FILE* f = FOpen(name, "wb+");
+  if (!f) {
+    Error(ERR_CREATE, name);
+    return 1;
+  }
+  file_ = f;
+  name_ = name;
+  signature_ = RES_SIGNATURE;
+  start_ = 0;
+  end_ = 12;
+  type_ = 0;
+  chunkPosition_ = 0;
+  chunkSize_ = 0;
+  fileLength_ = 0;
+  lengthDirty_ = true;
+  lastOperation_ = 2;
+  if (!WriteWord(static_cast<int32_t>(RES_SIGNATURE)) || !WriteWord(4) || !WriteWord(static_cast<int32_t>(type))) {
+    Error(ERR_CREATE, name);
+    std::fclose(file_);
+    ResetFields();
+    return 1;
+  }
+  FindFirst(RES_ANY);
+  return 0;
+}
+
+int RESOURCE::Attach(FILE* file, uint32_t type) {
+  if (file_) Close();
+  if (!file) {
+    Error(ERR_OPEN, "file is NULL");
+    return RES_ATTACH_NULL;
+  }
+  file_ = file;
+  lastOperation_ = 2;
+  pending_ = Pending();
+  hasElement_ = false;
+  walkStopped_ = false;
+  chunkSize_ = chunkPosition_ = elementPosition_ = elementSize_ = count_ = extra_ = 0;
+  flags_ = 0;
+  lengthDirty_ = true;
+  long at = std::ftell(file);
+  start_ = at < 0 || at > INT32_MAX - 16 ? 0 : static_cast<int32_t>(at);
+  if (at != start_) std::fseek(file, start_, SEEK_SET);
+
+  int32_t signature = 0, length = 0, fileType = 0;
+  if (!ReadWord(signature)) {
+    Error(ERR_LOAD, "empty file");
+    Close();
+    return RES_ATTACH_EMPTY;
+  }
+  if (static_cast<uint32_t>(signature) != RES_SIGNATURE && static_cast<uint32_t>(signature) != RIFF_SIGNATURE) {
+    Error(ERR_INVALID, "resource signature");
+    Close();
+    return RES_ATTACH_SIGNATURE;
+  }
+  // A header cut short is no resource either.
+  if (!ReadWord(length) || !ReadWord(fileType)) {
+    Error(ERR_LOAD, "empty file");
+    Close();
+    return RES_ATTACH_EMPTY;
+  }
+  signature_ = static_cast<uint32_t>(signature);
+  end_ = ClampToInt32(int64_t{start_} + 8 + length);
+  int64_t real = FileLength();
+  if (real < end_) Error(ERR_GENERAL, "Invalid filelength", ClampToInt32(real - end_));
+  if (static_cast<uint32_t>(fileType) != type && type != RES_ANY) {
+    type_ = static_cast<uint32_t>(fileType);
+    Error(ERR_INVALID, "resource type");
+    Close();
+    return RES_ATTACH_TYPE;
+  }
+  type_ = 0;
+  FindFirst(RES_ANY);
+  return RES_ATTACH_OK;
+}
+
+void RESOURCE::Close() {
+  if (file_) {
+    DropUnfinishedElement();
+    if (written_) {
+      SeekTo(start_ + 4);
+      WriteWord(end_ - start_ - 8);
+    }
+    std::fclose(file_);
+  }
+  ResetFields();
+}
+
+// ---- Bytes -----------------------------------------------------------------
+
+int64_t RESOURCE::FileLength() {
+  if (lengthDirty_ && file_) {
+    std::fflush(file_);
+    struct stat st;
+    fileLength_ = fstat(fileno(file_), &st) == 0 ? st.st_size : 0;
+    lengthDirty_ = false;
+  }
+  return fileLength_;
+}
+
+bool RESOURCE::ReadWord(int32_t& value) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, file_) != 4) return false;
+  value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  return true;
+}
+
+bool RESOURCE::RawWrite(const void* data, size_t length) {
+  lengthDirty_ = true;
+  return std::fwrite(data, 1, length, file_) == length;
+}
+
+bool RESOURCE::WriteWord(int32_t value) {
+  uint32_t v = static_cast<uint32_t>(value);
+  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  return RawWrite(b, 4);
+}
+
+void RESOURCE::SeekTo(int64_t offset) {
+  std::fseek(file_, static_cast<long>(offset), SEEK_SET);
+  lastOperation_ = 2;
+}
+
+int RESOURCE::Read(void* buffer, int length) {
+  if (!file_ || length <= 0) return length;
+  if (lastOperation_ == 0) std::fseek(file_, 0, SEEK_CUR);
+  lastOperation_ = 1;
+  size_t n = std::fread(buffer, 1, static_cast<size_t>(length), file_);
+  return length - static_cast<int>(n);
+}
+
+int RESOURCE::Write(const void* buffer, int length) {
+  if (!file_ || length <= 0) return length;
+  if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
+  lastOperation_ = 0;
+  lengthDirty_ = true;
+  size_t n = std::fwrite(buffer, 1, static_cast<size_t>(length), file_);
+  return length - static_cast<int>(n);
+}
+
+int64_t RESOURCE::Remaining() {
+  if (!file_) return 0;
+  return std::max<int64_t>(0, FileLength() - Tell());
+}
+
+void RESOURCE::Seek(int offset) {
+  if (!file_) return;
+  SeekTo(offset);
+}
+
+void RESOURCE::Skip(int n) {
+  if (!file_) return;
+  std::fseek(file_, n, SEEK_CUR);
+  lastOperation_ = 2;
+}
+
+int RESOURCE::Tell() {
+  if (!file_) return 0;
+  return ClampToInt32(std::ftell(file_));
+}
+
+int RESOURCE::ReadFiltered(void* buffer, int length, RES_FILTER* filter) {
+  if (!filter) return Read(buffer, length);
+  if (!file_ || length <= 0) return length;
+  if (lastOperation_ == 0) std::fseek(file_, 0, SEEK_CUR);
+  lastOperation_ = 1;
+  return length - filter->Read(buffer, length, file_);
+}
+
+int RESOURCE::WriteFiltered(const void* buffer, int length, RES_FILTER* filter) {
+  if (!filter) return Write(buffer, length);
+  if (!file_ || length <= 0) return length;
+  if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
+  lastOperation_ = 0;
+  lengthDirty_ = true;
+  extra_ += length - filter->Write(buffer, length, file_);
+  return 0;
+}
+
+int RESOURCE::WriteWholeFile(const STRING& fileName) {
+  FILE* f = FOpen(fileName, "rb");
+  if (!f) return -1;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || st.st_size > INT32_MAX) {
+    std::fclose(f);
+    return -2;
+  }
+  size_t length = static_cast<size_t>(st.st_size);
+  void* buffer = std::malloc(length ? length : 1);
+  if (!buffer) {
+    std::fclose(f);
+    return -2;
+  }
+  size_t n = std::fread(buffer, 1, length, f);
+  std::fclose(f);
+  int result = Write(buffer, static_cast<int>(n)) + static_cast<int>(length - n);
+  std::free(buffer);
+  return result;
+}
+
+// ---- Chunks and elements ---------------------------------------------------
+
+int RESOURCE::FindFirst(uint32_t type) {
+  if (!file_) return RES_NOT_OPEN;
+  chunkPosition_ = start_ + 4;
+  chunkSize_ = 0;
+  hasElement_ = false;
+  walkStopped_ = false;
+  return FindNext(type);
+}
+
+// Leaves the current chunk as it was and puts the file where a failed lookup
+// leaves it: after the last visited chunk's header and first element size.
+void RESOURCE::StepBack() {
+  SeekTo(int64_t{chunkPosition_} + (signature_ == RIFF_SIGNATURE ? 8 : 24));
+}
+
+int RESOURCE::FindNext(uint32_t type) {
+  if (!file_) return RES_NOT_OPEN;
+  const bool riff = signature_ == RIFF_SIGNATURE;
+  for (;;) {
+    int64_t step = RoundEven(chunkSize_) + 8;
+    int64_t position = int64_t{chunkPosition_} + step;
+    if (position >= end_) {
+      StepBack();
+      return RES_NOT_FOUND;
+    }
+    SeekTo(position);
+    int32_t chunkType = 0, size = 0, first = 0, extra = 0, count = 0;
+    uint32_t flags = 0;
+    int header = 0;
+    bool ok = ReadWord(chunkType) && ReadWord(size) && size >= 0 && position + 8 + size <= FileLength();
+    if (ok && !riff) {
+      ok = size >= kOlderHeader && ReadWord(first);
+      if (ok && (static_cast<uint32_t>(first) & RES_CURRENT_LAYOUT)) {
+        flags = static_cast<uint32_t>(first);
+        header = kCurrentHeader;
+        ok = size >= kCurrentHeader && ReadWord(extra) && ReadWord(count);
+      } else {
+        count = first;
+        header = kOlderHeader;
+      }
+    }
+    if (!ok) {
+      // The chunk does not fit the file: the walk ends here, as at the end.
+      Error(ERR_INVALID, "chunk size", size);
+      walkStopped_ = true;
+      StepBack();
+      return RES_NOT_FOUND;
+    }
+    chunkPosition_ = static_cast<int32_t>(position);
+    chunkSize_ = size;
+    type_ = static_cast<uint32_t>(chunkType);
+    const int64_t chunkEnd = position + 8 + size;
+    if (riff) {
+      // The payload counts as the chunk's one element.
+      flags_ = 0;
+      count_ = 1;
+      extra_ = 0;
+      elementPosition_ = static_cast<int32_t>(position + 4);
+      elementSize_ = size;
+      hasElement_ = true;
+    } else {
+      flags_ = flags;
+      extra_ = extra;
+      count_ = count;
+      elementPosition_ = static_cast<int32_t>(position + 8 + header);
+      elementSize_ = 0;
+      hasElement_ = false;
+      if (elementPosition_ + 4 <= chunkEnd) {
+        int32_t elementSize = 0;
+        if (!ReadWord(elementSize) || elementSize < 0 || elementPosition_ + 4 + int64_t{elementSize} > chunkEnd) {
+          Error(ERR_INVALID, "element size", elementSize);
+          walkStopped_ = true;
+          elementPosition_ = static_cast<int32_t>(chunkEnd - 4);
+          StepBack();
+          return RES_NOT_FOUND;
+        }
+        elementSize_ = elementSize;
+        hasElement_ = true;
+      } else {
+        // A chunk without elements: the next NextElement moves on.
+        elementPosition_ = static_cast<int32_t>(chunkEnd - 4);
+      }
+    }
+    if (type_ == type || type == RES_ANY) return RES_FOUND;
+  }
+}
+
+int RESOURCE::WalkToEnd(uint32_t type) {
+  if (FindFirst(type) != RES_FOUND) return 1;
+  while (FindNext(type) == RES_FOUND) {
+  }
+  return 0;
+}
+
+int RESOURCE::NextElement(uint32_t type) {
+  if (!file_) return -1;
+  const int64_t chunkEnd = int64_t{chunkPosition_} + chunkSize_ + 8;
+  const int64_t next = int64_t{elementPosition_} + elementSize_ + 4;
+  if (chunkPosition_ < start_ + 12 || elementPosition_ < chunkPosition_ + 8 || next >= chunkEnd)
+    return FindNext(type);
+  elementPosition_ = static_cast<int32_t>(next);
+  SeekTo(next);
+  int32_t size = 0;
+  if (!ReadWord(size) || size < 0 || next + 4 + size > chunkEnd) {
+    Error(ERR_INVALID, "element size", size);
+    walkStopped_ = true;
+    hasElement_ = false;
+    elementPosition_ = static_cast<int32_t>(chunkEnd - 4);
+    elementSize_ = 0;
+    return RES_NOT_FOUND;
+  }
+  elementSize_ = size;
+  hasElement_ = true;
+  return RES_FOUND;
+}
+
+int RESOURCE::ElementBytesLeft() { return elementPosition_ + elementSize_ + 4 - Tell(); }
+
+int RESOURCE::CountElements(uint32_t type) {
+  if (!file_ || signature_ != RES_SIGNATURE) return 0;
+  if (FindFirst(type) != RES_FOUND) return 0;
+  int64_t sum = 0;
+  do {
+    sum += std::max(count_, 0);
+  } while (FindNext(type) == RES_FOUND);
+  return ClampToInt32(sum);
+}
+
+// ---- Writing elements ------------------------------------------------------
+
+bool RESOURCE::WalkToLastChunk() {
+  walkStopped_ = false;
+  while (FindNext(RES_ANY) == RES_FOUND) {
+  }
+  return !walkStopped_;
+}
+
+int RESOURCE::BeginElement(uint32_t type) {
+  if (!file_) return -1;
+  if (signature_ != RES_SIGNATURE) {
+    Error(ERR_INVALID, "element in a RIFF file");
+    return -1;
+  }
+  DropUnfinishedElement();
+  if (!WalkToLastChunk()) {
+    Error(ERR_SAVE, "chunks do not fit the file, nothing appended");
+    return -1;
+  }
+  // Appending where bytes lie that no chunk accounts for (a chunk hidden
+  // behind a short recorded length, or data of another owner) would write
+  // over them.
+  const bool haveChunk = chunkPosition_ >= start_ + 12;
+  const int64_t lastEnd = haveChunk ? int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_) : int64_t{start_} + 12;
+  if (FileLength() > lastEnd) {
+    Error(ERR_SAVE, "data after the last chunk, nothing appended", ClampToInt32(FileLength() - lastEnd));
+    return -1;
+  }
+  if (lastEnd > INT32_MAX - (1 << 20)) {
+    Error(ERR_SAVE, "file too large", ClampToInt32(lastEnd));
+    return -1;
+  }
+
+  pending_.open = true;
+  pending_.fileLength = FileLength();
+  pending_.chunkSize = chunkSize_;
+  pending_.chunkPosition = chunkPosition_;
+  pending_.count = count_;
+  pending_.elementPosition = elementPosition_;
+  pending_.elementSize = elementSize_;
+  pending_.extra = extra_;
+  pending_.flags = flags_;
+  pending_.type = type_;
+
+  // A last chunk of the older layout cannot take elements: its header is
+  // shorter than the one EndElement writes. Such a chunk gets a new one after it.
+  if (!haveChunk || type_ != type || !(flags_ & RES_CURRENT_LAYOUT)) {
+    chunkPosition_ = static_cast<int32_t>(lastEnd);
+    type_ = type;
+    count_ = 0;
+    flags_ = 0;
+    chunkSize_ = kCurrentHeader;
+  }
+  elementPosition_ = chunkPosition_ + chunkSize_ + 8;
+  elementSize_ = 0;
+  extra_ = 0;
+  hasElement_ = false;
+  SeekTo(int64_t{elementPosition_} + 4);
+  return 0;
+}
+
+int RESOURCE::EndElement() {
+  if (!file_ || !pending_.open) {
+    if (file_) Error(ERR_SAVE, "EndElement without BeginElement");
+    return -1;
+  }
+  int64_t size = int64_t{Tell()} - elementPosition_ - 4;
+  if (size < 0 || size > INT32_MAX - 64 - chunkSize_) {
+    Error(ERR_SAVE, "element size", ClampToInt32(size));
+    DropUnfinishedElement();
+    return -1;
+  }
+  pending_.open = false;
+  written_ = true;
+  flags_ |= RES_CURRENT_LAYOUT;
+  count_ += 1;
+  elementSize_ = static_cast<int32_t>(size);
+  chunkSize_ += elementSize_ + 4;
+  // The recorded length covers the pad byte of an odd-sized last chunk, so
+  // that it always reaches the end of the file's last chunk.
+  end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
+  bool ok = true;
+  SeekTo(elementPosition_);
+  ok = WriteWord(elementSize_) && ok;
+  if (chunkSize_ & 1) {
+    SeekTo(int64_t{chunkPosition_} + 8 + chunkSize_);
+    const unsigned char pad = 0;
+    ok = RawWrite(&pad, 1) && ok;
+  }
+  elementPosition_ += elementSize_ + 4;
+  SeekTo(chunkPosition_);
+  ok = WriteWord(static_cast<int32_t>(type_)) && WriteWord(chunkSize_) && WriteWord(static_cast<int32_t>(flags_)) &&
+       WriteWord(extra_) && WriteWord(count_) && ok;
+  lastOperation_ = 0;
+  if (!ok) {
+    Error(ERR_SAVE, "EndElement");
+    return -1;
+  }
+  return 0;
+}
+
+// An element begun and never ended is taken out again: the file is cut back
+// to its length before the element and the chunk fields are restored.
+void RESOURCE::DropUnfinishedElement(bool report) {
+  if (!pending_.open) return;
+  if (report) Error(ERR_SAVE, "element not ended, dropped");
+  std::fflush(file_);
+  if (ftruncate(fileno(file_), static_cast<off_t>(pending_.fileLength)) != 0) Error(ERR_SAVE, "ftruncate");
+  fileLength_ = pending_.fileLength;
+  lengthDirty_ = false;
+  chunkSize_ = pending_.chunkSize;
+  chunkPosition_ = pending_.chunkPosition;
+  count_ = pending_.count;
+  elementPosition_ = pending_.elementPosition;
+  elementSize_ = pending_.elementSize;
+  extra_ = pending_.extra;
+  flags_ = pending_.flags;
+  type_ = pending_.type;
+  hasElement_ = false;
+  pending_ = Pending();
+  SeekTo(chunkPosition_);
+}
+
+// ---- Loading ---------------------------------------------------------------
+
+int RESOURCE::SubLoad(void** data) {
+  if (!file_) {
+    Error(ERR_LOAD, "file not opened");
+    return 0;
+  }
+  if (!hasElement_ || elementSize_ <= 0 || !data) {
+    Error(ERR_SECTION, "SubLoad");
+    return 0;
+  }
+  void* buffer = std::malloc(static_cast<size_t>(elementSize_));
+  if (!buffer) {
+    Error(ERR_MEMORY, "Subload data", elementSize_);
+    return 0;
+  }
+  *data = buffer;
+  if (Read(buffer, elementSize_) != 0) {
+    Error(ERR_LOAD, "Subload");
+    std::free(buffer);
+    *data = nullptr;
+    return 0;
+  }
+  return elementSize_;
+}
+
+int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize) {
+  if (!file_) {
+    Error(ERR_LOAD, "file not opened");
+    return 0;
+  }
+  if (!data || elementSize <= 0) {
+    Error(ERR_INVALID, "ResLoad", elementSize);
+    return 0;
+  }
+  int n = CountElements(type);
+  if (n <= 0) {
+    Error(ERR_SECTION, "Load", static_cast<int>(type));
+    return 0;
+  }
+  if (*data) {
+    Error(ERR_LOAD, "Already loaded");
+    std::free(*data);
+    *data = nullptr;
+  }
+  // Every element takes at least its size field in the file.
+  if (int64_t{n} * 4 > FileLength()) {
+    Error(ERR_INVALID, "element count", n);
+    return 0;
+  }
+  const int64_t bytes = int64_t{n} * elementSize;
+  if (bytes > INT32_MAX) {
+    Error(ERR_MEMORY, "ResLoad", n);
+    return 0;
+  }
+  auto* array = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), static_cast<size_t>(elementSize)));
+  if (!array) {
+    char t[5] = {static_cast<char>(type), static_cast<char>(type >> 8), static_cast<char>(type >> 16),
+                 static_cast<char>(type >> 24), 0};
+    FatalStop("ResLoad::type=%.4s no_sub=%i Not enough Memory", t, n);
+  }
+  int i = 0;
+  for (int r = FindFirst(type); r == RES_FOUND && i < n; r = NextElement(type)) {
+    if (!hasElement_) continue;
+    int take = std::min(elementSize, elementSize_);
+    if (take > 0 && Read(array + int64_t{i} * elementSize, take) != 0) break;
+    ++i;
+  }
+  if (i < n) {
+    Error(ERR_LOAD, "fewer elements than counted", i);
+    std::free(array);
+    return 0;
+  }
+  *data = array;
+  return n;
+}
+
+int RESOURCE::CopyChunks(RESOURCE& source, uint32_t type) {
+  if (!file_ || !source.file_ || &source == this) return 1;
+  if (source.FindFirst(type) != RES_FOUND) return 0;
+  for (int r = RES_FOUND; r == RES_FOUND; r = source.NextElement(type)) {
+    if (!source.hasElement_) continue;
+    const int size = source.elementSize_;
+    void* buffer = std::malloc(static_cast<size_t>(std::max(size, 1)));
+    if (!buffer) return 1;
+    bool ok = source.Read(buffer, size) == 0 && BeginElement(type) == 0;
+    ok = ok && Write(buffer, size) == 0 && EndElement() == 0;
+    std::free(buffer);
+    if (!ok) {
+      DropUnfinishedElement();
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+// RESOURCE: the engine's container file. A four-character signature ("RES "
+// or "RIFF"), the length of what follows and the file's type, then typed
+// chunks. In a "RES " file each chunk holds counted elements, each a size and
+// that many bytes; in a "RIFF" file (WAV sounds) a chunk's payload is raw.
+// Maps, sprite types, menu screens, demos and "objects.res" are all such files.
+//
+// Reading: open, position on a chunk with FindFirst/FindNext (the file is then
+// at the first element's data), read with Read, move on with NextElement.
+//   RESOURCE res;
+//   if (res.OpenRead("objects.res", FourCC("DATA")) == 0)
+//     for (int r = res.FindFirst(FourCC("WEAP")); r == 0; r = res.NextElement(FourCC("WEAP"))) ...
+// Writing: BeginElement, Write (or let an object write itself into the
+// RESOURCE as a STREAM), EndElement. Elements are only ever appended at the
+// end; one of the file's last chunk's type joins that chunk.
+//
+// Every size and count read from a file is checked against the file before it
+// is used: a chunk that does not fit ends the walk ("not found") with a
+// report, and appending to a file whose chunks cannot all be accounted for is
+// refused, so a corrupt file is never made worse.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/text_string.h"
+
+// A four-character code as stored in files: its characters in file order,
+// compared as a 32-bit little-endian integer.
+constexpr uint32_t FourCC(const char* s) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(s[0])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(s[1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(s[3])) << 24;
+}
+
+// Matches every chunk type in lookups, and every file type when opening.
+constexpr uint32_t RES_ANY = FourCC("ANY ");
+constexpr uint32_t RES_SIGNATURE = FourCC("RES ");
+constexpr uint32_t RIFF_SIGNATURE = FourCC("RIFF");
+// Bit 31 of a chunk's first payload word marks the current layout (flags,
+// extra, count); without it the word is the count of the older layout.
+constexpr uint32_t RES_CURRENT_LAYOUT = 0x80000000u;
+
+// Open modes of the opening constructor.
+constexpr int RES_OPEN_READ = 0;
+constexpr int RES_OPEN_UPDATE = 1;
+constexpr int RES_CREATE = 2;
+
+// Results of FindFirst, FindNext and WalkToEnd.
+constexpr int RES_FOUND = 0;
+constexpr int RES_NOT_OPEN = 1;
+constexpr int RES_NOT_FOUND = 2;
+
+// Results of Attach (and of the openings that call it).
+constexpr int RES_ATTACH_OK = 0;
+constexpr int RES_ATTACH_NULL = 1;
+constexpr int RES_ATTACH_SIGNATURE = 2;
+constexpr int RES_ATTACH_TYPE = 3;
+constexpr int RES_ATTACH_EMPTY = 4;
+
+// A transformation applied by ReadFiltered and WriteFiltered: it moves the
+// bytes between the buffer and the open file itself and returns a count (for
+// a packing filter, the number of bytes it stored).
+class RES_FILTER {
+ public:
+  virtual ~RES_FILTER() = default;
+  virtual int Read(void* buffer, int length, FILE* file) = 0;
+  virtual int Write(const void* buffer, int length, FILE* file) = 0;
+};
+
+class RESOURCE : public STREAM {
+ public:
+  RESOURCE();
+  // Opens at once: mode 1 OpenUpdate, mode 2 Create, any other OpenRead.
+  RESOURCE(int mode, const STRING& name, uint32_t type);
+  ~RESOURCE() override;
+  RESOURCE(const RESOURCE&) = delete;
+  RESOURCE& operator=(const RESOURCE&) = delete;
+
+  // Opening and closing: 0 on success, else 1 (cannot open) or Attach's codes.
+  int OpenRead(const STRING& name, uint32_t type);
+  // Opens for reading and writing; a file that cannot be opened so is created.
+  int OpenUpdate(const STRING& name, uint32_t type);
+  // Creates (or empties) the file and writes the header of an empty file.
+  int Create(const STRING& name, uint32_t type);
+  // Takes over an open file positioned at a signature; the resource closes it.
+  int Attach(FILE* file, uint32_t type);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  STRING GetFileName() const { return name_; }
+  uint32_t GetSignature() const { return signature_; }
+
+  // The stream: results are the number of bytes NOT moved.
+  int Read(void* buffer, int length) override;
+  int Write(const void* buffer, int length) override;
+  int64_t Remaining() override;  // bytes from the current position to the end of the file
+  void Seek(int offset);
+  void Skip(int n);
+  int Tell();
+  int ReadFiltered(void* buffer, int length, RES_FILTER* filter);
+  int WriteFiltered(const void* buffer, int length, RES_FILTER* filter);
+  // Writes the whole contents of another file: Write's result, -1 when the
+  // file cannot be opened, -2 when there is no memory for it.
+  int WriteWholeFile(const STRING& fileName);
+
+  // Chunks: 0 found, 1 file not open, 2 no further chunk of the type.
+  int FindFirst(uint32_t type);
+  int FindNext(uint32_t type);
+  int WalkToEnd(uint32_t type);
+  // The next element of the current chunk, else the next chunk of the type:
+  // 0 or FindNext's result; -1 when the file is not open.
+  int NextElement(uint32_t type);
+  int GetChunkSize() const { return chunkSize_; }
+  uint32_t GetChunkType() const { return type_; }
+  int GetChunkCount() const { return count_; }
+  uint32_t GetChunkFlags() const { return flags_; }
+  int GetChunkExtra() const { return extra_; }
+  int GetElementSize() const { return elementSize_; }
+  // The bytes of the current element not read yet (of the current chunk's
+  // payload in a RIFF file).
+  int ElementBytesLeft();
+  // The sum of the counts of all chunks of the type.
+  int CountElements(uint32_t type);
+
+  // Writing: 0, or -1 when the element cannot be begun (file not open, a RIFF
+  // file, or chunks that cannot be accounted for). EndElement returns 0, or -1
+  // when no element was begun.
+  int BeginElement(uint32_t type);
+  int EndElement();
+  // Takes back an element begun and not ended: the file is cut back to where
+  // it was before BeginElement. (Close and BeginElement do this themselves,
+  // with a report, for an element left open.)
+  void DropElement() { DropUnfinishedElement(false); }
+
+  // Reads the current element into a new buffer (std::malloc; the caller
+  // frees it with std::free): its size, or 0 on any failure (*data null).
+  int SubLoad(void** data);
+  // Reads every element of every chunk of the type into one new array of
+  // count x elementSize bytes (std::malloc; freed with std::free), each
+  // element giving its first elementSize bytes (a shorter one is padded with
+  // zeros). An array *data already holds is freed first: it must come from an
+  // earlier ResLoad or SubLoad. Returns the count, 0 on failure (reported);
+  // a caller that cannot go on without the data ends the program itself.
+  int ResLoad(uint32_t type, void** data, int elementSize);
+  // Appends every element of the source's chunks of the type to this file,
+  // into one chunk. 0, or 1 when a file is not open or the copy fails.
+  int CopyChunks(RESOURCE& source, uint32_t type);
+  // Compiles a typed ini text into chunks of this file (see compile_ini.cpp).
+  int CompileIni(const STRING& sourceName);
+
+  // Reports through the error log with the tag "RES '<name>' '<type>'".
+  void Error(unsigned kind, const char* text, int number = 0);
+
+ private:
+  bool ReadWord(int32_t& value);
+  bool WriteWord(int32_t value);
+  bool RawWrite(const void* data, size_t length);
+  void SeekTo(int64_t offset);
+  void StepBack();
+  void DropUnfinishedElement(bool report = true);
+  bool WalkToLastChunk();
+  void ResetFields();
+
+  // The fields of the format, in the order the file format describes them.
+  bool written_ = false;   // set by EndElement: Close rewrites the header's length
+  int lastOperation_ = 2;  // 0 write, 1 read, 2 none
+  STRING name_;
+  uint32_t signature_ = 0;
+  int32_t chunkSize_ = 0;
+  int32_t chunkPosition_ = 0;
+  int32_t start_ = 0;
+  int32_t end_ = 0;
+  uint32_t flags_ = 0;
+  int32_t count_ = 0;
+  int32_t elementPosition_ = 0;
+  int32_t elementSize_ = 0;
+  int32_t extra_ = 0;
+  FILE* file_ = nullptr;
+  uint32_t type_ = 0;
+
+  // Safety state of this implementation.
+  int64_t FileLength();
+  int64_t fileLength_ = 0;    // the file's real length, valid while lengthDirty_ is clear
+  bool lengthDirty_ = false;  // written since fileLength_ was taken
+  bool hasElement_ = false;   // the current element exists (an empty chunk has none)
+  bool walkStopped_ = false;  // a walk ended on a chunk or element that does not fit the file
+  struct Pending {            // an element begun and not yet ended
+    bool open = false;
+    int64_t fileLength = 0;  // the file's length when it was begun: dropping it cuts back to this
+    int32_t chunkSize = 0, chunkPosition = 0, count = 0, elementPosition = 0, elementSize = 0, extra = 0;
+    uint32_t flags = 0, type = 0;
+  } pending_;
+};
