@@ -257,7 +257,7 @@ void IniCompiler::Value(const std::string& line) {
 
 void IniCompiler::DropOpenRecord() {
   if (!recordOpen_) return;
-  Show(Format("INI:Record not complete before %i line, dropped", lineNumber_));
+  Show(Format("INI:Record not complete in %i line, dropped", lineNumber_));
   res_.DropElement();
   recordOpen_ = false;
 }

@@ -1,0 +1,44 @@
+#include "engine/foundation/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/foundation/file_utils.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(IniFile, ReadsValuesAndSectionsByFullPath) {
+  gwtest::TempDir dir;
+  dir.Write("vid/12345.fx",
+            "[strings]\r\n"
+            "Loading = \"LOADING...\"\r\n"
+            "Count=12 units\r\n"
+            "[menu]\r\n"
+            "a=1\r\n"
+            "b = 2\r\n"
+            "[empty]\r\n");
+  // As the start-up builds it: the working directory and a Windows-style tail.
+  INI_FILE ini(GetCurrentDir() + "\\VID\\12345.fx");
+  EXPECT_EQ(ini.GetFileName(), GetCurrentDir() + "\\VID\\12345.fx");
+  EXPECT_EQ(ini.IniGetString("Strings", "loading", "x"), "LOADING...");
+  EXPECT_EQ(ini.IniGetString("strings", "Missing", "LOADING..."), "LOADING...");
+  EXPECT_EQ(ini.IniGetInt("strings", "Count", 0), 12);
+  EXPECT_EQ(ini.IniGetInt("strings", "Missing", 5), 5);
+  EXPECT_EQ(ini.IniGetSection("menu", "none"), "a=1\nb=2");
+  EXPECT_EQ(ini.IniGetSection("empty", "none"), "none");
+  EXPECT_EQ(ini.IniGetSection("missing", "none"), "none");
+  INI_FILE absent("nothing.ini");
+  EXPECT_EQ(absent.IniGetString("a", "b", "c"), "c");
+}
+
+TEST(IniFile, LongValuesAreCutTo32766Characters) {
+  gwtest::TempDir dir;
+  dir.Write("long.ini", "[s]\nk=" + std::string(40000, 'v') + "\n");
+  INI_FILE ini("long.ini");
+  EXPECT_EQ(ini.IniGetString("s", "k", "").Length(), 32766);
+  EXPECT_EQ(ini.IniGetSection("s", "").Length(), 32765);
+}
+
+}  // namespace
