@@ -313,10 +313,15 @@ int RESOURCE::FindNext(uint32_t type) {
       return RES_NOT_FOUND;
     }
     SeekTo(position);
-    int32_t chunkType = 0, size = 0, first = 0, extra = 0, count = 0;
+    int32_t chunkType = 0, size = 0, first = 0, extra = 0, count = 0, elementSize = 0;
     uint32_t flags = 0;
     int header = 0;
+    bool hasElement = riff;
+    const char* problem = "chunk size";
+    int number = 0;
     bool ok = ReadWord(chunkType) && ReadWord(size) && size >= 0 && position + 8 + size <= FileLength();
+    number = size;
+    const int64_t chunkEnd = position + 8 + int64_t{size};
     if (ok && !riff) {
       ok = size >= kOlderHeader && ReadWord(first);
       if (ok && (static_cast<uint32_t>(first) & RES_CURRENT_LAYOUT)) {
@@ -327,10 +332,20 @@ int RESOURCE::FindNext(uint32_t type) {
         count = first;
         header = kOlderHeader;
       }
+      // The first element, when the chunk has room for one, must fit it.
+      if (ok && position + 8 + header + 4 <= chunkEnd) {
+        hasElement = true;
+        ok = ReadWord(elementSize) && elementSize >= 0 && position + 8 + header + 4 + elementSize <= chunkEnd;
+        if (!ok) {
+          problem = "element size";
+          number = elementSize;
+        }
+      }
     }
     if (!ok) {
-      // The chunk does not fit the file: the walk ends here, as at the end.
-      Error(ERR_INVALID, "chunk size", size);
+      // The chunk does not fit the file: the walk ends here, as at the end,
+      // and the last good chunk stays current.
+      Error(ERR_INVALID, problem, number);
       walkStopped_ = true;
       StepBack();
       return RES_NOT_FOUND;
@@ -338,7 +353,7 @@ int RESOURCE::FindNext(uint32_t type) {
     chunkPosition_ = static_cast<int32_t>(position);
     chunkSize_ = size;
     type_ = static_cast<uint32_t>(chunkType);
-    const int64_t chunkEnd = position + 8 + size;
+    hasElement_ = hasElement;
     if (riff) {
       // The payload counts as the chunk's one element.
       flags_ = 0;
@@ -346,29 +361,14 @@ int RESOURCE::FindNext(uint32_t type) {
       extra_ = 0;
       elementPosition_ = static_cast<int32_t>(position + 4);
       elementSize_ = size;
-      hasElement_ = true;
     } else {
       flags_ = flags;
       extra_ = extra;
       count_ = count;
-      elementPosition_ = static_cast<int32_t>(position + 8 + header);
-      elementSize_ = 0;
-      hasElement_ = false;
-      if (elementPosition_ + 4 <= chunkEnd) {
-        int32_t elementSize = 0;
-        if (!ReadWord(elementSize) || elementSize < 0 || elementPosition_ + 4 + int64_t{elementSize} > chunkEnd) {
-          Error(ERR_INVALID, "element size", elementSize);
-          walkStopped_ = true;
-          elementPosition_ = static_cast<int32_t>(chunkEnd - 4);
-          StepBack();
-          return RES_NOT_FOUND;
-        }
-        elementSize_ = elementSize;
-        hasElement_ = true;
-      } else {
-        // A chunk without elements: the next NextElement moves on.
-        elementPosition_ = static_cast<int32_t>(chunkEnd - 4);
-      }
+      // Without an element the position lies at the chunk's end, so that the
+      // next NextElement moves on.
+      elementPosition_ = static_cast<int32_t>(hasElement ? position + 8 + header : chunkEnd - 4);
+      elementSize_ = hasElement ? elementSize : 0;
     }
     if (type_ == type || type == RES_ANY) return RES_FOUND;
   }

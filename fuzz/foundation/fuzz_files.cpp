@@ -1,0 +1,33 @@
+#include "fuzz/foundation/fuzz_files.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/base/hooks.h"
+
+const std::string& FuzzFolder() {
+  static const std::string folder = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gwfuzz-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()) || chdir(buf.data()) != 0) std::abort();
+    // Message boxes answer at once and quietly.
+    plat::SetMessageBoxHandler([](HWND, std::string_view, std::string_view, UINT type) {
+      return plat::DefaultMessageBoxAnswer(type);
+    });
+    return std::string(buf.data());
+  }();
+  return folder;
+}
+
+void FuzzWriteFile(const char* name, const uint8_t* data, size_t size) {
+  FuzzFolder();
+  FILE* f = std::fopen(name, "wb");
+  if (!f) std::abort();
+  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+  std::fclose(f);
+}

@@ -1,0 +1,84 @@
+#include "tools/compile_ini/compile_ini_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/foundation/resource.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class CompileIniTool : public ::testing::Test {
+ protected:
+  int Run(std::vector<const char*> args) {
+    args.insert(args.begin(), "compile_ini");
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    int r = RunCompileIni(static_cast<int>(args.size()), args.data(), out, err);
+    out_ = Text(out);
+    err_ = Text(err);
+    return r;
+  }
+  static std::string Text(FILE* f) {
+    std::string s;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
+  }
+  int Count(const char* file, const char* fileType, const char* type) {
+    RESOURCE res;
+    if (res.OpenRead(file, FourCC(fileType)) != 0) return -1;
+    return res.CountElements(FourCC(type));
+  }
+
+  gwtest::TempDir dir_;
+  std::string out_, err_;
+};
+
+TEST_F(CompileIniTool, HelpAndBadArgumentsExplainThemselves) {
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out_.find("usage: compile_ini"), std::string::npos);
+  EXPECT_EQ(Run({}), 1);
+  EXPECT_NE(err_.find("a source and an output file are needed"), std::string::npos);
+  EXPECT_EQ(Run({"--bogus", "a", "b"}), 1);
+  EXPECT_NE(err_.find("unknown option '--bogus'"), std::string::npos);
+  EXPECT_EQ(Run({"-t", "DAT", "a", "b"}), 1);
+  EXPECT_NE(err_.find("four characters"), std::string::npos);
+  EXPECT_EQ(Run({"missing.ini", "out.res"}), 1);
+  EXPECT_NE(err_.find("cannot open the source 'missing.ini'"), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("out.res"));
+}
+
+TEST_F(CompileIniTool, CompilesAndReplacesTheOutput) {
+  dir_.Write("objects.ini", "[Weapons=WEAP]\nDWORD Id\nId = 1\nId = 2\n");
+  dir_.Write("objects.res", "old contents");
+  ASSERT_EQ(Run({"objects.ini", "objects.res"}), 0) << err_;
+  EXPECT_EQ(Count("objects.res", "DATA", "WEAP"), 2);
+  dir_.Write("more.ini", "[Weapons=WEAP]\nDWORD Id\nId = 3\n");
+  ASSERT_EQ(Run({"--append", "more.ini", "objects.res"}), 0) << err_;
+  EXPECT_EQ(Count("objects.res", "DATA", "WEAP"), 3);
+  ASSERT_EQ(Run({"-t", "MAP ", "more.ini", "new.map"}), 0) << err_;
+  EXPECT_EQ(Count("new.map", "MAP ", "WEAP"), 1);
+  EXPECT_EQ(Run({"-a", "more.ini", "new.map"}), 1) << "an existing file of another type";
+  EXPECT_EQ(Count("new.map", "MAP ", "WEAP"), 1);
+}
+
+TEST_F(CompileIniTool, ProblemsAreReportedAndFailTheStrictRun) {
+  dir_.Write("bad.ini", "[S=TEST]\nDWORD Id\nId = 1 + NOPE\n");
+  ASSERT_EQ(Run({"bad.ini", "out.res"}), 0);
+  EXPECT_EQ(err_, "bad.ini: Undefine constant 'NOPE'\n");
+  EXPECT_EQ(Count("out.res", "DATA", "TEST"), 1);
+  dir_.Write("out.res", "kept");
+  EXPECT_EQ(Run({"--strict", "bad.ini", "out.res"}), 1);
+  EXPECT_NE(err_.find("1 problem(s) in 'bad.ini', 'out.res' not written"), std::string::npos);
+  EXPECT_EQ(dir_.Read("out.res"), "kept");
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find(".compile_ini"), std::string::npos) << "no temporary file is left";
+}
+
+}  // namespace
