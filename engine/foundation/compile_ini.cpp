@@ -143,7 +143,7 @@ void IniCompiler::Line(std::string raw) {
     size_t eq = line.find('=');
     std::string_view type = eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
     char code[4] = {0, 0, 0, 0};
-    std::memcpy(code, type.data(), std::min<size_t>(type.size(), 4));
+    for (size_t i = 0; i < type.size() && i < 4; ++i) code[i] = type[i];
     sectionType_ = FourCC(code);
     last_ = -1;
     vars_.Clear();
