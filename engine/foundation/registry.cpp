@@ -94,31 +94,35 @@ void REGISTRY::Error(unsigned kind, const STRING& what, int code) {
   }
 }
 
-STRING REGISTRY::GetString(const STRING& name, const STRING& defaultValue) {
+// Reads a value into the buffer shared by the reads (zeros after the value's
+// bytes); false when the key or the value is missing or does not fit.
+static bool QueryShared(const STRING& path, const STRING& name, const BYTE** data, DWORD* type) {
   static BYTE buffer[kReadBufferSize];
   HKEY key = nullptr;
-  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return defaultValue;
+  if (OpenKey(path, &key, false) != ERROR_SUCCESS) return false;
   std::memset(buffer, 0, sizeof buffer);
-  DWORD type = 0, size = kReadBufferSize - 1;
-  LONG r = plat::RegQueryValue(key, name.c_str(), &type, buffer, &size);
+  DWORD size = kReadBufferSize - 1;
+  LONG r = plat::RegQueryValue(key, name.c_str(), type, buffer, &size);
   plat::RegCloseKey(key);
-  if (r != ERROR_SUCCESS) return defaultValue;
-  if (type == REG_SZ) return STRING(reinterpret_cast<const char*>(buffer));
-  if (type == REG_DWORD || type == REG_BINARY) return IntToString(FirstFourBytes(buffer));
+  *data = buffer;
+  return r == ERROR_SUCCESS;
+}
+
+STRING REGISTRY::GetString(const STRING& name, const STRING& defaultValue) {
+  const BYTE* data = nullptr;
+  DWORD type = 0;
+  if (!QueryShared(path_, name, &data, &type)) return defaultValue;
+  if (type == REG_SZ) return STRING(reinterpret_cast<const char*>(data));
+  if (type == REG_DWORD || type == REG_BINARY) return IntToString(FirstFourBytes(data));
   return defaultValue;
 }
 
 int REGISTRY::GetInt(const STRING& name, int defaultValue) {
-  static BYTE buffer[kReadBufferSize];
-  HKEY key = nullptr;
-  if (OpenKey(path_, &key, false) != ERROR_SUCCESS) return defaultValue;
-  std::memset(buffer, 0, sizeof buffer);
-  DWORD type = 0, size = kReadBufferSize - 1;
-  LONG r = plat::RegQueryValue(key, name.c_str(), &type, buffer, &size);
-  plat::RegCloseKey(key);
-  if (r != ERROR_SUCCESS) return defaultValue;
-  if (type == REG_SZ) return Atoi(reinterpret_cast<const char*>(buffer));
-  if (type == REG_DWORD || type == REG_BINARY) return FirstFourBytes(buffer);
+  const BYTE* data = nullptr;
+  DWORD type = 0;
+  if (!QueryShared(path_, name, &data, &type)) return defaultValue;
+  if (type == REG_SZ) return Atoi(reinterpret_cast<const char*>(data));
+  if (type == REG_DWORD || type == REG_BINARY) return FirstFourBytes(data);
   return defaultValue;
 }
 

@@ -404,20 +404,26 @@ Store& TheStore() {
   return *store;
 }
 
+// Where an open key lies: its root and the spelled-out path below it.
+struct KeyPlace {
+  int root = 0;
+  std::vector<std::string> path;
+};
+
 // The key a handle names, or null when it no longer exists. Sets *error.
-Key* Resolve(Store& s, HKEY h, std::vector<std::string>* path, int* root, LONG* error) {
+Key* Resolve(Store& s, HKEY h, KeyPlace* place, LONG* error) {
   int r = RootIndexOf(h);
   if (r >= 0) {
-    *root = r;
-    path->clear();
+    place->root = r;
+    place->path.clear();
     return &s.Root(r);
   }
   if (!h || !s.handles.count(h)) {
     *error = ERROR_INVALID_HANDLE;
     return nullptr;
   }
-  *root = h->root;
-  *path = h->path;
+  place->root = h->root;
+  place->path = h->path;
   Key* k = &s.Root(h->root);
   for (const auto& part : h->path) {
     k = k->FindKey(part);
@@ -429,36 +435,47 @@ Key* Resolve(Store& s, HKEY h, std::vector<std::string>* path, int* root, LONG* 
   return k;
 }
 
-LONG OpenOrCreate(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
-  if (!result) return ERROR_INVALID_PARAMETER;
-  *result = nullptr;
+// Runs an operation on the key a handle names, with the store locked and up
+// to date: op(store, key, place) gives the result.
+template <typename Op>
+LONG WithKey(HKEY h, Op op) {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
+  KeyPlace place;
   LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, parent, &path, &root, &error);
+  Key* k = Resolve(s, h, &place, &error);
   if (!k) return error;
+  return op(s, *k, place);
+}
+
+LONG Saved(Store& s) { return s.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT; }
+
+LONG OpenOrCreate(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
   std::vector<std::string> parts = SplitKeyPath(subKey);
   for (const auto& p : parts)
     if (p.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
-  bool created = false;
-  for (const auto& p : parts) {
-    Key* next = k->FindKey(p);
-    if (!next) {
-      if (!create) return ERROR_FILE_NOT_FOUND;
-      next = k->AddKey(p);
-      created = true;
+  return WithKey(parent, [&](Store& s, Key& parentKey, KeyPlace& place) {
+    Key* k = &parentKey;
+    bool created = false;
+    for (const auto& p : parts) {
+      Key* next = k->FindKey(p);
+      if (!next) {
+        if (!create) return ERROR_FILE_NOT_FOUND;
+        next = k->AddKey(p);
+        created = true;
+      }
+      k = next;
+      place.path.push_back(k->name);
     }
-    k = next;
-    path.push_back(k->name);
-  }
-  if (created && !s.Save()) return ERROR_WRITE_FAULT;
-  HKEY h = new HKEY__{root, std::move(path)};
-  s.handles.insert(h);
-  *result = h;
-  return ERROR_SUCCESS;
+    if (created && !s.Save()) return ERROR_WRITE_FAULT;
+    HKEY h = new HKEY__{place.root, std::move(place.path)};
+    s.handles.insert(h);
+    *result = h;
+    return ERROR_SUCCESS;
+  });
 }
 
 }  // namespace
@@ -494,137 +511,99 @@ LONG RegCloseKey(HKEY key) {
 
 LONG RegQueryValue(HKEY key, std::string_view name, DWORD* type, BYTE* data, DWORD* size) {
   if (data && !size) return ERROR_INVALID_PARAMETER;
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  const Value* v = k->FindValue(name);
-  if (!v) return ERROR_FILE_NOT_FOUND;
-  if (type) *type = v->type;
-  DWORD need = static_cast<DWORD>(v->data.size());
-  if (data) {
-    if (*size < need) {
-      *size = need;
-      return ERROR_MORE_DATA;
+  return WithKey(key, [&](Store&, Key& k, KeyPlace&) {
+    const Value* v = k.FindValue(name);
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    DWORD need = static_cast<DWORD>(v->data.size());
+    if (data) {
+      if (*size < need) {
+        *size = need;
+        return ERROR_MORE_DATA;
+      }
+      if (need) std::memcpy(data, v->data.data(), need);
     }
-    if (need) std::memcpy(data, v->data.data(), need);
-  }
-  if (size) *size = need;
-  return ERROR_SUCCESS;
+    if (size) *size = need;
+    return ERROR_SUCCESS;
+  });
 }
 
 LONG RegSetValue(HKEY key, std::string_view name, DWORD type, const void* data, DWORD size) {
   if (size && !data) return ERROR_INVALID_PARAMETER;
   if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  std::string bytes(static_cast<const char*>(data), size);
-  if (Value* v = k->FindValue(name)) {
-    v->type = type;
-    v->data = std::move(bytes);
-  } else {
-    k->values.push_back(Value{std::string(name), type, std::move(bytes)});
-  }
-  return s.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return WithKey(key, [&](Store& s, Key& k, KeyPlace&) {
+    std::string bytes(static_cast<const char*>(data), size);
+    if (Value* v = k.FindValue(name)) {
+      v->type = type;
+      v->data = std::move(bytes);
+    } else {
+      k.values.push_back(Value{std::string(name), type, std::move(bytes)});
+    }
+    return Saved(s);
+  });
 }
 
 LONG RegDeleteValue(HKEY key, std::string_view name) {
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  auto it = std::find_if(k->values.begin(), k->values.end(), [&](const Value& v) { return EqualsNoCase(v.name, name); });
-  if (it == k->values.end()) return ERROR_FILE_NOT_FOUND;
-  k->values.erase(it);
-  return s.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return WithKey(key, [&](Store& s, Key& k, KeyPlace&) {
+    auto it = std::find_if(k.values.begin(), k.values.end(), [&](const Value& v) { return EqualsNoCase(v.name, name); });
+    if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
+    k.values.erase(it);
+    return Saved(s);
+  });
 }
 
 LONG RegDeleteKey(HKEY key, std::string_view subKey) {
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  for (const auto& p : SplitKeyPath(subKey)) path.push_back(p);
-  if (path.empty()) return ERROR_ACCESS_DENIED;  // a root key stays
-  Key* parent = &s.Root(root);
-  for (size_t i = 0; i + 1 < path.size(); ++i) {
-    parent = parent->FindKey(path[i]);
-    if (!parent) return ERROR_FILE_NOT_FOUND;
-  }
-  auto it = std::find_if(parent->keys.begin(), parent->keys.end(),
-                         [&](const std::unique_ptr<Key>& c) { return EqualsNoCase(c->name, path.back()); });
-  if (it == parent->keys.end()) return ERROR_FILE_NOT_FOUND;
-  if (!(*it)->keys.empty()) return ERROR_ACCESS_DENIED;
-  parent->keys.erase(it);
-  return s.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+  return WithKey(key, [&](Store& s, Key&, KeyPlace& place) {
+    std::vector<std::string>& path = place.path;
+    for (const auto& p : SplitKeyPath(subKey)) path.push_back(p);
+    if (path.empty()) return ERROR_ACCESS_DENIED;  // a root key stays
+    Key* parent = &s.Root(place.root);
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+      parent = parent->FindKey(path[i]);
+      if (!parent) return ERROR_FILE_NOT_FOUND;
+    }
+    auto it = std::find_if(parent->keys.begin(), parent->keys.end(),
+                           [&](const std::unique_ptr<Key>& c) { return EqualsNoCase(c->name, path.back()); });
+    if (it == parent->keys.end()) return ERROR_FILE_NOT_FOUND;
+    if (!(*it)->keys.empty()) return ERROR_ACCESS_DENIED;
+    parent->keys.erase(it);
+    return Saved(s);
+  });
+}
+
+// Copies a name with its terminating zero when the buffer has room for both.
+static bool CopyName(const std::string& n, char* name, DWORD* nameSize) {
+  if (*nameSize <= n.size()) return false;
+  std::memcpy(name, n.data(), n.size());
+  name[n.size()] = '\0';
+  *nameSize = static_cast<DWORD>(n.size());
+  return true;
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, BYTE* data, DWORD* dataSize) {
   if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = k->values[index];
-  DWORD need = static_cast<DWORD>(v.data.size());
-  LONG result = ERROR_SUCCESS;
-  if (*nameSize <= v.name.size()) {
-    result = ERROR_MORE_DATA;
-  } else {
-    std::memcpy(name, v.name.data(), v.name.size());
-    name[v.name.size()] = '\0';
-    *nameSize = static_cast<DWORD>(v.name.size());
-  }
-  if (data && *dataSize < need) {
-    result = ERROR_MORE_DATA;
-  } else if (data && result == ERROR_SUCCESS && need) {
-    std::memcpy(data, v.data.data(), need);
-  }
-  if (dataSize) *dataSize = need;
-  if (type) *type = v.type;
-  return result;
+  return WithKey(key, [&](Store&, Key& k, KeyPlace&) {
+    if (index >= k.values.size()) return ERROR_NO_MORE_ITEMS;
+    const Value& v = k.values[index];
+    DWORD need = static_cast<DWORD>(v.data.size());
+    LONG result = CopyName(v.name, name, nameSize) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+    if (data && *dataSize < need) {
+      result = ERROR_MORE_DATA;
+    } else if (data && result == ERROR_SUCCESS && need) {
+      std::memcpy(data, v.data.data(), need);
+    }
+    if (dataSize) *dataSize = need;
+    if (type) *type = v.type;
+    return result;
+  });
 }
 
 LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD* nameSize) {
   if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
-  Store& s = TheStore();
-  std::lock_guard lock(s.mutex);
-  s.Refresh();
-  std::vector<std::string> path;
-  int root = 0;
-  LONG error = ERROR_SUCCESS;
-  Key* k = Resolve(s, key, &path, &root, &error);
-  if (!k) return error;
-  if (index >= k->keys.size()) return ERROR_NO_MORE_ITEMS;
-  const std::string& n = k->keys[index]->name;
-  if (*nameSize <= n.size()) return ERROR_MORE_DATA;
-  std::memcpy(name, n.data(), n.size());
-  name[n.size()] = '\0';
-  *nameSize = static_cast<DWORD>(n.size());
-  return ERROR_SUCCESS;
+  return WithKey(key, [&](Store&, Key& k, KeyPlace&) {
+    if (index >= k.keys.size()) return ERROR_NO_MORE_ITEMS;
+    return CopyName(k.keys[index]->name, name, nameSize) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+  });
 }
 
 }  // namespace plat
