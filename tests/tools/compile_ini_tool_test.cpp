@@ -15,7 +15,7 @@ namespace {
 class CompileIniTool : public ::testing::Test {
  protected:
   int Run(std::vector<const char*> args) {
-    args.insert(args.begin(), "compile_ini");
+    args.insert(args.begin(), "compile-ini");
     FILE* out = std::tmpfile();
     FILE* err = std::tmpfile();
     int r = RunCompileIni(static_cast<int>(args.size()), args.data(), out, err);
@@ -42,7 +42,7 @@ class CompileIniTool : public ::testing::Test {
 
 TEST_F(CompileIniTool, HelpAndBadArgumentsExplainThemselves) {
   EXPECT_EQ(Run({"--help"}), 0);
-  EXPECT_NE(out_.find("usage: compile_ini"), std::string::npos);
+  EXPECT_NE(out_.find("usage: compile-ini"), std::string::npos);
   EXPECT_EQ(Run({}), 1);
   EXPECT_NE(err_.find("a source and an output file are needed"), std::string::npos);
   EXPECT_EQ(Run({"--bogus", "a", "b"}), 1);

@@ -10,7 +10,7 @@
 namespace {
 
 const char kUsage[] =
-    "usage: compile_ini [options] SOURCE OUTPUT\n"
+    "usage: compile-ini [options] SOURCE OUTPUT\n"
     "Compiles a typed ini text (SOURCE) into a chunked resource file (OUTPUT):\n"
     "each section [name=TYPE] gives records of chunk type TYPE.\n"
     "\n"
@@ -47,32 +47,32 @@ int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
       strict = true;
     } else if (a == "-t" || a == "--type") {
       if (++i >= argc) {
-        std::fprintf(err, "compile_ini: %s needs a type\n", argv[i - 1]);
+        std::fprintf(err, "compile-ini: %s needs a type\n", argv[i - 1]);
         return 1;
       }
       type = argv[i];
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(err, "compile_ini: unknown option '%s' (see --help)\n", argv[i]);
+      std::fprintf(err, "compile-ini: unknown option '%s' (see --help)\n", argv[i]);
       return 1;
     } else if (fileCount < 2) {
       files[fileCount++] = argv[i];
     } else {
-      std::fprintf(err, "compile_ini: too many files (see --help)\n");
+      std::fprintf(err, "compile-ini: too many files (see --help)\n");
       return 1;
     }
   }
   if (fileCount != 2) {
-    std::fprintf(err, "compile_ini: a source and an output file are needed (see --help)\n");
+    std::fprintf(err, "compile-ini: a source and an output file are needed (see --help)\n");
     return 1;
   }
   if (type.size() != 4) {
-    std::fprintf(err, "compile_ini: the type must be four characters, not '%s'\n", type.c_str());
+    std::fprintf(err, "compile-ini: the type must be four characters, not '%s'\n", type.c_str());
     return 1;
   }
   const std::string& source = files[0];
   const std::string& output = files[1];
   if (!plat::FileExists(source)) {
-    std::fprintf(err, "compile_ini: cannot open the source '%s'\n", source.c_str());
+    std::fprintf(err, "compile-ini: cannot open the source '%s'\n", source.c_str());
     return 1;
   }
 
@@ -91,25 +91,25 @@ int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
   std::string temp = plat::CreateTempFile(FolderOf(output), ".compile_ini");
   std::string existing;
   if (temp.empty()) {
-    std::fprintf(err, "compile_ini: cannot write in the folder of '%s'\n", output.c_str());
+    std::fprintf(err, "compile-ini: cannot write in the folder of '%s'\n", output.c_str());
   } else if (append && plat::FileExists(output) &&
              (!plat::ReadWholeFile(output, existing) || !plat::WriteFileAtomic(temp, existing))) {
-    std::fprintf(err, "compile_ini: cannot copy '%s'\n", output.c_str());
+    std::fprintf(err, "compile-ini: cannot copy '%s'\n", output.c_str());
   } else {
     RESOURCE res;
     const uint32_t code = FourCC(type.c_str());
     int opened = existing.empty() ? res.Create(temp.c_str(), code) : res.OpenUpdate(temp.c_str(), code);
     if (opened != 0) {
-      std::fprintf(err, "compile_ini: '%s' is no resource file of type '%s'\n", output.c_str(), type.c_str());
+      std::fprintf(err, "compile-ini: '%s' is no resource file of type '%s'\n", output.c_str(), type.c_str());
     } else if (res.CompileIni(source.c_str()) != 0) {
-      std::fprintf(err, "compile_ini: cannot read '%s'\n", source.c_str());
+      std::fprintf(err, "compile-ini: cannot read '%s'\n", source.c_str());
     } else {
       res.Close();
       if (strict && problems > 0) {
-        std::fprintf(err, "compile_ini: %d problem(s) in '%s', '%s' not written\n", problems, source.c_str(),
+        std::fprintf(err, "compile-ini: %d problem(s) in '%s', '%s' not written\n", problems, source.c_str(),
                      output.c_str());
       } else if (!plat::RenameReplace(temp, output)) {
-        std::fprintf(err, "compile_ini: cannot write '%s'\n", output.c_str());
+        std::fprintf(err, "compile-ini: cannot write '%s'\n", output.c_str());
       } else {
         result = 0;
       }
