@@ -1,9 +1,11 @@
 // Textured sprites per frame on the offscreen device (llvmpipe): N quads of
 // 32 x 32 pixels, one DrawPrimitiveUP each, against one full-screen texture
 // copy per frame, the fill-rate limit of the machine. Reports sprites per
-// second and the pixels per second of both.
+// second, the pixels per second of both, and the ratio of the sprites' pixel
+// rate to the copy's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 
@@ -72,6 +74,28 @@ Device& TheDevice() {
   return d;
 }
 
+using Clock = std::chrono::steady_clock;
+
+void CopyFrame(Device& d) {
+  d.device->BeginScene();
+  d.Quad(0, 0, kWidth, kHeight, 1, 1);
+  d.device->EndScene();
+  plat::gfx::FinishDevice(d.device);
+}
+
+// Pixels per second of the plain full-screen copy, measured once.
+double CopyPixelsPerSecond(Device& d) {
+  static const double rate = [&d] {
+    for (int i = 0; i < 3; ++i) CopyFrame(d);  // shaders compiled, caches warm
+    constexpr int kFrames = 30;
+    auto t0 = Clock::now();
+    for (int i = 0; i < kFrames; ++i) CopyFrame(d);
+    double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    return double(kWidth) * kHeight * kFrames / secs;
+  }();
+  return rate;
+}
+
 void Sprites(benchmark::State& state) {
   Device& d = TheDevice();
   if (!d.device) {
@@ -79,6 +103,8 @@ void Sprites(benchmark::State& state) {
     return;
   }
   const int n = int(state.range(0));
+  const double copyRate = CopyPixelsPerSecond(d);
+  auto t0 = Clock::now();
   for (auto _ : state) {
     d.device->BeginScene();
     for (int i = 0; i < n; ++i) {
@@ -91,6 +117,8 @@ void Sprites(benchmark::State& state) {
   state.counters["sprites/s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["pixels/s"] =
       benchmark::Counter(double(n) * kSprite * kSprite * double(state.iterations()), benchmark::Counter::kIsRate);
+  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+  state.counters["ratio_to_copy"] = double(n) * kSprite * kSprite * double(state.iterations()) / secs / copyRate;
 }
 BENCHMARK(Sprites)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -103,12 +131,7 @@ void FullScreenCopy(benchmark::State& state) {
     state.SkipWithError("no offscreen device");
     return;
   }
-  for (auto _ : state) {
-    d.device->BeginScene();
-    d.Quad(0, 0, kWidth, kHeight, 1, 1);
-    d.device->EndScene();
-    plat::gfx::FinishDevice(d.device);
-  }
+  for (auto _ : state) CopyFrame(d);
   state.counters["pixels/s"] =
       benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()), benchmark::Counter::kIsRate);
 }
