@@ -15,7 +15,9 @@ function(gw_add_test)
   gtest_discover_tests(${T_NAME}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
+    # folder of its own still never touches the user's settings.
+    PROPERTIES ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # gw_add_fuzzer(NAME name SOURCES ... LIBS ...)
