@@ -1,0 +1,166 @@
+// The state of each control class, shared by the controls' window procedures,
+// the user actions and the backends that draw them. Not for use outside
+// platform/win.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/backend.h"
+#include "platform/win/window_impl.h"
+
+namespace plat::win {
+
+struct ButtonData : ControlData {
+  WPARAM check = BST_UNCHECKED;
+  bool pushed = false;
+  bool focused = false;
+};
+
+struct StaticData : ControlData {
+  HANDLE image = nullptr;
+};
+
+struct EditData : ControlData {
+  int selStart = 0;
+  int selEnd = 0;
+  bool modified = false;
+  int limit = 32767;  // limits typing only, as on the real system
+  int firstVisibleLine = 0;
+  std::string undo;
+};
+
+struct ListItem {
+  std::string text;
+  LPARAM data = 0;
+  bool selected = false;
+};
+
+struct ComboData : ControlData {
+  std::vector<ListItem> items;
+  int cur = -1;
+  bool dropped = false;
+  int limit = 0;
+  int editSelStart = 0;
+  int editSelEnd = 0;
+  int droppedWidth = 0;
+};
+
+struct ListData : ControlData {
+  std::vector<ListItem> items;
+  int cur = -1;  // single selection
+  int caret = 0;
+  int anchor = 0;
+  int top = 0;
+  int columnWidth = 0;
+  int itemHeight = 16;
+  int visibleRows = 8;
+};
+
+struct TabItem {
+  std::string text;
+  LPARAM data = 0;
+  int image = -1;
+};
+
+struct TabData : ControlData {
+  std::vector<TabItem> items;
+  int cur = -1;
+  int focus = -1;
+  int minWidth = -1;
+  int itemWidth = 0;
+  int itemHeight = 0;
+  static constexpr int kStripHeight = 22;
+};
+
+struct TreeNode {
+  uint16_t generation = 0;
+  bool used = false;
+  std::string text;
+  LPARAM data = 0;
+  int parent = -1;
+  std::vector<int> children;
+  UINT state = 0;
+  int cChildren = 0;
+  int image = 0;
+  int selectedImage = 0;
+};
+
+struct TreeData : ControlData {
+  std::vector<TreeNode> nodes;
+  std::vector<int> roots;
+  int selected = -1;
+  int dropHilite = -1;
+  int firstVisible = -1;
+  int indent = 19;
+  HTREEITEM Handle(int index) const;
+  int Index(HTREEITEM item) const;  // -1 when stale or unknown
+  const std::vector<int>& ChildrenOf(int index) const { return index < 0 ? roots : nodes[static_cast<size_t>(index)].children; }
+};
+
+struct TrackbarData : ControlData {
+  int min = 0;
+  int max = 100;
+  int pos = 0;
+  int lineSize = 1;
+  int pageSize = 20;
+  int selStart = 0;
+  int selEnd = 0;
+  int ticFreq = 1;
+  std::vector<int> tics;
+};
+
+struct ScrollBarData : ControlData {
+  ScrollState s;
+};
+
+struct UpDownData : ControlData {
+  int lower = 100;  // the system's default range runs from 100 down to 0
+  int upper = 0;
+  int pos = 0;
+  HWND buddy = nullptr;
+};
+
+struct ToolbarButton {
+  int bitmap = 0;
+  int command = 0;
+  BYTE state = 0;
+  BYTE style = 0;
+  uintptr_t data = 0;
+  std::string text;
+};
+
+struct ToolbarData : ControlData {
+  std::vector<ToolbarButton> buttons;
+  int buttonWidth = 24;
+  int buttonHeight = 22;
+  int bitmapWidth = 16;
+  int bitmapHeight = 15;
+  HBITMAP bitmap = nullptr;
+  int structSize = sizeof(TBBUTTON);
+  int IndexOf(int command) const;
+};
+
+// Case-insensitive search of a list: a prefix (or the whole text when exact)
+// from the item after start, wrapping around to start; start -1 searches all.
+int FindListString(const std::vector<ListItem>& items, int start, const std::string& text, bool exact);
+// Where a sorted list puts a new text.
+int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& text);
+
+// Window procedures of the controls.
+LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ComboBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ToolbarProc(HWND, UINT, WPARAM, LPARAM);
+
+bool IsButtonKind(HWND hwnd, DWORD type);
+DWORD ButtonType(HWND hwnd);
+
+}  // namespace plat::win

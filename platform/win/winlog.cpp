@@ -1,0 +1,40 @@
+#include "platform/win/winlog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "platform/win/window_impl.h"
+
+namespace plat {
+
+namespace {
+WinLogSink& Sink() {
+  static WinLogSink sink;
+  return sink;
+}
+}  // namespace
+
+WinLogSink SetWinLogSink(WinLogSink sink) {
+  WinLogSink old = std::move(Sink());
+  Sink() = std::move(sink);
+  return old;
+}
+
+namespace win {
+
+void Log(const char* format, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(buf, sizeof(buf), format, ap);
+  va_end(ap);
+  std::string line = std::string("WIN: ") + buf;
+  if (Sink())
+    Sink()(line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace win
+}  // namespace plat

@@ -1,0 +1,228 @@
+// Windows, the queue and its pump, timers, focus and painting.
+#include <algorithm>
+
+#include "platform/base/clock.h"
+#include "platform/win/cursor.h"
+#include "platform/win/gdi.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win/win_fixture.h"
+
+using namespace plat;
+using wintest::WinTest;
+
+namespace {
+
+class WindowModelTest : public WinTest {};
+
+TEST_F(WindowModelTest, CreationSendsCreateThenSizeAndMoveAndShows) {
+  HWND w = MakeWindow();
+  ASSERT_TRUE(w);
+  std::vector<UINT> m = MessagesOf(w);
+  ASSERT_GE(m.size(), 4u);
+  EXPECT_EQ(m[0], WM_NCCREATE);
+  EXPECT_EQ(m[1], WM_CREATE);
+  EXPECT_EQ(m[2], WM_SIZE);
+  EXPECT_EQ(m[3], WM_MOVE);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_EQ(GetActiveWindow(), w);
+  EXPECT_EQ(GetFocus(), w);
+  EXPECT_EQ(GetWindowTextString(w), "main");
+  RECT wr, cr;
+  GetWindowRect(w, &wr);
+  GetClientRect(w, &cr);
+  EXPECT_EQ(wr.right - wr.left, 640);
+  // The caption and the sizing frame take their part of the window.
+  EXPECT_EQ(cr.right, 640 - 8);
+  EXPECT_EQ(cr.bottom, 480 - 8 - 19);
+}
+
+TEST_F(WindowModelTest, DestroyReachesParentBeforeChildrenAndStaleHandlesResolveToNothing) {
+  HWND parent = MakeWindow();
+  HWND child = CreateWindowEx(0, "Recorder", "c", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                              reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(GetDlgCtrlID(child), 7);
+  EXPECT_TRUE(IsChild(parent, child));
+  Log().clear();
+  EXPECT_TRUE(DestroyWindow(parent));
+  std::vector<std::pair<HWND, UINT>> order;
+  for (auto& l : Log())
+    if (l.msg == WM_DESTROY || l.msg == WM_NCDESTROY) order.emplace_back(l.hwnd, l.msg);
+  std::vector<std::pair<HWND, UINT>> expected{
+      {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+  EXPECT_EQ(order, expected);
+  EXPECT_FALSE(IsWindow(parent));
+  EXPECT_FALSE(IsWindow(child));
+  // A new window in the same slot does not answer to the old handle.
+  HWND again = MakeWindow();
+  EXPECT_NE(again, parent);
+  EXPECT_EQ(SendMessage(parent, WM_GETTEXTLENGTH, 0, 0), 0);
+  EXPECT_FALSE(PostMessage(parent, WM_USER, 0, 0));
+}
+
+TEST_F(WindowModelTest, PostedMessagesComeFirstThenQuitThenPaintThenTimers) {
+  gwtest::ManualClock clock(5000);
+  HWND w = MakeWindow();
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);  // the first paint
+  SetTimer(w, 3, 100, nullptr);
+  InvalidateRect(w, nullptr, true);
+  PostMessage(w, WM_USER + 1, 11, 22);
+  PostQuitMessage(5);
+  clock.Advance(100);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_USER + 1);
+  EXPECT_EQ(m.wParam, 11u);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 5u);
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  DispatchMessage(&m);  // the default handling validates
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  clock.Advance(99);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  clock.Advance(1);
+  EXPECT_TRUE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_TRUE(KillTimer(w, 3));
+  clock.Advance(1000);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+}
+
+TEST_F(WindowModelTest, GetMessageWaitsForTheNextTimerOnTheManualClock) {
+  gwtest::ManualClock clock(1000);
+  HWND w = MakeWindow();
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  SetTimer(w, 1, 250, nullptr);
+  ASSERT_TRUE(GetMessage(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(TimeGetTime(), 1250u);
+}
+
+TEST_F(WindowModelTest, AnEmptyQueueWithNothingToComeEndsTheLoopInsteadOfHanging) {
+  HWND w = MakeWindow();
+  (void)w;
+  MSG m;
+  int n = 0;
+  while (GetMessage(&m, nullptr, 0, 0)) {
+    DispatchMessage(&m);
+    ASSERT_LT(++n, 100);
+  }
+  EXPECT_EQ(m.message, WM_QUIT);
+}
+
+TEST_F(WindowModelTest, FilterByWindowTakesItsChildrenToo) {
+  HWND a = MakeWindow("a");
+  HWND b = MakeWindow("b");
+  HWND child = CreateWindowEx(0, "Recorder", "", WS_CHILD, 0, 0, 5, 5, a, nullptr, nullptr, nullptr);
+  PostMessage(b, WM_USER, 1, 0);
+  PostMessage(child, WM_USER, 2, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, a, WM_USER, WM_USER, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 2u);
+  EXPECT_FALSE(PeekMessage(&m, a, WM_USER, WM_USER, PM_REMOVE));
+  EXPECT_TRUE(PeekMessage(&m, b, WM_USER, WM_USER, PM_NOREMOVE));
+  EXPECT_EQ(PendingMessageCount(), 1u);
+}
+
+TEST_F(WindowModelTest, FocusAndActivationMessagesFollowTheRealOrder) {
+  HWND a = MakeWindow("a");
+  HWND b = MakeWindow("b");
+  EXPECT_EQ(GetActiveWindow(), b);
+  Log().clear();
+  SetFocus(a);
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(GetFocus(), a);
+  EXPECT_EQ(Count(b, WM_KILLFOCUS), 1u);
+  EXPECT_EQ(Count(a, WM_SETFOCUS), 1u);
+  bool sawInactive = false;
+  for (auto& l : Log())
+    if (l.hwnd == b && l.msg == WM_ACTIVATE && LOWORD(l.wParam) == WA_INACTIVE) sawInactive = true;
+  EXPECT_TRUE(sawInactive);
+  // Disabling the focus window takes the focus away.
+  EnableWindow(a, false);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(a));
+  EXPECT_TRUE(EnableWindow(a, true));  // was disabled
+}
+
+TEST_F(WindowModelTest, MovingAndSizingSendMoveAndSize) {
+  HWND w = MakeWindow();
+  Log().clear();
+  MoveWindow(w, 10, 20, 300, 200, true);
+  EXPECT_EQ(Count(w, WM_SIZE), 1u);
+  EXPECT_EQ(Count(w, WM_MOVE), 1u);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.bottom, 220);
+  POINT p{0, 0};
+  ClientToScreen(w, &p);
+  EXPECT_EQ(p.x, 14);
+  EXPECT_EQ(p.y, 20 + 4 + 19);
+  Log().clear();
+  SetWindowPos(w, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(Count(w, WM_SIZE), 0u);
+  EXPECT_EQ(Count(w, WM_MOVE), 1u);
+}
+
+TEST_F(WindowModelTest, ClosingDestroysAndTheDestroyHandlerCanEndTheLoop) {
+  HWND w = MakeWindow();
+  Hook() = [w](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (h == w && msg == WM_DESTROY) PostQuitMessage(0);
+    return false;
+  };
+  PostMessage(w, WM_CLOSE, 0, 0);
+  MSG m;
+  int n = 0;
+  while (GetMessage(&m, nullptr, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    ASSERT_LT(++n, 100);
+  }
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(WindowModelTest, KeysBecomeCharactersThroughTheKeyboardLayout) {
+  HWND w = MakeWindow();
+  headless::PressKey('A', true);
+  headless::PressKey('1');
+  headless::PumpMessages();
+  std::string chars;
+  for (auto& l : Log())
+    if (l.hwnd == w && l.msg == WM_CHAR) chars += static_cast<char>(l.wParam);
+  EXPECT_EQ(chars, "A1");
+  EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+TEST_F(WindowModelTest, MouseInputGoesToTheWindowUnderThePointerWithHitTestFirst) {
+  HWND w = MakeWindow();
+  HWND child = CreateWindowEx(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 100, 50, 40, 30, w,
+                              reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  Log().clear();
+  headless::MouseClick(w, 110, 60);
+  headless::MouseDoubleClick(w, 10, 10);
+  headless::PumpMessages();
+  std::vector<UINT> c = MessagesOf(child);
+  ASSERT_GE(c.size(), 4u);
+  EXPECT_EQ(c[0], WM_NCHITTEST);
+  EXPECT_EQ(c[1], WM_SETCURSOR);
+  EXPECT_TRUE(std::count(c.begin(), c.end(), WM_LBUTTONDOWN) == 1);
+  for (auto& l : Log())
+    if (l.hwnd == child && l.msg == WM_LBUTTONDOWN) {
+      EXPECT_EQ(GET_X_LPARAM(l.lParam), 10);
+      EXPECT_EQ(GET_Y_LPARAM(l.lParam), 10);
+    }
+  EXPECT_EQ(Count(w, WM_LBUTTONDBLCLK), 1u);
+  // The pointer position follows.
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(w, &p);
+  EXPECT_EQ(p.x, 10);
+}
+
+}  // namespace
