@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,7 +33,12 @@ FT_Library Library() {
 
 // The font file fontconfig picks for a logical font; empty when none.
 std::string MatchFile(const LOGFONTA& lf, int* index) {
-  static bool ok = FcInit() != 0;
+  static bool ok = [] {
+    if (!FcInit()) return false;
+    // Give fontconfig's caches back at exit, so that leak checkers see none.
+    std::atexit(FcFini);
+    return true;
+  }();
   if (!ok) return std::string();
   std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
   if (EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New") ||

@@ -49,30 +49,11 @@ constexpr int OPAQUE = 2;
 
 constexpr DWORD SRCCOPY = 0x00CC0020;
 
-constexpr int FW_DONTCARE = 0;
-constexpr int FW_NORMAL = 400;
-constexpr int FW_BOLD = 700;
-constexpr BYTE ANSI_CHARSET = 0;
-constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE RUSSIAN_CHARSET = 204;
 constexpr BYTE FF_DONTCARE = 0x00;
 constexpr BYTE FF_ROMAN = 0x10;
 constexpr BYTE FF_SWISS = 0x20;
 constexpr BYTE FF_MODERN = 0x30;
-constexpr BYTE FIXED_PITCH = 1;
-constexpr BYTE VARIABLE_PITCH = 2;
 
-constexpr UINT DT_LEFT = 0x0000;
-constexpr UINT DT_CENTER = 0x0001;
-constexpr UINT DT_RIGHT = 0x0002;
-constexpr UINT DT_VCENTER = 0x0004;
-constexpr UINT DT_BOTTOM = 0x0008;
-constexpr UINT DT_WORDBREAK = 0x0010;
-constexpr UINT DT_SINGLELINE = 0x0020;
-constexpr UINT DT_EXPANDTABS = 0x0040;
-constexpr UINT DT_NOCLIP = 0x0100;
-constexpr UINT DT_CALCRECT = 0x0400;
-constexpr UINT DT_NOPREFIX = 0x0800;
 
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;

@@ -141,23 +141,6 @@ struct MENUITEMINFOA {
   HBITMAP hbmpItem = nullptr;
 };
 
-struct LOGFONTA {
-  LONG lfHeight = 0;
-  LONG lfWidth = 0;
-  LONG lfEscapement = 0;
-  LONG lfOrientation = 0;
-  LONG lfWeight = 0;
-  BYTE lfItalic = 0;
-  BYTE lfUnderline = 0;
-  BYTE lfStrikeOut = 0;
-  BYTE lfCharSet = 0;
-  BYTE lfOutPrecision = 0;
-  BYTE lfClipPrecision = 0;
-  BYTE lfQuality = 0;
-  BYTE lfPitchAndFamily = 0;
-  char lfFaceName[32] = {};
-};
-
 struct TEXTMETRICA {
   LONG tmHeight = 0;
   LONG tmAscent = 0;
