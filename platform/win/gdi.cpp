@@ -8,6 +8,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/win/font_raster.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/window.h"
 #include "platform/win/window_impl.h"
 
@@ -57,8 +58,8 @@ struct Dc {
 };
 
 struct GdiState {
-  std::vector<GdiObject> objects;
-  std::vector<Dc> dcs;
+  HandleTable<GdiObject> objects;
+  HandleTable<Dc> dcs;
   std::map<uintptr_t, std::shared_ptr<Bitmap>> canvases;  // by window handle
   HGDIOBJ stock[20] = {};
   HBRUSH sysBrushes[32] = {};
@@ -67,42 +68,16 @@ struct GdiState {
 
 GdiState& G();
 
-template <typename T>
-uintptr_t AddSlot(std::vector<T>& v) {
-  size_t i = 0;
-  while (i < v.size() && v[i].used) ++i;
-  if (i == v.size()) {
-    if (i >= 0xFFFF) return 0;
-    v.emplace_back();
-  }
-  uint16_t gen = static_cast<uint16_t>(v[i].generation + 1);
-  if (gen == 0) gen = 1;
-  v[i] = T();
-  v[i].generation = gen;
-  v[i].used = true;
-  return (static_cast<uintptr_t>(gen) << 16) | (i + 1);
-}
-
-template <typename T>
-T* Slot(std::vector<T>& v, uintptr_t h) {
-  if (h == 0 || h > 0xFFFFFFFFu) return nullptr;
-  size_t i = h & 0xFFFF;
-  if (i == 0 || i > v.size()) return nullptr;
-  T& t = v[i - 1];
-  if (!t.used || t.generation != static_cast<uint16_t>(h >> 16)) return nullptr;
-  return &t;
-}
-
-GdiObject* Obj(HGDIOBJ h) { return Slot(G().objects, reinterpret_cast<uintptr_t>(h)); }
+GdiObject* Obj(HGDIOBJ h) { return G().objects.Get(reinterpret_cast<uintptr_t>(h)); }
 Dc* DcOf(HDC h) {
-  Dc* d = Slot(G().dcs, reinterpret_cast<uintptr_t>(h));
+  Dc* d = G().dcs.Get(reinterpret_cast<uintptr_t>(h));
   if (!d && h) Log("stale or invalid device context");
   return d;
 }
 
 HGDIOBJ NewObject(ObjKind kind) {
-  uintptr_t h = AddSlot(G().objects);
-  GdiObject* o = Slot(G().objects, h);
+  uintptr_t h = G().objects.Add();
+  GdiObject* o = G().objects.Get(h);
   if (!o) return nullptr;
   o->kind = kind;
   return reinterpret_cast<HGDIOBJ>(h);
@@ -206,8 +181,8 @@ std::shared_ptr<Bitmap> CanvasFor(HWND hwnd) {
 }
 
 HDC NewDc(HWND hwnd, std::shared_ptr<Bitmap> target) {
-  uintptr_t h = AddSlot(G().dcs);
-  Dc* d = Slot(G().dcs, h);
+  uintptr_t h = G().dcs.Add();
+  Dc* d = G().dcs.Get(h);
   if (!d) return nullptr;
   d->hwnd = hwnd;
   d->target = std::move(target);
@@ -334,11 +309,8 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 bool DeleteDC(HDC dc) {
-  Dc* d = DcOf(dc);
-  if (!d) return false;
-  uint16_t gen = d->generation;
-  *d = Dc();
-  d->generation = gen;
+  if (!DcOf(dc)) return false;
+  G().dcs.Free(reinterpret_cast<uintptr_t>(dc));
   return true;
 }
 
@@ -393,9 +365,7 @@ bool DeleteObject(HGDIOBJ object) {
   GdiObject* o = Obj(object);
   if (!o) return false;
   if (o->stock) return true;
-  uint16_t gen = o->generation;
-  *o = GdiObject();
-  o->generation = gen;
+  G().objects.Free(reinterpret_cast<uintptr_t>(object));
   return true;
 }
 

@@ -5,17 +5,17 @@
 
 namespace plat::win {
 
-namespace {
-
-uint32_t U32(std::string_view b, size_t at) {
+uint32_t ReadU32Le(std::string_view b, size_t at) {
   return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
          (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8) |
          (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16) |
          (static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24);
 }
-uint16_t U16(std::string_view b, size_t at) {
+uint16_t ReadU16Le(std::string_view b, size_t at) {
   return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
+
+namespace {
 
 bool Fail(std::string* error, const char* what) {
   if (error) *error = what;
@@ -29,13 +29,13 @@ constexpr int kMaxSide = 8192;
 // number of colour rows; a mask of the same size may follow (icons).
 bool Decode(std::string_view dib, size_t pixelOffset, bool icon, Image* out, std::string* error) {
   if (dib.size() < 40) return Fail(error, "truncated bitmap header");
-  uint32_t headerSize = U32(dib, 0);
+  uint32_t headerSize = ReadU32Le(dib, 0);
   if (headerSize < 40 || headerSize > dib.size()) return Fail(error, "bad bitmap header size");
-  int32_t width = static_cast<int32_t>(U32(dib, 4));
-  int32_t height = static_cast<int32_t>(U32(dib, 8));
-  uint16_t bpp = U16(dib, 14);
-  uint32_t compression = U32(dib, 16);
-  uint32_t colorsUsed = U32(dib, 32);
+  int32_t width = static_cast<int32_t>(ReadU32Le(dib, 4));
+  int32_t height = static_cast<int32_t>(ReadU32Le(dib, 8));
+  uint16_t bpp = ReadU16Le(dib, 14);
+  uint32_t compression = ReadU32Le(dib, 16);
+  uint32_t colorsUsed = ReadU32Le(dib, 32);
   bool topDown = height < 0;
   int64_t h64 = topDown ? -static_cast<int64_t>(height) : height;
   if (icon) h64 /= 2;
@@ -49,7 +49,7 @@ bool Decode(std::string_view dib, size_t pixelOffset, bool icon, Image* out, std
   size_t paletteAt = headerSize + (compression == 3 && headerSize == 40 ? 12 : 0);
   if (paletteAt + paletteCount * 4 > dib.size()) return Fail(error, "truncated palette");
   std::vector<uint32_t> palette(paletteCount);
-  for (size_t i = 0; i < paletteCount; ++i) palette[i] = 0xFF000000u | (U32(dib, paletteAt + i * 4) & 0xFFFFFFu);
+  for (size_t i = 0; i < paletteCount; ++i) palette[i] = 0xFF000000u | (ReadU32Le(dib, paletteAt + i * 4) & 0xFFFFFFu);
   size_t at = pixelOffset ? pixelOffset : paletteAt + paletteCount * 4;
   size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
   if (at > dib.size() || stride * static_cast<size_t>(h) > dib.size() - at) return Fail(error, "truncated pixels");
@@ -97,7 +97,7 @@ bool Decode(std::string_view dib, size_t pixelOffset, bool icon, Image* out, std
 
 bool ReadBmp(std::string_view bytes, Image* out, std::string* error) {
   if (bytes.size() < 14 + 40 || bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "not a BMP file");
-  uint32_t offset = U32(bytes, 10);
+  uint32_t offset = ReadU32Le(bytes, 10);
   if (offset < 14 + 40 || offset > bytes.size()) return Fail(error, "bad pixel offset");
   return Decode(bytes.substr(14), offset - 14, false, out, error);
 }

@@ -10,6 +10,10 @@
 
 namespace plat::win {
 
+// Little-endian fields; the caller has checked that they lie within the bytes.
+uint32_t ReadU32Le(std::string_view b, size_t at);
+uint16_t ReadU16Le(std::string_view b, size_t at);
+
 struct Image {
   int width = 0;
   int height = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/backend.h"
+#include "platform/win/handle_table.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 #include "platform/win/window_impl.h"
@@ -34,46 +35,12 @@ struct AccelTable {
   std::vector<ACCEL> entries;
 };
 
-template <typename T>
-struct Table {
-  std::vector<T> slots;
-  uintptr_t Add() {
-    size_t i = 0;
-    while (i < slots.size() && slots[i].used) ++i;
-    if (i == slots.size()) {
-      if (i >= 0xFFFF) return 0;
-      slots.emplace_back();
-    }
-    uint16_t gen = static_cast<uint16_t>(slots[i].generation + 1);
-    if (gen == 0) gen = 1;
-    slots[i] = T();
-    slots[i].generation = gen;
-    slots[i].used = true;
-    return (static_cast<uintptr_t>(gen) << 16) | (i + 1);
-  }
-  T* Get(uintptr_t h) {
-    if (h == 0 || h > 0xFFFFFFFFu) return nullptr;
-    size_t i = (h & 0xFFFF);
-    if (i == 0 || i > slots.size()) return nullptr;
-    T& t = slots[i - 1];
-    if (!t.used || t.generation != static_cast<uint16_t>(h >> 16)) return nullptr;
-    return &t;
-  }
-  void Free(uintptr_t h) {
-    T* t = Get(h);
-    if (!t) return;
-    uint16_t gen = t->generation;
-    *t = T();
-    t->generation = gen;
-  }
-};
-
-Table<Menu>& Menus() {
-  static Table<Menu>* t = new Table<Menu>();
+HandleTable<Menu>& Menus() {
+  static HandleTable<Menu>* t = new HandleTable<Menu>();
   return *t;
 }
-Table<AccelTable>& Accels() {
-  static Table<AccelTable>* t = new Table<AccelTable>();
+HandleTable<AccelTable>& Accels() {
+  static HandleTable<AccelTable>* t = new HandleTable<AccelTable>();
   return *t;
 }
 

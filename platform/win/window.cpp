@@ -1148,16 +1148,7 @@ bool MatchesWindow(HWND msgHwnd, HWND filter) {
 }
 
 void TrackKeys(const MSG& m) {
-  State& s = S();
-  auto set = [&](int vk, bool down) {
-    uint8_t& k = s.keys[vk & 0xFF];
-    if (down) {
-      if (!(k & 0x80)) k ^= 0x01;
-      k |= 0x80;
-    } else {
-      k &= static_cast<uint8_t>(~0x80);
-    }
-  };
+  auto set = [](int vk, bool down) { SetKeyDown(vk, down); };
   switch (m.message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: set(static_cast<int>(m.wParam), true); break;
