@@ -79,6 +79,9 @@ class ScriptFixture {
 class TestHost : public ScriptHost {
  public:
   struct Builtin {
+    Builtin(int p = 0, bool push = true, int32_t r = 0, std::string t = "", bool s = false,
+            std::function<void(SCRIPT&)> a = nullptr)
+        : pops(p), pushes(push), result(r), text(std::move(t)), sprite(s), action(std::move(a)) {}
     int pops = 0;            // values taken from the stack
     bool pushes = true;      // whether a result is pushed
     int32_t result = 0;      // the integer result

@@ -1,0 +1,167 @@
+// What the map calls on a loaded script: variables by name and Action
+// number, functions by index, event number and name, and forgetting sprites.
+#include <gtest/gtest.h>
+
+#include "engine/foundation/edition.h"
+#include "tests/script/script_test_support.h"
+
+namespace {
+
+class HostTest : public ::testing::Test, public scripttest::ScriptFixture {
+ protected:
+  void SetUp() override { script.SetHost(&host); }
+  void TearDown() override { SetEdition(Edition::First); }
+  scripttest::TestHost host;
+};
+
+TEST_F(HostTest, VariablesByNameWithAnIndex) {
+  ASSERT_EQ(Compile("string names[3] = {\"a\", \"b\", \"c\"}; int n = -12, arr[2] = {5, 6};\nmain() { }"), 0);
+  log.Clear();
+  EXPECT_STREQ(script.GetVariableString("names[2]"), "c");
+  EXPECT_STREQ(script.GetVariableString("names"), "a");
+  EXPECT_STREQ(script.GetVariableString("names[1"), "b");
+  EXPECT_STREQ(script.GetVariableString("n"), "-12");  // an integer gives its decimal text
+  EXPECT_STREQ(script.GetVariableString("arr[1]"), "6");
+  EXPECT_EQ(script.GetVariableInt("arr[1]", nullptr), 6);
+  EXPECT_EQ(log.Text(), "");
+  // An index outside the elements gives 0 or the empty text, without a line.
+  EXPECT_STREQ(script.GetVariableString("names[3]"), "");
+  EXPECT_EQ(script.GetVariableInt("arr[2]", nullptr), 0);
+  EXPECT_EQ(script.GetVariableInt("arr[-1]", nullptr), 0);
+  EXPECT_EQ(log.Text(), "");
+  // The later edition reports the string index.
+  SetEdition(Edition::Later);
+  EXPECT_STREQ(script.GetVariableString("names[3]"), "");
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT in variable 'names[3]' in GetVariableStr array index invalidate"));
+  SetEdition(Edition::First);
+  // Unknown names and names that are no variable.
+  log.Clear();
+  EXPECT_STREQ(script.GetVariableString("nothing[1]"), "");
+  EXPECT_EQ(script.GetVariableInt("main", nullptr), 0);
+  script.SetVariableInt("nothing", 1);
+  script.SetVariableStr("nothing", "x");
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'nothing[1]' in GetVariableString"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'main' in GetVariableInt"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'nothing' in SetVariableInt"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'nothing' in SetVariableStr"));
+}
+
+TEST_F(HostTest, SettersMakePlainValuesAndCheckTheIndex) {
+  ASSERT_EQ(Compile("int a[2], b = 5; string s;\nmain() { }"), 0);
+  script.SetVariableStr("a[1]", "text");
+  EXPECT_EQ(script.StackSlot(1).kind, SK_STRING);
+  script.SetVariableInt("s", 9);
+  EXPECT_EQ(script.StackSlot(3).kind, SK_INT);
+  EXPECT_EQ(script.GetVariableInt("s", nullptr), 9);
+  // An index outside the variable would write b: reported, nothing written.
+  script.SetVariableInt("a[2]", 99);
+  script.SetVariableStr("a[5]", "x");
+  EXPECT_EQ(script.GetVariableInt("b", nullptr), 5);
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT in variable 'a[2]' in SetVariableInt array index invalidate"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT in variable 'a[5]' in SetVariableStr array index invalidate"));
+}
+
+TEST_F(HostTest, GetVariableIntUsesItsCache) {
+  ASSERT_EQ(Compile("int x = 3, y = 4;\nmain() { }"), 0);
+  int cache = -1;
+  EXPECT_EQ(script.GetVariableInt("y", &cache), 4);
+  EXPECT_EQ(cache, script.FindName("y"));
+  EXPECT_EQ(script.GetVariableInt("y[0]", &cache), 4);
+  EXPECT_EQ(script.GetVariableInt("x", &cache), 3);  // another name: looked up again
+  EXPECT_EQ(cache, script.FindName("x"));
+  cache = 12345;  // a stale cache is not trusted
+  EXPECT_EQ(script.GetVariableInt("y", &cache), 4);
+}
+
+TEST_F(HostTest, ActionVariables) {
+  ASSERT_EQ(Compile("int Action4 = 7;\nmain() { return Action4; }"), 0);
+  EXPECT_EQ(script.GetVariableActionInt(4), 7);
+  script.SetVariableActionInt(4, 11);
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 11);
+  EXPECT_EQ(script.StackSlot(0).kind, SK_INT);
+  // A missing Action variable after a compilation stops every later run
+  // until the next load (the first edition).
+  EXPECT_EQ(script.GetVariableActionInt(5), 0);
+  EXPECT_TRUE(log.Contains("SCRIPT 't.lgc' line") && log.Contains(": 0 Missing variable for Get Action5"));
+  EXPECT_TRUE(script.IsAborted());
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 0);
+  EXPECT_EQ(script.GetVariableActionInt(4), 0);
+  script.SetVariableActionInt(-1, 3);  // ignored while stopped
+  ASSERT_EQ(script.LoadScript("t.lgc"), 0);
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 7);
+  // Out of range numbers are missing variables too.
+  log.Clear();
+  script.SetVariableActionInt(-1, 3);
+  EXPECT_TRUE(log.Contains(": 0 Missing variable for Set Action-1"));
+}
+
+TEST_F(HostTest, LaterEditionOnlyLogsMissingActionVariables) {
+  SetEdition(Edition::Later);
+  ASSERT_EQ(Compile("int Action4 = 7;\nmain() { return Action4; }"), 0);
+  EXPECT_EQ(script.GetVariableActionInt(300), 0);
+  script.SetVariableActionInt(5, 1);
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'Action300' for GetVariableActionInt"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'Action5' for SetVariableActionInt"));
+  EXPECT_FALSE(script.IsAborted());
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 7);
+}
+
+TEST_F(HostTest, ImagesBindNoActionVariables) {
+  ASSERT_EQ(Compile("int Action4 = 7;\nmain() { return Action4; }"), 0);
+  ASSERT_EQ(script.SaveCompiled(), 0);
+  ASSERT_EQ(script.Load("t.lgd"), 0);
+  log.Clear();
+  EXPECT_EQ(script.GetVariableActionInt(4), 0);
+  EXPECT_TRUE(log.Contains("Missing variable for Get Action4"));
+  EXPECT_FALSE(script.IsAborted());  // no source cursor after an image
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 7);  // main still runs
+  EXPECT_EQ(script.CallFunction("main", "iii", 0, 0, 0), 7);
+}
+
+TEST_F(HostTest, FunctionsByNameAndEventNumber) {
+  ASSERT_EQ(Compile("int v;\nScriptEvent3(int a, int b, int c) { return a + b + c; }\nplain() { return 4; }\n"
+                    "main() { return 1; }"),
+            0);
+  EXPECT_EQ(script.GetNFunc("plain"), script.FindName("plain"));
+  EXPECT_EQ(script.GetNFunc("v"), -1);
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find function 'v' in GetNFunc"));
+  EXPECT_EQ(script.CallScriptEventFunction(3, "iii", 1, 2, 3), 6);
+  EXPECT_EQ(script.CallFunction("plain", "iii", 0, 0, 0), 4);
+  log.Clear();
+  EXPECT_EQ(script.CallScriptEventFunction(256, "pii", 1, 2, 3), 0);
+  EXPECT_EQ(script.CallScriptEventFunction(-1, "pii", 1, 2, 3), 0);
+  EXPECT_EQ(script.CallScriptEventFunction(4, "pii", 1, 2, 3), 0);
+  EXPECT_EQ(script.CallFunction("none", "iii", 0, 0, 0), 0);
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT invalidate n_event = 256 in CallScriptEventFunction"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT invalidate n_event = -1 in CallScriptEventFunction"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find function ScriptEvent4 in CallScriptEventFunction"));
+  EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find function 'none' in CallFunction"));
+}
+
+TEST_F(HostTest, ForgetSprite) {
+  host.liveSprites[21] = true;
+  host.liveSprites[22] = true;
+  ASSERT_EQ(Compile("int a, b, c[2], plain;\n"
+                    "keep(int s1, int s2, int n) { a = s1; b = s2; c[1] = s1; plain = (int)s1; return 0; }"),
+            0);
+  script.Run(script.FindName("keep"), "ppi", 21, 22, 0);
+  EXPECT_EQ(script.ForgetSprite(99), 0);
+  // a, c[1] and keep's first parameter held sprite 21.
+  EXPECT_EQ(script.ForgetSprite(21), 3);
+  EXPECT_EQ(script.GetVariableInt("a", nullptr), 0);
+  EXPECT_EQ(script.StackSlot(0).kind & SK_SPRITE, 0);
+  EXPECT_EQ(script.GetVariableInt("c[1]", nullptr), 0);
+  EXPECT_EQ(script.GetVariableInt("plain", nullptr), 21);  // an (int) copy is no sprite value
+  EXPECT_EQ(script.GetVariableInt("b", nullptr), 22);
+  EXPECT_EQ(script.ForgetSprite(21), 0);
+}
+
+TEST_F(HostTest, AbortedScriptAnswersWithNothing) {
+  ASSERT_EQ(Compile("ScriptEvent1(int a, int b, int c) { return 5; }\nmain() { return 1; }"), 0);
+  script.GetVariableActionInt(9);  // stops the script (first edition)
+  EXPECT_EQ(script.GetNFunc("main"), -1);
+  EXPECT_EQ(script.CallScriptEventFunction(1, "iii", 0, 0, 0), 0);
+  EXPECT_EQ(script.CallFunction("main", "iii", 0, 0, 0), 0);
+}
+
+}  // namespace
