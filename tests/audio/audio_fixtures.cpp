@@ -76,6 +76,21 @@ std::string MakeWave(int channels, int rate, const std::vector<int16_t>& samples
   return MakeWave(spec);
 }
 
+std::string WithLastGranule(std::string ogg, int64_t granule) {
+  const size_t last = ogg.rfind("OggS");
+  if (last == std::string::npos || last + 27 > ogg.size()) return ogg;
+  for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<char>((static_cast<uint64_t>(granule) >> (8 * i)) & 0xFF);
+  auto p = reinterpret_cast<unsigned char*>(&ogg[last]);
+  ogg_page page;
+  page.header = p;
+  page.header_len = 27 + p[26];
+  page.body = p + page.header_len;
+  page.body_len = 0;
+  for (int i = 0; i < p[26]; ++i) page.body_len += p[27 + i];
+  ogg_page_checksum_set(&page);
+  return ogg;
+}
+
 std::string EncodeOgg(int channels, int rate, const std::vector<int16_t>& samples) {
   vorbis_info vi;
   vorbis_info_init(&vi);

@@ -29,5 +29,8 @@ std::vector<uint8_t> Bytes16(const std::vector<int16_t>& samples);
 
 // An Ogg Vorbis file of the samples (interleaved), encoded at quality 0.1.
 std::string EncodeOgg(int channels, int rate, const std::vector<int16_t>& samples);
+// The same file with the last page claiming another sample position (its
+// checksum made right again), so that the stream's length lies about what it holds.
+std::string WithLastGranule(std::string ogg, int64_t granule);
 
 }  // namespace gwtest

@@ -99,7 +99,7 @@ Voice* FindVoice(SoundBuffer* buffer, DeviceCore** coreOut) {
 
 DeviceCore* FirstNullCore() {
   for (DeviceCore* core : DeviceCore::All()) {
-    if (core->output() && std::string(core->output()->Name()) == "null") return core;
+    if (core->outputOpen && std::string(core->output()->Name()) == "null") return core;
   }
   return nullptr;
 }
