@@ -267,12 +267,15 @@ plat::SoundBuffer* SOUND::CreateWavBuffer(const STRING& name, RESOURCE& file) {
 
 int SOUND::RequestVolumeOffset(int sfx) const { return table[sfx].volumeOffset; }
 
+bool SOUND::CanQueue(int sfx) {
+  if (state != SOUND_READY) return false;
+  if (IsSfxValid(sfx)) return true;
+  Error(ERR_INVALID, "nsfx", sfx);
+  return false;
+}
+
 int SOUND::PlaySfx(int sfx, int pan, int volume, float scale) {
-  if (state != SOUND_READY) return 1;
-  if (!IsSfxValid(sfx)) {
-    Error(ERR_INVALID, "nsfx", sfx);
-    return 1;
-  }
+  if (!CanQueue(sfx)) return 1;
   const SFX& effect = table[sfx];
   volume += VolumeToDb(sfxVolume) + RequestVolumeOffset(sfx);
   if (volume < SOUND_QUIET_LIMIT) return 1;
@@ -302,11 +305,7 @@ int SOUND::PlaySfx(int sfx, int pan, int volume, float scale) {
 }
 
 int SOUND::PlaySfxAt(int sfx, const VECTOR2& offset, float scale) {
-  if (state != SOUND_READY) return 1;
-  if (!IsSfxValid(sfx)) {
-    Error(ERR_INVALID, "nsfx", sfx);
-    return 1;
-  }
+  if (!CanQueue(sfx)) return 1;
   const uint32_t f = table[sfx].flags;
   const bool noAttenuation = (f & SFX_NO_ATTENUATION) != 0;
   const bool noPan = (f & SFX_NO_PAN) != 0;

@@ -136,6 +136,11 @@ class SOUND {
 
  private:
   int RequestVolumeOffset(int sfx) const;
+  // Ready and a valid effect; an invalid number is reported.
+  bool CanQueue(int sfx);
+  // Makes the slot's player for the file unless it has it already, and plays
+  // it from the start at the setting (0-100); at 0 nothing is made.
+  void PlayInSlot(MUSIC*& slot, const STRING& name, int setting);
   int McI(const char* command);
 };
 

@@ -19,15 +19,19 @@ int SOUND::StartMusic(const STRING& name, int repeatFlag) {
   repeat = repeatFlag;
   fadeStart = 0;
   queuedMusic = repeatFlag ? wanted : STRING();
-  if (!music || music->name != wanted) {
-    delete music;
-    music = nullptr;
-    if (musicVolume == 0) return 0;
-    music = MakeMusicPlayer(this, wanted);
-  }
-  if (musicVolume > 0) music->SetVolume(VolumeToDb(musicVolume));
-  music->Play();
+  PlayInSlot(music, wanted, musicVolume);
   return 0;
+}
+
+void SOUND::PlayInSlot(MUSIC*& slot, const STRING& name, int setting) {
+  if (!slot || slot->name != name) {
+    delete slot;
+    slot = nullptr;
+    if (setting == 0) return;  // silent: nothing is made
+    slot = MakeMusicPlayer(this, name);
+  }
+  if (setting > 0) slot->SetVolume(VolumeToDb(setting));
+  slot->Play();
 }
 
 void SOUND::PlayMusic(const STRING& name, int repeatFlag, int fadeMs) {
@@ -150,14 +154,7 @@ void SOUND::UpdateMusic() {
 
 int SOUND::PlaySecondMusic(const STRING& name) {
   if (name.IsEmpty()) return 1;
-  if (!secondMusic || secondMusic->name != name) {
-    delete secondMusic;
-    secondMusic = nullptr;
-    if (secondMusicVolume == 0) return 0;
-    secondMusic = MakeMusicPlayer(this, name);
-  }
-  if (secondMusicVolume > 0) secondMusic->SetVolume(VolumeToDb(secondMusicVolume));
-  secondMusic->Play();
+  PlayInSlot(secondMusic, name, secondMusicVolume);
   return 0;
 }
 
