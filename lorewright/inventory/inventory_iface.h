@@ -1,7 +1,8 @@
 // The faces of an inventory that items use. The inventory classes implement
 // them: qInventoryIface (id 16) is the inventory itself, qInventory2DIface
-// (id 17) the cell face of a grid inventory; a list inventory answers 17 with
-// null and no report.
+// (id 17) the cell face of a grid inventory, qInventory3DIface (id 18) the face
+// of a grid with cell storage; a list inventory answers 17 and 18 with null and
+// no report.
 #pragma once
 
 #include "lorewright/utils/object.h"
@@ -44,5 +45,10 @@ class qInventory2DIface : public qObject {
   virtual bool IsWholeSlot() = 0;
 };
 LW_DECLARE_IID(qInventory2DIface, IID_qInventory2DIface);
+
+// The face of a grid inventory with cell storage: only the object model's two
+// operations; the placement operations are the class's own.
+class qInventory3DIface : public qObject {};
+LW_DECLARE_IID(qInventory3DIface, IID_qInventory3DIface);
 
 }  // namespace lw

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lorewright/iniparser/item_info.h"
+#include "lorewright/inventory/inventory_3d.h"
 #include "lorewright/rpg/rpg_base_object.h"
 #include "lorewright/utils/log_console.h"
 #include "lorewright/utils/qstring.h"
@@ -55,6 +56,20 @@ std::vector<ClassCase> Classes() {
                    auto* item = static_cast<qInventoryItem*>(static_cast<qInventoryItemIface*>(o));
                    return static_cast<void*>(static_cast<qRefObjectIface*>(&item->GetRefObject()));
                  }}}});
+  // The inventories answer every id they do not know with a silent null.
+  v.push_back({"qInventory", [] { return static_cast<qObject*>(static_cast<qInventoryIface*>(new qInventory(0))); },
+               {{16, Part<qInventoryIface, qInventoryIface>()}, {46, Part<qInventoryIface, qInventory>()}},
+               true});
+  auto grid = [](qObject* o) { return static_cast<qInventory3D*>(static_cast<qInventoryIface*>(o)); };
+  v.push_back({"qInventory3D",
+               [] { return static_cast<qObject*>(static_cast<qInventoryIface*>(new qInventory3D(0))); },
+               {{16, Part<qInventoryIface, qInventoryIface>()},
+                {46, Part<qInventoryIface, qInventory>()},
+                {17, [grid](qObject* o) { return static_cast<void*>(static_cast<qInventory2DIface*>(grid(o))); }},
+                {47, [grid](qObject* o) { return static_cast<void*>(static_cast<qInventory2D*>(grid(o))); }},
+                {18, [grid](qObject* o) { return static_cast<void*>(static_cast<qInventory3DIface*>(grid(o))); }},
+                {48, [grid](qObject* o) { return static_cast<void*>(grid(o)); }}},
+               true});
   return v;
 }
 
