@@ -89,28 +89,29 @@ class ScriptMachine {
   }
   void Store() { sc_.stack_.SetCount(n_); }
   bool Grow() {
+    if (n_ < cap_) return true;
     if (n_ - entry_ >= kRunStackLimit) {
       Stop("stack overflow");
       return false;
     }
-    if (n_ < cap_) return true;
     Store();
     sc_.stack_.CheckSize();
     cap_ = sc_.stack_.GetCapacity();
     s_ = &sc_.stack_[0];
     return true;
   }
-  bool PushInt(int32_t v, const SlotName& name) {
-    if (!Grow()) return false;
+  // An integer value. The name of an integer value is never shown (only
+  // string values name themselves in messages), so it is not set.
+  bool PushInt(int32_t v) {
+    if (n_ >= cap_ && !Grow()) return false;
     SCRIPTSTACK& t = s_[n_++];
     t.kind = SK_INT;
     t.value = v;
     t.arraySize = 1;
-    t.name = name;
     return true;
   }
   bool PushText(const char* text, const SlotName& name) {
-    if (!Grow()) return false;
+    if (n_ >= cap_ && !Grow()) return false;
     SCRIPTSTACK& t = s_[n_++];
     t.kind = SK_STRING;
     t.value = 0;
@@ -119,17 +120,19 @@ class ScriptMachine {
     t.name = name;
     return true;
   }
-  // A copy of a value; the text of an integer value is never read, so it is
-  // not copied.
+  // A copy of a value. The text and the name of an integer value are never
+  // read, so only a string value's are copied.
   static void Copy(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
     to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
     to.value = from.value;
-    if (from.kind & SK_STRING) to.text = from.text;
     to.arraySize = from.arraySize;
-    to.name = from.name;
+    if (from.kind & SK_STRING) {
+      to.text = from.text;
+      to.name = from.name;
+    }
   }
   bool PushCopy(int index) {
-    if (!Grow()) return false;
+    if (n_ >= cap_ && !Grow()) return false;
     Copy(s_[n_], s_[index]);
     ++n_;
     return true;
@@ -246,62 +249,177 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   pc_ = blockStart_ = sc_.names_[function].value;
   int64_t budget = sc_.stepLimit_ > 0 ? sc_.stepLimit_ : INT64_MAX;
 
-  while (pc_ < size_ && !stopped_) {
-    op_pos_ = pc_;
-    if (--budget < 0) {
-      Stop("step limit reached");
-      break;
+  // The loop keeps the machine's state in locals: stores through the value
+  // stack's byte-sized kinds would otherwise make the compiler reload every
+  // member after each of them. The helpers work on the members, so the state
+  // goes out before and comes back in after each helper.
+  int pc = pc_, n = n_, base = base_, cap = cap_;
+  SCRIPTSTACK* s = s_;
+  const uint8_t* const code = code_;
+  const int size = size_;
+  bool hasIndex = hasIndex_;
+#define GW_OUT() (pc_ = pc, n_ = n, base_ = base, cap_ = cap, s_ = s, hasIndex_ = hasIndex)
+#define GW_IN() (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, stopped_ ? (pc = size) : 0)
+#define GW_HELPER(call) (GW_OUT(), (call), GW_IN())
+  auto operand = [&](int32_t* v) {
+    if (pc + 4 > size) {
+      GW_HELPER(Stop("operand beyond the code"));
+      return false;
     }
-    if (n_ < base_) {
-      Store();
-      if (later_) sc_.RuntimeError(pc_, "pop, but not push", 0);
-      else sc_.StackError("pop, but not push", pc_);
-      if (n_ < entry_ + 2) {
-        Stop("the stack lost the run's frame");
-        break;
-      }
+    const uint8_t* p = code + pc;
+    *v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    return true;
+  };
+  auto jump = [&](int32_t offset, int* target) {
+    const int64_t t = static_cast<int64_t>(pc) + offset;
+    if (t < 0 || t > size) {
+      GW_HELPER(Stop("jump outside the code"));
+      return false;
     }
-    const int op = code_[pc_++];
-    int32_t v;
-    int target;
-    switch (op) {
-      case OP_PUSH_INT:
-        if (!Operand(pc_, &v)) break;
-        pc_ += 4;
-        PushInt(v, SlotName::IntConst());
-        break;
-      case OP_PUSH_STRING: {
-        const void* zero = std::memchr(code_ + pc_, 0, size_ - pc_);
+    *target = static_cast<int>(t);
+    return true;
+  };
+  auto room = [&]() { return n < cap || (GW_HELPER(Grow()), !stopped_); };
+
+  // Threaded dispatch: every handler ends with its own jump to the next
+  // opcode's handler, which predicts far better than one shared jump.
+  static void* table[256];
+  static bool tableMade = false;
+  if (!tableMade) {
+    for (int i = 0; i < 256; ++i) table[i] = &&L_default;
+    table[OP_ADD] = &&L_OP_ADD;
+    table[OP_ADDRESS] = &&L_OP_ADDRESS;
+    table[OP_AND] = &&L_OP_AND;
+    table[OP_AND_JUMP] = &&L_OP_AND_JUMP;
+    table[OP_ASSIGN] = &&L_OP_ASSIGN;
+    table[OP_ASSIGN_OP] = &&L_OP_ASSIGN_OP;
+    table[OP_CALL] = &&L_OP_CALL;
+    table[OP_DIV] = &&L_OP_DIV;
+    table[OP_DROP] = &&L_OP_DROP;
+    table[OP_EQ] = &&L_OP_EQ;
+    table[OP_GE] = &&L_OP_GE;
+    table[OP_GT] = &&L_OP_GT;
+    table[OP_IF] = &&L_OP_IF;
+    table[OP_IFF] = &&L_OP_IFF;
+    table[OP_INDEX] = &&L_OP_INDEX;
+    table[OP_JUMP] = &&L_OP_JUMP;
+    table[OP_LE] = &&L_OP_LE;
+    table[OP_LINE] = &&L_OP_LINE;
+    table[OP_LOGIC_AND] = &&L_OP_LOGIC_AND;
+    table[OP_LOGIC_OR] = &&L_OP_LOGIC_OR;
+    table[OP_LT] = &&L_OP_LT;
+    table[OP_MOD] = &&L_OP_MOD;
+    table[OP_MUL] = &&L_OP_MUL;
+    table[OP_NE] = &&L_OP_NE;
+    table[OP_NEG] = &&L_OP_NEG;
+    table[OP_NOT] = &&L_OP_NOT;
+    table[OP_NOT_BITS] = &&L_OP_NOT_BITS;
+    table[OP_OR] = &&L_OP_OR;
+    table[OP_OR_JUMP] = &&L_OP_OR_JUMP;
+    table[OP_POST_DEC] = &&L_OP_POST_DEC;
+    table[OP_POST_INC] = &&L_OP_POST_INC;
+    table[OP_PRE_DEC] = &&L_OP_PRE_DEC;
+    table[OP_PRE_INC] = &&L_OP_PRE_INC;
+    table[OP_PUSH_INT] = &&L_OP_PUSH_INT;
+    table[OP_PUSH_STRING] = &&L_OP_PUSH_STRING;
+    table[OP_PUSH_VAR] = &&L_OP_PUSH_VAR;
+    table[OP_RETURN] = &&L_OP_RETURN;
+    table[OP_SHL] = &&L_OP_SHL;
+    table[OP_SHR] = &&L_OP_SHR;
+    table[OP_SUB] = &&L_OP_SUB;
+    table[OP_TO_INT] = &&L_OP_TO_INT;
+    table[OP_TO_SPRITE] = &&L_OP_TO_SPRITE;
+    table[OP_TO_STRING] = &&L_OP_TO_STRING;
+    table[OP_XOR] = &&L_OP_XOR;
+    tableMade = true;
+  }
+  int op = 0;
+  int32_t v;
+  int target;
+#define GW_NEXT()                               \
+  do {                                          \
+    if (pc >= size) goto finished;              \
+    op_pos_ = pc;                               \
+    if (--budget < 0) goto outOfSteps;          \
+    if (n < base) goto underflow;               \
+    op = code[pc++];                            \
+    goto* table[op];                            \
+  } while (0)
+  GW_NEXT();
+underflow:
+  GW_OUT();
+  Store();
+  if (later_) sc_.RuntimeError(pc, "pop, but not push", 0);
+  else sc_.StackError("pop, but not push", pc);
+  if (n < entry_ + 2) Stop("the stack lost the run's frame");
+  GW_IN();
+  if (stopped_) goto finished;
+  op = code[pc++];
+  goto* table[op];
+outOfSteps:
+  GW_HELPER(Stop("step limit reached"));
+  goto finished;
+  {
+      L_OP_PUSH_INT:
+        if (!operand(&v) || !room()) GW_NEXT();
+        pc += 4;
+        s[n].kind = SK_INT;
+        s[n].value = v;
+        s[n].arraySize = 1;
+        ++n;
+        GW_NEXT();
+      L_OP_PUSH_STRING:
+{
+        const void* zero = std::memchr(code + pc, 0, size - pc);
         if (!zero) {
-          Stop("text beyond the code");
-          break;
+          GW_HELPER(Stop("text beyond the code"));
+          GW_NEXT();
         }
-        PushText(reinterpret_cast<const char*>(code_ + pc_), SlotName::StrConst());
-        pc_ = static_cast<int>(static_cast<const uint8_t*>(zero) - code_) + 1;
-        break;
+        GW_HELPER(PushText(reinterpret_cast<const char*>(code + pc), SlotName::StrConst()));
+        pc = static_cast<int>(static_cast<const uint8_t*>(zero) - code) + 1;
+        GW_NEXT();
       }
-      case OP_NEG:
-      case OP_NOT_BITS:
-      case OP_NOT: {
-        if (n_ <= 0) break;
-        SCRIPTSTACK& t = s_[n_ - 1];
+      L_OP_NEG:
+      L_OP_NOT_BITS:
+      L_OP_NOT:
+{
+        if (n <= 0) GW_NEXT();
+        SCRIPTSTACK& t = s[n - 1];
         if (later_ && t.IsSprite() && op != OP_NOT_BITS)
-          Store(), sc_.RuntimeError(op_pos_, op == OP_NEG ? "'neg' operation with sprite" : "'not' operation with sprite", 0);
+          GW_HELPER((Store(), sc_.RuntimeError(op_pos_, op == OP_NEG ? "'neg' operation with sprite"
+                                                                     : "'not' operation with sprite", 0)));
         t.SetInt(ScriptIntUnary(op, t.GetInt()));
-        break;
+        GW_NEXT();
       }
-      case OP_DIV: case OP_MOD: case OP_ADD: case OP_SUB: case OP_XOR: case OP_OR: case OP_AND:
-      case OP_EQ: case OP_LOGIC_OR: case OP_GT: case OP_LT: case OP_GE: case OP_LE: case OP_MUL:
-      case OP_NE: case OP_LOGIC_AND: case OP_SHR: case OP_SHL: {
-        if (n_ < 2) {
-          Stop("binary operator without two values");
-          break;
+      L_OP_DIV:
+      L_OP_MOD:
+      L_OP_ADD:
+      L_OP_SUB:
+      L_OP_XOR:
+      L_OP_OR:
+      L_OP_AND:
+      L_OP_EQ:
+      L_OP_LOGIC_OR:
+      L_OP_GT:
+      L_OP_LT:
+      L_OP_GE:
+      L_OP_LE:
+      L_OP_MUL:
+      L_OP_NE:
+      L_OP_LOGIC_AND:
+      L_OP_SHR:
+      L_OP_SHL:
+{
+        if (n < 2) {
+          GW_HELPER(Stop("binary operator without two values"));
+          GW_NEXT();
         }
-        SCRIPTSTACK& left = s_[n_ - 2];
-        const SCRIPTSTACK& right = s_[n_ - 1];
+        SCRIPTSTACK& left = s[n - 2];
+        const SCRIPTSTACK& right = s[n - 1];
         if (later_ && op != OP_EQ && op != OP_NE && op != OP_LOGIC_OR && op != OP_LOGIC_AND) {
-          if (left.IsSprite()) Store(), sc_.RuntimeError(op_pos_, "arithmetic operation with sprite", op);
-          if (right.IsSprite()) Store(), sc_.RuntimeError(op_pos_, "arithmetic operation 2 with sprite", op);
+          if (left.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation with sprite", op)));
+          if (right.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation 2 with sprite", op)));
         }
         if (!((left.kind | right.kind) & SK_STRING)) {
           // Both integers: the common case, without the string checks.
@@ -312,76 +430,147 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
         } else {
           left.BinaryOp(op, right);
         }
-        --n_;
-        break;
+        --n;
+        GW_NEXT();
       }
-      case OP_IF:
-      case OP_IFF: {
-        if (!Operand(pc_, &v) || !JumpTarget(pc_, v, &target)) break;
-        const int32_t test = PopInt();
+      L_OP_IF:
+      L_OP_IFF:
+{
+        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
+        const int32_t test = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
         if (test == 0) {
-          pc_ = target;
+          pc = target;
         } else {
-          pc_ += 4;
-          if (op == OP_IFF && blockStart_ >= 0 && blockStart_ + 5 <= size_) {
+          pc += 4;
+          if (op == OP_IFF && blockStart_ >= 0 && blockStart_ + 5 <= size) {
             // From now on control that reaches the block start jumps straight
             // to the false target: the test and its statement run once.
-            const uint32_t jump = static_cast<uint32_t>(target - (blockStart_ + 1));
+            const uint32_t to = static_cast<uint32_t>(target - (blockStart_ + 1));
             writableCode_[blockStart_] = OP_JUMP;
-            for (int i = 0; i < 4; ++i) writableCode_[blockStart_ + 1 + i] = static_cast<uint8_t>(jump >> (8 * i));
+            for (int i = 0; i < 4; ++i) writableCode_[blockStart_ + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
           }
         }
-        if (op == OP_IF) StackCheck("if", 0);
-        else StackCheck("iff", target);
-        blockStart_ = pc_;
-        n_ = base_;
-        break;
+        if (n - base >= 2) GW_HELPER(StackCheck(op == OP_IF ? "if" : "iff", op == OP_IF ? 0 : target));
+        blockStart_ = pc;
+        n = base;
+        GW_NEXT();
       }
-      case OP_LINE:
-        if (!Operand(pc_, &v)) break;
-        pc_ += 4;
-        StackCheck("';' ", v);
-        blockStart_ = pc_;
-        n_ = base_;
-        break;
-      case OP_DROP:
-        if (n_ > 0) --n_;
-        break;
-      case OP_JUMP:
-        if (!Operand(pc_, &v) || !JumpTarget(pc_, v, &target)) break;
-        pc_ = target;
-        break;
-      case OP_CALL:
-        if (!Operand(pc_, &v)) break;
-        pc_ += 4;
-        Call(v);
-        break;
-      case OP_RETURN:
-        Return();
-        break;
-      case OP_POST_INC: case OP_POST_DEC: case OP_PRE_INC: case OP_PRE_DEC: case OP_PUSH_VAR:
-      case OP_ADDRESS: case OP_ASSIGN: case OP_ASSIGN_OP:
-        if (!Operand(pc_, &v)) break;
-        pc_ += 4;
-        Variable(op, v);
-        break;
-      case OP_INDEX:
-        index_ = PopInt();
-        hasIndex_ = true;
-        break;
-      case OP_TO_STRING:
-        if (n_ > 0) {
-          SCRIPTSTACK& t = s_[n_ - 1];
+      L_OP_LINE:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        if (n - base >= 2) GW_HELPER(StackCheck("';' ", v));
+        blockStart_ = pc;
+        n = base;
+        GW_NEXT();
+      L_OP_DROP:
+        if (n > 0) --n;
+        GW_NEXT();
+      L_OP_JUMP:
+        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
+        pc = target;
+        GW_NEXT();
+      L_OP_CALL:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        GW_HELPER(Call(v));
+        GW_NEXT();
+      L_OP_RETURN:
+        GW_HELPER(Return());
+        GW_NEXT();
+      L_OP_PUSH_VAR:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        // A plain integer variable without an index: the common case.
+        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
+            !(s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) {
+          if (!room()) GW_NEXT();
+          const SCRIPTSTACK& from = s[v];
+          SCRIPTSTACK& to = s[n++];
+          to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
+          to.value = from.value;
+          to.arraySize = from.arraySize;
+          GW_NEXT();
+        }
+        GW_HELPER(Variable(op, v));
+        GW_NEXT();
+      L_OP_ASSIGN:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) && !(s[v].kind & SK_STRING) &&
+            !(s[n - 1].kind & SK_STRING)) {
+          SCRIPTSTACK& to = s[v];
+          const SCRIPTSTACK& top = s[n - 1];
+          to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));
+          to.value = top.value;
+          GW_NEXT();
+        }
+        GW_HELPER(Variable(op, v));
+        GW_NEXT();
+      L_OP_POST_INC:
+      L_OP_POST_DEC:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
+            (s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) == SK_INT) {
+          if (!room()) GW_NEXT();
+          SCRIPTSTACK& el = s[v];
+          SCRIPTSTACK& to = s[n++];
+          to.kind = static_cast<uint8_t>(el.kind & ~SK_DECLARED);
+          to.value = el.value;
+          to.arraySize = el.arraySize;
+          el.kind &= static_cast<uint8_t>(~SK_SPRITE);
+          el.value = ScriptWrap(static_cast<uint32_t>(el.value) + (op == OP_POST_INC ? 1u : ~0u));
+          GW_NEXT();
+        }
+        GW_HELPER(Variable(op, v));
+        GW_NEXT();
+      L_OP_ASSIGN_OP:
+        if (!operand(&v)) GW_NEXT();
+        if (!hasIndex && pc + 4 < size && n >= 1 && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) &&
+            !((s[v].kind | s[n - 1].kind) & (SK_STRING | SK_UNSET)) && code[pc + 4] >= OP_DIV &&
+            code[pc + 4] <= OP_SHL) {
+          // Both integers: the element becomes a plain integer, and its copy
+          // replaces the right operand on the stack.
+          SCRIPTSTACK& el = s[v];
+          int32_t r;
+          ScriptIntBinary(code[pc + 4], el.value, s[n - 1].value, &r);
+          pc += 5;
+          el.value = r;
+          el.kind = SK_INT;
+          SCRIPTSTACK& to = s[n - 1];
+          to.kind = SK_INT;
+          to.value = r;
+          to.arraySize = el.arraySize;
+          GW_NEXT();
+        }
+        pc += 4;
+        GW_HELPER(Variable(op, v));
+        GW_NEXT();
+      L_OP_PRE_INC:
+      L_OP_PRE_DEC:
+      L_OP_ADDRESS:
+        if (!operand(&v)) GW_NEXT();
+        pc += 4;
+        GW_HELPER(Variable(op, v));
+        GW_NEXT();
+      L_OP_INDEX:
+        index_ = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
+        hasIndex = true;
+        GW_NEXT();
+      L_OP_TO_STRING:
+        if (n > 0) {
+          SCRIPTSTACK& t = s[n - 1];
+          if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
           t.GetString();
           t.kind = SK_STRING;
         }
-        break;
-      case OP_TO_INT:
-        if (n_ > 0) s_[n_ - 1].SetInt(s_[n_ - 1].GetInt());
-        break;
-      case OP_TO_SPRITE:
-        if (n_ > 0) {
-          SCRIPTSTACK& t = s_[n_ - 1];
+        GW_NEXT();
+      L_OP_TO_INT:
+        if (n > 0) s[n - 1].SetInt(s[n - 1].GetInt());
+        GW_NEXT();
+      L_OP_TO_SPRITE:
+        if (n > 0) {
+          SCRIPTSTACK& t = s[n - 1];
           const int32_t handle = t.GetInt();
           if (handle != 0 && !sc_.ValidSprite(handle)) {
             ScriptLog("!!!ERROR!!!SCRIPT: (sprite) %i names no sprite", handle);
@@ -390,23 +579,29 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
             t.SetSprite(handle);
           }
         }
-        break;
-      case OP_AND_JUMP:
-      case OP_OR_JUMP: {
-        if (!Operand(pc_, &v) || !JumpTarget(pc_, v, &target)) break;
-        const bool nonZero = n_ > 0 && s_[n_ - 1].GetInt() != 0;
-        pc_ = (nonZero == (op == OP_OR_JUMP)) ? target : pc_ + 4;
-        break;
+        GW_NEXT();
+      L_OP_AND_JUMP:
+      L_OP_OR_JUMP:
+{
+        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
+        const bool nonZero = n > 0 && s[n - 1].GetInt() != 0;
+        pc = (nonZero == (op == OP_OR_JUMP)) ? target : pc + 4;
+        GW_NEXT();
       }
-      default:
-        Builtin(op);
+      L_default:
+        GW_HELPER(Builtin(op));
         if (sc_.generation_ != generation) {
           ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", op);
           return 0;
         }
-        break;
-    }
+        GW_NEXT();
   }
+finished:
+#undef GW_NEXT
+#undef GW_HELPER
+#undef GW_IN
+#undef GW_OUT
+  n_ = n;
   Store();
   return result_;
 }
@@ -418,9 +613,9 @@ bool ScriptMachine::Call(int32_t function) {
   if (address < 0 || address >= size_) {
     // A function that only has a prototype: reported, and the call gives 0.
     ScriptLog("!!!ERROR!!!SCRIPT: Undefined function %s()", static_cast<const char*>(sc_.names_.GetName(function)));
-    return PushInt(0, SlotName());
+    return PushInt(0);
   }
-  if (!PushInt(base_, SlotName()) || !PushInt(pc_, SlotName())) return false;
+  if (!PushInt(base_) || !PushInt(pc_)) return false;
   base_ = n_;
   pc_ = blockStart_ = address;
   return true;
@@ -462,7 +657,7 @@ bool ScriptMachine::Variable(int op, int32_t slot) {
   auto notApplied = [&](bool stringSlot) {
     if (op == OP_ASSIGN) return true;
     if (assignOp && n_ > 0) --n_;
-    return stringSlot ? PushText("", SlotName()) : PushInt(0, SlotName());
+    return stringSlot ? PushText("", SlotName()) : PushInt(0);
   };
   if (slot < 0 || slot >= n_) {
     VarReport(slot, "Invalid stack pointer number", slot, Format("!!!ERROR!!!SCRIPT: Invalid stack pointer number %i", slot));
@@ -530,10 +725,10 @@ bool ScriptMachine::Variable(int op, int32_t slot) {
       s_[element].Decrement();
       return PushCopy(element);
     case OP_PUSH_VAR:
-      if (!indexed && (s_[element].kind & SK_ARRAY)) return PushInt(slot, SlotName());  // an array: its first slot
+      if (!indexed && (s_[element].kind & SK_ARRAY)) return PushInt(slot);  // an array: its first slot
       return PushCopy(element);
     case OP_ADDRESS:
-      return PushInt(SCRIPT::StorageHandle(element), SlotName());
+      return PushInt(SCRIPT::StorageHandle(element));
     case OP_ASSIGN: {
       if (n_ <= 0) return true;
       SCRIPTSTACK& to = s_[element];
