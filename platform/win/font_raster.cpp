@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +72,13 @@ std::string MatchFile(const LOGFONTA& lf, int* index) {
 }
 
 }  // namespace
+
+std::string FindFontFile(const char* family) {
+  LOGFONTA lf;
+  std::snprintf(lf.lfFaceName, sizeof(lf.lfFaceName), "%s", family ? family : "");
+  int index = 0;
+  return MatchFile(lf, &index);
+}
 
 FontRaster::FontRaster(const LOGFONTA& lf) {
   bold_ = lf.lfWeight >= FW_BOLD;

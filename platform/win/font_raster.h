@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win/winuser_defs.h"
@@ -20,6 +21,9 @@ struct Glyph {
   int advance = 0;  // pixels
   std::vector<uint8_t> coverage;
 };
+
+// The file fontconfig picks for a face name ("sans-serif" works too); empty when none.
+std::string FindFontFile(const char* family);
 
 class FontRaster {
  public:

@@ -334,6 +334,15 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
   return b;
 }
 
+bool GetBitmapPixels(HBITMAP bitmap, std::vector<uint32_t>* pixels, int* width, int* height) {
+  GdiObject* o = Obj(reinterpret_cast<HGDIOBJ>(bitmap));
+  if (!o || o->kind != ObjKind::Bitmap || !o->bitmap) return false;
+  if (pixels) *pixels = o->bitmap->pixels;
+  if (width) *width = o->bitmap->width;
+  if (height) *height = o->bitmap->height;
+  return true;
+}
+
 HGDIOBJ GetStockObject(int index) {
   if (index < 0 || index >= 20) return nullptr;
   return G().stock[index];

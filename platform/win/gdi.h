@@ -75,6 +75,9 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // A 32-bit bitmap from pixels 0xAARRGGBB, rows top to bottom.
 HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels);
 
+// A bitmap's pixels (0x00RRGGBB, rows top to bottom); false for a stale handle.
+bool GetBitmapPixels(HBITMAP bitmap, std::vector<uint32_t>* pixels, int* width, int* height);
+
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 bool DeleteObject(HGDIOBJ object);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/commctrl_defs.h"
@@ -125,6 +126,10 @@ std::vector<HWND>& ModalStack();
 void InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta = 0);
 void InjectKey(int vk, bool down);
 void InjectChar(unsigned char ch);
+
+// A message box as a dialog of the layer's own (text and the buttons of its
+// type), for backends that show boxes themselves; returns the button's id.
+int RunMessageBoxDialog(HWND owner, std::string_view text, std::string_view caption, UINT type);
 
 // The pointer moved (reported by a backend), in screen coordinates.
 void NoteCursorPos(POINT screen);

@@ -1,8 +1,632 @@
+// The SDL backend: one real window with an OpenGL context. The graphics
+// layer draws the game view into it through the window surface handed out
+// here; Dear ImGui draws the menu bar, dialogs and controls over it, and SDL's
+// keyboard and mouse events become the window messages of the model.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/base/codepage.h"
+#include "platform/base/hooks.h"
+#include "platform/gfx/window_surface.h"
 #include "platform/win/backend.h"
+#include "platform/win/cursor.h"
+#include "platform/win/font_raster.h"
+#include "platform/win/gdi.h"
+#include "platform/win/menu.h"
+#include "platform/win/sdl/imgui_ui.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+#include "platform/win/window_impl.h"
 
 namespace plat::win {
 
-std::unique_ptr<Backend> MakeSdlBackend() { return nullptr; }
-bool SdlDisplayAvailable() { return false; }
+namespace {
+
+int VirtualKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return 'A' + (k - SDLK_a);
+  if (k >= SDLK_0 && k <= SDLK_9) return '0' + (k - SDLK_0);
+  if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + (k - SDLK_F1);
+  if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (k - SDLK_KP_1);
+  switch (k) {
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+  }
+}
+
+SDL_SystemCursor SystemCursorOf(int id) {
+  switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+  }
+}
+
+using BindFramebufferFn = void (*)(GLenum, GLuint);
+
+class SdlBackend;
+SdlBackend* g_backend = nullptr;
+
+class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
+ public:
+  const char* Name() const override { return "sdl"; }
+
+  bool Start() override {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      Log("SDL video did not start: %s", SDL_GetError());
+      return false;
+    }
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      Log("SDL window could not be made: %s", SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return false;
+    }
+    gl_ = SDL_GL_CreateContext(window_);
+    if (!gl_) {
+      Log("OpenGL 3.3 context could not be made: %s", SDL_GetError());
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, gl_);
+    bindFramebuffer_ = reinterpret_cast<BindFramebufferFn>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    // The program chooses the pointer's shape (its animated cursors).
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    std::string font = FindFontFile("sans-serif");
+    // Latin, Cyrillic and the punctuation of code page 1251 (dashes, quotes, No.).
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2116, 0x2122, 0};
+    if (!font.empty()) io.Fonts->AddFontFromFileTTF(font.c_str(), 14.0f, nullptr, ranges);
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.FramePadding = ImVec2(4, 2);
+    style.WindowRounding = 0;
+    style.FrameBorderSize = 1;
+    ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ui_.canvasTexture = [this](HWND h, int* w, int* hh) { return CanvasTexture(h, w, hh); };
+    ui_.bitmapTexture = [this](HBITMAP b, int* w, int* hh) { return BitmapTexture(b, w, hh); };
+    oldBox_ = SetMessageBoxHandler([](HWND owner, std::string_view text, std::string_view caption, UINT type) {
+      return RunMessageBoxDialog(owner, text, caption, type);
+    });
+    ClipboardBackend clip;
+    clip.setText = [](std::string_view bytes) { return SDL_SetClipboardText(Cp1251ToUtf8(bytes).c_str()) == 0; };
+    clip.getText = [](std::string& bytes) {
+      if (!SDL_HasClipboardText()) return false;
+      char* t = SDL_GetClipboardText();
+      if (!t) return false;
+      bytes = Utf8ToCp1251(t);
+      SDL_free(t);
+      return true;
+    };
+    clip.clear = [] { SDL_SetClipboardText(""); };
+    SetClipboardBackend(std::move(clip));
+    oldProvider_ = gfx::SetWindowSurfaceProvider(this);
+    SDL_StartTextInput();
+    g_backend = this;
+    return true;
+  }
+
+  void Stop() override {
+    g_backend = nullptr;
+    gfx::SetWindowSurfaceProvider(oldProvider_);
+    SetClipboardBackend(ClipboardBackend());
+    SetMessageBoxHandler(std::move(oldBox_));
+    for (auto& [h, t] : textures_) glDeleteTextures(1, &t.id);
+    textures_.clear();
+    if (frozen_) glDeleteTextures(1, &frozen_);
+    frozen_ = 0;
+    for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
+    cursors_.clear();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(gl_);
+    SDL_DestroyWindow(window_);
+    gl_ = nullptr;
+    window_ = nullptr;
+    native_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  // ---- The model's notifications ----
+
+  void WindowCreated(HWND hwnd) override {
+    Window* w = Find(hwnd);
+    if (!w || native_ || w->parent || ClassOf(w).kind != ControlKind::None) return;
+    // The program's first ordinary top-level window is the real window.
+    native_ = hwnd;
+    w->native = true;
+    syncing_ = true;
+    SDL_SetWindowSize(window_, std::max<LONG>(64, w->rect.right - w->rect.left),
+                      std::max<LONG>(64, w->rect.bottom - w->rect.top));
+    int x, y;
+    SDL_GetWindowPosition(window_, &x, &y);
+    w->rect.right = x + (w->rect.right - w->rect.left);
+    w->rect.bottom = y + (w->rect.bottom - w->rect.top);
+    w->rect.left = x;
+    w->rect.top = y;
+    syncing_ = false;
+  }
+
+  void WindowDestroyed(HWND hwnd) override {
+    ui_.Forget(hwnd);
+    auto it = textures_.find(reinterpret_cast<uintptr_t>(hwnd));
+    if (it != textures_.end()) {
+      glDeleteTextures(1, &it->second.id);
+      textures_.erase(it);
+    }
+    if (hwnd == native_) {
+      native_ = nullptr;
+      SDL_HideWindow(window_);
+    }
+    dirty_ = true;
+  }
+
+  void WindowChanged(HWND hwnd) override {
+    dirty_ = true;
+    Window* w = Find(hwnd);
+    if (!w || syncing_) return;
+    if (!w->parent && (w->style & WS_VISIBLE) && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) {
+      SDL_ShowWindow(window_);
+      if (hwnd != native_ && !native_) {
+        // A window shown before the main one: in the middle of the real window.
+        int x, y, ww, wh;
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+        MoveWindow(hwnd, x + (ww - width) / 2, y + (wh - height) / 2, width, height, true);
+      }
+    }
+    if (hwnd == native_) {
+      syncing_ = true;
+      SDL_SetWindowTitle(window_, Cp1251ToUtf8(w->text).c_str());
+      int x, y, ww, wh;
+      SDL_GetWindowPosition(window_, &x, &y);
+      SDL_GetWindowSize(window_, &ww, &wh);
+      int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+      if (width != ww || height != wh) SDL_SetWindowSize(window_, std::max(64, width), std::max(64, height));
+      if (!(w->style & WS_VISIBLE)) SDL_HideWindow(window_);
+      syncing_ = false;
+    }
+  }
+
+  void MenuChanged(HWND) override { dirty_ = true; }
+  void CursorChanged() override { ApplyCursor(true); }
+
+  void WarpCursor(int x, int y) override {
+    int wx, wy;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    SDL_WarpMouseInWindow(window_, x - wx, y - wy);
+  }
+
+  bool ProvidesCharMessages() const override { return true; }
+
+  // ---- Events ----
+
+  void Pump() override {
+    if (pumping_) return;
+    pumping_ = true;
+    // What the user did in the last frame, now that no frame is being built.
+    for (auto& a : ui_.TakeActions()) a();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+    ApplyCursor(false);
+    uint32_t now = SDL_GetTicks();
+    bool rendererDrives = now - lastRendererFrame_ < 250;
+    if (!rendererDrives && (dirty_ || now - lastFrame_ >= 16) && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
+      Frame(false);
+    pumping_ = false;
+  }
+
+  bool Wait(uint32_t timeoutMs) override {
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(timeoutMs, 16)));
+    return true;
+  }
+
+  // ---- The graphics layer's surface ----
+
+  class Surface final : public gfx::WindowSurface {
+   public:
+    explicit Surface(SdlBackend* b) : b_(b) {}
+    bool MakeCurrent() override { return SDL_GL_MakeCurrent(b_->window_, b_->gl_) == 0; }
+    void GetDrawableSize(int& width, int& height) override {
+      int w, h;
+      SDL_GL_GetDrawableSize(b_->window_, &w, &h);
+      width = w;
+      height = std::max(1, h - b_->MenuPixels());
+    }
+    void SwapBuffers() override { b_->Frame(true); }
+    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+
+   private:
+    SdlBackend* b_;
+  };
+
+  gfx::WindowSurface* GetSurface(HWND window) override {
+    if (!window || window != native_) return nullptr;
+    return &surface_;
+  }
+
+  std::vector<gfx::DisplayAdapterInfo> GetDisplayAdapters() override {
+    std::vector<gfx::DisplayAdapterInfo> out;
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      gfx::DisplayAdapterInfo a;
+      const char* name = SDL_GetDisplayName(d);
+      a.description = name ? name : "Display";
+      const char* driver = SDL_GetCurrentVideoDriver();
+      a.driver = driver ? driver : "";
+      SDL_DisplayMode m;
+      if (SDL_GetDesktopDisplayMode(d, &m) == 0) {
+        a.desktop.width = m.w;
+        a.desktop.height = m.h;
+        a.desktop.refreshRate = m.refresh_rate;
+        a.desktop.bitsPerPixel = SDL_BITSPERPIXEL(m.format) > 16 ? 32 : 16;
+      }
+      for (int i = 0; i < SDL_GetNumDisplayModes(d); ++i)
+        if (SDL_GetDisplayMode(d, i, &m) == 0)
+          a.modes.push_back({m.w, m.h, m.refresh_rate, SDL_BITSPERPIXEL(m.format) > 16 ? 32 : 16});
+      out.push_back(std::move(a));
+    }
+    return out;
+  }
+
+  // ---- Frames ----
+
+  int MenuPixels() const { return native_ && GetMenu(native_) ? kMenuHeight : 0; }
+
+  // Draws one frame: the game view (just drawn by the renderer, or the last
+  // one it drew, or the main window's own pixels), the interface over it, and
+  // shows it.
+  void Frame(bool fromRenderer) {
+    if (inFrame_) return;
+    inFrame_ = true;
+    SDL_GL_MakeCurrent(window_, gl_);
+    int dw, dh;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    int menu = MenuPixels();
+    int clientH = std::max(1, dh - menu);
+    if (bindFramebuffer_) bindFramebuffer_(GL_FRAMEBUFFER, 0);
+    if (fromRenderer) {
+      // Keep the view, to show it frozen while the renderer does not draw.
+      if (!frozen_) glGenTextures(1, &frozen_);
+      glBindTexture(GL_TEXTURE_2D, frozen_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, dw, clientH, 0);
+      frozenW_ = dw;
+      frozenH_ = clientH;
+      lastRendererFrame_ = SDL_GetTicks();
+    } else {
+      glViewport(0, 0, dw, dh);
+      glDisable(GL_SCISSOR_TEST);
+      glClearColor(0.25f, 0.27f, 0.3f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    int wx, wy;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    if (!fromRenderer) {
+      ImDrawList* bg = ImGui::GetBackgroundDrawList();
+      int tw = 0, th = 0;
+      uintptr_t canvas = native_ ? CanvasTexture(native_, &tw, &th) : 0;
+      if (canvas && tw > 0)
+        bg->AddImage(reinterpret_cast<ImTextureID>(canvas), ImVec2(0, static_cast<float>(menu)),
+                     ImVec2(static_cast<float>(tw), static_cast<float>(menu + th)));
+      else if (frozen_ && native_)
+        bg->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(frozen_)), ImVec2(0, static_cast<float>(menu)),
+                     ImVec2(static_cast<float>(frozenW_), static_cast<float>(menu + frozenH_)), ImVec2(0, 1), ImVec2(1, 0));
+    }
+    ui_.Draw(native_, wx, wy, dw, dh);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (captureRequested_) {
+      capture_.assign(static_cast<size_t>(dw) * static_cast<size_t>(dh), 0);
+      std::vector<uint8_t> rgba(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+          const uint8_t* p = &rgba[(static_cast<size_t>(dh - 1 - y) * static_cast<size_t>(dw) + static_cast<size_t>(x)) * 4];
+          capture_[static_cast<size_t>(y) * static_cast<size_t>(dw) + static_cast<size_t>(x)] =
+              (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+        }
+      captureW_ = dw;
+      captureH_ = dh;
+      captureRequested_ = false;
+    }
+    SDL_GL_SwapWindow(window_);
+    ++frames_;
+    lastFrame_ = SDL_GetTicks();
+    dirty_ = false;
+    inFrame_ = false;
+  }
+
+  bool Capture(std::vector<uint32_t>* pixels, int* width, int* height) {
+    for (auto& a : ui_.TakeActions()) a();
+    captureRequested_ = true;
+    Frame(false);
+    if (captureRequested_) return false;
+    if (pixels) *pixels = capture_;
+    if (width) *width = captureW_;
+    if (height) *height = captureH_;
+    return true;
+  }
+
+  int frames_ = 0;
+
+ private:
+  void Handle(const SDL_Event& e) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    ImGuiIO& io = ImGui::GetIO();
+    int wx, wy;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    switch (e.type) {
+      case SDL_QUIT:
+        if (native_) PostMessage(native_, WM_CLOSE, 0, 0);
+        break;
+      case SDL_WINDOWEVENT:
+        dirty_ = true;
+        if (!native_) break;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
+          int w, h;
+          SDL_GetWindowSize(window_, &w, &h);
+          syncing_ = true;
+          SetWindowPos(native_, nullptr, wx, wy, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+          syncing_ = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          PostMessage(native_, WM_ACTIVATEAPP, TRUE, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          PostMessage(native_, WM_ACTIVATEAPP, FALSE, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          PostMessage(native_, WM_CLOSE, 0, 0);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        NoteCursorPos(POINT{e.motion.x + wx, e.motion.y + wy});
+        if (!io.WantCaptureMouse) InjectMouse(WM_MOUSEMOVE, POINT{e.motion.x + wx, e.motion.y + wy}, static_cast<WPARAM>(-1));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (io.WantCaptureMouse) break;
+        UINT base = e.button.button == SDL_BUTTON_LEFT ? WM_LBUTTONDOWN
+                    : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
+                    : e.button.button == SDL_BUTTON_MIDDLE ? WM_MBUTTONDOWN
+                                                           : 0;
+        if (!base) break;
+        int vk = base == WM_LBUTTONDOWN ? VK_LBUTTON : base == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON;
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        SetKeyDown(vk, down);
+        UINT msg = down ? (e.button.clicks >= 2 ? base + 2 : base) : base + 1;
+        InjectMouse(msg, POINT{e.button.x + wx, e.button.y + wy}, static_cast<WPARAM>(-1));
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        if (io.WantCaptureMouse) break;
+        int mx, my;
+        SDL_GetMouseState(&mx, &my);
+        InjectMouse(WM_MOUSEWHEEL, POINT{mx + wx, my + wy}, static_cast<WPARAM>(-1), e.wheel.y * WHEEL_DELTA);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (io.WantTextInput) break;
+        int vk = VirtualKey(e.key.keysym.sym);
+        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (io.WantTextInput) break;
+        for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
+        break;
+      default: break;
+    }
+  }
+
+  struct Texture {
+    GLuint id = 0;
+    uint32_t version = 0xFFFFFFFF;
+    int width = 0;
+    int height = 0;
+  };
+
+  uintptr_t Upload(Texture& t, int width, int height, const uint32_t* pixels, uint32_t version) {
+    if (!t.id) glGenTextures(1, &t.id);
+    if (t.version == version && t.width == width && t.height == height) return t.id;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
+      rgba[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+      rgba[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+      rgba[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+      rgba[i * 4 + 3] = 255;
+    }
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    t.version = version;
+    t.width = width;
+    t.height = height;
+    return t.id;
+  }
+
+  uintptr_t CanvasTexture(HWND hwnd, int* w, int* h) {
+    CanvasView v = GetWindowCanvas(hwnd);
+    if (!v.pixels || v.width <= 0 || v.height <= 0) return 0;
+    *w = v.width;
+    *h = v.height;
+    return Upload(textures_[reinterpret_cast<uintptr_t>(hwnd)], v.width, v.height, v.pixels, v.version);
+  }
+
+  uintptr_t BitmapTexture(HBITMAP b, int* w, int* h) {
+    Texture& t = bitmaps_[reinterpret_cast<uintptr_t>(b)];
+    if (!t.id) {
+      std::vector<uint32_t> px;
+      int bw = 0, bh = 0;
+      if (!GetBitmapPixels(b, &px, &bw, &bh) || bw <= 0 || bh <= 0) return 0;
+      Upload(t, bw, bh, px.data(), 1);
+    }
+    *w = t.width;
+    *h = t.height;
+    return t.id;
+  }
+
+  void ApplyCursor(bool changed) {
+    HCURSOR c = GetCursor();
+    if (!IsCursorVisible()) {
+      if (shown_) SDL_ShowCursor(SDL_DISABLE);
+      shown_ = false;
+      return;
+    }
+    if (!shown_) SDL_ShowCursor(SDL_ENABLE);
+    shown_ = true;
+    const CursorShape* shape = GetCursorShape(c);
+    if (!shape) return;
+    if (changed || c != cursor_) cursorStart_ = SDL_GetTicks();
+    int image = shape->systemId ? 0 : CursorImageAt(*shape, SDL_GetTicks() - cursorStart_);
+    uint64_t key = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(c)) << 16) | static_cast<uint64_t>(image);
+    if (!changed && c == cursor_ && image == cursorImage_) return;
+    cursor_ = c;
+    cursorImage_ = image;
+    auto it = cursors_.find(key);
+    SDL_Cursor* sc = it == cursors_.end() ? nullptr : it->second;
+    if (!sc) {
+      if (shape->systemId) {
+        sc = SDL_CreateSystemCursor(SystemCursorOf(shape->systemId));
+      } else if (image >= 0 && image < static_cast<int>(shape->images.size())) {
+        const CursorImage& img = shape->images[static_cast<size_t>(image)];
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(img.pixels.data()), img.width,
+                                                            img.height, 32, img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (s) {
+          sc = SDL_CreateColorCursor(s, img.hotX, img.hotY);
+          SDL_FreeSurface(s);
+        }
+      }
+      if (sc) cursors_[key] = sc;
+    }
+    if (sc) SDL_SetCursor(sc);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  BindFramebufferFn bindFramebuffer_ = nullptr;
+  HWND native_ = nullptr;
+  Surface surface_{this};
+  ImGuiUi ui_;
+  MessageBoxHandler oldBox_;
+  gfx::WindowSurfaceProvider* oldProvider_ = nullptr;
+  std::map<uintptr_t, Texture> textures_;
+  std::map<uintptr_t, Texture> bitmaps_;
+  std::map<uint64_t, SDL_Cursor*> cursors_;
+  GLuint frozen_ = 0;
+  int frozenW_ = 0, frozenH_ = 0;
+  uint32_t lastRendererFrame_ = 0;
+  uint32_t lastFrame_ = 0;
+  bool dirty_ = true;
+  bool syncing_ = false;
+  bool pumping_ = false;
+  bool inFrame_ = false;
+  bool captureRequested_ = false;
+  std::vector<uint32_t> capture_;
+  int captureW_ = 0, captureH_ = 0;
+  HCURSOR cursor_ = nullptr;
+  int cursorImage_ = -1;
+  uint32_t cursorStart_ = 0;
+  bool shown_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+bool SdlDisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (w && *w);
+}
 
 }  // namespace plat::win
+
+namespace plat::sdl {
+
+bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) {
+  return win::g_backend && win::g_backend->Capture(pixels, width, height);
+}
+
+int FramesShown() { return win::g_backend ? win::g_backend->frames_ : 0; }
+
+}  // namespace plat::sdl

@@ -1,0 +1,88 @@
+// A message box built as a dialog of the layer, so that a backend that draws
+// dialogs shows it like any other: the text, and the buttons of the box's type.
+#include <algorithm>
+#include <string>
+
+#include "platform/base/hooks.h"
+#include "platform/win/commctrl_defs.h"
+#include "platform/win/dialog.h"
+#include "platform/win/window.h"
+#include "platform/win/window_impl.h"
+
+namespace plat::win {
+
+namespace {
+
+INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    int id = LOWORD(wParam);
+    // Escape and the close box answer Cancel only where the box has it.
+    if (id == IDCANCEL && !GetDlgItem(dlg, IDCANCEL)) {
+      if (GetDlgItem(dlg, IDNO) || GetDlgItem(dlg, IDABORT)) return TRUE;
+      id = IDOK;
+    }
+    EndDialog(dlg, id);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+int RunMessageBoxDialog(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  struct Button {
+    int id;
+    const char* label;
+  };
+  std::vector<Button> buttons;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default: buttons = {{IDOK, "OK"}};
+  }
+  int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = c == '\n' ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  DialogTemplate t;
+  t.name = "#MESSAGEBOX";
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
+  t.caption = std::string(caption);
+  int buttonsWidth = static_cast<int>(buttons.size()) * 56;
+  t.cx = std::clamp(static_cast<int>(longest) * 4 + 20, std::max(120, buttonsWidth + 20), 400);
+  int textHeight = std::min(lines, 30) * 9;
+  t.cy = textHeight + 40;
+  DialogItemTemplate label;
+  label.className = WC_STATICA;
+  label.id = -1;
+  label.text = std::string(text);
+  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT;
+  label.x = 10;
+  label.y = 8;
+  label.cx = t.cx - 20;
+  label.cy = textHeight;
+  t.items.push_back(label);
+  int x = (t.cx - buttonsWidth) / 2 + 3;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    DialogItemTemplate b;
+    b.className = WC_BUTTONA;
+    b.id = buttons[i].id;
+    b.text = buttons[i].label;
+    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == ((type & MB_DEFBUTTON2) ? 1u : 0u) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    b.x = x + static_cast<int>(i) * 56;
+    b.y = textHeight + 18;
+    b.cx = 50;
+    b.cy = 14;
+    t.items.push_back(b);
+  }
+  INT_PTR r = DialogBoxIndirectParam(nullptr, &t, owner, BoxProc, 0);
+  return r <= 0 ? DefaultMessageBoxAnswer(type) : static_cast<int>(r);
+}
+
+}  // namespace plat::win

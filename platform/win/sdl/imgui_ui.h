@@ -1,0 +1,56 @@
+// Draws the window model with Dear ImGui over the game view: the main
+// window's menu bar, the other top-level windows (dialogs, tool windows) with
+// their controls, child windows of the main window (toolbar, docked panels)
+// and the pixels of windows that paint themselves. What the user does becomes
+// actions, run after the frame through the same user actions as in tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win/winuser_defs.h"
+
+namespace plat::win {
+
+class ImGuiUi {
+ public:
+  using Action = std::function<void()>;
+
+  // Builds one frame's widgets; windowX/Y is the SDL window's position on
+  // the screen, so that model coordinates become ImGui coordinates.
+  void Draw(HWND nativeWindow, int windowX, int windowY, int width, int height);
+  // The actions the last frame collected, in order; the caller runs them.
+  std::vector<Action> TakeActions();
+  // Forgets what it mirrors of a window (the window is gone).
+  void Forget(HWND hwnd);
+  // A texture for a window's painted pixels, made or refreshed as needed.
+  std::function<uintptr_t(HWND, int* w, int* h)> canvasTexture;
+  // A texture for a bitmap handle (toolbar strips).
+  std::function<uintptr_t(HBITMAP, int* w, int* h)> bitmapTexture;
+
+ private:
+  struct Mirror {
+    std::string utf8;  // the text as the user edits it
+    uint32_t version = 0xFFFFFFFF;
+    bool comboOpen = false;
+    int lastTop = -1;
+  };
+  void DrawMenuBar(HWND hwnd);
+  void DrawMenuItems(HMENU menu, HWND hwnd);
+  void DrawTopLevel(HWND hwnd, int offsetX, int offsetY);
+  void DrawChildren(HWND parent, float originX, float originY);
+  void DrawControl(HWND hwnd, float x, float y, float w, float h);
+  void DrawCanvas(HWND hwnd, float x, float y, float w, float h, bool interactive);
+  Mirror& MirrorOf(HWND hwnd) { return mirrors_[reinterpret_cast<uintptr_t>(hwnd)]; }
+  void Act(Action a) { actions_.push_back(std::move(a)); }
+
+  std::vector<Action> actions_;
+  std::map<uintptr_t, Mirror> mirrors_;
+  std::map<uintptr_t, std::string> tooltips_;
+  HWND lastActive_ = nullptr;
+};
+
+}  // namespace plat::win

@@ -1,0 +1,17 @@
+// What the SDL backend offers beyond the window layer: a copy of the next
+// frame it shows, for screenshots and the test that runs it under a virtual
+// X server.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::sdl {
+
+// Draws a frame now and copies it: width x height pixels 0x00RRGGBB, rows top
+// to bottom. False when the SDL backend does not run.
+bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height);
+// How many frames the backend has shown.
+int FramesShown();
+
+}  // namespace plat::sdl

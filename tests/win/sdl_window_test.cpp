@@ -1,0 +1,118 @@
+// The SDL backend in a real window under a virtual X server: a main window
+// with a menu and a dialog over it, checked on a captured frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/win/commctrl_defs.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/menu.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr COLORREF kBackground = RGB(0, 128, 0);
+
+LRESULT PaintsGreen(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH b = CreateSolidBrush(kBackground);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+INT_PTR Modeless(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+void Pump(int rounds) {
+  MSG m;
+  for (int i = 0; i < rounds; ++i)
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+}
+
+uint32_t Pixel(COLORREF c) {
+  return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+TEST(SdlWindowTest, AMenuAndADialogAreDrawnOverTheWindowsOwnPixels) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(StartWindowSystem("sdl"));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = PaintsGreen;
+  wc.lpszClassName = "Green";
+  RegisterClass(wc);
+  HMENU menu = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 1, "&Open");
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+  HWND main = CreateWindowEx(0, "Green", "SDL test", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640, 480,
+                             nullptr, menu, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  ShowWindow(main, SW_SHOW);
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+  t.x = 20;
+  t.y = 20;
+  t.cx = 160;
+  t.cy = 80;
+  t.caption = "Dialog";
+  DialogItemTemplate ok;
+  ok.className = WC_BUTTONA;
+  ok.id = IDOK;
+  ok.text = "OK";
+  ok.style = WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON;
+  ok.x = 100;
+  ok.y = 60;
+  ok.cx = 50;
+  ok.cy = 14;
+  t.items.push_back(ok);
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, main, Modeless, 0);
+  ASSERT_TRUE(dlg);
+  Pump(5);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
+  EXPECT_GT(sdl::FramesShown(), 0);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  ASSERT_EQ(px.size(), static_cast<size_t>(w) * static_cast<size_t>(h));
+  // The window's own pixels below the dialog and the menu bar.
+  EXPECT_EQ(px[static_cast<size_t>(h - 5) * static_cast<size_t>(w) + static_cast<size_t>(w - 5)], Pixel(kBackground));
+  // The menu bar covers the top.
+  EXPECT_NE(px[5 * static_cast<size_t>(w) + 5], Pixel(kBackground));
+  // Most of the dialog's pixels are not the background.
+  RECT r;
+  GetWindowRect(dlg, &r);
+  POINT o{0, 0};
+  RECT mr;
+  GetWindowRect(main, &mr);
+  o.x = r.left - mr.left;
+  o.y = r.top - mr.top;
+  int inside = 0, differ = 0;
+  for (int y = o.y + 2; y < o.y + (r.bottom - r.top) - 2; ++y)
+    for (int x = o.x + 2; x < o.x + (r.right - r.left) - 2; ++x) {
+      if (x < 0 || y < 0 || x >= w || y >= h) continue;
+      ++inside;
+      if (px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] != Pixel(kBackground)) ++differ;
+    }
+  ASSERT_GT(inside, 1000);
+  EXPECT_GT(differ, inside * 9 / 10);
+  StopWindowSystem();
+}
+
+}  // namespace
