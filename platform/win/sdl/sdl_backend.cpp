@@ -109,6 +109,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
+    // The editor does not keep the screen saver away (which would talk to the
+    // session bus).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // And closes that bus connection when it quits.
+    SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       Log("SDL video did not start: %s", SDL_GetError());
       return false;
@@ -198,6 +203,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     window_ = nullptr;
     native_ = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // When nothing else of SDL runs (sound has its own use of it), let it give
+    // back what it holds (its session-bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   // ---- The model's notifications ----
