@@ -6,6 +6,8 @@
 
 #include "lorewright/iniparser/item_info.h"
 #include "lorewright/inventory/inventory_3d.h"
+#include "lorewright/quest/quest.h"
+#include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_base_object.h"
 #include "lorewright/utils/log_console.h"
 #include "lorewright/utils/qstring.h"
@@ -70,6 +72,22 @@ std::vector<ClassCase> Classes() {
                 {18, [grid](qObject* o) { return static_cast<void*>(static_cast<qInventory3DIface*>(grid(o))); }},
                 {48, [grid](qObject* o) { return static_cast<void*>(grid(o)); }}},
                true});
+  // A quest answers its quest interface (a part apart from the object) and its
+  // own class id, then what every role-playing object answers.
+  auto quest = [](qObject* o) { return static_cast<qRPGQuest*>(static_cast<qInventoryItemIface*>(o)); };
+  v.push_back({"qRPGQuest",
+               [] { return static_cast<qObject*>(static_cast<qInventoryItemIface*>(new qRPGQuest(TYPE_QUEST))); },
+               {{33, Part<qInventoryItemIface, qGroundItem>()},
+                {9, [](qObject* o) { return static_cast<void*>(static_cast<qInventoryItemIface*>(o)); }},
+                {49, Part<qInventoryItemIface, qInventoryItem>()},
+                {2, [quest](qObject* o) { return static_cast<void*>(static_cast<qRefObjectIface*>(&quest(o)->GetRefObject())); }},
+                {10, [quest](qObject* o) { return static_cast<void*>(static_cast<qQuestIface*>(quest(o))); }},
+                {56, [quest](qObject* o) { return static_cast<void*>(quest(o)); }}}});
+  auto server = [](qObject* o) { return static_cast<qQuestServer*>(static_cast<qQuestServerIface*>(o)); };
+  v.push_back({"qQuestServer", [] { return static_cast<qObject*>(static_cast<qQuestServerIface*>(new qQuestServer())); },
+               {{24, [](qObject* o) { return static_cast<void*>(o); }},
+                {23, [server](qObject* o) { return static_cast<void*>(static_cast<qRPGFrameWorkIface*>(server(o))); }},
+                {28, [server](qObject* o) { return static_cast<void*>(static_cast<qRPGDataIface*>(server(o))); }}}});
   return v;
 }
 
