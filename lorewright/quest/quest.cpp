@@ -367,14 +367,7 @@ int qRPGQuest::GetEndQuest(int _iIndex) {
 // --- Triggers --------------------------------------------------------------
 
 void qRPGQuest::CheckFlagmanCoor(int _iX, int _iY) {
-  if (!LW_VERIFY(GetFW(), LT_CRIT, "GetFW()")) return;
-  qQuestServer* pServer = GetServer();
-  if (!pServer) return;
-  const int cnt = pServer->GetSubQuestCount(m_iQuestNum);
-  for (int j = 0; j < cnt; ++j) {
-    qRPGQuest* pQuest = ToQuest(pServer->GetQuest(m_iQuestNum, j, true, false));
-    if (!LW_VERIFY(pQuest, LT_CRIT, "SubQuest")) continue;
-    if ((pQuest->GetState() & QS_CLOSED) || !IsLineOpen(m_iCurTime)) continue;
+  ForEachOpenQuest([&](qQuestServer* pServer, qRPGQuest* pQuest, int j) {
     for (int r = 0; r < QUEST_STATE_ROWS; ++r) {
       int x, y, z, radius;
       if ((pQuest->GetState() & r) != 0 || !pQuest->GetFlagmanCoord(r, &x, &y, &z, &radius)) continue;
@@ -386,26 +379,33 @@ void qRPGQuest::CheckFlagmanCoor(int _iX, int _iY) {
         LogPrint(LT_NOTICE, "QS set from CheckFlagmanCoor %d - %d - %d", m_iQuestNum, j, r);
       }
     }
+  });
+}
+
+void qRPGQuest::ForEachOpenQuest(const std::function<void(qQuestServer*, qRPGQuest*, int)>& _Fn) {
+  if (!LW_VERIFY(GetFW(), LT_CRIT, "GetFW()")) return;
+  qQuestServer* pServer = GetServer();
+  if (!pServer) return;
+  // Asked quest by quest: a state just added may have closed the next one.
+  const int cnt = pServer->GetSubQuestCount(m_iQuestNum);
+  for (int j = 0; j < cnt; ++j) {
+    qRPGQuest* pQuest = ToQuest(pServer->GetQuest(m_iQuestNum, j, true, false));
+    if (!LW_VERIFY(pQuest, LT_CRIT, "SubQuest")) continue;
+    if ((pQuest->GetState() & QS_CLOSED) || !IsLineOpen(m_iCurTime)) continue;
+    _Fn(pServer, pQuest, j);
   }
 }
 
 void qRPGQuest::CheckStateItem(int _iCondition, const char* _sItemName, int _iVidNum, int _iNamedMonsterId) {
   if (!LW_VERIFY(_sItemName || _iVidNum || _iNamedMonsterId, LT_ERR, "_sItemName || _iVidNum || _iNamedMonsterId"))
     return;
-  if (!LW_VERIFY(GetFW(), LT_CRIT, "GetFW()")) return;
-  qQuestServer* pServer = GetServer();
-  if (!pServer) return;
   // The monster branch does not look at the condition; the others index by it.
   if (!_sItemName && !_iVidNum) {
     LW_VERIFY(_iNamedMonsterId, LT_ERR, "_iNamedMonsterId");
   } else if (!CheckCondition(_iCondition)) {
     return;
   }
-  const int cnt = pServer->GetSubQuestCount(m_iQuestNum);
-  for (int j = 0; j < cnt; ++j) {
-    qRPGQuest* pQuest = ToQuest(pServer->GetQuest(m_iQuestNum, j, true, false));
-    if (!LW_VERIFY(pQuest, LT_CRIT, "SubQuest")) continue;
-    if ((pQuest->GetState() & QS_CLOSED) || !IsLineOpen(m_iCurTime)) continue;
+  ForEachOpenQuest([&](qQuestServer* pServer, qRPGQuest* pQuest, int j) {
     for (int r = 0; r < QUEST_STATE_ROWS; ++r) {
       if (_sItemName) {
         const char* s = pQuest->GetChangeStateItem(r, _iCondition);
@@ -423,7 +423,7 @@ void qRPGQuest::CheckStateItem(int _iCondition, const char* _sItemName, int _iVi
         LogPrint(LT_NOTICE, "QS set from CheckNamedMonster %d - %d - %d", m_iQuestNum, j, r);
       }
     }
-  }
+  });
 }
 
 // --- Texts -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 // and the flagman and item triggers that move its subquests on.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ class qRPGQuest : public qRPGBaseObject, public qQuestIface {
   bool CheckCondition(int _iCondition);
   bool CheckJumpType(int _eType);
   std::vector<int>* ItemList(int _iList);
+  // Calls _Fn with the server, each quest of this quest number that is not
+  // closed, and its position, while this main quest's line is open.
+  void ForEachOpenQuest(const std::function<void(qQuestServer*, qRPGQuest*, int)>& _Fn);
   void OnQuestBegin();
   void OnQuestComplete();
   // The quest's own keys of levels.cfg.
