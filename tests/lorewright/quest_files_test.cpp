@@ -22,6 +22,12 @@ std::string Fixture(const std::string& name) {
   return bytes;
 }
 
+struct VersionCase {
+  const char* levels;
+  const char* mission;
+  const char* golden;
+};
+
 class QuestFiles : public lwtest::LwTest {
  protected:
   qRPGFrameWork* game = lwtest::MakeGameFrameWork();
@@ -41,13 +47,9 @@ class QuestFiles : public lwtest::LwTest {
     lwtest::LoadQuestText(s, game, levels, mission);
     return s;
   }
+  // The fixtures of a version, read into a new server.
+  qQuestServer* LoadVersion(const VersionCase& c) { return Load(Fixture(c.levels), c.mission ? Fixture(c.mission) : ""); }
   qRPGQuest* Quest(qQuestServer* s, const char* name) { return dynamic_cast<qRPGQuest*>(s->FindObject(name, false)); }
-};
-
-struct VersionCase {
-  const char* levels;
-  const char* mission;
-  const char* golden;
 };
 
 const VersionCase kVersions[] = {
@@ -59,7 +61,7 @@ const VersionCase kVersions[] = {
 TEST_F(QuestFiles, EveryVersionLoadsAsItsGolden) {
   for (const VersionCase& c : kVersions) {
     ClearLog();
-    qQuestServer* s = Load(Fixture(c.levels), c.mission ? Fixture(c.mission) : "");
+    qQuestServer* s = LoadVersion(c);
     lwtest::ExpectGolden(std::string("quest/") + c.golden + ".dump",
                          lwtest::DumpQuests(s, game) + "log:\n" + LogDump());
   }
@@ -69,7 +71,7 @@ TEST_F(QuestFiles, SaveWritesTheGoldenFilesWithTheNewestVersion) {
   for (const VersionCase& c : kVersions) {
     gwtest::TempDir dir;
     dir.Write("text/mission.txt", "");
-    qQuestServer* s = Load(Fixture(c.levels), c.mission ? Fixture(c.mission) : "");
+    qQuestServer* s = LoadVersion(c);
     ASSERT_TRUE(s->Save(QUEST_LEVELS_FILE, game));
     ASSERT_TRUE(s->SaveMissionTexts(QUEST_MISSION_FILE));
     lwtest::ExpectGolden(std::string("quest/") + c.golden + ".saved.cfg", dir.Read("levels.cfg"));
@@ -83,7 +85,7 @@ TEST_F(QuestFiles, WhatWasSavedLoadsBackToTheSameFiles) {
   for (const VersionCase& c : kVersions) {
     gwtest::TempDir dir;
     dir.Write("text/mission.txt", "");
-    qQuestServer* first = Load(Fixture(c.levels), c.mission ? Fixture(c.mission) : "");
+    qQuestServer* first = LoadVersion(c);
     ASSERT_TRUE(first->Save(QUEST_LEVELS_FILE, game));
     ASSERT_TRUE(first->SaveMissionTexts(QUEST_MISSION_FILE));
     const std::string levels = dir.Read("levels.cfg"), mission = dir.Read("text/mission.txt");
