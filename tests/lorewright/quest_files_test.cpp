@@ -67,19 +67,7 @@ TEST_F(QuestFiles, EveryVersionLoadsAsItsGolden) {
   }
 }
 
-TEST_F(QuestFiles, SaveWritesTheGoldenFilesWithTheNewestVersion) {
-  for (const VersionCase& c : kVersions) {
-    gwtest::TempDir dir;
-    dir.Write("text/mission.txt", "");
-    qQuestServer* s = LoadVersion(c);
-    ASSERT_TRUE(s->Save(QUEST_LEVELS_FILE, game));
-    ASSERT_TRUE(s->SaveMissionTexts(QUEST_MISSION_FILE));
-    lwtest::ExpectGolden(std::string("quest/") + c.golden + ".saved.cfg", dir.Read("levels.cfg"));
-    lwtest::ExpectGolden(std::string("quest/") + c.golden + ".saved.txt", dir.Read("text/mission.txt"));
-  }
-}
-
-TEST_F(QuestFiles, WhatWasSavedLoadsBackToTheSameFiles) {
+TEST_F(QuestFiles, SavesAreGoldenInTheNewestVersionAndLoadBackToTheSameFiles) {
   // Every version, once written, reads back to exactly what it was: the
   // designer's data survive any number of OKs.
   for (const VersionCase& c : kVersions) {
@@ -89,6 +77,8 @@ TEST_F(QuestFiles, WhatWasSavedLoadsBackToTheSameFiles) {
     ASSERT_TRUE(first->Save(QUEST_LEVELS_FILE, game));
     ASSERT_TRUE(first->SaveMissionTexts(QUEST_MISSION_FILE));
     const std::string levels = dir.Read("levels.cfg"), mission = dir.Read("text/mission.txt");
+    lwtest::ExpectGolden(std::string("quest/") + c.golden + ".saved.cfg", levels);
+    lwtest::ExpectGolden(std::string("quest/") + c.golden + ".saved.txt", mission);
     qQuestServer* second = NewServer();
     ASSERT_TRUE(second->Load(game));
     EXPECT_EQ(second->FormatLevelsCfg(game), levels) << c.levels;
