@@ -8,6 +8,7 @@
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
+#include "platform/base/hooks.h"
 #include "platform/win/menu.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -112,6 +113,40 @@ TEST(SdlWindowTest, AMenuAndADialogAreDrawnOverTheWindowsOwnPixels) {
     }
   ASSERT_GT(inside, 1000);
   EXPECT_GT(differ, inside * 9 / 10);
+  StopWindowSystem();
+}
+
+HWND g_box = nullptr;
+int g_boxFrames = 0;
+
+void CALLBACK_AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
+  // The message box runs its own loop, drawn like any dialog; answer it.
+  KillTimer(nullptr, id);
+  g_box = GetActiveWindow();
+  g_boxFrames = sdl::FramesShown();
+  if (g_box) PostMessage(g_box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+}
+
+TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(StartWindowSystem("sdl"));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = PaintsGreen;
+  wc.lpszClassName = "Green";
+  RegisterClass(wc);
+  HWND main = CreateWindowEx(0, "Green", "SDL test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                             320, 240, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  Pump(2);
+  int before = sdl::FramesShown();
+  SetTimer(nullptr, 0, 50, CALLBACK_AnswerBox);
+  EXPECT_EQ(MessageBox(main, "Save?", "Question", MB_YESNO), IDNO);
+  ASSERT_TRUE(g_box);
+  EXPECT_NE(g_box, main);
+  EXPECT_GT(g_boxFrames, before);  // frames were drawn while the box waited
+  EXPECT_FALSE(IsWindow(g_box));
+  EXPECT_TRUE(IsWindowEnabled(main));
   StopWindowSystem();
 }
 
