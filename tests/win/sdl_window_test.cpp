@@ -9,6 +9,8 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/base/hooks.h"
+#include "platform/gfx/d3d9.h"
+#include "platform/gfx/gfx_backend.h"
 #include "platform/win/menu.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -147,6 +149,45 @@ TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   EXPECT_GT(g_boxFrames, before);  // frames were drawn while the box waited
   EXPECT_FALSE(IsWindow(g_box));
   EXPECT_TRUE(IsWindowEnabled(main));
+  StopWindowSystem();
+}
+
+TEST(SdlWindowTest, TheGraphicsDevicePresentsTheGameViewWithTheMenuOverIt) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(StartWindowSystem("sdl"));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "View";
+  RegisterClass(wc);
+  HMENU menu = CreateMenu();
+  AppendMenu(menu, MF_STRING, 1, "&Run");
+  HWND main = CreateWindowEx(0, "View", "Game view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                             320, 240, nullptr, menu, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  gfx::UseBackend(gfx::Backend::Window);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_TRUE(d3d);
+  D3DPRESENT_PARAMETERS pp;
+  pp.Windowed = TRUE;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.hDeviceWindow = main;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, main, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), S_OK);
+  int before = sdl::FramesShown();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(sdl::FramesShown(), before + 1);  // the device's present shows the interface too
+  // A frame drawn while the device does not draw keeps its last picture.
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
+  ASSERT_EQ(w, 320);
+  EXPECT_EQ(px[static_cast<size_t>(h - 4) * static_cast<size_t>(w) + 4], 0xFF0000u);
+  EXPECT_NE(px[4 * static_cast<size_t>(w) + 4], 0xFF0000u);  // the menu bar
+  device->Release();
+  d3d->Release();
   StopWindowSystem();
 }
 
