@@ -200,6 +200,45 @@ class ScriptMachine {
   SCRIPTSTACK returned_;
 };
 
+// Superinstructions: sequences that statements compile to again and again
+// (a loop's test, a statement's end followed by a jump, "i++;", "a += b;",
+// "a = b;") run as one step when their values are plain integers. The table
+// marks, per code position, which sequence starts there; the machine checks
+// every condition when it runs one and otherwise runs the opcodes one by one.
+enum : uint8_t {
+  FUSE_NONE,
+  FUSE_TEST,             // [36 a][1 c | 36 b][compare][24 jump]
+  FUSE_LINE_JUMP,        // [25 line][28 jump]
+  FUSE_STEP_LINE,        // [32 | 33 a][25 line]
+  FUSE_ASSIGN_OP_LINE,   // [1 c | 36 b][39 a op][25 line]
+  FUSE_ASSIGN_LINE,      // [1 c | 36 b][38 a][25 line]
+};
+
+void SCRIPT::BuildFusedOps() {
+  const int size = static_cast<int>(code_.size());
+  fused_.assign(size, FUSE_NONE);
+  const uint8_t* c = code_.data();
+  auto compare = [](uint8_t op) {
+    return op == OP_EQ || op == OP_NE || op == OP_GT || op == OP_LT || op == OP_GE || op == OP_LE;
+  };
+  for (int p = 0; p < size; ++p) {
+    const uint8_t op = c[p];
+    const bool value = op == OP_PUSH_INT || op == OP_PUSH_VAR;
+    if (op == OP_PUSH_VAR && p + 16 <= size && value && (c[p + 5] == OP_PUSH_INT || c[p + 5] == OP_PUSH_VAR) &&
+        compare(c[p + 10]) && c[p + 11] == OP_IF)
+      fused_[p] = FUSE_TEST;
+    else if (op == OP_LINE && p + 10 <= size && c[p + 5] == OP_JUMP)
+      fused_[p] = FUSE_LINE_JUMP;
+    else if ((op == OP_POST_INC || op == OP_POST_DEC) && p + 10 <= size && c[p + 5] == OP_LINE)
+      fused_[p] = FUSE_STEP_LINE;
+    else if (value && p + 16 <= size && c[p + 5] == OP_ASSIGN_OP && c[p + 10] >= OP_DIV && c[p + 10] <= OP_SHL &&
+             c[p + 11] == OP_LINE)
+      fused_[p] = FUSE_ASSIGN_OP_LINE;
+    else if (value && p + 15 <= size && c[p + 5] == OP_ASSIGN && c[p + 10] == OP_LINE)
+      fused_[p] = FUSE_ASSIGN_LINE;
+  }
+}
+
 int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c) {
   if (abort_ || code_.empty()) return 0;
   if (function < 0) function = mainIndex_;
@@ -257,6 +296,8 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   SCRIPTSTACK* s = s_;
   const uint8_t* const code = code_;
   const int size = size_;
+  if (sc_.fused_.size() != static_cast<size_t>(size)) sc_.BuildFusedOps();
+  uint8_t* const fused = sc_.fused_.data();
   bool hasIndex = hasIndex_;
 #define GW_OUT() (pc_ = pc, n_ = n, base_ = base, cap_ = cap, s_ = s, hasIndex_ = hasIndex)
 #define GW_IN() (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, stopped_ ? (pc = size) : 0)
@@ -281,6 +322,25 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
     return true;
   };
   auto room = [&]() { return n < cap || (GW_HELPER(Grow()), !stopped_); };
+  auto at = [&](int p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(code[p]) | static_cast<uint32_t>(code[p + 1]) << 8 |
+                                static_cast<uint32_t>(code[p + 2]) << 16 | static_cast<uint32_t>(code[p + 3]) << 24);
+  };
+  auto plainInt = [&](int32_t slot) {
+    return static_cast<uint32_t>(slot) < static_cast<uint32_t>(n) &&
+           (s[slot].kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE | SK_INT)) == SK_INT;
+  };
+  // The value of [1 c] or [36 b] at p when it is a plain integer.
+  auto simpleValue = [&](int p, int32_t* value) {
+    if (code[p] == OP_PUSH_INT) {
+      *value = at(p + 1);
+      return true;
+    }
+    const int32_t slot = at(p + 1);
+    if (!plainInt(slot)) return false;
+    *value = s[slot].value;
+    return true;
+  };
 
   // Threaded dispatch: every handler ends with its own jump to the next
   // opcode's handler, which predicts far better than one shared jump.
@@ -360,8 +420,78 @@ underflow:
 outOfSteps:
   GW_HELPER(Stop("step limit reached"));
   goto finished;
+fusedEntry:
+  // The superinstruction at p (its first opcode is already counted), or the
+  // opcode alone when the sequence's conditions do not hold.
+  {
+    const int p = pc - 1;
+    int32_t a, b, r;
+    if (hasIndex || n != base) goto fusedFailed;
+    
+    switch (fused[p]) {
+      case FUSE_TEST: {
+        if (budget < 3 || !simpleValue(p, &a) || !simpleValue(p + 5, &b)) goto fusedFailed;
+        const int64_t target = static_cast<int64_t>(p) + 12 + at(p + 12);
+        if (target < 0 || target > size) goto fusedFailed;
+        ScriptIntBinary(code[p + 10], a, b, &r);
+        pc = r ? p + 16 : static_cast<int>(target);
+        budget -= 3;
+        blockStart_ = pc;
+        GW_NEXT();
+      }
+      case FUSE_LINE_JUMP: {
+        if (budget < 1) goto fusedFailed;
+        const int64_t target = static_cast<int64_t>(p) + 6 + at(p + 6);
+        if (target < 0 || target > size) goto fusedFailed;
+        blockStart_ = p + 5;
+        pc = static_cast<int>(target);
+        budget -= 1;
+        GW_NEXT();
+      }
+      case FUSE_STEP_LINE: {
+        const int32_t slot = at(p + 1);
+        if (budget < 1 || !plainInt(slot)) goto fusedFailed;
+        s[slot].value = ScriptWrap(static_cast<uint32_t>(s[slot].value) + (code[p] == OP_POST_INC ? 1u : ~0u));
+        pc = blockStart_ = p + 10;
+        budget -= 1;
+        GW_NEXT();
+      }
+      case FUSE_ASSIGN_OP_LINE: {
+        const int32_t slot = at(p + 6);
+        if (budget < 2 || !plainInt(slot) || !simpleValue(p, &b)) goto fusedFailed;
+        ScriptIntBinary(code[p + 10], s[slot].value, b, &r);
+        s[slot].value = r;
+        s[slot].kind = SK_INT;
+        pc = blockStart_ = p + 16;
+        budget -= 2;
+        GW_NEXT();
+      }
+      case FUSE_ASSIGN_LINE: {
+        const int32_t slot = at(p + 6);
+        if (budget < 2 || static_cast<uint32_t>(slot) >= static_cast<uint32_t>(n) || (s[slot].kind & SK_STRING) ||
+            !simpleValue(p, &b))
+          goto fusedFailed;
+        s[slot].kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
+        s[slot].value = b;
+        pc = blockStart_ = p + 15;
+        budget -= 2;
+        GW_NEXT();
+      }
+      default:
+        goto fusedFailed;
+    }
+  }
+fusedFailed:
+  switch (op) {
+    case OP_PUSH_INT: goto L_OP_PUSH_INT_plain;
+    case OP_PUSH_VAR: goto L_OP_PUSH_VAR_plain;
+    case OP_LINE: goto L_OP_LINE_plain;
+    default: goto L_OP_STEP_plain;
+  }
   {
       L_OP_PUSH_INT:
+        if (fused[pc - 1]) goto fusedEntry;
+      L_OP_PUSH_INT_plain:
         if (!operand(&v) || !room()) GW_NEXT();
         pc += 4;
         s[n].kind = SK_INT;
@@ -446,6 +576,8 @@ outOfSteps:
             // From now on control that reaches the block start jumps straight
             // to the false target: the test and its statement run once.
             const uint32_t to = static_cast<uint32_t>(target - (blockStart_ + 1));
+            // Superinstructions that overlap the rewritten bytes no longer hold.
+            for (int i = blockStart_ > 16 ? blockStart_ - 16 : 0; i < blockStart_ + 5; ++i) fused[i] = FUSE_NONE;
             writableCode_[blockStart_] = OP_JUMP;
             for (int i = 0; i < 4; ++i) writableCode_[blockStart_ + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
           }
@@ -456,6 +588,8 @@ outOfSteps:
         GW_NEXT();
       }
       L_OP_LINE:
+        if (fused[pc - 1]) goto fusedEntry;
+      L_OP_LINE_plain:
         if (!operand(&v)) GW_NEXT();
         pc += 4;
         if (n - base >= 2) GW_HELPER(StackCheck("';' ", v));
@@ -478,6 +612,8 @@ outOfSteps:
         GW_HELPER(Return());
         GW_NEXT();
       L_OP_PUSH_VAR:
+        if (fused[pc - 1]) goto fusedEntry;
+      L_OP_PUSH_VAR_plain:
         if (!operand(&v)) GW_NEXT();
         pc += 4;
         // A plain integer variable without an index: the common case.
@@ -508,6 +644,8 @@ outOfSteps:
         GW_NEXT();
       L_OP_POST_INC:
       L_OP_POST_DEC:
+        if (fused[pc - 1]) goto fusedEntry;
+      L_OP_STEP_plain:
         if (!operand(&v)) GW_NEXT();
         pc += 4;
         if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&

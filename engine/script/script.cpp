@@ -39,6 +39,7 @@ void SCRIPT::Clear() {
   records_.clear();
   recordLinks_.clear();
   externEntries_.clear();
+  fused_.clear();
   argumentNames_.clear();
   argumentNamesMade_.clear();
   ++generation_;

@@ -244,6 +244,7 @@ class SCRIPT {
   int ExternEntry(int code);
   const SlotName& ArgumentName(int function, int argument, bool sprite);
   bool ValidSprite(SpriteHandle handle);
+  void BuildFusedOps();
   // --- code_image.cpp ---
   void RestoreArraySizes();
 
@@ -295,6 +296,7 @@ class SCRIPT {
   ScriptHost* host_ = nullptr;
   int64_t stepLimit_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
+  std::vector<uint8_t> fused_;      // per code position: the superinstruction that starts there
   std::vector<int> externEntries_;  // per built-in code: its first declaration, -1 none
   struct ArgumentNames {
     SlotName names[6];

@@ -221,6 +221,20 @@ TEST_F(MachineTest, LoopsAndEmptyConditions) {
   EXPECT_EQ(RunMain("main() { int i = 0; L: i++; if (i < 3) goto L; return i; }"), 3);
 }
 
+// The common statement shapes run as single steps on plain integers and
+// exactly as their opcodes otherwise (strings, sprites, unassigned values).
+TEST_F(MachineTest, StatementShapesOnValuesThatAreNoPlainIntegers) {
+  host.liveSprites[8] = true;
+  EXPECT_EQ(RunMain("string s = \"5\"; int i, u, t;\n"
+                    "main() { for (i = 0; i < 3; i++) s += i; u++; t = (sprite)8; t += 1; i = t; return s + u + i; }"),
+            8 + 1 + 9);
+  EXPECT_TRUE(log.Contains("line 1 'u' not initialized")) << log.Text();  // u++ on a value never assigned
+  EXPECT_EQ(script.StackSlot(0).kind, SK_INT);  // s became a plain integer
+  EXPECT_EQ(RunMain("int a[4], i, s;\nmain() { for (i = 0; i < 4; i++) a[i] = i * i; for (i = 3; i >= 0; i--) s += a[i];"
+                    " while (s > 10) s = s - 3; return s; }"),
+            8);
+}
+
 TEST_F(MachineTest, LocalsKeepTheirValueBetweenRunsUnlessInitialised) {
   ASSERT_EQ(Compile("count() { int kept; int fresh = 0; kept++; fresh++; return kept * 10 + fresh; }"), 0);
   const int f = script.FindName("count");
