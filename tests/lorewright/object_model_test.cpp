@@ -8,6 +8,12 @@
 #include "lorewright/inventory/inventory_3d.h"
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
+#include "lorewright/items/ammo.h"
+#include "lorewright/items/armor.h"
+#include "lorewright/items/equip.h"
+#include "lorewright/items/hero_base.h"
+#include "lorewright/items/implant.h"
+#include "lorewright/items/weapon.h"
 #include "lorewright/rpg/rpg_base_object.h"
 #include "lorewright/utils/log_console.h"
 #include "lorewright/utils/qstring.h"
@@ -32,6 +38,28 @@ struct ClassCase {
 template <class From, class To>
 std::function<void*(qObject*)> Part() {
   return [](qObject* o) { return static_cast<void*>(static_cast<To*>(static_cast<From*>(o))); };
+}
+
+// A role-playing item class held through its first face Face: its own ids
+// (each with the part it gives) and the ids of its base-object part.
+template <class T, class Face>
+ClassCase ItemClass(const std::string& name, std::function<T*()> make,
+                    std::map<int, std::function<void*(T*)>> own) {
+  auto self = [](qObject* o) { return static_cast<T*>(static_cast<Face*>(o)); };
+  ClassCase c{name, [make] { return static_cast<qObject*>(static_cast<Face*>(make())); }, {}};
+  for (auto& [id, part] : own) c.parts[id] = [self, part](qObject* o) { return part(self(o)); };
+  c.parts[33] = [self](qObject* o) { return static_cast<void*>(static_cast<qGroundItem*>(self(o))); };
+  c.parts[9] = [self](qObject* o) { return static_cast<void*>(static_cast<qInventoryItemIface*>(self(o))); };
+  c.parts[49] = [self](qObject* o) { return static_cast<void*>(static_cast<qInventoryItem*>(self(o))); };
+  c.parts[2] = [self](qObject* o) {
+    return static_cast<void*>(static_cast<qRefObjectIface*>(&self(o)->GetRefObject()));
+  };
+  return c;
+}
+
+template <class T, class To>
+std::function<void*(T*)> Face() {
+  return [](T* t) { return static_cast<void*>(static_cast<To*>(t)); };
 }
 
 std::vector<ClassCase> Classes() {
@@ -88,6 +116,22 @@ std::vector<ClassCase> Classes() {
                {{24, [](qObject* o) { return static_cast<void*>(o); }},
                 {23, [server](qObject* o) { return static_cast<void*>(static_cast<qRPGFrameWorkIface*>(server(o))); }},
                 {28, [server](qObject* o) { return static_cast<void*>(static_cast<qRPGDataIface*>(server(o))); }}}});
+  v.push_back(ItemClass<qRPGHeroBase, qRPGHeroBaseIface>(
+      "qRPGHeroBase", [] { return new qRPGHeroBase(TYPE_HERO, qRPGHeroBase::HERO_PARAMS_COUNT); },
+      {{3, Face<qRPGHeroBase, qRPGHeroBaseIface>()}}));
+  v.push_back(ItemClass<qRPGAmmo, qRPGAmmoIface>("qRPGAmmo", [] { return new qRPGAmmo(); },
+                                                 {{4, Face<qRPGAmmo, qRPGAmmoIface>()}, {45, Face<qRPGAmmo, qRPGAmmo>()}}));
+  v.push_back(ItemClass<qRPGEquip, qRPGEquipIface>("qRPGEquip", [] { return new qRPGEquip(); },
+                                                   {{5, Face<qRPGEquip, qRPGEquipIface>()}}));
+  v.push_back(ItemClass<qRPGWeapon, qRPGWeaponIface>(
+      "qRPGWeapon", [] { return new qRPGWeapon(); },
+      {{6, Face<qRPGWeapon, qRPGWeaponIface>()}, {50, Face<qRPGWeapon, qRPGWeapon>()}}));
+  v.push_back(ItemClass<qRPGArmor, qRPGArmorIface>(
+      "qRPGArmor", [] { return new qRPGArmor(); },
+      {{7, Face<qRPGArmor, qRPGArmorIface>()}, {51, Face<qRPGArmor, qRPGArmor>()}}));
+  v.push_back(ItemClass<qRPGImplant, qRPGImplantIface>(
+      "qRPGImplant", [] { return new qRPGImplant(nullptr); },
+      {{8, Face<qRPGImplant, qRPGImplantIface>()}, {3, Face<qRPGImplant, qRPGHeroBaseIface>()}}));
   return v;
 }
 
@@ -162,6 +206,45 @@ TEST_F(ObjectModel, DestroyThroughAnyFaceDeletesTheWholeObject) {
   CreateLogConsole(&console);
   ASSERT_NE(console, nullptr);
   console->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lw;
+
+TEST_F(ObjectModel, ItemClassesGoWholeThroughAnyOfTheirFaces) {
+  // Under AddressSanitizer and LeakSanitizer a face deleted on its own, or an
+  // object left behind, stops the test.
+  struct Case {
+    std::string name;
+    std::function<qInventoryItemIface*()> make;
+    std::function<qObject*(qInventoryItemIface*)> face;
+  } cases[] = {
+      {"weapon by its own face", [] { return static_cast<qInventoryItemIface*>(new qRPGWeapon()); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(cast_to<qRPGWeaponIface>(o)); }},
+      {"implant by its hero-base face", [] { return static_cast<qInventoryItemIface*>(new qRPGImplant(nullptr)); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(cast_to<qRPGHeroBaseIface>(o)); }},
+      {"implant by its own face", [] { return static_cast<qInventoryItemIface*>(new qRPGImplant(nullptr)); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(cast_to<qRPGImplantIface>(o)); }},
+      {"armour by its reference list", [] { return static_cast<qInventoryItemIface*>(new qRPGArmor()); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(cast_to<qRefObjectIface>(o)); }},
+      {"equipment by its item face", [] { return static_cast<qInventoryItemIface*>(new qRPGEquip()); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(o); }},
+      {"ammunition by its own face", [] { return static_cast<qInventoryItemIface*>(new qRPGAmmo()); },
+       [](qInventoryItemIface* o) { return static_cast<qObject*>(cast_to<qRPGAmmoIface>(o)); }},
+  };
+  for (const Case& c : cases) {
+    qInventoryItemIface* o = c.make();
+    iref<qInventoryItemIface> ref;
+    ref = o;
+    qObject* face = c.face(o);
+    ASSERT_NE(face, nullptr) << c.name;
+    face->Destroy();
+    EXPECT_EQ(ref.get(), nullptr) << c.name;
+  }
+  EXPECT_TRUE(Reports().empty());
 }
 
 }  // namespace
