@@ -36,11 +36,7 @@ TEST_F(Ammo, OnlyDeathMatchMaxHasAKey) {
     const char* key;
     int index;
   } cases[] = {{"DeathMatchMax", 4}, {"Death", 4}, {"D", 4}, {"DeathMatchMaxx", -1}, {"AddAmmo", -1}, {"Cost", -1}};
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    EXPECT_EQ(a.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx), c.index >= 0);
-    EXPECT_EQ(idx[0], c.index) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndex(&a, c.key), c.index) << c.key;
 }
 
 TEST_F(Ammo, AddAmmoIsExactAndNeedsAValue) {

@@ -41,11 +41,7 @@ TEST_F(Armor, KeysAreTriedInTheirOrder) {
     int index;
   } cases[] = {{"Level", 1}, {"L", 1},   {"Hp", 2},   {"H", 2},     {"TypeAnimationArmor", 4},
                {"T", 4},     {"Defence", 5}, {"D", 5}, {"Defense", -1}, {"Hpx", -1}};
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    EXPECT_EQ(a.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx), c.index >= 0);
-    EXPECT_EQ(idx[0], c.index) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndex(&a, c.key), c.index) << c.key;
 }
 
 TEST_F(Armor, DamageWearsTheCondition) {

@@ -44,12 +44,7 @@ TEST_F(Equip, KeysAreTriedInTheirOrder) {
       {"IgnoreMaxHp", 7}, {"M", 10},     {"Mi", 11},         {"DroneHp", 13},      {"DroneM", 14},
       {"D", 13},     {"Energy", -1},     {"AddAmmo", -1},    {"Cost", -1},
   };
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    EXPECT_EQ(e.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx), c.index >= 0)
-        << c.key;
-    EXPECT_EQ(idx[0], c.index) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndex(&e, c.key), c.index) << c.key;
 }
 
 TEST_F(Equip, EnergyTakesOneValue) {

@@ -40,13 +40,7 @@ TEST_F(HeroBase, AKeySelectsTheLowestIndexWhoseKeyItBegins) {
       {"CanShowSurvMenu", 41}, {"Lives", 40},     {"heal", -1},          {"", -1},         {"Srand", -1},
       {"Sex", -1},        {"Inv", -1},
   };
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    bool found = hero.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx);
-    EXPECT_EQ(found, c.index >= 0) << c.key;
-    EXPECT_EQ(count, 1) << c.key;
-    EXPECT_EQ(idx[0], c.index) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndex(&hero, c.key), c.index) << c.key;
   // The given length decides: "Healing" cut to four characters is "Heal".
   int count = 0, idx[MAX_PARAM_INDICES] = {};
   EXPECT_TRUE(hero.GetParamIndex("Healing", 4, &count, idx));

@@ -69,14 +69,7 @@ TEST_F(Implant, ImplantKeysComeBeforeTheHeroKeys) {
       {"Li", {40}},      {"NumSkill", {44}}, {"N", {44}},    {"MinMax", {45, 46}}, {"M", {45, 46}},
       {"Min", {45, 46}}, {"Minu", {9}},    {"Money", {18}},  {"Heal", {2}},    {"Srand", {}},
   };
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    bool found = p.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx);
-    ASSERT_EQ(found, !c.indices.empty()) << c.key;
-    if (found) {
-      EXPECT_EQ(std::vector<int>(idx, idx + count), c.indices) << c.key;
-    }
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndices(&p, c.key), c.indices) << c.key;
 }
 
 TEST_F(Implant, ClassGivesTheItemKindOnce) {

@@ -25,13 +25,7 @@ TEST_F(Weapon, KeysAreTriedInTableOrderWithThePrefixRule) {
       {"She", {19}},         {"FlameVid", {20}},    {"DeathPush", {21}},   {"De", {21}},
       {"Explosive", {22}},   {"Damagex", {}},       {"AmmoName", {}},      {"class", {}},
   };
-  for (const Case& c : cases) {
-    int count = 0, idx[MAX_PARAM_INDICES] = {};
-    bool found = w.GetParamIndex(c.key, static_cast<int>(std::string(c.key).size()), &count, idx);
-    ASSERT_EQ(found, !c.indices.empty()) << c.key;
-    if (!found) continue;
-    EXPECT_EQ(std::vector<int>(idx, idx + count), c.indices) << c.key;
-  }
+  for (const Case& c : cases) EXPECT_EQ(lwtest::KeyIndices(&w, c.key), c.indices) << c.key;
 }
 
 TEST_F(Weapon, ASnippetOfWeaponCfgLoads) {

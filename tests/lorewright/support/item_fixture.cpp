@@ -40,6 +40,23 @@ std::string ItemTest::Result() {
   return text;
 }
 
+std::vector<int> KeyIndices(lw::qInventoryItemIface* obj, const std::string& key) {
+  int count = 0, idx[lw::MAX_PARAM_INDICES] = {};
+  if (!obj->GetParamIndex(key.c_str(), static_cast<int>(key.size()), &count, idx)) {
+    // A key that names nothing leaves one index of -1.
+    EXPECT_EQ(count, 1) << key;
+    EXPECT_EQ(idx[0], -1) << key;
+    return {};
+  }
+  return std::vector<int>(idx, idx + count);
+}
+
+int KeyIndex(lw::qInventoryItemIface* obj, const std::string& key) {
+  std::vector<int> v = KeyIndices(obj, key);
+  EXPECT_LE(v.size(), 1u) << key;
+  return v.empty() ? -1 : v[0];
+}
+
 int FormulaHost::CallScriptFunction(int func, const char* format, int a, int b, int c) {
   calls.push_back({func, format ? format : "", a, b, c});
   return result;

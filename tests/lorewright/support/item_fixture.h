@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "lorewright/iniparser/ini_parser.h"
 #include "lorewright/items/hero_base.h"
@@ -42,6 +43,11 @@ class ItemTest : public LwTest {
                                         return new lw::qRPGHeroBase(type, lw::qRPGHeroBase::HERO_PARAMS_COUNT);
                                       }};
 };
+
+// The parameter indices a key names on an object; empty when it names none.
+std::vector<int> KeyIndices(lw::qInventoryItemIface* obj, const std::string& key);
+// The one index a single-value key names, or -1.
+int KeyIndex(lw::qInventoryItemIface* obj, const std::string& key);
 
 // A script host whose add-on formulas are known and give a fixed value, and
 // which records every call.
