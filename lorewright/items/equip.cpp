@@ -5,6 +5,7 @@
 #include "lorewright/items/ammo.h"
 #include "lorewright/items/item_math.h"
 #include "lorewright/iniparser/ini_parser.h"
+#include "lorewright/inventory/inventory.h"
 #include "lorewright/rpg/rpg_framework_iface.h"
 #include "lorewright/rpg/rpg_object_factory.h"
 #include "lorewright/utils/assert.h"
@@ -40,7 +41,34 @@ const qParamKey qRPGEquip::KEYS[15] = {
 
 qRPGEquip::qRPGEquip() : qRPGBaseObject(TYPE_EQUIP, PARAMS_COUNT) {}
 
-qRPGEquip::~qRPGEquip() = default;
+qRPGEquip::~qRPGEquip() {
+  for (auto& w : m_apCustWatch) w->Detach();
+  m_apCustWatch.clear();
+  if (m_pCustInv) {
+    // The items stay with the framework; they only leave this inventory.
+    m_pCustInv->RemoveAll();
+    m_pCustInv->Destroy();
+    m_pCustInv = nullptr;
+  }
+}
+
+qRPGEquip::qCustInvWatch::qCustInvWatch(qRPGEquip* _pOwner, qInventoryItem* _pItem)
+    : m_pOwner(_pOwner), m_pItem(_pItem), m_Ref(this) {
+  m_Ref.Set(_pItem);
+}
+
+void qRPGEquip::qCustInvWatch::OnRefReleased(irefBase*) {
+  qInventoryItem* pItem = m_pItem;
+  m_pItem = nullptr;
+  m_pOwner->OnCustItemDestroyed(pItem);
+}
+
+void qRPGEquip::OnCustItemDestroyed(qInventoryItem* _pItem) {
+  // The item is being destroyed: only its item part is still there, which is
+  // all that leaving the list touches.
+  const int iIndex = m_pCustInv ? m_pCustInv->GetItemNum(_pItem) : -1;
+  if (iIndex >= 0) m_pCustInv->ExtractItem(iIndex);
+}
 
 void* qRPGEquip::CastTo(int _iId) {
   LW_ANSWER(qRPGEquipIface);
@@ -102,6 +130,32 @@ int qRPGEquip::GetPrice() {
 }
 
 bool qRPGEquip::SortsAfter(qInventoryItemIface*) { return false; }
+
+int qRPGEquip::AddToCustInv(qInventoryItemIface* _pItem) {
+  if (!m_pCustInv) m_pCustInv = new qInventory(CUST_INV_NUM);
+  qInventoryItem* pNew = nullptr;
+  const int result = m_pCustInv->AddItemDefault(_pItem, &pNew);
+  UpdateCustWatch();
+  return result;
+}
+
+void qRPGEquip::UpdateCustWatch() {
+  // What the list holds is the item itself or the clone made of a base
+  // object; items may also have left through the inventory's own operations.
+  std::erase_if(m_apCustWatch, [this](const std::unique_ptr<qCustInvWatch>& w) {
+    const bool bGone = !w->GetItem() || m_pCustInv->GetItemNum(w->GetItem()) < 0;
+    if (bGone) w->Detach();
+    return bGone;
+  });
+  for (int i = 0; i < m_pCustInv->GetItemsCnt(); ++i) {
+    qInventoryItem* pItem = m_pCustInv->GetItem(i);
+    bool bWatched = false;
+    for (const auto& w : m_apCustWatch) bWatched = bWatched || w->GetItem() == pItem;
+    if (!bWatched) m_apCustWatch.push_back(std::make_unique<qCustInvWatch>(this, pItem));
+  }
+}
+
+qInventoryIface* qRPGEquip::GetCustInv() { return m_pCustInv; }
 
 void qRPGEquip::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
 

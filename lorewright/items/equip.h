@@ -4,10 +4,15 @@
 // inventory of its own.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "lorewright/items/param_keys.h"
 #include "lorewright/rpg/rpg_base_object.h"
 
 namespace lw {
+
+class qInventory;
 
 class qRPGEquipIface : public qObject {
  public:
@@ -64,10 +69,41 @@ class qRPGEquip : public qRPGEquipIface, public qRPGBaseObject {
   // Drones are compared by their sprite types' data in the game; here no
   // equipment sorts after another.
   bool SortsAfter(qInventoryItemIface* _pItem) override;
+  // Adds an item to the equipment's own inventory (made on first use); the
+  // result bits of the inventory's AddItemDefault.
+  int AddToCustInv(qInventoryItemIface* _pItem) override;
+  // The equipment's own inventory; null before the first item.
+  qInventoryIface* GetCustInv() override;
   void InitParamFlagArrays() override;
 
  private:
+  // The inventory holds plain pointers to items the framework owns. Each item
+  // that enters it is watched, so that one destroyed while inside leaves the
+  // inventory at once rather than staying there as a dangling entry.
+  class qCustInvWatch : public qIrefListener {
+   public:
+    qCustInvWatch(qRPGEquip* _pOwner, qInventoryItem* _pItem);
+    void* CastTo(int) override { return nullptr; }
+    void Destroy() override {}
+    void OnRefReleased(irefBase* _pRef) override;
+    // Stops listening (the equipment, or the watch, is going).
+    void Detach() { m_Ref.SetListener(nullptr); }
+    // The watched item; null once it has been destroyed.
+    qInventoryItem* GetItem() const { return m_pItem; }
+
+   private:
+    qRPGEquip* m_pOwner;
+    qInventoryItem* m_pItem;
+    iref<qInventoryItemIface> m_Ref;
+  };
+  void OnCustItemDestroyed(qInventoryItem* _pItem);
+  // Drops the watches of items no longer in the inventory and watches the
+  // items that are.
+  void UpdateCustWatch();
+
   iref<qRPGBaseObject> m_pAddAmmo;
+  qInventory* m_pCustInv = nullptr;
+  std::vector<std::unique_ptr<qCustInvWatch>> m_apCustWatch;
 };
 
 }  // namespace lw

@@ -2,6 +2,7 @@
 // price and the clone check for a missing item type.
 #include <string>
 
+#include "lorewright/inventory/inventory.h"
 #include "lorewright/items/ammo.h"
 #include "lorewright/items/equip.h"
 #include "tests/lorewright/support/item_fixture.h"
@@ -132,6 +133,70 @@ TEST_F(Equip, NoEquipmentSortsAfterAnother) {
   ASSERT_TRUE(Load("equip.cfg"));
   EXPECT_FALSE(Find("Drone")->SortsAfter(Find("Medkit")));
   EXPECT_FALSE(Find("Medkit")->SortsAfter(Find("Drone")));
+}
+
+TEST_F(Equip, ABackpackKeepsItsContentsInAnInventoryOfItsOwn) {
+  ASSERT_TRUE(Load("equip.cfg"));
+  LoadText("Ammo=Bolts\nMaxInv=50\nMaxBay=10\n");
+  auto* pack = dynamic_cast<qRPGEquip*>(Clone("Pack"));
+  ClearReports();
+  EXPECT_EQ(pack->GetCustInv(), nullptr);
+  qRPGBaseObject* medkit = Clone("Medkit");
+  EXPECT_EQ(pack->AddToCustInv(medkit), ITEM_ADDEDFULL);
+  qInventoryIface* inv = pack->GetCustInv();
+  ASSERT_NE(inv, nullptr);
+  EXPECT_EQ(inv->GetInvNum(), qRPGEquip::CUST_INV_NUM);
+  EXPECT_EQ(medkit->GetInventoryNum(), qRPGEquip::CUST_INV_NUM);
+  // Stacks of one kind merge, as in any list.
+  qRPGBaseObject* bolts = Clone("Bolts");
+  qRPGBaseObject* more = Clone("Bolts");
+  EXPECT_EQ(pack->AddToCustInv(bolts), ITEM_ADDEDFULL);
+  EXPECT_EQ(pack->AddToCustInv(more), ITEM_ADDEDFULL | ITEM_MERGED);
+  auto* list = dynamic_cast<qInventory*>(inv);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetItemsCnt(), 2);
+  EXPECT_EQ(bolts->GetNumInCell(), 20);
+  EXPECT_EQ(pack->GetCustInv(), inv);
+  EXPECT_TRUE(Reports().empty());
+  // Only equipment keeps one.
+  Find("Bolts")->AddToCustInv(medkit);
+  EXPECT_EQ(Find("Bolts")->GetCustInv(), nullptr);
+  EXPECT_EQ(CountReports("0"), 2);
+}
+
+TEST_F(Equip, ContentsDestroyedFirstLeaveTheInventoryAndTheRestLeaveWithIt) {
+  ASSERT_TRUE(Load("equip.cfg"));
+  auto* pack = dynamic_cast<qRPGEquip*>(Clone("Pack"));
+  qRPGBaseObject* a = Clone("Medkit");
+  qRPGBaseObject* b = Clone("Drone");
+  pack->AddToCustInv(a);
+  pack->AddToCustInv(b);
+  auto* list = dynamic_cast<qInventory*>(pack->GetCustInv());
+  fw->DestroyObject(a);
+  ASSERT_EQ(list->GetItemsCnt(), 1);
+  EXPECT_EQ(list->GetItem(0), b);
+  // An item taken out and destroyed later is no business of the backpack's.
+  list->RemoveItem(list->GetItem(0));
+  pack->AddToCustInv(a = Clone("Medkit"));
+  fw->DestroyObject(b);
+  EXPECT_EQ(list->GetItemsCnt(), 1);
+  // The backpack going takes nothing with it: its contents stay in the
+  // framework, in no inventory.
+  fw->DestroyObject(pack);
+  EXPECT_EQ(a->GetInventoryNum(), -1);
+  EXPECT_FALSE(a->IsInInventory());
+}
+
+TEST_F(Equip, AFrameworkGoesCleanlyWhateverTheOrderOfABackpackAndItsContents) {
+  // AddressSanitizer watches: the framework destroys in id order, so once the
+  // backpack goes first and once its contents do.
+  ASSERT_TRUE(Load("equip.cfg"));
+  qRPGBaseObject* early = Clone("Medkit");
+  auto* pack = dynamic_cast<qRPGEquip*>(Clone("Pack"));
+  qRPGBaseObject* late = Clone("Drone");
+  pack->AddToCustInv(early);
+  pack->AddToCustInv(late);
+  EXPECT_EQ(dynamic_cast<qInventory*>(pack->GetCustInv())->GetItemsCnt(), 2);
 }
 
 }  // namespace
