@@ -47,26 +47,28 @@ void CreateQuestServer(qQuestServerIface** _ppServer) {
 
 // --- Walks and look-ups ----------------------------------------------------
 
-std::vector<qRPGQuest*> qQuestServer::Walk(int _iType) const {
+qRPGQuest* qQuestServer::QuestAt(int _iPos, int _iType) {
+  qRPGBaseObject* p = GetObjectAt(_iPos);
+  if (!p || p->GetItemKind() != ITEM_KIND_QUEST) return nullptr;
+  if (_iType != ITEM_KIND_QUEST && p->GetType() != _iType) return nullptr;
+  return dynamic_cast<qRPGQuest*>(p);
+}
+
+std::vector<qRPGQuest*> qQuestServer::Walk(int _iType) {
   std::vector<qRPGQuest*> v;
-  for (int i = 0;; ++i) {
-    qRPGBaseObject* p = GetObjectAt(i);
-    if (!p) break;
-    if (p->GetItemKind() != ITEM_KIND_QUEST) continue;
-    if (_iType != ITEM_KIND_QUEST && p->GetType() != _iType) continue;
-    if (qRPGQuest* q = dynamic_cast<qRPGQuest*>(p)) v.push_back(q);
-  }
+  for (int i = 0, n = GetObjectsCount(); i < n; ++i)
+    if (qRPGQuest* q = QuestAt(i, _iType)) v.push_back(q);
   return v;
 }
 
-std::vector<int> qQuestServer::QuestNumbers() const {
+std::vector<int> qQuestServer::QuestNumbers() {
   std::set<int> numbers;
   for (qRPGQuest* q : Walk(TYPE_QUEST))
     if (q->GetQuestNum() >= 1) numbers.insert(q->GetQuestNum());
   return std::vector<int>(numbers.begin(), numbers.end());
 }
 
-std::vector<qRPGQuest*> qQuestServer::QuestsByNumber() const {
+std::vector<qRPGQuest*> qQuestServer::QuestsByNumber() {
   std::vector<qRPGQuest*> quests = Walk(TYPE_QUEST);
   std::vector<qRPGQuest*> v;
   for (int n : QuestNumbers())
@@ -76,9 +78,11 @@ std::vector<qRPGQuest*> qQuestServer::QuestsByNumber() const {
 }
 
 qQuestIface* qQuestServer::GetQuest(int _iQuestNum, int _iSub, bool _bByPosition, bool _bWarn) {
+  // The views ask for quests one by one: no list is made for a look-up.
   int pos = 0;
-  for (qRPGQuest* q : Walk(TYPE_QUEST)) {
-    if (q->GetQuestNum() != _iQuestNum) continue;
+  for (int i = 0, n = GetObjectsCount(); i < n; ++i) {
+    qRPGQuest* q = QuestAt(i, TYPE_QUEST);
+    if (!q || q->GetQuestNum() != _iQuestNum) continue;
     if (_bByPosition ? pos++ == _iSub : q->GetSubQuestNum() == _iSub) return q;
   }
   if (_bWarn) {
@@ -95,18 +99,28 @@ qQuestIface* qQuestServer::GetLevel(int _iPos) {
   return nullptr;
 }
 
-int qQuestServer::GetLevelCount() { return static_cast<int>(Walk(TYPE_LEVEL).size()); }
+int qQuestServer::GetLevelCount() {
+  int cnt = 0;
+  for (int i = 0, n = GetObjectsCount(); i < n; ++i) cnt += QuestAt(i, TYPE_LEVEL) != nullptr;
+  return cnt;
+}
 
 int qQuestServer::GetQuestCount() {
-  int n = 0;
-  for (qRPGQuest* q : Walk(TYPE_QUEST)) n += q->GetSubQuestNum() == 0;
-  return n;
+  int cnt = 0;
+  for (int i = 0, n = GetObjectsCount(); i < n; ++i) {
+    qRPGQuest* q = QuestAt(i, TYPE_QUEST);
+    cnt += q && q->GetSubQuestNum() == 0;
+  }
+  return cnt;
 }
 
 int qQuestServer::GetSubQuestCount(int _iQuestNum) {
-  int n = 0;
-  for (qRPGQuest* q : Walk(TYPE_QUEST)) n += q->GetQuestNum() == _iQuestNum;
-  return n;
+  int cnt = 0;
+  for (int i = 0, n = GetObjectsCount(); i < n; ++i) {
+    qRPGQuest* q = QuestAt(i, TYPE_QUEST);
+    cnt += q && q->GetQuestNum() == _iQuestNum;
+  }
+  return cnt;
 }
 
 int qQuestServer::GetSubQuestIndex(qQuestIface* _pSubQuest) {

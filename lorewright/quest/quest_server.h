@@ -91,17 +91,19 @@ class qQuestServer : public qQuestServerIface, public qRPGFrameWork {
 
   // The quests (TYPE_QUEST), levels (TYPE_LEVEL) or both (ITEM_KIND_QUEST) in
   // walk order: the order in which the framework holds them.
-  std::vector<qRPGQuest*> Walk(int _iType) const;
+  std::vector<qRPGQuest*> Walk(int _iType);
   // The quest with the key without any report, or null.
   qRPGQuest* FindQuestByKey(int _iKey);
   // The quest numbers in use (1 and up), ascending: the numbers the game-time
   // walks visit. Numbering gaps from a file are skipped, and no number past
   // them is missed.
-  std::vector<int> QuestNumbers() const;
+  std::vector<int> QuestNumbers();
   // Every quest with a number of QuestNumbers, by number and then position.
-  std::vector<qRPGQuest*> QuestsByNumber() const;
+  std::vector<qRPGQuest*> QuestsByNumber();
 
  private:
+  // The object at a position when it is a quest or level of the type, else null.
+  qRPGQuest* QuestAt(int _iPos, int _iType);
   qRPGQuest* MakeQuestObject(int _iType, const char* _sReport);
 
   bool m_bStatesChanged = true;
