@@ -8,19 +8,11 @@
 #include "lorewright/iniparser/ini_parser.h"
 #include "lorewright/rpg/rpg_base_object.h"
 #include "lorewright/rpg/rpg_framework.h"
-#include "lorewright/utils/assert.h"
-#include "lorewright/utils/log_console.h"
+#include "tests/lorewright/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_bQuiet = [] {
-    lw::SetAssertReportHandler([](int, const char*, const char*, int) {});
-    return true;
-  }();
-  (void)s_bQuiet;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-
-  lw::qLogConsole console;
-  lw::g_pLogConsole = &console;
+  lwfuzz::QuietLibrary quiet;
   {
     lw::qRPGFrameWork fw;
     lw::qIniParser parser;
@@ -39,6 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fw.CheckHashes();
     fw.GetDescriptions().Format();
   }
-  lw::g_pLogConsole = nullptr;
   return 0;
 }

@@ -5,24 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "lorewright/iniparser/ini_parser.h"
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_framework.h"
-#include "lorewright/utils/assert.h"
-#include "lorewright/utils/log_console.h"
+#include "tests/lorewright/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool s_bQuiet = [] {
-    lw::SetAssertReportHandler([](int, const char*, const char*, int) {});
-    return true;
-  }();
-  (void)s_bQuiet;
   std::string_view text(reinterpret_cast<const char*>(data), size);
-
-  lw::qLogConsole console;
-  lw::g_pLogConsole = &console;
+  lwfuzz::QuietLibrary quiet;
   {
     lw::qRPGFrameWork game;
     lw::qIniParser items;
@@ -56,6 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < quests.size(); i += 2) server.DeleteQuest(quests[i]);
     server.FormatLevelsCfg(&game);
   }
-  lw::g_pLogConsole = nullptr;
   return 0;
 }
