@@ -4,16 +4,18 @@
 #include <map>
 #include <string>
 
+#include "lorewright/campaign/campaign.h"
 #include "lorewright/iniparser/item_info.h"
 #include "lorewright/inventory/inventory_3d.h"
-#include "lorewright/quest/quest.h"
-#include "lorewright/quest/quest_server.h"
 #include "lorewright/items/ammo.h"
 #include "lorewright/items/armor.h"
 #include "lorewright/items/equip.h"
 #include "lorewright/items/hero_base.h"
 #include "lorewright/items/implant.h"
 #include "lorewright/items/weapon.h"
+#include "lorewright/profile/prof_ldr.h"
+#include "lorewright/quest/quest.h"
+#include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_base_object.h"
 #include "lorewright/utils/log_console.h"
 #include "lorewright/utils/qstring.h"
@@ -132,6 +134,10 @@ std::vector<ClassCase> Classes() {
   v.push_back(ItemClass<qRPGImplant, qRPGImplantIface>(
       "qRPGImplant", [] { return new qRPGImplant(nullptr); },
       {{8, Face<qRPGImplant, qRPGImplantIface>()}, {3, Face<qRPGImplant, qRPGHeroBaseIface>()}}));
+  v.push_back(ItemClass<qCampaign, qInventoryItemIface>("qCampaign", [] { return new qCampaign(TYPE_CAMPAIGN, nullptr); },
+                                                        {{39, Face<qCampaign, qCampaignIface>()}}));
+  v.push_back({"qProfLdr", [] { return static_cast<qObject*>(new qProfLdr()); },
+               {{54, Part<qProfLdr, qProfLdrIface>()}}});
   return v;
 }
 

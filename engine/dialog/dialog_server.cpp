@@ -1,0 +1,159 @@
+#include "engine/dialog/dialog_server.h"
+
+#include "engine/foundation/error_log.h"
+
+qDlgSrv* DialogServer = nullptr;
+
+namespace {
+
+const char kTrimSet[] = " \t\r\n";
+
+void ReportCheck(const char* what, int value) {
+  if (ErrorLog) ErrorLog->Error("DIALOG", ERR_INVALID, what, value);
+}
+
+}  // namespace
+
+STRING DIALOG_ENTRY::GetText(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].text : STRING(); }
+
+int DIALOG_ENTRY::GetSFX(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].sfx : 0; }
+
+const char* DIALOG_ENTRY::GetFile(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].file.c_str() : ""; }
+
+int DIALOG_ENTRY::GetPauseType(int i) const {
+  if (GetCount() == 0) return 1;
+  if (i < 0 || i >= GetCount()) i = GetCount() - 1;
+  return phrases_[i].pauseType;
+}
+
+int DIALOG_ENTRY::GetPauseDuration() const {
+  const uint32_t percent = static_cast<uint32_t>(server_ ? server_->GetPausePercent() : 100);
+  return static_cast<int>(static_cast<uint32_t>(pauseDuration_) * percent / 100u);
+}
+
+void DIALOG_ENTRY::AddPhrase(const STRING& text, int pauseType, const STRING& file, int sfx) {
+  PHRASE p;
+  p.text = text;
+  p.text.TrimRight(kTrimSet);
+  p.file = file;
+  p.pauseType = pauseType;
+  p.sfx = sfx;
+  phrases_.Add(p);
+}
+
+const DIALOG_ENTRY& DIALOG_ENTRY::Defaults() const {
+  static const DIALOG_ENTRY kNew;
+  return server_ ? server_->GetDefaults() : kNew;
+}
+
+const STRING& DIALOG_ENTRY::GetTagText(bool crlf) {
+  textForm_ = STRING();
+  if (!IsValid()) return textForm_;
+  const char* e = crlf ? "\r\n" : "\n";
+  const DIALOG_ENTRY& defaults = Defaults();
+  AppendLookTags(textForm_, defaults, e, true);
+  if (GetPauseDuration() != defaults.GetPauseDuration())
+    textForm_ += Format("<PauseDuration=%d>%s", GetPauseDuration(), e);
+  for (int i = 0; i < GetCount(); ++i) {
+    if (i > 0) textForm_ += Format("%s<pause>%s", e, e);
+    if (phrases_[i].sfx != 0) textForm_ += Format("<SFX=%d>%s", phrases_[i].sfx, e);
+    textForm_ += crlf ? phrases_[i].text : DialogTextWithoutCR(phrases_[i].text);
+  }
+  textForm_ += e;
+  return textForm_;
+}
+
+STRING DIALOG_ENTRY::GetFileText() const {
+  const char* e = "\r\n";
+  const DIALOG_ENTRY& defaults = Defaults();
+  STRING out;
+  AppendFileLookTags(out, defaults, e);
+  // A new dialog starts with the defaults' pause as it reads, scaled.
+  if (pauseDuration_ != defaults.GetPauseDuration()) out += Format("<PauseDuration=%d>%s", pauseDuration_, e);
+  STRING file;
+  for (int i = 0; i < GetCount(); ++i) {
+    const PHRASE& p = phrases_[i];
+    if (p.file != file) out += Format("<File=%s>%s", p.file.c_str(), e);
+    file = p.file;
+    if (p.sfx != 0) out += Format("<SFX=%d>%s", p.sfx, e);
+    out += p.text;
+    out += Format("%s%s%s", e, p.pauseType == 2 ? "<click or pause>" : "<pause>", e);
+  }
+  return out;
+}
+
+// Fills a server from a dialog text file.
+class DIALOG_FILE_LOADER : public DIALOG_READER {
+ public:
+  explicit DIALOG_FILE_LOADER(qDlgSrv& server) : DIALOG_READER("<File=", false), server_(server) {}
+
+ protected:
+  void BeginRead() override {
+    DIALOG_ENTRY& d = server_.defaults_;
+    d.SetCoor(0.0f, 0.0f, 0.0f);
+    d.SetIcon(0, 0);
+    d.SetFont(0, 2);
+    d.SetPauseDuration(0);
+  }
+  void AddComment(const STRING& text, int number) override { server_.comments_.Add(DIALOG_COMMENT{text, number}); }
+  int MakeNumber(int a, int b) override { return qDlgSrv::MakeDlgNum(a, b); }
+  void BeginDialog(int number) override {
+    DIALOG_ENTRY* entry = new DIALOG_ENTRY(&server_);
+    entry->CopyLook(server_.defaults_);
+    entry->SetPauseDuration(server_.defaults_.GetPauseDuration());
+    DIALOG_ENTRY*& slot = server_.dialogs_[number];
+    delete slot;
+    slot = entry;
+  }
+  DIALOG_LOOK& LookOf(int number) override {
+    return number != 0 ? static_cast<DIALOG_LOOK&>(*server_.dialogs_.at(number)) : server_.defaults_;
+  }
+  void AddPhrase(int number, const DIALOG_READ_PHRASE& p) override {
+    DIALOG_ENTRY* entry = server_.dialogs_.at(number);
+    entry->AddPhrase(p.text, p.pauseType != 0 ? p.pauseType : entry->GetPauseType(entry->GetCount()), p.sound,
+                     p.sfx);
+  }
+  void SetPauseDuration(int number, int ms, int*) override {
+    (number != 0 ? server_.dialogs_.at(number) : &server_.defaults_)->SetPauseDuration(ms);
+  }
+
+ private:
+  qDlgSrv& server_;
+};
+
+qDlgSrv::qDlgSrv() : defaults_(this) {}
+
+qDlgSrv::~qDlgSrv() { Clear(); }
+
+void qDlgSrv::Clear() {
+  for (auto& [number, entry] : dialogs_) delete entry;
+  dialogs_.clear();
+}
+
+bool qDlgSrv::Load(const STRING& path) {
+  Clear();
+  comments_.Clear();
+  DIALOG_FILE_LOADER loader(*this);
+  return loader.Read(path);
+}
+
+DIALOG_ENTRY* qDlgSrv::GetDialog(int n) {
+  auto it = dialogs_.find(n);
+  if (it == dialogs_.end()) {
+    ReportCheck("dialog in GetDialog", n);
+    return nullptr;
+  }
+  return it->second;
+}
+
+int qDlgSrv::MakeDlgNum(int a, int var2) {
+  if (var2 >= 1000) ReportCheck("second number in MakeDlgNum", var2);
+  return DialogKey(a, var2);
+}
+
+bool qDlgSrv::Save(const STRING& path) const {
+  STRING defaults;
+  defaults_.AppendDefaultTags(defaults, "\r\n");
+  defaults += Format("<PauseDuration=%d>\r\n", defaults_.pauseDuration_);
+  return WriteDialogFile(path, DialogFileText(dialogs_, comments_, defaults));
+}
