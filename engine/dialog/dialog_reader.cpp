@@ -140,6 +140,7 @@ bool DIALOG_READER::Read(const STRING& path) {
     if (!path.IsEmpty() && ErrorLog) ErrorLog->Error("DIALOG", ERR_LOAD, path.c_str(), 0);
     return false;
   }
+  LookOf(0).ResetForReading();
   BeginRead();
   number_ = 0;
   blankLines_ = 0;

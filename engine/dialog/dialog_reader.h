@@ -51,6 +51,13 @@ class DIALOG_LOOK {
     icon_[0] = x;
     icon_[1] = y;
   }
+  // The defaults a dialog file starts from: Coor (0, 0, 0), Icon (0, 0),
+  // speech font 2; the radio font stays.
+  void ResetForReading() {
+    coor_ = VECTOR3(0.0f, 0.0f, 0.0f);
+    icon_[0] = icon_[1] = 0;
+    font_[0] = 2;
+  }
   // Takes the fonts, Coor and Icon of another look.
   void CopyLook(const DIALOG_LOOK& other) { *this = other; }
 
@@ -119,7 +126,8 @@ class DIALOG_READER {
   bool Read(const STRING& path);
 
  protected:
-  // The file is open: the server sets its defaults for reading.
+  // The file is open and the defaults' look is reset (ResetForReading): the
+  // server resets what else its defaults hold.
   virtual void BeginRead() = 0;
   virtual void AddComment(const STRING& text, int number) = 0;
   // The number of a header's two parts (the server's MakeDlgNum).

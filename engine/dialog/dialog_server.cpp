@@ -6,25 +6,11 @@ qDlgSrv* DialogServer = nullptr;
 
 namespace {
 
-const char kTrimSet[] = " \t\r\n";
-
 void ReportCheck(const char* what, int value) {
   if (ErrorLog) ErrorLog->Error("DIALOG", ERR_INVALID, what, value);
 }
 
 }  // namespace
-
-STRING DIALOG_ENTRY::GetText(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].text : STRING(); }
-
-int DIALOG_ENTRY::GetSFX(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].sfx : 0; }
-
-const char* DIALOG_ENTRY::GetFile(int i) const { return i >= 0 && i < GetCount() ? phrases_[i].file.c_str() : ""; }
-
-int DIALOG_ENTRY::GetPauseType(int i) const {
-  if (GetCount() == 0) return 1;
-  if (i < 0 || i >= GetCount()) i = GetCount() - 1;
-  return phrases_[i].pauseType;
-}
 
 int DIALOG_ENTRY::GetPauseDuration() const {
   const uint32_t percent = static_cast<uint32_t>(server_ ? server_->GetPausePercent() : 100);
@@ -32,13 +18,7 @@ int DIALOG_ENTRY::GetPauseDuration() const {
 }
 
 void DIALOG_ENTRY::AddPhrase(const STRING& text, int pauseType, const STRING& file, int sfx) {
-  PHRASE p;
-  p.text = text;
-  p.text.TrimRight(kTrimSet);
-  p.file = file;
-  p.pauseType = pauseType;
-  p.sfx = sfx;
-  phrases_.Add(p);
+  AddTrimmed(PHRASE{text, file, pauseType, sfx});
 }
 
 const DIALOG_ENTRY& DIALOG_ENTRY::Defaults() const {
@@ -56,8 +36,7 @@ const STRING& DIALOG_ENTRY::GetTagText(bool crlf) {
     textForm_ += Format("<PauseDuration=%d>%s", GetPauseDuration(), e);
   for (int i = 0; i < GetCount(); ++i) {
     if (i > 0) textForm_ += Format("%s<pause>%s", e, e);
-    if (phrases_[i].sfx != 0) textForm_ += Format("<SFX=%d>%s", phrases_[i].sfx, e);
-    textForm_ += crlf ? phrases_[i].text : DialogTextWithoutCR(phrases_[i].text);
+    AppendSfxAndText(textForm_, phrases_[i], e, !crlf);
   }
   textForm_ += e;
   return textForm_;
@@ -75,9 +54,7 @@ STRING DIALOG_ENTRY::GetFileText() const {
     const PHRASE& p = phrases_[i];
     if (p.file != file) out += Format("<File=%s>%s", p.file.c_str(), e);
     file = p.file;
-    if (p.sfx != 0) out += Format("<SFX=%d>%s", p.sfx, e);
-    out += p.text;
-    out += Format("%s%s%s", e, p.pauseType == 2 ? "<click or pause>" : "<pause>", e);
+    AppendFilePhrase(out, p, e);
   }
   return out;
 }
@@ -88,62 +65,44 @@ class DIALOG_FILE_LOADER : public DIALOG_READER {
   explicit DIALOG_FILE_LOADER(qDlgSrv& server) : DIALOG_READER("<File=", false), server_(server) {}
 
  protected:
-  void BeginRead() override {
-    DIALOG_ENTRY& d = server_.defaults_;
-    d.SetCoor(0.0f, 0.0f, 0.0f);
-    d.SetIcon(0, 0);
-    d.SetFont(0, 2);
-    d.SetPauseDuration(0);
-  }
+  void BeginRead() override { server_.defaults_.SetPauseDuration(0); }
   void AddComment(const STRING& text, int number) override { server_.comments_.Add(DIALOG_COMMENT{text, number}); }
   int MakeNumber(int a, int b) override { return qDlgSrv::MakeDlgNum(a, b); }
   void BeginDialog(int number) override {
     DIALOG_ENTRY* entry = new DIALOG_ENTRY(&server_);
     entry->CopyLook(server_.defaults_);
     entry->SetPauseDuration(server_.defaults_.GetPauseDuration());
-    DIALOG_ENTRY*& slot = server_.dialogs_[number];
-    delete slot;
-    slot = entry;
+    server_.Store(number, entry);
   }
-  DIALOG_LOOK& LookOf(int number) override {
-    return number != 0 ? static_cast<DIALOG_LOOK&>(*server_.dialogs_.at(number)) : server_.defaults_;
-  }
+  DIALOG_LOOK& LookOf(int number) override { return Entry(number); }
   void AddPhrase(int number, const DIALOG_READ_PHRASE& p) override {
-    DIALOG_ENTRY* entry = server_.dialogs_.at(number);
-    entry->AddPhrase(p.text, p.pauseType != 0 ? p.pauseType : entry->GetPauseType(entry->GetCount()), p.sound,
-                     p.sfx);
+    DIALOG_ENTRY& entry = Entry(number);
+    entry.AddPhrase(p.text, p.pauseType != 0 ? p.pauseType : entry.GetPauseType(entry.GetCount()), p.sound, p.sfx);
   }
-  void SetPauseDuration(int number, int ms, int*) override {
-    (number != 0 ? server_.dialogs_.at(number) : &server_.defaults_)->SetPauseDuration(ms);
-  }
+  void SetPauseDuration(int number, int ms, int*) override { Entry(number).SetPauseDuration(ms); }
 
  private:
+  // The open dialog, or the defaults for 0 (the reader opens every other
+  // number with a header first).
+  DIALOG_ENTRY& Entry(int number) { return number != 0 ? *server_.Find(number) : server_.defaults_; }
+
   qDlgSrv& server_;
 };
 
 qDlgSrv::qDlgSrv() : defaults_(this) {}
 
-qDlgSrv::~qDlgSrv() { Clear(); }
-
-void qDlgSrv::Clear() {
-  for (auto& [number, entry] : dialogs_) delete entry;
-  dialogs_.clear();
-}
+qDlgSrv::~qDlgSrv() = default;
 
 bool qDlgSrv::Load(const STRING& path) {
-  Clear();
-  comments_.Clear();
+  ClearAll();
   DIALOG_FILE_LOADER loader(*this);
   return loader.Read(path);
 }
 
 DIALOG_ENTRY* qDlgSrv::GetDialog(int n) {
-  auto it = dialogs_.find(n);
-  if (it == dialogs_.end()) {
-    ReportCheck("dialog in GetDialog", n);
-    return nullptr;
-  }
-  return it->second;
+  DIALOG_ENTRY* entry = Find(n);
+  if (!entry) ReportCheck("dialog in GetDialog", n);
+  return entry;
 }
 
 int qDlgSrv::MakeDlgNum(int a, int var2) {

@@ -7,10 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "engine/dialog/dialog_reader.h"
-#include "engine/foundation/list.h"
+#include "engine/dialog/dialog_store.h"
 #include "engine/foundation/text_string.h"
 
 class qDlgSrv;
@@ -23,22 +22,14 @@ struct PHRASE {
   int32_t sfx = 0;         // "<SFX=" before the phrase; 0 = none
 };
 
-class DIALOG_ENTRY : public DIALOG_LOOK {
+class DIALOG_ENTRY : public DIALOG_PHRASES<PHRASE, qDlgSrv> {
  public:
   // The server gives the defaults and the pause percent; without one the
   // defaults are a new entry's values and the percent is 100.
-  explicit DIALOG_ENTRY(const qDlgSrv* server = nullptr) : server_(server) {}
+  explicit DIALOG_ENTRY(const qDlgSrv* server = nullptr) : DIALOG_PHRASES(server) {}
 
-  // Phrase i; past the last phrase the text is empty and the SFX 0.
-  STRING GetText(int i) const;
-  int GetSFX(int i) const;
-  const char* GetFile(int i) const;
-  // Past the last phrase: the last phrase's type, 1 without phrases.
-  int GetPauseType(int i) const;
-  int GetCount() const { return phrases_.Count(); }
-  // It has a phrase, or a font for its own channel.
-  bool IsValid() const { return GetCount() > 0 || GetChannelFont() != 0; }
-
+  // The file of phrase i; empty past the last phrase.
+  const char* GetFile(int i) const { return GetPhrase(i) ? GetPhrase(i)->file.c_str() : ""; }
   void SetPauseDuration(int ms) { pauseDuration_ = ms; }
   // The pause times the server's pause percent / 100, in unsigned arithmetic.
   int GetPauseDuration() const;
@@ -56,18 +47,13 @@ class DIALOG_ENTRY : public DIALOG_LOOK {
   friend class qDlgSrv;  // writes the defaults' own pause
   const DIALOG_ENTRY& Defaults() const;
 
-  LIST<PHRASE> phrases_;
   int32_t pauseDuration_ = 0;
-  STRING textForm_;
-  const qDlgSrv* server_;
 };
 
-class qDlgSrv {
+class qDlgSrv : public DIALOG_STORE<DIALOG_ENTRY> {
  public:
   qDlgSrv();
   virtual ~qDlgSrv();
-  qDlgSrv(const qDlgSrv&) = delete;
-  qDlgSrv& operator=(const qDlgSrv&) = delete;
 
   // Replaces every dialog and comment record with the file's. False when the
   // file cannot be opened (reported unless the path is empty); the server is
@@ -76,10 +62,7 @@ class qDlgSrv {
   // Writes the dialogs back as a dialog text file (CR LF), replacing the file
   // only once it is complete. False, reported, when it cannot be written.
   bool Save(const STRING& path) const;
-  // Deletes every dialog.
-  void Clear();
 
-  bool IsDlgNumValid(int n) const { return dialogs_.count(n) != 0; }
   // The dialog n, or null with a logged error when there is none (callers
   // test IsDlgNumValid first).
   DIALOG_ENTRY* GetDialog(int n);
@@ -87,16 +70,11 @@ class qDlgSrv {
   static int MakeDlgNum(int a, int var2);
   DIALOG_ENTRY* GetDefaults() { return &defaults_; }
   const DIALOG_ENTRY& GetDefaults() const { return defaults_; }
-  int GetPausePercent() const { return pausePercent_; }
-  const LIST<DIALOG_COMMENT>& GetComments() const { return comments_; }
 
  private:
   friend class DIALOG_FILE_LOADER;
 
-  std::map<int, DIALOG_ENTRY*> dialogs_;
-  LIST<DIALOG_COMMENT> comments_;
   DIALOG_ENTRY defaults_;
-  int32_t pausePercent_ = 100;
 };
 
 // The engine's one dialog server: made by the map's start-up, deleted and

@@ -7,59 +7,29 @@ namespace lw {
 
 qDlgSrv* g_pDlgSrv = nullptr;
 
-namespace {
-const char kTrimSet[] = " \t\r\n";
-}  // namespace
-
-STRING DIALOG_ENTRY::GetText(int _i) const { return _i >= 0 && _i < GetCount() ? m_Phrases[_i].text : STRING(); }
-
-const char* DIALOG_ENTRY::GetSpeech(int _i) const {
-  return _i >= 0 && _i < GetCount() ? m_Phrases[_i].speech.c_str() : "";
-}
-
-int DIALOG_ENTRY::GetSFX(int _i) const { return _i >= 0 && _i < GetCount() ? m_Phrases[_i].sfx : 0; }
-
-int DIALOG_ENTRY::GetPhrasePauseDuration(int _i) const {
-  return _i >= 0 && _i < GetCount() ? m_Phrases[_i].pauseDuration : 0;
-}
-
-int DIALOG_ENTRY::GetPauseType(int _i) const {
-  if (GetCount() == 0) return 1;
-  if (_i < 0 || _i >= GetCount()) _i = GetCount() - 1;
-  return m_Phrases[_i].pauseType;
-}
-
 void DIALOG_ENTRY::AddPhrase(const STRING& _sText, int _iPauseType, const STRING& _sSpeech, int _iSFX,
                              int _iPauseDuration) {
-  PHRASE p;
-  p.text = _sText;
-  p.text.TrimRight(kTrimSet);
-  p.speech = _sSpeech;
-  p.pauseType = _iPauseType;
-  p.sfx = _iSFX;
-  p.pauseDuration = _iPauseDuration;
-  m_Phrases.Add(p);
+  AddTrimmed(PHRASE{_sText, _sSpeech, _iPauseType, _iSFX, _iPauseDuration});
 }
 
 const DIALOG_ENTRY& DIALOG_ENTRY::Defaults() const {
   static const DIALOG_ENTRY s_New;
-  return m_pServer ? m_pServer->GetDefaults() : s_New;
+  return server_ ? server_->GetDefaults() : s_New;
 }
 
 const STRING& DIALOG_ENTRY::GetTagText(bool _bCRLF) {
-  m_sTextForm = STRING();
-  if (!IsValid()) return m_sTextForm;
+  textForm_ = STRING();
+  if (!IsValid()) return textForm_;
   const char* e = _bCRLF ? "\r\n" : "\n";
-  AppendLookTags(m_sTextForm, Defaults(), e, false);
+  AppendLookTags(textForm_, Defaults(), e, false);
   for (int i = 0; i < GetCount(); ++i) {
-    const PHRASE& p = m_Phrases[i];
-    if (i > 0) m_sTextForm += Format("%s<pause>%s", e, e);
-    if (p.pauseDuration != 0) m_sTextForm += Format("<PauseDuration=%d>%s", p.pauseDuration, e);
-    if (p.sfx != 0) m_sTextForm += Format("<SFX=%d>%s", p.sfx, e);
-    m_sTextForm += DialogTextWithoutCR(p.text);
+    const PHRASE& p = phrases_[i];
+    if (i > 0) textForm_ += Format("%s<pause>%s", e, e);
+    if (p.pauseDuration != 0) textForm_ += Format("<PauseDuration=%d>%s", p.pauseDuration, e);
+    AppendSfxAndText(textForm_, p, e, true);
   }
-  m_sTextForm += e;
-  return m_sTextForm;
+  textForm_ += e;
+  return textForm_;
 }
 
 STRING DIALOG_ENTRY::GetFileText() const {
@@ -67,12 +37,10 @@ STRING DIALOG_ENTRY::GetFileText() const {
   STRING out;
   AppendFileLookTags(out, Defaults(), e);
   for (int i = 0; i < GetCount(); ++i) {
-    const PHRASE& p = m_Phrases[i];
+    const PHRASE& p = phrases_[i];
     if (!p.speech.IsEmpty()) out += Format("<Speech=%s>%s", p.speech.c_str(), e);
     if (p.pauseDuration != 0) out += Format("<PauseDuration=%d>%s", p.pauseDuration, e);
-    if (p.sfx != 0) out += Format("<SFX=%d>%s", p.sfx, e);
-    out += p.text;
-    out += Format("%s%s%s", e, p.pauseType == 2 ? "<click or pause>" : "<pause>", e);
+    AppendFilePhrase(out, p, e);
   }
   return out;
 }
@@ -83,31 +51,22 @@ class qDlgFileLoader : public DIALOG_READER {
   explicit qDlgFileLoader(qDlgSrv& _Server) : DIALOG_READER("<Speech=", true), m_Server(_Server) {}
 
  protected:
-  void BeginRead() override {
-    DIALOG_ENTRY& d = m_Server.m_Defaults;
-    d.SetCoor(0.0f, 0.0f, 0.0f);
-    d.SetIcon(0, 0);
-    d.SetFont(0, 2);
-  }
+  // The defaults hold nothing besides their look.
+  void BeginRead() override {}
   void AddComment(const STRING& _sText, int _iNumber) override {
-    m_Server.m_Comments.Add(DIALOG_COMMENT{_sText, _iNumber});
+    m_Server.comments_.Add(DIALOG_COMMENT{_sText, _iNumber});
   }
   int MakeNumber(int _a, int _b) override { return qDlgSrv::MakeDlgNum(_a, _b); }
   void BeginDialog(int _iNumber) override {
     DIALOG_ENTRY* pEntry = new DIALOG_ENTRY(&m_Server);
     pEntry->CopyLook(m_Server.m_Defaults);
-    DIALOG_ENTRY*& pSlot = m_Server.m_Dialogs[_iNumber];
-    delete pSlot;
-    pSlot = pEntry;
-    m_Server.m_bIndexValid = false;
+    m_Server.Store(_iNumber, pEntry);
   }
-  DIALOG_LOOK& LookOf(int _iNumber) override {
-    return _iNumber != 0 ? static_cast<DIALOG_LOOK&>(*m_Server.m_Dialogs.at(_iNumber)) : m_Server.m_Defaults;
-  }
+  DIALOG_LOOK& LookOf(int _iNumber) override { return Entry(_iNumber); }
   void AddPhrase(int _iNumber, const DIALOG_READ_PHRASE& _Phrase) override {
-    DIALOG_ENTRY* pEntry = m_Server.m_Dialogs.at(_iNumber);
-    const int type = _Phrase.pauseType != 0 ? _Phrase.pauseType : pEntry->GetPauseType(pEntry->GetCount());
-    pEntry->AddPhrase(_Phrase.text, type, _Phrase.sound, _Phrase.sfx, _Phrase.pauseDuration);
+    DIALOG_ENTRY& entry = Entry(_iNumber);
+    const int type = _Phrase.pauseType != 0 ? _Phrase.pauseType : entry.GetPauseType(entry.GetCount());
+    entry.AddPhrase(_Phrase.text, type, _Phrase.sound, _Phrase.sfx, _Phrase.pauseDuration);
   }
   void SetPauseDuration(int _iNumber, int _iMs, int* _piPhrasePause) override {
     if (_iNumber != 0)
@@ -117,6 +76,10 @@ class qDlgFileLoader : public DIALOG_READER {
   }
 
  private:
+  // The open dialog, or the defaults for 0 (the reader opens every other
+  // number with a header first).
+  DIALOG_ENTRY& Entry(int _iNumber) { return _iNumber != 0 ? *m_Server.Find(_iNumber) : m_Server.m_Defaults; }
+
   qDlgSrv& m_Server;
 };
 
@@ -124,17 +87,10 @@ qDlgSrv::qDlgSrv() : m_Defaults(this) {
   if (!g_pLogConsole) CreateLogConsole(&g_pLogConsole);
 }
 
-qDlgSrv::~qDlgSrv() { Clear(); }
-
-void qDlgSrv::Clear() {
-  for (auto& [key, pEntry] : m_Dialogs) delete pEntry;
-  m_Dialogs.clear();
-  m_bIndexValid = false;
-}
+qDlgSrv::~qDlgSrv() = default;
 
 bool qDlgSrv::Load(const STRING& _sPath) {
-  Clear();
-  m_Comments.Clear();
+  ClearAll();
   qDlgFileLoader loader(*this);
   return loader.Read(_sPath);
 }
@@ -142,17 +98,16 @@ bool qDlgSrv::Load(const STRING& _sPath) {
 bool qDlgSrv::Save(const STRING& _sPath) const {
   STRING defaults;
   m_Defaults.AppendDefaultTags(defaults, "\r\n");
-  return WriteDialogFile(_sPath, DialogFileText(m_Dialogs, m_Comments, defaults));
+  return WriteDialogFile(_sPath, DialogFileText(dialogs_, comments_, defaults));
 }
 
 DIALOG_ENTRY* qDlgSrv::GetDialog(int _iDlgKey) {
-  auto it = m_Dialogs.find(_iDlgKey);
-  if (it == m_Dialogs.end()) {
+  DIALOG_ENTRY* pEntry = Find(_iDlgKey);
+  if (!pEntry) {
     LW_REPORT(LT_ERR, "IsDlgNumValid(_iDlgKey)");
     LogPrint(LT_ERR, "invalid dialog %d in GetDialog", _iDlgKey);
-    return nullptr;
   }
-  return it->second;
+  return pEntry;
 }
 
 int qDlgSrv::MakeDlgNum(int _a, int _var2) {
@@ -161,8 +116,9 @@ int qDlgSrv::MakeDlgNum(int _a, int _var2) {
 }
 
 const std::vector<std::pair<int, DIALOG_ENTRY*>>& qDlgSrv::Index() {
-  if (!m_bIndexValid) {
-    m_Index.assign(m_Dialogs.begin(), m_Dialogs.end());
+  if (!m_bIndexValid || m_uIndexGeneration != generation_) {
+    m_Index.assign(dialogs_.begin(), dialogs_.end());
+    m_uIndexGeneration = generation_;
     m_bIndexValid = true;
   }
   return m_Index;
@@ -199,7 +155,7 @@ int qDlgSrv::GetPhrasePause(const DIALOG_ENTRY* _pDlg, int _i) const {
     const int lines = _pDlg->GetText(_i).CountChar('\n') + 1;
     ms = m_aiLinesPause[(lines < MAX_PAUSE_LINES ? lines : MAX_PAUSE_LINES) - 1];
   }
-  return static_cast<int>(static_cast<uint32_t>(ms) * static_cast<uint32_t>(m_iPausePercent) / 100u);
+  return static_cast<int>(static_cast<uint32_t>(ms) * static_cast<uint32_t>(pausePercent_) / 100u);
 }
 
 void qDlgSrv::SetLinesPause(int _iLines, int _iMs) {

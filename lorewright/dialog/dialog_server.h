@@ -10,11 +10,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "engine/dialog/dialog_reader.h"
-#include "engine/foundation/list.h"
+#include "engine/dialog/dialog_store.h"
 #include "engine/foundation/text_string.h"
 
 namespace lw {
@@ -32,22 +32,15 @@ struct PHRASE {
   int32_t pauseDuration = 0;    // "<PauseDuration=" before the phrase; 0 for none
 };
 
-class DIALOG_ENTRY : public DIALOG_LOOK {
+class DIALOG_ENTRY : public DIALOG_PHRASES<PHRASE, qDlgSrv> {
  public:
   // The server gives the defaults; without one they are a new entry's values.
-  explicit DIALOG_ENTRY(const qDlgSrv* _pServer = nullptr) : m_pServer(_pServer) {}
+  explicit DIALOG_ENTRY(const qDlgSrv* _pServer = nullptr) : DIALOG_PHRASES(_pServer) {}
 
-  // Phrase i; past the last phrase the texts are empty and the numbers 0.
-  STRING GetText(int _i) const;
-  const char* GetSpeech(int _i) const;
-  int GetSFX(int _i) const;
-  // The phrase's own pause duration (0 for none).
-  int GetPhrasePauseDuration(int _i) const;
-  // Past the last phrase: the last phrase's type, 1 without phrases.
-  int GetPauseType(int _i) const;
-  int GetCount() const { return m_Phrases.Count(); }
-  bool IsValid() const { return GetCount() > 0 || GetChannelFont() != 0; }
-  const PHRASE& GetPhrase(int _i) const { return m_Phrases[_i]; }
+  // The speech file and the own pause duration of phrase i; empty and 0 past
+  // the last phrase.
+  const char* GetSpeech(int _i) const { return GetPhrase(_i) ? GetPhrase(_i)->speech.c_str() : ""; }
+  int GetPhrasePauseDuration(int _i) const { return GetPhrase(_i) ? GetPhrase(_i)->pauseDuration : 0; }
 
   // The text loses its trailing blanks, tabs, CR and LF.
   void AddPhrase(const STRING& _sText, int _iPauseType, const STRING& _sSpeech, int _iSFX, int _iPauseDuration);
@@ -60,13 +53,9 @@ class DIALOG_ENTRY : public DIALOG_LOOK {
 
  private:
   const DIALOG_ENTRY& Defaults() const;
-
-  LIST<PHRASE> m_Phrases;
-  STRING m_sTextForm;
-  const qDlgSrv* m_pServer;
 };
 
-class qDlgSrv {
+class qDlgSrv : public DIALOG_STORE<DIALOG_ENTRY> {
  public:
   // The phrase-pause query has a default for phrases of one to five lines.
   static constexpr int MAX_PAUSE_LINES = 5;
@@ -74,8 +63,6 @@ class qDlgSrv {
   // Makes the library's log console when there is none yet.
   qDlgSrv();
   virtual ~qDlgSrv();
-  qDlgSrv(const qDlgSrv&) = delete;
-  qDlgSrv& operator=(const qDlgSrv&) = delete;
 
   // Replaces every dialog and comment record with the file's. False when the
   // file cannot be opened (reported to the error log unless the path is
@@ -84,20 +71,16 @@ class qDlgSrv {
   // Writes the dialogs back as a dialog text file (CR LF); false, reported,
   // when it cannot be written.
   bool Save(const STRING& _sPath) const;
-  void Clear();
 
-  bool IsDlgNumValid(int _iDlgKey) const { return m_Dialogs.count(_iDlgKey) != 0; }
   // The dialog of the key, or null with a report for a key not held.
   DIALOG_ENTRY* GetDialog(int _iDlgKey);
   // a * 1000 + var2; a second number of 1000 or more is reported.
   static int MakeDlgNum(int _a, int _var2);
   DIALOG_ENTRY* GetDefaults() { return &m_Defaults; }
   const DIALOG_ENTRY& GetDefaults() const { return m_Defaults; }
-  int GetPausePercent() const { return m_iPausePercent; }
-  const LIST<DIALOG_COMMENT>& GetComments() const { return m_Comments; }
 
   // The dialogs in ascending key order.
-  int GetDialogsCount() const { return static_cast<int>(m_Dialogs.size()); }
+  int GetDialogsCount() const { return static_cast<int>(dialogs_.size()); }
   DIALOG_ENTRY* GetDialogByIndex(int _i);
   int GetDialogKeyByIndex(int _i);
   // The dialog's name ("5_1" for key 5001, "7" for 7000) written into the
@@ -120,12 +103,10 @@ class qDlgSrv {
   const std::vector<std::pair<int, DIALOG_ENTRY*>>& Index();
   bool CheckIndex(int _i);
 
-  std::map<int, DIALOG_ENTRY*> m_Dialogs;
-  LIST<DIALOG_COMMENT> m_Comments;
   DIALOG_ENTRY m_Defaults;
-  int32_t m_iPausePercent = 100;
   int32_t m_aiLinesPause[MAX_PAUSE_LINES] = {0, 0, 0, 0, 0};
   std::vector<std::pair<int, DIALOG_ENTRY*>> m_Index;
+  uint32_t m_uIndexGeneration = 0;
   bool m_bIndexValid = false;
 };
 

@@ -179,24 +179,24 @@ int qProfLdr::SetCurrentProfile(int _iCurProf) {
   return m_iCurProf;
 }
 
-bool qProfLdr::SaveOptions(int _iProfileNum) {
-  const char* p = SettingsPath();
-  const STRING file = GetOptionsFile(_iProfileNum);
-  if (!p || file.IsEmpty()) return false;
-  const STRING key = GetProfileKeyName(_iProfileNum);
-  LogPrint(LT_INFO, "qx_options: SaveOptions %s %s", key.c_str(), file.c_str());
-  REGISTRY(STRING(p)).SaveToFile(key, file);
-  LogPrint(LT_INFO, "qx_options: end save");
-  return true;
-}
+bool qProfLdr::SaveOptions(int _iProfileNum) { return TransferOptions(_iProfileNum, true); }
 
-bool qProfLdr::LoadOptions(int _iProfileNum) {
+bool qProfLdr::LoadOptions(int _iProfileNum) { return TransferOptions(_iProfileNum, false); }
+
+bool qProfLdr::TransferOptions(int _iProfileNum, bool _bSave) {
   const char* p = SettingsPath();
   const STRING file = GetOptionsFile(_iProfileNum);
   if (!p || file.IsEmpty()) return false;
   const STRING key = GetProfileKeyName(_iProfileNum);
-  LogPrint(LT_INFO, "qx_options: LoadOptions %s %s", key.c_str(), file.c_str());
-  REGISTRY(STRING(p)).RestoreFromFile(key, file);
+  REGISTRY settings{STRING(p)};
+  if (_bSave) {
+    LogPrint(LT_INFO, "qx_options: SaveOptions %s %s", key.c_str(), file.c_str());
+    settings.SaveToFile(key, file);
+    LogPrint(LT_INFO, "qx_options: end save");
+  } else {
+    LogPrint(LT_INFO, "qx_options: LoadOptions %s %s", key.c_str(), file.c_str());
+    settings.RestoreFromFile(key, file);
+  }
   return true;
 }
 

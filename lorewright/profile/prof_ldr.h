@@ -96,6 +96,8 @@ class qProfLdr : public qProfLdrIface {
   // The options file, after making the profile's folder; empty when the
   // folder cannot be made.
   STRING GetOptionsFile(int _iProfileNum);
+  // Saves the profile's key to its options file, or restores it from there.
+  bool TransferOptions(int _iProfileNum, bool _bSave);
   // Makes the profile's folder when it is missing; false (reported) for a
   // wrong number, an unused slot, or a folder that cannot be made.
   bool MakeFolder(int _iProfileNum);
