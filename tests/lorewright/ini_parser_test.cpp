@@ -194,6 +194,7 @@ class TakerHero : public qItemTaker, public qRPGHeroIface {
   }
   void OnItemDropped(qInventoryItemIface*) override {}
   bool CanAffordShopItem(qInventoryItemIface*) override { return affords; }
+  qInventoryItemIface* GetFirstItemOf(int) override { return nullptr; }
 };
 
 class AimHost : public qScriptHost {

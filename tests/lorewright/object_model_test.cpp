@@ -17,6 +17,7 @@
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_base_object.h"
+#include "lorewright/survive/survive.h"
 #include "lorewright/utils/log_console.h"
 #include "lorewright/utils/qstring.h"
 #include "lorewright/utils/ref_object.h"
@@ -136,6 +137,10 @@ std::vector<ClassCase> Classes() {
       {{8, Face<qRPGImplant, qRPGImplantIface>()}, {3, Face<qRPGImplant, qRPGHeroBaseIface>()}}));
   v.push_back(ItemClass<qCampaign, qInventoryItemIface>("qCampaign", [] { return new qCampaign(TYPE_CAMPAIGN, nullptr); },
                                                         {{39, Face<qCampaign, qCampaignIface>()}}));
+  for (int type : {int{TYPE_SURVIVEMAP}, int{TYPE_SURVIVEINTERVAL}})
+    v.push_back(ItemClass<qSurvive, qInventoryItemIface>(
+        "qSurvive", [type] { return new qSurvive(type, nullptr); },
+        {{29, Face<qSurvive, qSurviveIface>()}, {53, Face<qSurvive, qSurvive>()}}));
   v.push_back({"qProfLdr", [] { return static_cast<qObject*>(new qProfLdr()); },
                {{54, Part<qProfLdr, qProfLdrIface>()}}});
   return v;
