@@ -6,6 +6,7 @@
 #include "lorewright/iniparser/ini_parser.h"
 #include "lorewright/rpg/rpg_framework.h"
 #include "lorewright/utils/random.h"
+#include "tests/lorewright/support/draws.h"
 #include "tests/lorewright/support/lw_test.h"
 
 namespace {
@@ -73,15 +74,8 @@ TEST_F(Campaign, DrawsFollowTheWeightsAndTheFirstEntryOfASpriteType) {
   ASSERT_NE(map, nullptr);
   // Each draw is RandomCrt(3): 0 gives A, 1 to 3 give B; the Empty bonus's
   // weight of 0 never takes the draw below zero.
-  int seen[4] = {};
-  for (uint32_t seed = 1; seed <= 64; ++seed) {
-    SrandCrt(seed);
-    const int r = RandCrt() % 4;
-    ++seen[r];
-    SrandCrt(seed);
-    EXPECT_EQ(map->GetRandomBonus(17), r == 0 ? Id("A") : Id("B")) << "draw " << r;
-  }
-  for (int r = 0; r < 4; ++r) EXPECT_GT(seen[r], 0) << r;
+  lwtest::ExpectDrawsByGenerator(
+      4, 64, [&] { return map->GetRandomBonus(17); }, [&](int r) { return r == 0 ? Id("A") : Id("B"); });
   // Weights of only zeros, and a sprite type without an entry, draw nothing.
   SrandCrt(7);
   EXPECT_EQ(map->GetRandomBonus(18), 0);

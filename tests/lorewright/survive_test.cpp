@@ -10,6 +10,7 @@
 #include "lorewright/rpg/rpg_framework.h"
 #include "lorewright/survive/survive.h"
 #include "lorewright/utils/random.h"
+#include "tests/lorewright/support/draws.h"
 #include "tests/lorewright/support/lw_test.h"
 
 namespace {
@@ -198,15 +199,8 @@ TEST_F(Survive, BonusesAreDrawnByWeight) {
        "SurviveMap=NoWeights\nBonuses=Small\nBonusRandom=0\n");
   qSurvive* s = Get("Arena");
   ASSERT_NE(s, nullptr);
-  int seen[4] = {};
-  for (uint32_t seed = 1; seed <= 48; ++seed) {
-    SrandCrt(seed);
-    const int r = RandCrt() % 4;
-    ++seen[r];
-    SrandCrt(seed);
-    EXPECT_EQ(s->GetBonus(0), r == 0 ? Id("Small") : Id("Big")) << "draw " << r;
-  }
-  for (int r = 0; r < 4; ++r) EXPECT_GT(seen[r], 0);
+  lwtest::ExpectDrawsByGenerator(
+      4, 48, [&] { return s->GetBonus(0); }, [&](int r) { return r == 0 ? Id("Small") : Id("Big"); });
   EXPECT_EQ(Get("NoWeights")->GetBonus(-1), 0);
 }
 
