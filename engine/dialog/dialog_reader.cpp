@@ -25,6 +25,21 @@ int TruncToInt(float v) {
   return static_cast<int>(v);
 }
 
+// Reads the next line with its line end, or its next kMaxLine bytes when it
+// is longer; false at the end of the file. Zero bytes are no text: they are
+// left out, so that they cannot cut a line short of its line end.
+bool ReadPiece(FILE* file, char (&buffer)[DIALOG_READER::kMaxLine + 1]) {
+  int n = 0;
+  int c = 0;
+  while (n < DIALOG_READER::kMaxLine && (c = std::getc(file)) != EOF) {
+    if (c == 0) continue;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = 0;
+  return n > 0;
+}
+
 }  // namespace
 
 int DialogKey(int a, int b) {
@@ -55,6 +70,21 @@ STRING DialogTagValue(const char* line) {
   ++eq;
   const char* end = std::strchr(eq, '>');
   return end ? STRING(eq, static_cast<int>(end - eq)) : STRING(eq);
+}
+
+STRING DialogValueTag(const char* tag, const STRING& value, const char* lineEnd) {
+  // The reader takes a line in pieces of kMaxLine bytes, its line end
+  // included: a longer value is cut to what fits.
+  const int room = DIALOG_READER::kMaxLine - static_cast<int>(std::strlen(tag) + 1 + std::strlen(lineEnd));
+  const int n = value.Length() < room ? value.Length() : (room > 0 ? room : 0);
+  return Format("%s%s>%s", tag, STRING(value.c_str(), n).c_str(), lineEnd);
+}
+
+STRING DialogCommentLine(const STRING& text, const char* lineEnd) {
+  const int room = DIALOG_READER::kMaxLine - static_cast<int>(std::strlen(lineEnd));
+  STRING line(text.c_str(), text.Length() < room ? text.Length() : room);
+  line.TrimRight(kTrimSet);  // as the reader trims it
+  return line + lineEnd;
 }
 
 int DialogTagInt(const char* value) { return STRING(value).ToInt(); }
@@ -115,9 +145,9 @@ void DIALOG_LOOK::AppendDefaultTags(STRING& out, const char* lineEnd) const {
 }
 
 void DIALOG_LOOK::AppendFileLookTags(STRING& out, const DIALOG_LOOK& defaults, const char* lineEnd) const {
-  // "<Font=" sets both fonts of a dialog.
-  if (font_[0] != defaults.font_[0] || font_[1] != defaults.font_[1])
-    out += Format("<Font=%d>%s", GetChannelFont(), lineEnd);
+  // "<Font=" sets both fonts of a dialog; the font of its own channel is the
+  // one that counts.
+  if (GetChannelFont() != defaults.font_[GetChannel()]) out += Format("<Font=%d>%s", GetChannelFont(), lineEnd);
   if (icon_[0] != defaults.icon_[0] || icon_[1] != defaults.icon_[1])
     out += Format("<Icon=%d, %d>%s", icon_[0], icon_[1], lineEnd);
   if (coor_ != defaults.coor_) out += CoorTag(coor_, lineEnd);
@@ -146,7 +176,7 @@ bool DIALOG_READER::Read(const STRING& path) {
   blankLines_ = 0;
   ResetPhrase();
   char buffer[kMaxLine + 1];
-  while (std::fgets(buffer, sizeof buffer, file)) HandleLine(buffer);
+  while (ReadPiece(file, buffer)) HandleLine(buffer);
   ClosePending();
   std::fclose(file);
   return true;

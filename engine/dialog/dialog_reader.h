@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "engine/foundation/list.h"
@@ -71,7 +72,8 @@ class DIALOG_LOOK {
   // the radio font, the Coor and the Icon.
   void AppendDefaultTags(STRING& out, const char* lineEnd) const;
   // The look's lines below a dialog's header in a written file: the tags
-  // that read back to this look from the defaults.
+  // that read back to this look from the defaults (of the two fonts, the one
+  // of the dialog's channel).
   void AppendFileLookTags(STRING& out, const DIALOG_LOOK& defaults, const char* lineEnd) const;
 
  protected:
@@ -117,7 +119,7 @@ class DIALOG_READER {
   DIALOG_READER& operator=(const DIALOG_READER&) = delete;
 
   // The longest piece of a line read at once; the rest of a longer line is
-  // read as the next line.
+  // read as the next line. Zero bytes in the file are left out.
   static constexpr int kMaxLine = 1023;
 
   // Reads the file. False when it cannot be opened, which is reported to the
@@ -160,6 +162,9 @@ class DIALOG_READER {
   DIALOG_READ_PHRASE pending_;
 };
 
+// A tag line with its value, "<File=x.wav>" and the line end, for a written
+// file; a value too long for one line piece of the reader is cut to fit.
+STRING DialogValueTag(const char* tag, const STRING& value, const char* lineEnd);
 // The text of a tag's value: from after "=" to the first ">" (the end of the
 // line when there is none).
 STRING DialogTagValue(const char* line);
@@ -175,11 +180,16 @@ STRING DialogTextWithoutCR(const STRING& text);
 // The line without its trailing blanks, tabs, CR and LF.
 STRING TrimDialogLine(const char* line);
 
+// A kept comment line with the line end, cut where a longer line would not
+// read back as one piece.
+STRING DialogCommentLine(const STRING& text, const char* lineEnd);
+
 // The text of a written dialog file, with CR LF line ends: the defaults'
 // lines, the comments of no held dialog, then for each dialog (but 0, whose
 // lines only set the defaults) its header, its lines
 // (ENTRY::GetFileText) and its comments. Comments and blank lines come right
-// before the next header, where a reader keeps them again.
+// before the next header, where a reader keeps them again; blank lines at the
+// end of the file, which no reader keeps, are left out.
 template <class ENTRY>
 STRING DialogFileText(const std::map<int, ENTRY*>& dialogs, const LIST<DIALOG_COMMENT>& comments,
                       const STRING& defaultLines) {
@@ -187,15 +197,18 @@ STRING DialogFileText(const std::map<int, ENTRY*>& dialogs, const LIST<DIALOG_CO
   STRING out = defaultLines;
   for (int i = 0; i < comments.Count(); ++i) {
     const int n = comments[i].number;
-    if (n == 0 || dialogs.count(n) == 0) out += comments[i].text + e;
+    if (n == 0 || dialogs.count(n) == 0) out += DialogCommentLine(comments[i].text, e);
   }
   for (const auto& [number, entry] : dialogs) {
     if (number == 0) continue;
     out += DialogHeader(number) + e;
     out += entry->GetFileText();
     for (int i = 0; i < comments.Count(); ++i)
-      if (comments[i].number == number) out += comments[i].text + e;
+      if (comments[i].number == number) out += DialogCommentLine(comments[i].text, e);
   }
+  // Blank lines at the end of a file are kept by no reader: none are written.
+  while (out.Length() >= 4 && !std::strcmp(out.c_str() + out.Length() - 4, "\r\n\r\n"))
+    out = STRING(out.c_str(), out.Length() - 2);
   return out;
 }
 

@@ -52,7 +52,7 @@ STRING DIALOG_ENTRY::GetFileText() const {
   STRING file;
   for (int i = 0; i < GetCount(); ++i) {
     const PHRASE& p = phrases_[i];
-    if (p.file != file) out += Format("<File=%s>%s", p.file.c_str(), e);
+    if (p.file != file) out += DialogValueTag("<File=", p.file, e);
     file = p.file;
     AppendFilePhrase(out, p, e);
   }

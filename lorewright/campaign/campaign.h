@@ -47,8 +47,8 @@ class qCampaign : public qRPGBaseObject, public qCampaignIface {
   void InitParamFlagArrays() override;
   void SetupParamFlags() override {}
 
-  int GetVidCount() const { return m_iVidCount; }
-  int GetVid(int _iEntry) const { return m_aVids[_iEntry]; }
+  int GetEntryCount() const { return m_iVidCount; }
+  int GetEntryVid(int _iEntry) const { return m_aVids[_iEntry]; }
   const qValueList& GetBonuses(int _iEntry) const { return m_aBonuses[_iEntry]; }
   const qValueList& GetWeights(int _iEntry) const { return m_aWeights[_iEntry]; }
   qRPGFrameWorkIface* GetCreatorFW() const { return m_pCreatorFW; }

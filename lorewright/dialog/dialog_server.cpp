@@ -38,7 +38,7 @@ STRING DIALOG_ENTRY::GetFileText() const {
   AppendFileLookTags(out, Defaults(), e);
   for (int i = 0; i < GetCount(); ++i) {
     const PHRASE& p = phrases_[i];
-    if (!p.speech.IsEmpty()) out += Format("<Speech=%s>%s", p.speech.c_str(), e);
+    if (!p.speech.IsEmpty()) out += DialogValueTag("<Speech=", p.speech, e);
     if (p.pauseDuration != 0) out += Format("<PauseDuration=%d>%s", p.pauseDuration, e);
     AppendFilePhrase(out, p, e);
   }

@@ -177,6 +177,15 @@ TEST_F(DialogServer, ALongLineIsReadIn1023CharacterPieces) {
   EXPECT_STREQ(d->GetText(1), "Next");
 }
 
+TEST_F(DialogServer, ZeroBytesAreLeftOutAndKeepTheLineEnd) {
+  ASSERT_TRUE(Load(std::string("<1_1\0\0>\nText\0 one\n<pause>\nTwo\n", 30)));
+  DIALOG_ENTRY* d = Dialog(1001);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->GetCount(), 2);
+  EXPECT_STREQ(d->GetText(0), "Text one");
+  EXPECT_STREQ(d->GetText(1), "Two");
+}
+
 TEST_F(DialogServer, TagTextsWithEitherLineEnd) {
   ASSERT_TRUE(Load(
       "<PauseDuration=3000>\n"

@@ -48,13 +48,13 @@ TEST_F(Campaign, BonusesAndWeightsFillOneEntryPerSpriteTypeRun) {
       "Random=9\n");
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(cast_to<qCampaignIface>(static_cast<qInventoryItemIface*>(map)), static_cast<qCampaignIface*>(map));
-  ASSERT_EQ(map->GetVidCount(), 3);
+  ASSERT_EQ(map->GetEntryCount(), 3);
   struct Want {
     int vid;
     std::vector<int> bonuses, weights;
   } want[] = {{17, {Id("A"), 0, Id("B")}, {1, 0, 3}}, {18, {Id("C"), 0}, {5, 5}}, {17, {Id("C")}, {9}}};
   for (int e = 0; e < 3; ++e) {
-    EXPECT_EQ(map->GetVid(e), want[e].vid);
+    EXPECT_EQ(map->GetEntryVid(e), want[e].vid);
     const auto& b = map->GetBonuses(e);
     const auto& w = map->GetWeights(e);
     EXPECT_EQ(std::vector<int>(b.m_aiValues, b.m_aiValues + b.m_iCount), want[e].bonuses) << e;
@@ -108,10 +108,10 @@ TEST_F(Campaign, WhatDoesNotFitTheTablesIsDroppedWithAReport) {
   text += "Bonuses_41=C\nRandom=3\nBonuses_41=C\nRandom=3\nBonuses_40=C\nRandom=3\n";
   qCampaign* map = Load(text);
   ASSERT_NE(map, nullptr);
-  ASSERT_EQ(map->GetVidCount(), MAX_CAMPAIGN_VIDS);
-  EXPECT_EQ(map->GetVid(0), 1);
+  ASSERT_EQ(map->GetEntryCount(), MAX_CAMPAIGN_VIDS);
+  EXPECT_EQ(map->GetEntryVid(0), 1);
   EXPECT_EQ(map->GetWeights(0).m_iCount, 1);
-  EXPECT_EQ(map->GetVid(MAX_CAMPAIGN_VIDS - 1), 40);
+  EXPECT_EQ(map->GetEntryVid(MAX_CAMPAIGN_VIDS - 1), 40);
   // Entry 40 kept its first bonus and weight and filled up to 99 of each.
   const qCampaign::qValueList& bonuses = map->GetBonuses(MAX_CAMPAIGN_VIDS - 1);
   const qCampaign::qValueList& w = map->GetWeights(MAX_CAMPAIGN_VIDS - 1);
