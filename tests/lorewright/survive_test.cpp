@@ -1,7 +1,7 @@
-// Survival rounds: "Survive.cfg" snippets made here read into a framework,
-// the lists they give, the period look-up across a chain of intervals, boss
-// periods, bonus draws, weapons per slot, and the spawn schedule with the
-// runtime generator.
+// Survival rounds: "Survive.cfg" snippets made here (with weapons as
+// "Weapon.cfg" has them) read into a framework, the lists they give, the
+// period look-up across a chain of intervals, boss periods, bonus draws,
+// weapons per slot, and the spawn schedule with the runtime generator.
 #include <string>
 #include <vector>
 
@@ -16,7 +16,6 @@
 namespace {
 
 using namespace lw;
-using lwtest::TestObject;
 using Lists = std::vector<std::vector<int>>;
 using List = std::vector<int>;
 
@@ -41,14 +40,12 @@ class Survive : public lwtest::LwTest {
  protected:
   void SetUp() override {
     LwTest::SetUp();
-    TestObject::paramKeys = {{"Class", {1}}};
     parser.SetMainFramework(fw);
     parser.SetTargetFramework(fw);
     qSurvive::ResetSpawnState();
   }
   void TearDown() override {
     fw->Destroy();
-    TestObject::paramKeys.clear();
     LwTest::TearDown();
   }
   void Load(const std::string& text) { parser.LoadText("Survive.cfg", text); }
@@ -58,10 +55,6 @@ class Survive : public lwtest::LwTest {
   }
   int Id(const char* name) { return fw->FindObject(name, false)->GetId(); }
 
-  // Weapons of the tests carry only their class (parameter 1).
-  qScopedRPGObjectCreator weapons{TYPE_WEAPON, [](int type, qRPGFrameWork*) -> qRPGBaseObject* {
-                                     return new TestObject(type, 8);
-                                   }};
   qRPGFrameWork* fw = new qRPGFrameWork();
   qIniParser parser;
 };
