@@ -1,10 +1,12 @@
 # Small helpers shared by the folders' CMakeLists.txt.
 
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 # gw_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest program per test folder; every test case becomes a CTest test.
+# One GoogleTest program per test folder, registered as one CTest test: the
+# whole program runs in one process, so the set-up a process pays once (the
+# sanitizers, fontconfig, the OpenGL context) is paid once per program, not
+# once per test case. Run single cases with the program's --gtest_filter.
 function(gw_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(GW_FUZZ)
@@ -14,12 +16,11 @@ function(gw_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   # GoogleTest's headers dominate the compile time of small test files.
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  gtest_discover_tests(${T_NAME}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
-    # folder of its own still never touches the user's settings.
-    PROPERTIES ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
+  # folder of its own still never touches the user's settings.
+  set_tests_properties(${T_NAME} PROPERTIES
+    ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # gw_add_fuzzer(NAME name SOURCES ... LIBS ...)

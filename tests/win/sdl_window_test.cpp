@@ -120,12 +120,17 @@ TEST(SdlWindowTest, AMenuAndADialogAreDrawnOverTheWindowsOwnPixels) {
 
 HWND g_box = nullptr;
 int g_boxFrames = 0;
+int g_framesBeforeBox = 0;
+int g_boxTicks = 0;
 
 void CALLBACK_AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
-  // The message box runs its own loop, drawn like any dialog; answer it.
+  // The message box runs its own loop, drawn like any dialog. Answer it once
+  // the loop has shown a frame (or after enough ticks, so that a box that is
+  // never drawn fails the test instead of hanging it).
+  g_boxFrames = sdl::FramesShown();
+  if (g_boxFrames <= g_framesBeforeBox && ++g_boxTicks < 200) return;
   KillTimer(nullptr, id);
   g_box = GetActiveWindow();
-  g_boxFrames = sdl::FramesShown();
   if (g_box) PostMessage(g_box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
 }
 
@@ -142,6 +147,7 @@ TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   ASSERT_TRUE(main);
   Pump(2);
   int before = sdl::FramesShown();
+  g_framesBeforeBox = before;
   SetTimer(nullptr, 0, 50, CALLBACK_AnswerBox);
   EXPECT_EQ(MessageBox(main, "Save?", "Question", MB_YESNO), IDNO);
   ASSERT_TRUE(g_box);
