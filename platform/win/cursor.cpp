@@ -98,6 +98,7 @@ bool ReadAni(std::string_view b, CursorShape* out, std::string* error) {
     } else if (id == "rate" || id == "seq ") {
       if (!haveHeader || size < steps * 4ull) return Fail(error, "short rate or sequence table");
       auto& v = id == "rate" ? rates : seq;
+      v.clear();
       for (uint32_t i = 0; i < steps; ++i) v.push_back(ReadU32Le(chunk, i * 4));
     } else if (id == "LIST" && size >= 4 && chunk.substr(0, 4) == "fram") {
       size_t f = 4;
@@ -117,6 +118,9 @@ bool ReadAni(std::string_view b, CursorShape* out, std::string* error) {
   if (!haveHeader) return Fail(error, "no animation header");
   if (out->images.empty()) return Fail(error, "no frames");
   if (steps == 0) steps = static_cast<uint32_t>(out->images.size());
+  // A later header can change the step count after the tables were read.
+  if ((!seq.empty() && seq.size() != steps) || (!rates.empty() && rates.size() != steps))
+    return Fail(error, "rate or sequence table does not match the step count");
   for (uint32_t i = 0; i < steps; ++i) {
     uint32_t image = seq.empty() ? i : seq[i];
     if (image >= out->images.size()) return Fail(error, "sequence names a missing frame");

@@ -57,20 +57,27 @@ std::string Chunk(const char* id, const std::string& body) {
   return c;
 }
 
-// An animated cursor of two frames shown in the order 1, 0, 1 with 6, 12 and 3 jiffies.
-std::string AniFile() {
+std::string AniHeader(uint32_t steps) {
   std::string anih;
   Put32(anih, 36);
   Put32(anih, 2);  // frames
-  Put32(anih, 3);  // steps
+  Put32(anih, steps);
   for (int i = 0; i < 4; ++i) Put32(anih, 0);
   Put32(anih, 10);  // default rate
   Put32(anih, 3);   // icon frames, with a sequence
+  return anih;
+}
+
+// An animated cursor of two frames shown in the order 1, 0, 1 with 6, 12 and 3
+// jiffies; `beforeFrames` is put between the tables and the frames.
+std::string AniFile(const std::string& beforeFrames = "") {
+  std::string anih = AniHeader(3);
   std::string rate, seq;
   for (uint32_t r : {6u, 12u, 3u}) Put32(rate, r);
   for (uint32_t s : {1u, 0u, 1u}) Put32(seq, s);
   std::string frames = "fram" + Chunk("icon", CursorFile(0xFFFF0000u, 0, 0)) + Chunk("icon", CursorFile(0xFF00FF00u, 1, 1));
-  std::string body = "ACON" + Chunk("anih", anih) + Chunk("rate", rate) + Chunk("seq ", seq) + Chunk("LIST", frames);
+  std::string body = "ACON" + Chunk("anih", anih) + Chunk("rate", rate) + Chunk("seq ", seq) + beforeFrames +
+                     Chunk("LIST", frames);
   std::string riff = "RIFF";
   Put32(riff, static_cast<uint32_t>(body.size()));
   return riff + body;
@@ -99,7 +106,10 @@ TEST(CursorFileTest, MalformedFilesAreRefusedWithAReason) {
   badSeq[at + 8] = 9;  // the first step names frame 9
   std::string huge = ani;
   huge[huge.find("LIST") + 4] = '\x7F';  // a chunk longer than the file
-  std::string cases[] = {ani.substr(0, ani.size() / 2), badSeq, huge, "RIFF", CursorFile(0, 0, 0).substr(0, 30), "junk"};
+  // A second header with more steps than the tables already read.
+  std::string moreSteps = AniFile(Chunk("anih", AniHeader(50)));
+  std::string cases[] = {ani.substr(0, ani.size() / 2), badSeq, huge, moreSteps, "RIFF",
+                         CursorFile(0, 0, 0).substr(0, 30), "junk"};
   for (const std::string& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseCursorFile(c, nullptr, &error));
