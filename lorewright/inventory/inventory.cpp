@@ -9,7 +9,12 @@ namespace lw {
 
 qInventory::qInventory(int _iInvNum) : m_iInvNum(_iInvNum) {}
 
-qInventory::~qInventory() = default;
+qInventory::~qInventory() {
+  // The items stay where they are owned; they only stop pointing here.
+  for (qInventoryItem* pItem : m_apItems) {
+    if (pItem && pItem->GetInventory() == static_cast<qInventoryIface*>(this)) pItem->SetInventory(nullptr);
+  }
+}
 
 void* qInventory::CastTo(int _iId) {
   LW_ANSWER(qInventoryIface);

@@ -3,7 +3,9 @@
 // change flags and a listener (the item taker, normally the hero) that hears of
 // every item entering or leaving. The cell inventories derive from it.
 //
-// The list does not own its items: removing one never deletes it. Items in an
+// The list does not own its items: removing one never deletes it. An item
+// destroyed while listed leaves the list, and an inventory that goes first
+// leaves its items in no inventory. Items in an
 // inventory are clones; a base object handed in is stored as a clone unless
 // base objects are allowed for the moment (SetCanPutBaseDebug), and even then
 // a clone is what gets stored.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lorewright/inventory/inventory.h"
 #include "lorewright/rpg/item_taker.h"
 #include "lorewright/rpg/rpg_types.h"
 #include "lorewright/utils/assert.h"
@@ -32,6 +33,13 @@ qInventoryItem::qInventoryItem(int _iType) : m_RefObject(this), m_iType(_iType) 
 qInventoryItem::~qInventoryItem() {
   // Every iref aimed at the item is null before any of the item goes.
   m_RefObject.ReleaseAll();
+  // An item destroyed while an inventory holds it leaves that inventory, so
+  // that the inventory never keeps a pointer to it. Nobody is told: the rest
+  // of the object is already gone.
+  if (auto* pInv = dynamic_cast<qInventory*>(m_pInventory)) {
+    const int iIndex = pInv->GetItemNum(this);
+    if (iIndex >= 0) pInv->ExtractItem(iIndex);
+  }
 }
 
 void* qInventoryItem::CastTo(int _iId) {

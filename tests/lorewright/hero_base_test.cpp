@@ -79,12 +79,13 @@ TEST_F(HeroBase, ATemplateLoadsFromWeaponCfg) {
 TEST_F(HeroBase, SaveWritesTheStoredValueOfEveryNamedParameter) {
   ASSERT_TRUE(Load("hero_base.cfg"));
   std::string saved;
-  EXPECT_TRUE(FindAs<qRPGHeroBase>("Ranger")->Save(saved));
+  // The hero base's part of the saved hero.
+  EXPECT_TRUE(FindAs<qRPGHeroBase>("Ranger")->qRPGHeroBase::Save(saved));
   lwtest::ExpectGolden("items/hero_base_save.golden", saved);
 
   // A hero whose parameters are all 0: exactly 32 lines "key=0".
   std::string zero;
-  EXPECT_TRUE(MakeHero("Zero")->Save(zero));
+  EXPECT_TRUE(MakeHero("Zero")->qRPGHeroBase::Save(zero));
   std::vector<std::string> lines;
   for (size_t p = 0, e; (e = zero.find("\r\n", p)) != std::string::npos; p = e + 2) lines.push_back(zero.substr(p, e - p));
   ASSERT_EQ(lines.size(), 32u);
@@ -98,12 +99,12 @@ TEST_F(HeroBase, SaveWritesTheStoredValueOfEveryNamedParameter) {
 TEST_F(HeroBase, SaveReadBackGivesTheSameParameters) {
   ASSERT_TRUE(Load("hero_base.cfg"));
   std::string saved;
-  FindAs<qRPGHeroBase>("Ranger")->Save(saved);
+  FindAs<qRPGHeroBase>("Ranger")->qRPGHeroBase::Save(saved);
   LoadText("Character=Copy\r\n" + saved);
   auto* copy = FindAs<qRPGHeroBase>("Copy");
   ASSERT_NE(copy, nullptr);
   std::string again;
-  copy->Save(again);
+  copy->qRPGHeroBase::Save(again);
   EXPECT_EQ(again, saved);
 }
 

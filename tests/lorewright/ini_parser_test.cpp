@@ -10,6 +10,7 @@
 #include "lorewright/rpg/script_host.h"
 #include "tests/lorewright/support/fake_inventory.h"
 #include "tests/lorewright/support/lw_test.h"
+#include "tests/lorewright/support/stub_hero.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -173,7 +174,7 @@ TEST_F(IniParser, MarkupInsideBracketsIsNeverACommand) {
 }
 
 // A hero that carries items and can or cannot afford them.
-class TakerHero : public qItemTaker, public qRPGHeroIface {
+class TakerHero : public qItemTaker, public lwtest::StubHero {
  public:
   bool affords = true;
   std::vector<int> unmet;
@@ -194,7 +195,6 @@ class TakerHero : public qItemTaker, public qRPGHeroIface {
   }
   void OnItemDropped(qInventoryItemIface*) override {}
   bool CanAffordShopItem(qInventoryItemIface*) override { return affords; }
-  qInventoryItemIface* GetFirstItemOf(int) override { return nullptr; }
 };
 
 class AimHost : public qScriptHost {

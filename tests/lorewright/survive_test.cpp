@@ -12,6 +12,7 @@
 #include "lorewright/utils/random.h"
 #include "tests/lorewright/support/draws.h"
 #include "tests/lorewright/support/lw_test.h"
+#include "tests/lorewright/support/stub_hero.h"
 
 namespace {
 
@@ -20,16 +21,10 @@ using Lists = std::vector<std::vector<int>>;
 using List = std::vector<int>;
 
 // A hero whose weapon slots hold what the test puts there.
-class SlotHero : public qRPGHeroIface {
+class SlotHero : public lwtest::StubHero {
  public:
   qInventoryItemIface* held[22] = {};
   std::vector<int> asked;
-  void* CastTo(int _iId) override {
-    LW_ANSWER(qRPGHeroIface);
-    return nullptr;
-  }
-  void Destroy() override {}
-  bool CanAffordShopItem(qInventoryItemIface*) override { return true; }
   qInventoryItemIface* GetFirstItemOf(int _iInvNum) override {
     asked.push_back(_iInvNum);
     return _iInvNum >= 0 && _iInvNum < 22 ? held[_iInvNum] : nullptr;

@@ -12,6 +12,12 @@ namespace lwtest {
 class FakeInventory : public lw::qInventoryIface, public lw::qInventory2DIface {
  public:
   explicit FakeInventory(bool grid = false) : grid_(grid) {}
+  // Like every inventory, it leaves the items it still holds in none.
+  ~FakeInventory() override {
+    for (lw::qInventoryItem* item : items) {
+      if (item->GetInventory() == static_cast<lw::qInventoryIface*>(this)) item->SetInventory(nullptr);
+    }
+  }
 
   bool unlimited = false;
   bool wholeSlot = false;

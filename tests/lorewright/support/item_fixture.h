@@ -1,7 +1,5 @@
 // What the item-class tests share: a real object framework with the item
-// classes of the library, a typed text reader aimed at it, and "Character"
-// sections made as plain hero bases (the hero class is not needed to test
-// them).
+// classes of the library (heroes too) and a typed text reader aimed at it.
 #pragma once
 
 #include <string>
@@ -38,10 +36,6 @@ class ItemTest : public LwTest {
   lw::qRPGFrameWork* fw = nullptr;
   lw::qIniParser parser;
 
- private:
-  lw::qScopedRPGObjectCreator heroes_{lw::TYPE_HERO, [](int type, lw::qRPGFrameWork*) -> lw::qRPGBaseObject* {
-                                        return new lw::qRPGHeroBase(type, lw::qRPGHeroBase::HERO_PARAMS_COUNT);
-                                      }};
 };
 
 // The parameter indices a key names on an object; empty when it names none.
