@@ -43,6 +43,14 @@ const bool s_bResetJoined = RegisterScriptCacheReset(&qRPGHero::ResetScriptIndic
 
 }  // namespace
 
+qRPGWeapon* AsWeapon(qInventoryItemIface* _pItem) {
+  return _pItem && _pItem->GetType() == TYPE_WEAPON ? cast_to<qRPGWeapon>(_pItem) : nullptr;
+}
+
+qRPGHero* AsHero(qInventoryItemIface* _pObj) {
+  return _pObj && _pObj->GetType() == TYPE_HERO ? dynamic_cast<qRPGHero*>(ToRPGObject(_pObj)) : nullptr;
+}
+
 qRPGHero::qRPGHero(qRPGFrameWorkIface* _pFW)
     : qRPGHeroBase(TYPE_HERO, PARAMS_COUNT), m_pRPGFrameWork(_pFW) {
   (void)s_bResetJoined;
@@ -95,7 +103,7 @@ int qRPGHero::GetSkillValue(int _iParamNum) {
       qInventory* pInv = m_apInv[INV_WEAPON_1 + _iParamNum - SKILL_WEAPON_FILL_1];
       qInventoryItem* pItem = pInv ? pInv->GetItem(0) : nullptr;
       if (!pItem) return -1;
-      qRPGWeapon* pWeapon = cast_to<qRPGWeapon>(static_cast<qInventoryItemIface*>(pItem));
+      qRPGWeapon* pWeapon = AsWeapon(pItem);
       qRPGAmmo* pAmmo = pWeapon ? pWeapon->GetAmmo() : nullptr;
       // A weapon that fires without ammunition is always full.
       if (!pAmmo || pAmmo->IsFreeAmmo()) return FULL_FILL;
@@ -443,7 +451,7 @@ void qRPGHero::OnItemDropped(qInventoryItemIface* _pItem) {
 void qRPGHero::CopyFrom(qInventoryItemIface* _pHero) {
   if (!LW_VERIFY(_pHero && _pHero != Self(), LT_CRIT, "_BaseObj && _BaseObj != this")) return;
   LW_VERIFY(_pHero->GetType() == GetType(), LT_CRIT, "_BaseObj->GetType() == this->GetType()");
-  qRPGHero* pSrc = cast_to<qRPGHero>(_pHero);
+  qRPGHero* pSrc = AsHero(_pHero);
   if (pSrc) {
     if (pSrc->m_pItemTaker) m_pItemTaker = pSrc->m_pItemTaker;
     if (pSrc->m_pRPGFrameWork) m_pRPGFrameWork = pSrc->m_pRPGFrameWork;

@@ -245,4 +245,9 @@ class qRPGHero : public qRPGHeroIface, public qItemTaker, public qRPGHeroBase {
 };
 LW_DECLARE_IID(qRPGHero, IID_qRPGHero);
 
+// The weapon behind an item, or null (without a report) when it is none.
+qRPGWeapon* AsWeapon(qInventoryItemIface* _pItem);
+// The hero behind an object, or null (without a report) when it is none.
+qRPGHero* AsHero(qInventoryItemIface* _pObj);
+
 }  // namespace lw

@@ -27,8 +27,6 @@ constexpr int REQ_ARMOR_LEVEL = 1;
 constexpr int REQ_IMPLANT_LEVEL = 43;
 constexpr int MAX_REQUIREMENTS = 2;
 
-qRPGWeapon* AsWeapon(qInventoryItemIface* _pItem) { return cast_to<qRPGWeapon>(_pItem); }
-
 }  // namespace
 
 // The item-taker face.
@@ -341,7 +339,7 @@ bool qRPGHero::EquipForMode(bool _bDeathMatch) {
   qRPGFrameWorkIface* pFW = m_pOwnerFW ? m_pOwnerFW : m_pRPGFrameWork;
   qRPGBaseObject* pBase = pFW ? pFW->FindObject(GetName(), true) : nullptr;
   LW_VERIFY(pBase && pBase->IsBaseObject(), LT_CRIT, "baseObj && baseObj->IsBaseObject()");
-  qRPGHeroIface* pBaseHero = cast_to<qRPGHeroIface>(static_cast<qInventoryItemIface*>(pBase));
+  qRPGHero* pBaseHero = AsHero(pBase);
   if (!pBaseHero) return false;
   qInventory* pList = pBaseHero->GetModeInventory(_bDeathMatch);
   LW_VERIFY(pList->GetItemsCnt() > 0, LT_ERR, "pCustInv->GetItemsCnt() > 0");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lorewright/hero/game_parties.h"
+#include "lorewright/hero/hero.h"
 #include "lorewright/inventory/inventory_3d.h"
 #include "lorewright/items/ammo.h"
 #include "lorewright/items/armor.h"
@@ -254,7 +255,7 @@ int qInvServer::AddExistingAmmo() {
     if (!m_apInv[i]) continue;
     for (qInventoryItem* p = m_apInv[i]->FindFirst(TYPE_WEAPON, INV_ANY_KIND); p; p = m_apInv[i]->FindNext()) {
       if (p->GetItemKind() == 0) continue;
-      qRPGWeapon* pWeapon = cast_to<qRPGWeapon>(static_cast<qInventoryItemIface*>(p));
+      qRPGWeapon* pWeapon = AsWeapon(p);
       qRPGAmmo* pWeaponAmmo = pWeapon ? pWeapon->GetAmmo() : nullptr;
       if (!pWeaponAmmo) continue;
       qRPGBaseObject* pAmmo = pWeaponAmmo;

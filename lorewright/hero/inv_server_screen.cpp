@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lorewright/hero/game_parties.h"
+#include "lorewright/hero/hero.h"
 #include "lorewright/hero/inv_server.h"
 #include "lorewright/inventory/inventory_3d.h"
 #include "lorewright/items/ammo.h"
@@ -313,7 +314,7 @@ void qInvServer::PickUpGroundItems(unsigned _uNow) {
     if (listed >= 0) pGround->RemoveAt(listed);
     const int pieces = pObj->GetNumInCell();
     qRPGAmmo* pBonusAmmo = nullptr;
-    if (qRPGWeapon* pWeapon = cast_to<qRPGWeapon>(pObj)) {
+    if (qRPGWeapon* pWeapon = AsWeapon(pObj)) {
       if (pWeapon->TakeNewFlag()) {
         qRPGAmmo* pAmmo = pWeapon->GetAmmo();
         if (pAmmo && !pAmmo->IsFreeAmmo()) pBonusAmmo = pAmmo;
