@@ -245,6 +245,19 @@ class qRPGHero : public qRPGHeroIface, public qItemTaker, public qRPGHeroBase {
 };
 LW_DECLARE_IID(qRPGHero, IID_qRPGHero);
 
+// One item of an inventory line: name[pieces]<column,row>(seed){state}, the
+// bracketed parts in any order and each optional.
+struct qItemSpec {
+  std::string m_sName;
+  int m_iPieces = 0;         // 0: the object's own count
+  int m_iX = -1, m_iY = -1;  // the cell in a cell inventory; -1: none
+  uint32_t m_uSeed = 0;      // an implant's seed
+  int m_iState = -1;         // armour condition or drone hit points; -1: none
+};
+// Splits an item specification. False when the name is empty or a part
+// cannot be read (unclosed, or not a number); such a part keeps its default.
+bool ParseItemSpec(const char* _sText, qItemSpec* _pSpec);
+
 // The weapon behind an item, or null (without a report) when it is none.
 qRPGWeapon* AsWeapon(qInventoryItemIface* _pItem);
 // The hero behind an object, or null (without a report) when it is none.

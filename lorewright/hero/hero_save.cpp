@@ -27,46 +27,80 @@ constexpr const char* kSexKey = "Sex";
 constexpr const char* kFemale = "Female";
 constexpr const char* kMale = "Male";
 
-// One item of an inventory line.
-struct ItemSpec {
-  std::string m_sName;
-  int m_iPieces = 0;
-  int m_iX = -1, m_iY = -1;
-  uint32_t m_uSeed = 0;
-  int m_iState = -1;
-};
-
-// The text between the first _cOpen and the first _cClose after it; false
-// when the part is missing.
-bool FindPart(const std::string& _sText, char _cOpen, char _cClose, std::string* _pInner) {
+// The text between the first _cOpen and the first _cClose after it. Returns
+// 0 when the part is absent, 1 when it was found, -1 when it is opened but
+// never closed.
+int FindPart(const std::string& _sText, char _cOpen, char _cClose, std::string* _pInner) {
   const size_t o = _sText.find(_cOpen);
-  if (o == std::string::npos) return false;
+  if (o == std::string::npos) return 0;
   const size_t c = _sText.find(_cClose, o + 1);
-  if (c == std::string::npos) return false;
+  if (c == std::string::npos) return -1;
   *_pInner = _sText.substr(o + 1, c - o - 1);
+  return 1;
+}
+
+// A whole decimal number (blanks before it, a sign); false for anything else.
+bool ReadNumber(const std::string& _sText, int* _piValue) {
+  size_t i = _sText.find_first_not_of(" \t");
+  if (i == std::string::npos) return false;
+  if (_sText[i] == '+' || _sText[i] == '-') ++i;
+  if (i >= _sText.size()) return false;
+  for (size_t k = i; k < _sText.size(); ++k) {
+    if (_sText[k] < '0' || _sText[k] > '9') return false;
+  }
+  *_piValue = TextToInt(_sText.c_str());
   return true;
 }
 
-ItemSpec ParseItemSpec(const std::string& _sText) {
-  ItemSpec spec;
-  spec.m_sName = _sText.substr(0, _sText.find_first_of("[<({"));
+}  // namespace
+
+bool ParseItemSpec(const char* _sText, qItemSpec* _pSpec) {
+  if (!_pSpec) return false;
+  *_pSpec = qItemSpec();
+  if (!_sText) return false;
+  const std::string text = _sText;
+  _pSpec->m_sName = text.substr(0, text.find_first_of("[<({"));
+  bool bGood = !_pSpec->m_sName.empty();
   std::string inner;
-  if (FindPart(_sText, '[', ']', &inner) && !inner.empty()) spec.m_iPieces = TextToInt(inner.c_str());
-  if (FindPart(_sText, '<', '>', &inner) && !inner.empty()) {
-    // The column ends at the first comma of the text, which must lie inside.
-    const size_t o = _sText.find('<');
-    const size_t comma = _sText.find(',');
-    const size_t c = _sText.find('>', o + 1);
-    if (comma != std::string::npos && comma > o && comma < c) {
-      spec.m_iX = TextToInt(_sText.substr(o + 1, comma - o - 1).c_str());
-      spec.m_iY = TextToInt(_sText.substr(comma + 1, c - comma - 1).c_str());
+  int found = FindPart(text, '[', ']', &inner);
+  if (found == 1 && !inner.empty()) bGood &= ReadNumber(inner, &_pSpec->m_iPieces);
+  bGood &= found >= 0;
+  found = FindPart(text, '<', '>', &inner);
+  if (found == 1 && !inner.empty()) {
+    // The column ends at the comma; without one the item has no cell.
+    const size_t comma = inner.find(',');
+    int x = -1, y = -1;
+    if (comma != std::string::npos && ReadNumber(inner.substr(0, comma), &x) &&
+        ReadNumber(inner.substr(comma + 1), &y)) {
+      _pSpec->m_iX = x;
+      _pSpec->m_iY = y;
+    } else {
+      bGood = false;
     }
   }
-  if (FindPart(_sText, '(', ')', &inner) && !inner.empty()) spec.m_uSeed = ParseSeed(inner.c_str());
+  bGood &= found >= 0;
+  found = FindPart(text, '(', ')', &inner);
+  if (found == 1 && !inner.empty()) {
+    int seed = 0;
+    if (ReadNumber(inner, &seed))
+      _pSpec->m_uSeed = ParseSeed(inner.c_str());
+    else
+      bGood = false;
+  }
+  bGood &= found >= 0;
   // Empty braces give the state 0.
-  if (FindPart(_sText, '{', '}', &inner)) spec.m_iState = TextToInt(inner.c_str());
-  return spec;
+  found = FindPart(text, '{', '}', &inner);
+  if (found == 1) {
+    if (inner.empty())
+      _pSpec->m_iState = 0;
+    else
+      bGood &= ReadNumber(inner, &_pSpec->m_iState);
+  }
+  bGood &= found >= 0;
+  return bGood;
 }
+
+namespace {
 
 void AppendFormat(std::string& _Out, const char* _sFormat, int _iValue) {
   char buf[32];
@@ -114,7 +148,10 @@ bool qRPGHero::ParseStringCommand(const char* _sKey, int _iCount, const char* co
 
 void qRPGHero::ReadInvItem(const char* _sSpec, int _iInv) {
   if (!_sSpec) return;
-  const ItemSpec spec = ParseItemSpec(_sSpec);
+  qItemSpec spec;
+  // A part that cannot be read keeps its default; the item is still given.
+  if (!ParseItemSpec(_sSpec, &spec))
+    LogPrint(LT_INPTERR, "Bad item specification %s for hero %s", _sSpec, GetName() ? GetName() : "");
   qRPGFrameWorkIface* pFW = m_pOwnerFW ? m_pOwnerFW : m_pRPGFrameWork;
   if (!pFW) return;
   // A new implant rolls its skills from the seed saved with it.
