@@ -212,12 +212,13 @@ qInventoryItemIface* qInvServer::BuyItem(qInventoryItemIface* _pItem, float _fX,
     if (m_pTradeHandler) m_pTradeHandler->OnBought(pPlaced);
   } else {
     pHero->BuyItem(pItem, false, &pPlaced, -1);
-    if (pPlaced) pItem = pPlaced;
     if (m_pTradeHandler) m_pTradeHandler->OnBought(pPlaced);
+    // Without a bought copy the shop's own item stays on its shelf.
+    pItem = pPlaced;
     qInventory3D* pCells = m_apInvCells[target];
-    result = pCells->DropAt(pItem, _fX, _fY);
+    result = pItem ? pCells->DropAt(pItem, _fX, _fY) : ITEM_ADDEDNOT;
     const bool bWholeMerge = (result & ITEM_MERGED) && (result & ITEM_ADDEDFULL);
-    if (!bWholeMerge) {
+    if (pItem && !bWholeMerge) {
       qInventoryItem* pReplaced = (result & ITEM_ADDEDFULL) && !(result & ITEM_MERGED) ? pCells->GetItemUnder() : nullptr;
       if (pReplaced && !(m_apInv[INV_MAIN]->AddItemDefault(pReplaced, nullptr) & ITEM_ADDEDFULL)) {
         // The backpack cannot take the replaced item: the drop is undone.

@@ -8,6 +8,7 @@
 
 #include "lorewright/hero/hero.h"
 #include "lorewright/inventory/inventory_3d.h"
+#include "lorewright/rpg/rpg_object_factory.h"
 #include "platform/base/clock.h"
 #include "tests/lorewright/support/hero_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -187,6 +188,19 @@ TEST_F(InvScreen, ABoughtCopyThatFindsNoPlaceIsPaidBack) {
   EXPECT_EQ(calls, (CallLog{"Trade.OnBought Magnum", "Notifier.Message 1 0"}));
   EXPECT_EQ(CountReports("0"), 1);
   EXPECT_EQ(CellOf(magnum, INV_SHOP), std::make_pair(0, 0));
+}
+
+TEST_F(InvScreen, WithoutABoughtCopyTheShopsItemStaysOnItsShelf) {
+  hero->SetParam(qRPGHero::PARAM_MONEY, 1000);
+  qRPGBaseObject* magnum = PutAt("Magnum", INV_SHOP, 0, 0);
+  calls.clear();
+  // No weapon can be made: the copy fails and the payment comes back.
+  qScopedRPGObjectCreator noWeapons(TYPE_WEAPON, nullptr);
+  EXPECT_EQ(server->BuyItem(magnum, X(INV_MAIN, 1), Y(INV_MAIN, 1)), nullptr);
+  EXPECT_EQ(hero->GetMoney(), 1000);
+  EXPECT_EQ(CellOf(magnum, INV_SHOP), std::make_pair(0, 0));
+  EXPECT_EQ(hero->GetInv(INV_MAIN)->GetItemsCnt(), 0);
+  EXPECT_EQ(calls, (CallLog{"Trade.OnBought -", "Notifier.Message 1 0"}));
 }
 
 class GroundPickup : public InvScreen {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "lorewright/campaign/campaign.h"
+#include "lorewright/hero/hero.h"
+#include "lorewright/hero/inv_server.h"
 #include "lorewright/iniparser/item_info.h"
 #include "lorewright/inventory/inventory_3d.h"
 #include "lorewright/items/ammo.h"
@@ -122,6 +124,21 @@ std::vector<ClassCase> Classes() {
   v.push_back(ItemClass<qRPGHeroBase, qRPGHeroBaseIface>(
       "qRPGHeroBase", [] { return new qRPGHeroBase(TYPE_HERO, qRPGHeroBase::HERO_PARAMS_COUNT); },
       {{3, Face<qRPGHeroBase, qRPGHeroBaseIface>()}}));
+  // The hero: its own interface, its item-taker face and its class id, then
+  // the hero base and what every role-playing object answers.
+  v.push_back(ItemClass<qRPGHero, qRPGHeroIface>(
+      "qRPGHero", [] { return new qRPGHero(nullptr); },
+      {{0, Face<qRPGHero, qRPGHeroIface>()},
+       {1, Face<qRPGHero, qItemTaker>()},
+       {52, Face<qRPGHero, qRPGHero>()},
+       {3, Face<qRPGHero, qRPGHeroBaseIface>()}}));
+  // The inventory server answers its interface, then its reference list.
+  auto invServer = [](qObject* o) { return static_cast<qInvServer*>(static_cast<qInvServerIface*>(o)); };
+  v.push_back({"qInvServer", [] { return static_cast<qObject*>(static_cast<qInvServerIface*>(new qInvServer())); },
+               {{31, [](qObject* o) { return static_cast<void*>(o); }},
+                {2, [invServer](qObject* o) {
+                   return static_cast<void*>(static_cast<qRefObjectIface*>(&invServer(o)->GetRefObject()));
+                 }}}});
   v.push_back(ItemClass<qRPGAmmo, qRPGAmmoIface>("qRPGAmmo", [] { return new qRPGAmmo(); },
                                                  {{4, Face<qRPGAmmo, qRPGAmmoIface>()}, {45, Face<qRPGAmmo, qRPGAmmo>()}}));
   v.push_back(ItemClass<qRPGEquip, qRPGEquipIface>("qRPGEquip", [] { return new qRPGEquip(); },
