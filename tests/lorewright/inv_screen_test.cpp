@@ -280,3 +280,102 @@ TEST_F(GroundPickup, WhatTheHeroCannotTakeIsListedWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InvScreen, AWeaponPutOntoTheOneInItsSlotSwapsPlacesWithIt) {
+  qRPGBaseObject* shotgun = PutAt("Shotgun", INV_WEAPON_2, 0, 0);
+  qRPGBaseObject* sawnoff = PutAt("Sawnoff", INV_MAIN, 3, 2);  // 2 by 1
+  float cx = 0, cy = 0;
+  server->GetCellInv(INV_MAIN)->GetItemScreenPos(sawnoff, &cx, &cy, true);
+  ASSERT_EQ(server->PickItemAt(cx, cy), sawnoff);
+  EXPECT_EQ(server->PutTakenItem(X(INV_WEAPON_2, 0) + kCell / 2, Y(INV_WEAPON_2, 0), false), ITEM_ADDEDFULL);
+  EXPECT_EQ(hero->GetFirstItemOf(INV_WEAPON_2), static_cast<qInventoryItemIface*>(sawnoff));
+  // The old weapon went back to the cell the new one came from.
+  EXPECT_EQ(CellOf(shotgun, INV_MAIN), std::make_pair(3, 2));
+  EXPECT_EQ(server->GetTakenItem(), nullptr);
+  EXPECT_EQ(calls, CallLog{});
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(InvScreen, AForcedPutDownEndsInTheHeroTheGroundListOrTheWorld) {
+  // Handed over with no place of its own and refused outside: the hero takes it.
+  qRPGBaseObject* magnum = Clone("Magnum");
+  EXPECT_TRUE(server->SetTakenItem(magnum, false));
+  EXPECT_EQ(server->PutTakenItem(5000, 5000, false), ITEM_ADDEDNOT);
+  EXPECT_EQ(server->GetTakenItem(), magnum);
+  EXPECT_EQ(server->PutTakenItem(5000, 5000, true), ITEM_ADDEDFULL);
+  EXPECT_EQ(hero->GetFirstItemOf(INV_WEAPON_1), static_cast<qInventoryItemIface*>(magnum));
+  EXPECT_EQ(calls, (CallLog{"Trade.DropOutside Magnum 5000 5000 0", "Trade.DropOutside Magnum 5000 5000 0"}));
+  calls.clear();
+  // A second magnum finds the slot taken and the backpack full: it is listed
+  // on the ground, which puts it into the world.
+  while (hero->GetInv(INV_MAIN)->AddItemDefault(Clone("Key"), nullptr) & ITEM_ADDEDFULL) {
+  }
+  qRPGBaseObject* second = Clone("Magnum");
+  server->SetTakenItem(second, false);
+  EXPECT_EQ(server->PutTakenItem(5000, 5000, true), ITEM_ADDEDFULL);
+  EXPECT_EQ(second->GetInventoryNum(), INV_GRND);
+  EXPECT_EQ(calls, (CallLog{"Trade.DropOutside Magnum 5000 5000 0", "Ground.DropToGround Magnum"}));
+  EXPECT_TRUE(Reports().empty());
+  calls.clear();
+  // With the ground list full too, only the world is left; a world that
+  // refuses leaves the item in the hand rather than losing it.
+  while (hero->GetInv(INV_GRND)->AddItemDefault(Clone("Key"), nullptr) & ITEM_ADDEDFULL) {
+  }
+  calls.clear();
+  qRPGBaseObject* third = Clone("Magnum");
+  server->SetTakenItem(third, false);
+  ground.dropSucceeds = false;
+  EXPECT_EQ(server->PutTakenItem(5000, 5000, true), ITEM_ADDEDNOT);
+  EXPECT_EQ(server->GetTakenItem(), third);
+  EXPECT_EQ(CountReports("buff"), 1);
+  ground.dropSucceeds = true;
+  EXPECT_EQ(server->PutTakenItem(5000, 5000, true), ITEM_ADDEDFULL);
+  EXPECT_EQ(server->GetTakenItem(), nullptr);
+  EXPECT_EQ(calls, (CallLog{"Trade.DropOutside Magnum 5000 5000 0", "Ground.DropToGround Magnum",
+                            "Trade.DropOutside Magnum 5000 5000 0", "Ground.DropToGround Magnum"}));
+}
+
+TEST_F(InvScreen, QuickMoveBetweenTheBackpackAndTheSlots) {
+  qRPGBaseObject* sawnoff = PutAt("Sawnoff", INV_MAIN, 0, 0);
+  EXPECT_FALSE(server->QuickMove(sawnoff));
+  EXPECT_EQ(hero->GetFirstItemOf(INV_WEAPON_2), static_cast<qInventoryItemIface*>(sawnoff));
+  // A second weapon of the kind is exchanged with the one in the slot.
+  qRPGBaseObject* shotgun = PutAt("Shotgun", INV_MAIN, 4, 3);
+  EXPECT_FALSE(server->QuickMoveAt(X(INV_MAIN, 4), Y(INV_MAIN, 3)));
+  EXPECT_EQ(hero->GetFirstItemOf(INV_WEAPON_2), static_cast<qInventoryItemIface*>(shotgun));
+  EXPECT_EQ(sawnoff->GetInventoryNum(), INV_MAIN);
+  // From a slot, back into the backpack.
+  EXPECT_FALSE(server->QuickMove(shotgun));
+  EXPECT_EQ(shotgun->GetInventoryNum(), INV_MAIN);
+  EXPECT_EQ(hero->GetInv(INV_WEAPON_2)->GetItemsCnt(), 0);
+  // Plain objects and shop items stay where they are.
+  qRPGBaseObject* key = PutAt("Key", INV_MAIN, 7, 0);
+  qRPGBaseObject* shop = PutAt("Minigun", INV_SHOP, 0, 0);
+  server->QuickMove(key);
+  server->QuickMove(shop);
+  EXPECT_EQ(key->GetInventoryNum(), INV_MAIN);
+  EXPECT_EQ(shop->GetInventoryNum(), INV_SHOP);
+  EXPECT_FALSE(server->QuickMoveAt(5000, 5000));
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(InvScreen, PointsFindInventoriesItemsAndDropTargets) {
+  qRPGBaseObject* clip = PutAt("Clip", INV_MAIN, 1, 1);
+  EXPECT_EQ(server->GetInvAtPoint(X(INV_MAIN, 5), Y(INV_MAIN, 3)), hero->GetInv(INV_MAIN));
+  EXPECT_EQ(server->GetInvAtPoint(X(INV_SHOP, 2), Y(INV_SHOP, 2)), hero->GetInv(INV_SHOP));
+  EXPECT_EQ(server->GetInvAtPoint(5000, 5000), nullptr);
+  EXPECT_EQ(server->GetItemAtPoint(X(INV_MAIN, 1), Y(INV_MAIN, 1)), static_cast<qInventoryItemIface*>(clip));
+  EXPECT_EQ(server->GetItemAtPoint(X(INV_MAIN, 2), Y(INV_MAIN, 1)), nullptr);
+  EXPECT_EQ(clip->GetInventoryNum(), INV_MAIN);  // looking takes nothing out
+  qRPGBaseObject* pistol = Clone("Pistol");
+  qInventoryItemIface* under = nullptr;
+  EXPECT_EQ(server->FindDropTarget(pistol, X(INV_WEAPON_1, 0), Y(INV_WEAPON_1, 0), &under), INV_WEAPON_1);
+  EXPECT_EQ(server->FindDropTarget(pistol, X(INV_WEAPON_2, 0), Y(INV_WEAPON_2, 0), &under), -1);
+  EXPECT_TRUE(server->CanAddTo(INV_WEAPON_1, pistol));
+  EXPECT_FALSE(server->CanAddTo(INV_ARMOR, pistol));
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
