@@ -379,3 +379,36 @@ TEST_F(InvScreen, PointsFindInventoriesItemsAndDropTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InvScreen, APartMergeSendsTheRestBackToItsCell) {
+  qRPGBaseObject* stack = PutAt("Clip", INV_MAIN, 5, 3);
+  stack->SetNumInCell(90);  // room for 10 more
+  qRPGBaseObject* clip = PutAt("Clip", INV_MAIN, 2, 0);
+  clip->SetNumInCell(30);
+  ASSERT_EQ(server->PickItemAt(X(INV_MAIN, 2), Y(INV_MAIN, 0)), clip);
+  const int r = server->PutTakenItem(X(INV_MAIN, 5), Y(INV_MAIN, 3), false);
+  EXPECT_EQ(r, ITEM_MERGED | ITEM_ADDEDPART);
+  EXPECT_EQ(stack->GetNumInCell(), 100);
+  EXPECT_EQ(clip->GetNumInCell(), 20);
+  EXPECT_EQ(CellOf(clip, INV_MAIN), std::make_pair(2, 0));
+  EXPECT_EQ(server->GetTakenItem(), nullptr);
+  EXPECT_EQ(hero->GetMoney(), 100);
+  EXPECT_EQ(calls, CallLog{});
+  EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(InvScreen, AReturnedItemLandsOnItsOwnCellsWhereverItWasGrabbed) {
+  qRPGBaseObject* sawnoff = PutAt("Sawnoff", INV_MAIN, 3, 2);  // 2 by 1
+  float cx = 0, cy = 0;
+  server->GetCellInv(INV_MAIN)->GetItemScreenPos(sawnoff, &cx, &cy, true);
+  // Grabbed near its right end, almost a cell off its centre.
+  ASSERT_EQ(server->PickItemAt(cx + 30, cy + 10), sawnoff);
+  EXPECT_EQ(server->ReturnTakenItem(), ITEM_ADDEDFULL);
+  EXPECT_EQ(CellOf(sawnoff, INV_MAIN), std::make_pair(3, 2));
+  EXPECT_EQ(server->GetTakenItem(), nullptr);
+  EXPECT_TRUE(Reports().empty());
+}
+
+}  // namespace
