@@ -1,6 +1,7 @@
 #include "lorewright/hero/hero.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "lorewright/hero/game_parties.h"
@@ -223,7 +224,12 @@ int qRPGHero::ApplyDamage(int _iDamage) {
 
 int qRPGHero::TakeDamage(int _iDamage) {
   LW_VERIFY(_iDamage > 0, LT_ERR, "_iDamage > 0");
-  int damage = m_bInvulnerable ? 0 : static_cast<int>(static_cast<float>(_iDamage) * m_fDamageFactor + 0.5f);
+  // A factor the game sets too large (or not a number) never overflows the
+  // conversion: the damage is held to the integer range, NaN gives 0.
+  const double scaled = static_cast<double>(_iDamage) * static_cast<double>(m_fDamageFactor) + 0.5;
+  int damage = 0;
+  if (!m_bInvulnerable && scaled == scaled)
+    damage = scaled >= 2147483647.0 ? INT_MAX : scaled <= -2147483648.0 ? INT_MIN : static_cast<int>(scaled);
   qInventoryItemIface* pArmor = GetArmor();
   qInventoryItemIface* pUsable = pArmor && CanUse(pArmor) ? pArmor : nullptr;
   if (pUsable) {

@@ -2,6 +2,8 @@
 // level through the script hooks, the changed flags, the dirty-item list, the
 // values answered beyond the stored parameters, damage, medkits and equipment
 // use with a recording body, and copying a hero.
+#include <climits>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,19 @@ TEST_F(Hero, ResistanceOutsideZeroToHundredIsReportedAndHeld) {
   EXPECT_EQ(hero->TakeDamage(10), 0);  // not -5: damage never heals
   EXPECT_EQ(hero->GetHp(), 100);
   EXPECT_EQ(CountReports("resist >= 0 && resist <= 100"), 1);
+}
+
+TEST_F(Hero, AnyDamageFactorGivesAWholeDamage) {
+  WithHost(100);
+  hero->RestoreHp();
+  struct Case {
+    float factor;
+    int damage;
+  } cases[] = {{1e12f, INT_MAX}, {-1e12f, INT_MIN}, {std::numeric_limits<float>::quiet_NaN(), 0}, {2.0f, 20}};
+  for (const Case& c : cases) {
+    hero->SetDamageFactor(c.factor);
+    EXPECT_EQ(hero->TakeDamage(10), c.damage) << c.factor;
+  }
 }
 
 TEST_F(Hero, AWaitingMedkitIsUsedWhenItsTimeComes) {
