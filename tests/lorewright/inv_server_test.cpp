@@ -318,6 +318,27 @@ TEST_F(InvServer, FindingItemsAcrossTheHerosInventories) {
   EXPECT_EQ(srv->GetBestWeapon(true), shotgun);  // the only one
 }
 
+TEST_F(InvServer, ChangedFlagsAreTakenOneInventoryAtATime) {
+  while (srv->TakeChanged()) {
+  }
+  Inv(INV_WEAPON_2)->SetChanged();
+  Inv(INV_ARMOR)->SetChanged();
+  Inv(INV_SHOP)->SetChanged();  // not the hero's own: never asked
+  EXPECT_TRUE(srv->TakeChanged());
+  EXPECT_TRUE(Inv(INV_ARMOR)->TakeChanged());  // left as it was
+  EXPECT_FALSE(srv->TakeChanged());
+  EXPECT_TRUE(Inv(INV_SHOP)->TakeChanged());
+}
+
+TEST_F(InvServer, CanTakeItemGivesTheFirstWholeAnswerOrTheLast) {
+  EXPECT_EQ(srv->CanTakeItem(Find("Vest"), true), ITEM_ADDEDFULL);
+  srv->GiveItem(Find("Vest"), nullptr);
+  // The backpack still takes a second one.
+  EXPECT_EQ(srv->CanTakeItem(Find("Plate"), true), ITEM_ADDEDFULL);
+  FillBackpack(0);
+  EXPECT_EQ(srv->CanTakeItem(Find("Plate"), true), ITEM_ADDEDNOT);
+}
+
 TEST_F(InvServer, InventoryLookUpsOutsideTheTableGiveNone) {
   srv->GiveItem(Find("Vest"), nullptr);
   EXPECT_NE(srv->GetArmor(), nullptr);
