@@ -168,7 +168,9 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
   DWORD pos = 0;
   for (const auto& item : items) {
     if (pos + item.size() + 1 > size - 1) {
-      DWORD room = size - 2 - pos;
+      // What is left before the final two zeros; none when the last name
+      // filled the buffer up to its last byte.
+      DWORD room = pos < size - 2 ? size - 2 - pos : 0;
       std::memcpy(buffer + pos, item.data(), room);
       buffer[size - 2] = '\0';
       buffer[size - 1] = '\0';

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/settings/profile.h"
@@ -107,6 +109,14 @@ TEST_F(Profile, KeyAndSectionListsEndInADoubleZero) {
   n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 8, file_);
   EXPECT_EQ(n, 6u) << "a list that does not fit gives size - 2";
   EXPECT_EQ(std::string(buf, 8), std::string("Game\0g\0\0", 8));
+  // A first name that fills the buffer up to its last byte: the next one gets no room at all.
+  std::fill(std::begin(buf), std::end(buf), '\x7F');
+  n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 6, file_);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::string(buf, 7), std::string("Game\0\0\x7F", 7));
+  std::fill(std::begin(buf), std::end(buf), '\x7F');
+  EXPECT_EQ(plat::GetPrivateProfileSection("Spaced Section", buf, 5, file_), 4u) << "a list that just fits";
+  EXPECT_EQ(std::string(buf, 6), std::string("x=1\0\0\x7F", 6));
 }
 
 TEST_F(Profile, SectionsAreListedLineByLine) {
