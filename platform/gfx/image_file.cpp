@@ -95,6 +95,9 @@ bool DecodeBmp(std::string_view b, Image& img, std::string& error) {
     return error = "BMP: compression " + std::to_string(compression) + " is not read", false;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
     return error = "BMP: " + std::to_string(bpp) + " bits per pixel is not read", false;
+  // Bit fields describe 16- and 32-bit pixels; other depths with them are malformed.
+  if (compression != 0 && bpp != 16 && bpp != 32)
+    return error = "BMP: bit fields with " + std::to_string(bpp) + " bits per pixel", false;
   size_t stride = (size_t(w) * size_t(bpp) + 31) / 32 * 4;
   if (dataOffset > n || stride * size_t(h) > n - dataOffset) return error = "BMP: truncated pixel data", false;
   int W = int(w), H = int(h);
@@ -196,9 +199,12 @@ bool DecodeTga(std::string_view b, Image& img, std::string& error) {
   }
   int pixelBytes = (bpp + 7) / 8;
   size_t total = size_t(W) * size_t(H);
+  // The pixels must fit in what is left before they are allocated: a run
+  // packet gives at most 128 pixels for its header byte and one pixel.
+  size_t least = rle ? (total + 127) / 128 * (1 + size_t(pixelBytes)) : total * size_t(pixelBytes);
+  if (at > n || least > n - at) return error = "TGA: truncated pixel data", false;
   std::vector<uint8_t> raw(total * size_t(pixelBytes));
   if (!rle) {
-    if (at + raw.size() > n) return error = "TGA: truncated pixel data", false;
     std::memcpy(raw.data(), d + at, raw.size());
   } else {
     size_t out = 0;

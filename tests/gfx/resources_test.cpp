@@ -9,6 +9,7 @@
 #include "platform/base/paths.h"
 #include "platform/gfx/d3dx9.h"
 #include "platform/gfx/font_match.h"
+#include "platform/gfx/image_file.h"
 #include "platform/gfx/pixel_format.h"
 #include "tests/gfx/gfx_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -277,6 +278,53 @@ TEST_F(ImageFiles, BrokenFilesFailCleanly) {
   ASSERT_TRUE(plat::WriteFileAtomic("junk.bmp", "BM junk"));
   EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("junk.bmp", &info)));
   EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("missing.png", &info)));
+}
+
+// Hand-made headers whose fields disagree with the pixels they describe.
+std::string Le(uint32_t v, int bytes) {
+  std::string s;
+  for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::string BmpFile(int width, int height, int bpp, uint32_t compression, const std::string& masks,
+                    size_t pixelBytes) {
+  std::string info = Le(40, 4) + Le(uint32_t(width), 4) + Le(uint32_t(height), 4) + Le(1, 2) + Le(uint32_t(bpp), 2) +
+                     Le(compression, 4) + Le(0, 4) + Le(2835, 4) + Le(2835, 4) + Le(0, 4) + Le(0, 4);
+  uint32_t offset = uint32_t(14 + info.size() + masks.size());
+  return "BM" + Le(offset + uint32_t(pixelBytes), 4) + Le(0, 4) + Le(offset, 4) + info + masks +
+         std::string(pixelBytes, '\x55');
+}
+
+TEST(ImageDecoders, HeadersThatDisagreeWithThePixelsFail) {
+  std::string rgbMasks = Le(0xFF0000, 4) + Le(0xFF00, 4) + Le(0xFF, 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      // Bit fields describe 16- or 32-bit pixels only; 24-bit rows are narrower than 32-bit reads.
+      {"24-bit bit fields", BmpFile(16, 1, 24, 3, rgbMasks, 48)},
+      {"8-bit bit fields", BmpFile(4, 1, 8, 3, rgbMasks, 4)},
+      {"pixels cut short", BmpFile(16, 2, 32, 0, "", 16 * 4)},
+      // A TGA header of 4096 x 4096 pixels with no pixels behind it, plain and run-length coded.
+      {"TGA without pixels", std::string("\0\0\x02", 3) + std::string(9, '\0') + Le(4096, 2) + Le(4096, 2) + "\x20\x08"},
+      {"TGA runs cut short",
+       std::string("\0\0\x0A", 3) + std::string(9, '\0') + Le(4096, 2) + Le(4096, 2) + "\x20\x08" +
+           std::string(100, '\xFF')},
+  };
+  for (const Case& c : cases) {
+    plat::gfx::Image img;
+    std::string error;
+    EXPECT_FALSE(plat::gfx::DecodeImage(c.bytes, img, error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+  }
+  // The same layouts with the fields in agreement decode.
+  for (const std::string& good : {BmpFile(16, 1, 32, 3, rgbMasks, 64), BmpFile(16, 2, 24, 0, "", 96)}) {
+    plat::gfx::Image img;
+    std::string error;
+    EXPECT_TRUE(plat::gfx::DecodeImage(good, img, error)) << error;
+    EXPECT_EQ(img.width, 16);
+  }
 }
 
 TEST_F(ImageFiles, ScreenshotBmpReadsBackWithAnotherDecoder) {
