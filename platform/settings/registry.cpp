@@ -26,6 +26,9 @@ namespace {
 
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
+// Keys nest at most this deep below their root, as in the system's registry;
+// the store's walks over the tree recurse once per level.
+constexpr size_t kMaxKeyDepth = 512;
 
 struct Value {
   std::string name;
@@ -365,7 +368,7 @@ class Store {
           int root = -1;
           for (int i = 0; i < kRootCount && !parts.empty(); ++i)
             if (parts[0] == kRoots[i].name) root = i;
-          ok = root >= 0;
+          ok = root >= 0 && parts.size() - 1 <= kMaxKeyDepth;
           if (ok) {
             Key* k = &roots_[root];
             for (size_t i = 1; i < parts.size() && ok; ++i) {
@@ -458,6 +461,7 @@ LONG OpenOrCreate(HKEY parent, std::string_view subKey, HKEY* result, bool creat
   for (const auto& p : parts)
     if (p.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
   return WithKey(parent, [&](Store& s, Key& parentKey, KeyPlace& place) {
+    if (create && place.path.size() + parts.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     Key* k = &parentKey;
     bool created = false;
     for (const auto& p : parts) {

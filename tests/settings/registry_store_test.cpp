@@ -228,6 +228,31 @@ TEST_F(RegistryStore, BadLinesOfTheFileAreSkippedAndTheRestKept) {
   plat::RegCloseKey(k);
 }
 
+TEST_F(RegistryStore, KeysNestedDeeperThanTheStoreAllowsAreRefused) {
+  std::string deep = "[HKEY_CURRENT_USER";
+  for (int i = 0; i < 200000; ++i) deep += "\\k";
+  dir_.Write("registry.reg", "[HKEY_CURRENT_USER\\A]\n\"x\"=dword:00000001\n" + deep + "]\n\"y\"=dword:00000002\n");
+  Reload();
+  HKEY k = nullptr;
+  ASSERT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "A", &k), ERROR_SUCCESS);
+  EXPECT_EQ(Query(k, "x"), std::string("\x01\0\0\0", 4));
+  DWORD v = 3;
+  EXPECT_EQ(plat::RegSetValue(k, "z", REG_DWORD, &v, 4), ERROR_SUCCESS);
+  plat::RegCloseKey(k);
+  EXPECT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "k", &k), ERROR_FILE_NOT_FOUND);
+
+  std::string path = "k";
+  for (int i = 1; i < 512; ++i) path += "\\k";
+  k = Create(HKEY_CURRENT_USER, path.c_str());
+  HKEY deeper = nullptr;
+  EXPECT_EQ(plat::RegCreateKey(k, "one more", &deeper), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(deeper, nullptr);
+  plat::RegCloseKey(k);
+  Reload();
+  ASSERT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, path, &k), ERROR_SUCCESS);
+  plat::RegCloseKey(k);
+}
+
 TEST_F(RegistryStore, AFailedWriteChangesNothing) {
   HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
   SetText(k, "x", "kept");
