@@ -356,7 +356,11 @@ class Parser {
     return true;
   }
 
-  bool MenuItems(std::vector<MenuTemplateItem>* items, const std::string& name) {
+  // Pop-ups nest at most this deep; each level is one more call here and in
+  // the menu that is built from the template.
+  static constexpr int kMaxMenuDepth = 64;
+
+  bool MenuItems(std::vector<MenuTemplateItem>* items, const std::string& name, int depth = 0) {
     while (true) {
       if (!NextLine()) return Fail("menu '" + name + "' has no end");
       if (!error_.empty()) return false;
@@ -370,6 +374,7 @@ class Parser {
         items->push_back(std::move(it));
         continue;
       } else if (w == "popup") {
+        if (depth >= kMaxMenuDepth) return Fail("pop-ups nested too deeply");
         it.flags = MF_POPUP;
         if (!Text(1, &it.text, "the pop-up's text")) return false;
         flagsFrom = 2;
@@ -394,7 +399,7 @@ class Parser {
           return Fail("unknown menu flag '" + f + "'");
       }
       if (it.flags & MF_POPUP)
-        if (!MenuItems(&it.popup, name)) return false;
+        if (!MenuItems(&it.popup, name, depth + 1)) return false;
       items->push_back(std::move(it));
     }
   }

@@ -1,6 +1,8 @@
 // The resource script reader.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/resources.h"
 #include "tests/support/temp_dir.h"
@@ -47,9 +49,16 @@ bitmap 115 "toolbar.bmp"
   EXPECT_EQ(ResourceKey("unit_property"), "UNIT_PROPERTY");
 }
 
+std::string NestedPopups(int depth) {
+  std::string text = "menu M\n";
+  for (int i = 0; i < depth; ++i) text += "popup \"p\"\n";
+  for (int i = 0; i < depth; ++i) text += "end\n";
+  return text + "end\n";
+}
+
 TEST(ResourceScriptTest, MalformedScriptsNameTheLineAndLoadNothing) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* where;
   } cases[] = {
       {"dialog A 0 0 10\nend\n", ":1:"},
@@ -60,16 +69,21 @@ TEST(ResourceScriptTest, MalformedScriptsNameTheLineAndLoadNothing) {
       {"accelerators T\n  VK_F99 1\nend\n", ":2:"},
       {"strings\n  12 text\nend\n", ":2:"},
       {"widget X\n", ":1:"},
+      {NestedPopups(200000), ":66:"},  // refused before the nest exhausts the stack
+      {NestedPopups(65), ":66:"},      // pop-ups nest 64 deep at most
   };
   for (const Case& c : cases) {
     ResourceSet set;
     set.strings[1] = "kept";
     std::string error;
-    EXPECT_FALSE(ParseResourceScript(c.text, "bad.rc", &set, &error)) << c.text;
+    EXPECT_FALSE(ParseResourceScript(c.text, "bad.rc", &set, &error)) << c.text.substr(0, 80);
     EXPECT_NE(error.find(c.where), std::string::npos) << error;
     EXPECT_NE(error.find("bad.rc"), std::string::npos) << error;
     EXPECT_EQ(set.strings.at(1), "kept");  // the output is untouched
   }
+  ResourceSet set;
+  std::string error;
+  EXPECT_TRUE(ParseResourceScript(NestedPopups(64), "deep.rc", &set, &error)) << error;
 }
 
 TEST(ResourceScriptTest, LoadingAFileKeepsTheOldResourcesWhenItIsBad) {
