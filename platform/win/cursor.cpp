@@ -41,7 +41,11 @@ HCURSOR Add(CursorShape shape) {
   return reinterpret_cast<HCURSOR>(h);
 }
 
-Slot* Lookup(HCURSOR h) { return C().table.Get(reinterpret_cast<uintptr_t>(h)); }
+Slot* Lookup(HCURSOR h) {
+  Slot* s = C().table.Get(reinterpret_cast<uintptr_t>(h));
+  if (!s && h) Log("stale or invalid cursor handle");
+  return s;
+}
 
 bool Fail(std::string* error, const std::string& what) {
   if (error) *error = what;

@@ -69,6 +69,12 @@ struct GdiState {
 GdiState& G();
 
 GdiObject* Obj(HGDIOBJ h) { return G().objects.Get(reinterpret_cast<uintptr_t>(h)); }
+// An object a caller names: a stale or forged handle is reported.
+GdiObject* Named(HGDIOBJ h) {
+  GdiObject* o = Obj(h);
+  if (!o && h) Log("stale or invalid GDI object handle");
+  return o;
+}
 Dc* DcOf(HDC h) {
   Dc* d = G().dcs.Get(reinterpret_cast<uintptr_t>(h));
   if (!d && h) Log("stale or invalid device context");
@@ -335,7 +341,7 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const uint32_t* pixels) {
 }
 
 bool GetBitmapPixels(HBITMAP bitmap, std::vector<uint32_t>* pixels, int* width, int* height) {
-  GdiObject* o = Obj(reinterpret_cast<HGDIOBJ>(bitmap));
+  GdiObject* o = Named(reinterpret_cast<HGDIOBJ>(bitmap));
   if (!o || o->kind != ObjKind::Bitmap || !o->bitmap) return false;
   if (pixels) *pixels = o->bitmap->pixels;
   if (width) *width = o->bitmap->width;
@@ -350,7 +356,7 @@ HGDIOBJ GetStockObject(int index) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   Dc* d = DcOf(dc);
-  GdiObject* o = Obj(object);
+  GdiObject* o = Named(object);
   if (!d || !o) return nullptr;
   HGDIOBJ old = nullptr;
   switch (o->kind) {
@@ -371,7 +377,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 }
 
 bool DeleteObject(HGDIOBJ object) {
-  GdiObject* o = Obj(object);
+  GdiObject* o = Named(object);
   if (!o) return false;
   if (o->stock) return true;
   G().objects.Free(reinterpret_cast<uintptr_t>(object));

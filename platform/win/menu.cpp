@@ -359,6 +359,14 @@ bool ChooseMenuCommand(HWND hwnd, UINT id) {
 
 // ---- Accelerators ----
 
+namespace {
+AccelTable* AccelOf(HACCEL table) {
+  AccelTable* t = Accels().Get(reinterpret_cast<uintptr_t>(table));
+  if (!t && table) Log("stale or invalid accelerator table handle");
+  return t;
+}
+}  // namespace
+
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
   if (!entries || count <= 0) return nullptr;
   uintptr_t h = Accels().Add();
@@ -369,13 +377,13 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
 }
 
 bool DestroyAcceleratorTable(HACCEL table) {
-  if (!Accels().Get(reinterpret_cast<uintptr_t>(table))) return false;
+  if (!AccelOf(table)) return false;
   Accels().Free(reinterpret_cast<uintptr_t>(table));
   return true;
 }
 
 int CopyAcceleratorTable(HACCEL table, ACCEL* out, int count) {
-  AccelTable* t = Accels().Get(reinterpret_cast<uintptr_t>(table));
+  AccelTable* t = AccelOf(table);
   if (!t) return 0;
   if (!out) return static_cast<int>(t->entries.size());
   int n = std::min(count, static_cast<int>(t->entries.size()));
@@ -397,7 +405,7 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
 
 int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
   if (!hwnd || !msg) return 0;
-  AccelTable* t = Accels().Get(reinterpret_cast<uintptr_t>(table));
+  AccelTable* t = AccelOf(table);
   if (!t) return 0;
   UINT m = msg->message;
   if (m != WM_KEYDOWN && m != WM_SYSKEYDOWN && m != WM_CHAR && m != WM_SYSCHAR) return 0;

@@ -1,9 +1,14 @@
 // Windows, the queue and its pump, timers, focus and painting.
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
+#include "platform/win/menu.h"
+#include "platform/win/winlog.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/win_fixture.h"
 
@@ -58,6 +63,41 @@ TEST_F(WindowModelTest, DestroyReachesParentBeforeChildrenAndStaleHandlesResolve
   EXPECT_NE(again, parent);
   EXPECT_EQ(SendMessage(parent, WM_GETTEXTLENGTH, 0, 0), 0);
   EXPECT_FALSE(PostMessage(parent, WM_USER, 0, 0));
+}
+
+TEST_F(WindowModelTest, StaleObjectHandlesAreRefusedWithALoggedError) {
+  std::vector<std::string> lines;
+  WinLogSink old = SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  HCURSOR cursor = LoadCursor(nullptr, IDC_WAIT);
+  HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 2, 2);
+  ACCEL a{FVIRTKEY, VK_F9, 9};
+  HACCEL table = CreateAcceleratorTable(&a, 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_TRUE(cursor && bitmap && table && dc);
+  // Their slots are freed and taken again by new objects of the same kind.
+  ASSERT_TRUE(DeleteObject(bitmap));
+  ASSERT_TRUE(DestroyAcceleratorTable(table));
+  ASSERT_TRUE(CreateCompatibleBitmap(nullptr, 1, 1));
+  ASSERT_TRUE(CreateAcceleratorTable(&a, 1));
+  lines.clear();
+  HCURSOR forged = reinterpret_cast<HCURSOR>(reinterpret_cast<uintptr_t>(cursor) + 0x10000);
+  struct Case {
+    const char* what;
+    std::function<bool()> refused;
+  } cases[] = {
+      {"cursor", [&] { return !DestroyCursor(forged) && GetCursorShape(forged) == nullptr; }},
+      {"GDI object", [&] { return !DeleteObject(bitmap) && !SelectObject(dc, bitmap) && !GetBitmapPixels(bitmap, nullptr, nullptr, nullptr); }},
+      {"accelerator table", [&] { return CopyAcceleratorTable(table, nullptr, 0) == 0 && !DestroyAcceleratorTable(table); }},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    EXPECT_TRUE(c.refused()) << c.what;
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_NE(lines[0].find("stale"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.what), std::string::npos) << lines[0];
+  }
+  DeleteDC(dc);
+  SetWinLogSink(std::move(old));
 }
 
 TEST_F(WindowModelTest, PostedMessagesComeFirstThenQuitThenPaintThenTimers) {
