@@ -11,6 +11,8 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
@@ -229,24 +231,11 @@ LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The screenshot goes through a temporary file: a failed write leaves no
+// half-written picture in its place.
 bool SaveBmp(const char* path, const std::vector<uint32_t>& px, int w, int h) {
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  auto put32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-  auto put16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  uint32_t size = static_cast<uint32_t>(w * h * 4);
-  std::fwrite("BM", 1, 2, f);
-  put32(54 + size);
-  put32(0);
-  put32(54);
-  put32(40);
-  put32(static_cast<uint32_t>(w));
-  put32(static_cast<uint32_t>(-h));
-  put16(1);
-  put16(32);
-  for (int i = 0; i < 6; ++i) put32(0);
-  for (uint32_t p : px) put32(p);
-  return std::fclose(f) == 0;
+  if (w <= 0 || h <= 0 || px.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return false;
+  return WriteFileAtomic(path, gfx::EncodeBmp(px.data(), w, h, false));
 }
 
 }  // namespace
