@@ -71,12 +71,15 @@ class qInvNotifier {
   static constexpr int MSG_NOT_TAKEN = 4;   // an item on the ground could not be taken
   // Event code of a sale.
   static constexpr int EVENT_SOLD = 45;
+  // The mode's bit 2: a weapon the hero already has a better one of counts
+  // as taken (the game uses it up).
+  static constexpr int MODE_WEAPON_USED_UP = 1 << 2;
 
   virtual ~qInvNotifier() = default;
   virtual void OnPickedUp(qInventoryItemIface* _pObj, int _iPieces, float _fX, float _fY, float _fZ) = 0;
   virtual void Event(int _iCode, int _iArg) = 0;
   virtual void Message(int _iCode, int _iArg) = 0;
-  // The game mode's bits (bit 2: a weapon the hero does not need is used up).
+  // The game mode's bits (MODE_WEAPON_USED_UP).
   virtual int GetMode() = 0;
 };
 

@@ -297,7 +297,7 @@ int qInvServer::AutoEquip(qInventoryItemIface* _pItem) {
     const bool bGrnd = !pFound->CompareForTaker(pItem, false);
     return Exchange(pFound, pItem, bGrnd) ? slot : -1;
   }
-  if ((GetNotifierMode() & 2) && pItem->GetType() == TYPE_WEAPON && !pItem->IsInInventory()) return -2;
+  if ((GetNotifierMode() & qInvNotifier::MODE_WEAPON_USED_UP) && pItem->GetType() == TYPE_WEAPON && !pItem->IsInInventory()) return -2;
   return -1;
 }
 

@@ -385,7 +385,9 @@ TEST_F(InvServer, AWeaponTheGameModeUsesUpCountsAsPlaced) {
   Inv(INV_WEAPON_2)->AddItemDefault(sawnoff, nullptr);
   qRPGBaseObject* shotgun = New("Shotgun");
   EXPECT_EQ(srv->AutoEquip(shotgun), -1);
-  notifier.mode = 2;
+  notifier.mode = 3;  // bits 0 and 1 say nothing about it
+  EXPECT_EQ(srv->AutoEquip(shotgun), -1);
+  notifier.mode = 4;  // bit 2
   EXPECT_EQ(srv->AutoEquip(shotgun), -2);
   Inv(INV_MAIN)->AddItemDefault(shotgun, nullptr);
   EXPECT_EQ(srv->AutoEquip(shotgun), -1);  // it lies in an inventory
