@@ -202,7 +202,16 @@ void REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
   static BYTE data[kDumpDataRoom];
   for (DWORD index = 0;; ++index) {
     DWORD nameSize = kDumpNameRoom, dataSize = kDumpDataRoom, type = 0;
-    if (plat::RegEnumValue(key, index, name, &nameSize, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    name[0] = 0;
+    r = plat::RegEnumValue(key, index, name, &nameSize, &type, data, &dataSize);
+    if (r == ERROR_MORE_DATA) {
+      // A value whose name or data does not fit a record is left out; the
+      // values after it are still written.
+      name[kDumpNameRoom - 1] = 0;
+      Error(ERR_SAVE, Format("value %u '%s' in SaveToFile, too long", static_cast<unsigned>(index), name), r);
+      continue;
+    }
+    if (r != ERROR_SUCCESS) break;
     PutWord(dump, type);
     PutWord(dump, nameSize);
     dump.append(name, nameSize);
@@ -210,7 +219,7 @@ void REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
     dump.append(reinterpret_cast<const char*>(data), dataSize);
   }
   plat::RegCloseKey(key);
-  if (!fileName.IsEmpty()) plat::WriteFileAtomic(fileName.c_str(), dump);
+  if (!fileName.IsEmpty() && !plat::WriteFileAtomic(fileName.c_str(), dump)) Error(ERR_SAVE, fileName, 0);
 }
 
 void REGISTRY::RestoreFromFile(const STRING& subKeyName, const STRING& fileName) {

@@ -174,6 +174,30 @@ TEST_F(Registry, TheDumpFileHoldsOneRecordPerValue) {
   EXPECT_EQ(REGISTRY(std::string(kPath).append("\\Profile2").c_str()).GetInt("x", -1), -1);
 }
 
+TEST_F(Registry, ADumpSkipsOnlyTheValuesThatDoNotFitItsRecords) {
+  REGISTRY sub(std::string(kPath).append("\\Profile0").c_str());
+  sub.SetInt("First", 1);
+  const std::string blob(5000, 'b');  // more data than a record holds
+  sub.SetData("Blob", blob.data(), static_cast<int>(blob.size()));
+  sub.SetInt("Last", 2);
+  reg_.SaveToFile("Profile0", "dump");
+  EXPECT_TRUE(log_.Contains("Blob")) << "the value left out is reported";
+  reg_.RestoreFromFile("Profile1", "dump");
+  REGISTRY restored(std::string(kPath).append("\\Profile1").c_str());
+  EXPECT_EQ(restored.GetInt("First", 0), 1);
+  EXPECT_EQ(restored.GetInt("Last", 0), 2) << "the values after it are kept";
+  char buf[8];
+  EXPECT_EQ(restored.GetData("Blob", buf, 8), 0);
+}
+
+TEST_F(Registry, ADumpThatCannotBeWrittenIsReported) {
+  REGISTRY sub(std::string(kPath).append("\\Profile0").c_str());
+  sub.SetInt("First", 1);
+  reg_.SaveToFile("Profile0", "no folder\\dump");
+  EXPECT_FALSE(dir_.Exists("no folder/dump"));
+  EXPECT_TRUE(log_.Contains("no folder\\dump")) << log_.Text();
+}
+
 TEST_F(Registry, RestoreRejectsLengthsThatDoNotFit) {
   auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   const std::string good = word(4) + word(1) + "a" + word(4) + word(7);
