@@ -410,7 +410,11 @@ int RESOURCE::CountElements(uint32_t type) {
   if (FindFirst(type) != RES_FOUND) return 0;
   int64_t sum = 0;
   do {
-    sum += std::max(count_, 0);
+    // A count word cannot claim more elements than the chunk has room for:
+    // each element takes at least its size word.
+    const int header = (flags_ & RES_CURRENT_LAYOUT) ? kCurrentHeader : kOlderHeader;
+    const int32_t room = std::max(chunkSize_ - header, 0) / 4;
+    sum += std::clamp(count_, 0, room);
   } while (FindNext(type) == RES_FOUND);
   return ClampToInt32(sum);
 }

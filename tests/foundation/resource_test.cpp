@@ -315,10 +315,13 @@ TEST_F(Resource, ResLoadRefusesCountsTheFileCannotHold) {
   dir_.Write("few.res", Bytes().Text("RES ").Word(4 + 8 + 12 + 8).Text("DATA")
                             .Text("WEAP").Word(20).Word(kFlags).Word(0).Word(2).Element("1234").str());
   RESOURCE res(RES_OPEN_READ, "lie.res", FourCC("DATA"));
+  // The chunk's 20 bytes hold the 12-byte header and room for at most two
+  // size words: no more elements are counted, whatever the count word says.
+  EXPECT_EQ(res.CountElements(FourCC("WEAP")), 2);
   void* data = nullptr;
   EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 1 << 20), 0);
   EXPECT_EQ(data, nullptr);
-  EXPECT_TRUE(log_.Contains("Invalid element count"));
+  EXPECT_TRUE(log_.Contains("fewer elements than counted"));
   ASSERT_EQ(res.OpenRead("few.res", FourCC("DATA")), 0);
   EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 4), 0) << "two counted, one there";
   EXPECT_EQ(data, nullptr);

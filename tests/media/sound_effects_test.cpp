@@ -67,6 +67,22 @@ TEST_F(SoundTest, MissingTableOrFileIsReported) {
   EXPECT_TRUE(Logged("Couldn't open 'res'"));
 }
 
+TEST_F(SoundTest, ACountWordTheFileCannotHoldIsNotBelieved) {
+  WriteObjects({{{0, 0, {"null"}}}});
+  // The chunk's count word (after its type, size, flags and extra) claims
+  // a hundred thousand effects in a file of one.
+  std::string image = dir.Read("objects.res");
+  ASSERT_GT(image.size(), 32u);
+  const uint32_t claimed = 100000;
+  for (int i = 0; i < 4; ++i) image[28 + i] = static_cast<char>(claimed >> (8 * i));
+  dir.Write("objects.res", image);
+  MakeSound();
+  ASSERT_EQ(sound->state, SOUND_READY);
+  EXPECT_GE(sound->count, 1);
+  EXPECT_LE(sound->count, static_cast<int>(image.size() / 4)) << "no more effects than the file has room for";
+  EXPECT_FALSE(sound->IsSfxValid(sound->count - 1));
+}
+
 TEST_F(SoundTest, LaterEditionAddsTheVolumeOffset) {
   SetEdition(Edition::Later);
   WriteTone("a.wav", 100);
