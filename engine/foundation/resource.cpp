@@ -53,6 +53,9 @@ void RESOURCE::Error(unsigned kind, const char* text, int number) {
 
 void RESOURCE::ResetFields() {
   file_ = nullptr;
+  written_ = false;
+  wrote_ = false;
+  writeFailed_ = false;
   end_ = 0;
   name_ = "Not opened";
   pending_ = Pending();
@@ -159,16 +162,27 @@ int RESOURCE::Attach(FILE* file, uint32_t type) {
   return RES_ATTACH_OK;
 }
 
-void RESOURCE::Close() {
+int RESOURCE::Close() {
+  int result = 0;
   if (file_) {
     DropUnfinishedElement();
     if (written_) {
       SeekTo(start_ + 4);
       WriteWord(end_ - start_ - 8);
     }
-    std::fclose(file_);
+    // Written bytes may wait in the buffer until now: only the flush and the
+    // close tell whether they all reached the file.
+    bool failed = writeFailed_;
+    if (wrote_ && (std::fflush(file_) != 0 || std::ferror(file_))) failed = true;
+    if (std::fclose(file_) != 0 && wrote_) failed = true;
+    file_ = nullptr;
+    if (failed) {
+      Error(ERR_SAVE, "not written whole");
+      result = 1;
+    }
   }
   ResetFields();
+  return result;
 }
 
 // ---- Bytes -----------------------------------------------------------------
@@ -193,7 +207,10 @@ bool RESOURCE::ReadWord(int32_t& value) {
 
 bool RESOURCE::RawWrite(const void* data, size_t length) {
   lengthDirty_ = true;
-  return std::fwrite(data, 1, length, file_) == length;
+  wrote_ = true;
+  const bool ok = std::fwrite(data, 1, length, file_) == length;
+  if (!ok) writeFailed_ = true;
+  return ok;
 }
 
 bool RESOURCE::WriteWord(int32_t value) {
@@ -221,7 +238,9 @@ int RESOURCE::Write(const void* buffer, int length) {
   if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
   lastOperation_ = 0;
   lengthDirty_ = true;
+  wrote_ = true;
   size_t n = std::fwrite(buffer, 1, static_cast<size_t>(length), file_);
+  if (n != static_cast<size_t>(length)) writeFailed_ = true;
   return length - static_cast<int>(n);
 }
 
@@ -260,6 +279,7 @@ int RESOURCE::WriteFiltered(const void* buffer, int length, RES_FILTER* filter) 
   if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
   lastOperation_ = 0;
   lengthDirty_ = true;
+  wrote_ = true;
   extra_ += length - filter->Write(buffer, length, file_);
   return 0;
 }

@@ -86,7 +86,9 @@ class RESOURCE : public STREAM {
   int Create(const STRING& name, uint32_t type);
   // Takes over an open file positioned at a signature; the resource closes it.
   int Attach(FILE* file, uint32_t type);
-  void Close();
+  // Closes the file: 0, or 1 (reported) when bytes written to it did not
+  // all reach it, so that a caller never takes a cut file for a saved one.
+  int Close();
   bool IsOpen() const { return file_ != nullptr; }
   STRING GetFileName() const { return name_; }
   uint32_t GetSignature() const { return signature_; }
@@ -185,6 +187,8 @@ class RESOURCE : public STREAM {
   bool lengthDirty_ = false;  // written since fileLength_ was taken
   bool hasElement_ = false;   // the current element exists (an empty chunk has none)
   bool walkStopped_ = false;  // a walk ended on a chunk or element that does not fit the file
+  bool wrote_ = false;        // bytes were written since the file was opened
+  bool writeFailed_ = false;  // a write was refused
   struct Pending {            // an element begun and not yet ended
     bool open = false;
     int64_t fileLength = 0;  // the file's length when it was begun: dropping it cuts back to this

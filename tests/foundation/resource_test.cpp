@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -423,6 +425,25 @@ TEST_F(Resource, AChunkHiddenBehindAShortLengthIsNotWrittenOver) {
   EXPECT_TRUE(log_.Contains("data after the last chunk"));
   res.Close();
   EXPECT_EQ(dir_.Read("hidden.map"), image);
+}
+
+TEST_F(Resource, WritesTheDiskRefusesAreReportedWhenTheFileIsClosed) {
+  // A device that takes no bytes: buffered writes seem to succeed and only
+  // fail once they reach it.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  RESOURCE res;
+  ASSERT_EQ(res.Create("/dev/full", FourCC("DATA")), 0);
+  res.BeginElement(FourCC("WEAP"));
+  res.Write("data", 4);
+  res.EndElement();
+  EXPECT_NE(res.Close(), 0) << "a file not written whole is no success";
+  EXPECT_TRUE(log_.Contains("Save not written whole"));
+  EXPECT_FALSE(res.IsOpen());
+
+  RESOURCE good(RES_CREATE, "good.res", FourCC("DATA"));
+  Append(good, "WEAP", "data");
+  EXPECT_EQ(good.Close(), 0);
+  EXPECT_EQ(good.Close(), 0) << "closing a closed file changes nothing";
 }
 
 TEST_F(Resource, AnElementNeverEndedIsDropped) {

@@ -103,8 +103,9 @@ int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
       std::fprintf(err, "compile-ini: '%s' is no resource file of type '%s'\n", output.c_str(), type.c_str());
     } else if (res.CompileIni(source.c_str()) != 0) {
       std::fprintf(err, "compile-ini: cannot read '%s'\n", source.c_str());
+    } else if (res.Close() != 0) {
+      std::fprintf(err, "compile-ini: cannot write '%s'\n", output.c_str());
     } else {
-      res.Close();
       if (strict && problems > 0) {
         std::fprintf(err, "compile-ini: %d problem(s) in '%s', '%s' not written\n", problems, source.c_str(),
                      output.c_str());
