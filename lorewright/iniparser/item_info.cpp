@@ -102,8 +102,20 @@ void qItemInfoTable::RemoveAt(int _iPos) {
   m_aIds.erase(m_aIds.begin() + _iPos);
 }
 
+int qItemInfoTable::FindByName(const char* _sName) const {
+  const uint32_t id = HashString(_sName);
+  int pos = FindItemBinarySearch(id, false);
+  if (pos < 0) return -1;
+  while (pos > 0 && m_aIds[static_cast<size_t>(pos) - 1] == id) --pos;
+  for (; pos < GetCount() && m_aIds[static_cast<size_t>(pos)] == id; ++pos) {
+    const char* sName = m_aInfos[static_cast<size_t>(pos)] ? m_aInfos[static_cast<size_t>(pos)]->GetName() : nullptr;
+    if (std::strcmp(sName ? sName : "", _sName ? _sName : "") == 0) return pos;
+  }
+  return -1;
+}
+
 void qItemInfoTable::Remove(const char* _sName) {
-  int pos = FindItemBinarySearch(HashString(_sName), false);
+  int pos = FindByName(_sName);
   if (pos < 0) return;
   RemoveAt(pos);
 }
@@ -112,9 +124,7 @@ qItemInfo* qItemInfoTable::GetAt(int _iPos) const {
   return (_iPos >= 0 && _iPos < GetCount()) ? m_aInfos[static_cast<size_t>(_iPos)] : nullptr;
 }
 
-qItemInfo* qItemInfoTable::Find(const char* _sName) const {
-  return GetAt(FindItemBinarySearch(HashString(_sName), false));
-}
+qItemInfo* qItemInfoTable::Find(const char* _sName) const { return GetAt(FindByName(_sName)); }
 
 const char* const* qItemInfoTable::GetLines(const char* _sName) {
   qItemInfo* pInfo = Find(_sName);

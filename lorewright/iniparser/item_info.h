@@ -91,6 +91,10 @@ class qItemInfoTable : public qItemInfoTableIface {
   int GetCurrentPos() const { return m_iCurInfoPos; }
 
  private:
+  // The position of the section of that name, or -1: names whose hashes
+  // are equal are told apart by the name itself.
+  int FindByName(const char* _sName) const;
+
   std::vector<qItemInfo*> m_aInfos;  // owned
   std::vector<uint32_t> m_aIds;      // name hashes, ascending, parallel to m_aInfos
   int m_iCurInfoPos = -1;

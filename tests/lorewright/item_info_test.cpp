@@ -73,6 +73,18 @@ TEST_F(ItemInfo, SameHashNamesAreBothKeptAndReported) {
   EXPECT_EQ(t.GetCount(), 2);
   EXPECT_EQ(CountReports("this->FindItemBinarySearch( id, false ) == -1"), 1);
   EXPECT_EQ(t.GetLineCount("ab"), 1);
+  // Each name finds its own section, and taking one out keeps the other.
+  EXPECT_STREQ(t.GetFirstLine("ab"), "first");
+  EXPECT_STREQ(t.GetFirstLine("bR"), "second");
+  t.Remove("bR");
+  EXPECT_EQ(t.GetCount(), 1);
+  EXPECT_STREQ(t.GetFirstLine("ab"), "first");
+  EXPECT_EQ(t.GetLines("bR"), nullptr);
+  t.Add("bR");
+  t.AddLine("again");
+  t.Remove("ab");
+  EXPECT_STREQ(t.GetFirstLine("bR"), "again");
+  EXPECT_EQ(t.GetLines("ab"), nullptr);
 }
 
 TEST_F(ItemInfo, AddLineWithoutACurrentSectionIsReportedAndIgnored) {
