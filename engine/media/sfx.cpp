@@ -40,7 +40,7 @@ void SFX::Reload(SOUND* sound) {
   variantCount = 0;
   while (variantCount < SFX_VARIANTS && !names[variantCount].IsEmpty()) ++variantCount;
   for (int i = 0; i < variantCount; ++i) {
-    if (IsNullSfxName(names[i])) continue;
+    if (IsNullSfxName(names[i]) || !sound->IsAllowedSoundFile(names[i])) continue;
     buffers[i] = IsOggName(names[i]) ? LoadOgg(sound, names[i]) : LoadWav(sound, names[i]);
   }
 }

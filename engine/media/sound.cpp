@@ -71,6 +71,12 @@ void SOUND::Error(unsigned kind, const char* text, int number) {
   if (ErrorLog) ErrorLog->Error("SOUND", kind, text, number);
 }
 
+bool SOUND::IsAllowedSoundFile(const STRING& name) {
+  if (plat::IsContainedPath(name.c_str())) return true;
+  Error(ERR_INVALID, name, 0);
+  return false;
+}
+
 void SOUND::InitDirectSound() {
   if (state == SOUND_READY || device) return;
   HRESULT hr = plat::DirectSoundCreate8(&device);

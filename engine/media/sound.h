@@ -111,6 +111,9 @@ class SOUND {
 
   // Reports with the tag "SOUND".
   void Error(unsigned kind, const char* text, int number);
+  // Whether a sound file named by data or a script may be opened: it must
+  // stay inside the data tree; anything else is reported and refused.
+  bool IsAllowedSoundFile(const STRING& name);
 
   // ---- State, in the order the sound system keeps it
   uint32_t flags = 0;

@@ -14,7 +14,7 @@ int SOUND::McI(const char* command) {
 }
 
 int SOUND::StartMusic(const STRING& name, int repeatFlag) {
-  if (name.IsEmpty()) return 1;
+  if (name.IsEmpty() || !IsAllowedSoundFile(name)) return 1;
   const STRING wanted = name;  // the queued name may be the argument itself
   repeat = repeatFlag;
   fadeStart = 0;
@@ -35,6 +35,7 @@ void SOUND::PlayInSlot(MUSIC*& slot, const STRING& name, int setting) {
 }
 
 void SOUND::PlayMusic(const STRING& name, int repeatFlag, int fadeMs) {
+  if (!name.IsEmpty() && !IsAllowedSoundFile(name)) return;
   if (!music) {
     StartMusic(name, repeatFlag);
     return;
@@ -153,7 +154,7 @@ void SOUND::UpdateMusic() {
 }
 
 int SOUND::PlaySecondMusic(const STRING& name) {
-  if (name.IsEmpty()) return 1;
+  if (name.IsEmpty() || !IsAllowedSoundFile(name)) return 1;
   PlayInSlot(secondMusic, name, secondMusicVolume);
   return 0;
 }

@@ -94,6 +94,26 @@ TEST_F(MusicTest, VolumeZeroDeletesThePlayerAndARepeatedPieceComesBack) {
   EXPECT_EQ(sound->StartMusic("", 1), 1);
 }
 
+TEST_F(MusicTest, MusicOutsideTheDataTreeIsRefused) {
+  const char* names[] = {"..\\a.mp3", "music/../../a.mp3", "/tmp/a.mp3", "\\a.mp3", "C:\\a.mp3"};
+  for (const char* name : names) {
+    EXPECT_EQ(sound->StartMusic(name, 1), 1) << name;
+    EXPECT_EQ(sound->music, nullptr) << name;
+    EXPECT_FALSE(sound->IsMusicActive()) << name;
+    EXPECT_EQ(sound->PlaySecondMusic(name), 1) << name;
+    EXPECT_EQ(sound->secondMusic, nullptr) << name;
+  }
+  EXPECT_TRUE(plat::nullaudio::Graphs().empty());
+  EXPECT_TRUE(Logged("Invalid ..\\a.mp3"));
+  // A fade into such a piece is refused too, and the playing piece goes on.
+  ASSERT_EQ(sound->StartMusic("a.mp3", 1), 0);
+  sound->PlayMusic("../b.mp3", 1, 2000);
+  EXPECT_EQ(sound->queuedMusic, "a.mp3");
+  EXPECT_EQ(sound->fadeStart, 0u);
+  Frame(3000);
+  EXPECT_EQ(sound->music->name, "a.mp3");
+}
+
 TEST_F(MusicTest, StartingThePlayingPieceRestartsIt) {
   sound->StartMusic("a.mp3", 0);
   MUSIC* player = sound->music;

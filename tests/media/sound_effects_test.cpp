@@ -83,6 +83,18 @@ TEST_F(SoundTest, ACountWordTheFileCannotHoldIsNotBelieved) {
   EXPECT_FALSE(sound->IsSfxValid(sound->count - 1));
 }
 
+TEST_F(SoundTest, EffectFilesOutsideTheDataTreeAreNotOpened) {
+  WriteTone("wav/shot.wav", 100);
+  MakeSound({{0, 0, {"..\\wav\\shot.wav", "wav\\shot.wav", "/tmp/shot.wav"}}});
+  ASSERT_EQ(sound->count, 1);
+  EXPECT_EQ(sound->table[0].variantCount, 3);
+  EXPECT_EQ(sound->table[0].buffers[0], nullptr);
+  EXPECT_NE(sound->table[0].buffers[1], nullptr);
+  EXPECT_EQ(sound->table[0].buffers[2], nullptr);
+  EXPECT_TRUE(Logged("Invalid ..\\wav\\shot.wav"));
+  EXPECT_TRUE(Logged("Invalid /tmp/shot.wav"));
+}
+
 TEST_F(SoundTest, LaterEditionAddsTheVolumeOffset) {
   SetEdition(Edition::Later);
   WriteTone("a.wav", 100);
