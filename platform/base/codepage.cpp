@@ -101,6 +101,13 @@ std::string Utf8ToCp1251(std::string_view s) {
       ++i;
       continue;
     }
+    // An over-long form (a '/' in two bytes) stands for no character.
+    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (u < kLeast[extra]) {
+      out += '?';
+      i += extra + 1;
+      continue;
+    }
     out += static_cast<char>(UnicodeToCp1251(u));
     i += extra + 1;
   }

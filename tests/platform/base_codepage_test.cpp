@@ -13,6 +13,8 @@ TEST(CodePage1251, ConvertsToAndFromUtf8) {
   EXPECT_EQ(plat::Utf8ToCp1251("a€b"), "a\x88" "b");
   EXPECT_EQ(plat::Utf8ToCp1251("日"), "?");
   EXPECT_EQ(plat::Utf8ToCp1251("\xC3"), "?");
+  // Over-long forms of '/', '.' and the zero byte are not those characters.
+  EXPECT_EQ(plat::Utf8ToCp1251("a\xC0\xAF" "b\xE0\x80\xAE" "c\xC0\x80" "d\xF0\x80\x80\xAF"), "a?b?c?d?");
 }
 
 TEST(CodePage1251, EveryByteRoundTripsExceptTheUnassignedOne) {
