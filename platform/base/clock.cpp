@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace plat {
@@ -81,7 +82,12 @@ FILETIME UnixNsToFileTime(int64_t ns) {
 
 int64_t FileTimeToUnixNs(FILETIME ft) {
   uint64_t v = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  return (static_cast<int64_t>(v) - kEpochDiff) * 100;
+  // Every FILETIME is a time, but not every one fits in 64-bit nanoseconds
+  // since 1970 (the zero FILETIME, 1601, does not): those stop at the ends.
+  __int128 ns = (static_cast<__int128>(v) - kEpochDiff) * 100;
+  if (ns < INT64_MIN) return INT64_MIN;
+  if (ns > INT64_MAX) return INT64_MAX;
+  return static_cast<int64_t>(ns);
 }
 
 LocalDateTime FileTimeToLocal(FILETIME ft) {

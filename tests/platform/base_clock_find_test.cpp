@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -37,6 +38,11 @@ TEST(FileTime, RoundTripsThroughUnixTime) {
   uint64_t v = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   EXPECT_EQ(v, 116444736000000000ull);
   EXPECT_EQ(plat::FileTimeToUnixNs(plat::UnixNsToFileTime(1234567890123456700LL)), 1234567890123456700LL);
+  // Times outside what nanoseconds since 1970 can hold (before 1678, after 2261) stop at the ends.
+  FILETIME zero{0, 0}, last{0xFFFFFFFFu, 0xFFFFFFFFu};
+  EXPECT_EQ(plat::FileTimeToUnixNs(zero), INT64_MIN);
+  EXPECT_EQ(plat::FileTimeToUnixNs(last), INT64_MAX);
+  EXPECT_EQ(plat::FileTimeToLocal(zero).year, 1677);
 }
 
 TEST(WildcardMatch, WindowsPatterns) {
