@@ -1,7 +1,9 @@
 #include "tools/compile_ini/compile_ini_tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -79,6 +81,31 @@ TEST_F(CompileIniTool, ProblemsAreReportedAndFailTheStrictRun) {
   EXPECT_EQ(dir_.Read("out.res"), "kept");
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find(".compile_ini"), std::string::npos) << "no temporary file is left";
+}
+
+TEST_F(CompileIniTool, AnOutputThatCannotBeWrittenWholeIsNotInstalled) {
+  std::string ini = "[Weapons=WEAP]\nDWORD Id\n";
+  for (int i = 0; i < 4000; ++i) ini += "Id = " + std::to_string(i) + "\n";
+  dir_.Write("big.ini", ini);
+  dir_.Write("objects.res", "kept");
+  // Files may grow to 2 KB only, as on a disk that fills up while the output is written.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 2048;
+  void (*oldSignal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int result = Run({"big.ini", "objects.res"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(err_.find("cannot write 'objects.res'"), std::string::npos) << err_;
+  EXPECT_TRUE(dir_.Read("objects.res") == "kept") << "the old output stays";
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find(".compile_ini"), std::string::npos) << "no temporary file is left";
+  // With room, the same run succeeds.
+  ASSERT_EQ(Run({"big.ini", "objects.res"}), 0) << err_;
+  EXPECT_EQ(Count("objects.res", "DATA", "WEAP"), 4000);
 }
 
 }  // namespace
