@@ -164,7 +164,8 @@ class Parser {
     size_t i = 0;
     while (i < line.size()) {
       char c = line[i];
-      if (c == ' ' || c == '\t' || c == '\r' || c == '|' || c == ',') {
+      // Every blank separates (a word stops at any of them, so none may start one).
+      if (std::isspace(static_cast<unsigned char>(c)) || c == '|' || c == ',') {
         ++i;
         continue;
       }

@@ -86,6 +86,18 @@ TEST(ResourceScriptTest, MalformedScriptsNameTheLineAndLoadNothing) {
   EXPECT_TRUE(ParseResourceScript(NestedPopups(64), "deep.rc", &set, &error)) << error;
 }
 
+TEST(ResourceScriptTest, EveryBlankSeparatesWords) {
+  // A vertical tab or a form feed between words is a blank like a space.
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript("strings\n\v12\f\"twelve\"\v\n\f13 \"thirteen\"\nend\f\n", "blanks.rc", &set, &error))
+      << error;
+  EXPECT_EQ(set.strings.at(12), "twelve");
+  EXPECT_EQ(set.strings.at(13), "thirteen");
+  EXPECT_FALSE(ParseResourceScript("widget\vX\n", "blanks.rc", &set, &error));
+  EXPECT_NE(error.find("unknown resource 'widget'"), std::string::npos) << error;
+}
+
 TEST(ResourceScriptTest, LoadingAFileKeepsTheOldResourcesWhenItIsBad) {
   gwtest::TempDir dir;
   dir.Write("good.rc", "strings\n  7 \"seven\"\nend\n");
