@@ -57,10 +57,20 @@ std::string JoinValues(int _iCount, const char* const* _asValues) {
   return s;
 }
 
+// One "key=value" line. A line break inside the value becomes a blank: the
+// rest of the value would otherwise be read as a line of its own (a new
+// quest, a key of another one).
 void AppendLine(std::string& _Out, const char* _sKey, const std::string& _sValue) {
   _Out += _sKey;
   _Out += '=';
-  _Out += _sValue;
+  for (size_t i = 0; i < _sValue.size(); ++i) {
+    const char c = _sValue[i];
+    if (c != '\r' && c != '\n') {
+      _Out += c;
+    } else if (i == 0 || (_sValue[i - 1] != '\r' && _sValue[i - 1] != '\n')) {
+      _Out += ' ';
+    }
+  }
   _Out += "\r\n";
 }
 

@@ -131,6 +131,24 @@ TEST_F(QuestFiles, QuestsMadeInTheEditorLoadBackAsTheyWere) {
   EXPECT_STREQ(y->GetQuest(1, 0, false, false)->GetMainInfo(false), "\xcd\xe0\xe9\xe4\xe8 \xea\xeb\xfe\xf7\r\nSecond line");
 }
 
+TEST_F(QuestFiles, ALineBreakInAValueNeverStartsALineOfItsOwn) {
+  qQuestServer* x = NewServer();
+  qQuestIface* a = x->NewQuest(1);
+  // Text typed with a line break whose second line would read as a quest.
+  ToQuest(a)->SetStrParam(QSP_COMMENT, "First\r\nQuest=7_7_7\nTimeLine=9");
+  a->SetChangeStateItem(QS_BEGUN, CSI_HAVE, "Red\nKey");
+  a->SetTimeLine(2);
+  const std::string levels = x->FormatLevelsCfg(game);
+  EXPECT_EQ(levels.find("\nQuest=7_7_7"), std::string::npos) << levels;
+  qQuestServer* y = Load(levels);
+  EXPECT_EQ(y->GetQuestCount(), 1);
+  EXPECT_EQ(Quest(y, "7_7_7"), nullptr);
+  qRPGQuest* q = Quest(y, ToQuest(a)->GetName());
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->GetTimeLine(), 2);
+  EXPECT_STREQ(q->GetStrParam(QSP_COMMENT), "First Quest=7_7_7 TimeLine=9");
+}
+
 TEST_F(QuestFiles, FileVersionDecidesWhatNextQuestsAndComent2Hold) {
   struct Case {
     int version;
