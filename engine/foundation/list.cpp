@@ -16,3 +16,7 @@ int NamedListHash(const char* text) {
 void ReportListLoadError(int count) {
   if (ErrorLog) ErrorLog->Error("LIST", ERR_LOAD, "list: bad item count", count);
 }
+
+void ReportEmptyPop() {
+  if (ErrorLog) ErrorLog->Error("LIST", ERR_INVALID, "Pop of an empty list", 0);
+}

@@ -64,6 +64,8 @@ int NamedListHash(const char* text);
 
 // Reports a list whose stored count does not fit the stream it is read from.
 void ReportListLoadError(int count);
+// Reports a Pop of a list that holds no item.
+void ReportEmptyPop();
 
 template <typename T>
 class LIST {
@@ -201,8 +203,17 @@ class LIST {
   }
   int Remove(const T& value) { return Delete(Find(value)); }
   int RemoveFast(const T& value) { return DeleteFast(Find(value)); }
-  // Removes the last item; its slot still holds it.
-  T& Pop() { return items[--count]; }
+  // Removes the last item; its slot still holds it. An empty list has
+  // nothing to give: that is reported, and a blank item stands in.
+  T& Pop() {
+    if (count <= 0) {
+      ReportEmptyPop();
+      static T blank;
+      blank = T();
+      return blank;
+    }
+    return items[--count];
+  }
 
   // The caller fills new slots.
   void SetCount(int n) {

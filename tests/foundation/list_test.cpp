@@ -358,6 +358,20 @@ TEST_F(ListLoad, BadCountsFailTheLoad) {
   EXPECT_NE(LogText().find("!!!LIST: 0xFFFFFFFF Load list: bad item count"), std::string::npos) << LogText();
 }
 
+TEST_F(ListLoad, PoppingAnEmptyListIsReportedAndReadsNothingOutside) {
+  LIST<int> list;
+  EXPECT_EQ(list.Pop(), 0) << "no array yet";
+  EXPECT_EQ(list.Count(), 0);
+  list.Add(5);
+  EXPECT_EQ(list.Pop(), 5);
+  EXPECT_EQ(list.Pop(), 0) << "an array, but no item";
+  EXPECT_EQ(list.Count(), 0);
+  list.Add(6);
+  EXPECT_EQ(list[0], 6);
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_NE(LogText().find("!!!LIST: 0x0 Invalid Pop of an empty list"), std::string::npos) << LogText();
+}
+
 TEST_F(ListLoad, FileStreamCountsAreCheckedAgainstTheFile) {
   dir.Write("list.bin", Le32(1000) + Le32(1));
   FSTREAM f("list.bin", "rb");
