@@ -1,14 +1,22 @@
 // The byte-code machine against Lua 5.4 on the same small programs: a loop
 // summing integers, recursive fib(25), string concatenation in a loop, and
-// filling and summing an array. Prints the time ratio (machine / Lua) of each
-// program after the table; below 1 the machine is faster.
+// filling and summing an array. Prints the CPU-time ratio (machine / Lua) of
+// each program after the table; below 1 the machine is faster. CPU time, not
+// wall time, since the machine that runs this is often busy with other work.
+//
+// Each program is written as a programmer of each language would write it,
+// with the same algorithm. Where the script language forces a form, the Lua
+// program takes the same form: script functions share their parameter slots
+// between calls, so fib keeps n on an explicit array stack in both.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/script/script.h"
@@ -22,8 +30,6 @@ struct Program {
   int32_t expected;
 };
 
-// Script variables live in fixed slots, so a recursive function keeps what it
-// needs across its calls on a stack of its own.
 const Program kPrograms[] = {
     {"sum_loop",
      "main() { int i, s = 0; for (i = 0; i < 1000000; i++) s += i; return s; }",
@@ -42,10 +48,23 @@ const Program kPrograms[] = {
      "  return a + st[sp];\n"
      "}\n"
      "main() { sp = 0; return fib(25); }",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(25)", 75025},
+     "local st, sp = {}, 0\n"
+     "local function fib(n)\n"
+     "  if n < 2 then return n end\n"
+     "  sp = sp + 1\n"
+     "  st[sp] = n\n"
+     "  local a = fib(n - 1)\n"
+     "  n = st[sp]\n"
+     "  st[sp] = a\n"
+     "  a = fib(n - 2)\n"
+     "  sp = sp - 1\n"
+     "  return a + st[sp + 1]\n"
+     "end\n"
+     "return fib(25)",
+     75025},
     {"string_concat",
-     "main() { string s = \"\"; int i; for (i = 0; i < 20000; i++) s = s + \"x\"; return sizeof(int) * 0 + i; }",
-     "local s = '' local i = 0 while i < 20000 do s = s .. 'x' i = i + 1 end return #s", 20000},
+     "main() { string s = \"\"; int i; for (i = 0; i < 20000; i++) s = s + \"x\"; return i; }",
+     "local s = '' for i = 1, 20000 do s = s .. 'x' end return #s", 20000},
     {"array_fill_sum",
      "int a[1000];\n"
      "main() { int k, i, s = 0;\n"
@@ -114,15 +133,25 @@ void BM_Lua(benchmark::State& state, const Program* p) {
   lua_close(L);
 }
 
-// Prints the usual table and keeps each run's time per iteration.
+// Prints the usual table and keeps the CPU time per iteration of each run
+// (with --benchmark_repetitions=N, of each repetition).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
+        times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
   }
-  std::map<std::string, double> times;
+  // The median over the repetitions of a benchmark; 0 when it did not run.
+  double Median(const std::string& name) const {
+    const auto it = times.find(name);
+    if (it == times.end() || it->second.empty()) return 0;
+    std::vector<double> t = it->second;
+    std::sort(t.begin(), t.end());
+    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> times;
 };
 
 }  // namespace
@@ -136,15 +165,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-16s %14s\n", "program", "machine / lua");
+  std::printf("\n%-16s %s\n", "program", "machine / lua (CPU time, median of the repetitions)");
   for (const Program& p : kPrograms) {
-    const auto m = reporter.times.find(std::string("machine/") + p.name);
-    const auto l = reporter.times.find(std::string("lua/") + p.name);
-    if (m == reporter.times.end() || l == reporter.times.end() || l->second <= 0) {
-      std::printf("%-16s %14s\n", p.name, "n/a");
-      continue;
-    }
-    std::printf("%-16s %14.2f\n", p.name, m->second / l->second);
+    const double m = reporter.Median(std::string("machine/") + p.name);
+    const double l = reporter.Median(std::string("lua/") + p.name);
+    if (m <= 0 || l <= 0) std::printf("%-16s %s\n", p.name, "n/a");
+    else std::printf("%-16s %.2f\n", p.name, m / l);
   }
   benchmark::Shutdown();
   return 0;

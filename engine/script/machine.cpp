@@ -9,8 +9,10 @@
 // meets damaged code stops with a log line instead of reading or writing
 // outside the code or the stack.
 #include <cstring>
+#include <memory>
 
 #include "engine/foundation/edition.h"
+#include "engine/script/machine_code.h"
 #include "engine/script/opcodes.h"
 #include "engine/script/script.h"
 #include "engine/script/script_arith.h"
@@ -200,45 +202,6 @@ class ScriptMachine {
   SCRIPTSTACK returned_;
 };
 
-// Superinstructions: sequences that statements compile to again and again
-// (a loop's test, a statement's end followed by a jump, "i++;", "a += b;",
-// "a = b;") run as one step when their values are plain integers. The table
-// marks, per code position, which sequence starts there; the machine checks
-// every condition when it runs one and otherwise runs the opcodes one by one.
-enum : uint8_t {
-  FUSE_NONE,
-  FUSE_TEST,             // [36 a][1 c | 36 b][compare][24 jump]
-  FUSE_LINE_JUMP,        // [25 line][28 jump]
-  FUSE_STEP_LINE,        // [32 | 33 a][25 line]
-  FUSE_ASSIGN_OP_LINE,   // [1 c | 36 b][39 a op][25 line]
-  FUSE_ASSIGN_LINE,      // [1 c | 36 b][38 a][25 line]
-};
-
-void SCRIPT::BuildFusedOps() {
-  const int size = static_cast<int>(code_.size());
-  fused_.assign(size, FUSE_NONE);
-  const uint8_t* c = code_.data();
-  auto compare = [](uint8_t op) {
-    return op == OP_EQ || op == OP_NE || op == OP_GT || op == OP_LT || op == OP_GE || op == OP_LE;
-  };
-  for (int p = 0; p < size; ++p) {
-    const uint8_t op = c[p];
-    const bool value = op == OP_PUSH_INT || op == OP_PUSH_VAR;
-    if (op == OP_PUSH_VAR && p + 16 <= size && value && (c[p + 5] == OP_PUSH_INT || c[p + 5] == OP_PUSH_VAR) &&
-        compare(c[p + 10]) && c[p + 11] == OP_IF)
-      fused_[p] = FUSE_TEST;
-    else if (op == OP_LINE && p + 10 <= size && c[p + 5] == OP_JUMP)
-      fused_[p] = FUSE_LINE_JUMP;
-    else if ((op == OP_POST_INC || op == OP_POST_DEC) && p + 10 <= size && c[p + 5] == OP_LINE)
-      fused_[p] = FUSE_STEP_LINE;
-    else if (value && p + 16 <= size && c[p + 5] == OP_ASSIGN_OP && c[p + 10] >= OP_DIV && c[p + 10] <= OP_SHL &&
-             c[p + 11] == OP_LINE)
-      fused_[p] = FUSE_ASSIGN_OP_LINE;
-    else if (value && p + 15 <= size && c[p + 5] == OP_ASSIGN && c[p + 10] == OP_LINE)
-      fused_[p] = FUSE_ASSIGN_LINE;
-  }
-}
-
 int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c) {
   if (abort_ || code_.empty()) return 0;
   if (function < 0) function = mainIndex_;
@@ -277,7 +240,37 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   return result;
 }
 
+// The function entries a translation calls: per name-table index, the code
+// address of a script function with a body, -1 for anything else.
+std::vector<int32_t> SCRIPT::FunctionEntries() const {
+  std::vector<int32_t> entries(static_cast<size_t>(names_.Count()), -1);
+  for (int i = 0; i < names_.Count(); ++i) {
+    const SCRIPTVAR& v = names_[i];
+    if (v.kind == SV_FUNCTION && v.value >= 0 && v.value < static_cast<int>(code_.size())) entries[i] = v.value;
+  }
+  return entries;
+}
+
+// The machine runs the script's translation (machine_code.h): one record per
+// code position that control reaches, each with a fast path for plain
+// integers and the stack as the compiler leaves it. Whatever a fast path does
+// not cover (strings, sprites, unassigned values, bad indexes, stack errors,
+// built-ins, damaged code, the end of the step budget) falls back to the byte
+// interpreter below, which runs the record's first opcode with every check and
+// report and then goes on with the record of the next position. A record whose
+// merged sequence keeps falling back is translated again as its first opcode
+// alone.
 int ScriptMachine::Execute(int function, int32_t spriteArgument) {
+  static const void* const kHandlers[SI_COUNT] = {
+#define GW_SCRIPT_INS(name) &&L_##name,
+#include "engine/script/machine_kinds.h"
+#undef GW_SCRIPT_INS
+  };
+  // How often a merged record may fall back before it is split up.
+  constexpr int kMergedFailLimit = 8;
+  // Kind bits a value read as a plain integer operand must not have.
+  constexpr uint8_t kNotArith = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
+
   const unsigned generation = sc_.generation_;
   spriteArgument_ = spriteArgument;
   code_ = sc_.code_.data();
@@ -287,126 +280,160 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   base_ = n_;
   pc_ = blockStart_ = sc_.names_[function].value;
   int64_t budget = sc_.stepLimit_ > 0 ? sc_.stepLimit_ : INT64_MAX;
+  bool plain = sc_.plainExecution_;
+  ScriptTranslation* tr = nullptr;
+  if (!plain) {
+    // The slots below the first run's entry are the script's variables. A run
+    // keeps its stack at or above its frame, which lies above its entry, so
+    // records need not check such slots against the stack count; a run that
+    // starts below them (the stack lost values) goes without the translation.
+    if (!sc_.translation_)
+      sc_.translation_ = std::make_unique<ScriptTranslation>(code_, size_, entry_, sc_.FunctionEntries(), kHandlers);
+    tr = sc_.translation_.get();
+    if (entry_ < tr->Slots()) plain = true;
+  }
 
   // The loop keeps the machine's state in locals: stores through the value
   // stack's byte-sized kinds would otherwise make the compiler reload every
   // member after each of them. The helpers work on the members, so the state
   // goes out before and comes back in after each helper.
-  int pc = pc_, n = n_, base = base_, cap = cap_;
+  int pc = pc_, n = n_, base = base_, cap = cap_, bs = blockStart_;
   SCRIPTSTACK* s = s_;
   const uint8_t* const code = code_;
   const int size = size_;
-  if (sc_.fused_.size() != static_cast<size_t>(size)) sc_.BuildFusedOps();
-  uint8_t* const fused = sc_.fused_.data();
+  const int frameFloor = entry_ + 2;
   bool hasIndex = hasIndex_;
-#define GW_OUT() (pc_ = pc, n_ = n, base_ = base, cap_ = cap, s_ = s, hasIndex_ = hasIndex)
-#define GW_IN() (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, stopped_ ? (pc = size) : 0)
+  ScriptIns* ip = nullptr;
+  ScriptIns* came = nullptr;  // the record before ip, a guess at where ip goes
+  // A return's value.
+  bool retValue = false;
+  uint8_t retKind = 0;
+  int32_t retInt = 0, retSize = 1;
+#define GW_OUT() (pc_ = pc, n_ = n, base_ = base, cap_ = cap, s_ = s, hasIndex_ = hasIndex, blockStart_ = bs)
+#define GW_IN()                                                                                        \
+  (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, bs = blockStart_, \
+   stopped_ ? (pc = size) : 0)
 #define GW_HELPER(call) (GW_OUT(), (call), GW_IN())
-  auto operand = [&](int32_t* v) {
-    if (pc + 4 > size) {
-      GW_HELPER(Stop("operand beyond the code"));
-      return false;
-    }
-    const uint8_t* p = code + pc;
-    *v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-    return true;
-  };
-  auto jump = [&](int32_t offset, int* target) {
-    const int64_t t = static_cast<int64_t>(pc) + offset;
-    if (t < 0 || t > size) {
-      GW_HELPER(Stop("jump outside the code"));
-      return false;
-    }
-    *target = static_cast<int>(t);
-    return true;
-  };
-  auto room = [&]() { return n < cap || (GW_HELPER(Grow()), !stopped_); };
-  auto at = [&](int p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(code[p]) | static_cast<uint32_t>(code[p + 1]) << 8 |
-                                static_cast<uint32_t>(code[p + 2]) << 16 | static_cast<uint32_t>(code[p + 3]) << 24);
-  };
-  auto plainInt = [&](int32_t slot) {
-    return static_cast<uint32_t>(slot) < static_cast<uint32_t>(n) &&
-           (s[slot].kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE | SK_INT)) == SK_INT;
-  };
-  // The value of [1 c] or [36 b] at p when it is a plain integer.
-  auto simpleValue = [&](int p, int32_t* value) {
-    if (code[p] == OP_PUSH_INT) {
-      *value = at(p + 1);
-      return true;
-    }
-    const int32_t slot = at(p + 1);
-    if (!plainInt(slot)) return false;
-    *value = s[slot].value;
-    return true;
-  };
+// The int operand at pc; code that ends within it stops the run.
+#define GW_OPERAND(v)                                                                                       \
+  do {                                                                                                      \
+    if (pc + 4 > size) {                                                                                    \
+      GW_HELPER(Stop("operand beyond the code"));                                                           \
+      GW_NEXT();                                                                                            \
+    }                                                                                                       \
+    (v) = static_cast<int32_t>(static_cast<uint32_t>(code[pc]) | static_cast<uint32_t>(code[pc + 1]) << 8 | \
+                               static_cast<uint32_t>(code[pc + 2]) << 16 |                                  \
+                               static_cast<uint32_t>(code[pc + 3]) << 24);                                  \
+  } while (0)
+// The target of the jump operand v at pc; one outside the code stops the run.
+#define GW_TARGET(v, target)                                  \
+  do {                                                        \
+    const int64_t t_ = static_cast<int64_t>(pc) + (v);        \
+    if (t_ < 0 || t_ > size) {                                \
+      GW_HELPER(Stop("jump outside the code"));               \
+      GW_NEXT();                                              \
+    }                                                         \
+    (target) = static_cast<int>(t_);                          \
+  } while (0)
+// Room for one more value; a stack that cannot grow stops the run.
+#define GW_ROOM()                    \
+  do {                               \
+    if (n >= cap) {                  \
+      GW_HELPER(Grow());             \
+      if (stopped_) GW_NEXT();       \
+    }                                \
+  } while (0)
 
-  // Threaded dispatch: every handler ends with its own jump to the next
-  // opcode's handler, which predicts far better than one shared jump.
+  // The byte interpreter's dispatch: one handler per opcode.
   static void* table[256];
   static bool tableMade = false;
   if (!tableMade) {
-    for (int i = 0; i < 256; ++i) table[i] = &&L_default;
-    table[OP_ADD] = &&L_OP_ADD;
-    table[OP_ADDRESS] = &&L_OP_ADDRESS;
-    table[OP_AND] = &&L_OP_AND;
-    table[OP_AND_JUMP] = &&L_OP_AND_JUMP;
-    table[OP_ASSIGN] = &&L_OP_ASSIGN;
-    table[OP_ASSIGN_OP] = &&L_OP_ASSIGN_OP;
-    table[OP_CALL] = &&L_OP_CALL;
-    table[OP_DIV] = &&L_OP_DIV;
-    table[OP_DROP] = &&L_OP_DROP;
-    table[OP_EQ] = &&L_OP_EQ;
-    table[OP_GE] = &&L_OP_GE;
-    table[OP_GT] = &&L_OP_GT;
-    table[OP_IF] = &&L_OP_IF;
-    table[OP_IFF] = &&L_OP_IFF;
-    table[OP_INDEX] = &&L_OP_INDEX;
-    table[OP_JUMP] = &&L_OP_JUMP;
-    table[OP_LE] = &&L_OP_LE;
-    table[OP_LINE] = &&L_OP_LINE;
-    table[OP_LOGIC_AND] = &&L_OP_LOGIC_AND;
-    table[OP_LOGIC_OR] = &&L_OP_LOGIC_OR;
-    table[OP_LT] = &&L_OP_LT;
-    table[OP_MOD] = &&L_OP_MOD;
-    table[OP_MUL] = &&L_OP_MUL;
-    table[OP_NE] = &&L_OP_NE;
-    table[OP_NEG] = &&L_OP_NEG;
-    table[OP_NOT] = &&L_OP_NOT;
-    table[OP_NOT_BITS] = &&L_OP_NOT_BITS;
-    table[OP_OR] = &&L_OP_OR;
-    table[OP_OR_JUMP] = &&L_OP_OR_JUMP;
-    table[OP_POST_DEC] = &&L_OP_POST_DEC;
-    table[OP_POST_INC] = &&L_OP_POST_INC;
-    table[OP_PRE_DEC] = &&L_OP_PRE_DEC;
-    table[OP_PRE_INC] = &&L_OP_PRE_INC;
-    table[OP_PUSH_INT] = &&L_OP_PUSH_INT;
-    table[OP_PUSH_STRING] = &&L_OP_PUSH_STRING;
-    table[OP_PUSH_VAR] = &&L_OP_PUSH_VAR;
-    table[OP_RETURN] = &&L_OP_RETURN;
-    table[OP_SHL] = &&L_OP_SHL;
-    table[OP_SHR] = &&L_OP_SHR;
-    table[OP_SUB] = &&L_OP_SUB;
-    table[OP_TO_INT] = &&L_OP_TO_INT;
-    table[OP_TO_SPRITE] = &&L_OP_TO_SPRITE;
-    table[OP_TO_STRING] = &&L_OP_TO_STRING;
-    table[OP_XOR] = &&L_OP_XOR;
+    for (int i = 0; i < 256; ++i) table[i] = &&G_BUILTIN;
+    table[OP_PUSH_INT] = &&G_PUSH_INT;
+    table[OP_PUSH_STRING] = &&G_PUSH_STRING;
+    for (int i = OP_NEG; i <= OP_NOT; ++i) table[i] = &&G_UNARY;
+    for (int i = OP_DIV; i <= OP_SHL; ++i) table[i] = &&G_BINARY;
+    table[OP_IF] = &&G_IF;
+    table[OP_IFF] = &&G_IF;
+    table[OP_LINE] = &&G_LINE;
+    table[OP_DROP] = &&G_DROP;
+    table[OP_JUMP] = &&G_JUMP;
+    table[OP_CALL] = &&G_CALL;
+    table[OP_RETURN] = &&G_RETURN;
+    table[OP_POST_INC] = &&G_POST_STEP;
+    table[OP_POST_DEC] = &&G_POST_STEP;
+    table[OP_PRE_INC] = &&G_VARIABLE;
+    table[OP_PRE_DEC] = &&G_VARIABLE;
+    table[OP_PUSH_VAR] = &&G_PUSH_VAR;
+    table[OP_ADDRESS] = &&G_VARIABLE;
+    table[OP_ASSIGN] = &&G_ASSIGN;
+    table[OP_ASSIGN_OP] = &&G_ASSIGN_OP;
+    table[OP_INDEX] = &&G_INDEX;
+    table[OP_TO_STRING] = &&G_TO_STRING;
+    table[OP_TO_INT] = &&G_TO_INT;
+    table[OP_TO_SPRITE] = &&G_TO_SPRITE;
+    table[OP_AND_JUMP] = &&G_AND_OR;
+    table[OP_OR_JUMP] = &&G_AND_OR;
     tableMade = true;
   }
   int op = 0;
   int32_t v;
   int target;
-#define GW_NEXT()                               \
-  do {                                          \
-    if (pc >= size) goto finished;              \
-    op_pos_ = pc;                               \
-    if (--budget < 0) goto outOfSteps;          \
-    if (n < base) goto underflow;               \
-    op = code[pc++];                            \
-    goto* table[op];                            \
+
+// Byte interpreter: on to the code position pc.
+#define GW_NEXT() goto dispatch
+// Translation: on to a record; the step budget is charged with all the
+// opcodes it stands for, and when that is more than is left, the byte
+// interpreter runs them one by one up to the limit.
+//
+// The next record is a load from the current one, and a run of records would
+// wait for each of those loads in turn. Mostly the next record is the one
+// after this in memory (a straight run of code), or the one control came from
+// (a loop of two records): the dispatch compares with those, and when the
+// guess holds the record is taken from the register, not from the load, so
+// the processor can run ahead while the load is checked.
+#define GW_GO(record)                                    \
+  do {                                                   \
+    ScriptIns* const to_ = (record);                     \
+    ScriptIns* guess_;                                   \
+    if (__builtin_expect(to_ == ip + 1, 1)) {            \
+      guess_ = ip + 1;                                   \
+      asm volatile("" : "+r"(guess_));                   \
+    } else if (to_ == came) {                            \
+      guess_ = came;                                     \
+      asm volatile("" : "+r"(guess_));                   \
+    } else {                                             \
+      guess_ = to_;                                      \
+    }                                                    \
+    came = ip;                                           \
+    ip = guess_;                                         \
+    budget -= ip->steps;                                 \
+    if (__builtin_expect(budget < 0, 0)) goto budgetOut; \
+    goto* ip->handler;                                   \
   } while (0)
+// A record's fast path does not apply: its opcodes run one by one.
+#define GW_FAIL() goto fastFail
   GW_NEXT();
+
+dispatch:
+  if (pc >= size) goto finished;
+  if (plain || n < base) goto generic;
+  GW_GO(tr->At(pc));
+budgetOut:
+  budget += ip->steps;
+  pc = ip->pos;
+  goto generic;
+fastFail:
+  budget += ip->steps;
+  pc = ip->pos;
+  if (ip->kind >= SI_TEST1 && ++ip->fails >= kMergedFailLimit) tr->Translate(ip, false);
+  goto generic;
+generic:
+  op_pos_ = pc;
+  if (--budget < 0) goto outOfSteps;
+  if (n < base) goto underflow;
+  op = code[pc++];
+  goto* table[op];
 underflow:
   GW_OUT();
   Store();
@@ -420,321 +447,890 @@ underflow:
 outOfSteps:
   GW_HELPER(Stop("step limit reached"));
   goto finished;
-fusedEntry:
-  // The superinstruction at p (its first opcode is already counted), or the
-  // opcode alone when the sequence's conditions do not hold.
+
+  // ---------------------------------------------------------------------
+  // The byte interpreter: one opcode at pc, with every check and report.
+  // ---------------------------------------------------------------------
   {
-    const int p = pc - 1;
-    int32_t a, b, r;
-    if (hasIndex || n != base) goto fusedFailed;
-    
-    switch (fused[p]) {
-      case FUSE_TEST: {
-        if (budget < 3 || !simpleValue(p, &a) || !simpleValue(p + 5, &b)) goto fusedFailed;
-        const int64_t target = static_cast<int64_t>(p) + 12 + at(p + 12);
-        if (target < 0 || target > size) goto fusedFailed;
-        ScriptIntBinary(code[p + 10], a, b, &r);
-        pc = r ? p + 16 : static_cast<int>(target);
-        budget -= 3;
-        blockStart_ = pc;
+    G_PUSH_INT:
+      GW_OPERAND(v);
+      GW_ROOM();
+      pc += 4;
+      s[n].kind = SK_INT;
+      s[n].value = v;
+      s[n].arraySize = 1;
+      ++n;
+      GW_NEXT();
+    G_PUSH_STRING: {
+      const void* zero = std::memchr(code + pc, 0, size - pc);
+      if (!zero) {
+        GW_HELPER(Stop("text beyond the code"));
         GW_NEXT();
       }
-      case FUSE_LINE_JUMP: {
-        if (budget < 1) goto fusedFailed;
-        const int64_t target = static_cast<int64_t>(p) + 6 + at(p + 6);
-        if (target < 0 || target > size) goto fusedFailed;
-        blockStart_ = p + 5;
-        pc = static_cast<int>(target);
-        budget -= 1;
-        GW_NEXT();
-      }
-      case FUSE_STEP_LINE: {
-        const int32_t slot = at(p + 1);
-        if (budget < 1 || !plainInt(slot)) goto fusedFailed;
-        s[slot].value = ScriptWrap(static_cast<uint32_t>(s[slot].value) + (code[p] == OP_POST_INC ? 1u : ~0u));
-        pc = blockStart_ = p + 10;
-        budget -= 1;
-        GW_NEXT();
-      }
-      case FUSE_ASSIGN_OP_LINE: {
-        const int32_t slot = at(p + 6);
-        if (budget < 2 || !plainInt(slot) || !simpleValue(p, &b)) goto fusedFailed;
-        ScriptIntBinary(code[p + 10], s[slot].value, b, &r);
-        s[slot].value = r;
-        s[slot].kind = SK_INT;
-        pc = blockStart_ = p + 16;
-        budget -= 2;
-        GW_NEXT();
-      }
-      case FUSE_ASSIGN_LINE: {
-        const int32_t slot = at(p + 6);
-        if (budget < 2 || static_cast<uint32_t>(slot) >= static_cast<uint32_t>(n) || (s[slot].kind & SK_STRING) ||
-            !simpleValue(p, &b))
-          goto fusedFailed;
-        s[slot].kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
-        s[slot].value = b;
-        pc = blockStart_ = p + 15;
-        budget -= 2;
-        GW_NEXT();
-      }
-      default:
-        goto fusedFailed;
+      GW_HELPER(PushText(reinterpret_cast<const char*>(code + pc), SlotName::StrConst()));
+      pc = static_cast<int>(static_cast<const uint8_t*>(zero) - code) + 1;
+      GW_NEXT();
     }
-  }
-fusedFailed:
-  switch (op) {
-    case OP_PUSH_INT: goto L_OP_PUSH_INT_plain;
-    case OP_PUSH_VAR: goto L_OP_PUSH_VAR_plain;
-    case OP_LINE: goto L_OP_LINE_plain;
-    default: goto L_OP_STEP_plain;
-  }
-  {
-      L_OP_PUSH_INT:
-        if (fused[pc - 1]) goto fusedEntry;
-      L_OP_PUSH_INT_plain:
-        if (!operand(&v) || !room()) GW_NEXT();
-        pc += 4;
-        s[n].kind = SK_INT;
-        s[n].value = v;
-        s[n].arraySize = 1;
-        ++n;
-        GW_NEXT();
-      L_OP_PUSH_STRING:
-{
-        const void* zero = std::memchr(code + pc, 0, size - pc);
-        if (!zero) {
-          GW_HELPER(Stop("text beyond the code"));
-          GW_NEXT();
-        }
-        GW_HELPER(PushText(reinterpret_cast<const char*>(code + pc), SlotName::StrConst()));
-        pc = static_cast<int>(static_cast<const uint8_t*>(zero) - code) + 1;
+    G_UNARY: {
+      if (n <= 0) GW_NEXT();
+      SCRIPTSTACK& t = s[n - 1];
+      if (later_ && t.IsSprite() && op != OP_NOT_BITS)
+        GW_HELPER((Store(), sc_.RuntimeError(op_pos_, op == OP_NEG ? "'neg' operation with sprite"
+                                                                   : "'not' operation with sprite", 0)));
+      t.SetInt(ScriptIntUnary(op, t.GetInt()));
+      GW_NEXT();
+    }
+    G_BINARY: {
+      if (n < 2) {
+        GW_HELPER(Stop("binary operator without two values"));
         GW_NEXT();
       }
-      L_OP_NEG:
-      L_OP_NOT_BITS:
-      L_OP_NOT:
-{
-        if (n <= 0) GW_NEXT();
-        SCRIPTSTACK& t = s[n - 1];
-        if (later_ && t.IsSprite() && op != OP_NOT_BITS)
-          GW_HELPER((Store(), sc_.RuntimeError(op_pos_, op == OP_NEG ? "'neg' operation with sprite"
-                                                                     : "'not' operation with sprite", 0)));
-        t.SetInt(ScriptIntUnary(op, t.GetInt()));
-        GW_NEXT();
+      SCRIPTSTACK& left = s[n - 2];
+      const SCRIPTSTACK& right = s[n - 1];
+      if (later_ && op != OP_EQ && op != OP_NE && op != OP_LOGIC_OR && op != OP_LOGIC_AND) {
+        if (left.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation with sprite", op)));
+        if (right.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation 2 with sprite", op)));
       }
-      L_OP_DIV:
-      L_OP_MOD:
-      L_OP_ADD:
-      L_OP_SUB:
-      L_OP_XOR:
-      L_OP_OR:
-      L_OP_AND:
-      L_OP_EQ:
-      L_OP_LOGIC_OR:
-      L_OP_GT:
-      L_OP_LT:
-      L_OP_GE:
-      L_OP_LE:
-      L_OP_MUL:
-      L_OP_NE:
-      L_OP_LOGIC_AND:
-      L_OP_SHR:
-      L_OP_SHL:
-{
-        if (n < 2) {
-          GW_HELPER(Stop("binary operator without two values"));
-          GW_NEXT();
-        }
-        SCRIPTSTACK& left = s[n - 2];
-        const SCRIPTSTACK& right = s[n - 1];
-        if (later_ && op != OP_EQ && op != OP_NE && op != OP_LOGIC_OR && op != OP_LOGIC_AND) {
-          if (left.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation with sprite", op)));
-          if (right.IsSprite()) GW_HELPER((Store(), sc_.RuntimeError(op_pos_, "arithmetic operation 2 with sprite", op)));
-        }
-        if (!((left.kind | right.kind) & SK_STRING)) {
-          // Both integers: the common case, without the string checks.
-          int32_t r;
-          ScriptIntBinary(op, left.value, right.value, &r);
-          left.value = r;
-          left.kind = SK_INT;
-        } else {
-          left.BinaryOp(op, right);
-        }
-        --n;
-        GW_NEXT();
+      if (!((left.kind | right.kind) & SK_STRING)) {
+        // Both integers: the common case, without the string checks.
+        int32_t r;
+        ScriptIntBinary(op, left.value, right.value, &r);
+        left.value = r;
+        left.kind = SK_INT;
+      } else {
+        left.BinaryOp(op, right);
       }
-      L_OP_IF:
-      L_OP_IFF:
-{
-        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
-        const int32_t test = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
-        if (test == 0) {
-          pc = target;
-        } else {
-          pc += 4;
-          if (op == OP_IFF && blockStart_ >= 0 && blockStart_ + 5 <= size) {
-            // From now on control that reaches the block start jumps straight
-            // to the false target: the test and its statement run once.
-            const uint32_t to = static_cast<uint32_t>(target - (blockStart_ + 1));
-            // Superinstructions that overlap the rewritten bytes no longer hold.
-            for (int i = blockStart_ > 16 ? blockStart_ - 16 : 0; i < blockStart_ + 5; ++i) fused[i] = FUSE_NONE;
-            writableCode_[blockStart_] = OP_JUMP;
-            for (int i = 0; i < 4; ++i) writableCode_[blockStart_ + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
-          }
-        }
-        if (n - base >= 2) GW_HELPER(StackCheck(op == OP_IF ? "if" : "iff", op == OP_IF ? 0 : target));
-        blockStart_ = pc;
-        n = base;
-        GW_NEXT();
-      }
-      L_OP_LINE:
-        if (fused[pc - 1]) goto fusedEntry;
-      L_OP_LINE_plain:
-        if (!operand(&v)) GW_NEXT();
-        pc += 4;
-        if (n - base >= 2) GW_HELPER(StackCheck("';' ", v));
-        blockStart_ = pc;
-        n = base;
-        GW_NEXT();
-      L_OP_DROP:
-        if (n > 0) --n;
-        GW_NEXT();
-      L_OP_JUMP:
-        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
+      --n;
+      GW_NEXT();
+    }
+    G_IF: {
+      GW_OPERAND(v);
+      GW_TARGET(v, target);
+      const int32_t test = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
+      if (test == 0) {
         pc = target;
-        GW_NEXT();
-      L_OP_CALL:
-        if (!operand(&v)) GW_NEXT();
+      } else {
         pc += 4;
-        GW_HELPER(Call(v));
-        GW_NEXT();
-      L_OP_RETURN:
-        GW_HELPER(Return());
-        GW_NEXT();
-      L_OP_PUSH_VAR:
-        if (fused[pc - 1]) goto fusedEntry;
-      L_OP_PUSH_VAR_plain:
-        if (!operand(&v)) GW_NEXT();
-        pc += 4;
-        // A plain integer variable without an index: the common case.
-        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
-            !(s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) {
-          if (!room()) GW_NEXT();
-          const SCRIPTSTACK& from = s[v];
-          SCRIPTSTACK& to = s[n++];
-          to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
-          to.value = from.value;
-          to.arraySize = from.arraySize;
-          GW_NEXT();
+        if (op == OP_IFF && bs >= 0 && bs + 5 <= size) {
+          // From now on control that reaches the block start jumps straight
+          // to the false target: the test and its statement run once.
+          const uint32_t to = static_cast<uint32_t>(target - (bs + 1));
+          writableCode_[bs] = OP_JUMP;
+          for (int i = 0; i < 4; ++i) writableCode_[bs + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
+          if (sc_.translation_) sc_.translation_->Invalidate(bs, bs + 5);
         }
-        GW_HELPER(Variable(op, v));
-        GW_NEXT();
-      L_OP_ASSIGN:
-        if (!operand(&v)) GW_NEXT();
-        pc += 4;
-        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) && !(s[v].kind & SK_STRING) &&
-            !(s[n - 1].kind & SK_STRING)) {
-          SCRIPTSTACK& to = s[v];
-          const SCRIPTSTACK& top = s[n - 1];
-          to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));
-          to.value = top.value;
-          GW_NEXT();
-        }
-        GW_HELPER(Variable(op, v));
-        GW_NEXT();
-      L_OP_POST_INC:
-      L_OP_POST_DEC:
-        if (fused[pc - 1]) goto fusedEntry;
-      L_OP_STEP_plain:
-        if (!operand(&v)) GW_NEXT();
-        pc += 4;
-        if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
-            (s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) == SK_INT) {
-          if (!room()) GW_NEXT();
-          SCRIPTSTACK& el = s[v];
-          SCRIPTSTACK& to = s[n++];
-          to.kind = static_cast<uint8_t>(el.kind & ~SK_DECLARED);
-          to.value = el.value;
-          to.arraySize = el.arraySize;
-          el.kind &= static_cast<uint8_t>(~SK_SPRITE);
-          el.value = ScriptWrap(static_cast<uint32_t>(el.value) + (op == OP_POST_INC ? 1u : ~0u));
-          GW_NEXT();
-        }
-        GW_HELPER(Variable(op, v));
-        GW_NEXT();
-      L_OP_ASSIGN_OP:
-        if (!operand(&v)) GW_NEXT();
-        if (!hasIndex && pc + 4 < size && n >= 1 && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) &&
-            !((s[v].kind | s[n - 1].kind) & (SK_STRING | SK_UNSET)) && code[pc + 4] >= OP_DIV &&
-            code[pc + 4] <= OP_SHL) {
-          // Both integers: the element becomes a plain integer, and its copy
-          // replaces the right operand on the stack.
-          SCRIPTSTACK& el = s[v];
-          int32_t r;
-          ScriptIntBinary(code[pc + 4], el.value, s[n - 1].value, &r);
-          pc += 5;
-          el.value = r;
-          el.kind = SK_INT;
-          SCRIPTSTACK& to = s[n - 1];
-          to.kind = SK_INT;
-          to.value = r;
-          to.arraySize = el.arraySize;
-          GW_NEXT();
-        }
-        pc += 4;
-        GW_HELPER(Variable(op, v));
-        GW_NEXT();
-      L_OP_PRE_INC:
-      L_OP_PRE_DEC:
-      L_OP_ADDRESS:
-        if (!operand(&v)) GW_NEXT();
-        pc += 4;
-        GW_HELPER(Variable(op, v));
-        GW_NEXT();
-      L_OP_INDEX:
-        index_ = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
-        hasIndex = true;
-        GW_NEXT();
-      L_OP_TO_STRING:
-        if (n > 0) {
-          SCRIPTSTACK& t = s[n - 1];
-          if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
-          t.GetString();
-          t.kind = SK_STRING;
-        }
-        GW_NEXT();
-      L_OP_TO_INT:
-        if (n > 0) s[n - 1].SetInt(s[n - 1].GetInt());
-        GW_NEXT();
-      L_OP_TO_SPRITE:
-        if (n > 0) {
-          SCRIPTSTACK& t = s[n - 1];
-          const int32_t handle = t.GetInt();
-          if (handle != 0 && !sc_.ValidSprite(handle)) {
-            ScriptLog("!!!ERROR!!!SCRIPT: (sprite) %i names no sprite", handle);
-            t.SetInt(0);
-          } else {
-            t.SetSprite(handle);
-          }
-        }
-        GW_NEXT();
-      L_OP_AND_JUMP:
-      L_OP_OR_JUMP:
-{
-        if (!operand(&v) || !jump(v, &target)) GW_NEXT();
-        const bool nonZero = n > 0 && s[n - 1].GetInt() != 0;
-        pc = (nonZero == (op == OP_OR_JUMP)) ? target : pc + 4;
+      }
+      if (n - base >= 2) GW_HELPER(StackCheck(op == OP_IF ? "if" : "iff", op == OP_IF ? 0 : target));
+      bs = pc;
+      n = base;
+      GW_NEXT();
+    }
+    G_LINE:
+      GW_OPERAND(v);
+      pc += 4;
+      if (n - base >= 2) GW_HELPER(StackCheck("';' ", v));
+      bs = pc;
+      n = base;
+      GW_NEXT();
+    G_DROP:
+      if (n > 0) --n;
+      GW_NEXT();
+    G_JUMP:
+      GW_OPERAND(v);
+      GW_TARGET(v, target);
+      pc = target;
+      GW_NEXT();
+    G_CALL:
+      GW_OPERAND(v);
+      pc += 4;
+      GW_HELPER(Call(v));
+      GW_NEXT();
+    G_RETURN:
+      GW_HELPER(Return());
+      GW_NEXT();
+    G_PUSH_VAR:
+      GW_OPERAND(v);
+      pc += 4;
+      // A plain integer variable without an index: the common case.
+      if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
+          !(s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) {
+        GW_ROOM();
+        const SCRIPTSTACK& from = s[v];
+        SCRIPTSTACK& to = s[n++];
+        to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
+        to.value = from.value;
+        to.arraySize = from.arraySize;
         GW_NEXT();
       }
-      L_default:
-        GW_HELPER(Builtin(op));
-        if (sc_.generation_ != generation) {
-          ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", op);
-          return 0;
-        }
+      GW_HELPER(Variable(op, v));
+      GW_NEXT();
+    G_ASSIGN:
+      GW_OPERAND(v);
+      pc += 4;
+      if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) && !(s[v].kind & SK_STRING) &&
+          !(s[n - 1].kind & SK_STRING)) {
+        SCRIPTSTACK& to = s[v];
+        const SCRIPTSTACK& top = s[n - 1];
+        to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));
+        to.value = top.value;
         GW_NEXT();
+      }
+      GW_HELPER(Variable(op, v));
+      GW_NEXT();
+    G_POST_STEP:
+      GW_OPERAND(v);
+      pc += 4;
+      if (!hasIndex && static_cast<uint32_t>(v) < static_cast<uint32_t>(n) &&
+          (s[v].kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) == SK_INT) {
+        GW_ROOM();
+        SCRIPTSTACK& el = s[v];
+        SCRIPTSTACK& to = s[n++];
+        to.kind = static_cast<uint8_t>(el.kind & ~SK_DECLARED);
+        to.value = el.value;
+        to.arraySize = el.arraySize;
+        el.kind &= static_cast<uint8_t>(~SK_SPRITE);
+        el.value = ScriptWrap(static_cast<uint32_t>(el.value) + (op == OP_POST_INC ? 1u : ~0u));
+        GW_NEXT();
+      }
+      GW_HELPER(Variable(op, v));
+      GW_NEXT();
+    G_ASSIGN_OP:
+      GW_OPERAND(v);
+      if (!hasIndex && pc + 4 < size && n >= 1 && static_cast<uint32_t>(v) < static_cast<uint32_t>(n - 1) &&
+          !((s[v].kind | s[n - 1].kind) & (SK_STRING | SK_UNSET)) && code[pc + 4] >= OP_DIV &&
+          code[pc + 4] <= OP_SHL) {
+        // Both integers: the element becomes a plain integer, and its copy
+        // replaces the right operand on the stack.
+        SCRIPTSTACK& el = s[v];
+        int32_t r;
+        ScriptIntBinary(code[pc + 4], el.value, s[n - 1].value, &r);
+        pc += 5;
+        el.value = r;
+        el.kind = SK_INT;
+        SCRIPTSTACK& to = s[n - 1];
+        to.kind = SK_INT;
+        to.value = r;
+        to.arraySize = el.arraySize;
+        GW_NEXT();
+      }
+      pc += 4;
+      GW_HELPER(Variable(op, v));
+      GW_NEXT();
+    G_VARIABLE:
+      GW_OPERAND(v);
+      pc += 4;
+      GW_HELPER(Variable(op, v));
+      GW_NEXT();
+    G_INDEX:
+      index_ = n > 0 ? (--n, (s[n].kind & SK_STRING) ? s[n].GetInt() : s[n].value) : 0;
+      hasIndex = true;
+      GW_NEXT();
+    G_TO_STRING:
+      if (n > 0) {
+        SCRIPTSTACK& t = s[n - 1];
+        if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
+        t.GetString();
+        t.kind = SK_STRING;
+      }
+      GW_NEXT();
+    G_TO_INT:
+      if (n > 0) s[n - 1].SetInt(s[n - 1].GetInt());
+      GW_NEXT();
+    G_TO_SPRITE:
+      if (n > 0) {
+        SCRIPTSTACK& t = s[n - 1];
+        const int32_t handle = t.GetInt();
+        if (handle != 0 && !sc_.ValidSprite(handle)) {
+          ScriptLog("!!!ERROR!!!SCRIPT: (sprite) %i names no sprite", handle);
+          t.SetInt(0);
+        } else {
+          t.SetSprite(handle);
+        }
+      }
+      GW_NEXT();
+    G_AND_OR: {
+      GW_OPERAND(v);
+      GW_TARGET(v, target);
+      const bool nonZero = n > 0 && s[n - 1].GetInt() != 0;
+      pc = (nonZero == (op == OP_OR_JUMP)) ? target : pc + 4;
+      GW_NEXT();
+    }
+    G_BUILTIN:
+      GW_HELPER(Builtin(op));
+      if (sc_.generation_ != generation) {
+        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", op);
+        return 0;
+      }
+      GW_NEXT();
   }
+
+  // ---------------------------------------------------------------------
+  // The translation's records. Each checks that its opcodes would run
+  // without a report, a string or a stack that needs to grow, and then does
+  // what they do; otherwise GW_FAIL() runs them one by one. Their slot
+  // operands lie below the translation's slots, so below the stack count.
+  // ---------------------------------------------------------------------
+#define GW_WRAP_ADD(x, d) ScriptWrap(static_cast<uint32_t>(x) + static_cast<uint32_t>(d))
+// Operands of merged sequences: V a variable read as a plain integer, C a
+// constant. The check comes first, the value is read when it is used.
+#define GW_V_CHECK(slot) \
+  if (s[slot].kind & kNotArith) GW_FAIL()
+#define GW_C_CHECK(c)
+#define GW_V_VALUE(slot) s[slot].value
+#define GW_C_VALUE(c) (c)
+// A plain copy of a value that is no string.
+#define GW_COPY(to, from)                                        \
+  ((to).kind = static_cast<uint8_t>((from).kind & ~SK_DECLARED), \
+   (to).value = (from).value, (to).arraySize = (from).arraySize)
+// The operator of a merged record: add, subtract or the record's own.
+#define GW_OP_ADD(x, y) ScriptWrap(static_cast<uint32_t>(x) + static_cast<uint32_t>(y))
+#define GW_OP_SUB(x, y) ScriptWrap(static_cast<uint32_t>(x) - static_cast<uint32_t>(y))
+#define GW_OP_ANY(x, y) ScriptIntOp(ip->op, (x), (y))
+#define GW_OPS(HANDLER, PREFIX, ...) \
+  HANDLER(PREFIX##_ADD, ADD, __VA_ARGS__) HANDLER(PREFIX##_SUB, SUB, __VA_ARGS__) HANDLER(PREFIX##_ANY, ANY, __VA_ARGS__)
+  {
+    L_STUB:
+      tr->Translate(ip, true);
+      GW_GO(ip);
+    L_END:
+      goto finished;
+    L_GENERIC:
+      pc = ip->pos;
+      goto generic;
+
+    L_PUSH_INT: {
+      if (n >= cap) GW_FAIL();
+      SCRIPTSTACK& t = s[n++];
+      t.kind = SK_INT;
+      t.value = ip->a;
+      t.arraySize = 1;
+      GW_GO(ip->next);
+    }
+    L_PUSH_STR: {
+      if (n >= cap) GW_FAIL();
+      SCRIPTSTACK& t = s[n++];
+      t.kind = SK_STRING;
+      t.value = 0;
+      t.text = *ip->text;
+      t.arraySize = 1;
+      t.name = SlotName::StrConst();
+      GW_GO(ip->next);
+    }
+    L_PUSH_VAR: {
+      const uint32_t slot = static_cast<uint32_t>(ip->a);
+      if (n >= cap) GW_FAIL();
+      if (!hasIndex) {
+        const SCRIPTSTACK& from = s[slot];
+        if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();
+        GW_COPY(s[n], from);
+        ++n;
+        GW_GO(ip->next);
+      }
+      // An element of an array that is no reference.
+      const SCRIPTSTACK& array = s[slot];
+      if ((array.kind & (SK_STRING | SK_REFERENCE)) || index_ < 0 || index_ >= array.arraySize ||
+          index_ >= n - static_cast<int>(slot))
+        GW_FAIL();
+      const SCRIPTSTACK& from = s[slot + index_];
+      if (from.kind & (SK_STRING | SK_UNSET)) GW_FAIL();
+      GW_COPY(s[n], from);
+      ++n;
+      hasIndex = false;
+      GW_GO(ip->next);
+    }
+// The assignment of the top (no string) to a variable or, with an index
+// pending, to an element of an array that is no reference.
+#define GW_ASSIGN_TOP()                                                                                       \
+  do {                                                                                                        \
+    const uint32_t slot = static_cast<uint32_t>(ip->a);                                                       \
+    const SCRIPTSTACK& top = s[n - 1];                                                                        \
+    if ((top.kind & SK_STRING)) GW_FAIL();                                \
+    int element = static_cast<int>(slot);                                                                     \
+    if (hasIndex) {                                                                                           \
+      const SCRIPTSTACK& array = s[slot];                                                                     \
+      if ((array.kind & (SK_STRING | SK_REFERENCE)) || index_ < 0 || index_ >= array.arraySize) GW_FAIL();    \
+      element += index_;                                                                                      \
+    } else if (s[slot].kind & SK_STRING) {                                                                    \
+      GW_FAIL();                                                                                              \
+    }                                                                                                         \
+    if (element >= n - 1 || element < 0) GW_FAIL();                                                           \
+    SCRIPTSTACK& to = s[element];                                                                             \
+    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));             \
+    to.value = top.value;                                                                                     \
+    hasIndex = false;                                                                                         \
+  } while (0)
+    L_ASSIGN:
+      GW_ASSIGN_TOP();
+      GW_GO(ip->next);
+    L_SET_TOP_LINE:
+      if (n - base >= 2) GW_FAIL();
+      GW_ASSIGN_TOP();
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    L_ASSIGN_OP: {
+      const uint32_t slot = static_cast<uint32_t>(ip->a);
+      if (hasIndex) GW_FAIL();
+      SCRIPTSTACK& el = s[slot];
+      SCRIPTSTACK& top = s[n - 1];
+      if ((el.kind | top.kind) & (SK_STRING | SK_UNSET)) GW_FAIL();
+      int32_t r;
+      ScriptIntBinary(ip->op, el.value, top.value, &r);
+      el.value = r;
+      el.kind = SK_INT;
+      top.kind = SK_INT;
+      top.value = r;
+      top.arraySize = el.arraySize;
+      GW_GO(ip->next);
+    }
+    L_STEP: {
+      const uint32_t slot = static_cast<uint32_t>(ip->a);
+      if (hasIndex || n >= cap) GW_FAIL();
+      SCRIPTSTACK& el = s[slot];
+      if ((el.kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) != SK_INT) GW_FAIL();
+      SCRIPTSTACK& to = s[n++];
+      if (ip->c) {
+        GW_COPY(to, el);
+        el.kind &= static_cast<uint8_t>(~SK_SPRITE);
+        el.value = GW_WRAP_ADD(el.value, ip->b);
+      } else {
+        el.kind &= static_cast<uint8_t>(~SK_SPRITE);
+        el.value = GW_WRAP_ADD(el.value, ip->b);
+        GW_COPY(to, el);
+      }
+      GW_GO(ip->next);
+    }
+    L_BIN: {
+      if (n - base < 2) GW_FAIL();
+      SCRIPTSTACK& left = s[n - 2];
+      const SCRIPTSTACK& right = s[n - 1];
+      if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();
+      int32_t r;
+      ScriptIntBinary(ip->op, left.value, right.value, &r);
+      left.value = r;
+      left.kind = SK_INT;
+      --n;
+      GW_GO(ip->next);
+    }
+    L_UNARY: {
+      if (n <= base) GW_FAIL();
+      SCRIPTSTACK& t = s[n - 1];
+      if (t.kind & (SK_STRING | SK_SPRITE)) GW_FAIL();
+      t.SetInt(ScriptIntUnary(ip->op, t.value));
+      GW_GO(ip->next);
+    }
+    L_IF: {
+      if (n - base != 1 || (s[n - 1].kind & SK_STRING)) GW_FAIL();
+      n = base;
+      if (s[n].value) {
+        bs = ip->a;
+        GW_GO(ip->next);
+      }
+      budget += ip->refund;
+      bs = ip->b;
+      GW_GO(ip->alt);
+    }
+    L_LINE:
+      if (n - base >= 2) GW_FAIL();
+      n = base;
+      bs = ip->a;
+      GW_GO(ip->next);
+    L_DROP:
+      if (n <= base) GW_FAIL();
+      --n;
+      GW_GO(ip->next);
+    L_JUMP:
+      GW_GO(ip->next);
+    L_CALL: {
+      if (cap - n < 2) GW_FAIL();
+      SCRIPTSTACK& frame = s[n];
+      frame.kind = SK_INT;
+      frame.value = base;
+      frame.arraySize = 1;
+      SCRIPTSTACK& back = s[n + 1];
+      back.kind = SK_INT;
+      back.value = ip->c;
+      back.arraySize = 1;
+      n += 2;
+      base = n;
+      bs = ip->b;
+      GW_GO(ip->alt);
+    }
+    L_RETURN:
+      if (n - base >= 2) GW_FAIL();
+      retValue = n > base;
+      if (retValue) {
+        const SCRIPTSTACK& t = s[n - 1];
+        if (t.kind & SK_STRING) GW_FAIL();
+        retKind = static_cast<uint8_t>(t.kind & ~SK_DECLARED);
+        retInt = t.value;
+        retSize = t.arraySize;
+      }
+      goto fastReturn;
+    L_RETURN_V: {
+      const uint32_t slot = static_cast<uint32_t>(ip->a);
+      if (n != base || hasIndex || n >= cap) GW_FAIL();
+      const SCRIPTSTACK& t = s[slot];
+      if (t.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();
+      retValue = true;
+      retKind = static_cast<uint8_t>(t.kind & ~SK_DECLARED);
+      retInt = t.value;
+      retSize = t.arraySize;
+      goto fastReturn;
+    }
+    fastReturn: {
+      // Back into the calling function; the run's own function returns
+      // through the byte interpreter, which takes its result.
+      if (base < frameFloor) GW_FAIL();
+      const int32_t position = s[base - 1].value;
+      const int32_t callerBase = s[base - 2].value;
+      if (position < 0 || position >= size || callerBase < frameFloor || callerBase > base - 2) GW_FAIL();
+      n = base - 2;
+      base = callerBase;
+      bs = position;
+      if (retValue) {
+        SCRIPTSTACK& t = s[n++];
+        t.kind = retKind;
+        t.value = retInt;
+        t.arraySize = retSize;
+      }
+      pc = position;
+      GW_NEXT();
+    }
+    L_INDEX: {
+      if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
+      --n;
+      index_ = s[n].value;
+      hasIndex = true;
+      GW_GO(ip->next);
+    }
+    L_AND_JUMP:
+      if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
+      if (s[n - 1].value != 0) GW_GO(ip->next);
+      GW_GO(ip->alt);
+    L_OR_JUMP:
+      if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
+      if (s[n - 1].value != 0) GW_GO(ip->alt);
+      GW_GO(ip->next);
+    L_TO_INT:
+      if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
+      s[n - 1].SetInt(s[n - 1].value);
+      GW_GO(ip->next);
+
+    // --- merged sequences ---
+    L_TEST1: {
+      const uint32_t slot = static_cast<uint32_t>(ip->a);
+      if (n != base || hasIndex || n >= cap || (s[slot].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_FAIL();
+      if (s[slot].value) {
+        bs = ip->c;
+        GW_GO(ip->next);
+      }
+      budget += ip->refund;
+      bs = ip->d;
+      GW_GO(ip->alt);
+    }
+#define GW_TEST(NAME, M1, M2, CMP)                           \
+  L_##NAME: {                                                \
+    if (n != base || hasIndex || cap - n < 2) GW_FAIL();     \
+    GW_##M1##_CHECK(ip->a);                                  \
+    GW_##M2##_CHECK(ip->b);                                  \
+    if (GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b)) { \
+      bs = ip->c;                                            \
+      GW_GO(ip->next);                                       \
+    }                                                        \
+    budget += ip->refund;                                    \
+    bs = ip->d;                                              \
+    GW_GO(ip->alt);                                          \
+  }
+// The stepped variable: its new value is compared without reading it back.
+#define GW_S_CHECK(slot)
+#define GW_S_VALUE(slot) stepped
+#define GW_STEP_TEST(NAME, M1, M2, CMP)                                                                       \
+  L_##NAME: {                                                                                                 \
+    const uint32_t step = static_cast<uint32_t>(ip->e);                                                       \
+    if (n != base || hasIndex || cap - n < 2 || (s[step].kind & (kNotArith | SK_INT)) != SK_INT) GW_FAIL();  \
+    GW_##M1##_CHECK(ip->a);                                                                                   \
+    GW_##M2##_CHECK(ip->b);                                                                                   \
+    const int32_t stepped = GW_WRAP_ADD(s[step].value, ip->f);                                                \
+    s[step].value = stepped;                                                                                  \
+    if (GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b)) {                                                  \
+      bs = ip->c;                                                                                             \
+      GW_GO(ip->next);                                                                                        \
+    }                                                                                                         \
+    budget += ip->refund;                                                                                     \
+    bs = ip->d;                                                                                               \
+    GW_GO(ip->alt);                                                                                           \
+  }
+#define GW_TESTS(TEST, PREFIX, M1, M2) \
+  TEST(PREFIX##_EQ, M1, M2, ==)        \
+  TEST(PREFIX##_NE, M1, M2, !=)        \
+  TEST(PREFIX##_GT, M1, M2, >)         \
+  TEST(PREFIX##_LT, M1, M2, <)         \
+  TEST(PREFIX##_GE, M1, M2, >=)        \
+  TEST(PREFIX##_LE, M1, M2, <=)
+    GW_TESTS(GW_TEST, TEST_VV, V, V)
+    GW_TESTS(GW_TEST, TEST_VC, V, C)
+    GW_TESTS(GW_TEST, TEST_CV, C, V)
+    GW_TESTS(GW_STEP_TEST, STEP_TEST_VV, V, V)
+    GW_TESTS(GW_STEP_TEST, STEP_TEST_VC, V, C)
+    GW_TESTS(GW_STEP_TEST, STEP_TEST_CV, C, V)
+    GW_TESTS(GW_STEP_TEST, STEP_TEST_SV, S, V)
+    GW_TESTS(GW_STEP_TEST, STEP_TEST_SC, S, C)
+#undef GW_TESTS
+#undef GW_STEP_TEST
+#undef GW_S_VALUE
+#undef GW_S_CHECK
+#undef GW_TEST
+
+// The statements a record can merge, as bodies that both their own handler
+// and a loop record (below) run: each checks what its fast path needs and
+// leaves through GW_FAIL() (with ip at its record) when something does not
+// hold; otherwise it does the work and falls through.
+//
+// [32-35 a][25 line]
+#define GW_STEP_LINE_BODY()                                                       \
+  {                                                                               \
+    if (n != base || hasIndex || n >= cap) GW_FAIL();                             \
+    SCRIPTSTACK& el = s[ip->a];                                                   \
+    if ((el.kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) != SK_INT) GW_FAIL(); \
+    el.kind &= static_cast<uint8_t>(~SK_SPRITE);                                  \
+    el.value = GW_WRAP_ADD(el.value, ip->b);                                      \
+    bs = ip->d;                                                                   \
+  }
+// [x][38 a] with [25 line] or [26]: x a variable read as it is (a sprite stays
+// one) or a constant.
+#define GW_SET_BODY(MODE, LINE)                                                                       \
+  {                                                                                                   \
+    if ((LINE && n != base) || hasIndex || n >= cap || (s[ip->c].kind & SK_STRING)) GW_FAIL();       \
+    int32_t x = ip->a;                                                                                \
+    uint8_t sprite = 0;                                                                               \
+    if (MODE) {                                                                                       \
+      const SCRIPTSTACK& from = s[ip->a];                                                             \
+      if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                   \
+      x = from.value;                                                                                 \
+      sprite = from.kind & SK_SPRITE;                                                                 \
+    }                                                                                                 \
+    SCRIPTSTACK& to = s[ip->c];                                                                       \
+    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | sprite);                     \
+    to.value = x;                                                                                     \
+    if (LINE) bs = ip->d;                                                                             \
+  }
+// [x][y][op][38 a] with [25 line] or [26].
+#define GW_SETBIN_BODY(OP, M1, M2, LINE)                                                     \
+  {                                                                                          \
+    if ((LINE && n != base) || hasIndex || cap - n < 2 || (s[ip->c].kind & SK_STRING)) GW_FAIL(); \
+    GW_##M1##_CHECK(ip->a);                                                                  \
+    GW_##M2##_CHECK(ip->b);                                                                  \
+    SCRIPTSTACK& to = s[ip->c];                                                              \
+    to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));                                \
+    to.value = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                   \
+    if (LINE) bs = ip->d;                                                                    \
+  }
+// [36 a][2 text][8][38 a][25 line] on a string: the text is appended in place.
+#define GW_APPEND_C_BODY()                                                                              \
+  {                                                                                                     \
+    if (n != base || hasIndex || cap - n < 2 || (s[ip->a].kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) \
+      GW_FAIL();                                                                                        \
+    s[ip->a].text += *ip->text;                                                                         \
+    bs = ip->d;                                                                                         \
+  }
+// [x][39 a op][25 line]
+#define GW_OPSET_BODY(OP, MODE)                                                        \
+  {                                                                                    \
+    if (n != base || hasIndex || n >= cap || (s[ip->c].kind & (SK_STRING | SK_UNSET))) GW_FAIL(); \
+    int32_t x = ip->a;                                                                 \
+    if (MODE) {                                                                        \
+      const SCRIPTSTACK& from = s[ip->a];                                              \
+      if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                    \
+      x = from.value;                                                                  \
+    }                                                                                  \
+    SCRIPTSTACK& el = s[ip->c];                                                        \
+    el.value = GW_OP_##OP(el.value, x);                                                \
+    el.kind = SK_INT;                                                                  \
+    bs = ip->d;                                                                        \
+  }
+// [36 i][40] then an element of the array at `arraySlot` that is no reference
+// and whose value is no string and assigned: its index into `element`.
+#define GW_ELEMENT(indexSlot, arraySlot, element)                                                    \
+  {                                                                                                  \
+    const SCRIPTSTACK& index = s[indexSlot];                                                         \
+    const SCRIPTSTACK& array = s[arraySlot];                                                         \
+    if ((index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (array.kind & (SK_STRING | SK_REFERENCE))) \
+      GW_FAIL();                                                                                     \
+    const int32_t i = index.value;                                                                   \
+    if (i < 0 || i >= array.arraySize || i >= n - (arraySlot)) GW_FAIL();                            \
+    element = (arraySlot) + i;                                                                       \
+    if (s[element].kind & (SK_STRING | SK_UNSET)) GW_FAIL();                                         \
+  }
+// [36 i][40][36 arr][39 a op][25 line]
+#define GW_OPSET_ELEM_BODY(OP)                                                         \
+  {                                                                                    \
+    if (n != base || hasIndex || n >= cap || (s[ip->c].kind & (SK_STRING | SK_UNSET))) GW_FAIL(); \
+    int element;                                                                       \
+    GW_ELEMENT(ip->a, ip->b, element);                                                 \
+    SCRIPTSTACK& el = s[ip->c];                                                        \
+    el.value = GW_OP_##OP(el.value, s[element].value);                                 \
+    el.kind = SK_INT;                                                                  \
+    bs = ip->d;                                                                        \
+  }
+// [x][y][op][36 i][40][38 arr][25 line]: arr[i] = x op y;
+#define GW_ELEMSET_BIN_BODY(OP, M1, M2)                                                               \
+  {                                                                                                   \
+    if (n != base || hasIndex || cap - n < 2) GW_FAIL();                                              \
+    GW_##M1##_CHECK(ip->a);                                                                           \
+    GW_##M2##_CHECK(ip->b);                                                                           \
+    const SCRIPTSTACK& index = s[ip->c];                                                              \
+    const SCRIPTSTACK& array = s[ip->d];                                                              \
+    if ((index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (array.kind & (SK_STRING | SK_REFERENCE))) \
+      GW_FAIL();                                                                                      \
+    const int32_t i = index.value;                                                                    \
+    if (i < 0 || i >= array.arraySize || i >= n - ip->d) GW_FAIL();                                  \
+    SCRIPTSTACK& to = s[ip->d + i];                                                                   \
+    to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));                                         \
+    to.value = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                            \
+    bs = ip->e;                                                                                       \
+  }
+
+    L_STEP_LINE:
+      GW_STEP_LINE_BODY()
+      GW_GO(ip->next);
+    L_SET_V_LINE:
+      GW_SET_BODY(true, true)
+      GW_GO(ip->next);
+    L_SET_C_LINE:
+      GW_SET_BODY(false, true)
+      GW_GO(ip->next);
+    L_SET_V_DROP:
+      GW_SET_BODY(true, false)
+      GW_GO(ip->next);
+    L_SET_C_DROP:
+      GW_SET_BODY(false, false)
+      GW_GO(ip->next);
+#define GW_SETBIN(NAME, OP, M1, M2, LINE) \
+  L_##NAME:                               \
+  GW_SETBIN_BODY(OP, M1, M2, LINE)        \
+  GW_GO(ip->next);
+    GW_OPS(GW_SETBIN, SETBIN_VV_LINE, V, V, true)
+    GW_OPS(GW_SETBIN, SETBIN_VC_LINE, V, C, true)
+    GW_OPS(GW_SETBIN, SETBIN_CV_LINE, C, V, true)
+    GW_OPS(GW_SETBIN, SETBIN_VV_DROP, V, V, false)
+    GW_OPS(GW_SETBIN, SETBIN_VC_DROP, V, C, false)
+    GW_OPS(GW_SETBIN, SETBIN_CV_DROP, C, V, false)
+#undef GW_SETBIN
+    L_APPEND_V_LINE: {
+      // s = s + t on two strings appends in place; on integers it is a sum.
+      SCRIPTSTACK& to = s[ip->a];
+      const SCRIPTSTACK& from = s[ip->b];
+      if ((to.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) goto L_SETBIN_VV_LINE_ADD;
+      if (n != base || hasIndex || cap - n < 2 || (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING ||
+          ip->a == ip->b)
+        GW_FAIL();
+      to.text += from.text;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
+    L_APPEND_C_LINE:
+      GW_APPEND_C_BODY()
+      GW_GO(ip->next);
+#define GW_OPSET(NAME, OP, MODE) \
+  L_##NAME:                      \
+  GW_OPSET_BODY(OP, MODE)        \
+  GW_GO(ip->next);
+    GW_OPS(GW_OPSET, OPSET_V_LINE, true)
+    GW_OPS(GW_OPSET, OPSET_C_LINE, false)
+#undef GW_OPSET
+#define GW_OPSET_ELEM(NAME, OP, unused) \
+  L_##NAME:                             \
+  GW_OPSET_ELEM_BODY(OP)                \
+  GW_GO(ip->next);
+    GW_OPS(GW_OPSET_ELEM, OPSET_ELEM_LINE, 0)
+#undef GW_OPSET_ELEM
+#define GW_ELEMSET_BIN(NAME, OP, M1, M2) \
+  L_##NAME:                              \
+  GW_ELEMSET_BIN_BODY(OP, M1, M2)        \
+  GW_GO(ip->next);
+    GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_VV, V, V)
+    GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_VC, V, C)
+    GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_CV, C, V)
+#undef GW_ELEMSET_BIN
+    L_PUSH_ELEM: {
+      if (hasIndex || n >= cap) GW_FAIL();
+      int element;
+      GW_ELEMENT(ip->a, ip->b, element);
+      GW_COPY(s[n], s[element]);
+      ++n;
+      GW_GO(ip->next);
+    }
+    L_INDEX_V: {
+      const SCRIPTSTACK& from = s[ip->a];
+      if (hasIndex || n >= cap || (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_FAIL();
+      index_ = from.value;
+      hasIndex = true;
+      GW_GO(ip->next);
+    }
+    L_INDEX_C:
+      if (n >= cap) GW_FAIL();
+      index_ = ip->a;
+      hasIndex = true;
+      GW_GO(ip->next);
+    L_INDEX_STEP: {
+      SCRIPTSTACK& el = s[ip->a];
+      if (hasIndex || n >= cap || (el.kind & (SK_STRING | SK_ARRAY | SK_UNSET | SK_INT)) != SK_INT) GW_FAIL();
+      el.kind &= static_cast<uint8_t>(~SK_SPRITE);
+      const int32_t before = el.value;
+      el.value = GW_WRAP_ADD(before, ip->b);
+      index_ = ip->c ? before : el.value;
+      hasIndex = true;
+      GW_GO(ip->next);
+    }
+#define GW_INDEX_BIN(NAME, OP, M1, M2)                                   \
+  L_##NAME: {                                                            \
+    if (hasIndex || cap - n < 2) GW_FAIL();                              \
+    GW_##M1##_CHECK(ip->a);                                              \
+    GW_##M2##_CHECK(ip->b);                                              \
+    index_ = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b)); \
+    hasIndex = true;                                                     \
+    GW_GO(ip->next);                                                     \
+  }
+    GW_OPS(GW_INDEX_BIN, INDEX_BIN_VV, V, V)
+    GW_OPS(GW_INDEX_BIN, INDEX_BIN_VC, V, C)
+    GW_OPS(GW_INDEX_BIN, INDEX_BIN_CV, C, V)
+#undef GW_INDEX_BIN
+
+    // --- loops of two records ---
+    // The step and test of a for loop whose test compares the stepped
+    // variable, and the loop's body: one merged statement that goes straight
+    // back to the step. Both run here in turn, each with its own checks and
+    // its own steps charged, until the test fails or a check does; then
+    // control leaves as the records themselves would. When the body is not
+    // (any more) what the record was made for, the record is made again.
+#define GW_BODY_SETBIN_VV_LINE_ADD GW_SETBIN_BODY(ADD, V, V, true)
+#define GW_BODY_SETBIN_VV_LINE_SUB GW_SETBIN_BODY(SUB, V, V, true)
+#define GW_BODY_SETBIN_VV_LINE_ANY GW_SETBIN_BODY(ANY, V, V, true)
+#define GW_BODY_SETBIN_VC_LINE_ADD GW_SETBIN_BODY(ADD, V, C, true)
+#define GW_BODY_SETBIN_VC_LINE_SUB GW_SETBIN_BODY(SUB, V, C, true)
+#define GW_BODY_SETBIN_VC_LINE_ANY GW_SETBIN_BODY(ANY, V, C, true)
+#define GW_BODY_SETBIN_CV_LINE_ADD GW_SETBIN_BODY(ADD, C, V, true)
+#define GW_BODY_SETBIN_CV_LINE_SUB GW_SETBIN_BODY(SUB, C, V, true)
+#define GW_BODY_SETBIN_CV_LINE_ANY GW_SETBIN_BODY(ANY, C, V, true)
+#define GW_BODY_OPSET_V_LINE_ADD GW_OPSET_BODY(ADD, true)
+#define GW_BODY_OPSET_V_LINE_SUB GW_OPSET_BODY(SUB, true)
+#define GW_BODY_OPSET_V_LINE_ANY GW_OPSET_BODY(ANY, true)
+#define GW_BODY_OPSET_C_LINE_ADD GW_OPSET_BODY(ADD, false)
+#define GW_BODY_OPSET_C_LINE_SUB GW_OPSET_BODY(SUB, false)
+#define GW_BODY_OPSET_C_LINE_ANY GW_OPSET_BODY(ANY, false)
+#define GW_BODY_OPSET_ELEM_LINE_ADD GW_OPSET_ELEM_BODY(ADD)
+#define GW_BODY_OPSET_ELEM_LINE_SUB GW_OPSET_ELEM_BODY(SUB)
+#define GW_BODY_OPSET_ELEM_LINE_ANY GW_OPSET_ELEM_BODY(ANY)
+#define GW_BODY_ELEMSET_BIN_VV_ADD GW_ELEMSET_BIN_BODY(ADD, V, V)
+#define GW_BODY_ELEMSET_BIN_VV_SUB GW_ELEMSET_BIN_BODY(SUB, V, V)
+#define GW_BODY_ELEMSET_BIN_VV_ANY GW_ELEMSET_BIN_BODY(ANY, V, V)
+#define GW_BODY_ELEMSET_BIN_VC_ADD GW_ELEMSET_BIN_BODY(ADD, V, C)
+#define GW_BODY_ELEMSET_BIN_VC_SUB GW_ELEMSET_BIN_BODY(SUB, V, C)
+#define GW_BODY_ELEMSET_BIN_VC_ANY GW_ELEMSET_BIN_BODY(ANY, V, C)
+#define GW_BODY_ELEMSET_BIN_CV_ADD GW_ELEMSET_BIN_BODY(ADD, C, V)
+#define GW_BODY_ELEMSET_BIN_CV_SUB GW_ELEMSET_BIN_BODY(SUB, C, V)
+#define GW_BODY_ELEMSET_BIN_CV_ANY GW_ELEMSET_BIN_BODY(ANY, C, V)
+#define GW_BODY_STEP_LINE GW_STEP_LINE_BODY()
+#define GW_BODY_SET_V_LINE GW_SET_BODY(true, true)
+#define GW_BODY_SET_C_LINE GW_SET_BODY(false, true)
+#define GW_BODY_APPEND_C_LINE GW_APPEND_C_BODY()
+#define GW_LOOP(BODY)                                                                                 \
+  L_LOOP_##BODY: {                                                                                    \
+    ScriptIns* const test = ip;                                                                       \
+    ScriptIns* const body = test->next;                                                               \
+    if (body->kind != SI_##BODY || body->next != test) {                                              \
+      budget += test->steps;                                                                          \
+      tr->Translate(test, true);                                                                      \
+      GW_GO(test);                                                                                    \
+    }                                                                                                 \
+    /* Neither record changes the stack or leaves an index pending. */                                \
+    if (n != base || hasIndex || cap - n < 2) GW_FAIL();                                              \
+    const unsigned takes = test->op & 7u;                                                             \
+    const bool constant = test->op & 8u;                                                              \
+    SCRIPTSTACK& step = s[test->e];                                                                   \
+    for (;;) {                                                                                        \
+      if ((step.kind & (kNotArith | SK_INT)) != SK_INT || (!constant && (s[test->b].kind & kNotArith))) \
+        GW_FAIL();                                                                                    \
+      const int32_t stepped = GW_WRAP_ADD(step.value, test->f);                                       \
+      step.value = stepped;                                                                           \
+      const int32_t limit = constant ? test->b : s[test->b].value;                                    \
+      if (!((takes >> ((stepped > limit) - (stepped < limit) + 1)) & 1u)) {                           \
+        budget += test->refund;                                                                       \
+        bs = test->d;                                                                                 \
+        GW_GO(test->alt);                                                                             \
+      }                                                                                               \
+      bs = test->c;                                                                                   \
+      came = test;                                                                                    \
+      ip = body;                                                                                      \
+      budget -= body->steps;                                                                          \
+      if (__builtin_expect(budget < 0, 0)) goto budgetOut;                                            \
+      GW_BODY_##BODY                                                                                  \
+      came = body;                                                                                    \
+      ip = test;                                                                                      \
+      budget -= test->steps;                                                                          \
+      if (__builtin_expect(budget < 0, 0)) goto budgetOut;                                            \
+    }                                                                                                 \
+  }
+    GW_SCRIPT_LOOP_BODIES(GW_LOOP)
+#undef GW_LOOP
+#undef GW_BODY_SETBIN_VV_LINE_ADD
+#undef GW_BODY_SETBIN_VV_LINE_SUB
+#undef GW_BODY_SETBIN_VV_LINE_ANY
+#undef GW_BODY_SETBIN_VC_LINE_ADD
+#undef GW_BODY_SETBIN_VC_LINE_SUB
+#undef GW_BODY_SETBIN_VC_LINE_ANY
+#undef GW_BODY_SETBIN_CV_LINE_ADD
+#undef GW_BODY_SETBIN_CV_LINE_SUB
+#undef GW_BODY_SETBIN_CV_LINE_ANY
+#undef GW_BODY_OPSET_V_LINE_ADD
+#undef GW_BODY_OPSET_V_LINE_SUB
+#undef GW_BODY_OPSET_V_LINE_ANY
+#undef GW_BODY_OPSET_C_LINE_ADD
+#undef GW_BODY_OPSET_C_LINE_SUB
+#undef GW_BODY_OPSET_C_LINE_ANY
+#undef GW_BODY_OPSET_ELEM_LINE_ADD
+#undef GW_BODY_OPSET_ELEM_LINE_SUB
+#undef GW_BODY_OPSET_ELEM_LINE_ANY
+#undef GW_BODY_ELEMSET_BIN_VV_ADD
+#undef GW_BODY_ELEMSET_BIN_VV_SUB
+#undef GW_BODY_ELEMSET_BIN_VV_ANY
+#undef GW_BODY_ELEMSET_BIN_VC_ADD
+#undef GW_BODY_ELEMSET_BIN_VC_SUB
+#undef GW_BODY_ELEMSET_BIN_VC_ANY
+#undef GW_BODY_ELEMSET_BIN_CV_ADD
+#undef GW_BODY_ELEMSET_BIN_CV_SUB
+#undef GW_BODY_ELEMSET_BIN_CV_ANY
+#undef GW_BODY_STEP_LINE
+#undef GW_BODY_SET_V_LINE
+#undef GW_BODY_SET_C_LINE
+#undef GW_BODY_APPEND_C_LINE
+#undef GW_ELEMSET_BIN_BODY
+#undef GW_OPSET_ELEM_BODY
+#undef GW_ELEMENT
+#undef GW_OPSET_BODY
+#undef GW_APPEND_C_BODY
+#undef GW_SETBIN_BODY
+#undef GW_SET_BODY
+#undef GW_STEP_LINE_BODY
+  }
+#undef GW_OPS
+#undef GW_OP_ANY
+#undef GW_OP_SUB
+#undef GW_OP_ADD
+#undef GW_COPY
+#undef GW_C_VALUE
+#undef GW_V_VALUE
+#undef GW_C_CHECK
+#undef GW_V_CHECK
+#undef GW_WRAP_ADD
+#undef GW_ASSIGN_TOP
+#undef GW_ROOM
+#undef GW_TARGET
+#undef GW_OPERAND
 finished:
+#undef GW_FAIL
+#undef GW_GO
 #undef GW_NEXT
 #undef GW_HELPER
 #undef GW_IN

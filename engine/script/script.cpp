@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/foundation/edition.h"
+#include "engine/script/machine_code.h"
 #include "engine/script/script_log.h"
 #include "platform/base/paths.h"
 
@@ -39,7 +40,7 @@ void SCRIPT::Clear() {
   records_.clear();
   recordLinks_.clear();
   externEntries_.clear();
-  fused_.clear();
+  translation_.reset();
   argumentNames_.clear();
   argumentNamesMade_.clear();
   ++generation_;

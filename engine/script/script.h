@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 
 class STREAM;
 class ImageReader;
+class ScriptTranslation;
 
 // Sizes of the compiler.
 constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
@@ -97,6 +99,9 @@ class SCRIPT {
   // Most opcodes one run may execute, for fuzzing and tests that run damaged
   // or endless code; 0 (the default) is no limit.
   void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
+  // Runs every opcode through the byte interpreter instead of the machine's
+  // translation of the code; for tests that compare the two.
+  void SetPlainExecution(bool plain) { plainExecution_ = plain; }
   // The stack-error report of the first edition.
   void StackError(const STRING& text, int position);
   // The later edition's reports, with the source line of the code position.
@@ -244,7 +249,7 @@ class SCRIPT {
   int ExternEntry(int code);
   const SlotName& ArgumentName(int function, int argument, bool sprite);
   bool ValidSprite(SpriteHandle handle);
-  void BuildFusedOps();
+  std::vector<int32_t> FunctionEntries() const;
   // --- code_image.cpp ---
   void RestoreArraySizes();
 
@@ -296,7 +301,9 @@ class SCRIPT {
   ScriptHost* host_ = nullptr;
   int64_t stepLimit_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
-  std::vector<uint8_t> fused_;      // per code position: the superinstruction that starts there
+  bool plainExecution_ = false;
+  // The machine's translation of the code, made by the first run after a load.
+  std::unique_ptr<ScriptTranslation> translation_;
   std::vector<int> externEntries_;  // per built-in code: its first declaration, -1 none
   struct ArgumentNames {
     SlotName names[6];

@@ -15,7 +15,7 @@ inline int32_t ScriptWrap(uint32_t v) { return static_cast<int32_t>(v); }
 
 // The integer result of binary opcode op (6-23) on a and b. False (and a kept)
 // for a byte that is no binary opcode.
-inline bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
+__attribute__((always_inline)) inline bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
   const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
   switch (op) {
     case OP_DIV:
@@ -46,6 +46,13 @@ inline bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
       *result = a;
       return false;
   }
+}
+
+// The result of binary opcode op (6-23) on a and b (a for any other byte).
+__attribute__((always_inline)) inline int32_t ScriptIntOp(int op, int32_t a, int32_t b) {
+  int32_t r;
+  ScriptIntBinary(op, a, b, &r);
+  return r;
 }
 
 // Unary opcodes 3-5.

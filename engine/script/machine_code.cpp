@@ -1,0 +1,545 @@
+// Translation of byte code into the machine's instruction records: what each
+// code position becomes. Every operand is checked here, once: a sequence whose
+// operands, jump targets or function do not check out is not merged, and an
+// opcode that does not is left to the byte interpreter, which reports it when
+// it runs.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/script/machine_code.h"
+#include "engine/script/opcodes.h"
+
+ScriptTranslation::ScriptTranslation(const uint8_t* code, int size, int slots, std::vector<int32_t> functionEntries,
+                                     const void* const* handlers)
+    : code_(code), size_(size), slots_(slots), entries_(std::move(functionEntries)),
+      at_(static_cast<size_t>(size) + 1, nullptr), handlers_(handlers) {
+  ScriptIns* end = Make(size);
+  end->steps = 0;
+  Set(end, SI_END);
+}
+
+ScriptIns* ScriptTranslation::Make(int pos) {
+  if (used_ == kBlock) {
+    blocks_.emplace_back(new ScriptIns[kBlock]);
+    used_ = 0;
+  }
+  ScriptIns* ins = &blocks_.back()[used_++];
+  ins->pos = pos;
+  Reset(ins);
+  at_[static_cast<size_t>(pos)] = ins;
+  return ins;
+}
+
+void ScriptTranslation::Invalidate(int from, int to) {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const int count = b + 1 == blocks_.size() ? used_ : kBlock;
+    for (int i = 0; i < count; ++i) {
+      ScriptIns& ins = blocks_[b][i];
+      if (ins.kind == SI_STUB || ins.kind == SI_END) continue;
+      const bool first = ins.pos < to && from < ins.hi;
+      const bool second = ins.lo2 < to && from < ins.hi2;
+      if (first || second) Reset(&ins);
+    }
+  }
+}
+
+namespace {
+
+bool IsBinary(int op) { return op >= OP_DIV && op <= OP_SHL; }
+
+// The comparisons a test record runs, in the order of their kinds.
+int CompareIndex(int op) {
+  switch (op) {
+    case OP_EQ: return 0;
+    case OP_NE: return 1;
+    case OP_GT: return 2;
+    case OP_LT: return 3;
+    case OP_GE: return 4;
+    case OP_LE: return 5;
+    default: return -1;
+  }
+}
+
+// Operators of merged sequences, in the order of their kinds: add, subtract,
+// any other.
+int OpIndex(int op) { return op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2; }
+
+// The loop record whose body is a record of this kind; -1 for none.
+int LoopKind(int bodyKind) {
+  switch (bodyKind) {
+#define GW_LOOP_OF(body) \
+  case SI_##body:        \
+    return SI_LOOP_##body;
+    GW_SCRIPT_LOOP_BODIES(GW_LOOP_OF)
+#undef GW_LOOP_OF
+    default:
+      return -1;
+  }
+}
+
+// Operand modes of a merged sequence, in the order of their kinds: VV, VC, CV.
+int ModeIndex(bool firstVar, bool secondVar) {
+  if (firstVar) return secondVar ? 0 : 1;
+  return secondVar ? 2 : -1;
+}
+
+}  // namespace
+
+int32_t ScriptTranslation::Int(int p) const {
+  const uint8_t* c = code_ + p;
+  return static_cast<int32_t>(static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
+                              static_cast<uint32_t>(c[2]) << 16 | static_cast<uint32_t>(c[3]) << 24);
+}
+
+bool ScriptTranslation::SlotAt(int p) const {
+  const int32_t slot = Int(p);
+  return slot >= 0 && slot < slots_;
+}
+
+bool ScriptTranslation::Is(int p, int op, int length) const {
+  return p >= 0 && p + length <= size_ && code_[p] == op;
+}
+
+bool ScriptTranslation::Target(int operand, int* target) const {
+  const int64_t t = static_cast<int64_t>(operand) + Int(operand);
+  if (t < 0 || t > size_) return false;
+  *target = static_cast<int>(t);
+  return true;
+}
+
+bool ScriptTranslation::Value(int p, bool* isVar, int32_t* v) const {
+  if (p < 0 || p + 5 > size_) return false;
+  if (code_[p] != OP_PUSH_INT && code_[p] != OP_PUSH_VAR) return false;
+  *isVar = code_[p] == OP_PUSH_VAR;
+  *v = Int(p + 1);
+  return !*isVar || SlotAt(p + 1);
+}
+
+void ScriptTranslation::Set(ScriptIns* ins, int kind) {
+  ins->kind = static_cast<uint16_t>(kind);
+  ins->handler = handlers_[kind];
+}
+
+// The successor at q. An unconditional jump there is folded in: the record
+// then stands for it too, and goes on at the jump's target. On a branch that
+// only one way takes, the jump's step is given back on the other.
+ScriptIns* ScriptTranslation::Follow(ScriptIns* ins, int q, bool branch) {
+  int target;
+  if (Is(q, OP_JUMP, 5) && Target(q + 1, &target)) {
+    ins->hi = std::max(ins->hi, q + 5);
+    ++ins->steps;
+    if (branch) ++ins->refund;
+    return At(target);
+  }
+  return At(q);
+}
+
+void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
+  const int p = ins->pos;
+  ins->next = ins->alt = nullptr;
+  ins->text = nullptr;
+  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = 0;
+  ins->op = 0;
+  ins->fails = 0;
+  ins->steps = 0;
+  ins->refund = 0;
+  ins->hi = p;
+  ins->lo2 = ins->hi2 = 0;
+  if (p >= size_) {
+    Set(ins, SI_END);
+    return;
+  }
+  if (merge && Merge(ins)) return;
+  Single(ins);
+}
+
+void ScriptTranslation::Single(ScriptIns* ins) {
+  const int p = ins->pos;
+  const uint8_t op = code_[p];
+  ins->steps = 1;
+  ins->hi = p + 1;
+  int target;
+  switch (op) {
+    case OP_PUSH_INT:
+      if (!Is(p, op, 5)) break;
+      ins->a = Int(p + 1);
+      ins->hi = p + 5;
+      ins->next = At(p + 5);
+      Set(ins, SI_PUSH_INT);
+      return;
+    case OP_PUSH_STRING: {
+      const void* zero = std::memchr(code_ + p + 1, 0, static_cast<size_t>(size_ - p - 1));
+      if (!zero) break;
+      const int end = static_cast<int>(static_cast<const uint8_t*>(zero) - code_);
+      ins->text = Text(reinterpret_cast<const char*>(code_ + p + 1));
+      ins->hi = end + 1;
+      ins->next = At(end + 1);
+      Set(ins, SI_PUSH_STR);
+      return;
+    }
+    case OP_NEG:
+    case OP_NOT_BITS:
+    case OP_NOT:
+      ins->op = op;
+      ins->next = At(p + 1);
+      Set(ins, SI_UNARY);
+      return;
+    case OP_IF:
+      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
+      ins->hi = p + 5;
+      ins->a = p + 5;
+      ins->b = target;
+      ins->next = Follow(ins, p + 5, true);
+      ins->alt = At(target);
+      Set(ins, SI_IF);
+      return;
+    case OP_LINE:
+      if (!Is(p, op, 5)) break;
+      ins->hi = p + 5;
+      ins->a = p + 5;
+      ins->next = Follow(ins, p + 5, false);
+      Set(ins, SI_LINE);
+      return;
+    case OP_DROP:
+      ins->next = At(p + 1);
+      Set(ins, SI_DROP);
+      return;
+    case OP_JUMP:
+      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
+      ins->hi = p + 5;
+      ins->next = At(target);
+      Set(ins, SI_JUMP);
+      return;
+    case OP_CALL: {
+      if (!Is(p, op, 5)) break;
+      const int32_t function = Int(p + 1);
+      if (function < 0 || static_cast<size_t>(function) >= entries_.size() || entries_[function] < 0) break;
+      ins->hi = p + 5;
+      ins->a = function;
+      ins->b = entries_[function];
+      ins->c = p + 5;
+      ins->alt = At(entries_[function]);
+      Set(ins, SI_CALL);
+      return;
+    }
+    case OP_RETURN:
+      Set(ins, SI_RETURN);
+      return;
+    case OP_POST_INC:
+    case OP_POST_DEC:
+    case OP_PRE_INC:
+    case OP_PRE_DEC:
+      if (!Is(p, op, 5) || !SlotAt(p + 1)) break;
+      ins->hi = p + 5;
+      ins->a = Int(p + 1);
+      ins->b = (op == OP_POST_INC || op == OP_PRE_INC) ? 1 : -1;
+      ins->c = op == OP_POST_INC || op == OP_POST_DEC;
+      ins->next = At(p + 5);
+      Set(ins, SI_STEP);
+      return;
+    case OP_PUSH_VAR:
+    case OP_ASSIGN:
+      if (!Is(p, op, 5) || !SlotAt(p + 1)) break;
+      ins->hi = p + 5;
+      ins->a = Int(p + 1);
+      ins->next = At(p + 5);
+      Set(ins, op == OP_PUSH_VAR ? SI_PUSH_VAR : SI_ASSIGN);
+      return;
+    case OP_ASSIGN_OP:
+      if (!Is(p, op, 6) || !IsBinary(code_[p + 5]) || !SlotAt(p + 1)) break;
+      ins->hi = p + 6;
+      ins->a = Int(p + 1);
+      ins->op = code_[p + 5];
+      ins->next = At(p + 6);
+      Set(ins, SI_ASSIGN_OP);
+      return;
+    case OP_INDEX:
+      ins->next = At(p + 1);
+      Set(ins, SI_INDEX);
+      return;
+    case OP_TO_INT:
+      ins->next = At(p + 1);
+      Set(ins, SI_TO_INT);
+      return;
+    case OP_AND_JUMP:
+    case OP_OR_JUMP:
+      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
+      ins->hi = p + 5;
+      ins->next = At(p + 5);
+      ins->alt = At(target);
+      Set(ins, op == OP_AND_JUMP ? SI_AND_JUMP : SI_OR_JUMP);
+      return;
+    default:
+      if (IsBinary(op)) {
+        ins->op = op;
+        ins->next = At(p + 1);
+        Set(ins, SI_BIN);
+        return;
+      }
+      break;
+  }
+  // Everything else, and whatever does not check out, is run by the byte
+  // interpreter, which counts its own steps.
+  ins->steps = 0;
+  ins->hi = std::min(size_, p + 6);
+  Set(ins, SI_GENERIC);
+}
+
+// [x][y][compare][24 jump] at t, with the jump that may follow it.
+bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
+  bool var1, var2;
+  int32_t x, y;
+  if (!Value(t, &var1, &x) || !Value(t + 5, &var2, &y)) return false;
+  const int mode = ModeIndex(var1, var2);
+  if (mode < 0 || t + 11 > size_) return false;
+  const int compare = CompareIndex(code_[t + 10]);
+  int target;
+  if (compare < 0 || !Is(t + 11, OP_IF, 5) || !Target(t + 12, &target)) return false;
+  test->a = x;
+  test->b = y;
+  test->c = t + 16;
+  test->d = target;
+  test->steps = 4;
+  test->hi = t + 16;
+  test->next = Follow(test, t + 16, true);
+  test->alt = At(target);
+  test->kind = static_cast<uint16_t>(SI_TEST_VV_EQ + mode * 6 + compare);
+  return true;
+}
+
+bool ScriptTranslation::Merge(ScriptIns* ins) {
+  const int p = ins->pos;
+  const uint8_t op = code_[p];
+  bool var1, var2;
+  int32_t x, y;
+  int target;
+
+  if (Value(p, &var1, &x)) {
+    ins->a = x;
+    // [x][y][op] ...
+    if (Value(p + 5, &var2, &y) && p + 11 <= size_ && IsBinary(code_[p + 10])) {
+      const int mode = ModeIndex(var1, var2);
+      const uint8_t binary = code_[p + 10];
+      const int q = p + 11;
+      if (mode >= 0) {
+        ins->b = y;
+        ins->op = binary;
+        ScriptIns test;
+        if (MatchTest(p, &test)) {
+          test.pos = p;
+          test.handler = handlers_[test.kind];
+          test.fails = 0;
+          *ins = test;
+          return true;
+        }
+        if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
+          // a = x op y;  (s = s + t also for strings)
+          ins->c = Int(q + 1);
+          ins->d = q + 10;
+          ins->steps = 5;
+          ins->hi = q + 10;
+          ins->next = Follow(ins, q + 10, false);
+          const bool append = mode == 0 && binary == OP_ADD && ins->c == x;
+          Set(ins, append ? SI_APPEND_V_LINE : SI_SETBIN_VV_LINE_ADD + mode * 3 + OpIndex(binary));
+          return true;
+        }
+        if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_DROP, 1)) {
+          ins->c = Int(q + 1);
+          ins->steps = 5;
+          ins->hi = q + 6;
+          ins->next = At(q + 6);
+          Set(ins, SI_SETBIN_VV_DROP_ADD + mode * 3 + OpIndex(binary));
+          return true;
+        }
+        if (Is(q, OP_PUSH_VAR, 5) && SlotAt(q + 1) && Is(q + 5, OP_INDEX, 1) && Is(q + 6, OP_ASSIGN, 5) &&
+            SlotAt(q + 7) && Is(q + 11, OP_LINE, 5)) {
+          // a[i] = x op y;
+          ins->c = Int(q + 1);
+          ins->d = Int(q + 7);
+          ins->e = q + 16;
+          ins->steps = 7;
+          ins->hi = q + 16;
+          ins->next = Follow(ins, q + 16, false);
+          Set(ins, SI_ELEMSET_BIN_VV_ADD + mode * 3 + OpIndex(binary));
+          return true;
+        }
+        if (Is(q, OP_INDEX, 1)) {
+          ins->steps = 4;
+          ins->hi = q + 1;
+          ins->next = At(q + 1);
+          Set(ins, SI_INDEX_BIN_VV_ADD + mode * 3 + OpIndex(binary));
+          return true;
+        }
+        ins->b = 0;
+        ins->op = 0;
+      }
+    }
+    if (var1 && p + 6 <= size_ && code_[p + 5] == OP_PUSH_STRING) {
+      // s = s + "text";
+      const void* zero = std::memchr(code_ + p + 6, 0, static_cast<size_t>(size_ - p - 6));
+      if (zero) {
+        const int z = static_cast<int>(static_cast<const uint8_t*>(zero) - code_);
+        if (Is(z + 1, OP_ADD, 1) && Is(z + 2, OP_ASSIGN, 5) && Int(z + 3) == x && Is(z + 7, OP_LINE, 5)) {
+          ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
+          ins->d = z + 12;
+          ins->steps = 5;
+          ins->hi = z + 12;
+          ins->next = Follow(ins, z + 12, false);
+          Set(ins, SI_APPEND_C_LINE);
+          return true;
+        }
+      }
+    }
+    if (Is(p + 5, OP_ASSIGN, 5) && SlotAt(p + 6) && (Is(p + 10, OP_LINE, 5) || Is(p + 10, OP_DROP, 1))) {
+      // a = x;  or an argument stored
+      ins->c = Int(p + 6);
+      ins->steps = 3;
+      if (code_[p + 10] == OP_LINE) {
+        ins->d = p + 15;
+        ins->hi = p + 15;
+        ins->next = Follow(ins, p + 15, false);
+        Set(ins, var1 ? SI_SET_V_LINE : SI_SET_C_LINE);
+      } else {
+        ins->hi = p + 11;
+        ins->next = At(p + 11);
+        Set(ins, var1 ? SI_SET_V_DROP : SI_SET_C_DROP);
+      }
+      return true;
+    }
+    if (Is(p + 5, OP_ASSIGN_OP, 6) && SlotAt(p + 6) && IsBinary(code_[p + 10]) && Is(p + 11, OP_LINE, 5)) {
+      // a op= x;
+      ins->c = Int(p + 6);
+      ins->op = code_[p + 10];
+      ins->d = p + 16;
+      ins->steps = 3;
+      ins->hi = p + 16;
+      ins->next = Follow(ins, p + 16, false);
+      Set(ins, (var1 ? SI_OPSET_V_LINE_ADD : SI_OPSET_C_LINE_ADD) + OpIndex(ins->op));
+      return true;
+    }
+    if (Is(p + 5, OP_INDEX, 1)) {
+      if (!var1) {
+        ins->steps = 2;
+        ins->hi = p + 6;
+        ins->next = At(p + 6);
+        Set(ins, SI_INDEX_C);
+        return true;
+      }
+      if (Is(p + 6, OP_PUSH_VAR, 5) && SlotAt(p + 7)) {
+        ins->b = Int(p + 7);
+        if (Is(p + 11, OP_ASSIGN_OP, 6) && SlotAt(p + 12) && IsBinary(code_[p + 16]) && Is(p + 17, OP_LINE, 5)) {
+          // a op= arr[i];
+          ins->c = Int(p + 12);
+          ins->op = code_[p + 16];
+          ins->d = p + 22;
+          ins->steps = 5;
+          ins->hi = p + 22;
+          ins->next = Follow(ins, p + 22, false);
+          Set(ins, SI_OPSET_ELEM_LINE_ADD + OpIndex(ins->op));
+          return true;
+        }
+        ins->steps = 3;
+        ins->hi = p + 11;
+        ins->next = At(p + 11);
+        Set(ins, SI_PUSH_ELEM);
+        return true;
+      }
+      ins->steps = 2;
+      ins->hi = p + 6;
+      ins->next = At(p + 6);
+      Set(ins, SI_INDEX_V);
+      return true;
+    }
+    if (var1 && Is(p + 5, OP_IF, 5) && Target(p + 6, &target)) {
+      ins->c = p + 10;
+      ins->d = target;
+      ins->steps = 2;
+      ins->hi = p + 10;
+      ins->next = Follow(ins, p + 10, true);
+      ins->alt = At(target);
+      Set(ins, SI_TEST1);
+      return true;
+    }
+    if (var1 && Is(p + 5, OP_RETURN, 1)) {
+      ins->steps = 2;
+      ins->hi = p + 6;
+      Set(ins, SI_RETURN_V);
+      return true;
+    }
+    ins->a = 0;
+    return false;
+  }
+
+  if ((op == OP_POST_INC || op == OP_POST_DEC || op == OP_PRE_INC || op == OP_PRE_DEC) && Is(p, op, 5) &&
+      SlotAt(p + 1)) {
+    const int32_t slot = Int(p + 1);
+    const int32_t delta = (op == OP_POST_INC || op == OP_PRE_INC) ? 1 : -1;
+    if (Is(p + 5, OP_INDEX, 1)) {
+      ins->a = slot;
+      ins->b = delta;
+      ins->c = op == OP_POST_INC || op == OP_POST_DEC;
+      ins->steps = 2;
+      ins->hi = p + 6;
+      ins->next = At(p + 6);
+      Set(ins, SI_INDEX_STEP);
+      return true;
+    }
+    if (Is(p + 5, OP_LINE, 5)) {
+      ScriptIns test;
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test)) {
+        // A loop's step, its jump back and its test.
+        ins->a = test.a;
+        ins->b = test.b;
+        ins->c = test.c;
+        ins->d = test.d;
+        ins->e = slot;
+        ins->f = delta;
+        ins->steps = static_cast<uint8_t>(3 + test.steps);
+        ins->refund = test.refund;
+        ins->hi = p + 15;
+        ins->lo2 = target;
+        ins->hi2 = test.hi;
+        ins->next = test.next;
+        ins->alt = test.alt;
+        // A test of the stepped variable itself compares the new value.
+        const int shape = test.kind - SI_TEST_VV_EQ;  // mode * 6 + comparison
+        if (shape < 12 && test.a == slot) {
+          Set(ins, SI_STEP_TEST_SV_EQ + shape);
+          // When the loop's body (run already, so translated) is one
+          // statement that goes straight back here, one record runs both.
+          const int loop = LoopKind(ins->next->kind);
+          if (ins->next->next == ins && loop >= 0) {
+            // The comparison as the outcomes it takes: bit 0 less, 1 equal,
+            // 2 greater; bit 3: the limit is a constant.
+            static const uint8_t kTakes[6] = {2, 5, 4, 1, 6, 3};  // ==, !=, >, <, >=, <=
+            ins->op = static_cast<uint8_t>(kTakes[shape % 6] | (shape < 6 ? 0 : 8));
+            Set(ins, loop);
+          }
+        } else {
+          Set(ins, SI_STEP_TEST_VV_EQ + shape);
+        }
+        return true;
+      }
+      ins->a = slot;
+      ins->b = delta;
+      ins->d = p + 10;
+      ins->steps = 2;
+      ins->hi = p + 10;
+      ins->next = Follow(ins, p + 10, false);
+      Set(ins, SI_STEP_LINE);
+      return true;
+    }
+    return false;
+  }
+
+  if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
+    ins->a = Int(p + 1);
+    ins->d = p + 10;
+    ins->steps = 2;
+    ins->hi = p + 10;
+    ins->next = Follow(ins, p + 10, false);
+    Set(ins, SI_SET_TOP_LINE);
+    return true;
+  }
+  return false;
+}
