@@ -1027,11 +1027,16 @@ outOfSteps:
     if (LINE) bs = ip->d;                                                                    \
   }
 // [36 a][2 text][8][38 a][25 line] on a string: the text is appended in place.
+// The two values the opcodes would push are not made, but the names they
+// would leave in those stack slots are: an integer pushed there later keeps
+// the name, and reports on damaged code that read it show it.
 #define GW_APPEND_C_BODY()                                                                              \
   {                                                                                                     \
     if (n != base || hasIndex || cap - n < 2 || (s[ip->a].kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) \
       GW_FAIL();                                                                                        \
     s[ip->a].text += *ip->text;                                                                         \
+    s[n].name = s[ip->a].name;                                                                          \
+    s[n + 1].name = SlotName::StrConst();                                                               \
     bs = ip->d;                                                                                         \
   }
 // [x][39 a op][25 line]
@@ -1126,6 +1131,8 @@ outOfSteps:
           ip->a == ip->b)
         GW_FAIL();
       to.text += from.text;
+      s[n].name = to.name;  // the names the pushes would leave (see GW_APPEND_C_BODY)
+      s[n + 1].name = from.name;
       bs = ip->d;
       GW_GO(ip->next);
     }

@@ -1,0 +1,417 @@
+// The machine runs a translation of the byte code (merged statements, loop
+// records, decoded operands) and falls back to the byte interpreter wherever
+// a fast path does not apply. Every program here runs twice, translated and
+// through the byte interpreter alone, and both must agree on everything a
+// run leaves behind: the result, the log, every value on the stack and the
+// code (which iff tests rewrite). Damaged images made at random are run the
+// same way.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/foundation/edition.h"
+#include "engine/script/opcodes.h"
+#include "tests/script/script_test_support.h"
+
+namespace {
+
+// What a run leaves behind.
+struct Outcome {
+  int result = 0;
+  std::string log;
+  std::vector<std::string> stack;
+  std::string code;
+};
+
+std::string Describe(const SCRIPTSTACK& v) {
+  return std::to_string(v.kind) + "/" + std::to_string(v.value) + "/" + static_cast<const char*>(v.text) + "/" +
+         v.name.c_str() + "/" + std::to_string(v.arraySize);
+}
+
+class TranslationTest : public ::testing::Test {
+ protected:
+  TranslationTest() {
+    plain.SetPlainExecution(true);
+    for (SCRIPT* s : {&translated, &plain}) {
+      s->SetHost(&host);
+      // A program that never ends stops here, alike in both.
+      s->SetStepLimit(1000000);
+    }
+    host.liveSprites[8] = true;
+    host.liveSprites[9] = true;
+  }
+  ~TranslationTest() override { SetEdition(Edition::First); }
+
+  // Loads the file into both scripts.
+  void LoadBoth(const char* file) {
+    log.Clear();
+    ASSERT_EQ(translated.Load(file), 0) << log.Text();
+    ASSERT_EQ(plain.Load(file), 0);
+  }
+  void CompileBoth(const std::string& source) {
+    dir.Write("t.lgc", source);
+    LoadBoth("t.lgc");
+  }
+  Outcome RunOne(SCRIPT& script, int function, const char* pattern, int32_t a, int32_t b, int32_t c) {
+    log.Clear();
+    Outcome o;
+    o.result = script.Run(function, pattern, a, b, c);
+    o.log = log.Text();
+    for (int i = 0; i < script.StackCount(); ++i) o.stack.push_back(Describe(script.StackSlot(i)));
+    o.code = scripttest::Hex(scripttest::CodeOf(script));
+    return o;
+  }
+  // Runs the function in both scripts and expects the same outcome; gives
+  // the translated run's.
+  Outcome RunBoth(const std::string& what, int function = -1, const char* pattern = "pii", int32_t a = 8,
+                  int32_t b = 1, int32_t c = 2) {
+    const Outcome t = RunOne(translated, function, pattern, a, b, c);
+    const Outcome p = RunOne(plain, function, pattern, a, b, c);
+    EXPECT_EQ(t.result, p.result) << what;
+    EXPECT_EQ(t.log, p.log) << what;
+    EXPECT_EQ(t.stack, p.stack) << what;
+    EXPECT_EQ(t.code, p.code) << what;
+    return t;
+  }
+
+  gwtest::TempDir dir;
+  scripttest::LogCapture log;
+  scripttest::TestHost host;
+  SCRIPT translated;
+  SCRIPT plain;
+};
+
+// Programs that reach every merged statement and loop record, on plain
+// integers (their fast paths) and on values their fast paths leave to the
+// byte interpreter: strings, sprites, unassigned variables, arrays, indexes
+// outside their arrays, references and stack errors.
+TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
+  host.builtins[100] = {1, true, 7};  // takes one value, gives 7
+  host.builtins[101] = {2, false};    // takes two values, gives none (declared with one)
+  host.builtins[102] = {0, true, 3};  // gives 3
+  host.builtins[102].action = [](SCRIPT& s) { s.PushInt(4); };  // and one more
+  const std::string builtins = "extern B(int a) 100;\nextern Drop(int a) 101;\nextern Two() 102;\n";
+  const char* const programs[] = {
+      // Loops of two records, each body and each comparison.
+      "int s, i, k = 3, a[8], n = 6;\nmain() { for (i = 0; i < 1000; i++) s += i; return s; }",
+      "int s, i, k = 3, a[8], n = 6;\nmain() { for (i = 10; i > 0; i--) s -= i; return s; }",
+      "int s, i, k = 3, a[8], n = 6;\nmain() { for (i = 0; i <= n; i++) s *= 3; return s; }",
+      "int s = 1, i, k = 3;\nmain() { for (i = 1; i >= -5; i--) s = s * 2 + 1; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i != 9; i++) s = i - k; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i == 0; i++) s = k + i; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i < 7; i++) s = 5 - i; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i < 7; i++) s = i << 2; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i < 7; i++) s = 100 / i; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i < 7; i++) s += 4; return s; }",
+      "int s, i, k = 3;\nmain() { for (i = 0; i < 7; i++) s %= 5; return s; }",
+      "int s, i, a[8];\nmain() { for (i = 0; i < 8; i++) a[i] = i * i; for (i = 0; i < 8; i++) s += a[i]; return s; }",
+      "int s, i, a[8], k = 2;\nmain() { for (i = 0; i < 8; i++) a[i] = k - i; for (i = 0; i < 8; i++) s -= a[i]; return s; }",
+      "int s, i, a[8], k = 2;\nmain() { for (i = 0; i < 8; i++) a[i] = 9 + i; for (i = 0; i < 8; i++) s ^= a[i]; return s; }",
+      "int s, i, j;\nmain() { for (i = 0; i < 8; i++) j++; return j; }",
+      "int s, i, j = 4;\nmain() { for (i = 0; i < 8; i++) s = j; for (i = 0; i < 3; i++) s = 11; return s; }",
+      "string t = \"\";\nint i;\nmain() { for (i = 0; i < 30; i++) t = t + \"ab\"; return i; }",
+      // The same shapes on values that are no plain integers.
+      "string s = \"5\";\nint i;\nmain() { for (i = 0; i < 5; i++) s += i; return s; }",
+      "int s, i;\nmain() { for (; i < 3; i++) s += i; return s; }",
+      "int a[4], i, s;\nmain() { for (i = 0; i < 6; i++) s += a[i]; return s; }",
+      "int a[4], i;\nmain() { for (i = 0; i < 6; i++) a[i] = i + 1; return a[3]; }",
+      "int t, i;\nmain() { t = (sprite)8; for (i = 0; i < 3; i++) t += 1; return t; }",
+      "int t, i, u;\nmain() { t = (sprite)8; for (i = 0; i < 3; i++) u = t; return u; }",
+      "string s = \"x\";\nint i;\nmain() { for (i = 0; i < 3; i++) s = s + s; return i; }",
+      "string s = \"x\", u = \"y\";\nint i, k = 4;\nmain() { for (i = 0; i < 3; i++) s = s + u; i = i + k; return i; }",
+      "int i, s = 1;\nstring t = \"7\";\nmain() { for (i = 0; i < 3; i++) s = s + t; return s; }",
+      "int i, s;\nmain() { for (i = 0; i < 20; i++) { if (i == 10) s = \"x\"; s += i; } return s; }",
+      "int i, s;\nmain() { for (i = 0; i < 20; i++) { s += i; if (i == 12) i = \"15\"; } return s; }",
+      "int i, s, n = 5;\nmain() { for (i = 0; i < n; i++) { s += i; if (i == 2) n = \"9\"; } return s; }",
+      // Statements outside loops.
+      "int a = 4, b = 9, c, d[3];\nmain() { c = a + b; c = a - 2; c = 7 * b; d[1] = a; d[2] = d[1] + c; return c + d[2]; }",
+      "int a = 4, b, c[2];\nmain() { b = a++; b = --a; c[a - 4] = 3; c[1] = c[0] + 1; return b + c[1]; }",
+      "int a, b = 2;\nmain() { while (a < 10) { a += b; b++; } do a--; while (a > 3) return a; }",
+      "int a, b;\nmain() { for (;;) { a++; if (a > 4) break; } while () { b++; if (b >= 3) break; } return a + b; }",
+      "int a = 1, b = 0, c;\nmain() { c = a && b; c = c || a; c = !c; c = -a; c = ~a; c = (int)\"12\" + c; return c; }",
+      "int a = 5, b;\nmain() { if (a) b = 1; if (b) a = 0; if (a) b = 9; return b; }",
+      "int st[64], sp;\nfib(int n);\nfib(int n) {\n  if (n < 2) return n;\n  st[sp++] = n;\n  int a = fib(n - 1);\n"
+      "  n = st[sp - 1];\n  st[sp - 1] = a;\n  a = fib(n - 2);\n  sp--;\n  return a + st[sp];\n}\n"
+      "main() { sp = 0; return fib(12); }",
+      "f(int n);\nf(int n) { if (n > 0) f(n - 1); return n; }\nmain() { return f(3); }",
+      "int a[3] = {1, 2, 3};\nsum(int *p) { int i, s; for (i = 0; i < 3; i++) s += p[i]; return s; }\n"
+      "set(int *p) { int i; for (i = 0; i < 3; i++) p[i] = i * 10; }\nmain() { set(a); return sum(a); }",
+      "string s = \"abc\", t;\nmain() { s[1] = 'X'; s[7] = 'Y'; t = s + \"-\" + 5; t = t - \"X\"; return t == \"aXc-5\"; }",
+      "int u;\nmain() { int y; y++; u = y + 1; return u; }",
+      "int a[2];\nmain() { a[5] = 1; return a[-1] + a[1]; }",
+      "int s;\nmain(int self, int other, int n) { s = self; s += 1; return s + n; }",
+      "int s, i;\nmain() { for (i = 0; i < 3; i++) s = s + B(i); return s; }",
+      "int s, i;\nmain() { for (i = 0; i < 3; i++) Drop(i); s = 5; return s + i; }",
+      "int s, i;\nmain() { for (i = 0; i < 3; i++) s += Two(); return s; }",
+      "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
+      "main() { return \"text\"; }",
+      "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
+  };
+  for (const char* program : programs) {
+    CompileBoth(builtins + program);
+    for (int run = 0; run < 3; ++run) RunBoth(std::string(program) + " run " + std::to_string(run));
+  }
+  // The later edition's checks and reports, which name source lines.
+  SetEdition(Edition::Later);
+  for (const char* program : programs) {
+    CompileBoth(builtins + program);
+    RunBoth(std::string("later edition: ") + program);
+  }
+}
+
+TEST_F(TranslationTest, BenchmarkShapesGiveTheirResults) {
+  struct Case {
+    const char* source;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"main() { int i, s = 0; for (i = 0; i < 100000; i++) s += i; return s; }", 704982704},
+      {"int a[100];\nmain() { int k, i, s = 0;\n"
+       "  for (k = 0; k < 10; k++) { for (i = 0; i < 100; i++) a[i] = i + k; for (i = 0; i < 100; i++) s += a[i]; }\n"
+       "  return s; }",
+       54000},
+      {"main() { string s = \"\"; int i; for (i = 0; i < 500; i++) s = s + \"x\"; return s == \"\" + s; }", 1},
+  };
+  // The first loop alone runs some 800,000 opcodes.
+  translated.SetStepLimit(20000000);
+  plain.SetStepLimit(20000000);
+  for (const Case& c : cases) {
+    CompileBoth(c.source);
+    EXPECT_EQ(RunBoth(c.source).result, c.result) << c.source;
+  }
+}
+
+// An iff test rewrites the five bytes at its block start. Here those are the
+// jump over the else branch that ends "x = 1;", which the record of that
+// statement has folded in: the record must be made again, or the run would
+// still take the old jump. (A jump sets no block start, so the iff's block
+// starts at that jump.)
+TEST_F(TranslationTest, AnIffRewriteRemakesTheRecordsOfTheBytesItChanges) {
+  CompileBoth(
+      "int c, x = 1, n, m;\n"
+      "main() { if (x) x = 1; else m = 50; iff (c) n++; else m++; return n * 100 + m; }");
+  EXPECT_EQ(RunBoth("c is 0").result, 1);
+  translated.SetVariableInt("c", 1);
+  plain.SetVariableInt("c", 1);
+  EXPECT_EQ(RunBoth("the test holds").result, 101);
+  // The jump after "x = 1;" now goes to the iff's else branch.
+  EXPECT_EQ(RunBoth("the jump now goes to the else branch").result, 102);
+  EXPECT_EQ(RunBoth("and stays so").result, 103);
+  // Loading the script again restores the code and the records.
+  LoadBoth("t.lgc");
+  translated.SetVariableInt("c", 1);
+  plain.SetVariableInt("c", 1);
+  EXPECT_EQ(RunBoth("after the reload").result, 100);
+}
+
+// An iff in a loop body: the loop's records were made before the rewrite.
+TEST_F(TranslationTest, IffInsideTranslatedLoops) {
+  CompileBoth(
+      "int i, n, m, c;\n"
+      "main() { for (i = 0; i < 6; i++) { iff (i == c) n += 100; else m++; } return n + m; }");
+  EXPECT_EQ(RunBoth("first").result, 105);
+  translated.SetVariableInt("c", 3);
+  plain.SetVariableInt("c", 3);
+  EXPECT_EQ(RunBoth("second").result, 111);
+}
+
+// A built-in runs a function of the same script while the outer run stands
+// in a record; the inner run rewrites an iff the outer run goes on through.
+TEST_F(TranslationTest, NestedRunsShareTheTranslation) {
+  host.builtins[150] = {1, false};
+  host.builtins[150].action = [](SCRIPT& s) { s.PushInt(s.Run(s.FindName("inner"), "iii", 1, 0, 0) * 2); };
+  CompileBoth(
+      "extern Event(int n) 150;\nint g, i, s;\n"
+      "inner(int a, int b, int c) { iff (g > 2) s += 1000; g = g + a; return g; }\n"
+      "main() { for (i = 0; i < 5; i++) s += Event(i); iff (g > 2) s += 1000; return s; }");
+  EXPECT_EQ(RunBoth("nested").result, 2030);
+  // The globals stay (g is 5, s 2030) and both iffs are jumps now: each
+  // event adds twice the new g.
+  EXPECT_EQ(RunBoth("nested again").result, 2030 + 12 + 14 + 16 + 18 + 20);
+}
+
+// The step limit counts opcodes, whether they run one by one or in records:
+// a run stops at the same opcode either way.
+TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
+  CompileBoth(
+      "int st[64], sp, i, s, a[10];\nfib(int n);\nfib(int n) {\n  if (n < 2) return n;\n  st[sp++] = n;\n"
+      "  int r = fib(n - 1);\n  n = st[sp - 1];\n  st[sp - 1] = r;\n  r = fib(n - 2);\n  sp--;\n  return r + st[sp];\n}\n"
+      "main() { s = 0; for (i = 0; i < 6; i++) a[i] = i + 1; for (i = 0; i < 6; i++) s += a[i]; sp = 0;"
+      " return fib(4) + s; }");
+  bool stopped = true;
+  int limit = 1;
+  for (; limit < 2000 && stopped; ++limit) {
+    translated.SetStepLimit(limit);
+    plain.SetStepLimit(limit);
+    const Outcome o = RunBoth("limit " + std::to_string(limit));
+    if (HasFailure()) return;
+    stopped = o.log.find("step limit reached") != std::string::npos;
+    if (!stopped) {
+      EXPECT_EQ(o.result, 24) << limit;
+    }
+  }
+  EXPECT_FALSE(stopped);
+  EXPECT_GT(limit, 100);
+}
+
+// A merged record whose values keep failing its fast path is made again as
+// its first opcode alone; the results stay those of the byte interpreter.
+TEST_F(TranslationTest, RecordsThatKeepFallingBackAreSplit) {
+  CompileBoth("string s = \"1\";\nint i, t;\nmain() { for (i = 0; i < 40; i++) { s += 1; t = i + 1; } return s; }");
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(RunBoth("run " + std::to_string(run)).result, 41 + run * 40);
+}
+
+// Random damaged images: code made of opcodes with random operands and of
+// statement shapes the translation merges, with jumps anywhere. Both runs
+// must stop, report and leave the stack alike.
+TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
+  host.builtins[100] = {1, true, 7};
+  host.builtins[101] = {3, false};
+  host.builtins[102] = {0, true, 3};
+  std::mt19937 random(20240611);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  constexpr int kSlots = 8;
+  for (int image = 0; image < 300; ++image) {
+    // Pieces of code; jumps are aimed at piece starts (or anywhere) later.
+    std::vector<scripttest::Code> pieces;
+    std::vector<std::vector<int>> jumpsIn;  // per piece: offsets of its jump operands
+    const int count = 4 + pick(14);
+    for (int k = 0; k < count; ++k) {
+      scripttest::Code c;
+      std::vector<int> jumps;
+      auto slot = [&]() { return pick(12) == 0 ? kSlots + pick(4) : pick(kSlots); };
+      auto value = [&](scripttest::Code& code) {
+        if (pick(2)) code.Op(OP_PUSH_INT, pick(9) - 2);
+        else code.Op(OP_PUSH_VAR, slot());
+      };
+      auto binary = [&]() { return OP_DIV + pick(OP_SHL - OP_DIV + 1); };
+      auto jump = [&](int op) {
+        jumps.push_back(static_cast<int>(c.bytes.size()) + 1);
+        c.Op(op, 0);
+      };
+      switch (pick(12)) {
+        case 0:  // a test
+          value(c);
+          value(c);
+          c.Op(OP_EQ + pick(6));
+          jump(pick(2) ? OP_IF : OP_IFF);
+          break;
+        case 1:  // a = x op y;
+          value(c);
+          value(c);
+          c.Op(binary());
+          c.Op(OP_ASSIGN, slot());
+          c.Op(pick(2) ? OP_LINE : OP_DROP, 3);
+          break;
+        case 2:  // a op= x;  or  a op= arr[i];
+          if (pick(2)) {
+            value(c);
+          } else {
+            c.Op(OP_PUSH_VAR, slot()).Op(OP_INDEX).Op(OP_PUSH_VAR, slot());
+          }
+          c.Op(OP_ASSIGN_OP, slot()).Op(pick(3) ? binary() : 99);
+          c.Op(OP_LINE, 4);
+          break;
+        case 3:  // a loop step and its jump back
+          c.Op(OP_POST_INC + pick(4), slot()).Op(OP_LINE, 5);
+          jump(OP_JUMP);
+          break;
+        case 4:  // arr[i] = x op y;
+          value(c);
+          value(c);
+          c.Op(binary()).Op(OP_PUSH_VAR, slot()).Op(OP_INDEX).Op(OP_ASSIGN, slot()).Op(OP_LINE, 6);
+          break;
+        case 5:  // s = s + "text";
+          c.Op(OP_PUSH_VAR, 2).Text(pick(2) ? "ab" : "").Op(OP_ADD).Op(OP_ASSIGN, 2).Op(OP_LINE, 7);
+          break;
+        case 6:  // a call, a return
+          if (pick(2)) c.Op(OP_CALL, pick(3));
+          else value(c), c.Op(OP_RETURN);
+          break;
+        case 7:  // a built-in
+          c.Op(100 + pick(3));
+          break;
+        default: {  // any opcode with a random operand
+          const int op = pick(3) ? 1 + pick(45) : pick(256);
+          c.Op(op);
+          if (op == OP_PUSH_STRING) {
+            c.bytes.push_back('z');
+            c.bytes.push_back(0);
+          } else if (op == OP_ASSIGN_OP) {
+            for (int i = 0; i < 4; ++i) c.bytes.push_back(static_cast<uint8_t>(slot() >> (8 * i)));
+            c.bytes.push_back(static_cast<uint8_t>(binary()));
+          } else if (OperandBytes(op) == 4) {
+            const bool isJump = op == OP_IF || op == OP_JUMP || op == OP_IFF || op == OP_AND_JUMP || op == OP_OR_JUMP;
+            if (isJump) jumps.push_back(static_cast<int>(c.bytes.size()));
+            const int32_t v = isJump ? 0 : (op == OP_CALL ? pick(3) : (op >= 32 ? slot() : pick(20) - 5));
+            for (int i = 0; i < 4; ++i) c.bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+          }
+          break;
+        }
+      }
+      pieces.push_back(c);
+      jumpsIn.push_back(jumps);
+    }
+    // Lay the pieces out and aim the jumps.
+    std::vector<int> starts;
+    std::vector<uint8_t> code;
+    for (const scripttest::Code& c : pieces) {
+      starts.push_back(static_cast<int>(code.size()));
+      code.insert(code.end(), c.bytes.begin(), c.bytes.end());
+    }
+    code.push_back(OP_RETURN);
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      for (int at : jumpsIn[k]) {
+        const int operand = starts[k] + at;
+        const int target = pick(10) == 0 ? pick(static_cast<int>(code.size()) + 8) - 4 : starts[pick(count)];
+        const uint32_t v = static_cast<uint32_t>(target - operand);
+        for (int i = 0; i < 4; ++i) code[operand + i] = static_cast<uint8_t>(v >> (8 * i));
+      }
+    }
+    // The image: slots (ints, a string constant, an array of three), main at
+    // 0 with one parameter, f at a piece start, a variable naming the array.
+    std::vector<uint8_t> b;
+    auto put32 = [&](int32_t v) {
+      for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    };
+    put32(kSlots);
+    const uint8_t kinds[kSlots] = {SK_INT, SK_INT | SK_UNSET, SK_STRING | SK_STORED, SK_INT | SK_ARRAY, SK_INT | SK_ARRAY,
+                                   SK_INT | SK_ARRAY, SK_INT | SK_SPRITE, SK_INT};
+    for (uint8_t kind : kinds) {
+      b.push_back(kind);
+      if (kind & SK_STORED) b.insert(b.end(), {'q' ^ kScrambleMask, 0});
+    }
+    struct Name {
+      const char* name;
+      uint8_t kind;
+      int32_t value, first, count;
+    };
+    const Name names[] = {{"main", SV_FUNCTION, 0, 0, 1},
+                          {"f", SV_FUNCTION, starts[pick(count)], 1, 1},
+                          {"g", SV_FUNCTION, -1, 0, 0},
+                          {"arr", SV_VARIABLE, 3, 0, 3}};
+    put32(4);
+    for (const Name& n : names) {
+      b.insert(b.end(), n.name, n.name + std::strlen(n.name) + 1);
+      b.insert(b.end(), {n.kind, 0, 0, 0, 0, 0, 0, 0});
+      put32(n.value);
+      put32(n.first);
+      put32(n.count);
+    }
+    for (int i = 0; i < 4; ++i) b.push_back(0);
+    put32(static_cast<int32_t>(code.size()));
+    b.insert(b.end(), code.begin(), code.end());
+    dir.Write("image.lgd", std::string(b.begin(), b.end()));
+    LoadBoth("image.lgd");
+    if (HasFatalFailure()) return;
+    translated.SetStepLimit(300);
+    plain.SetStepLimit(300);
+    const std::string what = "image " + std::to_string(image) + ": " + scripttest::Hex(code);
+    RunBoth(what);
+    RunBoth(what + " (again)");
+    RunBoth(what + " (f)", 1, "sii", 9, 3, 4);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
