@@ -28,6 +28,10 @@ struct Program {
   const char* script;  // this language; main() gives the result
   const char* lua;     // Lua; the chunk returns the result
   int32_t expected;
+  // A string variable the script leaves behind and the count of 'x' it must
+  // hold after each run; none when null.
+  const char* textVariable = nullptr;
+  int textLength = 0;
 };
 
 const Program kPrograms[] = {
@@ -63,8 +67,8 @@ const Program kPrograms[] = {
      "return fib(25)",
      75025},
     {"string_concat",
-     "main() { string s = \"\"; int i; for (i = 0; i < 20000; i++) s = s + \"x\"; return i; }",
-     "local s = '' for i = 1, 20000 do s = s .. 'x' end return #s", 20000},
+     "string s;\nmain() { int i; s = \"\"; for (i = 0; i < 20000; i++) s = s + \"x\"; return i; }",
+     "local s = '' for i = 1, 20000 do s = s .. 'x' end return #s", 20000, "s", 20000},
     {"array_fill_sum",
      "int a[1000];\n"
      "main() { int k, i, s = 0;\n"
@@ -106,6 +110,10 @@ void BM_Machine(benchmark::State& state, const Program* p) {
     const int result = script.Run(-1, "iii", 0, 0, 0);
     if (result != p->expected) {
       state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+      break;
+    }
+    if (p->textVariable && script.GetVariableString(p->textVariable) != STRING(std::string(p->textLength, 'x').c_str())) {
+      state.SkipWithError("wrong text left in the variable");
       break;
     }
   }

@@ -303,7 +303,10 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   const int size = size_;
   const int frameFloor = entry_ + 2;
   bool hasIndex = hasIndex_;
-  ScriptIns* ip = nullptr;
+  // The record being run; before the first, a record of no code, so that the
+  // dispatch's guess (the record after this one) is always an address.
+  ScriptIns none;
+  ScriptIns* ip = &none;
   ScriptIns* came = nullptr;  // the record before ip, a guess at where ip goes
   // A return's value.
   bool retValue = false;

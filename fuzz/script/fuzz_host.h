@@ -1,16 +1,19 @@
 // What both script fuzz targets share: a private working folder, a silent
-// log, and a host whose built-ins pop and push arbitrary amounts, so that the
-// machine's checks of damaged stacks are exercised too.
+// log, a host whose built-ins pop and push arbitrary amounts, so that the
+// machine's checks of damaged stacks are exercised too, and the comparison of
+// the machine's translated runs with the byte interpreter's.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/foundation/error_log.h"
 #include "engine/script/script.h"
+#include "platform/base/clock.h"
 
 class FuzzHost : public ScriptHost {
  public:
@@ -34,6 +37,9 @@ inline const char* FuzzSetUp() {
     char folder[] = "/tmp/gw-fuzz-script-XXXXXX";
     if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+    // Log lines carry the time of day; runs that are compared must not.
+    static const plat::LocalDateTime kFixedTime;
+    plat::SetFixedLocalTime(&kFixedTime);
     done = true;
   }
   return "input.lgc";
@@ -44,4 +50,38 @@ inline void FuzzWrite(const char* name, const uint8_t* data, size_t size) {
   if (!f) std::abort();
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
+}
+
+// What a run leaves behind: its result, its log lines, the stack and the code
+// (which iff tests rewrite).
+inline std::string FuzzRunOutcome(SCRIPT& script, const std::function<int(SCRIPT&)>& run) {
+  char* buffer = nullptr;
+  size_t length = 0;
+  FILE* memory = open_memstream(&buffer, &length);
+  if (!memory) std::abort();
+  MYERROR* log = ErrorLog;
+  ErrorLog = new MYERROR(memory);
+  std::string outcome = "result " + std::to_string(run(script)) + "\n";
+  delete ErrorLog;  // closes the memory file
+  ErrorLog = log;
+  outcome.append(buffer, length);
+  std::free(buffer);
+  for (int i = 0; i < script.StackCount(); ++i) {
+    const SCRIPTSTACK& v = script.StackSlot(i);
+    outcome += std::to_string(v.kind) + "/" + std::to_string(v.value) + "/" + static_cast<const char*>(v.text) + "/" +
+               v.name.c_str() + "/" + std::to_string(v.arraySize) + "\n";
+  }
+  outcome.append(reinterpret_cast<const char*>(script.Code()), static_cast<size_t>(script.CodeSize()));
+  return outcome;
+}
+
+// Runs `run` on the translated script and on the one that runs the byte
+// interpreter alone; a difference in anything the runs leave is a fault.
+inline void FuzzCompareRuns(SCRIPT& translated, SCRIPT& plain, const std::function<int(SCRIPT&)>& run) {
+  const std::string t = FuzzRunOutcome(translated, run);
+  const std::string p = FuzzRunOutcome(plain, run);
+  if (t != p) {
+    std::fprintf(stderr, "translated run:\n%s\n\nbyte interpreter:\n%s\n", t.c_str(), p.c_str());
+    std::abort();
+  }
 }

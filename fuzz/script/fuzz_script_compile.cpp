@@ -1,16 +1,21 @@
-// Compiles arbitrary text as a map script, and runs what compiles.
+// Compiles arbitrary text as a map script, and runs what compiles,
+// translated and through the byte interpreter alone, alike.
 #include "fuzz/script/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* name = FuzzSetUp();
   FuzzWrite(name, data, size);
-  SCRIPT script;
+  SCRIPT script, plain;
+  plain.SetPlainExecution(true);
   FuzzHost host;
-  script.SetHost(&host);
-  script.SetStepLimit(20000);
-  if (script.LoadScript(name) == 0) {
-    script.Run(-1, "pii", 7, 1, 2);
-    for (int n = 0; n < 4; ++n) script.CallScriptEventFunction(n, "ppi", 7, 0, n);
+  for (SCRIPT* s : {&script, &plain}) {
+    s->SetHost(&host);
+    s->SetStepLimit(20000);
+  }
+  if (script.LoadScript(name) == 0 && plain.LoadScript(name) == 0) {
+    FuzzCompareRuns(script, plain, [](SCRIPT& s) { return s.Run(-1, "pii", 7, 1, 2); });
+    for (int n = 0; n < 4; ++n)
+      FuzzCompareRuns(script, plain, [n](SCRIPT& s) { return s.CallScriptEventFunction(n, "ppi", 7, 0, n); });
   }
   return 0;
 }

@@ -1,4 +1,5 @@
-// Loads arbitrary bytes as a compiled script image, and runs what loads.
+// Loads arbitrary bytes as a compiled script image, and runs what loads,
+// translated and through the byte interpreter alone, alike.
 #include "fuzz/script/fuzz_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -8,13 +9,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.size() >= 4) bytes[3] = 0;
   FuzzWrite("input.lgd", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   (void)name;
-  SCRIPT script;
+  SCRIPT script, plain;
+  plain.SetPlainExecution(true);
   FuzzHost host;
-  script.SetHost(&host);
-  script.SetStepLimit(20000);
-  if (script.Load("input.lgd") == 0) {
-    script.Run(-1, "pii", 7, 1, 2);
-    for (int i = 0; i < script.NameCount() && i < 8; ++i) script.Run(i, "psi", 7, 7, i);
+  for (SCRIPT* s : {&script, &plain}) {
+    s->SetHost(&host);
+    s->SetStepLimit(20000);
+  }
+  if (script.Load("input.lgd") == 0 && plain.Load("input.lgd") == 0) {
+    FuzzCompareRuns(script, plain, [](SCRIPT& s) { return s.Run(-1, "pii", 7, 1, 2); });
+    for (int i = 0; i < script.NameCount() && i < 8; ++i)
+      FuzzCompareRuns(script, plain, [i](SCRIPT& s) { return s.Run(i, "psi", 7, 7, i); });
   }
   return 0;
 }
