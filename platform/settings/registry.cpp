@@ -149,10 +149,11 @@ bool ParseQuoted(std::string_view line, size_t& pos, std::string& out) {
   return false;
 }
 
-// Key names in section lines: '%' and control bytes as %HH.
+// Key names in section lines: '%', the path's separator '\\' and control
+// bytes as %HH.
 void AppendKeyName(std::string& out, std::string_view s) {
   for (unsigned char c : s) {
-    if (c == '%' || c < 0x20 || c == 0x7F) {
+    if (c == '%' || c == '\\' || c < 0x20 || c == 0x7F) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "%%%02x", c);
       out += buf;

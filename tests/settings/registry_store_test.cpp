@@ -228,6 +228,20 @@ TEST_F(RegistryStore, BadLinesOfTheFileAreSkippedAndTheRestKept) {
   plat::RegCloseKey(k);
 }
 
+TEST_F(RegistryStore, AKeyNameWithABackslashStaysOneKeyWhenTheStoreIsWritten) {
+  dir_.Write("registry.reg", "[HKEY_CURRENT_USER\\A%5cB]\n\"v\"=dword:00000001\n");
+  Reload();
+  HKEY k = Create(HKEY_CURRENT_USER, "Other");  // writes the whole store back
+  plat::RegCloseKey(k);
+  EXPECT_NE(dir_.Read("registry.reg").find("[HKEY_CURRENT_USER\\A%5cB]"), std::string::npos) << dir_.Read("registry.reg");
+  Reload();
+  EXPECT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "A", &k), ERROR_FILE_NOT_FOUND) << "no key A with a key B below";
+  char name[16];
+  DWORD size = sizeof name;
+  ASSERT_EQ(plat::RegEnumKey(HKEY_CURRENT_USER, 0, name, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(name, "A\\B");
+}
+
 TEST_F(RegistryStore, KeysNestedDeeperThanTheStoreAllowsAreRefused) {
   std::string deep = "[HKEY_CURRENT_USER";
   for (int i = 0; i < 200000; ++i) deep += "\\k";
