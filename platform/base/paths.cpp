@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -252,6 +253,9 @@ AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePat
   if (target_.empty()) return;
   std::string dir = DirOf(target_);
   std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
+  // The temporary name adds 11 characters to the target's: a long name is
+  // cut so that the temporary one still fits in a folder entry.
+  base.resize(std::min<size_t>(base.size(), 200));
   temp_ = CreateTempFile(dir, "." + base + ".tmp");
   if (temp_.empty()) return;
   file_ = std::fopen(temp_.c_str(), "wb");

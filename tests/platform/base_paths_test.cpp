@@ -80,6 +80,16 @@ TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(AtomicFileWriter, SavesFilesWhoseNamesAreAsLongAsAFolderAllows) {
+  gwtest::TempDir dir;
+  for (size_t length : {size_t(200), size_t(250), size_t(255)}) {
+    std::string name(length - 4, 'n');
+    name += ".txt";
+    ASSERT_TRUE(plat::WriteFileAtomic(name, "saved")) << length;
+    EXPECT_EQ(dir.Read(name), "saved");
+  }
+}
+
 TEST(AtomicFileWriter, FailsInAReadOnlyFolderAndKeepsTheOldFile) {
   if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   gwtest::TempDir dir;
