@@ -1,5 +1,6 @@
 // Drawing on the offscreen device: clears, coloured, textured and blended
 // quads, viewport, scissor, stencil and depth, render targets, presentation.
+#include <cstdint>
 #include <cstring>
 
 #include "tests/gfx/gfx_fixture.h"
@@ -44,6 +45,27 @@ TEST_F(DeviceDrawing, DrawingOutsideAScenefails) {
   PlainVertex v[3] = {};
   device_->SetFVF(kPlainFvf);
   EXPECT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(PlainVertex)), D3DERR_INVALIDCALL);
+}
+
+TEST_F(DeviceDrawing, IndexedDrawsFromMemoryUseOnlyTheVerticesTheyName) {
+  Plain2D();
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  device_->SetFVF(kPlainFvf);
+  PlainVertex v[4] = {{8, 8, 0.5f, 1, 0xFF0000FF}, {24, 8, 0.5f, 1, 0xFF0000FF}, {24, 16, 0.5f, 1, 0xFF0000FF},
+                      {8, 16, 0.5f, 1, 0xFF0000FF}};
+  const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+  const uint32_t beyond[3] = {0, 1, 4};  // vertex 4 is not among the four given
+  ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 1, beyond, D3DFMT_INDEX32, v, sizeof(PlainVertex)),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 2, quad, D3DFMT_INDEX16, v, sizeof(PlainVertex)),
+            D3DERR_INVALIDCALL) << "vertex 3 is past the three named";
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, quad, D3DFMT_INDEX16, v, sizeof(PlainVertex)),
+            D3D_OK);
+  ASSERT_EQ(device_->EndScene(), D3D_OK);
+  EXPECT_EQ(BackPixel(8, 8), 0xFF0000FFu);
+  EXPECT_EQ(BackPixel(23, 15), 0xFF0000FFu);
+  EXPECT_EQ(BackPixel(24, 15), 0xFF000000u);
 }
 
 TEST_F(DeviceDrawing, TexturedQuadSamplesTexelCentres) {

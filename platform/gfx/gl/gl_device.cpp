@@ -1355,6 +1355,21 @@ void GlDevice::SetVertexPointers(const VertexLayout& l, GLuint buffer, size_t ba
   }
 }
 
+namespace {
+// Whether each of count indices (16- or 32-bit), moved by base, names one of
+// the first `vertices` vertices.
+bool IndicesInside(const uint8_t* idx, size_t indexSize, UINT count, long long base, size_t vertices) {
+  for (UINT i = 0; i < count; ++i) {
+    uint32_t v = indexSize == 2 ? uint32_t(idx[2 * i] | (idx[2 * i + 1] << 8))
+                                : uint32_t(idx[4 * i]) | (uint32_t(idx[4 * i + 1]) << 8) |
+                                      (uint32_t(idx[4 * i + 2]) << 16) | (uint32_t(idx[4 * i + 3]) << 24);
+    long long at = (long long)v + base;
+    if (at < 0 || size_t(at) >= vertices) return false;
+  }
+  return true;
+}
+}  // namespace
+
 HRESULT GlDevice::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT& vertexCount) {
   HRESULT injected = TakeInjectedFailure(GfxCall::Draw);
   if (FAILED(injected)) return injected;
@@ -1399,7 +1414,11 @@ HRESULT GlDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIn
   layout.stride = int(stride);
   if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
   size_t indexSize = indexFormat == D3DFMT_INDEX16 ? 2 : 4;
-  size_t vertexBytes = size_t(minVertexIndex + numVertices) * stride;
+  // Only the vertices up to minVertexIndex + numVertices are given: every
+  // index must name one of them.
+  size_t vertices = size_t(minVertexIndex) + numVertices;
+  if (!IndicesInside(static_cast<const uint8_t*>(indexData), indexSize, count, 0, vertices)) return D3DERR_INVALIDCALL;
+  size_t vertexBytes = vertices * stride;
   size_t offset = StreamVertices(vertexData, vertexBytes, stride);
   SetVertexPointers(layout, streamBuffer_, offset);
   pointerBase_ = ~size_t(0);
@@ -1439,13 +1458,7 @@ HRESULT GlDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexInde
   // Every index must name a vertex inside the buffer.
   const uint8_t* idx = indices_->data().data() + size_t(startIndex) * indexSize;
   size_t vertices = (stream_->size() - std::min<size_t>(stream_->size(), streamOffset_)) / streamStride_;
-  for (UINT i = 0; i < count; ++i) {
-    uint32_t v = indexSize == 2 ? uint32_t(idx[2 * i] | (idx[2 * i + 1] << 8))
-                                : uint32_t(idx[4 * i]) | (uint32_t(idx[4 * i + 1]) << 8) |
-                                      (uint32_t(idx[4 * i + 2]) << 16) | (uint32_t(idx[4 * i + 3]) << 24);
-    long long at = (long long)v + baseVertexIndex;
-    if (at < 0 || size_t(at) >= vertices) return D3DERR_INVALIDCALL;
-  }
+  if (!IndicesInside(idx, indexSize, count, baseVertexIndex, vertices)) return D3DERR_INVALIDCALL;
   if (IsLost() || primitiveCount == 0) return D3D_OK;
   VertexLayout layout = LayoutOfFvf(fvf_);
   layout.stride = int(streamStride_);
