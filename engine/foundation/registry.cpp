@@ -189,12 +189,12 @@ void REGISTRY::DeleteValue(const STRING& name) {
   plat::RegCloseKey(key);
 }
 
-void REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
+bool REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
   HKEY key = nullptr;
   LONG r = OpenKey(path_ + "\\" + subKeyName, &key, false);
   if (r != ERROR_SUCCESS) {
     Error(ERR_CREATE, subKeyName + " key for SaveToFile", r);
-    return;
+    return false;
   }
   // The dump replaces the old file only once it is complete.
   std::string dump;
@@ -219,7 +219,12 @@ void REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
     dump.append(reinterpret_cast<const char*>(data), dataSize);
   }
   plat::RegCloseKey(key);
-  if (!fileName.IsEmpty() && !plat::WriteFileAtomic(fileName.c_str(), dump)) Error(ERR_SAVE, fileName, 0);
+  if (fileName.IsEmpty()) return false;
+  if (!plat::WriteFileAtomic(fileName.c_str(), dump)) {
+    Error(ERR_SAVE, fileName, 0);
+    return false;
+  }
+  return true;
 }
 
 void REGISTRY::RestoreFromFile(const STRING& subKeyName, const STRING& fileName) {

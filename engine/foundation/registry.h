@@ -37,7 +37,9 @@ class REGISTRY {
 
   // Writes every value of the sub-key into a dump file: per value its type,
   // name length, name, data length and data (32-bit little-endian numbers).
-  void SaveToFile(const STRING& subKeyName, const STRING& fileName);
+  // True when the file was written; false (reported) when the key cannot be
+  // opened or the file written.
+  bool SaveToFile(const STRING& subKeyName, const STRING& fileName);
   // Writes every record of a dump file as a value of the sub-key.
   void RestoreFromFile(const STRING& subKeyName, const STRING& fileName);
 

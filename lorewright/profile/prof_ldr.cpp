@@ -132,7 +132,8 @@ void qProfLdr::LoadNamesFromRegistry() {
   }
 }
 
-void qProfLdr::SaveNamesToFiles() {
+bool qProfLdr::SaveNamesToFiles() {
+  bool ok = true;
   for (int i = 0; i < MAX_PROF_NUM; ++i) {
     if (!m_abChanged[i]) continue;
     const STRING file = NameFile(i);
@@ -140,10 +141,17 @@ void qProfLdr::SaveNamesToFiles() {
       BackupFile(file);
       continue;
     }
-    if (!MakeFolder(i)) continue;
+    if (!MakeFolder(i)) {
+      ok = false;
+      continue;
+    }
     const std::string line = std::string(m_aProfs[i].c_str()) + "\r\n";
-    if (!plat::WriteFileAtomic(file.c_str(), line)) LogPrint(LT_ERR, "Can't write file %s", file.c_str());
+    if (!plat::WriteFileAtomic(file.c_str(), line)) {
+      LogPrint(LT_ERR, "Can't write file %s", file.c_str());
+      ok = false;
+    }
   }
+  return ok;
 }
 
 bool qProfLdr::Load(bool _bWithOptions) {
@@ -165,9 +173,9 @@ bool qProfLdr::Load(bool _bWithOptions) {
 bool qProfLdr::Save(bool _bWithOptions) {
   if (!LW_VERIFY(m_bLoaded, LT_ERR, "m_bLoaded")) return false;
   LoadNamesFromRegistry();
-  SaveNamesToFiles();
-  if (_bWithOptions && m_iCurProf != -1) SaveOptions(m_iCurProf);
-  return true;
+  bool ok = SaveNamesToFiles();
+  if (_bWithOptions && m_iCurProf != -1) ok = SaveOptions(m_iCurProf) && ok;
+  return ok;
 }
 
 int qProfLdr::SetCurrentProfile(int _iCurProf) {
@@ -191,8 +199,9 @@ bool qProfLdr::TransferOptions(int _iProfileNum, bool _bSave) {
   REGISTRY settings{STRING(p)};
   if (_bSave) {
     LogPrint(LT_INFO, "qx_options: SaveOptions %s %s", key.c_str(), file.c_str());
-    settings.SaveToFile(key, file);
+    const bool ok = settings.SaveToFile(key, file);
     LogPrint(LT_INFO, "qx_options: end save");
+    return ok;
   } else {
     LogPrint(LT_INFO, "qx_options: LoadOptions %s %s", key.c_str(), file.c_str());
     settings.RestoreFromFile(key, file);

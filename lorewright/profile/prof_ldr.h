@@ -90,7 +90,7 @@ class qProfLdr : public qProfLdrIface {
 
  private:
   void LoadNamesFromFiles();
-  void SaveNamesToFiles();
+  bool SaveNamesToFiles();  // false when a name file could not be written
   void LoadNamesFromRegistry();
   void SaveNamesToRegistry();
   // The options file, after making the profile's folder; empty when the

@@ -1,6 +1,7 @@
 // Player profiles in a temporary folder and a temporary registry store: the
 // save-file names, the names between files and registry, the options files,
 // the level counters, and deleting a profile into ".bak" files.
+#include <filesystem>
 #include <string>
 
 #include "engine/foundation/registry.h"
@@ -115,6 +116,26 @@ TEST_F(Profiles, NamesTheGameChangesReachTheNameFilesAtSave) {
   qProfLdr unloaded;
   EXPECT_FALSE(unloaded.Save(false));
   EXPECT_EQ(CountReports("m_bLoaded"), 1);
+}
+
+TEST_F(Profiles, ASaveThatCannotWriteItsFilesFails) {
+  Named(0, "Ann");
+  Named(1, "Bob");
+  ASSERT_TRUE(loader->Load(false));
+  loader->SetCurrentProfile(0);
+  Key("Profile0").SetInt("Volume", 5);
+  // A folder where the options file should go: the file cannot be written.
+  ASSERT_TRUE(plat::CreateDirectory("Saves/Profile0/ProfileOptions"));
+  EXPECT_FALSE(loader->SaveOptions(0));
+  EXPECT_FALSE(loader->Save(true));
+  ASSERT_TRUE(std::filesystem::remove("Saves/Profile0/ProfileOptions"));
+  EXPECT_TRUE(loader->Save(true));
+  // The same for a changed name.
+  Key("Profiles").SetString("Profile1", "Bea");
+  plat::RemoveFile("Saves/Profile1/_profilename.txt");
+  ASSERT_TRUE(plat::CreateDirectory("Saves/Profile1/_profilename.txt"));
+  EXPECT_FALSE(loader->Save(false));
+  EXPECT_EQ(CountLog("Can't write file Saves\\Profile1\\_profilename.txt"), 1);
 }
 
 TEST_F(Profiles, CurrentProfileLevelsAndTheirSaveFiles) {
