@@ -1,6 +1,7 @@
 // The sphere mesh: a vertex and an index buffer of the device, drawn as one
 // indexed triangle list.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -74,6 +75,8 @@ HRESULT D3DXCreateSphere(IDirect3DDevice9* device, float radius, UINT slices, UI
   if (adjacency) *adjacency = nullptr;
   if (!device || !mesh || radius < 0 || slices < 2 || stacks < 2) return D3DERR_INVALIDCALL;
   *mesh = nullptr;
+  // The vertices must be reachable by 16-bit indices; counted before any is made.
+  if (uint64_t(stacks - 1) * slices + 2 > 65535) return D3DERR_INVALIDCALL;
   // Poles on the z axis; rings of `slices` vertices between them.
   std::vector<float> v;
   auto add = [&](float x, float y, float z) {
@@ -91,7 +94,6 @@ HRESULT D3DXCreateSphere(IDirect3DDevice9* device, float radius, UINT slices, UI
   }
   add(0, 0, -1);
   DWORD vertexCount = DWORD(v.size() / 6);
-  if (vertexCount > 65535) return D3DERR_INVALIDCALL;
   std::vector<uint16_t> idx;
   // Each triangle clockwise seen from outside, as Direct3D's front faces are.
   auto tri = [&](UINT a, UINT b, UINT c) {

@@ -407,6 +407,12 @@ TEST_F(Resources, FontsResolveAndDrawInsideTheirMeasuredRectangle) {
 
 TEST_F(Resources, SphereMeshHasItsCountsAndDraws) {
   ID3DXMesh* mesh = nullptr;
+  // More vertices than 16-bit indices reach are refused before any is made:
+  // 256 x 256 + 2 just too many, and ten thousand million.
+  for (UINT n : {UINT(256), UINT(100000)}) {
+    EXPECT_EQ(D3DXCreateSphere(device_, 1.f, n, n + 1, &mesh, nullptr), D3DERR_INVALIDCALL) << n;
+    EXPECT_EQ(mesh, nullptr);
+  }
   ASSERT_EQ(D3DXCreateSphere(device_, 1.f, 12, 10, &mesh, nullptr), D3D_OK);
   EXPECT_EQ(mesh->GetNumVertices(), 12u * 9 + 2);
   EXPECT_EQ(mesh->GetNumFaces(), 2u * 12 * 9);
