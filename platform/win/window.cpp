@@ -1277,7 +1277,17 @@ bool TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessage(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
+    // Anyone may post a WM_TIMER: its value is called only when it is the
+    // procedure of that live timer, never as whatever address it holds.
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    const auto& timers = S().timers;
+    bool live = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
+      return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+    });
+    if (!live) {
+      Log("DispatchMessage: a WM_TIMER names no live timer procedure; not called");
+      return 0;
+    }
     proc(msg->hwnd, WM_TIMER, msg->wParam, TimeGetTime());
     return 0;
   }

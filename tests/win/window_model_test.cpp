@@ -100,6 +100,43 @@ TEST_F(WindowModelTest, StaleObjectHandlesAreRefusedWithALoggedError) {
   SetWinLogSink(std::move(old));
 }
 
+int g_timerCalls = 0;
+void CountingTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+void OtherTimer(HWND, UINT, UINT_PTR, DWORD) { g_timerCalls += 100; }
+
+TEST_F(WindowModelTest, ATimerMessageCallsOnlyTheProcedureOfALiveTimer) {
+  std::vector<std::string> lines;
+  WinLogSink old = SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  g_timerCalls = 0;
+  HWND w = MakeWindow();
+  ASSERT_TRUE(SetTimer(w, 4, 100, CountingTimer));
+  auto timerMessage = [&](UINT_PTR id, LPARAM proc) {
+    MSG m{};
+    m.hwnd = w;
+    m.message = WM_TIMER;
+    m.wParam = id;
+    m.lParam = proc;
+    return m;
+  };
+  // Anyone may post a WM_TIMER: its value is called only when it is the procedure of that timer.
+  MSG forged = timerMessage(4, 0x1000);
+  MSG otherProc = timerMessage(4, reinterpret_cast<LPARAM>(OtherTimer));
+  MSG otherId = timerMessage(5, reinterpret_cast<LPARAM>(CountingTimer));
+  MSG real = timerMessage(4, reinterpret_cast<LPARAM>(CountingTimer));
+  for (const MSG* m : {&forged, &otherProc, &otherId}) {
+    lines.clear();
+    DispatchMessage(m);
+    EXPECT_EQ(g_timerCalls, 0);
+    EXPECT_FALSE(lines.empty());
+  }
+  DispatchMessage(&real);
+  EXPECT_EQ(g_timerCalls, 1);
+  ASSERT_TRUE(KillTimer(w, 4));
+  DispatchMessage(&real);
+  EXPECT_EQ(g_timerCalls, 1) << "a killed timer's procedure is not called";
+  SetWinLogSink(std::move(old));
+}
+
 TEST_F(WindowModelTest, PostedMessagesComeFirstThenQuitThenPaintThenTimers) {
   gwtest::ManualClock clock(5000);
   HWND w = MakeWindow();
