@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/script/script.h"
 #include "platform/base/clock.h"

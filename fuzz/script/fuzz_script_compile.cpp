@@ -5,6 +5,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* name = FuzzSetUp();
   FuzzWrite(name, data, size);
+  // Inputs of odd length run under the later edition's checks and reports.
+  SetEdition(size % 2 ? Edition::Later : Edition::First);
   SCRIPT script, plain;
   plain.SetPlainExecution(true);
   FuzzHost host;

@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.size() >= 4) bytes[3] = 0;
   FuzzWrite("input.lgd", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   (void)name;
+  // Inputs of odd length run under the later edition's checks and reports.
+  SetEdition(bytes.size() % 2 ? Edition::Later : Edition::First);
   SCRIPT script, plain;
   plain.SetPlainExecution(true);
   FuzzHost host;

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/script/opcodes.h"
+#include "platform/base/clock.h"
 #include "tests/script/script_test_support.h"
 
 namespace {
@@ -39,8 +40,14 @@ class TranslationTest : public ::testing::Test {
     }
     host.liveSprites[8] = true;
     host.liveSprites[9] = true;
+    // Some reports carry the time of day; the two runs must not differ in it.
+    static const plat::LocalDateTime kFixedTime;
+    plat::SetFixedLocalTime(&kFixedTime);
   }
-  ~TranslationTest() override { SetEdition(Edition::First); }
+  ~TranslationTest() override {
+    SetEdition(Edition::First);
+    plat::SetFixedLocalTime(nullptr);
+  }
 
   // Loads the file into both scripts.
   void LoadBoth(const char* file) {
@@ -263,7 +270,7 @@ TEST_F(TranslationTest, RecordsThatKeepFallingBackAreSplit) {
 
 // Random damaged images: code made of opcodes with random operands and of
 // statement shapes the translation merges, with jumps anywhere. Both runs
-// must stop, report and leave the stack alike.
+// must stop, report and leave the stack alike, in either edition.
 TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
   host.builtins[100] = {1, true, 7};
   host.builtins[101] = {3, false};
@@ -404,6 +411,8 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
     dir.Write("image.lgd", std::string(b.begin(), b.end()));
     LoadBoth("image.lgd");
     if (HasFatalFailure()) return;
+    // Every other image under the later edition's checks and reports.
+    SetEdition(image % 2 ? Edition::Later : Edition::First);
     translated.SetStepLimit(300);
     plain.SetStepLimit(300);
     const std::string what = "image " + std::to_string(image) + ": " + scripttest::Hex(code);
