@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lorewright/iniparser/ini_parser.h"
+#include "lorewright/items/param_keys.h"
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_framework_iface.h"
@@ -81,10 +82,9 @@ bool NonEmpty(const char* _s) { return _s && _s[0]; }
 // --- Reading ---------------------------------------------------------------
 
 bool qRPGQuest::GetParamIndex(const char* _sKey, int _iKeyLen, int* _piCount, int* _piIndices) {
-  if (!_sKey || _iKeyLen < 0) return false;
-  // A key selects the first known key that it begins.
+  // A key selects the first known key that it begins; an empty key none.
   for (const auto& k : kIntKeys) {
-    if (!std::strncmp(k.m_sKey, _sKey, static_cast<size_t>(_iKeyLen))) {
+    if (KeyBegins(_sKey, _iKeyLen, k.m_sKey)) {
       if (_piCount) *_piCount = 1;
       if (_piIndices) _piIndices[0] = k.m_iParam;
       return true;

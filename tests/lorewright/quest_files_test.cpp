@@ -272,6 +272,7 @@ TEST_F(QuestFiles, IntegerKeysMatchByPrefixInTableOrder) {
       {"State", -1},
       {"Comment", -1},
       {"addmoneymain", -1},
+      {"", -1},  // a line "=5" names no key
   };
   for (const Case& c : cases) {
     int count = 0, index = -1;
