@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
@@ -1117,8 +1118,24 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return w->proc(hwnd, msg, wParam, lParam);
 }
 
+namespace {
+// System messages whose parameters point at the sender's memory: posted, they
+// would be handled after the sender freed it, so they can only be sent.
+bool SendOnly(UINT msg) {
+  static constexpr UINT kSendOnly[] = {WM_CREATE,         WM_NCCREATE,         WM_SETTEXT,    WM_GETTEXT,
+                                       WM_GETMINMAXINFO,  WM_DRAWITEM,         WM_NOTIFY,     WM_STYLECHANGED,
+                                       WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, EM_REPLACESEL, EM_GETLINE,
+                                       LB_GETTEXT,        CB_GETLBTEXT};
+  return std::find(std::begin(kSendOnly), std::end(kSendOnly), msg) != std::end(kSendOnly);
+}
+}  // namespace
+
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !Get(hwnd)) return false;
+  if (SendOnly(msg)) {
+    Log("PostMessage: message 0x%04X carries pointers and can only be sent", msg);
+    return false;
+  }
   MSG m;
   m.hwnd = hwnd;
   m.message = msg;

@@ -137,6 +137,25 @@ TEST_F(WindowModelTest, ATimerMessageCallsOnlyTheProcedureOfALiveTimer) {
   SetWinLogSink(std::move(old));
 }
 
+TEST_F(WindowModelTest, MessagesThatPointAtTheSendersMemoryCannotBePosted) {
+  std::vector<std::string> lines;
+  WinLogSink old = SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  HWND w = MakeWindow();
+  MSG m;
+  while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  {
+    std::string text = "gone before the message is handled";
+    for (UINT msg : {WM_SETTEXT, WM_GETTEXT, EM_REPLACESEL, LB_GETTEXT})
+      EXPECT_FALSE(PostMessage(w, msg, 0, reinterpret_cast<LPARAM>(text.c_str()))) << msg;
+  }
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) << "nothing was queued";
+  EXPECT_EQ(GetWindowTextString(w), "main");
+  EXPECT_TRUE(PostMessage(w, WM_USER + 3, 0, 12345));
+  EXPECT_TRUE(PostMessage(w, WM_COMMAND, 1, 0));
+  SetWinLogSink(std::move(old));
+}
+
 TEST_F(WindowModelTest, PostedMessagesComeFirstThenQuitThenPaintThenTimers) {
   gwtest::ManualClock clock(5000);
   HWND w = MakeWindow();
