@@ -139,11 +139,16 @@ void SOUND::LoadSFX(RESOURCE* resource) {
   count = 0;
   const uint32_t tag = FourCC("SFX ");
   const uint32_t start = plat::TimeGetTime();
-  const int n = resource->CountElements(tag);
+  int n = resource->CountElements(tag);
   if (n <= 0) {
     Error(ERR_SECTION, "SFX ", 0);
     return;
   }
+  // The chunks' count words may promise more effects than the chunks hold:
+  // the table is sized by the walk the loading below takes.
+  int present = 0;
+  for (int r = resource->FindFirst(tag); r == 0 && present < n; r = resource->NextElement(tag)) ++present;
+  n = present;
   table = new (std::nothrow) SFX[n + 1];
   if (!table) {
     Error(ERR_MEMORY, "LoadSfx", n);

@@ -78,9 +78,8 @@ TEST_F(SoundTest, ACountWordTheFileCannotHoldIsNotBelieved) {
   dir.Write("objects.res", image);
   MakeSound();
   ASSERT_EQ(sound->state, SOUND_READY);
-  EXPECT_GE(sound->count, 1);
-  EXPECT_LE(sound->count, static_cast<int>(image.size() / 4)) << "no more effects than the file has room for";
-  EXPECT_FALSE(sound->IsSfxValid(sound->count - 1));
+  EXPECT_EQ(sound->count, 1) << "no more effects than the file holds";
+  EXPECT_TRUE(sound->IsSfxValid(0));
 }
 
 TEST_F(SoundTest, EffectFilesOutsideTheDataTreeAreNotOpened) {
