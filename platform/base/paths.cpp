@@ -251,6 +251,15 @@ std::string CreateTempFile(std::string_view dir, std::string_view prefix) {
 
 AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePath(target)) {
   if (target_.empty()) return;
+  // A link is kept: the file it points to is the one replaced.
+  struct stat link;
+  if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    char* real = realpath(target_.c_str(), nullptr);
+    if (real) {
+      target_ = real;
+      std::free(real);
+    }
+  }
   std::string dir = DirOf(target_);
   std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
   // The temporary name adds 11 characters to the target's: a long name is

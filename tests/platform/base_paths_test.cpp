@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -88,6 +89,21 @@ TEST(AtomicFileWriter, SavesFilesWhoseNamesAreAsLongAsAFolderAllows) {
     ASSERT_TRUE(plat::WriteFileAtomic(name, "saved")) << length;
     EXPECT_EQ(dir.Read(name), "saved");
   }
+}
+
+TEST(AtomicFileWriter, KeepsTheTargetsPermissionsAndLinks) {
+  gwtest::TempDir dir;
+  dir.Write("data/a.ini", "old");
+  const std::string real = dir.path() + "/data/a.ini";
+  chmod(real.c_str(), 0640);
+  ASSERT_EQ(symlink("data/a.ini", (dir.path() + "/link.ini").c_str()), 0);
+  ASSERT_TRUE(plat::WriteFileAtomic("link.ini", "new"));
+  struct stat st;
+  ASSERT_EQ(lstat((dir.path() + "/link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dir.Read("data/a.ini"), "new");
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(AtomicFileWriter, FailsInAReadOnlyFolderAndKeepsTheOldFile) {
