@@ -166,6 +166,66 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
   }
 }
 
+// Every record shape: loop tests of each comparison with each operand form
+// (the stepped variable, another variable, a constant), counting up and down,
+// and loop bodies of each merged statement and operator. Loops that would not
+// end stop at the step limit, alike in both runs.
+TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
+  translated.SetStepLimit(1000);
+  plain.SetStepLimit(1000);
+  const std::string header =
+      "int s, t = 2, i, j = 3, k = 7, a[12];\nstring u = \"u\";\nf(int p);\nf(int p) { return p; }\n";
+  auto with = [](std::string form, const std::string& op) {
+    const size_t at = form.find('@');
+    return form.replace(at, 1, op);
+  };
+  std::vector<std::string> tests;
+  std::vector<std::string> bodies = {
+      "s = t + i;", "s = t - i;", "s = t * i;", "s = i + 4;", "s = i - 4;", "s = i ^ 4;", "s = 4 + i;",
+      "s = 4 - i;", "s = 40 / i;", "s += i;", "s -= i;", "s *= k;", "s += 3;", "s -= 3;", "s |= 3;",
+      "s += a[j];", "s -= a[j];", "s ^= a[j];", "s += a[i];", "a[j] = i + k;", "a[j] = i - k;",
+      "a[j] = i * k;", "a[i] = i + 2;", "a[j] = i - 2;", "a[j] = i % 2;", "a[j] = 2 + i;", "a[j] = 2 - i;",
+      "a[j] = 2 << i;", "t++;", "t--;", "++t;", "--t;", "s = i;", "s = 5;", "u = u + \"ab\";",
+      "s = f(i + k);", "s = f(i - 1);", "s = f(3 * i);", "s = f(t);", "s = f(6);", "s = a[i + 1];",
+      "s = a[i - 1];", "s = a[i * 2];", "s = a[k + i];", "s = a[2 - i];", "s = a[j];", "s = a[4];",
+      "a[t++] = i;", "a[--t] = i;", "s = i && t;", "s = i || t;", "s = (int)i;", "s = -i;", "s = !i;",
+  };
+  for (const char* op : {"+", "-", "*"}) {
+    for (const char* form : {"i @ k", "i @ 2", "2 @ i"}) {
+      const std::string x = with(form, op);
+      for (const std::string& statement : {"s = f(" + x + ");", "s = a[" + x + "];", "a[j] = " + x + ";", "s = " + x + ";"})
+        bodies.push_back(statement);
+    }
+  }
+  for (const char* op : {"==", "!=", ">", "<", ">=", "<="}) {
+    for (const char* form : {"i @ k", "i @ 7", "k @ i", "7 @ i", "t @ k", "t @ 7", "7 @ t"}) tests.push_back(with(form, op));
+    for (const char* form : {"if (i @ k) s++;", "if (i @ 5) s++;", "if (5 @ i) s++;", "if (i @ k) s++; else t++;"})
+      bodies.push_back(with(form, op));
+  }
+  auto check = [&](const std::string& start, const std::string& test, const std::string& body, const char* step) {
+    const std::string main =
+        "main() { for (" + start + "; " + test + "; i" + step + ") " + body + " return s + t + a[3]; }";
+    CompileBoth(header + main);
+    RunBoth(main);
+    RunBoth(main + " (again)");
+  };
+  // Tests with a body that a loop record runs and with one it does not, from
+  // starts where each comparison holds at first.
+  for (const std::string& test : tests) {
+    for (const char* start : {"i = 0", "i = 7, t = 7", "i = 9, t = 9"}) {
+      for (const char* step : {"++", "--"}) {
+        check(start, test, "t += i;", step);
+        check(start, test, "s = f(t);", step);
+      }
+    }
+    if (HasFailure()) return;
+  }
+  for (const std::string& body : bodies) {
+    for (const char* test : {"i < 9", "i <= k"}) check("i = 0", test, body, "++");
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(TranslationTest, BenchmarkShapesGiveTheirResults) {
   struct Case {
     const char* source;
