@@ -249,6 +249,19 @@ std::string CreateTempFile(std::string_view dir, std::string_view prefix) {
   return std::string(buf.data());
 }
 
+void GiveReplacedFileMode(std::string_view temp, std::string_view target) {
+  struct stat st;
+  mode_t mode = 0666;
+  if (stat(ResolvePath(target).c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  chmod(ResolvePath(temp).c_str(), mode);
+}
+
 AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePath(target)) {
   if (target_.empty()) return;
   // A link is kept: the file it points to is the one replaced.
@@ -290,17 +303,7 @@ void AtomicFileWriter::Abandon() {
 bool AtomicFileWriter::Commit() {
   if (!file_) return false;
   bool ok = std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-  // Keep the permissions of the file being replaced, else the usual ones.
-  struct stat st;
-  mode_t mode = 0666;
-  if (stat(target_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode &= ~mask;
-  }
-  fchmod(fileno(file_), mode);
+  GiveReplacedFileMode(temp_, target_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;

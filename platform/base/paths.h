@@ -48,6 +48,10 @@ std::string UserConfigDir();                   // $XDG_CONFIG_HOME or ~/.config,
 // An empty dir means the system's temporary folder.
 std::string CreateTempFile(std::string_view dir, std::string_view prefix);
 
+// Gives a temporary file (made with the owner's rights only) the permissions
+// of the file it is about to replace, or the usual ones for a new file.
+void GiveReplacedFileMode(std::string_view temp, std::string_view target);
+
 // Writes a file so that a failure never loses the old one: the data go to a new
 // temporary file beside the target, which is synced and then renamed over it.
 //   AtomicFileWriter w("maps\\a.map");

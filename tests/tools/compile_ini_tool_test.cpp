@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -68,6 +69,23 @@ TEST_F(CompileIniTool, CompilesAndReplacesTheOutput) {
   EXPECT_EQ(Count("new.map", "MAP ", "WEAP"), 1);
   EXPECT_EQ(Run({"-a", "more.ini", "new.map"}), 1) << "an existing file of another type";
   EXPECT_EQ(Count("new.map", "MAP ", "WEAP"), 1);
+}
+
+TEST_F(CompileIniTool, TheReplacedOutputKeepsItsPermissions) {
+  dir_.Write("a.ini", "[Weapons=WEAP]\nDWORD Id\nId = 1\n");
+  dir_.Write("kept.res", "old contents");
+  const std::string kept = dir_.path() + "/kept.res";
+  ::chmod(kept.c_str(), 0644);
+  ASSERT_EQ(Run({"a.ini", "kept.res"}), 0) << err_;
+  struct stat st;
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  // A new output gets the usual rights, not the temporary file's owner-only ones.
+  const mode_t mask = ::umask(022);
+  ASSERT_EQ(Run({"a.ini", "new.res"}), 0) << err_;
+  ::umask(mask);
+  ASSERT_EQ(::stat((dir_.path() + "/new.res").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(CompileIniTool, ProblemsAreReportedAndFailTheStrictRun) {

@@ -109,10 +109,13 @@ int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
       if (strict && problems > 0) {
         std::fprintf(err, "compile-ini: %d problem(s) in '%s', '%s' not written\n", problems, source.c_str(),
                      output.c_str());
-      } else if (!plat::RenameReplace(temp, output)) {
-        std::fprintf(err, "compile-ini: cannot write '%s'\n", output.c_str());
       } else {
-        result = 0;
+        plat::GiveReplacedFileMode(temp, output);
+        if (plat::RenameReplace(temp, output)) {
+          result = 0;
+        } else {
+          std::fprintf(err, "compile-ini: cannot write '%s'\n", output.c_str());
+        }
       }
     }
   }
