@@ -206,7 +206,13 @@ bool qRPGHero::Save(std::string& _Out) {
       if (!pObj) continue;
       if (k > 0) _Out += " ";
       _Out += pObj->GetName() ? pObj->GetName() : "";
-      if (pObj->GetNumInCell() != pObj->GetMaxBay()) AppendFormat(_Out, "[%d]", pObj->GetNumInCell());
+      // The count is left out only when reading the line back gives it: a
+      // new copy starts with its template's count, which is below MaxBay
+      // when MaxInv is smaller or was read after MaxBay.
+      qInventoryItem* pBase = pItem->GetBaseItem();
+      const int count = pObj->GetNumInCell();
+      if (count != pObj->GetMaxBay() || (pBase && count != pBase->GetNumInCell()))
+        AppendFormat(_Out, "[%d]", count);
       int x = 0, y = 0;
       if (pCells && pCells->FindItemCell(pItem, &x, &y)) {
         char cell[32];

@@ -224,6 +224,23 @@ TEST_F(HeroSave, ASavedHeroReadsBackAndSavesToTheSameText) {
   EXPECT_EQ(qRPGHeroBase::From(again->GetFirstItemOf(INV_ITEM_IMPLANT1))->GetSrand(false), 4711u);
 }
 
+TEST_F(HeroSave, AFullPackKeepsItsCountWhenTheTemplateStartsWithFewerPieces) {
+  // MaxBay read before MaxInv: a new copy of the darts starts with 1 piece.
+  const std::string darts = "Ammo=Darts\nMaxBay=20\nMaxInv=100\n\n";
+  qRPGHero* hero = Read(darts + "Character=Keeper\nInv:INV_MAIN=Darts[20]<0,0>\n", "Keeper");
+  ASSERT_NE(hero, nullptr);
+  ASSERT_EQ(Find("Darts")->GetNumInCell(), 1);
+  EXPECT_EQ(Items(hero, INV_MAIN), (std::vector<At>{{"Darts", 0, 0, 20}}));
+  const std::string first = SaveOf(hero);
+  EXPECT_NE(first.find("Inv:INV_MAIN=Darts[20]<0,0>\r\n"), std::string::npos) << first;
+
+  FreshFrameWork();
+  qRPGHero* again = Read(darts + first, "Keeper");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Items(again, INV_MAIN), (std::vector<At>{{"Darts", 0, 0, 20}}));
+  EXPECT_EQ(SaveOf(again), first);
+}
+
 TEST_F(HeroSave, AHeroWithoutASeedGetsOneOnceAndFullItemsCarryNoParts) {
   gwtest::ManualClock clock(0x40000123);
   qRPGHero* hero = NewHero("Plain");
