@@ -1,5 +1,6 @@
 #include "lorewright/inventory/inventory_item.h"
 
+#include <climits>
 #include <cstring>
 
 #include "lorewright/inventory/inventory.h"
@@ -228,7 +229,12 @@ int qInventoryItem::GetPriceCount() { return ms_bStackPricing ? m_iNumInCell : m
 int qInventoryItem::GetPrice() {
   // MaxBay is kept above 0 by SetMaxBay; the guard covers a value set any other way.
   int maxBay = m_iMaxBay > 0 ? m_iMaxBay : 1;
-  return static_cast<int>(static_cast<long long>(m_iCost) * GetPriceCount() / maxBay);
+  // A large stack of a costly item is held at the ends of the range: a
+  // wrapped price would change sign and pay the buyer.
+  const long long price = static_cast<long long>(m_iCost) * GetPriceCount() / maxBay;
+  if (price > INT_MAX) return INT_MAX;
+  if (price < INT_MIN) return INT_MIN;
+  return static_cast<int>(price);
 }
 
 int qInventoryItem::GetStackPrice() {

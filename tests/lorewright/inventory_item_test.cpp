@@ -81,6 +81,10 @@ TEST_F(Item, PricesAreForMaxBayPiecesAndStacksPriceTheirPieces) {
       {100, 10, 10, 7, 100, 70, 5},
       {30, 20, 3, 20, 30, 200, 1},
       {-50, 1, 1, 1, -50, -50, 0},
+      // A stack worth more than the integer range is held at its ends
+      // instead of wrapping into a price of the other sign.
+      {2000000000, 100, 1, 10, 2000000000, 2147483647, 0},
+      {-2000000000, 100, 1, 10, -2000000000, -2147483647 - 1, 0},
   };
   for (const Case& c : cases) {
     TestObject* o = fw->Make(TYPE_OBJECT);
