@@ -102,6 +102,18 @@ bool ParseItemSpec(const char* _sText, qItemSpec* _pSpec) {
 
 namespace {
 
+// A clone of the object a hero's line names, or none. A hero is never carried:
+// a hero holding copies of itself would copy them all again with each new
+// copy, so every name on a line would double the objects made.
+qRPGBaseObject* CloneCarried(qRPGFrameWorkIface* _pFW, const char* _sName, const char* _sHero) {
+  qRPGBaseObject* pBase = _pFW->FindObject(_sName, false);
+  if (pBase && pBase->GetType() == TYPE_HERO) {
+    LogPrint(LT_INPTERR, "Hero %s cannot be carried by hero %s", _sName, _sHero ? _sHero : "");
+    return nullptr;
+  }
+  return _pFW->CloneByName(_sName, true);
+}
+
 void AppendFormat(std::string& _Out, const char* _sFormat, int _iValue) {
   char buf[32];
   std::snprintf(buf, sizeof(buf), _sFormat, _iValue);
@@ -120,7 +132,7 @@ bool qRPGHero::ParseStringCommand(const char* _sKey, int _iCount, const char* co
   if (bStandFirm || !std::strcmp(_sKey, "DeathMatchInv")) {
     qInventory& list = bStandFirm ? m_StandFirmInv : m_DeathMatchInv;
     for (int i = 0; i < n; ++i) {
-      qRPGBaseObject* pClone = pFW ? pFW->CloneByName(_asValues[i], true) : nullptr;
+      qRPGBaseObject* pClone = pFW ? CloneCarried(pFW, _asValues[i], GetName()) : nullptr;
       if (pClone) list.AddItemDefault(pClone, nullptr);
     }
     return true;
@@ -156,7 +168,7 @@ void qRPGHero::ReadInvItem(const char* _sSpec, int _iInv) {
   if (!pFW) return;
   // A new implant rolls its skills from the seed saved with it.
   g_iSrandVal = static_cast<int32_t>(spec.m_uSeed);
-  qRPGBaseObject* pObj = pFW->CloneByName(spec.m_sName.c_str(), true);
+  qRPGBaseObject* pObj = CloneCarried(pFW, spec.m_sName.c_str(), GetName());
   g_iSrandVal = 0;
   if (!pObj) return;
   LW_VERIFY(!spec.m_uSeed || pObj->GetType() == TYPE_IMPLANT, LT_ERR, "!SrandVal || obj->GetType() == TYPE_IMPLANT");

@@ -163,6 +163,24 @@ TEST_F(HeroSave, UnknownNamesSeedsOnOtherItemsAndItemsThatDoNotFit) {
   EXPECT_EQ(hero->GetParam(qRPGHero::PARAM_SEX), 0);
 }
 
+TEST_F(HeroSave, AHeroIsNeverCarriedByAHero) {
+  // A hero carrying copies of itself would copy them all again with every
+  // new copy, so each name on the line doubles the work.
+  std::string line = "Inv=Pistol";
+  for (int i = 0; i < 12; ++i) line += " Keeper";
+  qRPGHero* hero = Read("Character=Keeper\nPistols=30\n" + line + "\nInv:INV_MAIN=Ranger\nStandFirmInv=Keeper Shells\n",
+                        "Keeper");
+  ASSERT_NE(hero, nullptr);
+  int heroes = 0;
+  for (int i = 0; i < fw->GetObjectsCount(); ++i) heroes += fw->GetObjectAt(i)->GetType() == TYPE_HERO;
+  EXPECT_EQ(heroes, 2);  // the Ranger template and the Keeper
+  EXPECT_EQ(Items(hero, INV_WEAPON_1), (std::vector<At>{{"Pistol", 0, 0, 1}}));
+  EXPECT_TRUE(Items(hero, INV_MAIN).empty());
+  EXPECT_EQ(Names(hero->GetModeInventory(false)), std::vector<std::string>{"Shells"});
+  EXPECT_EQ(CountLog("Hero Keeper cannot be carried by hero Keeper"), 13);
+  EXPECT_EQ(CountLog("Hero Ranger cannot be carried by hero Keeper"), 1);
+}
+
 TEST_F(HeroSave, ModeListsAndTheHeldWeaponSlot) {
   qRPGHero* hero = Read(
       "Character=Keeper\n"
