@@ -221,7 +221,7 @@ bool qRPGHero::Save(std::string& _Out) {
       // The count is left out only when reading the line back gives it: a
       // new copy starts with its template's count, which is below MaxBay
       // when MaxInv is smaller or was read after MaxBay.
-      qInventoryItem* pBase = pItem->GetBaseItem();
+      qRPGBaseObject* pBase = pFW ? pFW->FindObject(pObj->GetName(), false) : nullptr;
       const int count = pObj->GetNumInCell();
       if (count != pObj->GetMaxBay() || (pBase && count != pBase->GetNumInCell()))
         AppendFormat(_Out, "[%d]", count);

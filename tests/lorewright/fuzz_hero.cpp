@@ -79,12 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lwfuzz::QuietLibrary quiet;
   const std::vector<std::string> first = ReadAndSave(text);
   for (const std::string& hero : first) {
-    // A saved hero read back on its own saves to text that reads back the same.
+    // A saved hero read back on its own saves to the same text.
     const std::vector<std::string> second = ReadAndSave(hero);
     if (second.size() != 1) Fail("a saved hero reads back as another count of heroes", hero, "", second.size());
-    const std::vector<std::string> third = ReadAndSave(second[0]);
-    if (third.size() != 1) Fail("a saved hero reads back as another count of heroes", second[0], "", third.size());
-    if (third[0] != second[0]) Fail("a saved hero saves differently once read back", second[0], third[0], 1);
+    if (second[0] != hero) Fail("a saved hero saves differently once read back", hero, second[0], 1);
   }
   return 0;
 }
