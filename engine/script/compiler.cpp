@@ -188,6 +188,7 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   if (!ReadScriptFile(fileName, bytes)) return 1;
   code_.reserve(kScriptCodeLimit);
   codeLines_.reserve(kScriptCodeLimit);
+  replacementsLeft_ = kScriptReplacementBase;
   SetMainSource(bytes);
   cursorSet_ = true;
   compiling_ = true;
@@ -281,7 +282,14 @@ int SCRIPT::ParseParameters(int known) {
     else if (IsToken("string")) DeclareString(4);
     else break;
     if (abort_) break;
-    if (known >= 0 && names_.Count() > before) Var(before).value = Var(known).firstParam + position;
+    if (known >= 0 && names_.Count() > before) {
+      // The slots just declared are dropped again; an Action binding made
+      // on one moves to the prototype's slot with the name.
+      const int32_t declared = Var(before).value;
+      Var(before).value = Var(known).firstParam + position;
+      for (int& slot : actionSlots_)
+        if (slot == declared) slot = Var(before).value;
+    }
     ++position;
     if (!IsToken(",")) break;
   }
@@ -388,8 +396,22 @@ void SCRIPT::DropNames(int count) {
 
 // --- statements ---
 
+// One more statement or expression inside the ones being compiled; false
+// (reported) beyond the limit, which keeps the compiler's own recursion
+// within its stack. The caller undoes it with --nesting_.
+bool SCRIPT::Nest() {
+  if (++nesting_ <= kScriptNestingLimit) return true;
+  Error(SCRIPT_ERR_GENERAL, "statements or expressions nested too deeply", kScriptNestingLimit);
+  return false;
+}
+
 void SCRIPT::Statement(std::vector<int>* breaks) {
   if (abort_) return;
+  if (Nest()) StatementItem(breaks);
+  --nesting_;
+}
+
+void SCRIPT::StatementItem(std::vector<int>* breaks) {
   if (IsToken("if")) {
     If(false, breaks);
   } else if (IsToken("iff")) {
@@ -535,7 +557,8 @@ void SCRIPT::Expression(bool valueExpected) {
   if (abort_) return;
   const bool saved = valueExpected_;
   valueExpected_ = valueExpected;
-  LogicalOr();
+  if (Nest()) LogicalOr();
+  --nesting_;
   valueExpected_ = saved;
 }
 

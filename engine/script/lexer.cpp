@@ -48,6 +48,7 @@ bool SCRIPT::SetSource(const std::string& bytes, int before, int after) {
   end_ = cursor_ + bytes.size();
   cleanCursor_ = nullptr;
   expansions_.clear();
+  replacementsLeft_ += static_cast<int64_t>(bytes.size()) * kScriptReplacementsPerByte;
   return true;
 }
 
@@ -80,6 +81,13 @@ bool SCRIPT::ReplaceDefine(char*& wordEnd) {
       Error(SCRIPT_ERR_GENERAL, Format("#define '%s' refers to itself", static_cast<const char*>(name)), 0);
       return false;
     }
+  }
+  // Names whose replacements name others twice double at every step: the
+  // count is bounded by the source read, so that a few lines cannot keep the
+  // compiler busy for ever.
+  if (--replacementsLeft_ < 0) {
+    Error(SCRIPT_ERR_GENERAL, "too many #define replacements", 0);
+    return false;
   }
   const STRING& text = defines_[index];
   const size_t length = text.Length();
@@ -387,6 +395,12 @@ void SCRIPT::Include() {
   }
   if (includeDepth_ >= kScriptIncludeDepth) {
     Error(SCRIPT_ERR_GENERAL, Format("#include nested deeper than %i files", kScriptIncludeDepth), 0);
+    return;
+  }
+  // A file that includes another twice, which does the same, makes the count
+  // double at every level: the files of one compilation are bounded too.
+  if (++includes_ > kScriptIncludeLimit) {
+    Error(SCRIPT_ERR_GENERAL, Format("#include of more than %i files", kScriptIncludeLimit), 0);
     return;
   }
   std::string bytes;

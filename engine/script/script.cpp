@@ -34,6 +34,9 @@ void SCRIPT::Clear() {
   for (int i = 0; i < 256; ++i) actionSlots_[i] = eventSlots_[i] = -1;
   referenceArgument_ = false;
   includeDepth_ = 0;
+  includes_ = 0;
+  nesting_ = 0;
+  replacementsLeft_ = 0;
   expansions_.clear();
   cleanCursor_ = nullptr;
   codeLines_.clear();

@@ -33,8 +33,14 @@ class ScriptTranslation;
 constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
 constexpr int kScriptSlotLimit = 0xFFFFFF;    // value-stack slots of a script
 constexpr int kScriptIncludeDepth = 32;       // nested #include files
+constexpr int kScriptIncludeLimit = 1024;     // #include files of one compilation
 constexpr int kScriptNameLimit = 4096;        // a name or line keeps 4,095 characters
 constexpr int kScriptBreakLimit = 128;        // pending breaks of one loop
+constexpr int kScriptNestingLimit = 256;      // statements and expressions inside each other
+// #define replacements one compilation may make: a base, and more for every
+// byte of source it reads (a chain of replacements per word of the text).
+constexpr int kScriptReplacementBase = 1 << 16;
+constexpr int kScriptReplacementsPerByte = 16;
 
 // The error kinds of the error log that the script reports with.
 enum : int {
@@ -199,6 +205,8 @@ class SCRIPT {
   void Function();
   int ParseParameters(int known);
   void Statement(std::vector<int>* breaks);
+  void StatementItem(std::vector<int>* breaks);
+  bool Nest();
   void If(bool once, std::vector<int>* breaks);
   void While();
   void Do();
@@ -283,6 +291,9 @@ class SCRIPT {
 
   bool referenceArgument_ = false;  // compiling an argument for a reference parameter
   int includeDepth_ = 0;
+  int includes_ = 0;                // files included in this compilation
+  int nesting_ = 0;                 // statements and expressions being compiled, inside each other
+  int64_t replacementsLeft_ = 0;    // #define replacements this compilation may still make
   std::vector<Expansion> expansions_;
   const char* cleanCursor_ = nullptr;  // where SkipBlanks last stopped with nothing to replace
   bool compiling_ = false;

@@ -275,6 +275,18 @@ TEST_F(CompilerTest, BindingsOfActionVariablesAndScriptEvents) {
   EXPECT_EQ(script.ActionSlot(0), -1);
   EXPECT_EQ(script.EventSlot(5), script.FindName("ScriptEvent5"));
   EXPECT_NE(script.FindName("ScriptEventX"), -1);
+
+  // A definition after a prototype uses the prototype's parameter slots; its
+  // Action parameter binds there, not to a slot the next variable takes.
+  ASSERT_EQ(Compile("f(int a, int Action2);\nint other;\nf(int a, int Action2) { Action2 = 4; }\n"
+                    "int later, later2;\nmain() { f(1, 2); }"),
+            0)
+      << log.Text();
+  EXPECT_EQ(script.ActionSlot(2), 1);
+  script.Run(-1, "iii", 0, 0, 0);
+  EXPECT_EQ(script.GetVariableActionInt(2), 4);
+  script.SetVariableActionInt(2, 6);
+  EXPECT_EQ(script.GetVariableInt("later2", nullptr), 0);
 }
 
 TEST_F(CompilerTest, LabelRules) {
@@ -356,7 +368,24 @@ TEST_F(CompilerTest, EveryCompileError) {
   manyBreaks += " } }";
   dir.Write("self.lgc", "#include \"self.lgc\"\n");
   dir.Write("use.lgc", "int x = A;\n");
+  // Each file includes the next twice: 2^30 inclusions, none deeper than 31.
+  for (int i = 0; i < 30; ++i) {
+    const std::string next = "#include \"twice" + std::to_string(i + 1) + ".lgc\"\n";
+    dir.Write("twice" + std::to_string(i) + ".lgc", next + next);
+  }
+  dir.Write("twice30.lgc", "// nothing\n");
   const std::string prefix(3000, 'y');
+  // Each name stands for two of the next: 2^40 words, even in a skipped section.
+  std::string doubling;
+  for (int i = 0; i < 40; ++i) doubling += "#define D" + std::to_string(i) + " D" + std::to_string(i + 1) + " D" +
+                                           std::to_string(i + 1) + "\n";
+  doubling += "#ifdef NOTHING\nD0\n#endif\nmain() { }";
+  const std::string deepParentheses = "int x;\nmain() { x = " + std::string(100000, '(') + "1" +
+                                      std::string(100000, ')') + "; }";
+  const std::string deepBlocks = "main() " + std::string(100000, '{') + std::string(100000, '}');
+  std::string deepIfs = "int x;\nmain() { ";
+  for (int i = 0; i < 100000; ++i) deepIfs += "if (x) ";
+  deepIfs += "x = 1; }";
   struct Case {
     std::string source;
     const char* expected;
@@ -421,6 +450,11 @@ TEST_F(CompilerTest, EveryCompileError) {
       {"#define B " + prefix + "\n#define A B " + prefix + "\n#include \"use.lgc\"\n",
        ": 0 #define 'B' replacement too long"},
       {"#define A 5", ": 0 End of file"},
+      {doubling, "#define replacements"},
+      {deepParentheses, "nested too deeply"},
+      {deepBlocks, "nested too deeply"},
+      {deepIfs, "nested too deeply"},
+      {"#include \"twice0.lgc\"\n", "more than 1024 files"},
   };
   for (const Case& c : cases) {
     log.Clear();
