@@ -1504,7 +1504,11 @@ bool ScriptMachine::Builtin(int code) {
   if (code == 84 && n_ > 0 && s_[n_ - 1].GetInt() == spriteArgument_) result_ = 1;
   const int before = n_;
   Store();
+  // The built-in may take values down to the run's entry, no further.
+  const int floor = sc_.popFloor_;
+  sc_.popFloor_ = entry_;
   CallExternFunction(sc_, code);
+  sc_.popFloor_ = floor;
   Load();
   const int entry = sc_.ExternEntry(code);
   if (entry < 0) return true;

@@ -35,6 +35,7 @@ void SCRIPT::Clear() {
   referenceArgument_ = false;
   includeDepth_ = 0;
   includes_ = 0;
+  popFloor_ = 0;
   nesting_ = 0;
   replacementsLeft_ = 0;
   expansions_.clear();
@@ -109,30 +110,32 @@ void SCRIPT::PushSprite(SpriteHandle sprite, const char* name) {
   stack_.Push(SCRIPTSTACK::Sprite(ValidSprite(sprite) ? sprite : 0, SlotName(name)));
 }
 
-// Pops below the bottom of the stack (a built-in that takes more than its
-// declaration gives) read nothing: they give 0 or the empty text.
-static bool StackEmpty(int count) {
-  if (count > 0) return false;
+// Pops below the bottom of the stack, or while a built-in runs below the
+// values of the run that called it (a built-in that takes more than its
+// declaration gives), read nothing: they give 0 or the empty text, and the
+// script's variables and the values of outer runs stay.
+bool SCRIPT::StackEmpty() const {
+  if (stack_.Count() > popFloor_) return false;
   ScriptLog("!!!ERROR!!!SCRIPT: pop from an empty stack");
   return true;
 }
 
 int32_t SCRIPT::PopInt() {
-  if (StackEmpty(stack_.Count())) return 0;
+  if (StackEmpty()) return 0;
   const int32_t v = stack_[stack_.Count() - 1].GetInt();
   stack_.SetCount(stack_.Count() - 1);
   return v;
 }
 
 STRING SCRIPT::PopString() {
-  if (StackEmpty(stack_.Count())) return STRING();
+  if (StackEmpty()) return STRING();
   STRING text = stack_[stack_.Count() - 1].GetString();
   stack_.SetCount(stack_.Count() - 1);
   return text;
 }
 
 SpriteHandle SCRIPT::PopSprite() {
-  if (StackEmpty(stack_.Count())) return 0;
+  if (StackEmpty()) return 0;
   const SCRIPTSTACK& top = stack_[stack_.Count() - 1];
   const int32_t v = top.GetInt();
   const bool sprite = top.IsSprite();

@@ -174,6 +174,7 @@ class SCRIPT {
   // (reported with the operation's name).
   int VariableElement(const STRING& full, const char* operation, bool reportIndex);
   bool VariableExists(const STRING& full);
+  bool StackEmpty() const;
 
   // --- lexer.cpp ---
   struct Expansion {
@@ -310,6 +311,7 @@ class SCRIPT {
   std::vector<SourceRecord> records_;
 
   ScriptHost* host_ = nullptr;
+  int popFloor_ = 0;                // while a built-in runs: the stack count of the run that called it
   int64_t stepLimit_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   bool plainExecution_ = false;

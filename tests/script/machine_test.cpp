@@ -265,6 +265,27 @@ TEST_F(MachineTest, NestedRunsShareTheStackAndLeaveItBalanced) {
   EXPECT_EQ(script.StackCount(), entry);
 }
 
+// A built-in that takes more values than its declaration gives may take the
+// run's frame (reported, the run stops), but never the script's variables
+// below the run, nor the values of a run that the run is nested in.
+TEST_F(MachineTest, BuiltinsCannotPopBelowTheRun) {
+  ASSERT_EQ(Compile("int v1 = 11, v2 = 22;\nextern Take(int a) 100;\nextern Event() 101;\n"
+                    "inner() { Take(1); }\nmain() { int r = Event() + 1; return v1 + v2 + r; }"),
+            0);
+  const int slots = script.StackCount();
+  host.builtins[100] = {9, false};
+  EXPECT_EQ(script.Run(script.FindName("inner"), "iii", 0, 0, 0), 0);
+  EXPECT_TRUE(log.Contains("'pop, but not push' stack error"));
+  EXPECT_TRUE(log.Contains("pop from an empty stack"));
+  EXPECT_EQ(script.StackCount(), slots);
+  EXPECT_EQ(script.GetVariableInt("v1", nullptr), 11);
+  EXPECT_EQ(script.GetVariableInt("v2", nullptr), 22);
+  // Nested in another run, it leaves the outer run's values alone.
+  host.builtins[101] = {0, false, 0, "", false, [](SCRIPT& s) { s.PushInt(s.Run(s.FindName("inner"), "iii", 0, 0, 0) + 5); }};
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 11 + 22 + 6);
+  EXPECT_EQ(script.StackCount(), slots);
+}
+
 TEST_F(MachineTest, BuiltinsTakeArgumentsInOrderAndGiveResults) {
   host.builtins[120] = {2, true, 0, "joined"};
   host.builtins[121] = {0, true, 44, "", true};
