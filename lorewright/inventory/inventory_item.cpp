@@ -49,7 +49,13 @@ void* qInventoryItem::CastTo(int _iId) {
   return m_RefObject.CastTo(_iId);
 }
 
-int qInventoryItem::GetBaseId() { return m_pBaseObject ? m_pBaseObject->GetBaseId() : GetId(); }
+int qInventoryItem::GetBaseId() {
+  if (!m_bClone) return GetId();
+  if (qInventoryItem* pBase = m_pBaseObject.get()) return pBase->GetBaseId();
+  // The template was destroyed before this clone: the clone stands for itself.
+  LW_REPORT(LT_ERR, "m_pBaseObject");
+  return GetId();
+}
 
 bool qInventoryItem::ParseItemParam(const char* _sKey, int _iCount, const int* _aiValues) {
   if (!_sKey || _iCount < 1) return false;
@@ -139,7 +145,9 @@ void qInventoryItem::SetBaseItem(qInventoryItem* _pBaseItem) {
   // Rolls the base's random level once, so every clone gets the same level.
   m_iLevel = _pBaseItem->GetLevel();
   m_iGameObj = _pBaseItem->m_iGameObj;
-  m_pBaseObject = _pBaseItem->m_pBaseObject ? _pBaseItem->m_pBaseObject : _pBaseItem;
+  qInventoryItem* pBase = _pBaseItem->m_pBaseObject.get();
+  m_pBaseObject.Set(pBase ? pBase : _pBaseItem);
+  m_bClone = true;
 }
 
 int qInventoryItem::GetLevel() {

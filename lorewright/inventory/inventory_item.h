@@ -142,7 +142,7 @@ class qInventoryItem : public qInventoryItemIface {
   int GetBaseId() override;
   int GetType() override { return m_iType; }
   int GetItemKind() override { return m_iItemKind; }
-  bool IsBaseObject() override { return m_pBaseObject == nullptr; }
+  bool IsBaseObject() override { return !m_bClone; }
   void GetSizeInCells(int* _piW, int* _piH) override;
   void GetSizeInCellsIn(int* _piW, int* _piH, qInventoryIface* _pInv) override;
   void SetNumInCell(int _iNumInCell) override;
@@ -174,7 +174,8 @@ class qInventoryItem : public qInventoryItemIface {
 
   // Makes this item a clone of _pBaseItem (or of that item's own base).
   void SetBaseItem(qInventoryItem* _pBaseItem);
-  qInventoryItem* GetBaseItem() const { return m_pBaseObject; }
+  // The template of a clone; none for a template, or when it is gone.
+  qInventoryItem* GetBaseItem() const { return m_pBaseObject.get(); }
   void SetId(int _iId) { m_iId = _iId; }
   void SetItemKind(int _iKind) { m_iItemKind = _iKind; }
   int GetCost() const { return m_iCost; }
@@ -211,7 +212,10 @@ class qInventoryItem : public qInventoryItemIface {
   qRefObject m_RefObject;
   int m_iType;
   int m_iItemKind = ITEM_KIND_NONE;
-  qInventoryItem* m_pBaseObject = nullptr;
+  // A clone's template; the reference clears itself when the template is
+  // destroyed first.
+  iref<qInventoryItem> m_pBaseObject;
+  bool m_bClone = false;
   int m_iId = 0;
   qInventoryIface* m_pInventory = nullptr;
   qInventory2DIface* m_pInventory2D = nullptr;

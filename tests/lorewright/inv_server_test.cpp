@@ -515,4 +515,21 @@ TEST_F(InvServer, AnItemDestroyedInAnInventoryLeavesIt) {
   EXPECT_EQ(vest->GetInventoryNum(), -1);
 }
 
+TEST_F(InvServer, ACloneWhoseTemplateIsDestroyedFirstStandsForItself) {
+  qInventoryItemIface* placed = nullptr;
+  srv->GiveItem(Find("Sawnoff"), &placed);
+  ASSERT_NE(placed, nullptr);
+  ASSERT_FALSE(placed->IsBaseObject());
+  const int cloneId = ToRPGObject(placed)->GetId();
+  EXPECT_TRUE(fw->DestroyObject(Find("Sawnoff")));
+  // Still a clone, but its template is gone: it counts under its own id.
+  EXPECT_FALSE(placed->IsBaseObject());
+  EXPECT_EQ(placed->GetBaseId(), cloneId);
+  EXPECT_EQ(srv->CountById(cloneId), 1);
+  EXPECT_GE(CountReports("m_pBaseObject"), 1);
+  std::string saved;
+  EXPECT_TRUE(hero->Save(saved));
+  EXPECT_NE(saved.find("Inv:INV_WEAPON_2=Sawnoff<0,0>\r\n"), std::string::npos) << saved;
+}
+
 }  // namespace
