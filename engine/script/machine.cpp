@@ -234,9 +234,12 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     if (sprite) stack_[slot] = SCRIPTSTACK::Sprite(ValidSprite(args[i]) ? args[i] : 0, ArgumentName(function, i, true));
     else stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
   }
+  const unsigned generation = generation_;
   ScriptMachine machine(*this, entry);
   const int result = machine.Execute(function, spriteArgument);
-  if (stack_.Count() > entry) stack_.SetCount(entry);
+  // A built-in that loaded another script ended the run: the stack is the
+  // new script's now.
+  if (generation_ == generation && stack_.Count() > entry) stack_.SetCount(entry);
   return result;
 }
 
@@ -1507,8 +1510,10 @@ bool ScriptMachine::Builtin(int code) {
   // The built-in may take values down to the run's entry, no further.
   const int floor = sc_.popFloor_;
   sc_.popFloor_ = entry_;
+  const unsigned generation = sc_.generation_;
   CallExternFunction(sc_, code);
   sc_.popFloor_ = floor;
+  if (sc_.generation_ != generation) return false;  // the script is gone: the run ends
   Load();
   const int entry = sc_.ExternEntry(code);
   if (entry < 0) return true;

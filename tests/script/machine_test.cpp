@@ -286,6 +286,19 @@ TEST_F(MachineTest, BuiltinsCannotPopBelowTheRun) {
   EXPECT_EQ(script.StackCount(), slots);
 }
 
+// A built-in that loads another script into the object ends the run; the
+// new script's variables stay as it declared them.
+TEST_F(MachineTest, ABuiltinThatLoadsAnotherScriptEndsTheRun) {
+  dir.Write("other.lgc", "int a = 1, b = 2, c = 3, d = 4, e = 5;\nmain() { return a + e; }");
+  host.builtins[100] = {0, false, 0, "", false, [](SCRIPT& s) { s.Load("other.lgc"); }};
+  ASSERT_EQ(Compile("extern Swap() 100;\nmain() { Swap(); return 7; }"), 0);
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 0);
+  EXPECT_TRUE(log.Contains("the script was unloaded by built-in 100"));
+  EXPECT_EQ(script.StackCount(), 5);
+  EXPECT_EQ(script.GetVariableInt("e", nullptr), 5);
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 6);
+}
+
 TEST_F(MachineTest, BuiltinsTakeArgumentsInOrderAndGiveResults) {
   host.builtins[120] = {2, true, 0, "joined"};
   host.builtins[121] = {0, true, 44, "", true};
