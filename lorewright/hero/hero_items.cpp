@@ -3,6 +3,9 @@
 // what an item demands of the hero, how an item is given and equipped, which
 // weapon the hero holds and how it changes weapons, ammunition counts, buying
 // and selling, and the item lists of the two game modes.
+#include <algorithm>
+#include <climits>
+
 #include "lorewright/hero/game_parties.h"
 #include "lorewright/hero/hero.h"
 #include "lorewright/items/ammo.h"
@@ -318,9 +321,18 @@ int qRPGHero::SellItem(qInventoryItemIface* _pItem) {
     return n > 0 ? n : 1;
   };
   const int n = priceCount();
+  // A sale whose money the hero's purse cannot hold is refused before any
+  // piece leaves, so the item is never gone without payment.
+  const int willSell = std::min(n, std::max(0, _pItem->GetNumInCell()));
+  const int sellPrice = _pItem->GetSellPrice();
+  const long long willPay = sellPrice ? static_cast<long long>(sellPrice) * willSell / n : 0;
+  if (willPay > 0 && GetMoney() + willPay > INT_MAX) {
+    LW_REPORT(LT_ERR, "buf");
+    return 0;
+  }
   const int r = _pItem->AddNumInCell(-n);
   const int sold = n + r;
-  if (const int sellPrice = _pItem->GetSellPrice()) {
+  if (sellPrice) {
     const int money = ClampToInt(static_cast<long long>(sellPrice) * sold / priceCount());
     if (!GiveMoney(money, true)) LW_REPORT(LT_ERR, "buf");
   }

@@ -398,6 +398,17 @@ TEST_F(HeroItems, SellingOnePurchaseUnit) {
   EXPECT_EQ(CountReports("_pItem"), 1);
 }
 
+TEST_F(HeroItems, ASaleThePurseCannotHoldKeepsTheItem) {
+  hero->SetParam(qRPGHero::PARAM_MONEY, INT_MAX - 5);
+  qInventoryItemIface* clips = Put("Clip", INV_MAIN);  // MaxBay 20, Cost 20
+  clips->SetNumInCell(45);
+  EXPECT_EQ(hero->SellItem(clips), 0);
+  EXPECT_EQ(clips->GetNumInCell(), 45);
+  EXPECT_TRUE(clips->IsInInventory());
+  EXPECT_EQ(hero->GetMoney(), INT_MAX - 5);
+  EXPECT_EQ(CountReports("buf"), 1);
+}
+
 TEST_F(HeroItems, AShopItemIsAffordableWhenItsStackPriceIsCovered) {
   hero->SetParam(qRPGHero::PARAM_MONEY, 150);
   qInventoryItemIface* shop = Put("Sawnoff", INV_SHOP);   // 200
