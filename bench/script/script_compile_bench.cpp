@@ -1,4 +1,6 @@
 // Compiling a generated map script of 10,000 lines; reports lines per second.
+// And a script of many names (labels cost no code), whose compile time must
+// grow with the names, not with their square.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -47,15 +49,21 @@ std::string GenerateScript(int lines) {
   return s;
 }
 
-void BM_CompileScript(benchmark::State& state) {
+// One function whose body is `names` labels.
+std::string GenerateLabels(int names) {
+  std::string s = "main() {";
+  for (int i = 0; i < names; ++i) s += " L" + std::to_string(i) + ":";
+  return s + " ; }\n";
+}
+
+// Compiles the source over and over; `lines` counts what a second means.
+void CompileSource(benchmark::State& state, const std::string& source, int lines) {
   char folder[] = "/tmp/gw-bench-script-XXXXXX";
   if (!mkdtemp(folder) || chdir(folder) != 0) {
     state.SkipWithError("no scratch folder");
     return;
   }
   ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-  const int lines = static_cast<int>(state.range(0));
-  const std::string source = GenerateScript(lines);
   FILE* f = std::fopen("bench.lgc", "wb");
   std::fwrite(source.data(), 1, source.size(), f);
   std::fclose(f);
@@ -76,7 +84,18 @@ void BM_CompileScript(benchmark::State& state) {
   if (chdir("/") == 0) rmdir(folder);
 }
 
+void BM_CompileScript(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  CompileSource(state, GenerateScript(lines), lines);
+}
+
+void BM_CompileManyNames(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  CompileSource(state, GenerateLabels(names), names);
+}
+
 BENCHMARK(BM_CompileScript)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileManyNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
+#include "engine/script/script_names.h"
 #include "engine/script/script_stack.h"
 #include "engine/script/script_var.h"
 
@@ -266,7 +267,7 @@ class SCRIPT {
   // values and call frames.
   LIST<SCRIPTSTACK> stack_;
   // The name table; lookups by name search from the newest entry back.
-  NAMED_LIST<SCRIPTVAR> names_;
+  ScriptNames names_;
   // #define names with their replacement texts, during one compilation.
   NAMED_LIST<STRING> defines_;
   int currentFunction_ = kNoFunction;
