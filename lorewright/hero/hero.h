@@ -200,7 +200,7 @@ class qRPGHero : public qRPGHeroIface, public qItemTaker, public qRPGHeroBase {
   void SpendClip(qObject* _pShooter);
   bool HasUnlimitedAmmo() const { return m_bUnlimitedAmmo; }
 
-  // Reads one item specification of an inventory line into the inventory
+  // Reads one item entry of an inventory line into the inventory
   // (-1: given to the hero).
   void ReadInvItem(const char* _sSpec, int _iInv);
 
@@ -254,7 +254,7 @@ struct qItemSpec {
   uint32_t m_uSeed = 0;      // an implant's seed
   int m_iState = -1;         // armour condition or drone hit points; -1: none
 };
-// Splits an item specification. False when the name is empty or a part
+// Splits an item entry. False when the name is empty or a part
 // cannot be read (unclosed, or not a number); such a part keeps its default.
 bool ParseItemSpec(const char* _sText, qItemSpec* _pSpec);
 

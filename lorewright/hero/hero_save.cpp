@@ -1,4 +1,4 @@
-// The hero's keys beyond those of the hero base, the item specification of an
+// The hero's keys beyond those of the hero base, the item entry of an
 // inventory line, and the saved hero.
 //
 // An inventory line "Inv:INV_MAIN=Clip[50]<0,0> Pistol" lists items by name,
@@ -163,7 +163,7 @@ void qRPGHero::ReadInvItem(const char* _sSpec, int _iInv) {
   qItemSpec spec;
   // A part that cannot be read keeps its default; the item is still given.
   if (!ParseItemSpec(_sSpec, &spec))
-    LogPrint(LT_INPTERR, "Bad item specification %s for hero %s", _sSpec, GetName() ? GetName() : "");
+    LogPrint(LT_INPTERR, "Bad item entry %s for hero %s", _sSpec, GetName() ? GetName() : "");
   qRPGFrameWorkIface* pFW = m_pOwnerFW ? m_pOwnerFW : m_pRPGFrameWork;
   if (!pFW) return;
   // A new implant rolls its skills from the seed saved with it.

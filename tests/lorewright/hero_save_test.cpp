@@ -1,4 +1,4 @@
-// The hero's file form: the item specification of an inventory line, reading
+// The hero's file form: the item entry of an inventory line, reading
 // the hero's own keys (inventory lines, the mode lists, "Sex", "CurWeapon"),
 // and the saved hero, which reads back into a fresh framework and saves to the
 // same text.
@@ -138,7 +138,7 @@ TEST_F(HeroSave, InventoryLinesPlaceOrGiveEachItem) {
   EXPECT_EQ(hero->GetParam(qRPGHero::PARAM_SEX), 1);
   EXPECT_EQ(g_iSrandVal, 0);
   // Only the cell part without a comma was worth a line.
-  EXPECT_EQ(LogDump(), "LT_INPTERR Bad item specification Shells<5> for hero Keeper\n");
+  EXPECT_EQ(LogDump(), "LT_INPTERR Bad item entry Shells<5> for hero Keeper\n");
   EXPECT_TRUE(Reports().empty());
 }
 
