@@ -419,6 +419,19 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   } while (0)
 // A record's fast path does not apply: its opcodes run one by one.
 #define GW_FAIL() goto fastFail
+// A record that ends in a test: on true it goes on to the next record with
+// the block start THEN_BS; on false it gives back the steps counted for the
+// other path and goes to its other record with ELSE_BS.
+#define GW_BRANCH(COND, THEN_BS, ELSE_BS) \
+  do {                                    \
+    if (COND) {                           \
+      bs = (THEN_BS);                     \
+      GW_GO(ip->next);                    \
+    }                                     \
+    budget += ip->refund;                 \
+    bs = (ELSE_BS);                       \
+    GW_GO(ip->alt);                       \
+  } while (0)
   GW_NEXT();
 
 dispatch:
@@ -828,13 +841,7 @@ outOfSteps:
     L_IF: {
       if (n - base != 1 || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       n = base;
-      if (s[n].value) {
-        bs = ip->a;
-        GW_GO(ip->next);
-      }
-      budget += ip->refund;
-      bs = ip->b;
-      GW_GO(ip->alt);
+      GW_BRANCH(s[n].value, ip->a, ip->b);
     }
     L_LINE:
       if (n - base >= 2) GW_FAIL();
@@ -927,26 +934,14 @@ outOfSteps:
     L_TEST1: {
       const uint32_t slot = static_cast<uint32_t>(ip->a);
       if (n != base || hasIndex || n >= cap || (s[slot].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_FAIL();
-      if (s[slot].value) {
-        bs = ip->c;
-        GW_GO(ip->next);
-      }
-      budget += ip->refund;
-      bs = ip->d;
-      GW_GO(ip->alt);
+      GW_BRANCH(s[slot].value, ip->c, ip->d);
     }
 #define GW_TEST(NAME, M1, M2, CMP)                           \
   L_##NAME: {                                                \
     if (n != base || hasIndex || cap - n < 2) GW_FAIL();     \
     GW_##M1##_CHECK(ip->a);                                  \
     GW_##M2##_CHECK(ip->b);                                  \
-    if (GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b)) { \
-      bs = ip->c;                                            \
-      GW_GO(ip->next);                                       \
-    }                                                        \
-    budget += ip->refund;                                    \
-    bs = ip->d;                                              \
-    GW_GO(ip->alt);                                          \
+    GW_BRANCH(GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b), ip->c, ip->d); \
   }
 // The stepped variable: its new value is compared without reading it back.
 #define GW_S_CHECK(slot)
@@ -959,13 +954,7 @@ outOfSteps:
     GW_##M2##_CHECK(ip->b);                                                                                   \
     const int32_t stepped = GW_WRAP_ADD(s[step].value, ip->f);                                                \
     s[step].value = stepped;                                                                                  \
-    if (GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b)) {                                                  \
-      bs = ip->c;                                                                                             \
-      GW_GO(ip->next);                                                                                        \
-    }                                                                                                         \
-    budget += ip->refund;                                                                                     \
-    bs = ip->d;                                                                                               \
-    GW_GO(ip->alt);                                                                                           \
+    GW_BRANCH(GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b), ip->c, ip->d);                                \
   }
 #define GW_TESTS(TEST, PREFIX, M1, M2) \
   TEST(PREFIX##_EQ, M1, M2, ==)        \
@@ -1342,6 +1331,7 @@ outOfSteps:
 #undef GW_TARGET
 #undef GW_OPERAND
 finished:
+#undef GW_BRANCH
 #undef GW_FAIL
 #undef GW_GO
 #undef GW_NEXT
