@@ -43,7 +43,7 @@ void Changed(HWND hwnd) {
   if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
 }
 
-// The edit field follows the selection.
+// The edit field follows the selection, with its whole text selected.
 void SyncEdit(Window* w, ComboData* d) {
   std::string t = d->cur >= 0 ? d->items[static_cast<size_t>(d->cur)].text : std::string();
   if (!IsDropList(w) && d->cur < 0) return;
@@ -51,6 +51,8 @@ void SyncEdit(Window* w, ComboData* d) {
     w->text = t;
     ++w->textVersion;
   }
+  d->editSelStart = 0;
+  d->editSelEnd = static_cast<int>(t.size());
 }
 
 LRESULT SetCurSel(HWND hwnd, Window* w, ComboData* d, int index) {
@@ -66,15 +68,45 @@ LRESULT SetCurSel(HWND hwnd, Window* w, ComboData* d, int index) {
   return index;
 }
 
-void SelectByUser(HWND hwnd, int index) {
+// A choice by the user's mouse or keys. The parent hears of it while an edit
+// field still holds the old text; the field takes the item's text after the
+// notifications (a drop-down list shows its selection at once).
+void SelectByUser(HWND hwnd, int index, bool endOk) {
   Window* w = Find(hwnd);
   if (!w) return;
   ComboData* d = Data(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return;
   d->cur = index;
-  SyncEdit(w, d);
+  if (IsDropList(w)) SyncEdit(w, d);
   Changed(hwnd);
   NotifyParentCommand(hwnd, CBN_SELCHANGE);
+  if (endOk) NotifyParentCommand(hwnd, CBN_SELENDOK);
+  if ((w = Find(hwnd)) == nullptr) return;
+  SyncEdit(w, Data(w));
+  Changed(hwnd);
+}
+
+// Replaces the edit field's selection with text, as typing does.
+void ReplaceEditSelection(HWND hwnd, Window* w, ComboData* d, std::string insert) {
+  int n = static_cast<int>(w->text.size());
+  int a = std::clamp(std::min(d->editSelStart, d->editSelEnd), 0, n);
+  int b = std::clamp(std::max(d->editSelStart, d->editSelEnd), 0, n);
+  std::string t = w->text;
+  ReplaceTextRange(t, a, b, std::move(insert), d->limit > 0 ? d->limit : -1);
+  int caret = static_cast<int>(t.size()) - (n - b);
+  if (a == b && caret == a) return;  // nothing removed and nothing room for
+  w->text = std::move(t);
+  ++w->textVersion;
+  d->editSelStart = d->editSelEnd = caret;
+  Changed(hwnd);
+  NotifyParentCommand(hwnd, CBN_EDITUPDATE);
+  NotifyParentCommand(hwnd, CBN_EDITCHANGE);
+}
+
+void SetEditSel(Window* w, ComboData* d, int a, int b) {
+  int n = static_cast<int>(w->text.size());
+  d->editSelStart = a < 0 ? n : std::min(a, n);
+  d->editSelEnd = b < 0 ? n : std::min(b, n);
 }
 
 }  // namespace
@@ -170,14 +202,30 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->editSelStart), static_cast<WORD>(d->editSelEnd)));
     case CB_SETEDITSEL:
       if (IsDropList(w)) return CB_ERR;
-      d->editSelStart = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam)));
-      d->editSelEnd = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)));
-      if (d->editSelEnd < 0) d->editSelEnd = static_cast<int>(w->text.size());
+      SetEditSel(w, d, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+                 static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
       return TRUE;
+    case EM_SETSEL:
+      // The dialog manager selects the text of the control it moves to; here
+      // that is the edit field.
+      if (IsDropList(w)) return 0;
+      if (static_cast<int>(static_cast<intptr_t>(wParam)) == -1) {
+        d->editSelStart = d->editSelEnd;
+        return 0;
+      }
+      SetEditSel(w, d, static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
+      return 0;
     case CB_GETITEMHEIGHT: return 16;
     case CB_SETITEMHEIGHT: return 0;
-    case CB_GETDROPPEDWIDTH: return d->droppedWidth;
-    case CB_SETDROPPEDWIDTH: d->droppedWidth = static_cast<int>(wParam); return d->droppedWidth;
+    case CB_GETDROPPEDWIDTH:
+    case CB_SETDROPPEDWIDTH: {
+      // 0 and -1 only ask; a width below the combo's own gives the combo's.
+      int asked = static_cast<int>(static_cast<intptr_t>(wParam));
+      if (msg == CB_SETDROPPEDWIDTH && asked != 0 && asked != -1) d->droppedWidth = asked;
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      return std::max<LRESULT>(d->droppedWidth, r.right - r.left);
+    }
     case CB_GETTOPINDEX: return 0;
     case CB_SETTOPINDEX: return valid(index) ? 0 : CB_ERR;
     case CB_SETEXTENDEDUI:
@@ -197,6 +245,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       w->text = t;
       ++w->textVersion;
+      d->editSelStart = d->editSelEnd = 0;
       Changed(hwnd);
       return TRUE;
     }
@@ -205,22 +254,18 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (IsDropList(w)) {
         if (c < 32) return 0;
         int i = FindListString(d->items, d->cur, std::string(1, static_cast<char>(c)), false);
-        if (i >= 0 && i != d->cur) {
-          SelectByUser(hwnd, i);
-          NotifyParentCommand(hwnd, CBN_SELENDOK);
-        }
+        if (i >= 0 && i != d->cur) SelectByUser(hwnd, i, true);
         return 0;
       }
-      std::string t = w->text;
+      // Typing replaces the edit field's selection; Backspace without one
+      // takes the character before the caret.
       if (c == 8) {
-        if (!t.empty()) t.pop_back();
+        if (d->editSelStart == d->editSelEnd && d->editSelStart > 0) --d->editSelStart;
+        ReplaceEditSelection(hwnd, w, d, std::string());
       } else if (c >= 32) {
-        if (d->limit > 0 && static_cast<int>(t.size()) >= d->limit) return 0;
-        t.push_back(static_cast<char>(c));
-      } else {
-        return 0;
+        ReplaceEditSelection(hwnd, w, d, std::string(1, static_cast<char>(c)));
       }
-      return UserTypeText(hwnd, t) ? 0 : 0;
+      return 0;
     }
     case WM_KEYDOWN: {
       int vk = static_cast<int>(wParam);
@@ -243,17 +288,18 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else {
         return 0;
       }
-      if (next >= 0 && next != d->cur) {
-        SelectByUser(hwnd, next);
-        if (Find(hwnd) && !Data(Find(hwnd))->dropped) NotifyParentCommand(hwnd, CBN_SELENDOK);
-      }
+      if (next >= 0 && next != d->cur) SelectByUser(hwnd, next, !d->dropped);
       return 0;
     }
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
       UserDropDownCombo(hwnd, !d->dropped);
       return 0;
-    case WM_SETFOCUS: NotifyParentCommand(hwnd, CBN_SETFOCUS); return 0;
+    case WM_SETFOCUS:
+      // The keyboard focus selects the whole edit field, so typing replaces it.
+      if (!IsDropList(w)) SetEditSel(w, d, 0, -1);
+      NotifyParentCommand(hwnd, CBN_SETFOCUS);
+      return 0;
     case WM_KILLFOCUS:
       if (d->dropped) UserDropDownCombo(hwnd, false);
       NotifyParentCommand(hwnd, CBN_KILLFOCUS);
@@ -287,13 +333,21 @@ bool UserSelectComboItem(HWND combo, int index) {
     if (!(w = Find(combo))) return false;
     Data(w)->dropped = true;
   }
-  SelectByUser(combo, index);
-  NotifyParentCommand(combo, CBN_SELENDOK);
+  SelectByUser(combo, index, true);
   if ((w = Find(combo)) != nullptr) {
     Data(w)->dropped = false;
     Changed(combo);
     NotifyParentCommand(combo, CBN_CLOSEUP);
   }
+  return true;
+}
+
+bool win::TypeComboText(HWND combo, std::string_view text) {
+  Window* w = Find(combo);
+  if (!w || IsDropList(w)) return false;
+  ComboData* d = Data(w);
+  SetEditSel(w, d, 0, -1);
+  ReplaceEditSelection(combo, w, d, std::string(text));
   return true;
 }
 

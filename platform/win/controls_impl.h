@@ -3,7 +3,9 @@
 // platform/win.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win/backend.h"
@@ -25,7 +27,8 @@ struct EditData : ControlData {
   int selStart = 0;
   int selEnd = 0;
   bool modified = false;
-  int limit = 32767;  // limits typing only, as on the real system
+  int64_t limit = 0;  // limits typing and EM_REPLACESEL, not WM_SETTEXT; set by the style at creation
+  bool inDialog = false;  // its keys pass a dialog's keyboard handling (it was asked WM_GETDLGCODE for them)
   int firstVisibleLine = 0;
   std::string undo;
 };
@@ -43,14 +46,16 @@ struct ComboData : ControlData {
   int limit = 0;
   int editSelStart = 0;
   int editSelEnd = 0;
-  int droppedWidth = 0;
+  int droppedWidth = 0;  // the smallest width asked for the list; the list is never narrower than the combo
 };
 
 struct ListData : ControlData {
   std::vector<ListItem> items;
   int cur = -1;  // single selection
   int caret = 0;
-  int anchor = 0;
+  int anchor = -1;  // where a shift-extended selection starts; none until a click or LB_SETSEL sets it
+  bool captured = false;  // a button went down on it and the mouse is held
+  int horizontalExtent = 0;
   int top = 0;
   int columnWidth = 0;
   int itemHeight = 16;
@@ -146,6 +151,16 @@ struct ToolbarData : ControlData {
 int FindListString(const std::vector<ListItem>& items, int start, const std::string& text, bool exact);
 // Where a sorted list puts a new text.
 int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& text);
+
+// Replaces the characters from a to b of a text with insert, cut to the room
+// that a limit of characters leaves; returns false when it had to cut.
+bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64_t limit);
+// A combo box's edit field typed over as a whole, as UserTypeText does.
+bool TypeComboText(HWND combo, std::string_view text);
+
+// What Enter does in a dialog: the focused push button, else the default
+// button, is clicked (a disabled one is not).
+void PressDefaultButton(HWND dialog);
 
 // Window procedures of the controls.
 LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);

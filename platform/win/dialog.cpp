@@ -36,8 +36,9 @@ DialogData* DataOf(HWND hwnd) {
   return static_cast<DialogData*>(w->control.get());
 }
 
+// A control's own style decides, so that a dialog not yet shown has tab stops.
 bool IsTabStop(HWND h) {
-  return IsWindowVisible(h) && IsWindowEnabled(h) && (GetWindowLongPtr(h, GWL_STYLE) & WS_TABSTOP);
+  return (GetWindowLongPtr(h, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) == (WS_VISIBLE | WS_TABSTOP);
 }
 
 HWND FirstTabStop(HWND dlg) {
@@ -54,6 +55,13 @@ void FocusControl(HWND dlg, HWND control) {
   // Moving into an edit by the keyboard selects its text.
   if (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(control, EM_SETSEL, 0, -1);
   if (DialogData* d = DataOf(dlg)) d->savedFocus = control;
+}
+
+// The control that had the keyboard focus is the one activation gives it back to.
+void SaveFocus(HWND dlg) {
+  DialogData* d = DataOf(dlg);
+  HWND f = GetFocus();
+  if (d && f && IsChild(dlg, f)) d->savedFocus = f;
 }
 
 bool PassesThrough(UINT msg) {
@@ -90,8 +98,7 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ACTIVATE:
       if (!d) return 0;
       if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND f = GetFocus();
-        if (f && IsChild(hwnd, f)) d->savedFocus = f;
+        SaveFocus(hwnd);
       } else {
         HWND target = (d->savedFocus && IsChild(hwnd, d->savedFocus) && IsWindowEnabled(d->savedFocus))
                           ? d->savedFocus
@@ -190,15 +197,33 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
   LRESULT focus = SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;
   d = DataOf(dlg);
-  if (focus && first && IsWindow(first) && !d->ended) {
+  // TRUE asks for the first tab stop (the procedure may have changed them),
+  // whatever it did with the focus meanwhile.
+  first = FirstTabStop(dlg);
+  if (focus && first && !d->ended) {
     d->savedFocus = first;
-    if (tmpl->style & WS_VISIBLE) FocusControl(dlg, first);
+    HWND now = GetFocus();
+    if ((tmpl->style & WS_VISIBLE) || now == dlg || (now && IsChild(dlg, now))) FocusControl(dlg, first);
   }
   if ((tmpl->style & WS_VISIBLE) && !d->ended) ShowWindow(dlg, SW_SHOW);
   return dlg;
 }
 
 }  // namespace
+
+void PressDefaultButton(HWND dialog) {
+  LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+  int id = IDOK;
+  HWND focus = GetFocus();
+  if (focus && KindOf(focus) == ControlKind::Button &&
+      (ButtonType(focus) == BS_PUSHBUTTON || ButtonType(focus) == BS_DEFPUSHBUTTON))
+    id = GetDlgCtrlID(focus);
+  else if (HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID)
+    id = LOWORD(static_cast<uintptr_t>(def));
+  HWND button = GetDlgItem(dialog, id);
+  if (button && !IsWindowEnabled(button)) return;
+  SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
 
 void RegisterDialogClass() {
   RegisterSystemClass(WC_DIALOG, DefDlgProc, CS_DBLCLKS | CS_SAVEBITS, ControlKind::Dialog, 30);
@@ -248,10 +273,14 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, H
   d->modal = true;
   bool ownerWasEnabled = owner && IsWindowEnabled(owner);
   if (!d->ended) {
-    if (owner) EnableWindow(owner, false);
+    if (owner) {
+      // Disabling the owner takes its focus: an owning dialog keeps it to give back.
+      SaveFocus(owner);
+      EnableWindow(owner, false);
+    }
     ShowWindow(dlg, SW_SHOW);
     if ((d = DataOf(dlg)) && d->savedFocus && IsWindow(d->savedFocus) && GetFocus() != d->savedFocus)
-      SetFocus(d->savedFocus);
+      FocusControl(dlg, d->savedFocus);
     ModalStack().push_back(dlg);
     while (IsWindow(dlg) && !DataOf(dlg)->ended) {
       MSG m;
@@ -341,21 +370,7 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
             }
             return true;
           }
-          case VK_RETURN: {
-            LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-            int id = IDOK;
-            HWND focus = GetFocus();
-            if (focus && KindOf(focus) == ControlKind::Button &&
-                (ButtonType(focus) == BS_PUSHBUTTON || ButtonType(focus) == BS_DEFPUSHBUTTON))
-              id = GetDlgCtrlID(focus);
-            else if (HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID)
-              id = LOWORD(static_cast<uintptr_t>(def));
-            HWND button = GetDlgItem(dialog, id);
-            if (button && !IsWindowEnabled(button)) return true;
-            SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-                        reinterpret_cast<LPARAM>(button));
-            return true;
-          }
+          case VK_RETURN: PressDefaultButton(dialog); return true;
           case VK_ESCAPE: {
             HWND cancel = GetDlgItem(dialog, IDCANCEL);
             if (cancel && !IsWindowEnabled(cancel)) return true;

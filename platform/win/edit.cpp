@@ -1,6 +1,8 @@
 // The edit control: single-line, multi-line, read-only and number-only.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/base/hooks.h"
 #include "platform/win/controls_impl.h"
@@ -11,8 +13,19 @@ namespace plat::win {
 
 namespace {
 
+// The most a user may type: 30,000 characters in a single-line edit at
+// first, and the largest limit there is when a program sets 0.
+constexpr int64_t kSingleLineDefaultLimit = 30000;
+constexpr int64_t kMultiLineDefaultLimit = 32767;
+constexpr int64_t kSingleLineMaxLimit = 0x7FFFFFFE;
+constexpr int64_t kMultiLineMaxLimit = 0xFFFFFFFF;
+
 EditData* Data(Window* w) {
-  if (!w->control) w->control = std::make_unique<EditData>();
+  if (!w->control) {
+    auto d = std::make_unique<EditData>();
+    d->limit = (w->style & ES_MULTILINE) ? kMultiLineDefaultLimit : kSingleLineDefaultLimit;
+    w->control = std::move(d);
+  }
   return static_cast<EditData*>(w->control.get());
 }
 
@@ -56,7 +69,8 @@ void SetTextNotify(HWND hwnd, Window* w, std::string text, bool notify) {
   }
 }
 
-// Replaces the selection with text, as typing or pasting does.
+// Replaces the selection with text, as typing, pasting and EM_REPLACESEL do:
+// what goes beyond the limit is cut, and the parent hears EN_MAXTEXT.
 bool ReplaceSelection(HWND hwnd, std::string insert, bool byUser) {
   Window* w = Find(hwnd);
   if (!w) return false;
@@ -69,19 +83,17 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool byUser) {
   ClampSel(w, d);
   int a = std::min(d->selStart, d->selEnd);
   int b = std::max(d->selStart, d->selEnd);
-  if (byUser) {
-    int room = d->limit - (Length(w) - (b - a));
-    if (room < static_cast<int>(insert.size())) {
-      insert.resize(static_cast<size_t>(std::max(0, room)));
-      NotifyParentCommand(hwnd, EN_MAXTEXT);
-      w = Find(hwnd);
-      if (!w) return false;
-    }
-  }
-  d->undo = w->text;
   std::string t = w->text;
-  t.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), insert);
-  d->selStart = d->selEnd = a + static_cast<int>(insert.size());
+  if (!ReplaceTextRange(t, a, b, std::move(insert), d->limit)) {
+    NotifyParentCommand(hwnd, EN_MAXTEXT);
+    w = Find(hwnd);
+    if (!w) return false;
+    d = Data(w);
+  }
+  int caret = static_cast<int>(t.size()) - (Length(w) - b);
+  if (a == b && caret == a) return true;  // nothing removed and nothing room for
+  d->undo = w->text;
+  d->selStart = d->selEnd = caret;
   d->modified = true;
   SetTextNotify(hwnd, w, std::move(t), true);
   return true;
@@ -99,6 +111,14 @@ bool AllDigits(std::string_view s) {
 }
 
 }  // namespace
+
+bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64_t limit) {
+  int64_t room = limit < 0 ? INT64_MAX : limit - (static_cast<int64_t>(text.size()) - (b - a));
+  bool whole = room >= static_cast<int64_t>(insert.size());
+  if (!whole) insert.resize(static_cast<size_t>(std::max<int64_t>(0, room)));
+  text.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), insert);
+  return whole;
+}
 
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
@@ -118,65 +138,88 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_CHAR: {
+      // The control answers 1 to every character, used or not.
       int c = static_cast<int>(wParam & 0xFF);
+      bool readOnly = (w->style & ES_READONLY) != 0;
       switch (c) {
         case 1:  // Control-A
           d->selStart = 0;
           d->selEnd = Length(w);
-          return 0;
-        case 3: Copy(w, d); return 0;
-        case 22: SendMessage(hwnd, WM_PASTE, 0, 0); return 0;
-        case 24: SendMessage(hwnd, WM_CUT, 0, 0); return 0;
-        case 26: SendMessage(hwnd, WM_UNDO, 0, 0); return 0;
+          return 1;
+        case 3: Copy(w, d); return 1;
+        case 22: SendMessage(hwnd, WM_PASTE, 0, 0); return 1;
+        case 24: SendMessage(hwnd, WM_CUT, 0, 0); return 1;
+        case 26: SendMessage(hwnd, WM_UNDO, 0, 0); return 1;
         case 8:
-          if (w->style & ES_READONLY) return 0;
+          if (readOnly) return 1;
           if (d->selStart == d->selEnd && d->selStart > 0) --d->selStart;
           ReplaceSelection(hwnd, std::string(), true);
-          return 0;
+          return 1;
         case 13:
-          if (multi && !(w->style & ES_READONLY)) ReplaceSelection(hwnd, "\r\n", true);
-          return 0;
+          // In a dialog, Enter belongs to the default button unless the
+          // edit wants it (its key-down has pressed that button).
+          if (multi && ((w->style & ES_WANTRETURN) || !d->inDialog) && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
+          return 1;
+        case 10:  // Control-Enter breaks the line in any multi-line edit
+          if (multi && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
+          return 1;
         case 9:
-        case 27: return 0;
+          // Outside dialogs a multi-line edit takes tabs; in one, Tab moves on.
+          if (multi && !readOnly && !d->inDialog) ReplaceSelection(hwnd, "\t", true);
+          return 1;
         default:
-          if (c < 32) return 0;
-          if ((w->style & ES_NUMBER) && !(c >= '0' && c <= '9')) return 0;
+          if (c < 32) return 1;
+          if ((w->style & ES_NUMBER) && !(c >= '0' && c <= '9')) return 1;
           ReplaceSelection(hwnd, std::string(1, static_cast<char>(c)), true);
-          return 0;
+          return 1;
       }
     }
     case WM_KEYDOWN: {
+      // The control answers TRUE to every key.
       int n = Length(w);
       bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+      bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
       int caret = d->selEnd;
       switch (static_cast<int>(wParam)) {
         case VK_DELETE:
-          if (w->style & ES_READONLY) return 0;
+          if (w->style & ES_READONLY) return TRUE;
           if (shift) {
             SendMessage(hwnd, WM_CUT, 0, 0);
-            return 0;
+            return TRUE;
           }
           if (d->selStart == d->selEnd && d->selEnd < n) ++d->selEnd;
           ReplaceSelection(hwnd, std::string(), true);
-          return 0;
+          return TRUE;
         case VK_INSERT:
           if (shift)
             SendMessage(hwnd, WM_PASTE, 0, 0);
-          else if (GetKeyState(VK_CONTROL) & 0x8000)
+          else if (ctrl)
             Copy(w, d);
-          return 0;
+          return TRUE;
+        // A multi-line edit in a dialog asks for every key, so it passes on
+        // what the dialog would have done with them.
+        case VK_ESCAPE:
+          if (multi && d->inDialog) PostMessage(GetParent(hwnd), WM_CLOSE, 0, 0);
+          return TRUE;
+        case VK_TAB:
+          if (multi && d->inDialog) SendMessage(GetParent(hwnd), WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+          return TRUE;
+        case VK_RETURN:
+          if (multi && d->inDialog && !(w->style & ES_WANTRETURN) && !ctrl) PressDefaultButton(GetParent(hwnd));
+          return TRUE;
         case VK_LEFT: caret = std::max(0, caret - 1); break;
         case VK_RIGHT: caret = std::min(n, caret + 1); break;
         case VK_HOME: caret = 0; break;
         case VK_END: caret = n; break;
-        default: return 0;
+        default: return TRUE;
       }
       d->selEnd = caret;
       if (!shift) d->selStart = caret;
-      return 0;
+      return TRUE;
     }
     case WM_CUT:
-      if (w->style & ES_READONLY) return 0;
+      // A password is neither copied nor cut.
+      if (w->style & (ES_READONLY | ES_PASSWORD)) return 0;
       Copy(w, d);
       ReplaceSelection(hwnd, std::string(), true);
       return 0;
@@ -228,8 +271,12 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_REPLACESEL: ReplaceSelection(hwnd, ParamText(lParam), false); return 0;
     case EM_GETMODIFY: return d->modified ? TRUE : FALSE;
     case EM_SETMODIFY: d->modified = wParam != 0; return 0;
-    case EM_LIMITTEXT: d->limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(std::min<WPARAM>(wParam, 0x7FFFFFFE)); return 0;
-    case EM_GETLIMITTEXT: return d->limit;
+    case EM_LIMITTEXT: {
+      int64_t most = multi ? kMultiLineMaxLimit : kSingleLineMaxLimit;
+      d->limit = wParam == 0 ? most : std::min<int64_t>(static_cast<int64_t>(wParam), most);
+      return 0;
+    }
+    case EM_GETLIMITTEXT: return static_cast<LRESULT>(d->limit);
     case EM_SETREADONLY:
       if (wParam)
         w->style |= ES_READONLY;
@@ -258,13 +305,22 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return LineLength(w->text, starts, LineOf(starts, std::min(index, Length(w))));
     }
     case EM_GETLINE: {
-      auto starts = LineStarts(w->text);
-      int line = static_cast<int>(wParam);
+      // A single-line edit has one line, whatever number is asked for.
       char* buf = reinterpret_cast<char*>(lParam);
-      if (!buf || line < 0 || line >= static_cast<int>(starts.size())) return 0;
-      WORD room = *reinterpret_cast<WORD*>(buf);
-      int len = std::min<int>(room, LineLength(w->text, starts, line));
-      std::copy_n(w->text.begin() + starts[static_cast<size_t>(line)], len, buf);
+      if (!buf) return 0;
+      WORD room = 0;
+      std::memcpy(&room, buf, sizeof(room));
+      int from = 0;
+      int len = Length(w);
+      if (multi) {
+        auto starts = LineStarts(w->text);
+        int line = static_cast<int>(wParam);
+        if (line < 0 || line >= static_cast<int>(starts.size())) return 0;
+        from = starts[static_cast<size_t>(line)];
+        len = LineLength(w->text, starts, line);
+      }
+      len = std::min<int>(room, len);
+      std::copy_n(w->text.begin() + from, len, buf);
       return len;
     }
     case EM_LINESCROLL: {
@@ -289,15 +345,10 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: NotifyParentCommand(hwnd, EN_KILLFOCUS); return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_GETDLGCODE: {
+      // Asked with a message, the edit learns that a dialog handles its keys.
+      if (lParam) d->inDialog = true;
       LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-      if (multi) {
-        const MSG* m = reinterpret_cast<const MSG*>(lParam);
-        bool plainReturn = m && m->message == WM_KEYDOWN && m->wParam == static_cast<WPARAM>(VK_RETURN) &&
-                           !(w->style & ES_WANTRETURN);
-        bool escOrTab = m && m->message == WM_KEYDOWN &&
-                        (m->wParam == static_cast<WPARAM>(VK_ESCAPE) || m->wParam == static_cast<WPARAM>(VK_TAB));
-        if (!plainReturn && !escOrTab) code |= DLGC_WANTALLKEYS;
-      }
+      if (multi) code |= DLGC_WANTALLKEYS;
       return code;
     }
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -310,26 +361,48 @@ namespace plat {
 
 using namespace win;
 
-bool UserTypeText(HWND edit, std::string_view text) {
-  Window* w = Find(edit);
-  if (!w || !IsWindowEnabled(edit)) return false;
-  ControlKind kind = ClassOf(w).kind;
-  if (kind == ControlKind::ComboBox) {
-    if ((w->style & 3) == CBS_DROPDOWNLIST) return false;
-    w->text = std::string(text);
-    ++w->textVersion;
-    if (CurrentBackend()) CurrentBackend()->WindowChanged(edit);
-    NotifyParentCommand(edit, CBN_EDITUPDATE);
-    NotifyParentCommand(edit, CBN_EDITCHANGE);
-    return true;
+namespace {
+
+// Whether a user could type the text into the control at all.
+bool TakesTyping(HWND control, std::string_view text) {
+  Window* w = Find(control);
+  if (!w || !IsWindowEnabled(control)) return false;
+  switch (ClassOf(w).kind) {
+    case ControlKind::ComboBox: return (w->style & 3) != CBS_DROPDOWNLIST;
+    case ControlKind::Edit: return !(w->style & ES_READONLY) && (!(w->style & ES_NUMBER) || AllDigits(text));
+    default: return false;
   }
-  if (kind != ControlKind::Edit) return false;
-  if (w->style & ES_READONLY) return false;
-  if ((w->style & ES_NUMBER) && !AllDigits(text)) return false;
-  EditData* d = Data(w);
+}
+
+}  // namespace
+
+bool UserTypeText(HWND edit, std::string_view text) {
+  if (!TakesTyping(edit, text)) return false;
+  if (KindOf(edit) == ControlKind::ComboBox) return TypeComboText(edit, text);
+  EditData* d = Data(Find(edit));
   d->selStart = 0;
-  d->selEnd = Length(w);
+  d->selEnd = Length(Find(edit));
   return ReplaceSelection(edit, std::string(text), true);
+}
+
+bool UserTypeChars(HWND control, std::string_view text) {
+  if (!TakesTyping(control, text)) return false;
+  // Moving to the control as the keyboard does selects its text.
+  HWND parent = GetParent(control);
+  if (parent && KindOf(parent) == ControlKind::Dialog) {
+    SendMessage(parent, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  } else {
+    SetFocus(control);
+    SendMessage(control, EM_SETSEL, 0, -1);
+  }
+  for (size_t i = 0; i < text.size() && IsWindow(control); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    // A line break is typed as Control-Enter, which every multi-line edit takes.
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\r') c = '\n';
+    SendMessage(control, WM_CHAR, c, 1);
+  }
+  return IsWindow(control);
 }
 
 }  // namespace plat

@@ -40,14 +40,20 @@ void NotifySelChange(HWND hwnd) {
   if (w && (w->style & LBS_NOTIFY)) NotifyParentCommand(hwnd, LBN_SELCHANGE);
 }
 
-// The selection a click (or the space bar) makes on an item.
-void SelectAsClick(HWND hwnd, Window* w, ListData* d, int index, bool ctrl, bool shift) {
+// The selection a click (or the space bar) makes on an item. The parent
+// hears of a single-selection change at once; a multiple-selection list
+// reports when the button comes up.
+void SelectAsClick(HWND hwnd, Window* w, ListData* d, int index, bool ctrl, bool shift, bool notify) {
   int n = static_cast<int>(d->items.size());
   if (index < 0 || index >= n) return;
+  bool changed = false;
   if (!IsMulti(w)) {
+    changed = d->cur != index;
     d->cur = index;
+    d->anchor = index;
   } else if (w->style & LBS_EXTENDEDSEL) {
     if (shift) {
+      if (d->anchor < 0) d->anchor = index;
       if (!ctrl)
         for (auto& it : d->items) it.selected = false;
       int a = std::min(d->anchor, index);
@@ -68,6 +74,33 @@ void SelectAsClick(HWND hwnd, Window* w, ListData* d, int index, bool ctrl, bool
   d->caret = index;
   ScrollIntoView(hwnd, d, index);
   Changed(hwnd);
+  if (notify && changed) NotifySelChange(hwnd);
+}
+
+int ItemAt(const ListData* d, LPARAM lParam) { return d->top + GET_Y_LPARAM(lParam) / std::max(1, d->itemHeight); }
+
+// A button going down on an item: the list takes the focus and the mouse.
+void ButtonDown(HWND hwnd, int index, bool ctrl, bool shift) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  Window* w = Find(hwnd);
+  if (!w) return;
+  ListData* d = Data(w);
+  if (index < 0 || index >= static_cast<int>(d->items.size())) return;
+  d->captured = true;
+  SetCapture(hwnd);
+  if ((w = Find(hwnd)) != nullptr) SelectAsClick(hwnd, w, Data(w), index, ctrl, shift, true);
+}
+
+// The button coming up ends the click: the list lets the mouse go and tells
+// its parent of the selection, changed or not.
+void ButtonUp(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  ListData* d = Data(w);
+  if (!d->captured) return;
+  d->captured = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  if ((w = Find(hwnd)) != nullptr && !Data(w)->items.empty()) NotifySelChange(hwnd);
 }
 
 void KeyDefault(HWND hwnd, int vk) {
@@ -90,7 +123,7 @@ void KeyDefault(HWND hwnd, int vk) {
     case VK_END: to = n - 1; break;
     case VK_SPACE:
       if (IsMulti(w)) {
-        SelectAsClick(hwnd, w, d, d->caret, (w->style & LBS_MULTIPLESEL) ? false : ctrl, shift);
+        SelectAsClick(hwnd, w, d, d->caret, (w->style & LBS_MULTIPLESEL) ? false : ctrl, shift, false);
         NotifySelChange(hwnd);
       }
       return;
@@ -103,7 +136,7 @@ void KeyDefault(HWND hwnd, int vk) {
     Changed(hwnd);
     return;
   }
-  SelectAsClick(hwnd, w, d, to, false, shift);
+  SelectAsClick(hwnd, w, d, to, false, shift, false);
   NotifySelChange(hwnd);
 }
 
@@ -149,7 +182,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_RESETCONTENT:
       d->items.clear();
       d->cur = -1;
-      d->caret = d->anchor = d->top = 0;
+      d->caret = d->top = 0;
+      d->anchor = -1;
       Changed(hwnd);
       return 0;
     case LB_GETCOUNT: return n;
@@ -176,7 +210,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       } else {
         if (!valid(i)) return LB_ERR;
         d->items[static_cast<size_t>(i)].selected = wParam != 0;
-        if (wParam) d->anchor = i;
+        // Selecting an item puts the anchor and the caret on it.
+        if (wParam) {
+          d->anchor = d->caret = i;
+          ScrollIntoView(hwnd, d, i);
+        }
       }
       Changed(hwnd);
       return 0;
@@ -256,11 +294,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SETITEMDATA:
       if (index == -1) {
         for (auto& it : d->items) it.data = lParam;
-        return 0;
+        return TRUE;
       }
       if (!valid(index)) return LB_ERR;
       d->items[static_cast<size_t>(index)].data = lParam;
-      return 0;
+      return TRUE;
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT: {
       int i = FindListString(d->items, index, ParamText(lParam), msg == LB_FINDSTRINGEXACT);
@@ -277,7 +315,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return i;
     }
     case LB_SETCOLUMNWIDTH: d->columnWidth = index; Changed(hwnd); return 0;
-    case LB_SETITEMHEIGHT: d->itemHeight = std::max(1, static_cast<int>(LOWORD(static_cast<uintptr_t>(lParam)))); return 0;
+    case LB_SETITEMHEIGHT: {
+      int height = LOWORD(static_cast<uintptr_t>(lParam));
+      if (height <= 0 || height > 255) return LB_ERR;
+      d->itemHeight = height;
+      Changed(hwnd);
+      return 0;
+    }
     case LB_GETITEMHEIGHT: return d->itemHeight;
     case LB_GETITEMRECT: {
       if (!valid(index)) return LB_ERR;
@@ -297,15 +341,30 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(i), outside ? 1 : 0));
     }
     case LB_SETTABSTOPS: return TRUE;
-    case LB_SETHORIZONTALEXTENT: return 0;
-    case LB_GETHORIZONTALEXTENT: return 0;
-    case WM_LBUTTONDOWN: {
-      SetFocus(hwnd);
-      int i = d->top + GET_Y_LPARAM(lParam) / std::max(1, d->itemHeight);
-      if (!valid(i)) return 0;
-      UserClickListItem(hwnd, i, (wParam & MK_CONTROL) != 0, (wParam & MK_SHIFT) != 0);
+    case LB_SETHORIZONTALEXTENT:
+      d->horizontalExtent = static_cast<int>(static_cast<intptr_t>(wParam));
+      Changed(hwnd);
+      return 0;
+    case LB_GETHORIZONTALEXTENT: return d->horizontalExtent;
+    case WM_LBUTTONDOWN:
+      if (w->style & LBS_NOSEL) {
+        SetFocus(hwnd);
+        return 0;
+      }
+      ButtonDown(hwnd, ItemAt(d, lParam), (wParam & MK_CONTROL) != 0, (wParam & MK_SHIFT) != 0);
+      return 0;
+    case WM_MOUSEMOVE: {
+      // A held button drags the selection of a single-selection list along.
+      int i = ItemAt(d, lParam);
+      if (d->captured && !IsMulti(w) && valid(i) && i != d->cur) {
+        d->cur = d->caret = i;
+        ScrollIntoView(hwnd, d, i);
+        Changed(hwnd);
+      }
       return 0;
     }
+    case WM_LBUTTONUP: ButtonUp(hwnd); return 0;
+    case WM_CAPTURECHANGED: d->captured = false; return 0;
     case WM_LBUTTONDBLCLK:
       if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_DBLCLK);
       return 0;
@@ -347,8 +406,8 @@ bool UserClickListItem(HWND list, int index, bool ctrl, bool shift) {
   if (!w || ClassOf(w).kind != ControlKind::ListBox || !IsWindowEnabled(list)) return false;
   ListData* d = Data(w);
   if (index < 0 || index >= static_cast<int>(d->items.size()) || (w->style & LBS_NOSEL)) return false;
-  SelectAsClick(list, w, d, index, ctrl, shift);
-  NotifySelChange(list);
+  ButtonDown(list, index, ctrl, shift);
+  ButtonUp(list);
   return true;
 }
 

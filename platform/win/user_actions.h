@@ -13,10 +13,16 @@ namespace plat {
 
 bool UserClickButton(HWND button);        // BN_CLICKED; auto check boxes and radios change state first
 bool UserDoubleClickButton(HWND button);  // BN_DOUBLECLICKED for radio buttons and BS_NOTIFY buttons
-// Replaces an edit's text (or a combo box's edit field) as typing would:
-// EN_UPDATE and EN_CHANGE (CBN_EDITUPDATE and CBN_EDITCHANGE). Read-only
+// Replaces an edit's text (or a combo box's edit field) with what the user
+// made of it in an editor of the backend's own: one EN_UPDATE and EN_CHANGE
+// (CBN_EDITUPDATE and CBN_EDITCHANGE), the limit as for typing. Read-only
 // edits refuse it; number-only edits refuse anything but digits.
 bool UserTypeText(HWND edit, std::string_view text);
+// Types a text into an edit or a combo box's edit field key by key: the
+// control takes the focus as the keyboard gives it (its text selected), then
+// gets WM_CHAR for each character, so each notifies as typing does. Refused as
+// UserTypeText refuses.
+bool UserTypeChars(HWND control, std::string_view text);
 bool UserSelectComboItem(HWND combo, int index);  // CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP
 bool UserDropDownCombo(HWND combo, bool open);     // CBN_DROPDOWN, or CBN_SELENDCANCEL and CBN_CLOSEUP
 bool UserClickListItem(HWND list, int index, bool ctrl, bool shift);  // LBN_SELCHANGE

@@ -1,4 +1,5 @@
 // Dialogs from a resource script: modal and modeless, driven by scripted users.
+#include <functional>
 #include <string>
 
 #include "platform/win/resources.h"
@@ -298,6 +299,61 @@ TEST_F(DialogTest, DialogUnitsBecomePixelsFromTheFont) {
   EXPECT_EQ(p.y, 13);
   GetWindowRect(GetDlgItem(dlg, 100), &r);
   EXPECT_EQ(r.right - r.left, 180);
+}
+
+INT_PTR FocusesItselfInInit(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SettingsProc(dlg, msg, wParam, lParam);
+    SetFocus(dlg);
+    return TRUE;
+  }
+  return SettingsProc(dlg, msg, wParam, lParam);
+}
+
+TEST_F(DialogTest, TheFocusGoesWhereADialogAuthorExpects) {
+  struct Case {
+    const char* name;
+    DLGPROC proc;
+    std::function<void(HWND dlg)> act;  // run in the dialog; the focus is then read
+    int focused;
+  } cases[] = {
+      {"WM_INITDIALOG focuses the dialog itself and returns 1: the first tab stop, its text selected",
+       FocusesItselfInInit, [](HWND dlg) {
+         DWORD a = 9, b = 9;
+         SendDlgItemMessage(dlg, 100, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+         EXPECT_EQ(a, 0u);
+         EXPECT_EQ(b, 4u);  // "hero"
+       },
+       100},
+      {"a dialog opened from a control gives the focus back to that control", SettingsProc,
+       [](HWND dlg) {
+         headless::OnNextModalDialog([](HWND inner) {
+           EXPECT_EQ(GetParent(GetFocus()), inner);
+           headless::Click(inner, IDOK);
+         });
+         SetFocus(GetDlgItem(dlg, 106));
+         SendMessage(dlg, WM_COMMAND, 108, 0);
+       },
+       106},
+      {"deactivation keeps the focused control and activation restores it", SettingsProc,
+       [this](HWND dlg) {
+         SetFocus(GetDlgItem(dlg, 103));
+         SetActiveWindow(main_);
+         SetActiveWindow(dlg);
+       },
+       103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int focused = -1;
+    headless::OnNextModalDialog([&](HWND dlg) {
+      c.act(dlg);
+      focused = IsChild(dlg, GetFocus()) ? GetDlgCtrlID(GetFocus()) : -1;
+      headless::Click(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(DialogBoxParam(nullptr, "SETTINGS", main_, c.proc, 0), 0);
+    EXPECT_EQ(focused, c.focused);
+  }
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ HWND ActiveModalDialog();                            // the innermost running di
 // ---- Acting on controls (dialog + control id), as a user would ----
 bool Click(HWND dialog, int id);
 bool DoubleClick(HWND dialog, int id);
+// Types into an edit or combo box key by key, after moving the keyboard focus
+// to it as Tab does (which selects its text).
 bool TypeText(HWND dialog, int id, std::string_view text);
 bool SelectComboItem(HWND dialog, int id, int index);
 bool ClickListItem(HWND dialog, int id, int index, bool ctrl = false, bool shift = false);

@@ -179,7 +179,7 @@ HWND ActiveModalDialog() {
 
 bool Click(HWND dialog, int id) { return UserClickButton(GetDlgItem(dialog, id)); }
 bool DoubleClick(HWND dialog, int id) { return UserDoubleClickButton(GetDlgItem(dialog, id)); }
-bool TypeText(HWND dialog, int id, std::string_view text) { return UserTypeText(GetDlgItem(dialog, id), text); }
+bool TypeText(HWND dialog, int id, std::string_view text) { return UserTypeChars(GetDlgItem(dialog, id), text); }
 bool SelectComboItem(HWND dialog, int id, int index) { return UserSelectComboItem(GetDlgItem(dialog, id), index); }
 bool ClickListItem(HWND dialog, int id, int index, bool ctrl, bool shift) {
   return UserClickListItem(GetDlgItem(dialog, id), index, ctrl, shift);
