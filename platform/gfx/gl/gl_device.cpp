@@ -600,7 +600,10 @@ GLuint GlDevice::ScratchFramebuffer() { return scratchFbo_; }
 
 HRESULT GlDevice::CopySurface(GlSurface* src, const RECT& sr, GlSurface* dst, const RECT& dr, bool linear) {
   MakeCurrent();
-  if (src->HasGpu() && dst->HasGpu() && !GetFormatInfo(dst->format()).isDepth) {
+  // DXT destinations take the way through ARGB, which encodes only the blocks
+  // the rectangle touches; reading back an OpenGL copy would encode them all.
+  FormatInfo dstInfo = GetFormatInfo(dst->format());
+  if (src->HasGpu() && dst->HasGpu() && !dstInfo.isDepth && !dstInfo.blockCompressed) {
     GLuint from = src->GpuTexture();
     GLuint to = dst->GpuTexture();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_);

@@ -294,19 +294,28 @@ bool GlSurface::WriteArgb(const RECT& r, const uint32_t* argb, size_t pitchPixel
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
   if (info.blockCompressed) {
-    // Blocks are re-encoded whole: decode the surface, change the pixels, encode.
-    std::vector<uint32_t> all;
-    if (!ReadArgb(all)) return false;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int tx = r.left + x, ty = r.top + y;
-        if (tx >= 0 && ty >= 0 && tx < int(width_) && ty < int(height_))
-          all[size_t(ty) * width_ + tx] = argb[size_t(y) * pitchPixels + x];
+    // Only the blocks the rectangle touches are decoded, changed and encoded
+    // again; every other block keeps its bytes.
+    if (r.left < 0 || r.top < 0 || r.right > LONG(width_) || r.bottom > LONG(height_)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(bytes)) return false;
+    size_t pitch = RowPitch(format_, int(width_));
+    size_t blockBytes = info.bitsPerPixel == 4 ? 8 : 16;
+    int bx0 = r.left / 4, by0 = r.top / 4, bx1 = (r.right + 3) / 4, by1 = (r.bottom + 3) / 4;
+    for (int by = by0; by < by1; ++by)
+      for (int bx = bx0; bx < bx1; ++bx) {
+        uint8_t* block = &bytes[size_t(by) * pitch + size_t(bx) * blockBytes];
+        uint32_t px[16];
+        DecodeDxtBlock(format_, block, px);
+        for (int i = 0; i < 16; ++i) {
+          int x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            px[i] = argb[size_t(y - r.top) * pitchPixels + size_t(x - r.left)];
+        }
+        EncodeDxtBlock(format_, px, block);
       }
-    std::vector<uint8_t> bytes(SurfaceBytes(format_, int(width_), int(height_)));
-    ConvertImage(D3DFMT_A8R8G8B8, reinterpret_cast<const uint8_t*>(all.data()), size_t(width_) * 4, nullptr, format_,
-                 bytes.data(), RowPitch(format_, int(width_)), nullptr, int(width_), int(height_));
-    return WriteBytes(RECT{0, 0, LONG(width_), LONG(height_)}, bytes.data(), RowPitch(format_, int(width_)));
+    RECT touched{bx0 * 4, by0 * 4, std::min(LONG(bx1 * 4), LONG(width_)), std::min(LONG(by1 * 4), LONG(height_))};
+    return WriteBytes(touched, &bytes[size_t(by0) * pitch + size_t(bx0) * blockBytes], pitch);
   }
   size_t pitch = RowPitch(format_, w);
   std::vector<uint8_t> bytes(pitch * size_t(h));
