@@ -59,7 +59,7 @@ class Sampling : public DeviceTest {
 };
 
 uint32_t RandomTexel(int x, int y) {
-  uint32_t v = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+  uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
   v = v * 214013u + 2531011u;
   v ^= v >> 13;
   return v * 0x9E3779B1u;

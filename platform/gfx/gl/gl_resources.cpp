@@ -98,11 +98,54 @@ void GlDeviceChild::Detach() {
   device_ = nullptr;
 }
 
+// ---- reference counts
+
+GlResource::GlResource(GlDevice* device, ULONG own) : GlDeviceChild(device), own_(own) {
+  if (own_ > 0 && device_) device_->AddRef();
+}
+
+ULONG GlResource::AddOwn() {
+  if (own_++ == 0 && device_) device_->AddRef();
+  return Count();
+}
+
+ULONG GlResource::ReleaseOwn() {
+  if (own_ == 0) return Count();  // more releases than references: nothing of the program's is left
+  ULONG left = --own_ + bound_;
+  if (own_ == 0) {
+    // The device may go with its reference, and with it what only it held:
+    // this resource is done with before that.
+    GlDevice* device = device_;
+    DeleteIfUnused();
+    if (device) device->Release();
+  }
+  return left;
+}
+
+void GlResource::GiveToDevice() {
+  ++held_;
+  ReleaseOwn();
+}
+
+void GlResource::Unbind() {
+  if (bound_ > 0) --bound_;
+  DeleteIfUnused();
+}
+
+void GlResource::Drop() {
+  if (held_ > 0) --held_;
+  DeleteIfUnused();
+}
+
+void GlResource::DeleteIfUnused() {
+  if (own_ == 0 && bound_ == 0 && held_ == 0) delete this;
+}
+
 // ---- surfaces
 
 GlSurface::GlSurface(GlDevice* device, Role role, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                      DWORD usage, bool lockable, GlTexture* container)
-    : GlDeviceChild(device),
+    : GlResource(device, container ? 0 : 1),
       role_(role),
       width_(width),
       height_(height),
@@ -346,17 +389,14 @@ bool GlSurface::ReadDepthStencil(std::vector<float>& depth, std::vector<uint8_t>
   return true;
 }
 
-ULONG GlSurface::AddRef() {
-  if (container_) return container_->AddRef();
-  return ++refs_;
+GlResource& GlSurface::counts() {
+  if (container_) return *container_;
+  return *this;
 }
 
-ULONG GlSurface::Release() {
-  if (container_) return container_->Release();
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
+ULONG GlSurface::AddRef() { return counts().AddOwn(); }
+
+ULONG GlSurface::Release() { return counts().ReleaseOwn(); }
 
 HRESULT GlSurface::GetDevice(IDirect3DDevice9** out) {
   if (!out) return D3DERR_INVALIDCALL;
@@ -419,19 +459,15 @@ HRESULT GlSurface::ReleaseDC(HDC) { return D3DERR_INVALIDCALL; }
 // ---- textures
 
 GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage)
-    : GlDeviceChild(device),
+    : GlResource(device, 1),
       level_(std::make_unique<GlSurface>(device, GlSurface::Role::TextureLevel, width, height, format, pool, usage,
                                          false, this)) {}
 
 GlTexture::~GlTexture() = default;
 
-ULONG GlTexture::AddRef() { return ++refs_; }
+ULONG GlTexture::AddRef() { return AddOwn(); }
 
-ULONG GlTexture::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
+ULONG GlTexture::Release() { return ReleaseOwn(); }
 
 HRESULT GlTexture::GetDevice(IDirect3DDevice9** out) { return level_->GetDevice(out); }
 
@@ -462,7 +498,7 @@ HRESULT GlTexture::AddDirtyRect(const RECT*) { return D3D_OK; }
 // ---- buffers
 
 GlBuffer::GlBuffer(GlDevice* device, UINT size, DWORD usage, D3DPOOL pool)
-    : GlDeviceChild(device), size_(size), usage_(usage), pool_(pool), data_(size, 0) {}
+    : GlResource(device, 1), size_(size), usage_(usage), pool_(pool), data_(size, 0) {}
 
 GlBuffer::~GlBuffer() {
   if (device_ && buffer_) {
@@ -507,12 +543,6 @@ GLuint GlBuffer::Gpu(GLenum target) {
   return buffer_;
 }
 
-ULONG GlVertexBuffer::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
 HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice9** out) {
   if (!out || !device_) return D3DERR_INVALIDCALL;
   *out = device_;
@@ -528,12 +558,6 @@ HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
   d->Size = size_;
   d->FVF = fvf_;
   return D3D_OK;
-}
-
-ULONG GlIndexBuffer::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
 }
 
 HRESULT GlIndexBuffer::GetDevice(IDirect3DDevice9** out) {
