@@ -283,10 +283,11 @@ void DecodeColorBlock(const uint8_t* p, uint32_t out[16], bool allowTransparent)
   for (int i = 0; i < 16; ++i) out[i] = colors[(bits >> (2 * i)) & 3];
 }
 
-long ColorDistance(uint32_t a, uint32_t b) {
-  long d = 0;
+// Squared distance of two colours; 16 texels' worth stays far below 2^31.
+int ColorDistance(uint32_t a, uint32_t b) {
+  int d = 0;
   for (int s = 0; s < 24; s += 8) {
-    long x = long((a >> s) & 255) - long((b >> s) & 255);
+    int x = int((a >> s) & 255) - int((b >> s) & 255);
     d += x * x;
   }
   return d;
@@ -297,7 +298,7 @@ long ColorDistance(uint32_t a, uint32_t b) {
 struct ColorFit {
   uint16_t e0 = 0, e1 = 0;
   uint32_t bits = 0;
-  long error = -1;
+  int error = -1;
   bool fourColours = true;
 };
 
@@ -306,8 +307,8 @@ struct ColorFit {
 struct ColorBlock {
   const uint32_t* texels;
   bool opaque[16];
-  bool dxt1;         // the order of the end points selects the mode
-  bool threeColours; // DXT1 with transparent texels: three colours and transparent black
+  bool dxt1;          // the order of the end points selects the mode
+  bool threeColours;  // DXT1 with transparent texels: three colours and transparent black
 };
 
 // Orders the end points for the block's mode and puts every opaque texel on
@@ -327,10 +328,10 @@ ColorFit Fit(const ColorBlock& block, uint16_t a, uint16_t b) {
   for (int i = 0; i < 16; ++i) {
     int best = 3;
     if (block.opaque[i]) {
-      long bestDistance = ColorDistance(block.texels[i], colors[0]);
+      int bestDistance = ColorDistance(block.texels[i], colors[0]);
       best = 0;
       for (int k = 1; k < candidates; ++k) {
-        long d = ColorDistance(block.texels[i], colors[k]);
+        int d = ColorDistance(block.texels[i], colors[k]);
         if (d < bestDistance) {
           bestDistance = d;
           best = k;
