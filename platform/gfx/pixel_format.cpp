@@ -1,6 +1,7 @@
 #include "platform/gfx/pixel_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -259,91 +260,209 @@ uint32_t Mix(uint32_t a, uint32_t b, int wa, int wb, int div) {
   return out;
 }
 
-void DecodeColorBlock(const uint8_t* p, uint32_t out[16], bool allowTransparent) {
-  uint32_t c0 = Load16(p), c1 = Load16(p + 2);
-  uint32_t colors[4];
+// The four colours of a colour block's end points. DXT1 blocks whose first
+// end point is not above the second have three colours and transparent black;
+// the colour blocks of DXT2 to DXT5 always have four.
+void BlockPalette(uint32_t c0, uint32_t c1, bool fourColours, uint32_t colors[4]) {
   colors[0] = Color565ToArgb(c0);
   colors[1] = Color565ToArgb(c1);
-  if (c0 > c1 || !allowTransparent) {
+  if (fourColours) {
     colors[2] = Mix(colors[0], colors[1], 2, 1, 3);
     colors[3] = Mix(colors[0], colors[1], 1, 2, 3);
   } else {
     colors[2] = Mix(colors[0], colors[1], 1, 1, 2);
     colors[3] = 0;
   }
+}
+
+void DecodeColorBlock(const uint8_t* p, uint32_t out[16], bool allowTransparent) {
+  uint32_t c0 = Load16(p), c1 = Load16(p + 2);
+  uint32_t colors[4];
+  BlockPalette(c0, c1, c0 > c1 || !allowTransparent, colors);
   uint32_t bits = Load32(p + 4);
   for (int i = 0; i < 16; ++i) out[i] = colors[(bits >> (2 * i)) & 3];
 }
 
-// Picks the two end colours along the block's widest channel range and maps
-// every pixel to the nearest of the four colours the end points give.
-void EncodeColorBlock(const uint32_t in[16], uint8_t* p, bool transparentAllowed) {
-  bool anyTransparent = false;
-  uint32_t minC[3] = {255, 255, 255}, maxC[3] = {0, 0, 0};
+// Squared distance of two colours; 16 texels' worth stays far below 2^31.
+int ColorDistance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int s = 0; s < 24; s += 8) {
+    int x = int((a >> s) & 255) - int((b >> s) & 255);
+    d += x * x;
+  }
+  return d;
+}
+
+// One choice of end points for a colour block: the end points as stored, the
+// index of each texel and the squared error of the opaque texels.
+struct ColorFit {
+  uint16_t e0 = 0, e1 = 0;
+  uint32_t bits = 0;
+  int error = -1;
+  bool fourColours = true;
+};
+
+// What a colour block holds: its texels, which of them are opaque, and how
+// its end points must be ordered.
+struct ColorBlock {
+  const uint32_t* texels;
+  bool opaque[16];
+  bool dxt1;          // the order of the end points selects the mode
+  bool threeColours;  // DXT1 with transparent texels: three colours and transparent black
+};
+
+// Orders the end points for the block's mode and puts every opaque texel on
+// its nearest palette colour (every other texel on transparent black).
+ColorFit Fit(const ColorBlock& block, uint16_t a, uint16_t b) {
+  ColorFit f;
+  if (block.threeColours ? a > b : a < b) std::swap(a, b);
+  f.e0 = a;
+  f.e1 = b;
+  // A DXT1 block with equal end points decodes as three colours; its entry 3
+  // is transparent and never given to an opaque texel.
+  f.fourColours = !block.dxt1 || a > b;
+  uint32_t colors[4];
+  BlockPalette(a, b, f.fourColours, colors);
+  int candidates = f.fourColours ? 4 : 3;
+  f.error = 0;
   for (int i = 0; i < 16; ++i) {
-    if (transparentAllowed && (in[i] >> 24) < 128) {
-      anyTransparent = true;
-      continue;
+    int best = 3;
+    if (block.opaque[i]) {
+      int bestDistance = ColorDistance(block.texels[i], colors[0]);
+      best = 0;
+      for (int k = 1; k < candidates; ++k) {
+        int d = ColorDistance(block.texels[i], colors[k]);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = k;
+        }
+      }
+      f.error += bestDistance;
     }
+    f.bits |= uint32_t(best) << (2 * i);
+  }
+  return f;
+}
+
+uint16_t QuantizeTo565(const float c[3]) {
+  auto q = [](float v, float max) { return uint32_t(std::clamp(v, 0.f, 255.f) * max / 255.f + 0.5f); };
+  return uint16_t(q(c[0], 31) << 11 | q(c[1], 63) << 5 | q(c[2], 31));
+}
+
+// The end points that fit the texels' present palette choices best in the
+// least-squares sense: each opaque texel is a known mix w * a + (1 - w) * b
+// of the two end points a and b. False when the choices do not fix both.
+bool LeastSquaresEndPoints(const ColorBlock& block, const ColorFit& f, float a[3], float b[3]) {
+  static constexpr float kFour[4] = {1.f, 0.f, 2.f / 3.f, 1.f / 3.f};
+  static constexpr float kThree[4] = {1.f, 0.f, 0.5f, 0.f};
+  const float* weight = f.fourColours ? kFour : kThree;
+  float aa = 0, bb = 0, ab = 0, ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
+  for (int i = 0; i < 16; ++i) {
+    if (!block.opaque[i]) continue;
+    float w = weight[(f.bits >> (2 * i)) & 3], v = 1.f - w;
+    aa += w * w;
+    bb += v * v;
+    ab += w * v;
     for (int k = 0; k < 3; ++k) {
-      uint32_t v = (in[i] >> (16 - 8 * k)) & 255;
-      minC[k] = std::min(minC[k], v);
-      maxC[k] = std::max(maxC[k], v);
+      float x = float((block.texels[i] >> (16 - 8 * k)) & 255);
+      ax[k] += w * x;
+      bx[k] += v * x;
     }
   }
-  if (minC[0] > maxC[0]) {  // all transparent
+  float det = aa * bb - ab * ab;
+  if (std::fabs(det) < 1e-6f) return false;
+  for (int k = 0; k < 3; ++k) {
+    a[k] = (ax[k] * bb - bx[k] * ab) / det;
+    b[k] = (bx[k] * aa - ax[k] * ab) / det;
+  }
+  return true;
+}
+
+// The fit of two end points, then of the least-squares end points of its
+// palette choices for as long as the error falls.
+ColorFit RefinedFit(const ColorBlock& block, uint16_t a, uint16_t b) {
+  ColorFit best = Fit(block, a, b);
+  for (int round = 0; round < 4 && best.error > 0; ++round) {
+    float ea[3], eb[3];
+    if (!LeastSquaresEndPoints(block, best, ea, eb)) break;
+    ColorFit refined = Fit(block, QuantizeTo565(ea), QuantizeTo565(eb));
+    if (refined.error >= best.error) break;
+    best = refined;
+  }
+  return best;
+}
+
+// Chooses end points from the block's own colours: the two texels furthest
+// apart along the principal axis of the opaque texels' colours, then the
+// least-squares end points of the palette choices those give, kept while the
+// error falls. Transparent texels of a DXT1 block take the transparent entry
+// of the three-colour mode.
+void EncodeColorBlock(const uint32_t in[16], uint8_t* p, bool dxt1) {
+  ColorBlock block{in, {}, dxt1, false};
+  float mean[3] = {0, 0, 0};
+  int opaque = 0;
+  for (int i = 0; i < 16; ++i) {
+    block.opaque[i] = !dxt1 || (in[i] >> 24) >= 128;
+    if (!block.opaque[i]) {
+      block.threeColours = true;
+      continue;
+    }
+    ++opaque;
+    for (int k = 0; k < 3; ++k) mean[k] += float((in[i] >> (16 - 8 * k)) & 255);
+  }
+  if (opaque == 0) {  // all transparent: equal end points, every index 3
     Store16(p, 0);
     Store16(p + 2, 0);
     Store32(p + 4, 0xFFFFFFFFu);
     return;
   }
-  uint32_t hi = Argb(255, maxC[0], maxC[1], maxC[2]), lo = Argb(255, minC[0], minC[1], minC[2]);
-  uint16_t e0 = ArgbTo565(hi), e1 = ArgbTo565(lo);
-  if (anyTransparent) {
-    if (e0 > e1) std::swap(e0, e1);  // c0 <= c1 selects the three-colour mode
-  } else {
-    if (e0 < e1) std::swap(e0, e1);
-    if (e0 == e1) {
-      // One colour: every index 0.
-      Store16(p, e0);
-      Store16(p + 2, e1);
-      Store32(p + 4, 0);
-      return;
-    }
-  }
-  Store16(p, e0);
-  Store16(p + 2, e1);
-  uint32_t colors[4];
-  uint8_t probe[8];
-  Store16(probe, e0);
-  Store16(probe + 2, e1);
-  Store32(probe + 4, 0xE4E4E4E4u);  // indices 0,1,2,3 repeated
-  uint32_t decoded[16];
-  DecodeColorBlock(probe, decoded, true);
-  for (int k = 0; k < 4; ++k) colors[k] = decoded[k];
-  uint32_t bits = 0;
+  for (float& m : mean) m /= float(opaque);
+  // Covariance of the opaque colours (rr, rg, rb, gg, gb, bb).
+  float cov[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 16; ++i) {
-    int best = 0;
-    if (anyTransparent && (in[i] >> 24) < 128) {
-      best = 3;
-    } else {
-      long bestD = -1;
-      int candidates = anyTransparent ? 3 : 4;
-      for (int k = 0; k < candidates; ++k) {
-        long d = 0;
-        for (int s = 0; s < 24; s += 8) {
-          long x = long((in[i] >> s) & 255) - long((colors[k] >> s) & 255);
-          d += x * x;
-        }
-        if (bestD < 0 || d < bestD) {
-          bestD = d;
-          best = k;
-        }
-      }
-    }
-    bits |= uint32_t(best) << (2 * i);
+    if (!block.opaque[i]) continue;
+    float d[3];
+    for (int k = 0; k < 3; ++k) d[k] = float((in[i] >> (16 - 8 * k)) & 255) - mean[k];
+    cov[0] += d[0] * d[0];
+    cov[1] += d[0] * d[1];
+    cov[2] += d[0] * d[2];
+    cov[3] += d[1] * d[1];
+    cov[4] += d[1] * d[2];
+    cov[5] += d[2] * d[2];
   }
-  Store32(p + 4, bits);
+  // The principal axis by power iteration, starting from the covariance row
+  // of the channel that varies most: unlike the variances alone, it points
+  // along the colours' spread when two channels change against each other.
+  int widest = cov[0] >= cov[3] && cov[0] >= cov[5] ? 0 : cov[3] >= cov[5] ? 1 : 2;
+  static constexpr int kRow[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+  float axis[3] = {cov[kRow[widest][0]], cov[kRow[widest][1]], cov[kRow[widest][2]]};
+  for (int iteration = 0; iteration < 8; ++iteration) {
+    float next[3] = {cov[0] * axis[0] + cov[1] * axis[1] + cov[2] * axis[2],
+                     cov[1] * axis[0] + cov[3] * axis[1] + cov[4] * axis[2],
+                     cov[2] * axis[0] + cov[4] * axis[1] + cov[5] * axis[2]};
+    float largest = std::max({std::fabs(next[0]), std::fabs(next[1]), std::fabs(next[2])});
+    if (largest <= 0.f) break;
+    for (int k = 0; k < 3; ++k) axis[k] = next[k] / largest;
+  }
+  int lo = -1, hi = -1;
+  float loDot = 0, hiDot = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!block.opaque[i]) continue;
+    float dot = 0;
+    for (int k = 0; k < 3; ++k) dot += float((in[i] >> (16 - 8 * k)) & 255) * axis[k];
+    if (lo < 0 || dot < loDot) {
+      lo = i;
+      loDot = dot;
+    }
+    if (hi < 0 || dot > hiDot) {
+      hi = i;
+      hiDot = dot;
+    }
+  }
+  ColorFit best = RefinedFit(block, ArgbTo565(in[hi]), ArgbTo565(in[lo]));
+  Store16(p, best.e0);
+  Store16(p + 2, best.e1);
+  Store32(p + 4, best.bits);
 }
 
 }  // namespace

@@ -271,7 +271,10 @@ TEST_F(ImageFiles, BrokenFilesFailCleanly) {
     D3DXIMAGE_INFO info;
     EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("cut.png", &info))) << cut;
   }
-  std::string tga = std::string("\0\0\x0A\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18) + "\xFF\x01\x02";
+  // An 18-byte header of a 16 x 16 run-length picture, then one run header and too few bytes.
+  const std::string tga("\0\0\x0A\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0"
+                        "\xFF\x01\x02",
+                        21);
   ASSERT_TRUE(plat::WriteFileAtomic("run.tga", tga));  // a run past the data
   D3DXIMAGE_INFO info;
   EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("run.tga", &info)));

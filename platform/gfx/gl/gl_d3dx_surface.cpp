@@ -113,6 +113,60 @@ bool ReadRect(GlSurface* s, const PALETTEENTRY* palette, const RECT& r, std::vec
   return true;
 }
 
+// Bytes from the start of an image of `format` to the pixel (or the block)
+// at (x, y); DXT rectangles start on a block corner.
+size_t OffsetOf(D3DFORMAT format, size_t pitch, LONG x, LONG y) {
+  FormatInfo info = GetFormatInfo(format);
+  if (info.blockCompressed) return size_t(y / 4) * pitch + size_t(x / 4) * (info.bitsPerPixel == 4 ? 8 : 16);
+  return size_t(y) * pitch + size_t(x) * size_t(info.bitsPerPixel / 8);
+}
+
+// Copies a rectangle of pixels of the destination's own format, at its own
+// size, as the bytes are, so that DXT blocks keep their bits instead of being
+// decoded and encoded again. `src` is the first byte of the source's
+// rectangle. DXT rectangles must start on block corners and the destination's
+// must end on block edges or the surface's edges (past which a block holds
+// only padding). With a colour key, DXT blocks that hold the key colour are
+// decoded, keyed and encoded again, and the other blocks are copied; other
+// formats with a key, paletted formats and other rectangles are left to the
+// conversion through ARGB (false).
+bool CopySameFormat(GlSurface* dst, const RECT& dr, D3DFORMAT srcFormat, const uint8_t* src, size_t srcPitch,
+                    const RECT& sr, D3DCOLOR colorKey, HRESULT& result) {
+  D3DFORMAT format = dst->format();
+  FormatInfo info = GetFormatInfo(format);
+  int w = sr.right - sr.left, h = sr.bottom - sr.top;
+  if (srcFormat != format || info.paletted || info.isDepth || w != dr.right - dr.left || h != dr.bottom - dr.top)
+    return false;
+  if (info.blockCompressed) {
+    bool corners = ((sr.left | sr.top | dr.left | dr.top) & 3) == 0;
+    bool ends = (dr.right % 4 == 0 || dr.right == LONG(dst->width())) &&
+                (dr.bottom % 4 == 0 || dr.bottom == LONG(dst->height()));
+    if (!corners || !ends) return false;
+  } else if (colorKey != 0) {
+    return false;
+  }
+  size_t rowBytes = RowPitch(format, w);
+  int rows = StorageRows(format, h);
+  std::vector<uint8_t> bytes(rowBytes * size_t(rows));
+  for (int y = 0; y < rows; ++y) std::memcpy(&bytes[size_t(y) * rowBytes], src + size_t(y) * srcPitch, rowBytes);
+  if (info.blockCompressed && colorKey != 0) {
+    size_t blockBytes = info.bitsPerPixel == 4 ? 8 : 16;
+    for (size_t at = 0; at < bytes.size(); at += blockBytes) {
+      uint32_t px[16];
+      DecodeDxtBlock(format, &bytes[at], px);
+      bool keyed = false;
+      for (uint32_t& c : px)
+        if (c == colorKey) {
+          c = 0;
+          keyed = true;
+        }
+      if (keyed) EncodeDxtBlock(format, px, &bytes[at]);
+    }
+  }
+  result = dst->WriteBytes(dr, bytes.data(), rowBytes) ? D3D_OK : D3DERR_INVALIDCALL;
+  return true;
+}
+
 bool ValidSourceRect(const RECT& r, int w, int h) {
   return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.left < r.right && r.top < r.bottom;
 }
@@ -234,15 +288,17 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* dest, const PALETTEENTRY* 
   if (!src || !dst) return D3DERR_INVALIDCALL;
   RECT sr = sourceRect ? *sourceRect : RECT{0, 0, LONG(src->width()), LONG(src->height())};
   RECT dr = destRect ? *destRect : RECT{0, 0, LONG(dst->width()), LONG(dst->height())};
-  if (!ValidSourceRect(sr, int(src->width()), int(src->height()))) return D3DERR_INVALIDCALL;
-  // The same format, size and place without a key: the bytes as they are.
-  if (src->format() == dst->format() && colorKey == 0 && !GetFormatInfo(src->format()).paletted &&
-      sr.left == 0 && sr.top == 0 && dr.left == 0 && dr.top == 0 && sr.right == dr.right && sr.bottom == dr.bottom &&
-      sr.right == LONG(src->width()) && sr.bottom == LONG(src->height())) {
+  if (!ValidSourceRect(sr, int(src->width()), int(src->height())) ||
+      !ValidSourceRect(dr, int(dst->width()), int(dst->height())))
+    return D3DERR_INVALIDCALL;
+  if (src->format() == dst->format()) {
     std::vector<uint8_t> bytes;
     if (!src->ReadBytes(bytes)) return D3DERR_INVALIDCALL;
-    return dst->WriteBytes(dr, bytes.data(), RowPitch(src->format(), int(src->width()))) ? D3D_OK
-                                                                                         : D3DERR_INVALIDCALL;
+    size_t pitch = RowPitch(src->format(), int(src->width()));
+    HRESULT copied = D3D_OK;
+    if (CopySameFormat(dst, dr, src->format(), bytes.data() + OffsetOf(src->format(), pitch, sr.left, sr.top), pitch,
+                       sr, colorKey, copied))
+      return copied;
   }
   std::vector<uint32_t> pixels;
   if (!ReadRect(src, sourcePalette, sr, pixels)) return D3DERR_INVALIDCALL;
@@ -260,13 +316,16 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* dest, const PALETTEENTRY* d
   if (sr.left < 0 || sr.top < 0 || sr.left >= sr.right || sr.top >= sr.bottom) return D3DERR_INVALIDCALL;
   int w = sr.right - sr.left, h = sr.bottom - sr.top;
   // The rectangle's rows, from its first pixel (or block) on.
-  const uint8_t* base = static_cast<const uint8_t*>(source);
-  size_t offset = info.blockCompressed
-                      ? size_t(sr.top / 4) * sourcePitch + size_t(sr.left / 4) * (info.bitsPerPixel == 4 ? 8 : 16)
-                      : size_t(sr.top) * sourcePitch + size_t(sr.left) * size_t(info.bitsPerPixel / 8);
+  const uint8_t* rect = static_cast<const uint8_t*>(source) + OffsetOf(sourceFormat, sourcePitch, sr.left, sr.top);
+  GlSurface* dst = AsGlSurface(dest);
+  RECT dr = destRect ? *destRect : RECT{0, 0, LONG(dst->width()), LONG(dst->height())};
+  HRESULT copied = D3D_OK;
+  if (ValidSourceRect(dr, int(dst->width()), int(dst->height())) &&
+      CopySameFormat(dst, dr, sourceFormat, rect, sourcePitch, sr, colorKey, copied))
+    return copied;
   std::vector<uint32_t> pixels(size_t(w) * size_t(h));
   std::array<uint32_t, 256> p = PaletteOf(sourcePalette);
-  ConvertImage(sourceFormat, base + offset, sourcePitch, p.data(), D3DFMT_A8R8G8B8,
+  ConvertImage(sourceFormat, rect, sourcePitch, p.data(), D3DFMT_A8R8G8B8,
                reinterpret_cast<uint8_t*>(pixels.data()), size_t(w) * 4, nullptr, w, h);
   return LoadArgb(dest, destPalette, destRect, std::move(pixels), w, h, filter, colorKey);
 }

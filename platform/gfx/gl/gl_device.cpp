@@ -223,16 +223,19 @@ HRESULT GlDevice::CreateSwapChain(D3DPRESENT_PARAMETERS* p) {
   backBuffer_ = new GlSurface(this, GlSurface::Role::BackBuffer, p->BackBufferWidth, p->BackBufferHeight,
                               p->BackBufferFormat, D3DPOOL_DEFAULT, D3DUSAGE_RENDERTARGET,
                               (p->Flags & 1) != 0 /* D3DPRESENTFLAG_LOCKABLE_BACKBUFFER */, nullptr);
+  // The swap chain holds its surfaces; the program's count of them starts at 0.
+  backBuffer_->GiveToDevice();
   if (!backBuffer_->Create()) {
-    backBuffer_->Release();
+    backBuffer_->Drop();
     backBuffer_ = nullptr;
     return D3DERR_OUTOFVIDEOMEMORY;
   }
   if (p->EnableAutoDepthStencil) {
     autoDepth_ = new GlSurface(this, GlSurface::Role::DepthStencil, p->BackBufferWidth, p->BackBufferHeight,
                                p->AutoDepthStencilFormat, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, false, nullptr);
+    autoDepth_->GiveToDevice();
     if (!autoDepth_->Create()) {
-      autoDepth_->Release();
+      autoDepth_->Drop();
       autoDepth_ = nullptr;
       return D3DERR_OUTOFVIDEOMEMORY;
     }
@@ -242,18 +245,17 @@ HRESULT GlDevice::CreateSwapChain(D3DPRESENT_PARAMETERS* p) {
 }
 
 void GlDevice::ReleaseSwapChain() {
-  if (backBuffer_) backBuffer_->Release();
-  if (autoDepth_) autoDepth_->Release();
+  if (backBuffer_) backBuffer_->Drop();
+  if (autoDepth_) autoDepth_->Drop();
   backBuffer_ = autoDepth_ = nullptr;
 }
 
 void GlDevice::ResetTargets() {
-  if (renderTarget_) renderTarget_->Release();
-  if (depthStencil_) depthStencil_->Release();
+  if (backBuffer_) backBuffer_->counts().Hold();
+  if (autoDepth_) autoDepth_->counts().Hold();
+  DropTargets();
   renderTarget_ = backBuffer_;
   depthStencil_ = autoDepth_;
-  if (renderTarget_) renderTarget_->AddRef();
-  if (depthStencil_) depthStencil_->AddRef();
   viewport_ = D3DVIEWPORT9{0, 0, params_.BackBufferWidth, params_.BackBufferHeight, 0.f, 1.f};
   scissor_ = RECT{0, 0, LONG(params_.BackBufferWidth), LONG(params_.BackBufferHeight)};
   stateValid_ = false;
@@ -318,30 +320,35 @@ void GlDevice::SetDefaultStates() {
     sm[D3DSAMP_MAXANISOTROPY] = 1;
   }
   for (auto& m : transforms_) m = Identity();
-  for (auto& t : textures_) {
-    if (t) t->Release();
-    t = nullptr;
-  }
-  if (stream_) stream_->Release();
-  if (indices_) indices_->Release();
-  stream_ = nullptr;
-  indices_ = nullptr;
+  UnbindResources();
   fvf_ = 0;
   ++g_uniformSerial;
   stateValid_ = false;
 }
 
-GlDevice::~GlDevice() {
-  MakeCurrent();
+void GlDevice::UnbindResources() {
   for (auto& t : textures_) {
-    if (t) t->Release();
+    if (t) AsGlTexture(t)->Unbind();
     t = nullptr;
   }
-  if (stream_) stream_->Release();
-  if (indices_) indices_->Release();
-  if (renderTarget_) renderTarget_->Release();
-  if (depthStencil_) depthStencil_->Release();
+  if (stream_) stream_->Unbind();
+  if (indices_) indices_->Unbind();
+  stream_ = nullptr;
+  indices_ = nullptr;
+}
+
+void GlDevice::DropTargets() {
+  if (renderTarget_) renderTarget_->counts().Drop();
+  if (depthStencil_) depthStencil_->counts().Drop();
   renderTarget_ = depthStencil_ = nullptr;
+}
+
+GlDevice::~GlDevice() {
+  MakeCurrent();
+  // What only the device still holds goes now; nothing of the program's is
+  // left, since each of its resources holds the device.
+  UnbindResources();
+  DropTargets();
   ReleaseSwapChain();
   // Objects the program still holds lose their OpenGL side now.
   std::vector<GlDeviceChild*> children(children_.begin(), children_.end());
@@ -401,21 +408,16 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   for (GlDeviceChild* c : children_) {
     auto* s = dynamic_cast<GlSurface*>(c);
     if (!s || s->pool() != D3DPOOL_DEFAULT) continue;
-    if (s == backBuffer_ || s == autoDepth_) {
-      ULONG internal = 1 + (s == renderTarget_ ? 1 : 0) + (s == depthStencil_ ? 1 : 0);
-      if (s->refs() > internal) return D3DERR_INVALIDCALL;
-      continue;
-    }
-    return D3DERR_INVALIDCALL;
+    // A surface that only the device holds (the swap chain's, or a target
+    // the program has released) goes with the reset.
+    if (s->refs() > 0) return D3DERR_INVALIDCALL;
   }
   if (params->EnableAutoDepthStencil &&
       std::find(config().depthFormats.begin(), config().depthFormats.end(), params->AutoDepthStencilFormat) ==
           config().depthFormats.end())
     return D3DERR_INVALIDCALL;
   MakeCurrent();
-  if (renderTarget_) renderTarget_->Release();
-  if (depthStencil_) depthStencil_->Release();
-  renderTarget_ = depthStencil_ = nullptr;
+  DropTargets();
   ReleaseSwapChain();
   HRESULT hr = CreateSwapChain(params);
   if (FAILED(hr)) {
@@ -600,7 +602,10 @@ GLuint GlDevice::ScratchFramebuffer() { return scratchFbo_; }
 
 HRESULT GlDevice::CopySurface(GlSurface* src, const RECT& sr, GlSurface* dst, const RECT& dr, bool linear) {
   MakeCurrent();
-  if (src->HasGpu() && dst->HasGpu() && !GetFormatInfo(dst->format()).isDepth) {
+  // DXT destinations take the way through ARGB, which encodes only the blocks
+  // the rectangle touches; reading back an OpenGL copy would encode them all.
+  FormatInfo dstInfo = GetFormatInfo(dst->format());
+  if (src->HasGpu() && dst->HasGpu() && !dstInfo.isDepth && !dstInfo.blockCompressed) {
     GLuint from = src->GpuTexture();
     GLuint to = dst->GpuTexture();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_);
@@ -667,8 +672,8 @@ HRESULT GlDevice::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   if (index != 0 || !surface) return D3DERR_INVALIDCALL;
   GlSurface* s = AsGlSurface(surface);
   if (!(s->usage() & D3DUSAGE_RENDERTARGET) || !s->HasGpu()) return D3DERR_INVALIDCALL;
-  s->AddRef();
-  if (renderTarget_) renderTarget_->Release();
+  s->counts().Hold();
+  if (renderTarget_) renderTarget_->counts().Drop();
   renderTarget_ = s;
   viewport_ = D3DVIEWPORT9{0, 0, s->width(), s->height(), 0.f, 1.f};
   scissor_ = RECT{0, 0, LONG(s->width()), LONG(s->height())};
@@ -688,8 +693,8 @@ HRESULT GlDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** out) {
 HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   GlSurface* s = AsGlSurface(surface);
   if (s && !GetFormatInfo(s->format()).isDepth) return D3DERR_INVALIDCALL;
-  if (s) s->AddRef();
-  if (depthStencil_) depthStencil_->Release();
+  if (s) s->counts().Hold();
+  if (depthStencil_) depthStencil_->counts().Drop();
   depthStencil_ = s;
   stateValid_ = false;
   return D3D_OK;
@@ -912,8 +917,8 @@ HRESULT GlDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT GlDevice::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= D3D_MAX_SAMPLERS) return D3DERR_INVALIDCALL;
   if (textures_[stage] == texture) return D3D_OK;
-  if (texture) texture->AddRef();
-  if (textures_[stage]) textures_[stage]->Release();
+  if (texture) AsGlTexture(texture)->Bind();
+  if (textures_[stage]) AsGlTexture(textures_[stage])->Unbind();
   textures_[stage] = texture;
   stateValid_ = false;
   return D3D_OK;
@@ -1023,8 +1028,8 @@ HRESULT GlDevice::GetFVF(DWORD* fvf) {
 HRESULT GlDevice::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
   if (stream != 0) return buffer ? D3DERR_INVALIDCALL : D3D_OK;
   auto* vb = static_cast<GlVertexBuffer*>(buffer);
-  if (vb) vb->AddRef();
-  if (stream_) stream_->Release();
+  if (vb) vb->Bind();
+  if (stream_) stream_->Unbind();
   stream_ = vb;
   streamOffset_ = offset;
   streamStride_ = stride;
@@ -1042,8 +1047,8 @@ HRESULT GlDevice::GetStreamSource(UINT stream, IDirect3DVertexBuffer9** buffer, 
 
 HRESULT GlDevice::SetIndices(IDirect3DIndexBuffer9* indices) {
   auto* ib = static_cast<GlIndexBuffer*>(indices);
-  if (ib) ib->AddRef();
-  if (indices_) indices_->Release();
+  if (ib) ib->Bind();
+  if (indices_) indices_->Unbind();
   indices_ = ib;
   return D3D_OK;
 }

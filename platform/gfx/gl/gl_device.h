@@ -36,6 +36,39 @@ class GlDeviceChild {
   GlDevice* device_;
 };
 
+// The reference counts of a texture, surface or buffer, kept as Direct3D
+// keeps them. AddRef and Release answer the program's count: its own
+// references and the device's bindings of the resource (a texture stage, the
+// stream source, the indices). While the program holds a reference of its
+// own, the resource holds one on its device, so that a device released first
+// lives until its last resource goes. Bindings do not keep the device alive,
+// and the device's own holds (the swap chain's surfaces, the render target
+// and depth-stencil bindings) do not show in the count: a back buffer that
+// the program got and released again answers 0, and a resource goes when
+// neither the program nor the device needs it.
+class GlResource : public GlDeviceChild {
+ public:
+  // Starts with `own` references of the creator (1, which holds the device;
+  // 0 for a texture's level, whose counts are the texture's).
+  GlResource(GlDevice* device, ULONG own);
+  ULONG AddOwn();
+  ULONG ReleaseOwn();
+  // The creator's reference becomes a hold of the device (swap chain surfaces).
+  void GiveToDevice();
+  void Bind() { ++bound_; }
+  void Unbind();
+  void Hold() { ++held_; }
+  void Drop();
+  // The count the program sees.
+  ULONG Count() const { return own_ + bound_; }
+
+ private:
+  void DeleteIfUnused();
+  ULONG own_;
+  ULONG bound_ = 0;
+  ULONG held_ = 0;
+};
+
 // How a Direct3D format is stored in OpenGL.
 struct GlFormat {
   GLenum internalFormat = 0;
@@ -50,7 +83,7 @@ GlFormat GetGlFormat(D3DFORMAT format);
 
 class GlTexture;
 
-class GlSurface final : public IDirect3DSurface9, public GlDeviceChild {
+class GlSurface final : public IDirect3DSurface9, public GlResource {
  public:
   enum class Role { TextureLevel, RenderTarget, DepthStencil, Offscreen, BackBuffer };
   GlSurface(GlDevice* device, Role role, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage,
@@ -93,7 +126,9 @@ class GlSurface final : public IDirect3DSurface9, public GlDeviceChild {
   DWORD usage() const { return usage_; }
   Role role() const { return role_; }
   GlTexture* container() const { return container_; }
-  ULONG refs() const { return refs_; }
+  // The counts of the surface, or of the texture whose level it is.
+  GlResource& counts();
+  ULONG refs() { return counts().Count(); }
   size_t gpuBytes() const;
   // The OpenGL copy is newer than the system copy (drawn into, copied into).
   void MarkGpuChanged() { cpuStale_ = !cpu_.empty(); }
@@ -110,7 +145,6 @@ class GlSurface final : public IDirect3DSurface9, public GlDeviceChild {
   DWORD usage_;
   bool lockable_;
   GlTexture* container_;
-  ULONG refs_ = 1;
   std::vector<uint8_t> cpu_;
   GLuint tex_ = 0;
   bool gpuStale_ = false;   // the system copy changed since the last upload
@@ -121,7 +155,7 @@ class GlSurface final : public IDirect3DSurface9, public GlDeviceChild {
   DWORD lockFlags_ = 0;
 };
 
-class GlTexture final : public IDirect3DTexture9, public GlDeviceChild {
+class GlTexture final : public IDirect3DTexture9, public GlResource {
  public:
   GlTexture(GlDevice* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage);
   ~GlTexture() override;
@@ -139,14 +173,12 @@ class GlTexture final : public IDirect3DTexture9, public GlDeviceChild {
 
   bool Create() { return level_->Create(); }
   GlSurface* level() { return level_.get(); }
-  ULONG refs() const { return refs_; }
 
  private:
-  ULONG refs_ = 1;
   std::unique_ptr<GlSurface> level_;
 };
 
-class GlBuffer : public GlDeviceChild {
+class GlBuffer : public GlResource {
  public:
   GlBuffer(GlDevice* device, UINT size, DWORD usage, D3DPOOL pool);
   ~GlBuffer() override;
@@ -172,8 +204,8 @@ class GlVertexBuffer final : public IDirect3DVertexBuffer9, public GlBuffer {
  public:
   GlVertexBuffer(GlDevice* device, UINT size, DWORD usage, DWORD fvf, D3DPOOL pool)
       : GlBuffer(device, size, usage, pool), fvf_(fvf) {}
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
+  ULONG AddRef() override { return AddOwn(); }
+  ULONG Release() override { return ReleaseOwn(); }
   HRESULT GetDevice(IDirect3DDevice9** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return LockData(offset, size, data, flags); }
@@ -181,7 +213,6 @@ class GlVertexBuffer final : public IDirect3DVertexBuffer9, public GlBuffer {
   HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
 
  private:
-  ULONG refs_ = 1;
   DWORD fvf_;
 };
 
@@ -189,8 +220,8 @@ class GlIndexBuffer final : public IDirect3DIndexBuffer9, public GlBuffer {
  public:
   GlIndexBuffer(GlDevice* device, UINT size, DWORD usage, D3DFORMAT format, D3DPOOL pool)
       : GlBuffer(device, size, usage, pool), format_(format) {}
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override;
+  ULONG AddRef() override { return AddOwn(); }
+  ULONG Release() override { return ReleaseOwn(); }
   HRESULT GetDevice(IDirect3DDevice9** device) override;
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags) override { return LockData(offset, size, data, flags); }
@@ -199,7 +230,6 @@ class GlIndexBuffer final : public IDirect3DIndexBuffer9, public GlBuffer {
   D3DFORMAT format() const { return format_; }
 
  private:
-  ULONG refs_ = 1;
   D3DFORMAT format_;
 };
 
@@ -376,6 +406,9 @@ class GlDevice final : public IDirect3DDevice9 {
   void ReleaseSwapChain();
   void SetDefaultStates();
   void ResetTargets();
+  // Ends the device's bindings of textures and buffers, and its holds of the targets.
+  void UnbindResources();
+  void DropTargets();
   void BindTarget();
   void ApplyStates(bool rhw);
   GLuint FixedFunctionProgram(bool rhw, const VertexLayout& layout);

@@ -98,11 +98,54 @@ void GlDeviceChild::Detach() {
   device_ = nullptr;
 }
 
+// ---- reference counts
+
+GlResource::GlResource(GlDevice* device, ULONG own) : GlDeviceChild(device), own_(own) {
+  if (own_ > 0 && device_) device_->AddRef();
+}
+
+ULONG GlResource::AddOwn() {
+  if (own_++ == 0 && device_) device_->AddRef();
+  return Count();
+}
+
+ULONG GlResource::ReleaseOwn() {
+  if (own_ == 0) return Count();  // more releases than references: nothing of the program's is left
+  ULONG left = --own_ + bound_;
+  if (own_ == 0) {
+    // The device may go with its reference, and with it what only it held:
+    // this resource is done with before that.
+    GlDevice* device = device_;
+    DeleteIfUnused();
+    if (device) device->Release();
+  }
+  return left;
+}
+
+void GlResource::GiveToDevice() {
+  ++held_;
+  ReleaseOwn();
+}
+
+void GlResource::Unbind() {
+  if (bound_ > 0) --bound_;
+  DeleteIfUnused();
+}
+
+void GlResource::Drop() {
+  if (held_ > 0) --held_;
+  DeleteIfUnused();
+}
+
+void GlResource::DeleteIfUnused() {
+  if (own_ == 0 && bound_ == 0 && held_ == 0) delete this;
+}
+
 // ---- surfaces
 
 GlSurface::GlSurface(GlDevice* device, Role role, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                      DWORD usage, bool lockable, GlTexture* container)
-    : GlDeviceChild(device),
+    : GlResource(device, container ? 0 : 1),
       role_(role),
       width_(width),
       height_(height),
@@ -294,19 +337,28 @@ bool GlSurface::WriteArgb(const RECT& r, const uint32_t* argb, size_t pitchPixel
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
   if (info.blockCompressed) {
-    // Blocks are re-encoded whole: decode the surface, change the pixels, encode.
-    std::vector<uint32_t> all;
-    if (!ReadArgb(all)) return false;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        int tx = r.left + x, ty = r.top + y;
-        if (tx >= 0 && ty >= 0 && tx < int(width_) && ty < int(height_))
-          all[size_t(ty) * width_ + tx] = argb[size_t(y) * pitchPixels + x];
+    // Only the blocks the rectangle touches are decoded, changed and encoded
+    // again; every other block keeps its bytes.
+    if (r.left < 0 || r.top < 0 || r.right > LONG(width_) || r.bottom > LONG(height_)) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(bytes)) return false;
+    size_t pitch = RowPitch(format_, int(width_));
+    size_t blockBytes = info.bitsPerPixel == 4 ? 8 : 16;
+    int bx0 = r.left / 4, by0 = r.top / 4, bx1 = (r.right + 3) / 4, by1 = (r.bottom + 3) / 4;
+    for (int by = by0; by < by1; ++by)
+      for (int bx = bx0; bx < bx1; ++bx) {
+        uint8_t* block = &bytes[size_t(by) * pitch + size_t(bx) * blockBytes];
+        uint32_t px[16];
+        DecodeDxtBlock(format_, block, px);
+        for (int i = 0; i < 16; ++i) {
+          int x = bx * 4 + (i & 3), y = by * 4 + i / 4;
+          if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            px[i] = argb[size_t(y - r.top) * pitchPixels + size_t(x - r.left)];
+        }
+        EncodeDxtBlock(format_, px, block);
       }
-    std::vector<uint8_t> bytes(SurfaceBytes(format_, int(width_), int(height_)));
-    ConvertImage(D3DFMT_A8R8G8B8, reinterpret_cast<const uint8_t*>(all.data()), size_t(width_) * 4, nullptr, format_,
-                 bytes.data(), RowPitch(format_, int(width_)), nullptr, int(width_), int(height_));
-    return WriteBytes(RECT{0, 0, LONG(width_), LONG(height_)}, bytes.data(), RowPitch(format_, int(width_)));
+    RECT touched{bx0 * 4, by0 * 4, std::min(LONG(bx1 * 4), LONG(width_)), std::min(LONG(by1 * 4), LONG(height_))};
+    return WriteBytes(touched, &bytes[size_t(by0) * pitch + size_t(bx0) * blockBytes], pitch);
   }
   size_t pitch = RowPitch(format_, w);
   std::vector<uint8_t> bytes(pitch * size_t(h));
@@ -337,17 +389,14 @@ bool GlSurface::ReadDepthStencil(std::vector<float>& depth, std::vector<uint8_t>
   return true;
 }
 
-ULONG GlSurface::AddRef() {
-  if (container_) return container_->AddRef();
-  return ++refs_;
+GlResource& GlSurface::counts() {
+  if (container_) return *container_;
+  return *this;
 }
 
-ULONG GlSurface::Release() {
-  if (container_) return container_->Release();
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
+ULONG GlSurface::AddRef() { return counts().AddOwn(); }
+
+ULONG GlSurface::Release() { return counts().ReleaseOwn(); }
 
 HRESULT GlSurface::GetDevice(IDirect3DDevice9** out) {
   if (!out) return D3DERR_INVALIDCALL;
@@ -410,19 +459,15 @@ HRESULT GlSurface::ReleaseDC(HDC) { return D3DERR_INVALIDCALL; }
 // ---- textures
 
 GlTexture::GlTexture(GlDevice* device, UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, DWORD usage)
-    : GlDeviceChild(device),
+    : GlResource(device, 1),
       level_(std::make_unique<GlSurface>(device, GlSurface::Role::TextureLevel, width, height, format, pool, usage,
                                          false, this)) {}
 
 GlTexture::~GlTexture() = default;
 
-ULONG GlTexture::AddRef() { return ++refs_; }
+ULONG GlTexture::AddRef() { return AddOwn(); }
 
-ULONG GlTexture::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
+ULONG GlTexture::Release() { return ReleaseOwn(); }
 
 HRESULT GlTexture::GetDevice(IDirect3DDevice9** out) { return level_->GetDevice(out); }
 
@@ -453,7 +498,7 @@ HRESULT GlTexture::AddDirtyRect(const RECT*) { return D3D_OK; }
 // ---- buffers
 
 GlBuffer::GlBuffer(GlDevice* device, UINT size, DWORD usage, D3DPOOL pool)
-    : GlDeviceChild(device), size_(size), usage_(usage), pool_(pool), data_(size, 0) {}
+    : GlResource(device, 1), size_(size), usage_(usage), pool_(pool), data_(size, 0) {}
 
 GlBuffer::~GlBuffer() {
   if (device_ && buffer_) {
@@ -498,12 +543,6 @@ GLuint GlBuffer::Gpu(GLenum target) {
   return buffer_;
 }
 
-ULONG GlVertexBuffer::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
 HRESULT GlVertexBuffer::GetDevice(IDirect3DDevice9** out) {
   if (!out || !device_) return D3DERR_INVALIDCALL;
   *out = device_;
@@ -519,12 +558,6 @@ HRESULT GlVertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* d) {
   d->Size = size_;
   d->FVF = fvf_;
   return D3D_OK;
-}
-
-ULONG GlIndexBuffer::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
 }
 
 HRESULT GlIndexBuffer::GetDevice(IDirect3DDevice9** out) {

@@ -6,15 +6,19 @@
 namespace plat::gfx {
 
 // Vertex side. Direct3D puts a pixel's centre on integer coordinates and
-// OpenGL half a pixel further; positions move by just under half a pixel, so
-// that texel-centre coordinates such as (x + 0.5) / width sample the texel
-// meant and no pixel centre falls exactly on the edge of a quad. Rows are kept
-// top-down: Direct3D's y goes down the image as OpenGL's window y goes up the
-// rows of memory.
+// OpenGL half a pixel further; positions move by exactly half a pixel, so
+// that a texture drawn at its own size samples each texel at its centre and
+// linear filtering gives the texels back unchanged (a shift of any less lets
+// every sample stray towards the next texel, into the next atlas row or
+// across a wrapped edge). Rows are kept top-down: Direct3D's y goes down the
+// image as OpenGL's window y goes up the rows of memory, so a quad edge on a
+// row of pixel centres keeps Direct3D's top-left rule: the rasteriser takes
+// the pixels on the edge with the smaller row and column and leaves those on
+// the larger.
 inline constexpr const char* kVertexHelpers = R"(
 uniform vec4 gw_Viewport;    // x, y, width, height in pixels
 uniform vec2 gw_DepthRange;  // MinZ, MaxZ - MinZ
-const float gw_PixelShift = 0.484375;
+const float gw_PixelShift = 0.5;
 vec4 mul(vec4 v, mat4 m) { return m * v; }
 // A Direct3D clip-space position (after the projection) as OpenGL's.
 vec4 d3d_clip(vec4 c) {
