@@ -31,17 +31,12 @@ int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& tex
 
 namespace {
 
-ComboData* Data(Window* w) {
+ComboData* ComboState(Window* w) {
   if (!w->control) w->control = std::make_unique<ComboData>();
   return static_cast<ComboData*>(w->control.get());
 }
 
 bool IsDropList(const Window* w) { return (w->style & 3) == CBS_DROPDOWNLIST; }
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-}
 
 // The edit field follows the selection.
 void SyncEdit(Window* w, ComboData* d) {
@@ -69,7 +64,7 @@ LRESULT SetCurSel(HWND hwnd, Window* w, ComboData* d, int index) {
 void SelectByUser(HWND hwnd, int index) {
   Window* w = Find(hwnd);
   if (!w) return;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return;
   d->cur = index;
   SyncEdit(w, d);
@@ -82,7 +77,7 @@ void SelectByUser(HWND hwnd, int index) {
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   int n = static_cast<int>(d->items.size());
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
@@ -154,7 +149,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_SHOWDROPDOWN:
       if (wParam && !d->dropped) {
         NotifyParentCommand(hwnd, CBN_DROPDOWN);
-        if ((w = Find(hwnd)) != nullptr) Data(w)->dropped = true;
+        if ((w = Find(hwnd)) != nullptr) ComboState(w)->dropped = true;
         Changed(hwnd);
       } else if (!wParam && d->dropped) {
         d->dropped = false;
@@ -245,7 +240,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (next >= 0 && next != d->cur) {
         SelectByUser(hwnd, next);
-        if (Find(hwnd) && !Data(Find(hwnd))->dropped) NotifyParentCommand(hwnd, CBN_SELENDOK);
+        if (Find(hwnd) && !ComboState(Find(hwnd))->dropped) NotifyParentCommand(hwnd, CBN_SELENDOK);
       }
       return 0;
     }
@@ -279,18 +274,18 @@ using namespace win;
 bool UserSelectComboItem(HWND combo, int index) {
   Window* w = Find(combo);
   if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return false;
   bool wasDropped = d->dropped;
   if (!wasDropped) {
     NotifyParentCommand(combo, CBN_DROPDOWN);
     if (!(w = Find(combo))) return false;
-    Data(w)->dropped = true;
+    ComboState(w)->dropped = true;
   }
   SelectByUser(combo, index);
   NotifyParentCommand(combo, CBN_SELENDOK);
   if ((w = Find(combo)) != nullptr) {
-    Data(w)->dropped = false;
+    ComboState(w)->dropped = false;
     Changed(combo);
     NotifyParentCommand(combo, CBN_CLOSEUP);
   }
@@ -300,14 +295,14 @@ bool UserSelectComboItem(HWND combo, int index) {
 bool UserDropDownCombo(HWND combo, bool open) {
   Window* w = Find(combo);
   if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (open == d->dropped) return true;
   if (open) {
     NotifyParentCommand(combo, CBN_DROPDOWN);
-    if ((w = Find(combo)) != nullptr) Data(w)->dropped = true;
+    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = true;
   } else {
     NotifyParentCommand(combo, CBN_SELENDCANCEL);
-    if ((w = Find(combo)) != nullptr) Data(w)->dropped = false;
+    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = false;
     NotifyParentCommand(combo, CBN_CLOSEUP);
   }
   Changed(combo);

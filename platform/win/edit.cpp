@@ -11,7 +11,7 @@ namespace plat::win {
 
 namespace {
 
-EditData* Data(Window* w) {
+EditData* EditState(Window* w) {
   if (!w->control) w->control = std::make_unique<EditData>();
   return static_cast<EditData*>(w->control.get());
 }
@@ -60,7 +60,7 @@ void SetTextNotify(HWND hwnd, Window* w, std::string text, bool notify) {
 bool ReplaceSelection(HWND hwnd, std::string insert, bool byUser) {
   Window* w = Find(hwnd);
   if (!w) return false;
-  EditData* d = Data(w);
+  EditData* d = EditState(w);
   if (byUser && (w->style & ES_READONLY)) return false;
   if (w->style & ES_UPPERCASE)
     for (char& c : insert) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -103,14 +103,14 @@ bool AllDigits(std::string_view s) {
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  EditData* d = Data(w);
+  EditData* d = EditState(w);
   bool multi = (w->style & ES_MULTILINE) != 0;
   switch (msg) {
     case WM_SETTEXT: {
       SetTextNotify(hwnd, w, ParamText(lParam), !multi);
       w = Find(hwnd);
       if (w) {
-        d = Data(w);
+        d = EditState(w);
         d->selStart = d->selEnd = 0;
         d->modified = false;
         d->firstVisibleLine = 0;
@@ -326,7 +326,7 @@ bool UserTypeText(HWND edit, std::string_view text) {
   if (kind != ControlKind::Edit) return false;
   if (w->style & ES_READONLY) return false;
   if ((w->style & ES_NUMBER) && !AllDigits(text)) return false;
-  EditData* d = Data(w);
+  EditData* d = EditState(w);
   d->selStart = 0;
   d->selEnd = Length(w);
   return ReplaceSelection(edit, std::string(text), true);

@@ -10,17 +10,12 @@ namespace plat::win {
 
 namespace {
 
-ListData* Data(Window* w) {
+ListData* ListState(Window* w) {
   if (!w->control) w->control = std::make_unique<ListData>();
   return static_cast<ListData*>(w->control.get());
 }
 
 bool IsMulti(const Window* w) { return (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-}
 
 int VisibleRows(HWND hwnd, const ListData* d) {
   RECT r;
@@ -73,7 +68,7 @@ void SelectAsClick(HWND hwnd, Window* w, ListData* d, int index, bool ctrl, bool
 void KeyDefault(HWND hwnd, int vk) {
   Window* w = Find(hwnd);
   if (!w) return;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   int n = static_cast<int>(d->items.size());
   if (n == 0) return;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -112,7 +107,7 @@ void KeyDefault(HWND hwnd, int vk) {
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   int n = static_cast<int>(d->items.size());
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
@@ -318,7 +313,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r == -2) return 0;
         w = Find(hwnd);
         if (!w) return 0;
-        d = Data(w);
+        d = ListState(w);
         if (r >= 0 && r < static_cast<LRESULT>(d->items.size())) d->caret = static_cast<int>(r);
       }
       KeyDefault(hwnd, vk);
@@ -345,7 +340,7 @@ using namespace win;
 bool UserClickListItem(HWND list, int index, bool ctrl, bool shift) {
   Window* w = Find(list);
   if (!w || ClassOf(w).kind != ControlKind::ListBox || !IsWindowEnabled(list)) return false;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size()) || (w->style & LBS_NOSEL)) return false;
   SelectAsClick(list, w, d, index, ctrl, shift);
   NotifySelChange(list);
