@@ -2,6 +2,26 @@
 
 find_package(GTest REQUIRED)
 
+# The precompiled GoogleTest and GoogleMock headers, made once for the whole
+# build (compiling them takes longer than most test files) and shared by every
+# test program; the target's own object is an empty file and is never linked.
+function(_gw_gtest_pch)
+  if(TARGET gw_gtest_pch)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/gw_gtest_pch.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// The precompiled GoogleTest header's own (empty) source.\n")
+  endif()
+  add_library(gw_gtest_pch OBJECT ${source})
+  target_link_libraries(gw_gtest_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(gw_gtest_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # Compiled as the test programs are (position-independent executables), so
+  # that the compiler accepts the header for them.
+  set_target_properties(gw_gtest_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(gw_gtest_pch PRIVATE -fPIE)
+endfunction()
+
 # gw_add_test(NAME name SOURCES ... LIBS ...)
 # One GoogleTest program per test folder, registered as one CTest test: the
 # whole program runs in one process, so the set-up a process pays once (the
@@ -9,13 +29,15 @@ find_package(GTest REQUIRED)
 # once per test case. Run single cases with the program's --gtest_filter.
 function(gw_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
-  if(GW_FUZZ)
+  if(GW_FUZZ OR NOT GW_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # GoogleTest's headers dominate the compile time of small test files.
-  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers dominate the compile time of small test files: every
+  # test program uses the one precompiled header of gw_gtest_pch.
+  _gw_gtest_pch()
+  target_precompile_headers(${T_NAME} REUSE_FROM gw_gtest_pch)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
   # folder of its own still never touches the user's settings.
@@ -46,6 +68,7 @@ function(gw_add_bench)
   find_package(benchmark REQUIRED)
   add_executable(${B_NAME} ${B_SOURCES})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY GW_BENCHES ${B_NAME})
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.

@@ -52,11 +52,11 @@ std::string RemoveFirst(std::string_view s, std::string_view what) {
   return out;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A term or word that is a number, not a constant's name.
 bool StartsNumber(std::string_view s) {
-  return !s.empty() && (IsDigit(s[0]) || (s[0] == '-' && s.size() > 1 && IsDigit(s[1])));
+  return !s.empty() && (IsAsciiDigit(s[0]) || (s[0] == '-' && s.size() > 1 && IsAsciiDigit(s[1])));
 }
 
 // The text as an integer: decimal, or with the C "%i" rules when its second
@@ -70,19 +70,19 @@ float ToFloat(std::string_view s) {
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   size_t from = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
+  while (i < s.size() && IsAsciiDigit(s[i])) ++i;
   size_t digits = i - from;
   if (i < s.size() && s[i] == '.') {
     ++i;
-    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && IsAsciiDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return 0.0f;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t e = i + 1;
     if (e < s.size() && (s[e] == '+' || s[e] == '-')) ++e;
-    if (e < s.size() && IsDigit(s[e])) {
+    if (e < s.size() && IsAsciiDigit(s[e])) {
       i = e;
-      while (i < s.size() && IsDigit(s[i])) ++i;
+      while (i < s.size() && IsAsciiDigit(s[i])) ++i;
     }
   }
   float value = 0.0f;

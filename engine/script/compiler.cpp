@@ -15,8 +15,8 @@
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A number token as C's "%i" reads it: decimal, 0x hexadecimal, octal after a
 // leading 0, stopping at the first character that does not fit; 32 bits with
@@ -35,7 +35,7 @@ int32_t ScanNumber(const char* p) {
   } else if (p[0] == '0') {
     for (; *p >= '0' && *p <= '7'; ++p) v = v * 8 + (*p - '0');
   } else {
-    for (; IsDigit(*p); ++p) v = v * 10 + (*p - '0');
+    for (; IsAsciiDigit(*p); ++p) v = v * 10 + (*p - '0');
   }
   return static_cast<int32_t>(v);
 }
@@ -315,7 +315,7 @@ void SCRIPT::Extern() {
   const int32_t code = ConstantInt();
   if (abort_) return;
   // The code is a number written directly before the next token.
-  if (!IsDigit(cursor_[-1])) {
+  if (!IsAsciiDigit(cursor_[-1])) {
     Error(SCRIPT_ERR_MISSING, "extern function code", 0);
     return;
   }
@@ -691,7 +691,7 @@ void SCRIPT::Primary() {
     if (abort_) return;
 
     const char c = cursor_ < end_ ? *cursor_ : 0;
-    if (IsDigit(c)) {
+    if (IsAsciiDigit(c)) {
       STRING token;
       ReadName(token);
       int32_t v = ScanNumber(token);
@@ -754,7 +754,7 @@ void SCRIPT::Primary() {
     } else if (IsToken("(")) {
       Expression(true);
       NeedToken(")");
-    } else if (IsLetter(c) || c == '_') {
+    } else if (IsAsciiLetter(c) || c == '_') {
       STRING name;
       ReadName(name);
       if (abort_) return;

@@ -16,9 +16,9 @@ namespace lw {
 namespace {
 
 // The flag arrays of every campaign map; nothing is marked in them.
-uint8_t s_aAddonFlags[MAX_RPGPARAMSCOUNT];
-uint8_t s_aRecalcAllFlags[MAX_RPGPARAMSCOUNT];
-uint8_t s_aListFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aCampaignAddonFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aCampaignRecalcAllFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aCampaignListFlags[MAX_RPGPARAMSCOUNT];
 
 const char kBonusesKey[] = "Bonuses_";
 
@@ -44,7 +44,7 @@ void qCampaign::Destroy() { delete this; }
 
 bool qCampaign::GetParamIndex(const char*, int, int*, int*) { return false; }
 
-void qCampaign::InitParamFlagArrays() { BindParamFlagArrays(s_aAddonFlags, s_aRecalcAllFlags, s_aListFlags); }
+void qCampaign::InitParamFlagArrays() { BindParamFlagArrays(s_aCampaignAddonFlags, s_aCampaignRecalcAllFlags, s_aCampaignListFlags); }
 
 void qCampaign::AddToList(qValueList& _List, int _iValue, const char* _sWhat) {
   if (_List.m_iCount >= MAX_CAMPAIGN_BONUSES) {

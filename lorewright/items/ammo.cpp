@@ -10,9 +10,9 @@ namespace lw {
 
 namespace {
 
-uint8_t s_aAddon[qRPGAmmo::PARAMS_COUNT];
-uint8_t s_aRecalcAll[qRPGAmmo::PARAMS_COUNT];
-uint8_t s_aList[qRPGAmmo::PARAMS_COUNT];
+uint8_t s_aAmmoAddon[qRPGAmmo::PARAMS_COUNT];
+uint8_t s_aAmmoRecalcAll[qRPGAmmo::PARAMS_COUNT];
+uint8_t s_aAmmoList[qRPGAmmo::PARAMS_COUNT];
 
 }  // namespace
 
@@ -41,7 +41,7 @@ bool qRPGAmmo::ParseStringCommand(const char* _sKey, int _iCount, const char* co
   return true;
 }
 
-void qRPGAmmo::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
+void qRPGAmmo::InitParamFlagArrays() { BindParamFlagArrays(s_aAmmoAddon, s_aAmmoRecalcAll, s_aAmmoList); }
 
 LW_REGISTER_RPG_OBJECT_TYPE(TYPE_AMMO, [](int, qRPGFrameWork*) -> qRPGBaseObject* { return new qRPGAmmo(); })
 

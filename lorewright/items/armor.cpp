@@ -8,9 +8,9 @@ namespace lw {
 
 namespace {
 
-uint8_t s_aAddon[qRPGArmor::PARAMS_COUNT];
-uint8_t s_aRecalcAll[qRPGArmor::PARAMS_COUNT];
-uint8_t s_aList[qRPGArmor::PARAMS_COUNT];
+uint8_t s_aArmorAddon[qRPGArmor::PARAMS_COUNT];
+uint8_t s_aArmorRecalcAll[qRPGArmor::PARAMS_COUNT];
+uint8_t s_aArmorList[qRPGArmor::PARAMS_COUNT];
 
 }  // namespace
 
@@ -101,7 +101,7 @@ void qRPGArmor::SetupParamFlags() {
   SetParam(RPGARMOR_HP, RPG_BASE_HP);
 }
 
-void qRPGArmor::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
+void qRPGArmor::InitParamFlagArrays() { BindParamFlagArrays(s_aArmorAddon, s_aArmorRecalcAll, s_aArmorList); }
 
 LW_REGISTER_RPG_OBJECT_TYPE(TYPE_ARMOR, [](int, qRPGFrameWork*) -> qRPGBaseObject* { return new qRPGArmor(); })
 

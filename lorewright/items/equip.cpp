@@ -14,9 +14,9 @@ namespace lw {
 
 namespace {
 
-uint8_t s_aAddon[qRPGEquip::PARAMS_COUNT];
-uint8_t s_aRecalcAll[qRPGEquip::PARAMS_COUNT];
-uint8_t s_aList[qRPGEquip::PARAMS_COUNT];
+uint8_t s_aEquipAddon[qRPGEquip::PARAMS_COUNT];
+uint8_t s_aEquipRecalcAll[qRPGEquip::PARAMS_COUNT];
+uint8_t s_aEquipList[qRPGEquip::PARAMS_COUNT];
 
 }  // namespace
 
@@ -157,7 +157,7 @@ void qRPGEquip::UpdateCustWatch() {
 
 qInventoryIface* qRPGEquip::GetCustInv() { return m_pCustInv; }
 
-void qRPGEquip::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
+void qRPGEquip::InitParamFlagArrays() { BindParamFlagArrays(s_aEquipAddon, s_aEquipRecalcAll, s_aEquipList); }
 
 LW_REGISTER_RPG_OBJECT_TYPE(TYPE_EQUIP, [](int, qRPGFrameWork*) -> qRPGBaseObject* { return new qRPGEquip(); })
 

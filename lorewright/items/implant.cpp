@@ -25,9 +25,9 @@ constexpr int kMaxDrawsPerSkill = 100000;
 
 int32_t s_iUnseededRolls = 0;
 
-uint8_t s_aAddon[MAX_RPGPARAMSCOUNT];
-uint8_t s_aRecalcAll[MAX_RPGPARAMSCOUNT];
-uint8_t s_aList[MAX_RPGPARAMSCOUNT];
+uint8_t s_aImplantAddon[MAX_RPGPARAMSCOUNT];
+uint8_t s_aImplantRecalcAll[MAX_RPGPARAMSCOUNT];
+uint8_t s_aImplantList[MAX_RPGPARAMSCOUNT];
 
 // lo + step mod (hi - lo + 1), for a range already put in order.
 int RollInRange(int _iLo, int _iHi) {
@@ -208,7 +208,7 @@ void qRPGImplant::FormatInfoParam(const char* _sKey, int _iKeyLen, std::string& 
   }
 }
 
-void qRPGImplant::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
+void qRPGImplant::InitParamFlagArrays() { BindParamFlagArrays(s_aImplantAddon, s_aImplantRecalcAll, s_aImplantList); }
 
 LW_REGISTER_RPG_OBJECT_TYPE(TYPE_IMPLANT, [](int, qRPGFrameWork* _pFW) -> qRPGBaseObject* {
   return new qRPGImplant(_pFW ? _pFW->GetDataIface() : nullptr);

@@ -11,9 +11,9 @@ namespace lw {
 
 namespace {
 
-uint8_t s_aAddon[qRPGWeapon::PARAMS_COUNT];
-uint8_t s_aRecalcAll[qRPGWeapon::PARAMS_COUNT];
-uint8_t s_aList[qRPGWeapon::PARAMS_COUNT];
+uint8_t s_aWeaponAddon[qRPGWeapon::PARAMS_COUNT];
+uint8_t s_aWeaponRecalcAll[qRPGWeapon::PARAMS_COUNT];
+uint8_t s_aWeaponList[qRPGWeapon::PARAMS_COUNT];
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void qRPGWeapon::SetupParamFlags() {
   for (int i : {1, 4}) MarkRecalcAllParam(i);
 }
 
-void qRPGWeapon::InitParamFlagArrays() { BindParamFlagArrays(s_aAddon, s_aRecalcAll, s_aList); }
+void qRPGWeapon::InitParamFlagArrays() { BindParamFlagArrays(s_aWeaponAddon, s_aWeaponRecalcAll, s_aWeaponList); }
 
 LW_REGISTER_RPG_OBJECT_TYPE(TYPE_WEAPON, [](int, qRPGFrameWork*) -> qRPGBaseObject* { return new qRPGWeapon(); })
 

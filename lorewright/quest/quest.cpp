@@ -27,8 +27,6 @@ const char* const kConditionNames[CSI_CNT] = {"CSI_TAKE", "CSI_DEATH", "CSI_BIRT
 
 const char* const kJumpTypeText = "_eType >= JT_NEXT && _eType < JT_COUNT";
 
-bool NonEmpty(const char* _s) { return _s && _s[0]; }
-
 // One "%d" of a scan: blanks, an optional sign and at least one digit. The
 // value is held to the range of int.
 bool ScanInt(const char*& _p, int* _piValue) {

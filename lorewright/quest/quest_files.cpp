@@ -75,8 +75,6 @@ void AppendLine(std::string& _Out, const char* _sKey, const std::string& _sValue
   _Out += "\r\n";
 }
 
-bool NonEmpty(const char* _s) { return _s && _s[0]; }
-
 }  // namespace
 
 // --- Reading ---------------------------------------------------------------

@@ -17,8 +17,6 @@ namespace lw {
 
 namespace {
 
-bool NonEmpty(const char* _s) { return _s && _s[0]; }
-
 std::string Printf3(const char* _sFormat, int _a, int _b, int _c) {
   char buf[64];
   std::snprintf(buf, sizeof(buf), _sFormat, _a, _b, _c);

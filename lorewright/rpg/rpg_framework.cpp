@@ -27,8 +27,6 @@ const char* const kTypeNames[TYPE_CNT] = {
 
 bool IsQuestType(int _iType) { return _iType == TYPE_QUEST || _iType == TYPE_LEVEL; }
 
-bool NonEmpty(const char* _s) { return _s && _s[0]; }
-
 std::string Printf(const char* _sFormat, int _a, int _b) {
   char buf[64];
   std::snprintf(buf, sizeof(buf), _sFormat, _a, _b);

@@ -50,6 +50,6 @@ void ResetRegisteredScriptCaches();
 #define LW_RPG_CONCAT(a, b) LW_RPG_CONCAT_(a, b)
 #define LW_REGISTER_RPG_OBJECT_TYPE(TYPE, CREATOR)                                     \
   namespace {                                                                          \
-  [[maybe_unused]] const bool LW_RPG_CONCAT(s_bRegisteredType, __LINE__) =            \
+  [[maybe_unused]] const bool LW_RPG_CONCAT(s_bRegisteredType, __COUNTER__) =            \
       ::lw::RegisterRPGObjectType((TYPE), (CREATOR));                                  \
   }

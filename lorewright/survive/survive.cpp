@@ -19,9 +19,9 @@ int qSurvive::ms_iMonstersPercent = 0;
 
 namespace {
 
-uint8_t s_aAddonFlags[MAX_RPGPARAMSCOUNT];
-uint8_t s_aRecalcAllFlags[MAX_RPGPARAMSCOUNT];
-uint8_t s_aListFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aSurviveAddonFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aSurviveRecalcAllFlags[MAX_RPGPARAMSCOUNT];
+uint8_t s_aSurviveListFlags[MAX_RPGPARAMSCOUNT];
 
 // The keys, in the order a key is looked for.
 const struct {
@@ -83,7 +83,7 @@ void* qSurvive::CastTo(int _iId) {
 
 void qSurvive::Destroy() { delete this; }
 
-void qSurvive::InitParamFlagArrays() { BindParamFlagArrays(s_aAddonFlags, s_aRecalcAllFlags, s_aListFlags); }
+void qSurvive::InitParamFlagArrays() { BindParamFlagArrays(s_aSurviveAddonFlags, s_aSurviveRecalcAllFlags, s_aSurviveListFlags); }
 
 void qSurvive::SetupParamFlags() {
   for (int p : {SP_MONSTERS, SP_MONSTCOUNT, SP_PERIODS, SP_PAUSES, SP_PARAM4, SP_BONUS, SP_BONUSRANDOM, SP_WITHOUTMENU})

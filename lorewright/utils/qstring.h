@@ -10,6 +10,9 @@
 
 namespace lw {
 
+// A text that is there and not empty: null and "" are both empty.
+inline bool NonEmpty(const char* _s) { return _s && _s[0]; }
+
 class qStringIface : public qObject {
  public:
   virtual const char* Assign(const char* _sStr) = 0;

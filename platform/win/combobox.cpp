@@ -31,17 +31,12 @@ int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& tex
 
 namespace {
 
-ComboData* Data(Window* w) {
+ComboData* ComboState(Window* w) {
   if (!w->control) w->control = std::make_unique<ComboData>();
   return static_cast<ComboData*>(w->control.get());
 }
 
 bool IsDropList(const Window* w) { return (w->style & 3) == CBS_DROPDOWNLIST; }
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-}
 
 // The edit field follows the selection, with its whole text selected.
 void SyncEdit(Window* w, ComboData* d) {
@@ -74,7 +69,7 @@ LRESULT SetCurSel(HWND hwnd, Window* w, ComboData* d, int index) {
 void SelectByUser(HWND hwnd, int index, bool endOk) {
   Window* w = Find(hwnd);
   if (!w) return;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return;
   d->cur = index;
   if (IsDropList(w)) SyncEdit(w, d);
@@ -82,7 +77,7 @@ void SelectByUser(HWND hwnd, int index, bool endOk) {
   NotifyParentCommand(hwnd, CBN_SELCHANGE);
   if (endOk) NotifyParentCommand(hwnd, CBN_SELENDOK);
   if ((w = Find(hwnd)) == nullptr) return;
-  SyncEdit(w, Data(w));
+  SyncEdit(w, ComboState(w));
   Changed(hwnd);
 }
 
@@ -114,7 +109,7 @@ void SetEditSel(Window* w, ComboData* d, int a, int b) {
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   int n = static_cast<int>(d->items.size());
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
@@ -186,7 +181,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_SHOWDROPDOWN:
       if (wParam && !d->dropped) {
         NotifyParentCommand(hwnd, CBN_DROPDOWN);
-        if ((w = Find(hwnd)) != nullptr) Data(w)->dropped = true;
+        if ((w = Find(hwnd)) != nullptr) ComboState(w)->dropped = true;
         Changed(hwnd);
       } else if (!wParam && d->dropped) {
         d->dropped = false;
@@ -325,17 +320,17 @@ using namespace win;
 bool UserSelectComboItem(HWND combo, int index) {
   Window* w = Find(combo);
   if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return false;
   bool wasDropped = d->dropped;
   if (!wasDropped) {
     NotifyParentCommand(combo, CBN_DROPDOWN);
     if (!(w = Find(combo))) return false;
-    Data(w)->dropped = true;
+    ComboState(w)->dropped = true;
   }
   SelectByUser(combo, index, true);
   if ((w = Find(combo)) != nullptr) {
-    Data(w)->dropped = false;
+    ComboState(w)->dropped = false;
     Changed(combo);
     NotifyParentCommand(combo, CBN_CLOSEUP);
   }
@@ -345,7 +340,7 @@ bool UserSelectComboItem(HWND combo, int index) {
 bool win::TypeComboText(HWND combo, std::string_view text) {
   Window* w = Find(combo);
   if (!w || IsDropList(w)) return false;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   SetEditSel(w, d, 0, -1);
   ReplaceEditSelection(combo, w, d, std::string(text));
   return true;
@@ -354,14 +349,14 @@ bool win::TypeComboText(HWND combo, std::string_view text) {
 bool UserDropDownCombo(HWND combo, bool open) {
   Window* w = Find(combo);
   if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
-  ComboData* d = Data(w);
+  ComboData* d = ComboState(w);
   if (open == d->dropped) return true;
   if (open) {
     NotifyParentCommand(combo, CBN_DROPDOWN);
-    if ((w = Find(combo)) != nullptr) Data(w)->dropped = true;
+    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = true;
   } else {
     NotifyParentCommand(combo, CBN_SELENDCANCEL);
-    if ((w = Find(combo)) != nullptr) Data(w)->dropped = false;
+    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = false;
     NotifyParentCommand(combo, CBN_CLOSEUP);
   }
   Changed(combo);

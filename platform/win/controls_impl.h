@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win/backend.h"
+#include "platform/win/window.h"
 #include "platform/win/window_impl.h"
 
 namespace plat::win {
@@ -174,6 +175,12 @@ LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT UpDownProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ToolbarProc(HWND, UINT, WPARAM, LPARAM);
+
+// Redraws a control whose state changed, and tells the backend.
+inline void Changed(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, false);
+  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
+}
 
 bool IsButtonKind(HWND hwnd, DWORD type);
 DWORD ButtonType(HWND hwnd);

@@ -20,7 +20,7 @@ constexpr int64_t kMultiLineDefaultLimit = 32767;
 constexpr int64_t kSingleLineMaxLimit = 0x7FFFFFFE;
 constexpr int64_t kMultiLineMaxLimit = 0xFFFFFFFF;
 
-EditData* Data(Window* w) {
+EditData* EditState(Window* w) {
   if (!w->control) {
     auto d = std::make_unique<EditData>();
     d->limit = (w->style & ES_MULTILINE) ? kMultiLineDefaultLimit : kSingleLineDefaultLimit;
@@ -74,7 +74,7 @@ void SetTextNotify(HWND hwnd, Window* w, std::string text, bool notify) {
 bool ReplaceSelection(HWND hwnd, std::string insert, bool byUser) {
   Window* w = Find(hwnd);
   if (!w) return false;
-  EditData* d = Data(w);
+  EditData* d = EditState(w);
   if (byUser && (w->style & ES_READONLY)) return false;
   if (w->style & ES_UPPERCASE)
     for (char& c : insert) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -88,7 +88,7 @@ bool ReplaceSelection(HWND hwnd, std::string insert, bool byUser) {
     NotifyParentCommand(hwnd, EN_MAXTEXT);
     w = Find(hwnd);
     if (!w) return false;
-    d = Data(w);
+    d = EditState(w);
   }
   int caret = static_cast<int>(t.size()) - (Length(w) - b);
   if (a == b && caret == a) return true;  // nothing removed and nothing room for
@@ -123,14 +123,14 @@ bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  EditData* d = Data(w);
+  EditData* d = EditState(w);
   bool multi = (w->style & ES_MULTILINE) != 0;
   switch (msg) {
     case WM_SETTEXT: {
       SetTextNotify(hwnd, w, ParamText(lParam), !multi);
       w = Find(hwnd);
       if (w) {
-        d = Data(w);
+        d = EditState(w);
         d->selStart = d->selEnd = 0;
         d->modified = false;
         d->firstVisibleLine = 0;
@@ -379,7 +379,7 @@ bool TakesTyping(HWND control, std::string_view text) {
 bool UserTypeText(HWND edit, std::string_view text) {
   if (!TakesTyping(edit, text)) return false;
   if (KindOf(edit) == ControlKind::ComboBox) return TypeComboText(edit, text);
-  EditData* d = Data(Find(edit));
+  EditData* d = EditState(Find(edit));
   d->selStart = 0;
   d->selEnd = Length(Find(edit));
   return ReplaceSelection(edit, std::string(text), true);

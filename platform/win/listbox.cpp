@@ -10,17 +10,12 @@ namespace plat::win {
 
 namespace {
 
-ListData* Data(Window* w) {
+ListData* ListState(Window* w) {
   if (!w->control) w->control = std::make_unique<ListData>();
   return static_cast<ListData*>(w->control.get());
 }
 
 bool IsMulti(const Window* w) { return (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-}
 
 int VisibleRows(HWND hwnd, const ListData* d) {
   RECT r;
@@ -84,11 +79,11 @@ void ButtonDown(HWND hwnd, int index, bool ctrl, bool shift) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   Window* w = Find(hwnd);
   if (!w) return;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return;
   d->captured = true;
   SetCapture(hwnd);
-  if ((w = Find(hwnd)) != nullptr) SelectAsClick(hwnd, w, Data(w), index, ctrl, shift, true);
+  if ((w = Find(hwnd)) != nullptr) SelectAsClick(hwnd, w, ListState(w), index, ctrl, shift, true);
 }
 
 // The button coming up ends the click: the list lets the mouse go and tells
@@ -96,17 +91,17 @@ void ButtonDown(HWND hwnd, int index, bool ctrl, bool shift) {
 void ButtonUp(HWND hwnd) {
   Window* w = Find(hwnd);
   if (!w) return;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   if (!d->captured) return;
   d->captured = false;
   if (GetCapture() == hwnd) ReleaseCapture();
-  if ((w = Find(hwnd)) != nullptr && !Data(w)->items.empty()) NotifySelChange(hwnd);
+  if ((w = Find(hwnd)) != nullptr && !ListState(w)->items.empty()) NotifySelChange(hwnd);
 }
 
 void KeyDefault(HWND hwnd, int vk) {
   Window* w = Find(hwnd);
   if (!w) return;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   int n = static_cast<int>(d->items.size());
   if (n == 0) return;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
@@ -145,7 +140,7 @@ void KeyDefault(HWND hwnd, int vk) {
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   int n = static_cast<int>(d->items.size());
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
@@ -377,7 +372,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r == -2) return 0;
         w = Find(hwnd);
         if (!w) return 0;
-        d = Data(w);
+        d = ListState(w);
         if (r >= 0 && r < static_cast<LRESULT>(d->items.size())) d->caret = static_cast<int>(r);
       }
       KeyDefault(hwnd, vk);
@@ -404,7 +399,7 @@ using namespace win;
 bool UserClickListItem(HWND list, int index, bool ctrl, bool shift) {
   Window* w = Find(list);
   if (!w || ClassOf(w).kind != ControlKind::ListBox || !IsWindowEnabled(list)) return false;
-  ListData* d = Data(w);
+  ListData* d = ListState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size()) || (w->style & LBS_NOSEL)) return false;
   ButtonDown(list, index, ctrl, shift);
   ButtonUp(list);

@@ -13,11 +13,6 @@ namespace plat::win {
 
 namespace {
 
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-}
-
 template <typename T>
 T* DataT(Window* w) {
   if (!w->control) w->control = std::make_unique<T>();
@@ -42,7 +37,7 @@ void ClampScroll(ScrollState& s) { s.pos = std::clamp(s.pos, s.min, ScrollLimit(
 
 // ---- Up-down ----
 
-bool Vertical(const Window* w) { return !(w->style & UDS_HORZ); }
+bool UpDownVertical(const Window* w) { return !(w->style & UDS_HORZ); }
 
 void SetBuddyText(HWND updown, Window* w, UpDownData* d) {
   if (!(w->style & UDS_SETBUDDYINT) || !d->buddy || !IsWindow(d->buddy)) return;
@@ -279,7 +274,7 @@ LRESULT UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       RECT r;
       GetClientRect(hwnd, &r);
-      bool first = Vertical(w) ? GET_Y_LPARAM(lParam) < r.bottom / 2 : GET_X_LPARAM(lParam) >= r.right / 2;
+      bool first = UpDownVertical(w) ? GET_Y_LPARAM(lParam) < r.bottom / 2 : GET_X_LPARAM(lParam) >= r.right / 2;
       UserSpin(hwnd, first ? 1 : -1);
       return 0;
     }
@@ -341,7 +336,7 @@ bool UserSpin(HWND upDown, int delta) {
   next = std::clamp(next, lo, hi);
   d->pos = next;
   SetBuddyText(upDown, w, d);
-  bool vertical = Vertical(w);
+  bool vertical = UpDownVertical(w);
   SendScroll(upDown, vertical, SB_THUMBPOSITION, next);
   SendScroll(upDown, vertical, SB_ENDSCROLL, next);
   return true;

@@ -29,13 +29,13 @@ namespace {
 
 // ---- Names the script may use ----
 
-struct Named {
+struct NamedValue {
   const char* name;
   DWORD value;
 };
 
 #define N(x) {#x, static_cast<DWORD>(x)}
-const Named kStyles[] = {
+const NamedValue kStyles[] = {
     N(WS_OVERLAPPED), N(WS_POPUP), N(WS_CHILD), N(WS_MINIMIZE), N(WS_VISIBLE), N(WS_DISABLED), N(WS_CLIPSIBLINGS),
     N(WS_CLIPCHILDREN), N(WS_MAXIMIZE), N(WS_CAPTION), N(WS_BORDER), N(WS_DLGFRAME), N(WS_VSCROLL),
     N(WS_HSCROLL), N(WS_SYSMENU), N(WS_THICKFRAME), N(WS_GROUP), N(WS_TABSTOP), N(WS_MINIMIZEBOX),
@@ -62,12 +62,12 @@ const Named kStyles[] = {
     N(TBS_ENABLESELRANGE), N(UDS_WRAP), N(UDS_SETBUDDYINT), N(UDS_ALIGNRIGHT), N(UDS_ALIGNLEFT),
     N(UDS_AUTOBUDDY), N(UDS_ARROWKEYS), N(UDS_HORZ), N(UDS_NOTHOUSANDS),
 };
-const Named kExStyles[] = {
+const NamedValue kExStyles[] = {
     N(WS_EX_DLGMODALFRAME), N(WS_EX_NOPARENTNOTIFY), N(WS_EX_TOPMOST), N(WS_EX_ACCEPTFILES),
     N(WS_EX_TRANSPARENT), N(WS_EX_TOOLWINDOW), N(WS_EX_WINDOWEDGE), N(WS_EX_CLIENTEDGE),
     N(WS_EX_CONTROLPARENT), N(WS_EX_STATICEDGE), N(WS_EX_APPWINDOW),
 };
-const Named kKeys[] = {
+const NamedValue kKeys[] = {
     N(VK_BACK), N(VK_TAB), N(VK_CLEAR), N(VK_RETURN), N(VK_SHIFT), N(VK_CONTROL), N(VK_MENU), N(VK_PAUSE),
     N(VK_CAPITAL), N(VK_ESCAPE), N(VK_SPACE), N(VK_PRIOR), N(VK_NEXT), N(VK_END), N(VK_HOME), N(VK_LEFT), N(VK_UP),
     N(VK_RIGHT), N(VK_DOWN), N(VK_SELECT), N(VK_PRINT), N(VK_SNAPSHOT), N(VK_INSERT), N(VK_DELETE), N(VK_HELP),
@@ -239,7 +239,7 @@ class Parser {
     return ResourceKey(t.text.c_str());
   }
 
-  static bool Lookup(const Named* table, size_t n, const std::string& name, DWORD* out) {
+  static bool Lookup(const NamedValue* table, size_t n, const std::string& name, DWORD* out) {
     for (size_t i = 0; i < n; ++i)
       if (name == table[i].name) {
         *out = table[i].value;

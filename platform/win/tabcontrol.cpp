@@ -11,14 +11,9 @@ namespace plat::win {
 
 namespace {
 
-TabData* Data(Window* w) {
+TabData* TabState(Window* w) {
   if (!w->control) w->control = std::make_unique<TabData>();
   return static_cast<TabData*>(w->control.get());
-}
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
 }
 
 bool Vertical(const Window* w) { return (w->style & TCS_VERTICAL) != 0; }
@@ -48,7 +43,7 @@ RECT TabRect(const Window* w, const TabData* d, int index) {
 LRESULT TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  TabData* d = Data(w);
+  TabData* d = TabState(w);
   int n = static_cast<int>(d->items.size());
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
@@ -193,12 +188,12 @@ using namespace win;
 bool UserSelectTab(HWND tab, int index) {
   Window* w = Find(tab);
   if (!w || ClassOf(w).kind != ControlKind::Tab || !IsWindowEnabled(tab)) return false;
-  TabData* d = Data(w);
+  TabData* d = TabState(w);
   if (index < 0 || index >= static_cast<int>(d->items.size())) return false;
   if (index == d->cur) return true;
   if (NotifyParent(tab, TCN_SELCHANGING, nullptr)) return false;
   if (!(w = Find(tab))) return false;
-  d = Data(w);
+  d = TabState(w);
   if (index >= static_cast<int>(d->items.size())) return false;
   d->cur = d->focus = index;
   Changed(tab);

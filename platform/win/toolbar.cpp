@@ -19,14 +19,9 @@ int ToolbarData::IndexOf(int command) const {
 
 namespace {
 
-ToolbarData* Data(Window* w) {
+ToolbarData* ToolbarState(Window* w) {
   if (!w->control) w->control = std::make_unique<ToolbarData>();
   return static_cast<ToolbarData*>(w->control.get());
-}
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
 }
 
 ToolbarButton FromStruct(const TBBUTTON& b) {
@@ -58,7 +53,7 @@ void AutoSize(HWND hwnd) {
   if (w->style & CCS_NORESIZE) return;
   RECT pc;
   GetClientRect(w->parent, &pc);
-  ToolbarData* d = Data(w);
+  ToolbarData* d = ToolbarState(w);
   int height = d->buttonHeight + 6;
   int y = ((w->style & 3) == CCS_BOTTOM) ? pc.bottom - height : 0;
   SetWindowPos(hwnd, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -88,7 +83,7 @@ LRESULT SetBit(HWND hwnd, ToolbarData* d, int command, BYTE bit, bool on) {
 LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  ToolbarData* d = Data(w);
+  ToolbarData* d = ToolbarState(w);
   int command = static_cast<int>(static_cast<intptr_t>(wParam));
   bool on = LOWORD(static_cast<uintptr_t>(lParam)) != 0;
   switch (msg) {
@@ -218,7 +213,7 @@ HWND CreateToolbarEx(HWND parent, DWORD style, UINT id, int /*bitmapCount*/, HIN
   if (buttonWidth > 0 && buttonHeight > 0)
     SendMessage(tb, TB_SETBUTTONSIZE, 0,
                 MAKELPARAM(static_cast<WORD>(buttonWidth), static_cast<WORD>(buttonHeight)));
-  if (Window* w = Find(tb)) Data(w)->bitmap = LoadBitmap(bitmapInstance, MAKEINTRESOURCE(static_cast<int>(bitmapId)));
+  if (Window* w = Find(tb)) ToolbarState(w)->bitmap = LoadBitmap(bitmapInstance, MAKEINTRESOURCE(static_cast<int>(bitmapId)));
   if (buttons && buttonCount > 0)
     SendMessage(tb, TB_ADDBUTTONSA, static_cast<WPARAM>(buttonCount), reinterpret_cast<LPARAM>(buttons));
   SendMessage(tb, TB_AUTOSIZE, 0, 0);
@@ -228,7 +223,7 @@ HWND CreateToolbarEx(HWND parent, DWORD style, UINT id, int /*bitmapCount*/, HIN
 bool UserClickToolbarButton(HWND toolbar, int command) {
   Window* w = Find(toolbar);
   if (!w || ClassOf(w).kind != ControlKind::Toolbar || !IsWindowEnabled(toolbar)) return false;
-  ToolbarData* d = Data(w);
+  ToolbarData* d = ToolbarState(w);
   int i = d->IndexOf(command);
   if (i < 0) return false;
   ToolbarButton& b = d->buttons[static_cast<size_t>(i)];

@@ -29,19 +29,14 @@ int TreeData::Index(HTREEITEM item) const {
 
 namespace {
 
-TreeData* Data(Window* w) {
+TreeData* TreeState(Window* w) {
   if (!w->control) w->control = std::make_unique<TreeData>();
   return static_cast<TreeData*>(w->control.get());
 }
 
-TreeData* DataOf(HWND hwnd) {
+TreeData* TreeStateOf(HWND hwnd) {
   Window* w = Find(hwnd);
-  return w ? Data(w) : nullptr;
-}
-
-void Changed(HWND hwnd) {
-  InvalidateRect(hwnd, nullptr, false);
-  if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
+  return w ? TreeState(w) : nullptr;
 }
 
 bool IsRootHandle(HTREEITEM item) { return item == nullptr || item == TVI_ROOT; }
@@ -64,7 +59,7 @@ void FillItem(const TreeData* d, int index, TVITEMA* out) {
 
 // Sends TVN_SELCHANGING (which may refuse) and TVN_SELCHANGED around a change of the caret.
 bool Select(HWND hwnd, int index, UINT action) {
-  TreeData* d = DataOf(hwnd);
+  TreeData* d = TreeStateOf(hwnd);
   if (!d || index == d->selected) return true;
   NMTREEVIEWA nm;
   nm.action = action;
@@ -72,7 +67,7 @@ bool Select(HWND hwnd, int index, UINT action) {
   FillItem(d, d->selected, &nm.itemOld);
   FillItem(d, index, &nm.itemNew);
   if (NotifyParent(hwnd, TVN_SELCHANGINGA, &nm.hdr)) return false;
-  d = DataOf(hwnd);
+  d = TreeStateOf(hwnd);
   if (!d) return false;
   if (index >= 0 && index >= static_cast<int>(d->nodes.size())) return false;
   d->selected = index;
@@ -87,17 +82,17 @@ bool Select(HWND hwnd, int index, UINT action) {
 }
 
 void FreeSubtree(HWND hwnd, int index) {
-  TreeData* d = DataOf(hwnd);
+  TreeData* d = TreeStateOf(hwnd);
   if (!d) return;
   NMTREEVIEWA nm;
   nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
   FillItem(d, index, &nm.itemOld);
   NotifyParent(hwnd, TVN_DELETEITEMA, &nm.hdr);
-  d = DataOf(hwnd);
+  d = TreeStateOf(hwnd);
   if (!d) return;
   std::vector<int> kids = d->nodes[static_cast<size_t>(index)].children;
   for (int k : kids) FreeSubtree(hwnd, k);
-  d = DataOf(hwnd);
+  d = TreeStateOf(hwnd);
   if (!d) return;
   TreeNode& n = d->nodes[static_cast<size_t>(index)];
   uint16_t gen = n.generation;
@@ -114,7 +109,7 @@ bool IsInSubtree(const TreeData* d, int root, int index) {
 }
 
 void DeleteItem(HWND hwnd, int index) {
-  TreeData* d = DataOf(hwnd);
+  TreeData* d = TreeStateOf(hwnd);
   int newSel = -1;
   bool selGone = d->selected >= 0 && IsInSubtree(d, index, d->selected);
   if (selGone) {
@@ -131,7 +126,7 @@ void DeleteItem(HWND hwnd, int index) {
   auto& sib = SiblingsOf(d, index);
   sib.erase(std::remove(sib.begin(), sib.end(), index), sib.end());
   FreeSubtree(hwnd, index);
-  d = DataOf(hwnd);
+  d = TreeStateOf(hwnd);
   if (!d) return;
   if (selGone) {
     d->selected = -1;
@@ -192,7 +187,7 @@ int CountNodes(const TreeData* d) {
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
-  TreeData* d = Data(w);
+  TreeData* d = TreeState(w);
   switch (msg) {
     case TVM_INSERTITEMA: {
       auto* ins = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
@@ -392,7 +387,7 @@ using namespace win;
 bool UserSelectTreeItem(HWND tree, HTREEITEM item) {
   Window* w = Find(tree);
   if (!w || ClassOf(w).kind != ControlKind::Tree || !IsWindowEnabled(tree)) return false;
-  int index = Data(w)->Index(item);
+  int index = TreeState(w)->Index(item);
   if (index < 0) return false;
   bool ok = Select(tree, index, TVC_BYMOUSE);
   if (Find(tree)) NotifyParent(tree, NM_CLICK, nullptr);
@@ -405,7 +400,7 @@ bool UserDoubleClickTreeItem(HWND tree, HTREEITEM item) {
   if (NotifyParent(tree, NM_DBLCLK, nullptr) != 0) return true;
   Window* w = Find(tree);
   if (!w) return true;
-  TreeData* d = Data(w);
+  TreeData* d = TreeState(w);
   int index = d->Index(item);
   if (index >= 0) UserExpandTreeItem(tree, item, !(d->nodes[static_cast<size_t>(index)].state & TVIS_EXPANDED));
   return true;
@@ -414,7 +409,7 @@ bool UserDoubleClickTreeItem(HWND tree, HTREEITEM item) {
 bool UserExpandTreeItem(HWND tree, HTREEITEM item, bool expand) {
   Window* w = Find(tree);
   if (!w || ClassOf(w).kind != ControlKind::Tree) return false;
-  TreeData* d = Data(w);
+  TreeData* d = TreeState(w);
   int index = d->Index(item);
   if (index < 0) return false;
   bool expanded = (d->nodes[static_cast<size_t>(index)].state & TVIS_EXPANDED) != 0;
@@ -424,7 +419,7 @@ bool UserExpandTreeItem(HWND tree, HTREEITEM item, bool expand) {
   nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
   FillItem(d, index, &nm.itemNew);
   if (NotifyParent(tree, TVN_ITEMEXPANDINGA, &nm.hdr)) return false;
-  if (!(d = DataOf(tree)) || d->Index(item) < 0) return false;
+  if (!(d = TreeStateOf(tree)) || d->Index(item) < 0) return false;
   if (expand)
     d->nodes[static_cast<size_t>(index)].state |= TVIS_EXPANDED;
   else

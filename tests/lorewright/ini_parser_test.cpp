@@ -18,7 +18,7 @@ namespace {
 using namespace lw;
 using lwtest::TestObject;
 
-std::string Fixture(const std::string& name) { return gwtest::DataDir() + "/lorewright/" + name; }
+std::string ParserFixture(const std::string& name) { return gwtest::DataDir() + "/lorewright/" + name; }
 
 class IniParser : public lwtest::LwTest {
  protected:
@@ -33,11 +33,11 @@ class IniParser : public lwtest::LwTest {
     fw->Destroy();
     LwTest::TearDown();
   }
-  bool Load(const std::string& name) { return parser.LoadFile(Fixture(name).c_str()); }
+  bool Load(const std::string& name) { return parser.LoadFile(ParserFixture(name).c_str()); }
   // The dump and the log, with the fixture folder left out of file names.
   std::string Result() { return StripDir(lwtest::DumpFrameWork(fw) + "log:\n" + LogDump()); }
   static std::string StripDir(std::string text) {
-    std::string dir = Fixture("");
+    std::string dir = ParserFixture("");
     for (size_t p; (p = text.find(dir)) != std::string::npos;) text.replace(p, dir.size(), "");
     return text;
   }
@@ -70,7 +70,7 @@ TEST_F(IniParser, ObjectFilesSetOneObjectAndMayRenameIt) {
   ClearLog();
   qRPGBaseObject* hero = fw->FindObject("Hero", false);
   ASSERT_NE(hero, nullptr);
-  EXPECT_TRUE(parser.LoadObjectFile(hero, Fixture("object.sav").c_str()));
+  EXPECT_TRUE(parser.LoadObjectFile(hero, ParserFixture("object.sav").c_str()));
   EXPECT_EQ(hero->GetClone() & CT_LOADED, CT_LOADED);
   EXPECT_EQ(fw->FindObject("Renamed", false), hero);
   EXPECT_EQ(fw->FindObject("Hero", false), nullptr);
@@ -83,9 +83,9 @@ TEST_F(IniParser, ObjectFilesSetOneObjectAndMayRenameIt) {
             "LT_INPTERR String 5 in object.sav was not parsed!\n"
             "LT_INPTERR Command Weapon for object Renamed is unknown!!!\n"
             "LT_INPTERR String 8 in object.sav was not parsed!\n");
-  EXPECT_FALSE(parser.LoadObjectFile(hero, Fixture("missing.sav").c_str()));
+  EXPECT_FALSE(parser.LoadObjectFile(hero, ParserFixture("missing.sav").c_str()));
   EXPECT_FALSE(parser.LoadObjectFile(hero, nullptr));
-  EXPECT_FALSE(parser.LoadObjectFile(nullptr, Fixture("object.sav").c_str()));
+  EXPECT_FALSE(parser.LoadObjectFile(nullptr, ParserFixture("object.sav").c_str()));
   EXPECT_EQ(CountReports("_pObj"), 1);
   EXPECT_EQ(parser.GetReadMode(), INI_READ_HEADER);
 }

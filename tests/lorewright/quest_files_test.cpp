@@ -16,7 +16,7 @@ namespace {
 
 using namespace lw;
 
-std::string Fixture(const std::string& name) {
+std::string QuestFileBytes(const std::string& name) {
   std::string bytes;
   EXPECT_TRUE(plat::ReadWholeFile(gwtest::DataDir() + "/lorewright/quest/" + name, bytes)) << name;
   return bytes;
@@ -48,7 +48,7 @@ class QuestFiles : public lwtest::LwTest {
     return s;
   }
   // The fixtures of a version, read into a new server.
-  qQuestServer* LoadVersion(const VersionCase& c) { return Load(Fixture(c.levels), c.mission ? Fixture(c.mission) : ""); }
+  qQuestServer* LoadVersion(const VersionCase& c) { return Load(QuestFileBytes(c.levels), c.mission ? QuestFileBytes(c.mission) : ""); }
   qRPGQuest* Quest(qQuestServer* s, const char* name) { return dynamic_cast<qRPGQuest*>(s->FindObject(name, false)); }
 };
 
@@ -334,7 +334,7 @@ std::vector<std::string> Listing(const std::string& path) {
 
 TEST_F(QuestFiles, FailedSaveKeepsTheOldFilesAndIsReported) {
   gwtest::TempDir dir;
-  const std::string oldLevels = Fixture("levels_v2.cfg"), oldMission = Fixture("mission.txt");
+  const std::string oldLevels = QuestFileBytes("levels_v2.cfg"), oldMission = QuestFileBytes("mission.txt");
   dir.Write("levels.cfg", oldLevels);
   dir.Write("text/mission.txt", oldMission);
   // The backups cannot be written: a folder stands where each would go.
@@ -374,15 +374,15 @@ TEST_F(QuestFiles, FailedSaveKeepsTheOldFilesAndIsReported) {
 
 TEST_F(QuestFiles, MissionTextsAreOneFileUnderEitherSpelling) {
   gwtest::TempDir dir;
-  dir.Write("levels.cfg", Fixture("levels_v2.cfg"));
-  dir.Write("text/mission.txt", Fixture("mission.txt"));
+  dir.Write("levels.cfg", QuestFileBytes("levels_v2.cfg"));
+  dir.Write("text/mission.txt", QuestFileBytes("mission.txt"));
   qQuestServer* s = NewServer();
   ASSERT_TRUE(s->Load(game, "Levels.CFG", "text\\mission.txt"));
   ToQuest(s->GetQuest(1, 0, false, false))->SetMainInfo("New text", false);
   // The editor has always written the texts under this spelling.
   ASSERT_TRUE(s->SaveMissionTexts("Text/mission.txt"));
   EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"levels.cfg", "text"}));
-  EXPECT_EQ(dir.Read("text/mission.txt.bak"), Fixture("mission.txt"));
+  EXPECT_EQ(dir.Read("text/mission.txt.bak"), QuestFileBytes("mission.txt"));
   qQuestServer* again = NewServer();
   ASSERT_TRUE(again->Load(game));
   EXPECT_STREQ(again->GetQuest(1, 0, false, false)->GetMainInfo(false), "New text");

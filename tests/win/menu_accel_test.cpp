@@ -9,7 +9,7 @@ using wintest::WinTest;
 
 namespace {
 
-const char* kScript = R"(
+const char* kMenuScript = R"(
 menu APPMENU
   popup "&File"
     item 40001 "&Open\tF3"
@@ -45,7 +45,7 @@ class MenuTest : public WinTest {
     WinTest::SetUp();
     ResourceSet set;
     std::string error;
-    ASSERT_TRUE(ParseResourceScript(kScript, "menu.rc", &set, &error)) << error;
+    ASSERT_TRUE(ParseResourceScript(kMenuScript, "menu.rc", &set, &error)) << error;
     SetResources(nullptr, std::move(set));
     main_ = MakeWindow();
     menu_ = LoadMenu(nullptr, "APPMENU");

@@ -30,7 +30,7 @@ void LoadQuestText(qQuestServer* server, qRPGFrameWorkIface* game, const std::st
 
 namespace {
 
-std::string Quote(const char* s) { return s ? std::string("\"") + s + "\"" : "null"; }
+std::string QuoteOrNull(const char* s) { return s ? std::string("\"") + s + "\"" : "null"; }
 
 std::string Names(qRPGFrameWorkIface* game, qRPGQuest* q, int list) {
   std::string out;
@@ -53,14 +53,14 @@ std::string Jump(qRPGQuest* q, int t) {
 std::string DumpQuests(qQuestServer* server, qRPGFrameWorkIface* game) {
   std::ostringstream out;
   for (qRPGQuest* q : server->Walk(ITEM_KIND_QUEST)) {
-    out << (q->GetType() == TYPE_QUEST ? "Quest " : "Map ") << Quote(q->GetName()) << " numbers " << q->GetLevelNum() << "/" << q->GetQuestNum() << "/" << q->GetSubQuestNum() << " state "
+    out << (q->GetType() == TYPE_QUEST ? "Quest " : "Map ") << QuoteOrNull(q->GetName()) << " numbers " << q->GetLevelNum() << "/" << q->GetQuestNum() << "/" << q->GetSubQuestNum() << " state "
         << q->GetState() << " timeline " << q->GetTimeLine() << " curtime " << q->GetCurTime() << "\n";
     out << "  params";
     for (int p = 0; p < QP_CNT; ++p) out << " " << q->GetParam(p);
     out << "\n  current";
     for (int p = 0; p < QP_CNT; ++p) out << " " << q->GetSkillValue(p);
     out << "\n  strings";
-    for (int s = 0; s < STR_PARAM_CNT; ++s) out << " " << Quote(q->GetStrParam(s));
+    for (int s = 0; s < STR_PARAM_CNT; ++s) out << " " << QuoteOrNull(q->GetStrParam(s));
     out << "\n  starting";
     for (int i = 0; i < q->GetStartingQuestsCount(); ++i) out << " " << q->GetStartingQuest(i);
     out << " | end";
@@ -74,7 +74,7 @@ std::string DumpQuests(qQuestServer* server, qRPGFrameWorkIface* game) {
         out << "  flagman " << r << ": " << x << " " << y << " " << z << " " << radius << "\n";
       for (int c = 0; c < CSI_CNT; ++c) {
         if (q->GetChangeStateItem(r, c) || q->GetChangeStateItemVid(r, c))
-          out << "  item " << r << "/" << c << ": " << Quote(q->GetChangeStateItem(r, c)) << " vid "
+          out << "  item " << r << "/" << c << ": " << QuoteOrNull(q->GetChangeStateItem(r, c)) << " vid "
               << q->GetChangeStateItemVid(r, c) << "\n";
       }
     }
@@ -84,7 +84,7 @@ std::string DumpQuests(qQuestServer* server, qRPGFrameWorkIface* game) {
   for (int i = 0; i < texts.GetCount(); ++i) {
     qItemInfo* info = texts.GetAt(i);
     out << "  <" << (info->GetName() ? info->GetName() : "") << ">\n";
-    for (int j = 0; j < info->GetCount(); ++j) out << "    " << Quote(info->GetLine(j)) << "\n";
+    for (int j = 0; j < info->GetCount(); ++j) out << "    " << QuoteOrNull(info->GetLine(j)) << "\n";
   }
   out << "used sprite types:";
   for (int v = 0; v < qQuestServer::MAX_VID_USED; ++v)
