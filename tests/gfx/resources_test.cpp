@@ -271,7 +271,12 @@ TEST_F(ImageFiles, BrokenFilesFailCleanly) {
     D3DXIMAGE_INFO info;
     EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("cut.png", &info))) << cut;
   }
-  std::string tga = std::string("\0\0\x0A\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0", 18) + "\xFF\x01\x02";
+  // An 18-byte header (run-length true colour, 16 x 16, 24 bits) and one run
+  // packet whose pixel is cut short. Built as one literal: GCC 12 at -O2 warns
+  // falsely about appending to a string made from a literal of given length.
+  const std::string tga("\0\0\x0A\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0"
+                        "\xFF\x01\x02",
+                        21);
   ASSERT_TRUE(plat::WriteFileAtomic("run.tga", tga));  // a run past the data
   D3DXIMAGE_INFO info;
   EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("run.tga", &info)));
