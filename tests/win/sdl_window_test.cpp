@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -265,6 +266,11 @@ TEST_F(SdlDevice, TheCapsAreThoseOfTheWindowsOpenGlContext) {
 }
 
 TEST_F(SdlDevice, FullScreenFollowsTheDeviceAndTheDesktopModeComesBack) {
+  // Display modes are those of the X server; SDL's own stand-ins for a
+  // display (when the X server cannot be reached) take any mode.
+  D3DADAPTER_IDENTIFIER9 id;
+  ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &id), S_OK);
+  if (std::string(id.Driver) != "x11") GTEST_SKIP() << "SDL runs on " << id.Driver << ", not on the X server";
   int desktopW = 0, desktopH = 0;
   ASSERT_TRUE(sdl::DisplayModeNow(&desktopW, &desktopH));
   auto expectWindow = [&](int width, int height, const char* what) {
