@@ -73,7 +73,6 @@ void TakeContextLimits(DeviceConfig& config) {
   if (maxTexture > 0) {
     k.MaxTextureWidth = k.MaxTextureHeight = DWORD(maxTexture);
     k.MaxTextureAspectRatio = DWORD(maxTexture);
-    k.MaxTextureRepeat = DWORD(maxTexture) * 2;
   }
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
