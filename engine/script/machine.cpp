@@ -179,6 +179,9 @@ class ScriptMachine {
   bool Call(int32_t function);
   bool Return();
   bool Variable(int op, int32_t slot);
+  // Opcode 38 with an index on a string that is no array: writes the low
+  // byte of the top into the text, when the index lies inside it.
+  bool AssignCharacter(int32_t slot, int32_t index);
   bool Builtin(int code);
 
   SCRIPT& sc_;
@@ -1379,6 +1382,16 @@ bool ScriptMachine::Return() {
   return true;
 }
 
+bool ScriptMachine::AssignCharacter(int32_t slot, int32_t index) {
+  STRING& text = s_[slot].text;
+  if (n_ <= 0) return true;
+  if (index < 0 || index >= static_cast<int32_t>(text.Length()))
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' string index [%i] > string lentgh", s_[slot].name.c_str(), index);
+  else
+    text.SetAt(index, static_cast<char>(s_[n_ - 1].GetInt()));
+  return true;
+}
+
 bool ScriptMachine::Variable(int op, int32_t slot) {
   const bool indexed = hasIndex_;
   const int32_t index = index_;
@@ -1404,18 +1417,9 @@ bool ScriptMachine::Variable(int op, int32_t slot) {
   const bool stringSlot = slotKind & SK_STRING;
   const bool loneString = stringSlot && !(slotKind & SK_ARRAY);
 
+  // The later edition reports any indexed use of a string that is no array,
+  // a write of one character as well as a read.
   if (indexed && loneString) {
-    if (op == OP_ASSIGN) {
-      // One character of the variable's own text.
-      STRING& text = s_[slot].text;
-      if (n_ <= 0) return true;
-      if (index < 0 || index >= static_cast<int32_t>(text.Length())) {
-        ScriptLog("!!!ERROR!!!SCRIPT: '%s' string index [%i] > string lentgh", s_[slot].name.c_str(), index);
-      } else {
-        text.SetAt(index, static_cast<char>(s_[n_ - 1].GetInt()));
-      }
-      return true;
-    }
     if (later_) Store(), sc_.StackError(op_pos_, slot, "binar operator for string alone char", 0);
     else if (assignOp)
       ScriptLog("!!!ERROR!!!SCRIPT: '%s' binar operator for string array", s_[slot].name.c_str());
@@ -1426,21 +1430,26 @@ bool ScriptMachine::Variable(int op, int32_t slot) {
     const bool reference = slotKind & SK_REFERENCE;
     const int64_t first = reference ? s_[slot].value : slot;
     const int64_t e = first + index;
-    if (e < 0 || e >= n_) {
+    const int32_t size = reference ? (first >= 0 && first < n_ ? s_[first].arraySize : 0) : s_[slot].arraySize;
+    const bool pastStack = e < 0 || e >= n_;
+    const bool pastArray = index < 0 || index >= size;
+    // The first edition logs both checks; the later one reports a bad index
+    // as such, even when its element would also lie past the stack.
+    if (pastStack && !(later_ && pastArray)) {
       if (reference)
         VarReport(slot, "Invalid stack pointer number", static_cast<int>(first),
                   Format("!!!ERROR!!!SCRIPT: Invalid stack pointer to pointer number '%s'", s_[slot].name.c_str()));
       else
         VarReport(slot, "Invalid stack pointer number", slot,
                   Format("!!!ERROR!!!SCRIPT: Invalid stack pointer + array_index number %i+%i", slot, index));
-      return notApplied(stringSlot);
     }
-    const int32_t size = reference ? (first >= 0 && first < n_ ? s_[first].arraySize : 0) : s_[slot].arraySize;
-    if (index < 0 || index >= size) {
+    if (pastArray)
       VarReport(slot, "Invalid array index", index,
                 Format("!!!ERROR!!!SCRIPT: %s index [%i] error", s_[slot].name.c_str(), index));
-      return notApplied(stringSlot);
-    }
+    // One character of the variable's own text: checked against the text
+    // alone, so the checks above only log.
+    if (loneString && op == OP_ASSIGN) return AssignCharacter(slot, index);
+    if (pastStack || pastArray) return notApplied(stringSlot);
     element = static_cast<int>(e);
   }
   if (op != OP_ASSIGN && (s_[element].kind & SK_UNSET))

@@ -1,51 +1,18 @@
-// Test controls of the graphics device: what the Direct3D object reports
-// (adapters, modes, caps, formats), failures to inject, a device made lost,
-// and the pixels of any surface or of the offscreen window read back.
+// Test controls of the graphics device: failures to inject, a device made
+// lost, and the pixels of any surface or of the offscreen window read back.
+// What the Direct3D object reports (adapters, modes, caps, formats) is set
+// through platform/gfx/device_config.h.
 //
-// A configuration applies to Direct3D objects created after it is set;
-// injected failures apply at once, to every device.
+// Injected failures apply at once, to every device.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/gfx/d3d9.h"
+#include "platform/gfx/device_config.h"
 
 namespace plat::gfx {
-
-struct AdapterConfig {
-  std::string description;
-  std::string driver;
-  D3DDISPLAYMODE desktop;
-  std::vector<D3DDISPLAYMODE> modes;  // in Direct3D's enumeration order
-};
-
-struct DeviceConfig {
-  std::vector<AdapterConfig> adapters;
-  D3DCAPS9 caps;
-  // Depth-stencil formats CheckDepthStencilMatch, CheckDeviceFormat and the
-  // depth surfaces accept.
-  std::vector<D3DFORMAT> depthFormats;
-  // Formats textures can have (CheckDeviceFormat with D3DRTYPE_TEXTURE, CreateTexture).
-  std::vector<D3DFORMAT> textureFormats;
-  // Formats render targets can have.
-  std::vector<D3DFORMAT> renderTargetFormats;
-  // (source, target) pairs CheckDeviceFormatConversion accepts.
-  std::vector<std::pair<D3DFORMAT, D3DFORMAT>> conversions;
-  UINT textureMemory = 256u << 20;  // bytes; GetAvailableTextureMem subtracts what is in use
-  // Size of the offscreen window; 0 follows the back buffer of device creation.
-  int windowWidth = 0;
-  int windowHeight = 0;
-};
-
-// Caps of an OpenGL 3.3 device: shaders 3.0, non-power-of-two textures,
-// dynamic textures, two-sided stencil, COLORWRITEENABLE, all texture ops.
-DeviceConfig DefaultDeviceConfig();
-void SetDeviceConfig(const DeviceConfig& config);
-const DeviceConfig& GetDeviceConfig();
-void ResetDeviceConfig();
 
 enum class GfxCall {
   CreateDevice,                // any CreateDevice

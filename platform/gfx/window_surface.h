@@ -5,10 +5,17 @@
 //
 // Creating a device for a window (hFocusWindow / hDeviceWindow) asks the
 // installed provider for the window's surface. Present then makes the surface
-// current, draws the back buffer into the window's default framebuffer
-// (object 0) and calls SwapBuffers, in which the window layer may draw its own
-// overlay before it shows the picture. The device sets all the OpenGL state it
-// needs again after each swap, so the window layer may leave any state behind.
+// current, draws the back buffer into the window's client area inside its
+// default framebuffer (object 0) and calls SwapBuffers, in which the window
+// layer may draw its own overlay (the menu bar above the client area, dialogs)
+// before it shows the picture. The device sets all the OpenGL state it needs
+// again after each swap, so the window layer may leave any state behind.
+//
+// A device made with Windowed = FALSE asks the provider to show its window
+// full screen at the back buffer's mode, and to show it as a window again when
+// it is reset windowed or released. A full-screen device is lost while its
+// window is inactive: the window layer reports activation through
+// NotifyWindowActive.
 #pragma once
 
 #include <string>
@@ -24,9 +31,10 @@ class WindowSurface {
   virtual ~WindowSurface() = default;
   // Makes the window's context current on the calling thread.
   virtual bool MakeCurrent() = 0;
-  // The drawable's size in pixels (on high-density screens it may differ from
-  // the window's size in screen units).
-  virtual void GetDrawableSize(int& width, int& height) = 0;
+  // The window's client area inside the drawable, in pixels from the
+  // drawable's top-left corner, and the drawable's height (on high-density
+  // screens pixels may differ from the window's screen units).
+  virtual void GetClientArea(RECT& area, int& drawableHeight) = 0;
   // Shows what was drawn into framebuffer 0.
   virtual void SwapBuffers() = 0;
   // 0: show at once; 1: wait for the vertical retrace.
@@ -57,10 +65,26 @@ class WindowSurfaceProvider {
   // The displays with their modes. Empty: the device reports one adapter with
   // a 1024 x 768 desktop.
   virtual std::vector<DisplayAdapterInfo> GetDisplayAdapters() { return {}; }
+  // Makes the window layer's OpenGL context current, so that the Direct3D
+  // object can read its limits before any device exists; false when there is
+  // none.
+  virtual bool MakeContextCurrent() { return false; }
+  // The size of a window's client area in pixels; false for a window the
+  // provider does not know. The offscreen device's image takes this size.
+  virtual bool GetClientSize(HWND /*window*/, int& /*width*/, int& /*height*/) { return false; }
+  // Shows the window full screen in the mode (the desktop's mode where that
+  // mode cannot be set), or, with mode null, as a window again on the
+  // desktop's mode. False when the provider cannot.
+  virtual bool SetFullScreen(HWND /*window*/, const DisplayModeInfo* /*mode*/) { return false; }
 };
 
 // Installs the provider (not owned; null removes it) and returns the previous one.
 WindowSurfaceProvider* SetWindowSurfaceProvider(WindowSurfaceProvider* provider);
 WindowSurfaceProvider* GetWindowSurfaceProvider();
+
+// The window layer reports that a window became active or inactive. Full-screen
+// devices of an inactive window are lost, as a test's MakeDeviceLost makes
+// them, and may be reset once it is active again.
+void NotifyWindowActive(HWND window, bool active);
 
 }  // namespace plat::gfx

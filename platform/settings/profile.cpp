@@ -25,15 +25,28 @@ std::string_view Trim(std::string_view s) {
 
 // One line of an ini file, without its line end.
 struct Line {
-  enum Kind { Other, Section, Entry } kind = Other;
+  // Text: a line of a section without "=", listed with the section's lines
+  // but no key.
+  enum Kind { Other, Section, Key, Text } kind = Other;
   std::string name;   // section name or key
-  std::string value;  // an entry's value, trimmed, quotes kept
+  std::string value;  // a key's value, trimmed, quotes kept
   std::string text;   // the trimmed line as written (for section listings)
 };
 
+// A line as the reader sees it: NUL bytes (C programs often leave one at the
+// end of a file) belong to no line, name or value.
+std::string WithoutNuls(std::string_view raw) {
+  std::string s;
+  s.reserve(raw.size());
+  for (char c : raw)
+    if (c != '\0') s += c;
+  return s;
+}
+
 Line Classify(std::string_view raw) {
   Line line;
-  std::string_view s = Trim(raw);
+  std::string visible = WithoutNuls(raw);
+  std::string_view s = Trim(visible);
   if (s.empty() || s[0] == ';') return line;
   line.text = s;
   if (s[0] == '[') {
@@ -44,27 +57,42 @@ Line Classify(std::string_view raw) {
     line.name = Trim(name);
     return line;
   }
-  line.kind = Line::Entry;
   size_t eq = s.find('=');
   if (eq == std::string_view::npos) {
+    line.kind = Line::Text;
     line.name = s;
   } else {
+    line.kind = Line::Key;
     line.name = Trim(s.substr(0, eq));
     line.value = Trim(s.substr(eq + 1));
   }
   return line;
 }
 
-// Splits text into lines; each piece keeps its line end in `ends`.
+bool IsNulsOnly(std::string_view piece) {
+  return !piece.empty() && piece.find_first_not_of('\0') == std::string_view::npos;
+}
+
+// Splits text into lines, each piece keeping its line end (CR LF, LF or a CR
+// alone) in `ends`. NUL bytes at the end of a line become a piece of their
+// own, so that a line written after that line goes before them.
 void SplitLines(const std::string& text, std::vector<std::string>& lines, std::vector<std::string>& ends) {
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    size_t stop = nl == std::string::npos ? text.size() : nl;
-    size_t cut = stop > pos && text[stop - 1] == '\r' ? stop - 1 : stop;
-    lines.push_back(text.substr(pos, cut - pos));
-    ends.push_back(text.substr(cut, (nl == std::string::npos ? stop : nl + 1) - cut));
-    pos = nl == std::string::npos ? text.size() : nl + 1;
+    size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == std::string::npos) stop = text.size();
+    size_t next = stop;
+    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+    std::string_view content(text.data() + pos, stop - pos);
+    size_t nuls = content.size() - std::min(content.size(), content.find_last_not_of('\0') + 1);
+    if (nuls > 0 && nuls < content.size()) {
+      lines.emplace_back(content.substr(0, content.size() - nuls));
+      ends.emplace_back();
+      content.remove_prefix(content.size() - nuls);
+    }
+    lines.emplace_back(content);
+    ends.push_back(text.substr(stop, next - stop));
+    pos = next;
   }
 }
 
@@ -94,7 +122,7 @@ std::shared_ptr<const Parsed> Parse(const std::string& text) {
     if (line.kind == Line::Section) {
       parsed->sections.push_back(Section{line.name, {}});
       current = &parsed->sections.back();
-    } else if (line.kind == Line::Entry && current) {
+    } else if ((line.kind == Line::Key || line.kind == Line::Text) && current) {
       current->entries.push_back(std::move(line));
     }
   }
@@ -141,7 +169,7 @@ const Line* FindKey(const Parsed* file, const char* section, const char* key) {
   const Section* s = file->Find(section);
   if (!s) return nullptr;
   for (const auto& e : s->entries)
-    if (EqualsNoCase(e.name, key)) return &e;
+    if (e.kind == Line::Key && EqualsNoCase(e.name, key)) return &e;
   return nullptr;
 }
 
@@ -159,7 +187,9 @@ DWORD CopyCut(std::string_view s, char* buffer, DWORD size) {
 }
 
 // Fills a list of zero-terminated strings ending in a second zero, cutting the
-// last string that does not fit as the Win32 calls do.
+// last string that does not fit as the Win32 calls do. A list that fills the
+// buffer up to its last byte counts as cut short too (the system wants one
+// byte spare): its bytes are all there, but the result is size - 2.
 DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) {
   if (size < 2) {
     if (size == 1) buffer[0] = '\0';
@@ -167,7 +197,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
   }
   DWORD pos = 0;
   for (const auto& item : items) {
-    if (pos + item.size() + 1 > size - 1) {
+    if (pos + item.size() + 1 > size - 2) {
       // What is left before the final two zeros; none when the last name
       // filled the buffer up to its last byte.
       DWORD room = pos < size - 2 ? size - 2 - pos : 0;
@@ -209,7 +239,8 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
       for (const auto& s : file->sections) names.push_back(s.name);
     } else if (file) {
       if (const Section* s = file->Find(section))
-        for (const auto& e : s->entries) names.push_back(e.name);
+        for (const auto& e : s->entries)
+          if (e.kind == Line::Key) names.push_back(e.name);
     }
     return CopyList(names, buffer, size);
   }
@@ -255,10 +286,7 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, st
   auto file = TheCache().Get(fileName);
   if (file && section) {
     if (const Section* s = file->Find(section)) {
-      for (const auto& e : s->entries) {
-        size_t eq = e.text.find('=');
-        lines.push_back(eq == std::string::npos ? e.text : e.name + "=" + e.value);
-      }
+      for (const auto& e : s->entries) lines.push_back(e.kind == Line::Key ? e.name + "=" + e.value : e.text);
     }
   }
   return CopyList(lines, buffer, size);
@@ -272,9 +300,13 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::vector<std::string> lines, ends;
   SplitLines(text, lines, ends);
 
+  // NUL bytes that end the file stay at its end: new lines go before them.
+  size_t tail = lines.size();
+  while (tail > 0 && IsNulsOnly(lines[tail - 1])) --tail;
+
   // The first section of the name: its header line and the line after its last.
-  size_t header = lines.size(), stop = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
+  size_t header = lines.size(), stop = tail;
+  for (size_t i = 0; i < tail; ++i) {
     Line l = Classify(lines[i]);
     if (l.kind != Line::Section) continue;
     if (header == lines.size()) {
@@ -284,7 +316,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       break;
     }
   }
-  bool haveSection = header < lines.size();
+  bool haveSection = header < tail;
   std::string entry = key && value ? std::string(key) + "=" + value : std::string();
 
   if (!key) {
@@ -293,18 +325,17 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     ends.erase(ends.begin() + static_cast<long>(header), ends.begin() + static_cast<long>(stop));
   } else if (!haveSection) {
     if (!value) return TRUE;
-    if (!ends.empty() && ends.back().empty()) ends.back() = "\r\n";
-    lines.push_back("[" + std::string(section) + "]");
-    ends.push_back("\r\n");
-    lines.push_back(entry);
-    ends.push_back("\r\n");
+    if (tail > 0 && ends[tail - 1].empty()) ends[tail - 1] = "\r\n";
+    auto at = static_cast<long>(tail);
+    lines.insert(lines.begin() + at, {"[" + std::string(section) + "]", entry});
+    ends.insert(ends.begin() + at, {"\r\n", "\r\n"});
   } else {
     size_t found = stop, last = header;
     for (size_t i = header + 1; i < stop; ++i) {
       Line l = Classify(lines[i]);
       if (l.kind == Line::Other) continue;
       last = i;
-      if (found == stop && EqualsNoCase(l.name, key)) found = i;
+      if (found == stop && l.kind == Line::Key && EqualsNoCase(l.name, key)) found = i;
     }
     if (!value) {
       if (found == stop) return TRUE;

@@ -17,46 +17,19 @@
 #include "platform/win/keyboard.h"
 #include "platform/win/menu.h"
 #include "platform/win/window_impl.h"
+#include "platform/win/window_state.h"
 #include "platform/win/winlog.h"
 
 namespace plat {
 
 namespace win {
 
-namespace {
-
-struct Timer {
-  HWND hwnd = nullptr;
-  UINT_PTR id = 0;
-  UINT elapse = 0;
-  TIMERPROC proc = nullptr;
-  uint32_t due = 0;
-};
-
-struct State {
-  std::vector<Window> windows;
-  std::vector<WindowClass> classes;
-  std::deque<MSG> queue;
-  bool quitPosted = false;
-  int quitCode = 0;
-  std::vector<Timer> timers;
-  UINT_PTR nextTimerId = 1;
-  HWND focus = nullptr;
-  HWND capture = nullptr;
-  HWND active = nullptr;
-  uint8_t keys[256] = {};
-  std::unique_ptr<Backend> backend;
-  SIZE screen{1920, 1080};
-  DWORD messageTime = 0;
-  POINT messagePos;
-  std::vector<HWND> modal;
-  bool started = false;
-};
-
 State& S() {
   static State* s = new State();  // lives to the end of the process; windows may outlive main's locals
   return *s;
 }
+
+namespace {
 
 constexpr uint32_t kIndexBits = 16;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
@@ -144,8 +117,6 @@ RECT NonClientInsets(DWORD style, DWORD exStyle, bool hasMenu) {
   return r;
 }
 
-namespace {
-
 RECT InsetsOf(const Window* w) {
   bool hasMenu = IsTopLevel(w) && w->menu != nullptr;
   if (w->native) {
@@ -164,8 +135,6 @@ RECT ClientRectOf(const Window* w) {
   return r;
 }
 
-}  // namespace
-
 POINT ClientOrigin(HWND hwnd) {
   POINT p;
   Window* w = Find(hwnd);
@@ -179,19 +148,6 @@ POINT ClientOrigin(HWND hwnd) {
     p.y += pp.y;
   }
   return p;
-}
-
-uint32_t MsUntilNextTimer() {
-  auto& timers = S().timers;
-  if (timers.empty()) return UINT32_MAX;
-  uint32_t now = TimeGetTime();
-  uint32_t best = UINT32_MAX;
-  for (const Timer& t : timers) {
-    int32_t left = static_cast<int32_t>(t.due - now);
-    uint32_t l = left <= 0 ? 0 : static_cast<uint32_t>(left);
-    best = std::min(best, l);
-  }
-  return best;
 }
 
 void RegisterSystemClass(const char* name, WNDPROC proc, UINT style, ControlKind kind, int wndExtra) {
@@ -403,11 +359,11 @@ void SendSizeMove(HWND hwnd) {
               MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top)));
 }
 
-void Notify(HWND hwnd) {
+}  // namespace
+
+void win::Notify(HWND hwnd) {
   if (S().backend) S().backend->WindowChanged(hwnd);
 }
-
-}  // namespace
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, void* param) {
@@ -1110,372 +1066,6 @@ bool SetForegroundWindow(HWND hwnd) {
 
 bool BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-// ---- Messages ----
-
-LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Window* w = Get(hwnd);
-  if (!w || !w->proc) return 0;
-  return w->proc(hwnd, msg, wParam, lParam);
-}
-
-namespace {
-// System messages whose parameters point at the sender's memory: posted, they
-// would be handled after the sender freed it, so they can only be sent.
-bool SendOnly(UINT msg) {
-  static constexpr UINT kSendOnly[] = {WM_CREATE,         WM_NCCREATE,         WM_SETTEXT,    WM_GETTEXT,
-                                       WM_GETMINMAXINFO,  WM_DRAWITEM,         WM_NOTIFY,     WM_STYLECHANGED,
-                                       WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, EM_REPLACESEL, EM_GETLINE,
-                                       LB_GETTEXT,        CB_GETLBTEXT};
-  return std::find(std::begin(kSendOnly), std::end(kSendOnly), msg) != std::end(kSendOnly);
-}
-}  // namespace
-
-bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !Get(hwnd)) return false;
-  if (SendOnly(msg)) {
-    Log("PostMessage: message 0x%04X carries pointers and can only be sent", msg);
-    return false;
-  }
-  MSG m;
-  m.hwnd = hwnd;
-  m.message = msg;
-  m.wParam = wParam;
-  m.lParam = lParam;
-  m.time = TimeGetTime();
-  POINT p;
-  GetCursorPos(&p);
-  m.pt = p;
-  S().queue.push_back(m);
-  return true;
-}
-
-void PostQuitMessage(int exitCode) {
-  S().quitPosted = true;
-  S().quitCode = exitCode;
-}
-
-namespace {
-
-bool InRange(UINT msg, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi); }
-
-bool MatchesWindow(HWND msgHwnd, HWND filter) {
-  if (!filter) return true;
-  if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return msgHwnd == nullptr;
-  return msgHwnd == filter || IsChild(filter, msgHwnd);
-}
-
-void TrackKeys(const MSG& m) {
-  auto set = [](int vk, bool down) { SetKeyDown(vk, down); };
-  switch (m.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: set(static_cast<int>(m.wParam), true); break;
-    case WM_KEYUP:
-    case WM_SYSKEYUP: set(static_cast<int>(m.wParam), false); break;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: set(VK_LBUTTON, true); break;
-    case WM_LBUTTONUP: set(VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: set(VK_RBUTTON, true); break;
-    case WM_RBUTTONUP: set(VK_RBUTTON, false); break;
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK: set(VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: set(VK_MBUTTON, false); break;
-    default: break;
-  }
-}
-
-HWND FindWindowToPaint(HWND filter) {
-  for (HWND h : AllWindows()) {
-    Window* w = Find(h);
-    if (w->needsPaint && IsWindowVisible(h) && MatchesWindow(h, filter)) return h;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-  State& s = S();
-  if (s.backend) s.backend->Pump();
-  bool remove = (removeFlags & PM_REMOVE) != 0;
-  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!MatchesWindow(it->hwnd, hwnd) || !InRange(it->message, filterMin, filterMax)) continue;
-    MSG m = *it;
-    if (remove) {
-      s.queue.erase(it);
-      TrackKeys(m);
-    }
-    s.messageTime = m.time;
-    s.messagePos = m.pt;
-    if (msg) *msg = m;
-    return true;
-  }
-  if (s.quitPosted && InRange(WM_QUIT, filterMin, filterMax)) {
-    MSG m;
-    m.message = WM_QUIT;
-    m.wParam = static_cast<WPARAM>(s.quitCode);
-    m.time = TimeGetTime();
-    if (remove) s.quitPosted = false;
-    if (msg) *msg = m;
-    return true;
-  }
-  if (InRange(WM_PAINT, filterMin, filterMax)) {
-    HWND p = FindWindowToPaint(hwnd);
-    if (p) {
-      MSG m;
-      m.hwnd = p;
-      m.message = WM_PAINT;
-      m.time = TimeGetTime();
-      if (msg) *msg = m;
-      return true;
-    }
-  }
-  if (InRange(WM_TIMER, filterMin, filterMax)) {
-    uint32_t now = TimeGetTime();
-    for (Timer& t : s.timers) {
-      if (static_cast<int32_t>(now - t.due) < 0 || !MatchesWindow(t.hwnd, hwnd)) continue;
-      MSG m;
-      m.hwnd = t.hwnd;
-      m.message = WM_TIMER;
-      m.wParam = t.id;
-      m.lParam = reinterpret_cast<LPARAM>(t.proc);
-      m.time = now;
-      if (remove) t.due = now + std::max<UINT>(1, t.elapse);
-      if (msg) *msg = m;
-      return true;
-    }
-  }
-  return false;
-}
-
-BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-  MSG m;
-  while (!PeekMessage(&m, hwnd, filterMin, filterMax, PM_REMOVE)) WaitMessage();
-  if (msg) *msg = m;
-  return m.message != WM_QUIT;
-}
-
-bool WaitMessage() {
-  State& s = S();
-  if (!s.backend) {
-    if (s.queue.empty() && !s.quitPosted) {
-      Log("WaitMessage without a window backend: nothing can arrive, quitting the loop");
-      PostQuitMessage(0);
-    }
-    return true;
-  }
-  if (!s.queue.empty() || s.quitPosted || FindWindowToPaint(nullptr)) return true;
-  uint32_t timeout = MsUntilNextTimer();
-  if (timeout == 0) return true;
-  if (!s.backend->Wait(timeout)) {
-    if (s.queue.empty() && !s.quitPosted) {
-      Log("the message queue is empty and no input can arrive: ending the message loop");
-      PostQuitMessage(0);
-    }
-  }
-  return true;
-}
-
-bool TranslateMessage(const MSG* msg) {
-  if (!msg) return false;
-  if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
-  int vk = static_cast<int>(msg->wParam);
-  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-  bool alt = msg->message == WM_SYSKEYDOWN;
-  bool controlKey = vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || ctrl;
-  if (S().backend && S().backend->ProvidesCharMessages() && !controlKey) return false;
-  int ch = VirtualKeyToChar(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl,
-                            (GetKeyState(VK_CAPITAL) & 0x0001) != 0);
-  if (ch <= 0) return false;
-  PostMessage(msg->hwnd, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
-  return true;
-}
-
-LRESULT DispatchMessage(const MSG* msg) {
-  if (!msg) return 0;
-  if (msg->message == WM_TIMER && msg->lParam) {
-    // Anyone may post a WM_TIMER: its value is called only when it is the
-    // procedure of that live timer, never as whatever address it holds.
-    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    const auto& timers = S().timers;
-    bool live = std::any_of(timers.begin(), timers.end(), [&](const Timer& t) {
-      return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
-    });
-    if (!live) {
-      Log("DispatchMessage: a WM_TIMER names no live timer procedure; not called");
-      return 0;
-    }
-    proc(msg->hwnd, WM_TIMER, msg->wParam, TimeGetTime());
-    return 0;
-  }
-  if (!msg->hwnd) return 0;
-  return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return proc ? proc(hwnd, msg, wParam, lParam) : 0;
-}
-
-DWORD GetMessageTime() { return S().messageTime; }
-DWORD GetMessagePos() {
-  POINT p = S().messagePos;
-  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
-}
-
-size_t PendingMessageCount() { return S().queue.size(); }
-
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Window* w = Find(hwnd);
-  if (!w) return 0;
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-      return TRUE;
-    }
-    case WM_SETTEXT:
-      w->text = ParamText(lParam);
-      ++w->textVersion;
-      Notify(hwnd);
-      return TRUE;
-    case WM_GETTEXT: {
-      if (wParam == 0) return 0;
-      CopyOut(w->text, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
-      return static_cast<LRESULT>(std::min(w->text.size(), static_cast<size_t>(wParam - 1)));
-    }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      HBRUSH b = ClassOf(w).background;
-      if (!b) return 0;
-      RECT r;
-      GetClientRect(hwnd, &r);
-      FillRect(reinterpret_cast<HDC>(wParam), &r, b);
-      return 1;
-    }
-    case WM_NCHITTEST: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT wr;
-      GetWindowRect(hwnd, &wr);
-      if (!PtInRect(&wr, p)) return HTNOWHERE;
-      ScreenToClient(hwnd, &p);
-      RECT c = ClientRectOf(w);
-      if (PtInRect(&c, p)) return HTCLIENT;
-      RECT in = InsetsOf(w);
-      if (p.y < 0 && p.y >= -static_cast<int>(in.top) + (w->menu && !w->parent ? 0 : 0)) {
-        if (w->menu && !w->parent && p.y >= -kMenuHeight) return HTMENU;
-        return HTCAPTION;
-      }
-      return HTBORDER;
-    }
-    case WM_SETCURSOR: {
-      if (w->parent && SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-      if (LOWORD(static_cast<uintptr_t>(lParam)) == HTCLIENT) {
-        HCURSOR c = ClassOf(Find(hwnd)).cursor;
-        if (c) {
-          SetCursor(c);
-          return TRUE;
-        }
-        return FALSE;
-      }
-      SetCursor(LoadCursor(nullptr, IDC_ARROW));
-      return TRUE;
-    }
-    case WM_MOUSEWHEEL:
-      if (w->parent) return SendMessage(w->parent, msg, wParam, lParam);
-      return 0;
-    case WM_SYSKEYDOWN:
-      if (wParam == static_cast<WPARAM>(VK_F4)) {
-        HWND root = GetAncestor(hwnd, GA_ROOT);
-        SendMessage(root, WM_SYSCOMMAND, SC_CLOSE, 0);
-      }
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
-      return 0;
-    case WM_WINDOWPOSCHANGED: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (wp && !(wp->flags & SWP_NOSIZE)) {
-        RECT c = ClientRectOf(w);
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                    MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
-      }
-      w = Find(hwnd);
-      if (w && wp && !(wp->flags & SWP_NOMOVE)) {
-        RECT in = InsetsOf(w);
-        SendMessage(hwnd, WM_MOVE, 0,
-                    MAKELPARAM(static_cast<WORD>(w->rect.left + in.left), static_cast<WORD>(w->rect.top + in.top)));
-      }
-      return 0;
-    }
-    case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) {
-        HWND f = GetFocus();
-        if (!f || !IsChild(hwnd, f)) SetFocus(hwnd);
-      }
-      return 0;
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, true);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(w->font);
-    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX
-                                                             ? COLOR_WINDOW
-                                                             : COLOR_BTNFACE));
-    case WM_NCACTIVATE: return TRUE;
-    case WM_MOUSEACTIVATE: return 1;  // MA_ACTIVATE
-    default: return 0;
-  }
-}
-
-// ---- Timers ----
-
-UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
-  State& s = S();
-  if (hwnd && !Get(hwnd)) return 0;
-  if (!hwnd) id = s.nextTimerId++;
-  elapseMs = std::max<UINT>(elapseMs, 1);
-  uint32_t due = TimeGetTime() + elapseMs;
-  for (Timer& t : s.timers)
-    if (t.hwnd == hwnd && t.id == id) {
-      t.elapse = elapseMs;
-      t.proc = proc;
-      t.due = due;
-      return hwnd ? 1 : id;
-    }
-  Timer t;
-  t.hwnd = hwnd;
-  t.id = id;
-  t.elapse = elapseMs;
-  t.proc = proc;
-  t.due = due;
-  s.timers.push_back(t);
-  return hwnd ? (id ? id : 1) : id;
-}
-
-bool KillTimer(HWND hwnd, UINT_PTR id) {
-  auto& timers = S().timers;
-  auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-  if (it == timers.end()) return false;
-  timers.erase(it);
-  // A WM_TIMER already in the queue would not be; timers are never queued.
-  return true;
-}
-
 // ---- Painting ----
 
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
@@ -1546,94 +1136,6 @@ bool GetUpdateRect(HWND hwnd, RECT* rect, bool) {
   return w->needsPaint;
 }
 
-// ---- Scroll bars ----
-
-namespace {
-
-ScrollState* WindowScroll(HWND hwnd, int bar) {
-  Window* w = Get(hwnd);
-  if (!w) return nullptr;
-  if (bar == SB_HORZ) return &w->hscroll;
-  if (bar == SB_VERT) return &w->vscroll;
-  return nullptr;
-}
-
-}  // namespace
-
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, bool redraw) {
-  if (!info) return 0;
-  if (bar == SB_CTL) {
-    SendMessage(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(info));
-    return static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0));
-  }
-  ScrollState* s = WindowScroll(hwnd, bar);
-  if (!s) return 0;
-  if (info->fMask & SIF_RANGE) {
-    s->min = info->nMin;
-    s->max = info->nMax;
-  }
-  if (info->fMask & SIF_PAGE) s->page = info->nPage;
-  if (info->fMask & SIF_POS) s->pos = info->nPos;
-  int limit = s->max - std::max(0, static_cast<int>(s->page) - 1);
-  s->pos = std::clamp(s->pos, s->min, std::max(s->min, limit));
-  Notify(hwnd);
-  return s->pos;
-}
-
-bool GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
-  if (!info) return false;
-  if (bar == SB_CTL) return SendMessage(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)) != 0;
-  ScrollState* s = WindowScroll(hwnd, bar);
-  if (!s) return false;
-  if (info->fMask & SIF_RANGE) {
-    info->nMin = s->min;
-    info->nMax = s->max;
-  }
-  if (info->fMask & SIF_PAGE) info->nPage = s->page;
-  if (info->fMask & SIF_POS) info->nPos = s->pos;
-  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = s->trackPos;
-  return true;
-}
-
-int SetScrollPos(HWND hwnd, int bar, int pos, bool redraw) {
-  if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_SETPOS, static_cast<WPARAM>(pos), redraw));
-  ScrollState* s = WindowScroll(hwnd, bar);
-  if (!s) return 0;
-  int old = s->pos;
-  SCROLLINFO si;
-  si.fMask = SIF_POS;
-  si.nPos = pos;
-  SetScrollInfo(hwnd, bar, &si, redraw);
-  return old;
-}
-
-int GetScrollPos(HWND hwnd, int bar) {
-  if (bar == SB_CTL) return static_cast<int>(SendMessage(hwnd, SBM_GETPOS, 0, 0));
-  ScrollState* s = WindowScroll(hwnd, bar);
-  return s ? s->pos : 0;
-}
-
-bool SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, bool redraw) {
-  if (bar == SB_CTL)
-    return SendMessage(hwnd, redraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(minPos), maxPos) != 0 ||
-           true;
-  SCROLLINFO si;
-  si.fMask = SIF_RANGE;
-  si.nMin = minPos;
-  si.nMax = maxPos;
-  SetScrollInfo(hwnd, bar, &si, redraw);
-  return true;
-}
-
-bool GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {
-  SCROLLINFO si;
-  si.fMask = SIF_RANGE;
-  if (!GetScrollInfo(hwnd, bar, &si)) return false;
-  if (minPos) *minPos = si.nMin;
-  if (maxPos) *maxPos = si.nMax;
-  return true;
-}
-
 // ---- Keyboard state ----
 
 int16_t GetKeyState(int vk) {
@@ -1656,84 +1158,6 @@ void SetKeyDown(int vk, bool down) {
   } else {
     k &= static_cast<uint8_t>(~0x80);
   }
-}
-
-// ---- Rectangles ----
-
-bool SetRect(RECT* r, int left, int top, int right, int bottom) {
-  if (!r) return false;
-  r->left = left;
-  r->top = top;
-  r->right = right;
-  r->bottom = bottom;
-  return true;
-}
-bool SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
-bool IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
-bool PtInRect(const RECT* r, POINT p) {
-  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
-}
-bool OffsetRect(RECT* r, int dx, int dy) {
-  if (!r) return false;
-  r->left += dx;
-  r->right += dx;
-  r->top += dy;
-  r->bottom += dy;
-  return true;
-}
-bool InflateRect(RECT* r, int dx, int dy) {
-  if (!r) return false;
-  r->left -= dx;
-  r->right += dx;
-  r->top -= dy;
-  r->bottom += dy;
-  return true;
-}
-bool IntersectRect(RECT* out, const RECT* a, const RECT* b) {
-  RECT r;
-  r.left = std::max(a->left, b->left);
-  r.top = std::max(a->top, b->top);
-  r.right = std::min(a->right, b->right);
-  r.bottom = std::min(a->bottom, b->bottom);
-  if (IsRectEmpty(&r)) {
-    SetRectEmpty(out);
-    return false;
-  }
-  *out = r;
-  return true;
-}
-bool UnionRect(RECT* out, const RECT* a, const RECT* b) {
-  if (IsRectEmpty(a)) {
-    *out = *b;
-    return !IsRectEmpty(b);
-  }
-  if (IsRectEmpty(b)) {
-    *out = *a;
-    return true;
-  }
-  RECT r;
-  r.left = std::min(a->left, b->left);
-  r.top = std::min(a->top, b->top);
-  r.right = std::max(a->right, b->right);
-  r.bottom = std::max(a->bottom, b->bottom);
-  *out = r;
-  return true;
-}
-bool EqualRect(const RECT* a, const RECT* b) {
-  return a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-int MulDiv(int number, int numerator, int denominator) {
-  if (denominator == 0) return -1;
-  int64_t p = static_cast<int64_t>(number) * numerator;
-  int64_t d = denominator;
-  if (d < 0) {
-    p = -p;
-    d = -d;
-  }
-  // Rounded to the nearest, halves away from zero, as the system does.
-  int64_t q = p >= 0 ? (p + d / 2) / d : (p - d / 2) / d;
-  if (q > INT32_MAX || q < INT32_MIN) return -1;
-  return static_cast<int>(q);
 }
 
 }  // namespace plat

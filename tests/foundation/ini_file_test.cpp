@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/foundation/file_utils.h"
+#include "tests/support/ini_rule_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -39,6 +40,22 @@ TEST(IniFile, LongValuesAreCutTo32766Characters) {
   INI_FILE ini("long.ini");
   EXPECT_EQ(ini.IniGetString("s", "k", "").Length(), 32766);
   EXPECT_EQ(ini.IniGetSection("s", "").Length(), 32765);
+}
+
+TEST(IniFile, FollowsTheProfileLineAndByteRules) {
+  gwtest::TempDir dir;
+  INI_FILE ini(GetCurrentDir() + "\\rules.ini");
+  for (const auto& f : gwtest::IniRuleFiles()) {
+    SCOPED_TRACE(f.what);
+    dir.Write("rules.ini", f.bytes);
+    EXPECT_EQ(ini.IniGetString(f.section, f.key, "-"), f.value);
+    // The section's lines joined by line feeds, the last without one.
+    std::string lines = f.lines;
+    for (char& c : lines)
+      if (c == '\0') c = '\n';
+    if (!lines.empty()) lines.pop_back();
+    EXPECT_EQ(ini.IniGetSection(f.section, "none"), lines.empty() ? "none" : lines.c_str());
+  }
 }
 
 }  // namespace

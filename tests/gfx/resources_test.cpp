@@ -271,7 +271,9 @@ TEST_F(ImageFiles, BrokenFilesFailCleanly) {
     D3DXIMAGE_INFO info;
     EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("cut.png", &info))) << cut;
   }
-  // An 18-byte header of a 16 x 16 run-length picture, then one run header and too few bytes.
+  // An 18-byte header (run-length true colour, 16 x 16, 24 bits) and one run
+  // packet whose pixel is cut short. Built as one literal: GCC 12 at -O2 warns
+  // falsely about appending to a string made from a literal of given length.
   const std::string tga("\0\0\x0A\0\0\0\0\0\0\0\0\0\x10\0\x10\0\x18\0"
                         "\xFF\x01\x02",
                         21);

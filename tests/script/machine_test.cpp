@@ -343,9 +343,27 @@ TEST_F(MachineTest, IndexOutsideAnArrayIsReportedAndNotApplied) {
 }
 
 TEST_F(MachineTest, StringCharacterAssignment) {
-  EXPECT_EQ(RunMain("string s = \"abc\";\nmain() { s[1] = 'X'; s[5] = 'Y'; s[-1] = 'Z'; }"), 0);
-  EXPECT_STREQ(script.GetVariableString("s"), "aXc");
+  EXPECT_EQ(RunMain("string s = \"abc\";\nmain() { s[1] = 'X'; s[5] = 'Y'; s[-1] = 'Z'; s[0] = 'W'; }"), 0);
+  EXPECT_STREQ(script.GetVariableString("s"), "WXc");
   EXPECT_EQ(log.Count("!!!ERROR!!!SCRIPT: ''t.lgc' line 1 's'' string index ["), 2);
+  // A plain string is one slot: every index but 0 is reported as outside it
+  // first, as for any indexed write, and then written or refused by the text.
+  const std::string text = log.Text();
+  const char* order[] = {"'s' index [1] error", "'s' index [5] error", "'s'' string index [5] > string lentgh",
+                         "'s' index [-1] error", "'s'' string index [-1] > string lentgh"};
+  size_t at = 0;
+  for (const char* line : order) {
+    size_t found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << text;
+    at = found + 1;
+  }
+  EXPECT_EQ(log.Count("index [0]"), 0);
+}
+
+TEST_F(MachineTest, AnIndexPastTheStackIsAlsoReportedAsOutsideItsArray) {
+  EXPECT_EQ(RunMain("int a[2];\nmain() { a[1000000] = 4; return a[1000000]; }"), 0);
+  EXPECT_EQ(log.Count("!!!ERROR!!!SCRIPT: Invalid stack pointer + array_index number 0+1000000"), 2);
+  EXPECT_EQ(log.Count("!!!ERROR!!!SCRIPT: 't.lgc' line 1 'a' index [1000000] error"), 2);
 }
 
 TEST_F(MachineTest, ReferenceParametersReachTheCallersArray) {
@@ -454,7 +472,10 @@ TEST_F(MachineTest, LaterEditionReportsWithSourceLines) {
   };
   const Case cases[] = {
       {"int a[2], b[9];\nmain() {\n return a[5]; }", "'t.lgc' line 3, stack = 0(a), 'Invalid array index' stack error 5"},
-      {"int a[2];\nmain() {\n return a[9]; }", "'t.lgc' line 3, stack = 0(a), 'Invalid stack pointer number' stack error 0"},
+      {"int a[2];\nmain() {\n return a[9]; }", "'t.lgc' line 3, stack = 0(a), 'Invalid array index' stack error 9"},
+      {"int a[2];\nmain() {\n a[-5] = 1; }", "'t.lgc' line 3, stack = 0(a), 'Invalid array index' stack error -5"},
+      {"string s = \"ab\";\nmain() {\n s[1] = 'x'; }",
+       "'t.lgc' line 3, stack = 0(s), 'binar operator for string alone char' stack error 0"},
       {"main() {\n int y;\n return y; }", "'Variable not initialized' stack error 0"},
       {"string s = \"ab\";\nmain() { return s[1]; }", "stack = 0(s), 'binar operator for string alone char' stack error 0"},
       {"int s;\nmain() { s = (sprite)8;\n return s + 1; }", "'t.lgc' line 3, 'arithmetic operation with sprite' runtime error 8"},

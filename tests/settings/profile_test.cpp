@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/settings/profile.h"
+#include "tests/support/ini_rule_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(Profile, StringsFollowTheSystemRules) {
       {"Game", "Half", "d", "\"abc"},                   // an unmatched quote stays
       {"Game", "Number", "d", "12abc"},
       {"Game", "Empty", "d", ""},                       // present, though empty
-      {"Game", "NoEquals", "d", ""},
+      {"Game", "NoEquals", "d", "d"},                   // a line without "=" is no key
       {"Game", "; Commented", "d", "d"},
       {"Game", "Dup", "d", "first"},                    // the first key wins
       {"Game", "Text", "d", "a=b"},
@@ -114,9 +115,32 @@ TEST_F(Profile, KeyAndSectionListsEndInADoubleZero) {
   n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 6, file_);
   EXPECT_EQ(n, 4u);
   EXPECT_EQ(std::string(buf, 7), std::string("Game\0\0\x7F", 7));
-  std::fill(std::begin(buf), std::end(buf), '\x7F');
-  EXPECT_EQ(plat::GetPrivateProfileSection("Spaced Section", buf, 5, file_), 4u) << "a list that just fits";
-  EXPECT_EQ(std::string(buf, 6), std::string("x=1\0\0\x7F", 6));
+}
+
+TEST_F(Profile, AListThatFillsTheBufferExactlyCountsAsCutShort) {
+  // "x=1", its zero and the list's zero: five bytes.
+  struct Case {
+    DWORD size;
+    DWORD result;
+    std::string bytes;
+  } cases[] = {
+      {6, 4, std::string("x=1\0\0\x7F", 6)},  // one byte spare: the whole list
+      {5, 3, std::string("x=1\0\0", 5)},       // exactly full: all there, but size - 2
+      {4, 2, std::string("x=\0\0", 4)},        // too small: cut
+  };
+  for (const auto& c : cases) {
+    char buf[8];
+    std::fill(std::begin(buf), std::end(buf), '\x7F');
+    EXPECT_EQ(plat::GetPrivateProfileSection("Spaced Section", buf, c.size, file_), c.result) << c.size;
+    EXPECT_EQ(std::string(buf, c.bytes.size()), c.bytes) << c.size;
+  }
+  // The section names: 31 bytes of names and zeros, and the list's zero.
+  const std::string names("Game\0game\0Spaced Section\0Empty\0\0", 32);
+  char buf[40];
+  EXPECT_EQ(plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 33, file_), 31u);
+  EXPECT_EQ(std::string(buf, 32), names);
+  EXPECT_EQ(plat::GetPrivateProfileString(nullptr, nullptr, "", buf, 32, file_), 30u);
+  EXPECT_EQ(std::string(buf, 32), names);
 }
 
 TEST_F(Profile, SectionsAreListedLineByLine) {
@@ -178,6 +202,61 @@ TEST_F(Profile, AFileChangedOnDiskIsReadAgain) {
   EXPECT_EQ(Get("Game", "Name", ""), "Big Map");
   dir_.Write("Game.ini", "[Game]\nName=Small map, longer file\n");
   EXPECT_EQ(Get("Game", "Name", ""), "Small map, longer file");
+}
+
+TEST(ProfileRules, LineEndsNulBytesAndLinesWithoutEquals) {
+  gwtest::TempDir dir;
+  for (const auto& f : gwtest::IniRuleFiles()) {
+    SCOPED_TRACE(f.what);
+    dir.Write("rules.ini", f.bytes);
+    char buf[256];
+    DWORD n = plat::GetPrivateProfileString(f.section, f.key, "-", buf, sizeof buf, "rules.ini");
+    EXPECT_EQ(std::string(buf, n), f.value);
+    if (std::string(f.value) == "-") {
+      EXPECT_EQ(plat::GetPrivateProfileInt(f.section, f.key, -5, "rules.ini"), -5);
+    }
+    n = plat::GetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, "rules.ini");
+    EXPECT_EQ(std::string(buf, n), f.sectionNames);
+    n = plat::GetPrivateProfileString(f.section, nullptr, "", buf, sizeof buf, "rules.ini");
+    EXPECT_EQ(std::string(buf, n), f.keys);
+    n = plat::GetPrivateProfileSection(f.section, buf, sizeof buf, "rules.ini");
+    EXPECT_EQ(std::string(buf, n), f.lines);
+  }
+}
+
+TEST(ProfileRules, WritesKeepTheFilesLineEndsAndNulBytesLast) {
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  } cases[] = {
+      {"a key before a NUL after the last line", std::string("[S]\r\nk=v\r\n\0", 11), "S", "n", "1",
+       std::string("[S]\r\nk=v\r\nn=1\r\n\0", 16)},
+      {"a key before a NUL ending the last line", std::string("[S]\r\nk=v\0", 9), "S", "n", "1",
+       std::string("[S]\r\nk=v\r\nn=1\r\n\0", 16)},
+      {"a key before a NUL ending a line inside", std::string("[S]\r\nk=v\0\r\n[T]\r\n", 16), "S", "n", "1",
+       std::string("[S]\r\nk=v\r\nn=1\r\n\0\r\n[T]\r\n", 23)},
+      {"a section before the NULs ending the file", std::string("[S]\r\nk=v\r\n\0\0", 12), "T", "a", "b",
+       std::string("[S]\r\nk=v\r\n[T]\r\na=b\r\n\0\0", 22)},
+      {"a key into an empty section ending in a NUL", std::string("[S]\0", 4), "S", "k", "v",
+       std::string("[S]\r\nk=v\r\n\0", 11)},
+      {"the last section removed, the NUL kept", std::string("[R]\r\nq=1\r\n[S]\r\nk=v\r\n\0", 21), "S",
+       nullptr, nullptr, std::string("[R]\r\nq=1\r\n\0", 11)},
+      {"a key replaced in a file of CRs", "[S]\rk=v\rj=w\r", "S", "k", "2", "[S]\rk=2\rj=w\r"},
+      {"a key added to a file of CRs", "[S]\rk=v\r[T]\r", "S", "n", "1", "[S]\rk=v\rn=1\r\n[T]\r"},
+      {"a key removed from a file of CRs", "[S]\rk=v\rj=w\r", "S", "k", nullptr, "[S]\rj=w\r"},
+      {"a line without = is not replaced", "[S]\nplain\n", "S", "plain", "1", "[S]\nplain\nplain=1\r\n"},
+      {"a line without = is not removed", "[S]\nplain\n", "S", "plain", nullptr, "[S]\nplain\n"},
+  };
+  gwtest::TempDir dir;
+  for (const auto& c : cases) {
+    dir.Write("w.ini", c.before);
+    ASSERT_TRUE(plat::WritePrivateProfileString(c.section, c.key, c.value, "w.ini")) << c.what;
+    EXPECT_EQ(dir.Read("w.ini"), c.after) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // with a menu and a dialog over it, checked on a captured frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/commctrl_defs.h"
@@ -11,6 +14,7 @@
 #include "platform/base/hooks.h"
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gfx_backend.h"
+#include "platform/gfx/gl/gl_api.h"
 #include "platform/win/menu.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -158,43 +162,167 @@ TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   StopWindowSystem();
 }
 
-TEST(SdlWindowTest, TheGraphicsDevicePresentsTheGameViewWithTheMenuOverIt) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
-  ASSERT_TRUE(StartWindowSystem("sdl"));
-  WNDCLASSA wc;
-  wc.lpfnWndProc = DefWindowProc;
-  wc.lpszClassName = "View";
-  RegisterClass(wc);
-  HMENU menu = CreateMenu();
-  AppendMenu(menu, MF_STRING, 1, "&Run");
-  HWND main = CreateWindowEx(0, "View", "Game view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                             320, 240, nullptr, menu, nullptr, nullptr);
-  ASSERT_TRUE(main);
-  gfx::UseBackend(gfx::Backend::Window);
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  ASSERT_TRUE(d3d);
-  D3DPRESENT_PARAMETERS pp;
-  pp.Windowed = TRUE;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.hDeviceWindow = main;
-  IDirect3DDevice9* device = nullptr;
-  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, main, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device), S_OK);
+// A main window with a menu bar and a device on it, for the tests below.
+class SdlDevice : public ::testing::Test {
+ protected:
+  static constexpr int kW = 320, kH = 240, kMenu = 20;
+
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(StartWindowSystem("sdl"));
+    WNDCLASSA wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "View";
+    RegisterClass(wc);
+    HMENU menu = CreateMenu();
+    AppendMenu(menu, MF_STRING, 1, "&Run");
+    main_ = CreateWindowEx(0, "View", "Game view", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, kW,
+                           kH, nullptr, menu, nullptr, nullptr);
+    ASSERT_TRUE(main_);
+    gfx::UseBackend(gfx::Backend::Window);
+    d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_TRUE(d3d_);
+  }
+
+  void TearDown() override {
+    if (device_) device_->Release();
+    if (d3d_) d3d_->Release();
+    StopWindowSystem();
+  }
+
+  HRESULT Create(BOOL windowed, UINT width, UINT height) {
+    params_ = D3DPRESENT_PARAMETERS{};
+    params_.Windowed = windowed;
+    params_.BackBufferWidth = width;
+    params_.BackBufferHeight = height;
+    params_.SwapEffect = D3DSWAPEFFECT_COPY;
+    params_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    params_.hDeviceWindow = main_;
+    return d3d_->CreateDevice(0, D3DDEVTYPE_HAL, main_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params_, &device_);
+  }
+
+  HWND main_ = nullptr;
+  IDirect3D9* d3d_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+  D3DPRESENT_PARAMETERS params_{};
+};
+
+TEST_F(SdlDevice, TheGraphicsDevicePresentsTheGameViewWithTheMenuOverIt) {
+  ASSERT_EQ(Create(TRUE, 0, 0), S_OK);
   int before = sdl::FramesShown();
-  device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
-  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
+  EXPECT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
   EXPECT_EQ(sdl::FramesShown(), before + 1);  // the device's present shows the interface too
   // A frame drawn while the device does not draw keeps its last picture.
   std::vector<uint32_t> px;
   int w = 0, h = 0;
   ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
-  ASSERT_EQ(w, 320);
+  ASSERT_EQ(w, kW);
   EXPECT_EQ(px[static_cast<size_t>(h - 4) * static_cast<size_t>(w) + 4], 0xFF0000u);
   EXPECT_NE(px[4 * static_cast<size_t>(w) + 4], 0xFF0000u);  // the menu bar
-  device->Release();
-  d3d->Release();
-  StopWindowSystem();
+}
+
+TEST_F(SdlDevice, TheViewportUnderTheMenuBarLandsAtTheClientAreasTop) {
+  ASSERT_EQ(Create(TRUE, kW, kH), S_OK);
+  // Rows above the viewport (hidden), the viewport's first row, its middle, its last row.
+  const RECT bands[] = {{0, 0, kW, kMenu}, {0, kMenu, kW, kMenu + 1}, {0, kMenu + 1, kW, kH - 1}, {0, kH - 1, kW, kH}};
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  for (int i = 0; i < 4; ++i) device_->Clear(1, &bands[i], D3DCLEAR_TARGET, 0xFF000000u | colours[i], 1.0f, 0);
+  const RECT source{0, kMenu, kW, kH}, dest{0, 0, kW, kH - kMenu};
+  ASSERT_EQ(device_->Present(&source, &dest, nullptr, nullptr), S_OK);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+  for (int x : {0, kW / 2, kW - 1}) {
+    EXPECT_NE(at(x, kMenu - 1), colours[1]) << "the menu bar above the client area";
+    EXPECT_EQ(at(x, kMenu), colours[1]) << "the frame's first row at the client area's top, x " << x;
+    EXPECT_EQ(at(x, kMenu + 1), colours[2]) << x;
+    EXPECT_EQ(at(x, kH - 1), colours[3]) << "its last row at the client area's bottom, x " << x;
+  }
+  for (int y = kMenu; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) ASSERT_NE(at(x, y), colours[0]) << "rows above the viewport stay hidden " << x << "," << y;
+}
+
+TEST_F(SdlDevice, TheCapsAreThoseOfTheWindowsOpenGlContext) {
+  // Direct3DCreate9 left the window's context current.
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+  ASSERT_GT(maxTexture, 0);
+  D3DCAPS9 caps;
+  ASSERT_EQ(d3d_->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), S_OK);
+  EXPECT_EQ(caps.MaxTextureWidth, static_cast<DWORD>(maxTexture));
+  EXPECT_EQ(caps.MaxTextureHeight, static_cast<DWORD>(maxTexture));
+  ASSERT_EQ(Create(TRUE, kW, kH), S_OK);
+  IDirect3DTexture9* texture = nullptr;
+  EXPECT_EQ(device_->CreateTexture(caps.MaxTextureWidth, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            S_OK);
+  if (texture) texture->Release();
+  EXPECT_NE(device_->CreateTexture(caps.MaxTextureWidth + 1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr),
+            S_OK);
+}
+
+TEST_F(SdlDevice, FullScreenFollowsTheDeviceAndTheDesktopModeComesBack) {
+  // Display modes are those of the X server; SDL's own stand-ins for a
+  // display (when the X server cannot be reached) take any mode.
+  D3DADAPTER_IDENTIFIER9 id;
+  ASSERT_EQ(d3d_->GetAdapterIdentifier(0, 0, &id), S_OK);
+  if (std::string(id.Driver) != "x11") GTEST_SKIP() << "SDL runs on " << id.Driver << ", not on the X server";
+  int desktopW = 0, desktopH = 0;
+  ASSERT_TRUE(sdl::DisplayModeNow(&desktopW, &desktopH));
+  auto expectWindow = [&](int width, int height, const char* what) {
+    // The X server answers in its own time: wait for the size, at most two seconds.
+    RECT r;
+    for (int i = 0; i < 200; ++i) {
+      Pump(1);
+      GetWindowRect(main_, &r);
+      if (r.right - r.left == width && r.bottom - r.top == height) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(r.right - r.left, width) << what;
+    EXPECT_EQ(r.bottom - r.top, height) << what;
+  };
+  auto expectMode = [&](int width, int height, const char* what) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(sdl::DisplayModeNow(&w, &h));
+    EXPECT_EQ(w, width) << what;
+    EXPECT_EQ(h, height) << what;
+  };
+  // A mode of the screen other than the desktop's, where it has one (a
+  // virtual X server often has only its own): the screen takes it.
+  D3DDISPLAYMODE other{static_cast<UINT>(desktopW), static_cast<UINT>(desktopH), 0, D3DFMT_X8R8G8B8};
+  for (UINT i = 0; i < d3d_->GetAdapterModeCount(0, D3DFMT_X8R8G8B8); ++i) {
+    D3DDISPLAYMODE m;
+    if (d3d_->EnumAdapterModes(0, D3DFMT_X8R8G8B8, i, &m) == S_OK &&
+        (m.Width != static_cast<UINT>(desktopW) || m.Height != static_cast<UINT>(desktopH)))
+      other = m;
+  }
+  ASSERT_EQ(Create(FALSE, other.Width, other.Height), S_OK);
+  expectWindow(static_cast<int>(other.Width), static_cast<int>(other.Height), "full screen in a mode of the screen");
+  expectMode(static_cast<int>(other.Width), static_cast<int>(other.Height), "full screen in a mode of the screen");
+  ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+  // Windowed again: the window's own size and the desktop's mode.
+  params_.Windowed = TRUE;
+  params_.BackBufferWidth = kW;
+  params_.BackBufferHeight = kH;
+  ASSERT_EQ(device_->Reset(&params_), S_OK);
+  expectWindow(kW, kH, "windowed");
+  expectMode(desktopW, desktopH, "windowed");
+  // A mode no screen has: full screen at the desktop's mode.
+  params_.Windowed = FALSE;
+  params_.BackBufferWidth = 701;
+  params_.BackBufferHeight = 503;
+  ASSERT_EQ(device_->Reset(&params_), S_OK);
+  expectWindow(desktopW, desktopH, "full screen at an odd size");
+  expectMode(desktopW, desktopH, "full screen at an odd size");
+  // The device's release gives the window back.
+  device_->Release();
+  device_ = nullptr;
+  expectWindow(kW, kH, "after the device");
+  expectMode(desktopW, desktopH, "after the device");
 }
 
 }  // namespace

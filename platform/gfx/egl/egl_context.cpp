@@ -59,9 +59,9 @@ class EglContext final : public GlContext {
     }
     return fbo_;
   }
-  void GetPresentSize(int& width, int& height) override {
-    width = width_;
-    height = height_;
+  void GetPresentArea(RECT& client, int& framebufferHeight) override {
+    client = RECT{0, 0, width_, height_};
+    framebufferHeight = height_;
   }
   bool PresentIsBottomUp() override { return false; }
   void Swap() override { glFlush(); }

@@ -13,9 +13,10 @@ class GlContext {
  public:
   virtual ~GlContext() = default;
   virtual bool MakeCurrent() = 0;
-  // The framebuffer Present draws into and its size in pixels.
+  // The framebuffer Present draws into, the window's client area inside it
+  // (pixels from its top-left corner) and its height in pixels.
   virtual GLuint PresentFramebuffer() = 0;
-  virtual void GetPresentSize(int& width, int& height) = 0;
+  virtual void GetPresentArea(RECT& client, int& framebufferHeight) = 0;
   // True when the present framebuffer holds rows bottom-up (a window's).
   virtual bool PresentIsBottomUp() = 0;
   virtual void Swap() = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/gl/gl_fixed_function.h"
 #include "platform/gfx/pixel_format.h"
+#include "platform/gfx/window_surface.h"
 
 namespace plat::gfx {
 
@@ -15,6 +16,12 @@ namespace {
 
 constexpr size_t kStreamBytes = 4u << 20;
 GlDevice* g_currentDevice = nullptr;
+
+// Every device alive, for what the window layer reports about their windows.
+std::vector<GlDevice*>& LiveDevices() {
+  static auto* devices = new std::vector<GlDevice*>();
+  return *devices;
+}
 
 DWORD FloatBits(float f) {
   DWORD d;
@@ -174,9 +181,23 @@ uint64_t g_uniformSerial = 1;
 
 }  // namespace
 
+void NoteContextChanged() { g_currentDevice = nullptr; }
+
+void NotifyWindowActive(HWND window, bool active) {
+  if (!window) return;
+  for (GlDevice* d : LiveDevices()) {
+    if (d->window() != window || !d->IsFullScreen()) continue;
+    if (active)
+      d->MarkNotReset();
+    else
+      d->MarkLost();
+  }
+}
+
 GlDevice::GlDevice(GlDirect3D* d3d, std::unique_ptr<GlContext> context, UINT adapter, HWND focus, DWORD behavior)
     : d3d_(d3d), context_(std::move(context)), adapter_(adapter), focus_(focus), behavior_(behavior) {
   d3d_->AddRef();
+  LiveDevices().push_back(this);
 }
 
 const DeviceConfig& GlDevice::config() const { return d3d_->config(); }
@@ -207,15 +228,34 @@ HRESULT GlDevice::Initialize(D3DPRESENT_PARAMETERS* params) {
   if (FAILED(hr)) return hr;
   SetDefaultStates();
   ResetTargets();
+  ShowWindowMode();
   return D3D_OK;
+}
+
+void GlDevice::ShowWindowMode() {
+  WindowSurfaceProvider* provider = GetWindowSurfaceProvider();
+  if (!provider || !focus_) return;
+  if (!params_.Windowed) {
+    DisplayModeInfo mode;
+    mode.width = int(params_.BackBufferWidth);
+    mode.height = int(params_.BackBufferHeight);
+    mode.refreshRate = int(params_.FullScreen_RefreshRateInHz);
+    mode.bitsPerPixel = GetFormatInfo(params_.BackBufferFormat).bitsPerPixel == 16 ? 16 : 32;
+    if (provider->SetFullScreen(focus_, &mode)) shownFullScreen_ = true;
+  } else if (shownFullScreen_) {
+    provider->SetFullScreen(focus_, nullptr);
+    shownFullScreen_ = false;
+  }
 }
 
 HRESULT GlDevice::CreateSwapChain(D3DPRESENT_PARAMETERS* p) {
   if (p->BackBufferWidth == 0 || p->BackBufferHeight == 0) {
-    int w = 0, h = 0;
-    context_->GetPresentSize(w, h);
-    if (p->BackBufferWidth == 0) p->BackBufferWidth = UINT(std::max(w, 1));
-    if (p->BackBufferHeight == 0) p->BackBufferHeight = UINT(std::max(h, 1));
+    // Zero takes the size of the window's client area.
+    RECT client;
+    int framebufferHeight = 0;
+    context_->GetPresentArea(client, framebufferHeight);
+    if (p->BackBufferWidth == 0) p->BackBufferWidth = UINT(std::max<LONG>(client.right - client.left, 1));
+    if (p->BackBufferHeight == 0) p->BackBufferHeight = UINT(std::max<LONG>(client.bottom - client.top, 1));
   }
   if (p->BackBufferFormat == D3DFMT_UNKNOWN) p->BackBufferFormat = config().adapters[adapter_].desktop.Format;
   if (p->BackBufferCount == 0) p->BackBufferCount = 1;
@@ -365,6 +405,12 @@ GlDevice::~GlDevice() {
   glDeleteVertexArrays(1, &vao_);
   context_.reset();
   if (g_currentDevice == this) g_currentDevice = nullptr;
+  if (shownFullScreen_) {
+    // The desktop comes back when the device goes.
+    if (WindowSurfaceProvider* provider = GetWindowSurfaceProvider()) provider->SetFullScreen(focus_, nullptr);
+  }
+  auto& live = LiveDevices();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   d3d_->Release();
 }
 
@@ -428,6 +474,7 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
   ResetTargets();
   inScene_ = false;
   coop_ = D3D_OK;
+  ShowWindowMode();
   return D3D_OK;
 }
 
@@ -807,29 +854,37 @@ HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, co
   if (coop_ != D3D_OK) return D3DERR_DEVICELOST;
   if (inScene_) return D3DERR_INVALIDCALL;
   MakeCurrent();
-  int pw = 0, ph = 0;
-  context_->GetPresentSize(pw, ph);
+  // The destination is in the client area's coordinates, the whole client
+  // area when not given; the client area may start below a menu bar.
+  RECT client;
+  int framebufferHeight = 0;
+  context_->GetPresentArea(client, framebufferHeight);
+  const LONG clientW = client.right - client.left, clientH = client.bottom - client.top;
   RECT sr = sourceRect ? *sourceRect : FullRect(backBuffer_);
-  RECT dr = destRect ? *destRect : RECT{0, 0, pw, ph};
+  RECT dr = destRect ? *destRect : RECT{0, 0, clientW, clientH};
+  dr.left += client.left;
+  dr.right += client.left;
+  dr.top += client.top;
+  dr.bottom += client.top;
   GLuint target = context_->PresentFramebuffer();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->GpuTexture(), 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-  glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  bool bottomUp = context_->PresentIsBottomUp();
+  // Nothing lands outside the client area, whatever the destination.
+  const bool bottomUp = context_->PresentIsBottomUp();
+  auto glY = [&](LONG y) { return bottomUp ? GLint(framebufferHeight - y) : GLint(y); };
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(client.left, bottomUp ? glY(client.bottom) : glY(client.top), clientW, clientH);
   if (bottomUp) {
     // A window's buffer holds nothing defined after a swap: start from black.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   bool sameSize = (sr.right - sr.left) == (dr.right - dr.left) && (sr.bottom - sr.top) == (dr.bottom - dr.top);
-  if (bottomUp)
-    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, ph - dr.top, dr.right, ph - dr.bottom,
-                      GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-  else
-    glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom, GL_COLOR_BUFFER_BIT,
-                      sameSize ? GL_NEAREST : GL_LINEAR);
+  glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, glY(dr.top), dr.right, glY(dr.bottom),
+                    GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+  glDisable(GL_SCISSOR_TEST);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   context_->Swap();
   // The window layer draws its overlay in the swap with the same context.
@@ -844,14 +899,20 @@ HRESULT GlDevice::Present(const RECT* sourceRect, const RECT* destRect, HWND, co
 
 bool GlDevice::ReadWindow(std::vector<uint32_t>& argb, int& width, int& height) {
   MakeCurrent();
-  context_->GetPresentSize(width, height);
+  RECT client;
+  int framebufferHeight = 0;
+  context_->GetPresentArea(client, framebufferHeight);
+  width = client.right - client.left;
+  height = client.bottom - client.top;
+  const bool bottomUp = context_->PresentIsBottomUp();
   GLuint fb = context_->PresentFramebuffer();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fb);
   argb.assign(size_t(width) * height, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
-  if (context_->PresentIsBottomUp())
+  glReadPixels(client.left, bottomUp ? framebufferHeight - client.bottom : client.top, width, height, GL_BGRA,
+               GL_UNSIGNED_BYTE, argb.data());
+  if (bottomUp)
     for (int y = 0; y < height / 2; ++y)
       std::swap_ranges(argb.begin() + ptrdiff_t(y) * width, argb.begin() + ptrdiff_t(y + 1) * width,
                        argb.begin() + ptrdiff_t(height - 1 - y) * width);

@@ -387,6 +387,8 @@ class GlDevice final : public IDirect3DDevice9 {
   }
   DeviceStats& stats() { return stats_; }
   void MarkLost() { coop_ = D3DERR_DEVICELOST; }
+  HWND window() const { return focus_; }
+  bool IsFullScreen() const { return !params_.Windowed; }
   void MarkNotReset() {
     if (coop_ == D3DERR_DEVICELOST) coop_ = D3DERR_DEVICENOTRESET;
   }
@@ -409,6 +411,9 @@ class GlDevice final : public IDirect3DDevice9 {
   // Ends the device's bindings of textures and buffers, and its holds of the targets.
   void UnbindResources();
   void DropTargets();
+  // Asks the window layer for full screen at the back buffer's mode, or for
+  // the window again when the device went windowed.
+  void ShowWindowMode();
   void BindTarget();
   void ApplyStates(bool rhw);
   GLuint FixedFunctionProgram(bool rhw, const VertexLayout& layout);
@@ -421,6 +426,7 @@ class GlDevice final : public IDirect3DDevice9 {
   std::unique_ptr<GlContext> context_;
   UINT adapter_;
   HWND focus_;
+  bool shownFullScreen_ = false;
   DWORD behavior_;
   D3DPRESENT_PARAMETERS params_{};
   HRESULT coop_ = D3D_OK;
@@ -505,6 +511,9 @@ class GlDirect3D final : public IDirect3D9 {
 };
 
 GlDevice* AsGlDevice(IDirect3DDevice9* device);
+// Another context was made current behind the devices' backs: the next call
+// of any device makes its own current again.
+void NoteContextChanged();
 GlSurface* AsGlSurface(IDirect3DSurface9* surface);
 GlTexture* AsGlTexture(IDirect3DBaseTexture9* texture);
 

@@ -6,6 +6,7 @@
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/gl/gl_device.h"
 #include "platform/gfx/pixel_format.h"
+#include "platform/gfx/window_surface.h"
 
 namespace plat::gfx {
 
@@ -130,8 +131,19 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWOR
   HWND window = params->hDeviceWindow ? params->hDeviceWindow : focus;
   std::unique_ptr<GlContext> context;
   if (CurrentBackend() == Backend::Offscreen) {
-    int w = config_.windowWidth > 0 ? config_.windowWidth : int(params->BackBufferWidth ? params->BackBufferWidth : 640);
-    int h = config_.windowHeight > 0 ? config_.windowHeight : int(params->BackBufferHeight ? params->BackBufferHeight : 480);
+    // The image stands for the window's client area: the configured size, else
+    // the client area of a window the window layer knows, else the back buffer.
+    int w = int(params->BackBufferWidth ? params->BackBufferWidth : 640);
+    int h = int(params->BackBufferHeight ? params->BackBufferHeight : 480);
+    int cw = 0, ch = 0;
+    WindowSurfaceProvider* provider = GetWindowSurfaceProvider();
+    if (config_.windowWidth > 0 && config_.windowHeight > 0) {
+      w = config_.windowWidth;
+      h = config_.windowHeight;
+    } else if (window && provider && provider->GetClientSize(window, cw, ch) && cw > 0 && ch > 0) {
+      w = cw;
+      h = ch;
+    }
     context = CreateEglContext(w, h);
   } else {
     context = CreateWindowContext(window);

@@ -12,7 +12,9 @@ class WindowContext final : public GlContext {
   explicit WindowContext(WindowSurface* surface) : surface_(surface) {}
   bool MakeCurrent() override { return surface_->MakeCurrent(); }
   GLuint PresentFramebuffer() override { return 0; }
-  void GetPresentSize(int& width, int& height) override { surface_->GetDrawableSize(width, height); }
+  void GetPresentArea(RECT& client, int& framebufferHeight) override {
+    surface_->GetClientArea(client, framebufferHeight);
+  }
   bool PresentIsBottomUp() override { return true; }
   void Swap() override { surface_->SwapBuffers(); }
   void SetSwapInterval(int interval) override { surface_->SetSwapInterval(interval); }

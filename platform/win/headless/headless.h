@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gfx/window_surface.h"
 #include "platform/win/commctrl_defs.h"
 
 namespace plat::headless {
@@ -49,6 +50,15 @@ const std::vector<FileDialogRecord>& FileDialogs();
 // returns false when no more input will come (the loop then ends).
 void SetIdleHandler(std::function<bool()> handler);
 
+// What the graphics device asked of a window: full screen in a mode, or the
+// window again on the desktop (fullScreen false).
+struct FullScreenRecord {
+  HWND window = nullptr;
+  bool fullScreen = false;
+  gfx::DisplayModeInfo mode;
+};
+const std::vector<FullScreenRecord>& FullScreenRequests();
+
 // Forgets every script, reply and record.
 void Reset();
 
@@ -87,6 +97,11 @@ void MouseUp(HWND window, int x, int y, Button button = Button::Left);
 void MouseClick(HWND window, int x, int y, Button button = Button::Left);
 void MouseDoubleClick(HWND window, int x, int y, Button button = Button::Left);
 void MouseWheel(HWND window, int delta);
+
+// The user switches to another program (active false) and back: each
+// top-level window gets WM_ACTIVATEAPP, and a full-screen graphics device of
+// the window is lost while the program is inactive.
+void SwitchApp(bool active);
 
 // Handles every queued message (through an accelerator table when given, and
 // through the innermost dialog box's keyboard handling while one runs),

@@ -5,6 +5,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
+#include "platform/gfx/window_surface.h"
 #include "platform/win/backend.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
@@ -27,6 +28,7 @@ struct Script {
   std::vector<FileDialogRecord> fileLog;
   std::function<bool()> idle;
   std::map<uintptr_t, int> unanswered;  // dialog -> idle turns without a script
+  std::vector<FullScreenRecord> fullScreen;
 };
 
 Script& Sc() {
@@ -53,7 +55,10 @@ void Reset() {
   s.fileLog.clear();
   s.idle = nullptr;
   s.unanswered.clear();
+  s.fullScreen.clear();
 }
+
+const std::vector<FullScreenRecord>& FullScreenRequests() { return Sc().fullScreen; }
 
 }  // namespace headless
 
@@ -61,7 +66,10 @@ namespace win {
 
 namespace {
 
-class HeadlessBackend : public Backend {
+// The graphics device's view of the windows: no surfaces to draw into (the
+// device draws offscreen), but the size of each client area, and a record of
+// each full-screen request.
+class HeadlessBackend : public Backend, public gfx::WindowSurfaceProvider {
  public:
   const char* Name() const override { return "headless"; }
 
@@ -79,10 +87,36 @@ class HeadlessBackend : public Backend {
       s.boxLog.push_back({owner, std::string(text), std::string(caption), type, answer});
       return answer;
     });
+    oldProvider_ = gfx::SetWindowSurfaceProvider(this);
     return true;
   }
 
-  void Stop() override { SetMessageBoxHandler(std::move(oldBox_)); }
+  void Stop() override {
+    gfx::SetWindowSurfaceProvider(oldProvider_);
+    SetMessageBoxHandler(std::move(oldBox_));
+  }
+
+  gfx::WindowSurface* GetSurface(HWND) override { return nullptr; }
+
+  bool GetClientSize(HWND window, int& width, int& height) override {
+    RECT r;
+    if (!IsWindow(window) || !GetClientRect(window, &r)) return false;
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+  }
+
+  bool SetFullScreen(HWND window, const gfx::DisplayModeInfo* mode) override {
+    if (!IsWindow(window)) return false;
+    headless::FullScreenRecord record;
+    record.window = window;
+    record.fullScreen = mode != nullptr;
+    if (mode) record.mode = *mode;
+    headless::Sc().fullScreen.push_back(record);
+    Log("headless: window %p %s", static_cast<void*>(window),
+        mode ? "asks for full screen" : "goes back to the desktop");
+    return true;
+  }
 
   void Pump() override {}
 
@@ -152,6 +186,7 @@ class HeadlessBackend : public Backend {
 
  private:
   MessageBoxHandler oldBox_;
+  gfx::WindowSurfaceProvider* oldProvider_ = nullptr;
 };
 
 }  // namespace
@@ -194,6 +229,13 @@ bool Spin(HWND dialog, int id, int delta) { return UserSpin(GetDlgItem(dialog, i
 bool Scroll(HWND dialog, int id, WORD code, int pos) { return UserScroll(GetDlgItem(dialog, id), code, pos); }
 bool ChooseMenuItem(HWND window, UINT id) { return ChooseMenuCommand(window, id); }
 bool ClickToolbarButton(HWND toolbar, int command) { return UserClickToolbarButton(toolbar, command); }
+
+void SwitchApp(bool active) {
+  for (HWND h : TopLevelWindows()) {
+    PostMessage(h, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
+    gfx::NotifyWindowActive(h, active);
+  }
+}
 
 void KeyDown(int vk) { InjectKey(vk, true); }
 void KeyUp(int vk) { InjectKey(vk, false); }

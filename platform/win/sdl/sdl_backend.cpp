@@ -309,11 +309,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
    public:
     explicit Surface(SdlBackend* b) : b_(b) {}
     bool MakeCurrent() override { return SDL_GL_MakeCurrent(b_->window_, b_->gl_) == 0; }
-    void GetDrawableSize(int& width, int& height) override {
+    void GetClientArea(RECT& area, int& drawableHeight) override {
       int w, h;
       SDL_GL_GetDrawableSize(b_->window_, &w, &h);
-      width = w;
-      height = std::max(1, h - b_->MenuPixels());
+      // The menu bar takes the top of the window; the client area is below.
+      area = RECT{0, std::min(b_->MenuPixels(), h - 1), w, h};
+      drawableHeight = h;
     }
     void SwapBuffers() override { b_->Frame(true); }
     void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
@@ -325,6 +326,64 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   gfx::WindowSurface* GetSurface(HWND window) override {
     if (!window || window != native_) return nullptr;
     return &surface_;
+  }
+
+  bool MakeContextCurrent() override { return SDL_GL_MakeCurrent(window_, gl_) == 0; }
+
+  bool GetClientSize(HWND window, int& width, int& height) override {
+    if (!window || window != native_) return false;
+    RECT area;
+    int drawableHeight = 0;
+    surface_.GetClientArea(area, drawableHeight);
+    width = area.right - area.left;
+    height = area.bottom - area.top;
+    return true;
+  }
+
+  bool SetFullScreen(HWND window, const gfx::DisplayModeInfo* mode) override {
+    if (!window || window != native_) return false;
+    if (!mode) {
+      if (!fullScreen_) return true;
+      // SDL puts the desktop's mode back as the window leaves full screen.
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+      fullScreen_ = false;
+      SyncNativeRect();
+      return true;
+    }
+    if (!fullScreen_) {
+      SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    }
+    int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_DisplayMode want{0, mode->width, mode->height, mode->refreshRate, nullptr};
+    SDL_DisplayMode got;
+    auto show = [&](const SDL_DisplayMode& m) {
+      // The window takes the screen's place and size first: a window manager
+      // then makes it full screen, and without one it covers the screen all
+      // the same.
+      SDL_Rect bounds;
+      if (!fullScreen_ && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, m.w, m.h);
+      }
+      return SDL_SetWindowDisplayMode(window_, &m) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+    };
+    bool set = SDL_GetClosestDisplayMode(display, &want, &got) && got.w == mode->width && got.h == mode->height &&
+               show(got);
+    if (!set) {
+      // Full screen all the same, in the mode the desktop has.
+      Log("full screen: the mode %dx%d cannot be set; the desktop's mode is kept", mode->width, mode->height);
+      SDL_DisplayMode desktop;
+      if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || !show(desktop)) {
+        Log("full screen: %s", SDL_GetError());
+        return false;
+      }
+    }
+    fullScreen_ = true;
+    SyncNativeRect();
+    return true;
   }
 
   std::vector<gfx::DisplayAdapterInfo> GetDisplayAdapters() override {
@@ -353,6 +412,26 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   // ---- Frames ----
 
   int MenuPixels() const { return native_ && GetMenu(native_) ? kMenuHeight : 0; }
+
+  // The main window's rectangle in the model follows the real window's.
+  void SyncNativeRect() {
+    if (!native_) return;
+    int x, y, w, h;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    syncing_ = true;
+    SetWindowPos(native_, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    syncing_ = false;
+    dirty_ = true;
+  }
+
+  bool DisplayModeNow(int* width, int* height) {
+    SDL_DisplayMode m;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &m) != 0) return false;
+    *width = m.w;
+    *height = m.h;
+    return true;
+  }
 
   // Draws one frame: the game view (just drawn by the renderer, or the last
   // one it drew, or the main window's own pixels), the interface over it, and
@@ -450,15 +529,13 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
         dirty_ = true;
         if (!native_) break;
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED) {
-          int w, h;
-          SDL_GetWindowSize(window_, &w, &h);
-          syncing_ = true;
-          SetWindowPos(native_, nullptr, wx, wy, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-          syncing_ = false;
+          SyncNativeRect();
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
           PostMessage(native_, WM_ACTIVATEAPP, TRUE, 0);
+          gfx::NotifyWindowActive(native_, true);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           PostMessage(native_, WM_ACTIVATEAPP, FALSE, 0);
+          gfx::NotifyWindowActive(native_, false);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           PostMessage(native_, WM_CLOSE, 0, 0);
         }
@@ -593,6 +670,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   SDL_GLContext gl_ = nullptr;
   BindFramebufferFn bindFramebuffer_ = nullptr;
   HWND native_ = nullptr;
+  bool fullScreen_ = false;
+  SDL_Rect windowed_{0, 0, 800, 600};  // where the window was before full screen
   Surface surface_{this};
   ImGuiUi ui_;
   MessageBoxHandler oldBox_;
@@ -636,5 +715,7 @@ bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) {
 }
 
 int FramesShown() { return win::g_backend ? win::g_backend->frames_ : 0; }
+
+bool DisplayModeNow(int* width, int* height) { return win::g_backend && win::g_backend->DisplayModeNow(width, height); }
 
 }  // namespace plat::sdl

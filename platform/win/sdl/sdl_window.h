@@ -13,5 +13,7 @@ namespace plat::sdl {
 bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height);
 // How many frames the backend has shown.
 int FramesShown();
+// The display mode of the window's display now.
+bool DisplayModeNow(int* width, int* height);
 
 }  // namespace plat::sdl

@@ -1,0 +1,54 @@
+// The window model's state, shared by the files of the model (windows,
+// message queue and timers, the default window procedure, scroll bars).
+// Nothing outside platform/win includes it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/win/backend.h"
+#include "platform/win/window_impl.h"
+
+namespace plat::win {
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT elapse = 0;
+  TIMERPROC proc = nullptr;
+  uint32_t due = 0;
+};
+
+struct State {
+  std::vector<Window> windows;
+  std::vector<WindowClass> classes;
+  std::deque<MSG> queue;
+  bool quitPosted = false;
+  int quitCode = 0;
+  std::vector<Timer> timers;
+  UINT_PTR nextTimerId = 1;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+  HWND active = nullptr;
+  uint8_t keys[256] = {};
+  std::unique_ptr<Backend> backend;
+  SIZE screen{1920, 1080};
+  DWORD messageTime = 0;
+  POINT messagePos;
+  std::vector<HWND> modal;
+  bool started = false;
+};
+
+// The one state of the process.
+State& S();
+
+// The non-client insets of a window and its client rectangle (0, 0, width, height).
+RECT InsetsOf(const Window* w);
+RECT ClientRectOf(const Window* w);
+
+// Tells the backend that a window changed (shown, moved, resized, text, scroll bars).
+void Notify(HWND hwnd);
+
+}  // namespace plat::win
