@@ -10,6 +10,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
 #include "engine/render/vertices.h"
+#include "platform/base/clock.h"
 #include "tests/render/graph_fixture.h"
 
 namespace {
@@ -404,6 +405,67 @@ TEST_F(GraphTest, FontFacesAreCutAndLongTextsBounded) {
   std::string longText(3000, 'x');
   g.PrintfXY(0, 0, "%s", longText.c_str());  // cut at the buffer's end
   g.PostTact(0);
+}
+
+// ---- the seams of the map -----------------------------------------------------------------------
+
+// Records the order in which the map's types and the ground cache are told.
+struct Owner : DEVICE_OBJECT_OWNER {
+  Owner(const char* name, std::string& log) : name(name), log(log) {}
+  void ReleaseDeviceObjects() override { log += std::string(name) + " release;"; }
+  void RestoreDeviceObjects() override { log += std::string(name) + " restore;"; }
+  const char* name;
+  std::string& log;
+};
+
+TEST_F(GraphTest, AResetTellsTheMapTypesAndTheGroundCache) {
+  GRAPH& g = Open();
+  std::string calls;
+  Owner types("types", calls), ground("ground", calls);
+  g.SetDeviceObjectOwners(&types, &ground);
+  g.SetGraphDetail(5);
+  EXPECT_EQ(calls, "types release;ground release;types restore;ground restore;");
+  g.SetDeviceObjectOwners(nullptr, nullptr);
+}
+
+TEST_F(GraphTest, HandingTheScreenToGdiPresentsUntilThePixelShows) {
+  gwtest::ManualClock clock;
+  params_.fullScreen = 1;
+  GRAPH& g = Open();
+  ASSERT_TRUE(g.IsFullScreen());
+  const uint64_t presents = plat::gfx::GetDeviceStats(g.GetDevice()).presents;
+  const uint32_t start = plat::TimeGetTime();
+  g.FlipToGDI();
+  // Nothing draws over the white probe pixel here: all eight tries are made.
+  EXPECT_EQ(plat::gfx::GetDeviceStats(g.GetDevice()).presents, presents + 8);
+  EXPECT_EQ(plat::TimeGetTime() - start, 9u * 150u);
+}
+
+TEST_F(GraphTest, HandingTheScreenToGdiInAWindowDoesNothing) {
+  GRAPH& g = Open();
+  const uint64_t presents = plat::gfx::GetDeviceStats(g.GetDevice()).presents;
+  g.FlipToGDI();
+  EXPECT_EQ(plat::gfx::GetDeviceStats(g.GetDevice()).presents, presents);
+}
+
+TEST_F(GraphTest, TextWhollyOffScreenIsNotDrawn) {
+  params_.screenWidth = 64;
+  params_.screenHeight = 32;
+  GRAPH& g = Open();
+  struct Case {
+    float x, y;
+    bool drawn;
+  };
+  // "WWW" in the 7 x 8 font: up to its width and 10 pixels beyond the left
+  // and top edges, and up to the right and bottom edges themselves.
+  for (Case c : {Case{2, 2, true}, Case{-31, 2, true}, Case{-32, 2, false}, Case{2, -18, true},
+                 Case{2, -19, false}, Case{64, 2, true}, Case{65, 2, false}, Case{2, 32, true}, Case{2, 33, false}}) {
+    g.PreTact();
+    const uint64_t draws = plat::gfx::GetDeviceStats(g.GetDevice()).drawCalls;
+    g.TextOut(c.x, c.y, "WWW", COLOR_WHITE);
+    EXPECT_EQ(plat::gfx::GetDeviceStats(g.GetDevice()).drawCalls > draws, c.drawn) << c.x << "," << c.y;
+    g.PostTact(0);
+  }
 }
 
 }  // namespace
