@@ -198,6 +198,7 @@ class GRAPH {
   bool LoadEffectFile(const char* file, bool last);
   bool LevelRequirementsHold(unsigned level) const;
   void ReleaseDeviceObjects();
+  void SetTargetValues(const D3DVIEWPORT9& viewport);
   void UpdateScaleOffset();
   bool Prepare2D(DWORD srcBlend, DWORD destBlend);
   HRESULT DrawQuad2D(const VECTOR2& a, const VECTOR2& b, uint32_t diffuse, uint32_t specular);

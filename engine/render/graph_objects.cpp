@@ -295,6 +295,24 @@ void GRAPH::SetViewPort(const VECTOR2& min, const VECTOR2& max) {
   projection.m[2][2] = 1 / (vp.MaxZ - vp.MinZ) / kDepthDivisor;
   projection.m[3][3] = 1;
   SetTransform(D3DTS_PROJECTION, &projection, nullptr);
+  if (IsLaterEdition()) SetTargetValues(vp);
+}
+
+// The later edition's effect reads back what is behind a sprite from the
+// frame target, which holds the screen at its own place: these values turn
+// a point's clip coordinates in the viewport into coordinates on the target.
+void GRAPH::SetTargetValues(const D3DVIEWPORT9& vp) {
+  if (!effect_ || vp.Width == 0 || vp.Height == 0) return;
+  const float tw = frameTarget_ ? float(frameTarget_->GetWidth()) : screenSize_.x;
+  const float th = frameTarget_ ? float(frameTarget_->GetHeight()) : screenSize_.y;
+  if (tw <= 0 || th <= 0) return;
+  const float vw = float(vp.Width), vh = float(vp.Height);
+  const D3DXVECTOR4 size{tw, th, 1, 1};
+  const D3DXVECTOR4 mul{0.5f * vw / tw, 0.5f * vh / th, 1, 1};
+  const D3DXVECTOR4 shift{(float(vp.X) + 0.5f * vw) / tw, (float(vp.Y) + 0.5f * vh) / th, 0, 0};
+  effect_->SetVector(effect_->GetParameterByName(nullptr, "TargetSize"), &size);
+  effect_->SetVector(effect_->GetParameterByName(nullptr, "TargetMul"), &mul);
+  effect_->SetVector(effect_->GetParameterByName(nullptr, "TargetShift"), &shift);
 }
 
 int GRAPH::IsInViewport(const VECTOR2& p) const {

@@ -143,6 +143,19 @@ TEST_F(GraphTest, TheLaterEditionFallsBackToItsOwnEffect) {
   EXPECT_EQ(log_.Count("Couldn't create the Effect"), 1);
   EXPECT_NE(g.GetEffect(), nullptr);
   EXPECT_TRUE(log_.Contains("MaxMemory=")) << log_.Text();
+  // The viewport's clip space mapped onto the frame target.
+  g.SetViewPort(VECTOR2(64, 48), VECTOR2(576, 432));
+  D3DXVECTOR4 size, mul, shift;
+  ID3DXEffect* fx = g.GetEffect();
+  ASSERT_EQ(fx->GetVector(fx->GetParameterByName(nullptr, "TargetSize"), &size), D3D_OK);
+  ASSERT_EQ(fx->GetVector(fx->GetParameterByName(nullptr, "TargetMul"), &mul), D3D_OK);
+  ASSERT_EQ(fx->GetVector(fx->GetParameterByName(nullptr, "TargetShift"), &shift), D3D_OK);
+  EXPECT_FLOAT_EQ(size.x, 640);
+  EXPECT_FLOAT_EQ(size.y, 480);
+  EXPECT_FLOAT_EQ(mul.x, 0.4f);
+  EXPECT_FLOAT_EQ(mul.y, 0.4f);
+  EXPECT_FLOAT_EQ(shift.x, 0.5f);
+  EXPECT_FLOAT_EQ(shift.y, 0.5f);
   graph_.reset();
   SetEdition(Edition::First);
 }
