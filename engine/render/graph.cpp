@@ -298,11 +298,11 @@ void GRAPH::PostTact(int present) {
     RECT source{LONG(viewportMin_.x), LONG(viewportMin_.y), LONG(viewportMax_.x), LONG(viewportMax_.y)};
     RECT dest = source;
     if (!IsFullScreen()) {
-      RECT windowRect{}, client{};
+      // The back buffer lies over the whole window, the picture goes to its client area.
+      RECT windowRect{};
       plat::GetWindowRect(window_, &windowRect);
       POINT origin{0, 0};
       plat::ClientToScreen(window_, &origin);
-      (void)client;
       const LONG dx = origin.x - windowRect.left, dy = origin.y - windowRect.top;
       dest = RECT{dest.left - dx, dest.top - dy, dest.right - dx, dest.bottom - dy};
     }

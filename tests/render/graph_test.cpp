@@ -314,14 +314,13 @@ TEST_F(GraphTest, AViewportSetBeforeTheDeviceIsOnlyStored) {
 
 TEST_F(GraphTest, TheDefaultViewportIsTheClientAreaWithinTheWindow) {
   GRAPH& g = Open();
-  RECT w{}, c{};
+  RECT w{};
   plat::GetWindowRect(window_, &w);
   POINT origin{0, 0};
   plat::ClientToScreen(window_, &origin);
   EXPECT_EQ(g.GetViewportLeft(), float(origin.x - w.left));
   EXPECT_EQ(g.GetViewportTop(), float(origin.y - w.top));
   EXPECT_NE(g.GetViewportTop(), 0.0f);
-  (void)c;
 }
 
 // ---- frames --------------------------------------------------------------------------------
