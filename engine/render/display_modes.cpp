@@ -37,7 +37,7 @@ void ADAPTER_INFO::Fill(int index, IDirect3D9* d3d, const GRAPH_PARAMS& params) 
   d3d->GetAdapterIdentifier(UINT(index), 0, &id);
   d3d->GetAdapterDisplayMode(UINT(index), &desktop);
   std::memset(name, 0, sizeof name);
-  std::strncpy(name, id.Description, kAdapterNameChars);
+  std::memcpy(name, id.Description, strnlen(id.Description, kAdapterNameChars));
   if (ErrorLog) ErrorLog->Log(" %s", name);
   desktopFormat = desktop.Format;
   modeCount = 0;

@@ -385,7 +385,7 @@ void GRAPH::SetFont(const STRING& face, int width, int height) {
   lf.lfQuality = ANTIALIASED_QUALITY;
   lf.lfPitchAndFamily = FIXED_PITCH;
   // Face names longer than the record holds are cut.
-  std::strncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  std::memcpy(lf.lfFaceName, face.c_str(), strnlen(face.c_str(), LF_FACESIZE - 1));
   HRESULT hr = D3DXCreateFontIndirect(device_, &lf, &font_);
   if (FAILED(hr)) {
     font_ = nullptr;

@@ -387,6 +387,18 @@ TEST_F(GraphTest, ScreenSizesResetOnlyWhenTheyChange) {
   g.PostTact(1);
 }
 
+TEST_F(GraphTest, AFullScreenResetTakesSixteenBitsBelowMedium) {
+  params_.fullScreen = 1;
+  GRAPH& g = Open();
+  EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"));
+  g.SetGraphDetail(3);
+  EXPECT_TRUE(log_.Contains("Selected display mode 640x480 R5G6B5 desktop R5G6B5 zbuffer D16\r\n")) << log_.Text();
+  g.SetGraphDetail(5);
+  EXPECT_EQ(log_.Count("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"), 2);
+  g.SetShadows(0);  // without shadows the smaller depth buffer serves
+  EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D16\r\n"));
+}
+
 TEST_F(GraphTest, DrawPrimitiveUPCountsPrimitivesFromVertices) {
   GRAPH& g = Open();
   g.PreTact();
