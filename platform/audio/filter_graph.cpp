@@ -14,6 +14,29 @@ HRESULT FilterGraph::QueryInterface(MediaInterface, FilterGraph** out) {
   return S_OK;
 }
 
+HRESULT FilterGraph::WaitForCompletion(LONG, LONG* eventCode) {
+  if (!eventCode) return E_POINTER;
+  LONGLONG at = 0, stop = 0;
+  if (FAILED(GetCurrentPosition(&at)) || FAILED(GetStopPosition(&stop)) || at < stop) return E_ABORT;
+  *eventCode = EC_COMPLETE;
+  return S_OK;
+}
+
+HRESULT FilterGraph::put_Owner(HWND owner) {
+  videoOwner_ = owner;
+  return S_OK;
+}
+
+HRESULT FilterGraph::put_WindowStyle(LONG style) {
+  videoStyle_ = style;
+  return S_OK;
+}
+
+HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height) {
+  videoPosition_ = RECT{left, top, left + width, top + height};
+  return S_OK;
+}
+
 HRESULT CreateFilterGraph(FilterGraph** out) {
   if (!out) return E_POINTER;
   *out = AudioBackend() == "null" ? MakeNullGraph() : MakeGstGraph();

@@ -36,7 +36,10 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 namespace plat {
 
 // What the engine asks a graph for.
-enum class MediaInterface { MediaControl, MediaSeeking, BasicAudio };
+enum class MediaInterface { MediaControl, MediaSeeking, BasicAudio, MediaEvent, VideoWindow };
+
+// Media event codes.
+constexpr LONG EC_COMPLETE = 1;
 
 class FilterGraph {
  public:
@@ -71,11 +74,28 @@ class FilterGraph {
   virtual HRESULT get_Volume(LONG* volume) = 0;
   virtual HRESULT put_Volume(LONG volume) = 0;
 
+  // Media event: EC_COMPLETE in eventCode once the graph has played to its
+  // stop position; E_ABORT while it has not (the time-out is not waited:
+  // nothing here blocks the frame).
+  virtual HRESULT WaitForCompletion(LONG timeoutMs, LONG* eventCode);
+
+  // Video window: the window whose client area shows the video, its style
+  // and its place in the owner's client area.
+  virtual HRESULT put_Owner(HWND owner);
+  virtual HRESULT put_WindowStyle(LONG style);
+  virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height);
+  HWND GetVideoOwner() const { return videoOwner_; }
+  LONG GetVideoStyle() const { return videoStyle_; }
+  RECT GetVideoPosition() const { return videoPosition_; }
+
  protected:
   FilterGraph() = default;
 
  private:
   ULONG refs_ = 1;
+  HWND videoOwner_ = nullptr;
+  LONG videoStyle_ = 0;
+  RECT videoPosition_{};
 };
 
 // Creates an empty graph on the chosen backend; REGDB_E_CLASSNOTREG when the

@@ -79,6 +79,9 @@ struct MediaScript {
   bool renderable = true;
   bool hasAudio = true;
   LONGLONG duration = 10 * 10000000LL;
+  // When not 0, the media event reports the end (EC_COMPLETE) at this poll
+  // of WaitForCompletion, whatever the position; else at the stop position.
+  int completeOnPoll = 0;
 };
 void ScriptMedia(std::string_view fileName, const MediaScript& script);
 

@@ -116,6 +116,14 @@ class NullGraph final : public FilterGraph {
     return S_OK;
   }
 
+  HRESULT WaitForCompletion(LONG timeoutMs, LONG* eventCode) override {
+    if (!rendered_ || script_.completeOnPoll == 0) return FilterGraph::WaitForCompletion(timeoutMs, eventCode);
+    if (!eventCode) return E_POINTER;
+    if (++polls_ < script_.completeOnPoll) return E_ABORT;
+    *eventCode = EC_COMPLETE;
+    return S_OK;
+  }
+
   nullaudio::GraphInfo Info() {
     Advance();
     nullaudio::GraphInfo info;
@@ -152,6 +160,7 @@ class NullGraph final : public FilterGraph {
   LONGLONG stop_ = 0;
   LONG volume_ = 0;
   int runs_ = 0;
+  int polls_ = 0;
   uint32_t last_ = TimeGetTime();
 };
 

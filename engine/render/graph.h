@@ -1,0 +1,276 @@
+// GRAPH: the engine's one renderer. A Direct3D-9-shaped device on one display
+// adapter, in a window or full screen, with everything rebuilt at a device
+// reset: the effect's handles, the render targets, the viewport and its
+// projection, the default states. It begins, ends and presents frames, keeps
+// the detail level, and draws the two-dimensional primitives and the debug
+// text of the editor's overlay. Every module that draws reaches it through
+// GlobalGraph.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
+#include "engine/render/color.h"
+#include "engine/render/graph_params.h"
+#include "engine/render/movie.h"
+#include "engine/render/texture.h"
+#include "platform/gfx/d3dx9.h"
+#include "platform/base/wintypes.h"
+
+class DLG_COMBO;
+class DLG_CHECK;
+
+// What owns device objects beside the renderer (the map's sprite types, the
+// spatial index's ground cache): told to let them go before a device reset
+// and to make them again after the renderer's own objects are made.
+class DEVICE_OBJECT_OWNER {
+ public:
+  virtual ~DEVICE_OBJECT_OWNER() = default;
+  virtual void ReleaseDeviceObjects() = 0;
+  virtual void RestoreDeviceObjects() = 0;
+};
+
+// The named detail levels.
+enum : unsigned { DETAIL_LOWEST = 0, DETAIL_LOW = 3, DETAIL_MEDIUM = 5, DETAIL_HIGH = 8, DETAIL_HIGHEST = 9 };
+
+class GRAPH {
+ public:
+  // Status bits.
+  static constexpr uint32_t STATUS_GDI = 1u << 0;
+  static constexpr uint32_t STATUS_COLOR32 = 1u << 1;
+  static constexpr uint32_t STATUS_AGP = 1u << 2;
+  static constexpr uint32_t STATUS_SOFTWARE_VERTEX = 1u << 4;
+  static constexpr uint32_t STATUS_TRIPLE_BUFFER = 1u << 5;
+  static constexpr uint32_t STATUS_FULL_SCREEN = 1u << 6;
+  static constexpr uint32_t STATUS_VSYNC = 1u << 7;
+  static constexpr uint32_t STATUS_WINDOW_VIEWPORT = 1u << 8;
+  static constexpr uint32_t STATUS_DOTPRODUCT3 = 1u << 9;
+  static constexpr uint32_t STATUS_MODULATE2X = 1u << 10;
+  static constexpr uint32_t STATUS_COLORWRITEENABLE = 1u << 11;
+  static constexpr uint32_t STATUS_FAST_READBACK = 1u << 12;
+  static constexpr uint32_t STATUS_STENCIL_TWO_SIDED = 1u << 13;
+  static constexpr uint32_t STATUS_FULL_COLOUR_FRAMES = 1u << 14;
+  static constexpr uint32_t STATUS_WIREFRAME = 1u << 15;
+  // Render options and frame flags.
+  static constexpr uint32_t OPTION_SHADOWS = 1u << 0;
+  static constexpr uint32_t OPTION_LIGHTS = 1u << 1;
+  static constexpr uint32_t FRAME_SCENE_OPEN = 1u << 0;
+  static constexpr uint32_t FRAME_SCALED = 1u << 1;
+
+  static constexpr int kMaxAdapters = 8;
+  static constexpr int kEffectSlots = 16;
+
+  // PreTact's answers.
+  static constexpr int PRETACT_OK = 0;
+  static constexpr int PRETACT_LOST = 1;
+  static constexpr int PRETACT_FAILED = 3;
+  static constexpr int PRETACT_NO_SCENE = 4;
+
+  explicit GRAPH(GRAPH_PARAMS& params);
+  virtual ~GRAPH();
+  GRAPH(const GRAPH&) = delete;
+  GRAPH& operator=(const GRAPH&) = delete;
+
+  // ---- device ----
+  int Init(HWND window);
+  void Reset();
+  int PreTact();
+  void PostTact(int present);
+  void FlipToGDI();
+  HDC GetBackBufferDC();
+  int CheckDepthStencilMatch(D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat);
+  void SetScale(const VECTOR3& scale);
+  void SetScreenSize(int width, int height);
+  void ReloadPalettes();
+  void FlushTextures(int fullColour);
+  void Error(unsigned kind, const char* text, int number) const;
+  // The map's sprite types and the ground cache, when they exist.
+  void SetDeviceObjectOwners(DEVICE_OBJECT_OWNER* mapTypes, DEVICE_OBJECT_OWNER* groundCache);
+
+  // ---- start dialog ----
+  void FillDisplayModes(DLG_COMBO* adapterCombo, DLG_COMBO* modeCombo, DLG_CHECK* fullScreenCheck);
+
+  // ---- device objects, detail levels, viewport ----
+  void CreateDeviceObjects();
+  int SetGraphDetail(unsigned level);
+  unsigned GetGraphDetail() const { return detail_; }
+  void SetShadows(int on);
+  void SetLights(int on);
+  bool IsShadowsOn() const { return (options_ & OPTION_SHADOWS) != 0; }
+  bool IsLightsOn() const { return (options_ & OPTION_LIGHTS) != 0; }
+  void SetViewPort(const VECTOR2& min, const VECTOR2& max);
+  const VECTOR2& GetViewportMin() const { return viewportMin_; }
+  const VECTOR2& GetViewportMax() const { return viewportMax_; }
+  float GetViewportLeft() const { return viewportMin_.x; }
+  float GetViewportTop() const { return viewportMin_.y; }
+  float GetViewportRight() const { return viewportMax_.x; }
+  float GetViewportBottom() const { return viewportMax_.y; }
+  int IsInViewport(const VECTOR2& p) const;
+  int IsInViewportXY(float x, float y) const;
+  float GetDepthAt(const VECTOR2& p) const;
+  void SetTransform(D3DTRANSFORMSTATETYPE type, const D3DMATRIX* matrix, const GAMMA* gamma);
+  void Clear(COLOR colour);
+  void SetDefaultStates();
+  void SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, unsigned stride, int vertexCount);
+  D3DFORMAT GetBuildedPixelFormat() const { return buildedFormat_; }
+  bool IsFastReadback() const { return (status_ & STATUS_FAST_READBACK) != 0; }
+  ID3DXEffect* GetEffect() const { return effect_; }
+  TEXTURE* GetFrameTarget() const { return frameTarget_; }
+  TEXTURE* GetLightSpot() const { return lightSpot_; }
+  TEXTURE* GetEffectTexture() const { return effectTexture_; }
+  IDirect3DSurface9* GetBackBuffer() const { return backBuffer_; }
+  IDirect3DSurface9* GetDepthSurface() const { return depthSurface_; }
+  IDirect3DSurface9* GetScreenCopy() const { return screenCopy_; }
+  D3DFORMAT GetDepthFormat() const { return depthFormat_; }
+  D3DXHANDLE GetEffectHandle(int index) const { return handles_[index]; }
+
+  // ---- debug font and text ----
+  void SetFont(const STRING& face, int width, int height);
+  void TextOut(float x, float y, const char* text, COLOR colour);
+  void DrawTextAt(float x, float y, const STRING& text, COLOR colour);
+
+  // ---- two-dimensional drawing ----
+  HRESULT PutPixel(const VECTOR2& p, COLOR c);
+  HRESULT PutPixelXY(int x, int y, COLOR c);
+  HRESULT PutPixelAlpha(float x, float y, COLOR c, int alpha);
+  HRESULT DrawBigPixel(const VECTOR2& p, COLOR c);
+  HRESULT DrawLine(const VECTOR2& a, const VECTOR2& b, COLOR c);
+  HRESULT DrawLineXY(float x1, float y1, float x2, float y2, COLOR c);
+  HRESULT DarkenLine(float x1, float y1, float x2, float y2, uint32_t colour);
+  HRESULT BrightenLine(float x1, float y1, float x2, float y2, uint32_t colour);
+  void DrawRect(const VECTOR2& a, const VECTOR2& b, COLOR c);
+  HRESULT FillRect(const VECTOR2& a, const VECTOR2& b, COLOR c);
+  HRESULT DarkenRect(const VECTOR2& a, const VECTOR2& b, uint32_t colour);
+  HRESULT BrightenRect(const VECTOR2& a, const VECTOR2& b, uint32_t colour);
+  void DrawCircle(const VECTOR2& centre, float radius, COLOR c);
+  void DrawLineAA(float x1, float y1, float x2, float y2, COLOR c);
+  void DrawTextAtPoint(const VECTOR2& p, const char* text, COLOR c);
+  void DrawStringAt(const VECTOR2& p, const STRING& s, COLOR c);
+  void DrawChar(const VECTOR2& p, char ch, COLOR c);
+  void Printf(const VECTOR2& p, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void PrintfXY(float x, float y, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  void SetBlend(DWORD src, DWORD dest);
+
+  // ---- accessors ----
+  IDirect3DDevice9* GetDevice() const { return device_; }
+  IDirect3D9* GetDirect3D() const { return d3d_; }
+  HWND GetWindow() const { return window_; }
+  float GetScreenX() const { return screenSize_.x; }
+  float GetScreenY() const { return screenSize_.y; }
+  const VECTOR2& GetScreenSize() const { return screenSize_; }
+  int GetBytesPerPixel() const { return (status_ & STATUS_COLOR32) ? 4 : 2; }
+  bool IsFullScreen() const { return (status_ & STATUS_FULL_SCREEN) != 0; }
+  bool IsGDIMode() const { return (status_ & STATUS_GDI) != 0; }
+  bool IsWireframe() const { return (status_ & STATUS_WIREFRAME) != 0; }
+  bool IsSoftwareVertexProcessing() const { return (status_ & STATUS_SOFTWARE_VERTEX) != 0; }
+  bool IsFullColourFrames() const { return (status_ & STATUS_FULL_COLOUR_FRAMES) != 0; }
+  uint32_t GetStatus() const { return status_; }
+  uint32_t GetVertexShaderVersion() const { return vertexShader_; }
+  uint32_t GetPixelShaderVersion() const { return pixelShader_; }
+  const VECTOR3& GetScale() const { return scale_; }
+  const VECTOR2& GetScaleOffset() const { return scaleOffset_; }
+  bool IsScaled() const { return (frameFlags_ & FRAME_SCALED) != 0; }
+  bool IsSceneOpen() const { return (frameFlags_ & FRAME_SCENE_OPEN) != 0; }
+  GAMMA GetGamma() const { return gamma_; }
+  uint32_t TestEnvironment(uint32_t mask) const { return environment_ & mask; }
+  float GetWindSpeed() const { return windSpeed_; }
+  DIRECTION GetWindDirection() const { return windDirection_; }
+  const VECTOR2& GetWind() const { return wind_; }
+  int IsMoviePlaying() { return movie_.IsPlaying(); }
+  void StopMovie() { movie_.Stop(); }
+  MOVIE& GetMovie() { return movie_; }
+  int GetAdapterCount() const { return adapterCount_; }
+  const ADAPTER_INFO& GetAdapter(int index) const { return adapters_[index]; }
+  int GetSelectedAdapter() const { return selectedAdapter_; }
+  const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return present_; }
+  ID3DXFont* GetDebugFont() const { return font_; }
+  const VECTOR2& GetFontSize() const { return fontSize_; }
+
+  // The start times of the screen effects (0: not running); the frame's
+  // effects set them.
+  uint32_t effectStart[kEffectSlots] = {};
+
+ private:
+  bool LoadEffect();
+  bool LoadEffectFile(const char* file, bool last);
+  bool LevelRequirementsHold(unsigned level) const;
+  void ReleaseDeviceObjects();
+  void SetTargetValues(const D3DVIEWPORT9& viewport);
+  void UpdateScaleOffset();
+  bool Prepare2D(DWORD srcBlend, DWORD destBlend);
+  HRESULT DrawQuad2D(const VECTOR2& a, const VECTOR2& b, uint32_t diffuse, uint32_t specular);
+  void PrintArgs(float x, float y, const char* format, va_list args);
+
+  D3DPRESENT_PARAMETERS present_{};
+  uint32_t status_ = 0;
+  uint32_t pixelShader_ = 0;
+  uint32_t vertexShader_ = 0;
+  int maxStreams_ = 0;
+  int maxLights_ = 0;
+  uint32_t options_ = OPTION_SHADOWS | OPTION_LIGHTS;
+  unsigned detail_ = DETAIL_HIGH;
+  uint32_t frameFlags_ = 0;
+  VECTOR2 screenSize_;
+  VECTOR2 viewportMin_;
+  VECTOR2 viewportMax_;
+  VECTOR3 scale_{1, 1, 1};
+  VECTOR2 scaleOffset_;
+  int adapterCount_ = 0;
+  ADAPTER_INFO adapters_[kMaxAdapters];
+  int selectedAdapter_ = 0;
+  GAMMA gamma_;
+  uint32_t environment_ = 0;
+  MOVIE movie_;
+  HWND window_ = nullptr;
+  D3DFORMAT depthFormat_ = D3DFMT_UNKNOWN;
+  D3DFORMAT backBufferFormat_ = D3DFMT_UNKNOWN;
+  D3DFORMAT displayFormat_ = D3DFMT_UNKNOWN;
+  D3DFORMAT buildedFormat_ = D3DFMT_UNKNOWN;
+  TEXTURE* lightSpot_ = nullptr;
+  TEXTURE* effectTexture_ = nullptr;
+  TEXTURE* frameTarget_ = nullptr;
+  IDirect3DSurface9* depthSurface_ = nullptr;
+  IDirect3DSurface9* currentTarget_ = nullptr;
+  IDirect3DSurface9* backBuffer_ = nullptr;
+  IDirect3DSurface9* screenCopy_ = nullptr;
+  IDirect3DDevice9* device_ = nullptr;
+  IDirect3D9* d3d_ = nullptr;
+  ID3DXEffect* effect_ = nullptr;
+  D3DXHANDLE handles_[16] = {};
+  ID3DXFont* font_ = nullptr;
+  STRING fontFace_;
+  VECTOR2 fontSize_;
+  uint8_t stencilCounter_ = 0;
+  DIRECTION windDirection_;
+  float windSpeed_ = 0;
+  VECTOR2 wind_;
+  int lightFill_ = 0;
+  bool detailChecked_ = false;  // SetGraphDetail has tested the device once
+  DEVICE_OBJECT_OWNER* mapTypes_ = nullptr;
+  DEVICE_OBJECT_OWNER* groundCache_ = nullptr;
+};
+
+// Indices into the effect's handles, in the order they are looked up.
+enum EffectHandle {
+  FX_DRAW_LIGHT,
+  FX_DRAW_BACK_WITH_Z,
+  FX_DRAW_VOLUME_FOG,
+  FX_DRAW_OBJECT_WITHOUT_SHADER,
+  FX_DRAW_OBJECT,
+  FX_DRAW_OBJECT_WITH_Z,
+  FX_RENDER_TARGET_TEXTURE,
+  FX_LIGHT_COLOR,
+  FX_Z_COEFF,
+  FX_TEX_SHIFT,
+  FX_TEX_SIZE,
+  FX_DIFFUSE,
+  FX_SPECULAR,
+  FX_WORLD_VIEW,
+  FX_VIEW,
+  FX_PROJECTION,
+};
+
+extern GRAPH* GlobalGraph;

@@ -1,0 +1,186 @@
+#include "tools/graph_check/graph_check_tool.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/ini_file.h"
+#include "engine/render/format_names.h"
+#include "engine/render/graph.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/gfx_backend.h"
+#include "platform/win/window.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
+    "  Opens the renderer as the editor's start-up does and draws one frame of\n"
+    "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
+    "  --offscreen      draw without a display (the default)\n"
+    "  --window         draw in a window of the window layer\n"
+    "  --settings FILE  an ini file; section [graph]: ScreenX, ScreenY, BPP,\n"
+    "                   FullScreen, VSync, VertexSoftware, GraphDetail, Font,\n"
+    "                   FontSizeX, FontSizeY (the editor's defaults otherwise)\n"
+    "  --detail N       the detail level, 0 to 10 (over the settings file)\n"
+    "  --data DIR       the data folder holding vid\\pseudo3d.fx (default: .)\n"
+    "  --out FILE       the screenshot (default graph-check.bmp)\n"
+    "  --help           this text\n";
+
+struct Options {
+  bool window = false;
+  std::string settings;
+  int detail = -1;
+  std::string data = ".";
+  std::string out = "graph-check.bmp";
+};
+
+bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE* err, bool& done) {
+  done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    std::string number;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, out);
+      done = true;
+      return true;
+    } else if (a == "--offscreen") {
+      o.window = false;
+    } else if (a == "--window") {
+      o.window = true;
+    } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : false) {
+    } else if (a == "--detail" && value(number)) {
+      o.detail = std::atoi(number.c_str());
+    } else {
+      std::fprintf(err, "graph-check: unknown or incomplete option '%s'\n%s", a.c_str(), kUsage);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ListAdapters(const GRAPH& g, FILE* out) {
+  for (int i = 0; i < g.GetAdapterCount(); ++i) {
+    const ADAPTER_INFO& a = g.GetAdapter(i);
+    std::fprintf(out, "adapter %i: %s (desktop %s)\n", i, a.name, FormatName(a.desktopFormat).c_str());
+    for (int m = 0; m < a.modeCount; ++m)
+      std::fprintf(out, "  mode %i: %s %s\n", m, a.GetModeText(m).c_str(), FormatName(a.modeFormat[m]).c_str());
+  }
+}
+
+// A frame of every kind of primitive and a line of text.
+void DrawFrame(GRAPH& g) {
+  const float w = g.GetScreenX(), h = g.GetScreenY();
+  g.Clear(COLOR(0, 0, 64));
+  g.FillRect(VECTOR2(w * 0.55f, h * 0.1f), VECTOR2(w * 0.95f, h * 0.45f), COLOR_GREY);
+  g.DrawRect(VECTOR2(w * 0.05f, h * 0.1f), VECTOR2(w * 0.45f, h * 0.45f), COLOR_WHITE);
+  g.FillRect(VECTOR2(w * 0.1f, h * 0.15f), VECTOR2(w * 0.3f, h * 0.35f), COLOR_RED);
+  g.FillRect(VECTOR2(w * 0.2f, h * 0.25f), VECTOR2(w * 0.4f, h * 0.42f), COLOR(128, 0, 255, 0));
+  g.DarkenRect(VECTOR2(w * 0.6f, h * 0.15f), VECTOR2(w * 0.7f, h * 0.4f), 0x00C0C0C0u);
+  g.BrightenRect(VECTOR2(w * 0.75f, h * 0.15f), VECTOR2(w * 0.9f, h * 0.4f), 0x00808080u);
+  for (int i = 0; i < 16; ++i) g.DrawLineXY(w * 0.05f, h * 0.55f + float(i) * 3, w * 0.45f, h * 0.6f + float(i) * 5, COLOR(255, 16 * i, 255 - 16 * i, 0));
+  g.DrawLineAA(w * 0.5f, h * 0.55f, w * 0.95f, h * 0.7f, COLOR_WHITE);
+  g.DrawCircle(VECTOR2(w * 0.75f, h * 0.8f), h * 0.1f, COLOR_YELLOW);
+  g.DrawBigPixel(VECTOR2(w * 0.75f, h * 0.8f), COLOR_LIGHT_RED);
+  g.PrintfXY(w * 0.05f, h * 0.88f, "graph-check: detail %u, %.0f x %.0f", g.GetGraphDetail(), double(w), double(h));
+}
+
+}  // namespace
+
+int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
+  Options o;
+  bool done = false;
+  if (!ParseOptions(argc, argv, o, out, err, done)) return 1;
+  if (done) return 0;
+
+  GRAPH_PARAMS params;
+  params.fullScreen = 0;
+  params.bitsPerPixel = 32;
+  int detail = 10;
+  STRING font("Arial");
+  int fontX = 0, fontY = 8;
+  if (!o.settings.empty()) {
+    if (access(o.settings.c_str(), R_OK) != 0) {
+      std::fprintf(err, "graph-check: cannot read the settings file %s\n", o.settings.c_str());
+      return 1;
+    }
+    INI_FILE ini(o.settings.c_str());
+    params.screenWidth = ini.IniGetInt("graph", "ScreenX", params.screenWidth);
+    params.screenHeight = ini.IniGetInt("graph", "ScreenY", params.screenHeight);
+    params.bitsPerPixel = ini.IniGetInt("graph", "BPP", params.bitsPerPixel);
+    params.fullScreen = ini.IniGetInt("graph", "FullScreen", params.fullScreen);
+    if (ini.IniGetInt("graph", "VSync", 1)) params.flags |= GRAPH_PARAM_VSYNC;
+    if (ini.IniGetInt("graph", "VertexSoftware", 0)) params.flags |= GRAPH_PARAM_SOFTWARE_VERTEX;
+    detail = ini.IniGetInt("graph", "GraphDetail", detail);
+    font = ini.IniGetString("graph", "Font", font);
+    fontX = ini.IniGetInt("graph", "FontSizeX", fontX);
+    fontY = ini.IniGetInt("graph", "FontSizeY", fontY);
+  }
+  if (o.detail >= 0) detail = o.detail;
+  const std::string startDir = plat::CurrentDir();
+  const std::string shot = o.out[0] == '/' ? o.out : startDir + "/" + o.out;
+  if (chdir(o.data.c_str()) != 0) {
+    std::fprintf(err, "graph-check: no data folder %s\n", o.data.c_str());
+    return 1;
+  }
+
+  plat::gfx::UseBackend(o.window ? plat::gfx::Backend::Window : plat::gfx::Backend::Offscreen);
+  if (!plat::StartWindowSystem(o.window ? "sdl" : "headless")) {
+    std::fprintf(err, "graph-check: the window layer cannot start\n");
+    plat::SetCurrentDir(startDir);
+    return 1;
+  }
+  MYERROR* oldLog = ErrorLog;
+  ErrorLog = new MYERROR(fdopen(dup(fileno(err)), "w"));  // the renderer's log on the error stream
+  int result = 1;
+  {
+    HWND window = nullptr;
+    if (o.window) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = plat::DefWindowProc;
+      wc.lpszClassName = "GraphCheck";
+      plat::RegisterClass(wc);
+      RECT r{0, 0, params.screenWidth, params.screenHeight};
+      plat::AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, false, 0);
+      window = plat::CreateWindowEx(0, "GraphCheck", "graph-check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+    }
+    auto graph = std::make_unique<GRAPH>(params);
+    ListAdapters(*graph, out);
+    if (graph->Init(window) == 0) {
+      graph->SetGraphDetail(unsigned(detail));
+      graph->SetFont(font, fontX, fontY);
+      if (graph->PreTact() == 0) {
+        DrawFrame(*graph);
+        graph->PostTact(1);
+        HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), D3DXIFF_BMP, graph->GetBackBuffer(), nullptr, nullptr);
+        if (SUCCEEDED(hr)) {
+          std::fprintf(out, "wrote %s (detail %u)\n", shot.c_str(), graph->GetGraphDetail());
+          result = 0;
+        } else {
+          std::fprintf(err, "graph-check: cannot write %s\n", shot.c_str());
+        }
+      } else {
+        std::fprintf(err, "graph-check: no frame could begin\n");
+      }
+    } else {
+      std::fprintf(err, "graph-check: the renderer did not open (see the log above)\n");
+    }
+    graph.reset();
+    if (window) plat::DestroyWindow(window);
+  }
+  delete ErrorLog;
+  ErrorLog = oldLog;
+  plat::StopWindowSystem();
+  plat::SetCurrentDir(startDir);
+  return result;
+}
