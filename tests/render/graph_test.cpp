@@ -49,7 +49,8 @@ TEST_F(GraphTest, OpensOnTheDefaultDeviceAndLogsWhatItChose) {
   EXPECT_TRUE(g.IsShadowsOn());
   EXPECT_EQ(g.GetWindDirection(), DIRECTION(220));
   graph_.reset();
-  EXPECT_TRUE(log_.Contains("d3dDevice release 0\r\n"));
+  // The back buffer is released after the device and still holds it then.
+  EXPECT_TRUE(log_.Contains("d3dDevice release 1\r\n"));
   EXPECT_TRUE(log_.Contains("d3d release 0\r\n"));
 }
 
