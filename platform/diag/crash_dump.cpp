@@ -24,7 +24,38 @@ constexpr size_t kPathBytes = 4096;
 char g_Program[kPathBytes];
 size_t g_ProgramLength = 0;
 struct utsname g_System;
+// Where the command line and the environment begin (at the top of the main
+// thread's stack): the stack copy stops below them, since they can hold
+// passwords and keys that a dump passed on for examination must not carry.
+uint64_t g_ArgStart = 0;
 bool g_Prepared = false;
+
+// Field 48 of "/proc/self/stat", arg_start; 0 when it cannot be read.
+uint64_t ReadArgStart() {
+  static char s_Stat[4096];
+  int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = read(fd, s_Stat, sizeof s_Stat - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  s_Stat[n] = 0;
+  // The program name (field 2) may hold spaces and parentheses: the fields
+  // after it start behind its last ')'.
+  const char* p = nullptr;
+  for (const char* q = s_Stat; *q; ++q)
+    if (*q == ')') p = q + 1;
+  if (!p) return 0;
+  for (int field = 3; *p; ++field) {
+    while (*p == ' ') ++p;
+    if (field == 48) {
+      uint64_t v = 0;
+      for (; *p >= '0' && *p <= '9'; ++p) v = v * 10 + static_cast<uint64_t>(*p - '0');
+      return v;
+    }
+    while (*p && *p != ' ') ++p;
+  }
+  return 0;
+}
 
 size_t TextLength(const char* s) {
   size_t n = 0;
@@ -445,8 +476,9 @@ void WriteModules(uint64_t sp, StackRange& stack) {
   g_Out.Patch(countAt, count, 4);
 }
 
-void WriteStack(const StackRange& stack) {
+void WriteStack(StackRange stack) {
   BeginSection(CrashSection::Stack);
+  if (g_ArgStart > stack.from && g_ArgStart < stack.to) stack.to = g_ArgStart;
   uint64_t size = stack.to - stack.from;
   if (size > kCrashDumpMaxStackBytes) size = kCrashDumpMaxStackBytes;
   g_Out.U64(stack.from);
@@ -469,13 +501,15 @@ void PrepareCrashDumpWriter() {
   g_ProgramLength = n > 0 ? static_cast<size_t>(n) : 0;
   g_Program[g_ProgramLength] = 0;
   if (uname(&g_System) != 0) std::memset(&g_System, 0, sizeof g_System);
+  g_ArgStart = ReadArgStart();
   g_Prepared = true;
 }
 
 int CreateDumpFile(const char* path, LONG* systemError) {
   int fd;
   do {
-    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Only the user may read it: it holds memory of the process.
+    fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (systemError) *systemError = fd < 0 ? SystemErrorFromErrno(errno) : ERROR_SUCCESS;
   return fd;

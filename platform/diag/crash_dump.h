@@ -35,6 +35,8 @@
 //   Section 4, stack memory:
 //     u64 address of the first byte, then the bytes from the stack pointer up
 //     to the top of its stack (at most 256 KiB) to the end of the section.
+//     The command line and the environment at the top of the main thread's
+//     stack are left out.
 //   Section 5, frames:
 //     u32 count F (at most 512), u32 reserved 0, F x u64 addresses, innermost
 //     first: the faulting instruction, then return addresses.
@@ -90,7 +92,8 @@ const char* CrashRegisterName(uint32_t machine, uint32_t index);
 // Fatal-signal users call it when they install their filter.
 void PrepareCrashDumpWriter();
 
-// Creates (or truncates) the dump file for writing, create-always. The
+// Creates (or truncates) the dump file for writing, create-always, readable
+// by the user alone. The
 // descriptor, or -1 with the system error code in *systemError.
 int CreateDumpFile(const char* path, LONG* systemError);
 void CloseDumpFile(int fd);

@@ -1,5 +1,6 @@
 #include "platform/diag/crash_dump_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/diag/crash_dump.h"
@@ -8,15 +9,18 @@ namespace plat {
 namespace {
 
 // A cursor over one range of the dump; a read past its end fails and says
-// where (as an offset into the whole file).
+// where (as an offset into the whole file). A failure names the start of the
+// last field read, the one found wrong.
 class Cursor {
  public:
   Cursor(std::string_view bytes, uint64_t base, std::string& error) : bytes_(bytes), base_(base), error_(error) {}
 
   size_t left() const { return bytes_.size() - pos_; }
   uint64_t offset() const { return base_ + pos_; }
-  bool Fail(const std::string& what) {
-    if (error_.empty()) error_ = "at byte " + std::to_string(offset()) + ": " + what;
+  bool Fail(const std::string& what) { return FailAt(base_ + last_, what); }
+  // For a count checked after the fields that follow it.
+  bool FailAt(uint64_t at, const std::string& what) {
+    if (error_.empty()) error_ = "at byte " + std::to_string(at) + ": " + what;
     return false;
   }
   bool U32(uint32_t& v, const char* what) {
@@ -27,6 +31,7 @@ class Cursor {
   }
   bool U64(uint64_t& v, const char* what) { return Little(8, v, what); }
   bool Bytes(size_t n, std::string& out, const char* what) {
+    last_ = pos_;
     if (n > left()) return Fail(std::string(what) + " of " + std::to_string(n) + " bytes runs past its end");
     out.assign(bytes_.substr(pos_, n));
     pos_ += n;
@@ -44,6 +49,7 @@ class Cursor {
 
  private:
   bool Little(int n, uint64_t& v, const char* what) {
+    last_ = pos_;
     if (static_cast<size_t>(n) > left()) return Fail(std::string(what) + " runs past its end");
     v = 0;
     for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes_[pos_ + static_cast<size_t>(i)]);
@@ -53,6 +59,7 @@ class Cursor {
 
   std::string_view bytes_;
   size_t pos_ = 0;
+  size_t last_ = 0;
   uint64_t base_;
   std::string& error_;
 };
@@ -68,21 +75,24 @@ bool ReadSystem(Cursor& c, CrashDump& d) {
 bool ReadException(Cursor& c, CrashDump& d) {
   uint32_t sig, code, reserved;
   if (!c.U32(sig, "signal") || !c.U32(code, "signal code") || !c.U32(d.exceptionCode, "exception code") ||
-      !c.U32(d.exceptionFlags, "exception flags") || !c.U64(d.exceptionAddress, "exception address") ||
-      !c.U32(d.numberParameters, "parameter count") || !c.U32(reserved, "reserved field"))
+      !c.U32(d.exceptionFlags, "exception flags") || !c.U64(d.exceptionAddress, "exception address"))
     return false;
+  uint64_t countAt = c.offset();
+  if (!c.U32(d.numberParameters, "parameter count") || !c.U32(reserved, "reserved field")) return false;
   d.signal = static_cast<int32_t>(sig);
   d.signalCode = static_cast<int32_t>(code);
-  if (d.numberParameters > 15) return c.Fail("parameter count " + std::to_string(d.numberParameters) + " above 15");
+  if (d.numberParameters > 15) return c.FailAt(countAt, "parameter count " + std::to_string(d.numberParameters) + " above 15");
   for (uint64_t& v : d.exceptionInformation)
     if (!c.U64(v, "exception parameter")) return false;
   return true;
 }
 
-// count u64 values, at most max of them, all inside what is left.
-bool ReadValues(Cursor& c, uint32_t count, uint32_t max, const char* what, std::vector<uint64_t>& out) {
+// count u64 values, at most max of them, all inside what is left; the count
+// was read at countAt.
+bool ReadValues(Cursor& c, uint64_t countAt, uint32_t count, uint32_t max, const char* what,
+                std::vector<uint64_t>& out) {
   if (count > max || count > c.left() / 8)
-    return c.Fail(std::string(what) + " count " + std::to_string(count) + " does not fit the section");
+    return c.FailAt(countAt, std::string(what) + " count " + std::to_string(count) + " does not fit the section");
   out.resize(count);
   for (uint64_t& v : out) c.U64(v, what);
   return true;
@@ -90,8 +100,10 @@ bool ReadValues(Cursor& c, uint32_t count, uint32_t max, const char* what, std::
 
 bool ReadRegisters(Cursor& c, CrashDump& d) {
   uint32_t count;
-  return c.U32(d.registerMachine, "machine") && c.U32(count, "register count") &&
-         ReadValues(c, count, kCrashDumpMaxRegisters, "register", d.registers);
+  if (!c.U32(d.registerMachine, "machine")) return false;
+  uint64_t countAt = c.offset();
+  return c.U32(count, "register count") &&
+         ReadValues(c, countAt, count, kCrashDumpMaxRegisters, "register", d.registers);
 }
 
 bool ReadStack(Cursor& c, CrashDump& d) {
@@ -103,17 +115,19 @@ bool ReadStack(Cursor& c, CrashDump& d) {
 
 bool ReadFrames(Cursor& c, CrashDump& d) {
   uint32_t count, reserved;
+  uint64_t countAt = c.offset();
   return c.U32(count, "frame count") && c.U32(reserved, "reserved field") &&
-         ReadValues(c, count, kCrashDumpMaxFrames, "frame", d.frames);
+         ReadValues(c, countAt, count, kCrashDumpMaxFrames, "frame", d.frames);
 }
 
 bool ReadModules(Cursor& c, CrashDump& d) {
   uint32_t count, reserved;
+  uint64_t countAt = c.offset();
   if (!c.U32(count, "module count") || !c.U32(reserved, "reserved field")) return false;
   // The smallest entry: base, size, build-id length and path length.
   constexpr size_t kSmallestEntry = 8 + 8 + 4 + 4;
   if (count > c.left() / kSmallestEntry)
-    return c.Fail("module count " + std::to_string(count) + " does not fit the section");
+    return c.FailAt(countAt, "module count " + std::to_string(count) + " does not fit the section");
   d.modules.resize(count);
   for (CrashDumpModule& m : d.modules) {
     uint32_t idLength;
@@ -141,12 +155,12 @@ bool ReadCrashDump(std::string_view bytes, CrashDump& dump, std::string& error) 
   if (!head.Bytes(4, magic, "magic")) return false;
   if (std::memcmp(magic.data(), kCrashDumpMagic, 4) != 0) return head.Fail("not a crash dump (no \"GWCD\")");
   uint32_t count, reserved;
-  if (!head.U32(dump.version, "version") || !head.U32(count, "section count") ||
-      !head.U32(reserved, "reserved field"))
-    return false;
+  if (!head.U32(dump.version, "version")) return false;
   if (dump.version != kCrashDumpVersion) return head.Fail("unknown version " + std::to_string(dump.version));
-  if (count > kCrashDumpMaxSections || count > head.left() / kCrashDumpEntryBytes)
+  if (!head.U32(count, "section count")) return false;
+  if (count > kCrashDumpMaxSections || count > (head.left() - std::min<size_t>(head.left(), 4)) / kCrashDumpEntryBytes)
     return head.Fail("section count " + std::to_string(count) + " does not fit the file");
+  if (!head.U32(reserved, "reserved field")) return false;
   uint64_t tableEnd = kCrashDumpHeaderBytes + static_cast<uint64_t>(count) * kCrashDumpEntryBytes;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t type, pad;

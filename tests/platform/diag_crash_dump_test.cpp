@@ -2,6 +2,7 @@
 // written in this process, and the fatal-signal handler in child processes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "platform/diag/safe_io.h"
 #include "platform/diag/symbols.h"
 #include "tests/support/temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -189,10 +192,10 @@ TEST(CrashDumpReader, DamagedDumpsFail) {
        },
        "program path of 1000 bytes"},
       {"short exception", [] { return Assemble({{2, Parts().exception.substr(0, 10)}}); }, "exception code"},
-      {"sixteen parameters", [] { return Assemble({{2, Patched(Parts().exception, 24, 16)}}); }, "above 15"},
+      {"sixteen parameters", [] { return Assemble({{2, Patched(Parts().exception, 24, 16)}}); }, "at byte 64: parameter count 16 above 15"},
       {"registers past the section", [] { return Assemble({{3, Patched(Parts().registers, 4, 22)}}); },
        "register count 22"},
-      {"frames past the section", [] { return Assemble({{5, Patched(Parts().frames, 0, 4)}}); }, "frame count 4"},
+      {"frames past the section", [] { return Assemble({{5, Patched(Parts().frames, 0, 4)}}); }, "at byte 40: frame count 4 does not fit"},
       {"frames above the limit",
        [] { return Assemble({{5, Patched(Parts().frames, 0, plat::kCrashDumpMaxFrames + 1)}}); }, "frame count"},
       {"modules past the section", [] { return Assemble({{6, Patched(Parts().modules, 0, 1000)}}); },
@@ -263,6 +266,13 @@ TEST(CrashDumpWriter, WritesWhatTheProcessHoldsAndTheReaderTakesIt) {
 #endif
   EXPECT_GT(d.stack.size(), 0u);
   EXPECT_LE(d.stack.size(), plat::kCrashDumpMaxStackBytes);
+  // The environment at the top of the stack, which can hold secrets, is left
+  // out; a variable set for this test lies there.
+  ASSERT_NE(environ[0], nullptr);
+  for (char** e = environ; *e; ++e) EXPECT_EQ(d.stack.find(*e), std::string::npos) << *e;
+  struct stat st {};
+  ASSERT_EQ(stat("here.dmp", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   // This program and the platform library, each with the build id of its
   // file: the symbols of both are used.
   std::unique_ptr<plat::Symbolizer> symbols = plat::Symbolizer::ForModules(d.modules);
