@@ -1,9 +1,38 @@
 #include "platform/diag/stack_walk.h"
 
-#include <execinfo.h>
 #include <ucontext.h>
+#include <unwind.h>
 
 namespace plat {
+namespace {
+
+// The unwinder is called directly rather than through backtrace(): a
+// sanitizer wraps backtrace() in a frame of its own, which would shift the
+// frames a caller asks to skip.
+struct Walk {
+  void** frames;
+  int capacity;
+  int count;
+};
+
+_Unwind_Reason_Code WalkStep(struct _Unwind_Context* context, void* arg) {
+  Walk* walk = static_cast<Walk*>(arg);
+  if (walk->count >= walk->capacity) return _URC_END_OF_STACK;
+  uintptr_t ip = _Unwind_GetIP(context);
+  if (ip == 0) return _URC_END_OF_STACK;
+  walk->frames[walk->count++] = reinterpret_cast<void*>(ip);
+  return _URC_NO_REASON;
+}
+
+// Fills frames from the function this is inlined into (frame 0) outwards:
+// the unwinder starts in the caller of _Unwind_Backtrace.
+__attribute__((always_inline)) inline int WalkFromHere(void** frames, int capacity) {
+  Walk walk{frames, capacity, 0};
+  _Unwind_Backtrace(WalkStep, &walk);
+  return walk.count;
+}
+
+}  // namespace
 
 int CaptureStack(uintptr_t* out, int limit, int skip) {
   if (!out || limit <= 0) return 0;
@@ -13,19 +42,19 @@ int CaptureStack(uintptr_t* out, int limit, int skip) {
   int first = 1 + skip;
   int want = first + limit;
   if (want > kMaxStackFrames + 2) want = kMaxStackFrames + 2;
-  int n = backtrace(frames, want);
+  int n = WalkFromHere(frames, want);
   int count = 0;
   for (int i = first; i < n && count < limit; ++i) {
     if (!frames[i]) break;
     out[count++] = reinterpret_cast<uintptr_t>(frames[i]);
   }
-  asm volatile("");  // keeps the call to backtrace from becoming a tail call
+  asm volatile("");  // keeps this frame from being replaced by a tail call
   return count;
 }
 
 void WarmUpStackWalk() {
   void* frames[4];
-  backtrace(frames, 4);
+  WalkFromHere(frames, 4);
 }
 
 uintptr_t ContextInstructionPointer(const void* context) {
@@ -57,7 +86,7 @@ int CaptureFaultStack(const void* context, uintptr_t* out, int limit) {
   // The handler's own frames are dropped by finding that instruction.
   static void* s_Frames[kMaxStackFrames + 64];
   uintptr_t pc = ContextInstructionPointer(context);
-  int n = backtrace(s_Frames, kMaxStackFrames + 64);
+  int n = WalkFromHere(s_Frames, kMaxStackFrames + 64);
   int start = -1;
   for (int i = 0; i < n; ++i) {
     if (reinterpret_cast<uintptr_t>(s_Frames[i]) == pc) {
