@@ -24,7 +24,7 @@ class Cursor {
     return false;
   }
   bool U32(uint32_t& v, const char* what) {
-    uint64_t w;
+    uint64_t w = 0;
     if (!Little(4, w, what)) return false;
     v = static_cast<uint32_t>(w);
     return true;
@@ -38,7 +38,7 @@ class Cursor {
     return true;
   }
   bool Text(std::string& out, const char* what) {
-    uint32_t n;
+    uint32_t n = 0;
     return U32(n, what) && Bytes(n, out, what);
   }
   std::string_view Rest() {
@@ -50,8 +50,8 @@ class Cursor {
  private:
   bool Little(int n, uint64_t& v, const char* what) {
     last_ = pos_;
-    if (static_cast<size_t>(n) > left()) return Fail(std::string(what) + " runs past its end");
     v = 0;
+    if (static_cast<size_t>(n) > left()) return Fail(std::string(what) + " runs past its end");
     for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes_[pos_ + static_cast<size_t>(i)]);
     pos_ += static_cast<size_t>(n);
     return true;
@@ -65,7 +65,7 @@ class Cursor {
 };
 
 bool ReadSystem(Cursor& c, CrashDump& d) {
-  uint32_t reserved;
+  uint32_t reserved = 0;
   return c.U32(d.processId, "process id") && c.U32(d.threadId, "thread id") &&
          c.U64(reinterpret_cast<uint64_t&>(d.timeSeconds), "time") &&
          c.U32(d.timeNanoseconds, "time nanoseconds") && c.U32(reserved, "reserved field") &&
@@ -73,7 +73,7 @@ bool ReadSystem(Cursor& c, CrashDump& d) {
 }
 
 bool ReadException(Cursor& c, CrashDump& d) {
-  uint32_t sig, code, reserved;
+  uint32_t sig = 0, code = 0, reserved = 0;
   if (!c.U32(sig, "signal") || !c.U32(code, "signal code") || !c.U32(d.exceptionCode, "exception code") ||
       !c.U32(d.exceptionFlags, "exception flags") || !c.U64(d.exceptionAddress, "exception address"))
     return false;
@@ -99,7 +99,7 @@ bool ReadValues(Cursor& c, uint64_t countAt, uint32_t count, uint32_t max, const
 }
 
 bool ReadRegisters(Cursor& c, CrashDump& d) {
-  uint32_t count;
+  uint32_t count = 0;
   if (!c.U32(d.registerMachine, "machine")) return false;
   uint64_t countAt = c.offset();
   return c.U32(count, "register count") &&
@@ -114,14 +114,14 @@ bool ReadStack(Cursor& c, CrashDump& d) {
 }
 
 bool ReadFrames(Cursor& c, CrashDump& d) {
-  uint32_t count, reserved;
+  uint32_t count = 0, reserved = 0;
   uint64_t countAt = c.offset();
   return c.U32(count, "frame count") && c.U32(reserved, "reserved field") &&
          ReadValues(c, countAt, count, kCrashDumpMaxFrames, "frame", d.frames);
 }
 
 bool ReadModules(Cursor& c, CrashDump& d) {
-  uint32_t count, reserved;
+  uint32_t count = 0, reserved = 0;
   uint64_t countAt = c.offset();
   if (!c.U32(count, "module count") || !c.U32(reserved, "reserved field")) return false;
   // The smallest entry: base, size, build-id length and path length.
@@ -130,7 +130,7 @@ bool ReadModules(Cursor& c, CrashDump& d) {
     return c.FailAt(countAt, "module count " + std::to_string(count) + " does not fit the section");
   d.modules.resize(count);
   for (CrashDumpModule& m : d.modules) {
-    uint32_t idLength;
+    uint32_t idLength = 0;
     if (!c.U64(m.base, "module base") || !c.U64(m.size, "module size") || !c.U32(idLength, "build-id length"))
       return false;
     if (idLength > kCrashDumpMaxBuildId) return c.Fail("build id of " + std::to_string(idLength) + " bytes");
@@ -154,7 +154,7 @@ bool ReadCrashDump(std::string_view bytes, CrashDump& dump, std::string& error) 
   std::string magic;
   if (!head.Bytes(4, magic, "magic")) return false;
   if (std::memcmp(magic.data(), kCrashDumpMagic, 4) != 0) return head.Fail("not a crash dump (no \"GWCD\")");
-  uint32_t count, reserved;
+  uint32_t count = 0, reserved = 0;
   if (!head.U32(dump.version, "version")) return false;
   if (dump.version != kCrashDumpVersion) return head.Fail("unknown version " + std::to_string(dump.version));
   if (!head.U32(count, "section count")) return false;
@@ -163,8 +163,8 @@ bool ReadCrashDump(std::string_view bytes, CrashDump& dump, std::string& error) 
   if (!head.U32(reserved, "reserved field")) return false;
   uint64_t tableEnd = kCrashDumpHeaderBytes + static_cast<uint64_t>(count) * kCrashDumpEntryBytes;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t type, pad;
-    uint64_t offset, size;
+    uint32_t type = 0, pad = 0;
+    uint64_t offset = 0, size = 0;
     if (!head.U32(type, "section type") || !head.U32(pad, "reserved field") || !head.U64(offset, "section offset") ||
         !head.U64(size, "section size"))
       return false;

@@ -21,6 +21,7 @@
 
 int* volatile g_Null = nullptr;
 volatile int g_Zero = 0;
+volatile int g_Quotient = 0;  // keeps the division from being dropped as unused
 volatile bool g_Forever = true;
 
 CRASH_FUNCTION void CrashNullWrite() { *g_Null = 1; }
@@ -38,7 +39,10 @@ CRASH_FUNCTION int CrashUnmappedRead() {
   return *static_cast<volatile int*>(page);
 }
 
-CRASH_FUNCTION int CrashDivide() { return 7 / g_Zero; }
+CRASH_FUNCTION int CrashDivide() {
+  g_Quotient = 7 / g_Zero;
+  return g_Quotient;
+}
 
 CRASH_FUNCTION void CrashIllegal() { __builtin_trap(); }
 

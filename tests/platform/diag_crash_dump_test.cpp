@@ -62,7 +62,8 @@ std::string Assemble(const std::vector<Section>& sections, uint32_t version = 1)
 
 // The bytes with a u32 replaced at an offset.
 std::string Patched(std::string s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  std::string le = Bytes().U32(v).s;
+  s.replace(at, le.size(), le);
   return s;
 }
 
@@ -317,10 +318,14 @@ int ReportAndPass(const plat::FatalSignal& f) {
 
 int* volatile g_Null = nullptr;
 volatile int g_Zero = 0;
+volatile int g_Quotient = 0;  // keeps the division from being dropped as unused
 volatile bool g_Forever = true;
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void NullWrite() { *g_Null = 1; }
-__attribute__((noinline, no_sanitize("address", "undefined"))) int DivideByZero() { return 7 / g_Zero; }
+__attribute__((noinline, no_sanitize("address", "undefined"))) int DivideByZero() {
+  g_Quotient = 7 / g_Zero;
+  return g_Quotient;
+}
 __attribute__((noinline, no_sanitize("address", "undefined"))) int Recurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
