@@ -61,7 +61,7 @@ MYERROR::MYERROR(int dated, const char* folder, bool deleteAtExit)
   Open(dated);
 }
 
-MYERROR::MYERROR(FILE* file) : file_(file) {}
+MYERROR::MYERROR(FILE* file) : file_(file), fd_(file ? fileno(file) : -1) {}
 
 void MYERROR::Open(int dated) {
   owner_ = nullptr;
@@ -76,6 +76,7 @@ void MYERROR::Open(int dated) {
     LogFileName = LogFileName.Right(folder_);
     file_ = FOpen(LogFileName, mode);
   }
+  fd_ = file_ ? fileno(file_) : -1;
   filesRunLog_ = true;
   Log("----< %s %s >----< %s (%s %s) >----", GetDateString().c_str(), GetTimeString().c_str(),
       plat::ModulePath().c_str(), __DATE__, __TIME__);
@@ -83,6 +84,7 @@ void MYERROR::Open(int dated) {
 
 MYERROR::~MYERROR() {
   if (file_) {
+    fd_ = -1;  // before the close: the crash handler must not write to a closed file
     std::fclose(file_);
     file_ = nullptr;
   }
@@ -163,6 +165,7 @@ int MYERROR::Box(const char* format, ...) {
 
 void MYERROR::Stop() {
   if (file_) {
+    fd_ = -1;  // before the close: the crash handler must not write to a closed file
     std::fclose(file_);
     file_ = nullptr;
   }

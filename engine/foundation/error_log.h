@@ -10,6 +10,7 @@
 
 #include "engine/foundation/text_string.h"
 #include "platform/base/wintypes.h"
+#include "platform/diag/exception_record.h"
 
 // Error kinds of MYERROR::Error; each has its own text.
 constexpr unsigned ERR_LOCK = 0;
@@ -45,6 +46,9 @@ class MYERROR {
   MYERROR& operator=(const MYERROR&) = delete;
 
   bool IsOpen() const { return file_ != nullptr; }
+  // The descriptor of the log's file (-1 without one), for the crash handler,
+  // which may not use stdio; every line is flushed, so nothing is pending.
+  int FileDescriptor() const { return fd_; }
 
   // One line, formatted printf-style (at most 4095 characters), flushed.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -73,6 +77,7 @@ class MYERROR {
 
   HWND owner_ = nullptr;
   FILE* file_ = nullptr;
+  int fd_ = -1;  // taken when the file is opened: the crash handler reads it
   STRING folder_;
   bool filesRunLog_ = false;  // this object opened the run log and files it at the end
   bool deleteAtExit_ = false;

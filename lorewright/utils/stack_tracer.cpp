@@ -1,18 +1,14 @@
 #include "lorewright/utils/stack_tracer.h"
 
-#include <cxxabi.h>
-#include <elfutils/libdwfl.h>
-#include <execinfo.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "lorewright/utils/assert.h"
 #include "lorewright/utils/file_utils.h"
 #include "platform/base/paths.h"
+#include "platform/diag/stack_walk.h"
+#include "platform/diag/symbols.h"
 
 namespace lw {
 
@@ -21,56 +17,18 @@ std::string g_sSyncDumpPrefix;
 
 namespace {
 
-// The symbol and line reader over the modules of this process, set up for one
-// rendering and released after it.
-class SymbolReader {
- public:
-  SymbolReader() {
-    static const Dwfl_Callbacks s_Callbacks = {
-        dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, nullptr};
-    m_pDwfl = dwfl_begin(&s_Callbacks);
-    if (!m_pDwfl) return;
-    if (dwfl_linux_proc_report(m_pDwfl, getpid()) != 0 || dwfl_report_end(m_pDwfl, nullptr, nullptr) != 0) {
-      dwfl_end(m_pDwfl);
-      m_pDwfl = nullptr;
-    }
-  }
-  ~SymbolReader() {
-    if (m_pDwfl) dwfl_end(m_pDwfl);
-  }
-  bool ok() const { return m_pDwfl != nullptr; }
-
-  // Appends "    file (line): function\n" for an address with a source line.
-  void Render(uintptr_t _uAddr, std::string& _Out) {
-    // A return address points after its call; the call itself is one byte back.
-    Dwarf_Addr pc = static_cast<Dwarf_Addr>(_uAddr) - 1;
-    Dwfl_Module* mod = dwfl_addrmodule(m_pDwfl, pc);
-    if (!mod) return;
-    Dwfl_Line* line = dwfl_module_getsrc(mod, pc);
-    if (!line) return;
-    int iLine = 0;
-    const char* sFile = dwfl_lineinfo(line, nullptr, &iLine, nullptr, nullptr, nullptr);
-    if (!sFile) return;
-    std::string function = "(Function name unavailable)";
-    if (const char* sName = dwfl_module_addrname(mod, pc)) {
-      int status = 0;
-      std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(sName, nullptr, nullptr, &status),
-                                                        std::free);
-      function = (status == 0 && demangled) ? demangled.get() : sName;
-      if (function.size() > 256) function.resize(256);
-    }
-    char head[64];
-    std::snprintf(head, sizeof(head), " (%d): ", iLine);
-    _Out += "    ";
-    _Out += sFile;
-    _Out += head;
-    _Out += function;
-    _Out += "\n";
-  }
-
- private:
-  Dwfl* m_pDwfl = nullptr;
-};
+// Appends "    file (line): function\n" for an address with a source line.
+void RenderFrame(const plat::Symbolizer& symbols, uintptr_t _uAddr, std::string& _Out) {
+  plat::SymbolInfo info = symbols.LookupReturnAddress(_uAddr);
+  if (info.file.empty()) return;
+  char head[64];
+  std::snprintf(head, sizeof(head), " (%d): ", info.line);
+  _Out += "    ";
+  _Out += info.file;
+  _Out += head;
+  _Out += info.function.empty() ? "(Function name unavailable)" : info.function;
+  _Out += "\n";
+}
 
 }  // namespace
 
@@ -89,14 +47,11 @@ void qStackTracer::CaptureStack() {
     while (static_cast<int>(m_Data.size()) >= m_iMaxStacks) m_Data.pop_front();
   }
   m_Data.emplace_back();
-  void* frames[MAX_FRAMES];
-  int n = backtrace(frames, MAX_FRAMES);
-  Stack& stack = m_Data.back();
-  // Frame 0 lies in this function, the capture machinery itself.
-  for (int i = 1; i < n; ++i) {
-    if (!frames[i]) break;
-    stack.m_aAddresses.push_back(reinterpret_cast<uintptr_t>(frames[i]));
-  }
+  uintptr_t frames[MAX_FRAMES];
+  // The frame of this function, the capture machinery itself, is skipped.
+  int n = plat::CaptureStack(frames, MAX_FRAMES - 1, 1);
+  m_Data.back().m_aAddresses.assign(frames, frames + n);
+  asm volatile("");  // keeps the capture from becoming a tail call
 }
 
 void qStackTracer::AddUserData(int _iValue) {
@@ -108,13 +63,13 @@ const char* qStackTracer::PrintStack(int _iIndex, const std::vector<int>** _ppUs
   if (_iIndex < 0 || _iIndex >= GetCount()) return nullptr;
   const Stack& stack = m_Data[static_cast<size_t>(_iIndex)];
   if (_ppUserData) *_ppUserData = &stack.m_aUserData;
-  SymbolReader reader;
-  if (!reader.ok()) {
+  std::unique_ptr<plat::Symbolizer> symbols = plat::Symbolizer::ForProcess();
+  if (!symbols) {
     LW_REPORT(LT_ERR, "0");
     return nullptr;
   }
   std::string text;
-  for (uintptr_t addr : stack.m_aAddresses) reader.Render(addr, text);
+  for (uintptr_t addr : stack.m_aAddresses) RenderFrame(*symbols, addr, text);
   m_sText.Assign(text.c_str());
   // An empty rendering is still a rendering: "" rather than none.
   return m_sText.c_str() ? m_sText.c_str() : "";

@@ -12,27 +12,13 @@
 
 #include "engine/foundation/resource.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 
 class CompileIniTool : public ::testing::Test {
  protected:
-  int Run(std::vector<const char*> args) {
-    args.insert(args.begin(), "compile-ini");
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    int r = RunCompileIni(static_cast<int>(args.size()), args.data(), out, err);
-    out_ = Text(out);
-    err_ = Text(err);
-    return r;
-  }
-  static std::string Text(FILE* f) {
-    std::string s;
-    std::rewind(f);
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
-  }
+  int Run(std::vector<const char*> args) { return gwtest::RunTool(RunCompileIni, "compile-ini", args, out_, err_); }
   int Count(const char* file, const char* fileType, const char* type) {
     RESOURCE res;
     if (res.OpenRead(file, FourCC(fileType)) != 0) return -1;

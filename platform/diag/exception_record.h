@@ -7,7 +7,12 @@
 
 #include "platform/base/wintypes.h"
 
+namespace plat {
+
 // The record of a signal as a signal handler with SA_SIGINFO receives it
 // (context is its third argument and may be null). A signal without a matching
-// exception code gives the code 0, which the log does not report.
+// exception code gives the code 0, which the log does not report. Safe to call
+// inside a signal handler.
 EXCEPTION_RECORD ExceptionRecordFromSignal(int signal, const siginfo_t* info, const void* context);
+
+}  // namespace plat

@@ -1,7 +1,8 @@
-#include "engine/foundation/exception_record.h"
+#include "platform/diag/exception_record.h"
 
 #include <ucontext.h>
 
+namespace plat {
 namespace {
 
 DWORD CodeOf(int signal, int code) {
@@ -54,3 +55,5 @@ EXCEPTION_RECORD ExceptionRecordFromSignal(int signal, const siginfo_t* info, co
   }
   return record;
 }
+
+}  // namespace plat

@@ -1,0 +1,26 @@
+// Runs a test's helper program in a child process and waits for it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace gwtest {
+
+struct ChildResult {
+  pid_t pid = -1;
+  int status = 0;  // as waitpid gives it
+};
+
+// Starts the program in the current folder with the arguments (after the
+// program name) and the extra environment entries ("NAME=value") on top of
+// this process's environment, and waits for it to end.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnvironment = {});
+
+// The environment entries that leave fatal signals to the program's own
+// handler when it is built with the sanitizers.
+std::vector<std::string> NoSanitizerSignalHandling();
+
+}  // namespace gwtest
