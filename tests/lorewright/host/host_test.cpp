@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,6 +287,23 @@ TEST_F(QuestHost, UnloadingAfterDeleteLeavesNothingOfTheLibraryBehind) {
   ASSERT_TRUE(h);
   ASSERT_TRUE(headless::Click(h, 667));
   EXPECT_EQ(Commands().size(), 1u);
+}
+
+TEST_F(QuestHost, TheDemoDataOpensAndSavesWhatItRead) {
+  const char* source = std::getenv("GW_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "GW_SOURCE_DIR is not set";
+  gwtest::TempDir demo;
+  std::string cmd = std::string("cp -r '") + source + "/data/demo/.' '" + demo.path() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 666));
+  EXPECT_EQ(Commands().size(), 1u);
+  std::string levels = demo.Read("levels.cfg");
+  for (const char* line : {"Map=Level001", "Map=Level002", "Quest=1_1_0", "Quest=2_3_0", "AddItemMAIN=Lantern",
+                           "AddItemMAIN=BrassKey", "DialogNumMAIN=1002"})
+    EXPECT_NE(levels.find(line), std::string::npos) << line;
+  EXPECT_NE(demo.Read("text/mission.txt").find("The elder waits by the well."), std::string::npos);
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 // beside the program for a person to look at.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
 #include "platform/win/gdi.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -26,18 +25,6 @@ using CreateFn = HWND (*)(HINSTANCE, int, const char*, int, HWND);
 using VoidFn = void (*)();
 
 constexpr uint32_t kGrey = 0x808080;  // the window classes' grey stock brush
-
-bool WritePng(const std::string& path, const std::vector<uint32_t>& px, int w, int h) {
-  std::vector<uint32_t> opaque(px.size());
-  for (size_t i = 0; i < px.size(); ++i) opaque[i] = px[i] | 0xFF000000u;
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in little-endian memory
-  return png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) != 0;
-}
 
 void Pump(int rounds) {
   MSG m;
@@ -76,7 +63,7 @@ TEST(QuestEditorUnderSdl, TheFrameShowsTheWindowCentredWithItsGreyBackgroundAndB
   ASSERT_EQ(w, 1000);
   ASSERT_EQ(fh, 760);
   std::string shot = ModuleDir() + "/quest_editor_sdl.png";
-  EXPECT_TRUE(WritePng(shot, px, w, fh)) << shot;
+  EXPECT_TRUE(WriteFileAtomic(shot, gfx::EncodePng(px.data(), w, fh))) << shot;
   auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
   // Centred on the host: 150 pixels each side, 130 above and below.
   RECT r, hr;

@@ -28,7 +28,7 @@ void WriteQuestTree(const gwtest::TempDir& dir, bool withGameIni) {
   dir.Write("text/Heroes.txt", "[Hero]\nThe hero of the tests.\n");
   dir.Write("text/Weapon.txt", Fixture("texts.txt"));
   dir.Write("text/Skils.txt", "[ListOfHeroSkills]\nStrength\nSpeed\n");
-  dir.Write("text/MouseTips.txt", "[MouseTips]\nClick a quest to select it\n");
+  dir.Write("text/MouseTips.txt", "[MouseTips]\n<1_1>\nClick a quest to select it\n");
   dir.Write("levels.cfg", Fixture("quest/levels_v2.cfg"));
   dir.Write("text/mission.txt", Fixture("quest/mission.txt"));
   dir.Write("Survive.cfg", "SurviveMap=Arena\nPeriods=30 40\nPauses=5 5\n");
