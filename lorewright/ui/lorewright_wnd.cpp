@@ -1,17 +1,302 @@
 #include "lorewright/ui/lorewright_wnd.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "lorewright/quest/quest.h"
+#include "lorewright/quest/quest_server.h"
+#include "lorewright/rpg/rpg_framework.h"
+#include "lorewright/utils/assert.h"
 #include "platform/mfc/module_state.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 
 namespace lw {
 
+namespace {
+
+constexpr COLORREF BACKGROUND = RGB(200, 200, 200);
+constexpr COLORREF GRID_BOX = RGB(190, 190, 190);
+constexpr COLORREF SELECTED_BOX = RGB(150, 255, 150);
+constexpr COLORREF HOVER_BOX = RGB(150, 150, 255);
+constexpr COLORREF MAIN_QUEST_BOX = RGB(255, 180, 180);
+constexpr COLORREF SUBQUEST_BOX = RGB(255, 255, 255);
+constexpr COLORREF LINE_LINK = RGB(115, 0, 0);  // LineQuests links and level lines
+constexpr int TEXT_LINE_STEP = 10;
+constexpr int DOT_SIZE = 8;
+constexpr int LEVEL_LINE_OFFSET = 9;  // a level line stands in the middle of the gap left of its column
+constexpr BYTE RUSSIAN_CHARSET = 204;
+
+// The text of a box, one piece per line: a piece ends before the next blank,
+// but a first word shorter than three characters takes the next word along.
+std::vector<std::string_view> WrapBoxText(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t blank = text.find(' ', pos);
+    if (blank == std::string_view::npos) break;
+    size_t end = blank;
+    if (blank - pos < 3) {
+      size_t next = text.find(' ', blank + 1);
+      end = next == std::string_view::npos ? text.size() : next;
+    }
+    pieces.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (pos < text.size()) pieces.push_back(text.substr(pos));
+  return pieces;
+}
+
+}  // namespace
+
+GW_BEGIN_MESSAGE_MAP(qLorewrightWnd, plat::mfc::Window)
+  GW_ON_WM_PAINT()
+  GW_ON_WM_SIZE()
+GW_END_MESSAGE_MAP()
+
 BOOL qLorewrightWnd::Create(const RECT& _Rect, HWND _hParent) {
   std::string sClass = plat::mfc::RegisterWindowClass(
       CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS, plat::LoadCursor(nullptr, IDC_ARROW),
       reinterpret_cast<HBRUSH>(plat::GetStockObject(GRAY_BRUSH)), plat::LoadIcon(nullptr, IDI_APPLICATION));
   if (sClass.empty()) return FALSE;
-  return CreateEx(0, sClass.c_str(), WINDOW_NAME, WS_CHILD | WS_VISIBLE, _Rect, _hParent, 0);
+  if (!CreateEx(0, sClass.c_str(), WINDOW_NAME, WS_CHILD | WS_VISIBLE, _Rect, _hParent, 0)) return FALSE;
+  m_LevelTab.Create(WS_VISIBLE, RECT{0, 0, 450, 25}, *this, ID_LEVEL_TAB);
+  m_HScroll.Create(WS_VISIBLE | SBS_HORZ, RECT{500, 0, 700, 25}, *this, ID_HSCROLL);
+  m_HScroll.SetScrollRange(0, SCROLL_RANGE);
+  m_VScroll.Create(WS_VISIBLE | SBS_VERT | SBS_RIGHTALIGN, RECT{0, 0, 450, 500}, *this, ID_VSCROLL);
+  m_VScroll.SetScrollRange(0, SCROLL_RANGE);
+  // The quest tabs stay hidden for the life of the view.
+  m_QuestTab.Create(0, RECT{500, 25, 700, 45}, *this, ID_QUEST_TAB);
+  return TRUE;
+}
+
+void qLorewrightWnd::OnSize(UINT, int, int) {
+  RECT rc;
+  GetClientRect(&rc);
+  int w = rc.right, h = rc.bottom;
+  if (m_HScroll.HasWindow()) m_HScroll.MoveWindow(RECT{0, h - 16, w - 16, h}, true);
+  if (m_LevelTab.HasWindow()) m_LevelTab.MoveWindow(RECT{0, 0, w, 25}, true);
+  if (m_VScroll.HasWindow()) m_VScroll.MoveWindow(RECT{w - 16, 0, w, h - 16}, true);
+}
+
+void qLorewrightWnd::OnPaint() {
+  plat::mfc::PaintDC dc(*this);
+  RECT rc;
+  GetClientRect(&rc);
+  if (rc.right <= 0 || rc.bottom <= 0) return;
+  // Drawn into a bitmap and copied in one block, so the view never flickers.
+  plat::mfc::Bitmap bitmap;
+  if (!bitmap.CreateCompatibleBitmap(dc, rc.right, rc.bottom)) return;
+  plat::mfc::MemoryDC mem(&dc);
+  mem.SelectObject(bitmap);
+  DrawGraph(mem, rc.right, rc.bottom);
+  dc.BitBlt(0, 0, rc.right, rc.bottom, mem, 0, 0, SRCCOPY);
+}
+
+void qLorewrightWnd::DrawGraph(plat::mfc::DC& _Dc, int _iWidth, int _iHeight) {
+  _Dc.FillSolidRect(RECT{0, 0, _iWidth, _iHeight}, BACKGROUND);
+  if (!LW_VERIFY(m_pQuestServer, LT_CRIT, "m_pQuestServer")) return;
+  plat::mfc::Font font;
+  font.CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, RUSSIAN_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
+  HGDIOBJ oldFont = _Dc.SelectObject(font);
+  HGDIOBJ oldPen = _Dc.SelectStockObject(BLACK_PEN);
+  _Dc.SetTextColor(RGB(0, 0, 0));
+  _Dc.SetBkMode(TRANSPARENT);
+
+  // The empty grid, from the first row and column that can be seen.
+  int x0 = m_iSlideX + ORIGIN_X, y0 = m_iSlideY + ORIGIN_Y;
+  int gy = y0 < 0 ? y0 + (-y0 / STEP_Y) * STEP_Y : y0;
+  int gx = x0 < 0 ? x0 + (-x0 / STEP_X) * STEP_X : x0;
+  for (int y = gy; y < _iHeight; y += STEP_Y)
+    for (int x = gx; x < _iWidth; x += STEP_X) _Dc.FillSolidRect(RECT{x, y, x + BOX_WIDTH, y + BOX_HEIGHT}, GRID_BOX);
+
+  int iOldMaxX = m_iMaxX, iOldMaxY = m_iMaxY;
+  m_iMaxX = 0;
+  m_iMaxY = 0;
+  m_iMinX = 999999;
+  m_Boxes.clear();
+  m_ColumnBottom.clear();
+  // Only the quest numbers in use: a gap in the numbering neither hides the
+  // groups after it nor pushes them away.
+  int y = y0;
+  for (int q : m_pQuestServer->QuestNumbers()) y = DrawQuestTree(_Dc, q, x0, y);
+
+  DrawJumpLinks(_Dc, JT_NEXT);
+  if (m_DragPoint.x > 0 && m_DragPoint.y > 0 && m_pSelectedQuest.get()) {
+    qRPGQuest* pSel = cast_to<qRPGQuest>(m_pSelectedQuest.get());
+    POINT box;
+    if (pSel && GetBox(pSel->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pSel), &box)) {
+      _Dc.MoveTo(box.x, box.y);
+      _Dc.LineTo(m_DragPoint.x, m_DragPoint.y);
+    }
+  }
+  plat::mfc::Pen pen;
+  pen.CreatePen(PS_SOLID, 1, LINE_LINK);
+  _Dc.SelectObject(pen);
+  DrawJumpLinks(_Dc, JT_LINE);
+  for (int i = 0; i < m_pQuestServer->GetLevelCount(); ++i) {
+    qQuestIface* pLevel = m_pQuestServer->GetLevel(i);
+    if (!LW_VERIFY(pLevel, LT_CRIT, "buf")) continue;
+    int x = pLevel->GetTimeLine() * STEP_X + x0 - LEVEL_LINE_OFFSET;
+    _Dc.MoveTo(x, 0);
+    _Dc.LineTo(x, _iHeight);
+    m_iMaxX = std::max(m_iMaxX, x - m_iSlideX);
+  }
+  // The bars show the slide as a share of the drawn extent; with nothing
+  // drawn there is nothing to scroll.
+  if (m_iMaxX != iOldMaxX) m_HScroll.SetScrollPos(m_iMaxX ? -m_iSlideX * SCROLL_RANGE / m_iMaxX : 0, true);
+  if (m_iMaxY != iOldMaxY) m_VScroll.SetScrollPos(m_iMaxY ? -m_iSlideY * SCROLL_RANGE / m_iMaxY : 0, true);
+  _Dc.SelectObject(oldPen);
+  _Dc.SelectObject(oldFont);
+}
+
+int qLorewrightWnd::DrawQuestTree(plat::mfc::DC& _Dc, int _iQuestNum, int _iX0, int _iY) {
+  int n = m_pQuestServer->GetSubQuestCount(_iQuestNum);
+  std::vector<bool> placed(static_cast<size_t>(std::max(n, 0)), false);
+  int lowest = -99999;
+  int ystart = _iY;
+  int placedCount = 0;
+  std::vector<int> chain;
+  while (placedCount < n) {
+    // A chain follows the NextQuests links inside the group from the first
+    // position not placed yet.
+    chain.clear();
+    int p = static_cast<int>(std::find(placed.begin(), placed.end(), false) - placed.begin());
+    qQuestIface* pQuest = m_pQuestServer->GetQuest(_iQuestNum, p, true, true);
+    if (!pQuest) {
+      placed[static_cast<size_t>(p)] = true;  // nothing to draw there
+      ++placedCount;
+      continue;
+    }
+    while (pQuest && !placed[static_cast<size_t>(p)]) {
+      placed[static_cast<size_t>(p)] = true;
+      ++placedCount;
+      chain.push_back(p);
+      qQuestIface* pNext = pQuest->GetJump(JT_NEXT);
+      pQuest = nullptr;
+      if (pNext && pNext->GetQuestNum() == _iQuestNum) {
+        int iNext = m_pQuestServer->GetSubQuestIndex(pNext);
+        if (iNext >= 0 && iNext < n) {
+          p = iNext;
+          pQuest = pNext;
+        }
+      }
+    }
+    int minx = 99999, maxx = -99999;
+    for (int pos : chain) {
+      int x = pos == 0 ? _iX0 - STEP_X
+                       : _iX0 + m_pQuestServer->GetQuest(_iQuestNum, pos, true, false)->GetTimeLine() * STEP_X;
+      minx = std::min(minx, x);
+      maxx = std::max(maxx, x);
+    }
+    _iY = FindFreeRow(minx, maxx, _iY, ystart);
+    for (int pos : chain) {
+      qQuestIface* pQ = m_pQuestServer->GetQuest(_iQuestNum, pos, true, false);
+      int bx = DrawQuest(_Dc, pQ, pos == 0 ? _iX0 - STEP_X : _iX0, _iY);
+      RecordBox(_iQuestNum, pos, bx, _iY);
+      lowest = std::max(lowest, _iY);
+      m_iMaxX = std::max(m_iMaxX, bx - m_iSlideX);
+      m_iMaxY = std::max(m_iMaxY, _iY - m_iSlideY);
+      m_iMinX = std::min(m_iMinX, bx);
+    }
+  }
+  return lowest + STEP_Y;
+}
+
+int qLorewrightWnd::FindFreeRow(int _iMinX, int _iMaxX, int _iY, int _iYStart) const {
+  int top = -999999;
+  for (auto it = m_ColumnBottom.lower_bound(_iMinX); it != m_ColumnBottom.end() && it->first <= _iMaxX; ++it)
+    top = std::max(top, it->second);
+  while (_iY > _iYStart && top + STEP_Y < _iY) _iY -= STEP_Y;
+  while (_iY < top + STEP_Y) _iY += STEP_Y;
+  return _iY;
+}
+
+void qLorewrightWnd::RecordBox(int _iQuestNum, int _iPos, int _iX, int _iY) {
+  m_Boxes[{_iQuestNum, _iPos}] = POINT{_iX, _iY};
+  auto [it, added] = m_ColumnBottom.emplace(_iX, _iY);
+  if (!added) it->second = std::max(it->second, _iY);
+}
+
+bool qLorewrightWnd::GetBox(int _iQuestNum, int _iPos, POINT* _pBox) const {
+  auto it = m_Boxes.find({_iQuestNum, _iPos});
+  if (it == m_Boxes.end()) return false;
+  if (_pBox) *_pBox = it->second;
+  return true;
+}
+
+int qLorewrightWnd::DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBaseX, int _iY) {
+  if (!LW_VERIFY(_Dc.GetSafeHdc(), LT_CRIT, "_pDc")) return _iBaseX;
+  qRPGQuest* pObj = ToQuest(_pQuest);
+  if (!LW_VERIFY(pObj, LT_CRIT, "_pQuest")) return _iBaseX;
+  COLORREF fill = SUBQUEST_BOX;
+  if (pObj == cast_to<qRPGQuest>(m_pSelectedQuest.get()))
+    fill = SELECTED_BOX;
+  else if (pObj == cast_to<qRPGQuest>(m_pHoverQuest.get()))
+    fill = HOVER_BOX;
+  else if (_pQuest->GetSubQuestNum() == 0)
+    fill = MAIN_QUEST_BOX;
+  int x = _iBaseX + _pQuest->GetTimeLine() * STEP_X;
+  _Dc.FillSolidRect(RECT{x, _iY, x + BOX_WIDTH, _iY + BOX_HEIGHT}, fill);
+
+  // The name without its level number ("1_2_3" shows "2_3").
+  const char* sName = pObj->GetName();
+  if (sName && std::strlen(sName) > 2) _Dc.TextOut(x - 3, _iY - 15, sName + 2);
+  const char* sMainInfo = _pQuest->GetMainInfo(false);
+  if (sMainInfo && *sMainInfo) _Dc.TextOut(x, MAIN_INFO_Y, sMainInfo);
+  const char* sText = pObj->GetStrParam(QSP_COMMENT);
+  if (!sText || !*sText) {
+    qRPGFrameWorkIface* pFW = cast_to<qRPGFrameWorkIface>(m_pQuestServer);
+    sText = pFW ? pFW->GetTitle(pObj) : nullptr;
+  }
+  int line = 0;
+  for (std::string_view piece : WrapBoxText(sText ? sText : ""))
+    _Dc.TextOut(x + 1, _iY + TEXT_LINE_STEP * line++, piece);
+
+  struct Flag {
+    bool set;
+    COLORREF colour;
+  } flags[] = {{pObj->GetParam(QP_UNNEEDED) != 0, RGB(255, 0, 0)},
+               {_pQuest->GetBeginNext(), RGB(0, 0, 255)},
+               {pObj->GetParam(QP_ACCOMPLISHED) != 0, RGB(0, 255, 0)},
+               {pObj->GetParam(QP_WIN_ON_BEGIN) != 0, RGB(0, 255, 255)},
+               {_pQuest->GetUnactualNext(), RGB(59, 150, 100)}};
+  for (int i = 0; i < static_cast<int>(std::size(flags)); ++i) {
+    if (!flags[i].set) continue;
+    plat::mfc::Brush brush;
+    brush.CreateSolidBrush(flags[i].colour);
+    HGDIOBJ oldBrush = _Dc.SelectObject(brush);
+    HGDIOBJ oldPen = _Dc.SelectStockObject(BLACK_PEN);
+    _Dc.Ellipse(x + BOX_WIDTH - DOT_SIZE, _iY + i * DOT_SIZE, x + BOX_WIDTH, _iY + i * DOT_SIZE + DOT_SIZE);
+    _Dc.SelectObject(oldPen);
+    _Dc.SelectObject(oldBrush);
+  }
+  return x;
+}
+
+void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, int _eType) {
+  for (int q : m_pQuestServer->QuestNumbers()) {
+    int n = m_pQuestServer->GetSubQuestCount(q);
+    for (int p = 0; p < n; ++p) {
+      qQuestIface* pQuest = m_pQuestServer->GetQuest(q, p, true, false);
+      if (!LW_VERIFY(pQuest, LT_CRIT, "Quest")) continue;
+      qQuestIface* pTarget = pQuest->GetJump(_eType);
+      POINT from, to;
+      // A link whose box or target's box was not drawn has no line.
+      if (!pTarget || !GetBox(q, p, &from) ||
+          !GetBox(pTarget->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pTarget), &to))
+        continue;
+      if (_eType == JT_NEXT) {
+        _Dc.MoveTo(from.x + BOX_WIDTH, from.y + BOX_HEIGHT / 2);
+        _Dc.LineTo(to.x, to.y + BOX_HEIGHT / 2);
+      } else {
+        _Dc.MoveTo(to.x + BOX_WIDTH, to.y + BOX_HEIGHT / 2);
+        _Dc.LineTo(from.x, from.y + BOX_HEIGHT / 2);
+      }
+    }
+  }
 }
 
 }  // namespace lw
