@@ -1,10 +1,12 @@
 #include "lorewright/ui/lorewright_wnd.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "engine/foundation/registry.h"
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/rpg/rpg_framework.h"
@@ -53,6 +55,17 @@ std::vector<std::string_view> WrapBoxText(std::string_view text) {
 
 GW_BEGIN_MESSAGE_MAP(qLorewrightWnd, plat::mfc::Window)
   GW_ON_WM_PAINT()
+  GW_ON_WM_MOUSEMOVE()
+  GW_ON_WM_LBUTTONDOWN()
+  GW_ON_WM_LBUTTONDBLCLK()
+  GW_ON_WM_RBUTTONDOWN()
+  GW_ON_WM_LBUTTONUP()
+  GW_ON_WM_RBUTTONUP()
+  GW_ON_WM_KEYDOWN()
+  GW_ON_NOTIFY(TCN_SELCHANGE, qLorewrightWnd::ID_QUEST_TAB, OnQuestTabChange)
+  GW_ON_NOTIFY(TCN_SELCHANGE, qLorewrightWnd::ID_LEVEL_TAB, OnLevelTabChange)
+  GW_ON_WM_HSCROLL()
+  GW_ON_WM_VSCROLL()
   GW_ON_WM_SIZE()
 GW_END_MESSAGE_MAP()
 
@@ -69,6 +82,8 @@ BOOL qLorewrightWnd::Create(const RECT& _Rect, HWND _hParent) {
   m_VScroll.SetScrollRange(0, SCROLL_RANGE);
   // The quest tabs stay hidden for the life of the view.
   m_QuestTab.Create(0, RECT{500, 25, 700, 45}, *this, ID_QUEST_TAB);
+  m_iSlideX = REGISTRY(REGISTRY_PATH).GetInt(SLIDE_VALUE, m_iSlideX);
+  FillLevelsTab();
   return TRUE;
 }
 
@@ -297,6 +312,360 @@ void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, int _eType) {
       }
     }
   }
+}
+
+// ---- Input ----
+
+qRPGBaseObject* qLorewrightWnd::HitTest(int _iX, int _iY) {
+  if (!m_pQuestServer) return nullptr;
+  qRPGBaseObject* pHit = nullptr;
+  for (int q : m_pQuestServer->QuestNumbers()) {
+    int n = m_pQuestServer->GetSubQuestCount(q);
+    for (int p = 0; p < n; ++p) {
+      POINT b;
+      if (!GetBox(q, p, &b)) continue;
+      if (b.x <= _iX && _iX <= b.x + BOX_WIDTH && b.y <= _iY && _iY <= b.y + BOX_HEIGHT) {
+        if (qRPGQuest* pQuest = ToQuest(m_pQuestServer->GetQuest(q, p, true, true))) pHit = pQuest;
+        break;
+      }
+    }
+  }
+  return pHit;
+}
+
+void qLorewrightWnd::InvalidateQuest(qRPGBaseObject* _pQuest) {
+  qRPGQuest* pQuest = cast_to<qRPGQuest>(_pQuest);
+  POINT b;
+  if (!pQuest || !m_pQuestServer || !GetBox(pQuest->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pQuest), &b))
+    return;
+  RECT r{b.x, b.y, b.x + BOX_WIDTH, b.y + BOX_HEIGHT};
+  InvalidateRect(&r, true);
+}
+
+void qLorewrightWnd::InvalidateDragLine() {
+  qRPGQuest* pSel = cast_to<qRPGQuest>(m_pSelectedQuest.get());
+  POINT b;
+  if (m_DragPoint.x < 1 || m_DragPoint.y < 1 || !pSel || !m_pQuestServer ||
+      !GetBox(pSel->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pSel), &b))
+    return;
+  RECT r{std::min<int>(b.x, m_DragPoint.x), std::min<int>(b.y, m_DragPoint.y), std::max<int>(b.x, m_DragPoint.x),
+         std::max<int>(b.y, m_DragPoint.y)};
+  plat::InflateRect(&r, 1, 1);
+  InvalidateRect(&r, true);
+}
+
+void qLorewrightWnd::ClearDragLine() {
+  InvalidateDragLine();
+  m_DragPoint = POINT{0, 0};
+}
+
+void qLorewrightWnd::Select(qRPGBaseObject* _pQuest) {
+  InvalidateQuest(m_pSelectedQuest.get());
+  m_pSelectedQuest.Set(_pQuest);
+  InvalidateQuest(_pQuest);
+}
+
+void qLorewrightWnd::OnMouseMove(UINT _nFlags, POINT _Pt) {
+  Default();
+  qRPGBaseObject* pHit = HitTest(_Pt.x, _Pt.y);
+  if (pHit != m_pHoverQuest.get()) {
+    InvalidateQuest(m_pHoverQuest.get());
+    m_pHoverQuest.Set(pHit);
+    InvalidateQuest(pHit);
+  }
+  if (m_pSelectedQuest.get() && (_nFlags & MK_LBUTTON)) {
+    InvalidateDragLine();
+    m_DragPoint = _Pt;
+    InvalidateDragLine();
+  } else {
+    ClearDragLine();
+  }
+}
+
+void qLorewrightWnd::OnLButtonDown(UINT, POINT _Pt) {
+  Default();
+  if (plat::GetFocus() != m_hWnd) SetFocus();
+  qRPGBaseObject* pHit = HitTest(_Pt.x, _Pt.y);
+  if (!pHit) return;
+  if (!m_bGetQuestMode) {
+    Select(pHit);
+    return;
+  }
+  qRPGQuest* pQuest = cast_to<qRPGQuest>(pHit);
+  m_iPickedQuestNum = pQuest ? pQuest->GetQuestNum() : 0;
+  m_iPickedSubQuestNum = pQuest ? pQuest->GetSubQuestNum() : 0;
+  // The main window's Cancel tells the host and hides the window.
+  if (HWND hMain = GetParentHwnd()) plat::SendMessage(hMain, WM_COMMAND, MAKEWPARAM(667, BN_CLICKED), 0);
+}
+
+void qLorewrightWnd::OnLButtonUp(UINT, POINT _Pt) {
+  Default();
+  ClearDragLine();
+  qRPGQuest* pSel = cast_to<qRPGQuest>(m_pSelectedQuest.get());
+  if (!pSel) return;
+  qRPGQuest* pHit = cast_to<qRPGQuest>(HitTest(_Pt.x, _Pt.y));
+  if (pHit && pHit != pSel) {
+    int eType = pSel->GetTimeLine() > pHit->GetTimeLine() ? JT_LINE : JT_NEXT;
+    if (pSel->SetJump(eType, pHit, true)) Invalidate(false);
+  }
+  InvalidateQuest(pSel);
+}
+
+void qLorewrightWnd::OnRButtonDown(UINT, POINT _Pt) {
+  Default();
+  qRPGQuest* pHit = cast_to<qRPGQuest>(HitTest(_Pt.x, _Pt.y));
+  if (!pHit) return;
+  pHit->SetJump(pHit->GetJump(JT_LINE) ? JT_LINE : JT_NEXT, nullptr, false);
+  Invalidate(false);
+}
+
+void qLorewrightWnd::OnRButtonUp(UINT, POINT _Pt) {
+  Default();
+  if (!m_pQuestServer) return;
+  // Only a release in the gap left of a grid column counts.
+  int d = _Pt.x - 10 - m_iSlideX;
+  if (d < 0 || d % STEP_X <= BOX_WIDTH) return;
+  int t = d / STEP_X;
+  bool bDeleted = false;
+  for (int i = 0; i < m_pQuestServer->GetLevelCount() && t != 0; ++i) {
+    qQuestIface* pLevel = m_pQuestServer->GetLevel(i);
+    if (!LW_VERIFY(pLevel, LT_CRIT, "buf")) continue;
+    if (pLevel->GetTimeLine() == t) {
+      m_pQuestServer->DeleteQuest(pLevel);
+      bDeleted = true;
+      break;
+    }
+  }
+  if (!bDeleted && t != 0) m_pQuestServer->NewLevel(t);
+  Invalidate(false);
+  FillLevelsTab();
+}
+
+qQuestIface* qLorewrightWnd::MakeMainQuest() {
+  qQuestIface* pMain = m_pQuestServer->NewQuest(GetCurLevelNum());
+  if (pMain) pMain->SetLevelNum(GetCurLevelNum());
+  FillQuestsTab();
+  Invalidate(true);
+  return pMain;
+}
+
+void qLorewrightWnd::OnLButtonDblClk(UINT, POINT _Pt) {
+  Default();
+  if (!m_pQuestServer) return;
+  if (qRPGBaseObject* pHit = HitTest(_Pt.x, _Pt.y)) {
+    Select(pHit);
+    return;
+  }
+  if (_Pt.y > ORIGIN_Y)
+    MakeSubQuestAt(_Pt.x, _Pt.y);
+  else if (_Pt.y > 25 && _Pt.y <= 50)
+    MakeMainQuest();
+}
+
+void qLorewrightWnd::MakeSubQuestAt(int _iX, int _iY) {
+  qRPGQuest* pLeft = nullptr;
+  int stepsL = 0;
+  for (int x = _iX; x > m_iMinX;) {
+    x -= STEP_X;
+    ++stepsL;
+    if (qRPGQuest* pHit = cast_to<qRPGQuest>(HitTest(x, _iY))) {
+      if (pHit->GetSubQuestNum() != 0) pLeft = pHit;
+      break;
+    }
+  }
+  qRPGQuest* pRight = nullptr;
+  int stepsR = 0;
+  for (int x = _iX; x < m_iMaxX;) {
+    x += STEP_X;
+    ++stepsR;
+    if ((pRight = cast_to<qRPGQuest>(HitTest(x, _iY)))) break;
+  }
+  // A quest number with room for a subquest: one that has its main quest and
+  // nothing more, or else a new one.
+  int q = 0;
+  for (int n : m_pQuestServer->QuestNumbers())
+    if (m_pQuestServer->GetSubQuestCount(n) <= 1 && m_pQuestServer->GetQuest(n, 0, false, false)) {
+      q = n;
+      break;
+    }
+  if (pLeft)
+    q = pLeft->GetQuestNum();
+  else if (pRight)
+    q = pRight->GetQuestNum();
+  if (!q) {
+    qQuestIface* pMain = MakeMainQuest();
+    if (!pMain) return;
+    q = pMain->GetQuestNum();
+  }
+  qQuestIface* pNew = m_pQuestServer->NewSubQuest(GetCurLevelNum(), q);
+  if (!pNew) return;
+  if (pLeft) {
+    pNew->SetTimeLine(pLeft->GetTimeLine() + stepsL);
+    pLeft->SetJump(JT_NEXT, pNew, true);
+  } else if (stepsL > 0) {
+    pNew->SetTimeLine(stepsL - 1);
+  }
+  if (pRight) {
+    pNew->SetTimeLine(pRight->GetTimeLine() - stepsR);
+    pNew->SetJump(JT_NEXT, pRight, true);
+  }
+  m_pSelectedQuest.Set(ToQuest(pNew));
+  Invalidate(false);
+}
+
+void qLorewrightWnd::OnKeyDown(UINT _nChar, UINT, UINT) {
+  Default();
+  qRPGQuest* pSel = cast_to<qRPGQuest>(m_pSelectedQuest.get());
+  if (!pSel || !m_pQuestServer) return;
+  if (_nChar == static_cast<UINT>(VK_DELETE)) {
+    if (pSel->GetSubQuestNum() != 0) {
+      m_pQuestServer->DeleteQuest(pSel);
+      LW_VERIFY(m_pSelectedQuest.get() == nullptr, LT_CRIT, "buf && m_pSelectedQuest.get() == 0");
+      Invalidate(false);
+    }
+  } else if (_nChar == static_cast<UINT>(VK_LEFT) || _nChar == 'A') {
+    int t = pSel->GetTimeLine() - 1;
+    if (t >= 0 && m_pQuestServer->GetMaxPrevTimeLine(pSel) < t) {
+      pSel->SetTimeLine(t);
+      Invalidate(false);
+    }
+  } else if (_nChar == static_cast<UINT>(VK_RIGHT) || _nChar == 'D') {
+    int t = pSel->GetTimeLine() + 1;
+    qQuestIface* pNext = pSel->GetJump(JT_NEXT);
+    if (pNext && pNext->GetTimeLine() <= t) ShiftTimeLinesFrom(t);
+    pSel->SetTimeLine(t);
+    Invalidate(false);
+  }
+}
+
+void qLorewrightWnd::ShiftTimeLinesFrom(int _iTimeLine) {
+  if (!m_pQuestServer) return;
+  for (int i = 0; i < m_pQuestServer->GetLevelCount(); ++i)
+    if (qQuestIface* pLevel = m_pQuestServer->GetLevel(i))
+      if (pLevel->GetTimeLine() + 1 >= _iTimeLine) pLevel->SetTimeLine(pLevel->GetTimeLine() + 1);
+  for (qRPGQuest* pQuest : m_pQuestServer->QuestsByNumber())
+    if (pQuest->GetTimeLine() + 1 >= _iTimeLine) pQuest->SetTimeLine(pQuest->GetTimeLine() + 1);
+  Invalidate(false);
+}
+
+// ---- Tabs ----
+
+void qLorewrightWnd::FillLevelsTab() {
+  m_aLevelTabId.clear();
+  m_LevelTab.DeleteAllItems();
+  if (!m_pQuestServer) return;
+  std::vector<int> aTimeLines;
+  m_LevelTab.InsertItem(0, "01");
+  m_aLevelTabId.push_back(0);
+  aTimeLines.push_back(0);
+  int k = 0;
+  for (int i = 0; i < m_pQuestServer->GetLevelCount(); ++i) {
+    qQuestIface* pLevel = m_pQuestServer->GetLevel(i);
+    if (!LW_VERIFY(pLevel, LT_CRIT, "buf")) continue;
+    if (pLevel->GetTimeLine() == 0) continue;  // "01" stands for it
+    ++k;
+    char sLabel[16];
+    std::snprintf(sLabel, sizeof sLabel, "%.2d", k + 1);
+    m_LevelTab.InsertItem(i, sLabel);
+    m_aLevelTabId.push_back(ToQuest(pLevel)->GetId());
+    aTimeLines.push_back(pLevel->GetTimeLine());
+  }
+  // Sorted by time line: the largest of entries 0..j moves to place j, the
+  // earliest of equal ones, and entry j stays on a tie.
+  for (int j = static_cast<int>(aTimeLines.size()) - 1; j >= 0; --j) {
+    int iMax = j;
+    for (int i = 0; i < j; ++i)
+      if (aTimeLines[static_cast<size_t>(i)] > aTimeLines[static_cast<size_t>(iMax)]) iMax = i;
+    std::swap(aTimeLines[static_cast<size_t>(iMax)], aTimeLines[static_cast<size_t>(j)]);
+    std::swap(m_aLevelTabId[static_cast<size_t>(iMax)], m_aLevelTabId[static_cast<size_t>(j)]);
+  }
+  FillQuestsTab();
+}
+
+void qLorewrightWnd::FillQuestsTab() {
+  m_QuestTab.DeleteAllItems();
+  if (!m_pQuestServer) return;
+  m_aQuestTabNum.clear();
+  for (int n : m_pQuestServer->QuestNumbers()) {
+    if (!LW_VERIFY(m_pQuestServer->GetQuest(n, 0, false, false), LT_CRIT, "quest")) continue;
+    m_QuestTab.InsertItem(static_cast<int>(m_aQuestTabNum.size()), std::to_string(n).c_str());
+    m_aQuestTabNum.push_back(n);
+  }
+}
+
+int qLorewrightWnd::GetSelectedQuestNum() {
+  int sel = m_QuestTab.GetCurSel();
+  return sel >= 0 && sel < static_cast<int>(m_aQuestTabNum.size()) ? m_aQuestTabNum[static_cast<size_t>(sel)] : 0;
+}
+
+void qLorewrightWnd::OnQuestTabChange(NMHDR*, LRESULT*) { Invalidate(false); }
+
+void qLorewrightWnd::OnLevelTabChange(NMHDR*, LRESULT*) {
+  FillQuestsTab();
+  int sel = m_LevelTab.GetCurSel();
+  if (sel < 0 || sel >= static_cast<int>(m_aLevelTabId.size())) return;
+  int t = 0;
+  int id = m_aLevelTabId[static_cast<size_t>(sel)];
+  qRPGFrameWorkIface* pFW = cast_to<qRPGFrameWorkIface>(m_pQuestServer);
+  if (id && pFW) {
+    if (qRPGBaseObject* pObj = pFW->FindById(id)) {
+      qQuestIface* pLevel = cast_to<qQuestIface>(pObj);
+      if (LW_VERIFY(pLevel, LT_CRIT, "buf")) t = std::max(0, pLevel->GetTimeLine() - 1);
+    }
+  }
+  SetSlideX(-t * STEP_X);
+}
+
+// ---- Sliding ----
+
+void qLorewrightWnd::SetSlideX(int _iX) {
+  if (!LW_VERIFY(m_iMaxX != 0, LT_CRIT, "m_iMaxX")) return;
+  StoreSlidePos(-_iX * SCROLL_RANGE / m_iMaxX);
+}
+
+void qLorewrightWnd::StoreSlidePos(int _iPos) {
+  m_HScroll.SetScrollPos(_iPos, true);
+  m_iSlideX = -(m_iMaxX * _iPos) / SCROLL_RANGE;
+  REGISTRY(REGISTRY_PATH).SetInt(SLIDE_VALUE, m_iSlideX);
+  Invalidate(false);
+}
+
+int qLorewrightWnd::ScrollTarget(plat::mfc::ScrollBar& _Bar, UINT _nSBCode, UINT _nPos, int _iStep) {
+  int lo = 0, hi = 0;
+  _Bar.GetScrollRange(&lo, &hi);
+  hi = _Bar.GetScrollLimit();
+  int cur = _Bar.GetScrollPos();
+  switch (_nSBCode) {
+    case SB_LINELEFT:
+    case SB_PAGELEFT:
+      if (cur - _iStep >= lo) cur -= _iStep;
+      break;
+    case SB_LINERIGHT:
+    case SB_PAGERIGHT:
+      if (cur + _iStep <= hi) cur += _iStep;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: cur = static_cast<int>(_nPos); break;
+    case SB_LEFT: cur = lo; break;
+    case SB_RIGHT: cur = hi; break;
+    default: break;
+  }
+  return cur;
+}
+
+void qLorewrightWnd::OnHScroll(UINT _nSBCode, UINT _nPos, plat::mfc::Window*) {
+  int step = m_iMaxX ? STEP_X * SCROLL_RANGE / m_iMaxX : 1;
+  StoreSlidePos(ScrollTarget(m_HScroll, _nSBCode, _nPos, step));
+  Default();
+}
+
+void qLorewrightWnd::OnVScroll(UINT _nSBCode, UINT _nPos, plat::mfc::Window*) {
+  int step = m_iMaxY ? STEP_Y * SCROLL_RANGE / m_iMaxY : 1;
+  int cur = ScrollTarget(m_VScroll, _nSBCode, _nPos, step);
+  m_VScroll.SetScrollPos(cur, true);
+  m_iSlideY = -(m_iMaxY * cur) / SCROLL_RANGE;
+  Invalidate(false);
+  Default();
 }
 
 }  // namespace lw

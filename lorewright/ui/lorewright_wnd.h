@@ -80,12 +80,58 @@ class qLorewrightWnd : public plat::mfc::Window {
   plat::mfc::ScrollBar& GetHScroll() { return m_HScroll; }
   plat::mfc::ScrollBar& GetVScroll() { return m_VScroll; }
   plat::mfc::TabControl& GetLevelTab() { return m_LevelTab; }
+  plat::mfc::TabControl& GetQuestTab() { return m_QuestTab; }
+  qRPGBaseObject* GetSelectedQuest() const { return m_pSelectedQuest.get(); }
+  qRPGBaseObject* GetHoverQuest() const { return m_pHoverQuest.get(); }
+  POINT GetDragPoint() const { return m_DragPoint; }
+
+  // Every quest the view creates carries this level number.
+  static int GetCurLevelNum() { return 1; }
+  // The base object of the quest whose box of the last paint holds the point;
+  // the highest quest number wins, and within it the lowest position.
+  qRPGBaseObject* HitTest(int _iX, int _iY);
+  void InvalidateQuest(qRPGBaseObject* _pQuest);
+  void InvalidateDragLine();
+  void ClearDragLine();
+  // Moves every level and quest whose time line + 1 is at least _iTimeLine
+  // one step right.
+  void ShiftTimeLinesFrom(int _iTimeLine);
+  void FillLevelsTab();
+  void FillQuestsTab();
+  // Slides the graph so that _iX is its left edge, as a share of the extent.
+  void SetSlideX(int _iX);
+  // Moves the horizontal bar to the position and the graph with it, and keeps
+  // the slide in the settings store.
+  void StoreSlidePos(int _iPos);
+  int GetSelectedQuestNum();
+
+  // Where the slide is kept between runs.
+  static constexpr const char* REGISTRY_PATH = "SOFTWARE\\Pellwick\\LWright";
+  static constexpr const char* SLIDE_VALUE = "m_iSlideX";
 
  protected:
   void OnPaint();
   void OnSize(UINT _nType, int _cx, int _cy);
+  void OnMouseMove(UINT _nFlags, POINT _Pt);
+  void OnLButtonDown(UINT _nFlags, POINT _Pt);
+  void OnLButtonDblClk(UINT _nFlags, POINT _Pt);
+  void OnRButtonDown(UINT _nFlags, POINT _Pt);
+  void OnLButtonUp(UINT _nFlags, POINT _Pt);
+  void OnRButtonUp(UINT _nFlags, POINT _Pt);
+  void OnKeyDown(UINT _nChar, UINT _nRepCnt, UINT _nFlags);
+  void OnQuestTabChange(NMHDR* _pHeader, LRESULT* _pResult);
+  void OnLevelTabChange(NMHDR* _pHeader, LRESULT* _pResult);
+  void OnHScroll(UINT _nSBCode, UINT _nPos, plat::mfc::Window* _pScrollBar);
+  void OnVScroll(UINT _nSBCode, UINT _nPos, plat::mfc::Window* _pScrollBar);
 
  private:
+  // The bar's position after a scroll code, within its range.
+  static int ScrollTarget(plat::mfc::ScrollBar& _Bar, UINT _nSBCode, UINT _nPos, int _iStep);
+  // Selects the quest and repaints the old and the new selection.
+  void Select(qRPGBaseObject* _pQuest);
+  // A new main quest at the view's level number; the quest tabs follow.
+  qQuestIface* MakeMainQuest();
+  void MakeSubQuestAt(int _iX, int _iY);
   int DrawQuestTree(plat::mfc::DC& _Dc, int _iQuestNum, int _iX0, int _iY);
   int FindFreeRow(int _iMinX, int _iMaxX, int _iY, int _iYStart) const;
   int DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBaseX, int _iY);
@@ -110,6 +156,8 @@ class qLorewrightWnd : public plat::mfc::Window {
   plat::mfc::TabControl m_LevelTab;
   plat::mfc::ScrollBar m_HScroll;
   plat::mfc::ScrollBar m_VScroll;
+  std::vector<int> m_aQuestTabNum;  // quest number of each tab of m_QuestTab
+  std::vector<int> m_aLevelTabId;   // object id behind each tab of m_LevelTab, 0 for the first
   int m_iSlideX = 0;  // horizontal slide in pixels (0 or negative)
   int m_iSlideY = 0;  // vertical slide in pixels (0 or negative)
   int m_bGetQuestMode = 0;
