@@ -13,6 +13,8 @@
 #include "lorewright/utils/log_console.h"
 #include "tests/lorewright/support/quest_tree.h"
 #include "tests/support/temp_dir.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/window.h"
 
 using namespace lw;
 
@@ -80,6 +82,53 @@ TEST_F(MainWnd, WithoutTheGameIniTheDialogsAreLeftOutAndTheRestLoads) {
   EXPECT_EQ(g_pDlgSrv->GetDialogsCount(), 0);
   EXPECT_TRUE(wnd.GetFramework()->FindObject("Pistol", false));
   EXPECT_EQ(wnd.GetQuestServer()->GetLevelCount(), 2);
+}
+
+std::vector<WPARAM>& HostCommands() {
+  static std::vector<WPARAM> commands;
+  return commands;
+}
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) HostCommands().push_back(wParam);
+  return plat::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MainWnd, APickedQuestTellsTheHostOnceAndGivesItsNumbers) {
+  gwtest::TempDir dir;
+  lwtest::WriteQuestTree(dir);
+  dir.Write("levels.cfg", "FileVer=2\nQuest=1_7_0\nTimeLine=0\nQuest=1_7_1\nTimeLine=1\nQuest=1_7_2\nTimeLine=2\n");
+  ASSERT_TRUE(plat::StartWindowSystem("headless"));
+  HostCommands().clear();
+  if (!plat::GetClassInfo(nullptr, "PickHost", nullptr)) {
+    WNDCLASSA wc;
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "PickHost";
+    plat::RegisterClass(wc);
+  }
+  HWND host = plat::CreateWindowEx(0, "PickHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800, nullptr,
+                                   nullptr, nullptr, nullptr);
+  {
+    qLorewrightMainWnd wnd;
+    ASSERT_TRUE(wnd.Create(host, true));
+    wnd.SetGetQuestMode(1);
+    plat::headless::PumpMessages();
+    int q = -1, s = -1;
+    wnd.GetCustomData(&q, &s);
+    EXPECT_EQ(q, 0);
+    EXPECT_EQ(s, 0);
+    POINT box;
+    ASSERT_TRUE(wnd.GetQuestWnd().GetBox(7, 2, &box));
+    plat::headless::MouseClick(wnd.GetQuestWnd().GetSafeHwnd(), box.x + 10, box.y + 30);
+    plat::headless::PumpMessages();
+    EXPECT_EQ(HostCommands(), std::vector<WPARAM>{0x029A029A});
+    wnd.GetCustomData(&q, &s);
+    EXPECT_EQ(q, 7);
+    EXPECT_EQ(s, 2);
+    EXPECT_FALSE(wnd.IsWindowVisible());
+  }
+  plat::StopWindowSystem();
+  plat::headless::Reset();
 }
 
 }  // namespace

@@ -3,16 +3,21 @@
 // the flag dots and the level lines.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lorewright/quest/quest.h"
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/ui/lorewright_wnd.h"
+#include "platform/base/codepage.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
 #include "platform/mfc/dc.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/lorewright/support/quest_support.h"
+#include "tests/support/temp_dir.h"
 
 using namespace lw;
 
@@ -184,6 +189,52 @@ TEST_F(QuestGraph, SelectedHoveredAndMainQuestsHaveTheirColours) {
   server_->DeleteQuest(server_->GetQuest(1, 1, false, false));
   Paint("");
   EXPECT_EQ(At(Box(1, 1).x + 2, Box(1, 1).y + 38), Px(RGB(150, 150, 255)));
+}
+
+// One quest set with groups, both kinds of link, levels, flags and Cyrillic
+// comments, painted and compared with a reference picture. GW_UPDATE_GOLDEN=1
+// writes the reference instead (look at it before committing it); on a
+// mismatch the picture and a difference image are written beside the test.
+TEST_F(QuestGraph, ASetOfQuestsPaintsAsTheReferencePicture) {
+  std::string levels =
+      "Map=Level001\nTimeLine=0\nMap=Level002\nTimeLine=5\n"
+      "Quest=1_1_0\nTimeLine=0\nNextQuests=1001\nComment=" + plat::Utf8ToCp1251("Найти ключ") + "\n"
+      "Quest=1_1_1\nTimeLine=2\nNextQuests=1002\nUnneeded=1\nBeginNext=1\nComment=Open the door\n"
+      "Quest=1_1_2\nTimeLine=4\nAccomplished=1\nWinOnBegin=1\nUnactualNext=1\nComment=" +
+      plat::Utf8ToCp1251("Выйти из мельницы") + "\n"
+      "Quest=1_1_3\nTimeLine=2\nLineQuests=1 1000\nComment=a bb ccc\n"
+      "Quest=1_2_0\nTimeLine=3\nComment=Second group\n"
+      "Quest=1_2_1\nTimeLine=6\nLineQuests=1 1002\nComment=Back link\n";
+  Paint(levels);
+  view_.SetSelectedQuest(Quest(1, 1));
+  view_.SetHoverQuest(Quest(2, 1));
+  Paint("");
+  std::string golden = gwtest::DataDir() + "/lorewright/quest_graph.png";
+  std::string png = plat::gfx::EncodePng(px_.data(), kWidth, kHeight);
+  if (std::getenv("GW_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(plat::WriteFileAtomic(golden, png));
+    GTEST_SKIP() << "wrote " << golden;
+  }
+  std::string bytes;
+  ASSERT_TRUE(plat::ReadWholeFile(golden, bytes)) << golden;
+  plat::gfx::Image ref;
+  std::string error;
+  ASSERT_TRUE(plat::gfx::DecodeImage(bytes, ref, error)) << error;
+  std::vector<uint32_t> want = ref.ToArgb();
+  ASSERT_EQ(ref.width, kWidth);
+  ASSERT_EQ(ref.height, kHeight);
+  std::vector<uint32_t> diff(px_.size(), 0);
+  size_t differing = 0;
+  for (size_t i = 0; i < px_.size(); ++i)
+    if ((want[i] & 0xFFFFFF) != (px_[i] & 0xFFFFFF)) {
+      ++differing;
+      diff[i] = 0xFF0000;
+    }
+  if (differing) {
+    plat::WriteFileAtomic("quest_graph.actual.png", png);
+    plat::WriteFileAtomic("quest_graph.diff.png", plat::gfx::EncodePng(diff.data(), kWidth, kHeight));
+  }
+  EXPECT_EQ(differing, 0u) << "see quest_graph.actual.png and quest_graph.diff.png in " << plat::CurrentDir();
 }
 
 }  // namespace
