@@ -135,14 +135,16 @@ void qLorewrightWnd::DrawGraph(plat::mfc::DC& _Dc, int _iWidth, int _iHeight) {
   m_ColumnBottom.clear();
   // Only the quest numbers in use: a gap in the numbering neither hides the
   // groups after it nor pushes them away.
+  GraphIndex index = MakeIndex();
   int y = y0;
-  for (int q : m_pQuestServer->QuestNumbers()) y = DrawQuestTree(_Dc, q, x0, y);
+  for (const auto& group : index.groups) y = DrawQuestTree(_Dc, index, group.first, x0, y);
 
-  DrawJumpLinks(_Dc, JT_NEXT);
+  DrawJumpLinks(_Dc, index, JT_NEXT);
   if (m_DragPoint.x > 0 && m_DragPoint.y > 0 && m_pSelectedQuest.get()) {
-    qRPGQuest* pSel = cast_to<qRPGQuest>(m_pSelectedQuest.get());
+    std::pair<int, int> place;
     POINT box;
-    if (pSel && GetBox(pSel->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pSel), &box)) {
+    if (index.PlaceOf(cast_to<qQuestIface>(m_pSelectedQuest.get()), &place) &&
+        GetBox(place.first, place.second, &box)) {
       _Dc.MoveTo(box.x, box.y);
       _Dc.LineTo(m_DragPoint.x, m_DragPoint.y);
     }
@@ -150,10 +152,8 @@ void qLorewrightWnd::DrawGraph(plat::mfc::DC& _Dc, int _iWidth, int _iHeight) {
   plat::mfc::Pen pen;
   pen.CreatePen(PS_SOLID, 1, LINE_LINK);
   _Dc.SelectObject(pen);
-  DrawJumpLinks(_Dc, JT_LINE);
-  for (int i = 0; i < m_pQuestServer->GetLevelCount(); ++i) {
-    qQuestIface* pLevel = m_pQuestServer->GetLevel(i);
-    if (!LW_VERIFY(pLevel, LT_CRIT, "buf")) continue;
+  DrawJumpLinks(_Dc, index, JT_LINE);
+  for (qRPGQuest* pLevel : m_pQuestServer->Walk(TYPE_LEVEL)) {
     int x = pLevel->GetTimeLine() * STEP_X + x0 - LEVEL_LINE_OFFSET;
     _Dc.MoveTo(x, 0);
     _Dc.LineTo(x, _iHeight);
@@ -167,9 +167,32 @@ void qLorewrightWnd::DrawGraph(plat::mfc::DC& _Dc, int _iWidth, int _iHeight) {
   _Dc.SelectObject(oldFont);
 }
 
-int qLorewrightWnd::DrawQuestTree(plat::mfc::DC& _Dc, int _iQuestNum, int _iX0, int _iY) {
-  int n = m_pQuestServer->GetSubQuestCount(_iQuestNum);
-  std::vector<bool> placed(static_cast<size_t>(std::max(n, 0)), false);
+qLorewrightWnd::GraphIndex qLorewrightWnd::MakeIndex() {
+  GraphIndex index;
+  // Positions count the quests of a number in the server's walk order, as
+  // the server's look-ups by position do. Quest numbers below 1 form no group.
+  for (qRPGQuest* pQuest : m_pQuestServer->Walk(TYPE_QUEST)) {
+    int q = pQuest->GetQuestNum();
+    if (q < 1) continue;
+    std::vector<qRPGQuest*>& group = index.groups[q];
+    index.places[pQuest] = {q, static_cast<int>(group.size())};
+    group.push_back(pQuest);
+  }
+  return index;
+}
+
+bool qLorewrightWnd::GraphIndex::PlaceOf(const qQuestIface* _pQuest, std::pair<int, int>* _pPlace) const {
+  const qRPGQuest* pQuest = _pQuest ? ToQuest(const_cast<qQuestIface*>(_pQuest)) : nullptr;
+  auto it = pQuest ? places.find(pQuest) : places.end();
+  if (it == places.end()) return false;
+  *_pPlace = it->second;
+  return true;
+}
+
+int qLorewrightWnd::DrawQuestTree(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _iQuestNum, int _iX0, int _iY) {
+  const std::vector<qRPGQuest*>& group = _Index.groups.at(_iQuestNum);
+  int n = static_cast<int>(group.size());
+  std::vector<bool> placed(static_cast<size_t>(n), false);
   int lowest = -99999;
   int ystart = _iY;
   int placedCount = 0;
@@ -179,37 +202,28 @@ int qLorewrightWnd::DrawQuestTree(plat::mfc::DC& _Dc, int _iQuestNum, int _iX0, 
     // position not placed yet.
     chain.clear();
     int p = static_cast<int>(std::find(placed.begin(), placed.end(), false) - placed.begin());
-    qQuestIface* pQuest = m_pQuestServer->GetQuest(_iQuestNum, p, true, true);
-    if (!pQuest) {
-      placed[static_cast<size_t>(p)] = true;  // nothing to draw there
-      ++placedCount;
-      continue;
-    }
+    qQuestIface* pQuest = group[static_cast<size_t>(p)];
     while (pQuest && !placed[static_cast<size_t>(p)]) {
       placed[static_cast<size_t>(p)] = true;
       ++placedCount;
       chain.push_back(p);
       qQuestIface* pNext = pQuest->GetJump(JT_NEXT);
       pQuest = nullptr;
-      if (pNext && pNext->GetQuestNum() == _iQuestNum) {
-        int iNext = m_pQuestServer->GetSubQuestIndex(pNext);
-        if (iNext >= 0 && iNext < n) {
-          p = iNext;
-          pQuest = pNext;
-        }
+      std::pair<int, int> place;
+      if (_Index.PlaceOf(pNext, &place) && place.first == _iQuestNum) {
+        p = place.second;
+        pQuest = pNext;
       }
     }
     int minx = 99999, maxx = -99999;
     for (int pos : chain) {
-      int x = pos == 0 ? _iX0 - STEP_X
-                       : _iX0 + m_pQuestServer->GetQuest(_iQuestNum, pos, true, false)->GetTimeLine() * STEP_X;
+      int x = pos == 0 ? _iX0 - STEP_X : _iX0 + group[static_cast<size_t>(pos)]->GetTimeLine() * STEP_X;
       minx = std::min(minx, x);
       maxx = std::max(maxx, x);
     }
     _iY = FindFreeRow(minx, maxx, _iY, ystart);
     for (int pos : chain) {
-      qQuestIface* pQ = m_pQuestServer->GetQuest(_iQuestNum, pos, true, false);
-      int bx = DrawQuest(_Dc, pQ, pos == 0 ? _iX0 - STEP_X : _iX0, _iY);
+      int bx = DrawQuest(_Dc, group[static_cast<size_t>(pos)], pos == 0 ? _iX0 - STEP_X : _iX0, _iY);
       RecordBox(_iQuestNum, pos, bx, _iY);
       lowest = std::max(lowest, _iY);
       m_iMaxX = std::max(m_iMaxX, bx - m_iSlideX);
@@ -291,17 +305,14 @@ int qLorewrightWnd::DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBa
   return x;
 }
 
-void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, int _eType) {
-  for (int q : m_pQuestServer->QuestNumbers()) {
-    int n = m_pQuestServer->GetSubQuestCount(q);
-    for (int p = 0; p < n; ++p) {
-      qQuestIface* pQuest = m_pQuestServer->GetQuest(q, p, true, false);
-      if (!LW_VERIFY(pQuest, LT_CRIT, "Quest")) continue;
-      qQuestIface* pTarget = pQuest->GetJump(_eType);
+void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _eType) {
+  for (const auto& [q, group] : _Index.groups) {
+    for (int p = 0; p < static_cast<int>(group.size()); ++p) {
+      qQuestIface* pTarget = group[static_cast<size_t>(p)]->GetJump(_eType);
+      std::pair<int, int> place;
       POINT from, to;
       // A link whose box or target's box was not drawn has no line.
-      if (!pTarget || !GetBox(q, p, &from) ||
-          !GetBox(pTarget->GetQuestNum(), m_pQuestServer->GetSubQuestIndex(pTarget), &to))
+      if (!_Index.PlaceOf(pTarget, &place) || !GetBox(q, p, &from) || !GetBox(place.first, place.second, &to))
         continue;
       if (_eType == JT_NEXT) {
         _Dc.MoveTo(from.x + BOX_WIDTH, from.y + BOX_HEIGHT / 2);
@@ -318,19 +329,16 @@ void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, int _eType) {
 
 qRPGBaseObject* qLorewrightWnd::HitTest(int _iX, int _iY) {
   if (!m_pQuestServer) return nullptr;
-  qRPGBaseObject* pHit = nullptr;
-  for (int q : m_pQuestServer->QuestNumbers()) {
-    int n = m_pQuestServer->GetSubQuestCount(q);
-    for (int p = 0; p < n; ++p) {
-      POINT b;
-      if (!GetBox(q, p, &b)) continue;
-      if (b.x <= _iX && _iX <= b.x + BOX_WIDTH && b.y <= _iY && _iY <= b.y + BOX_HEIGHT) {
-        if (qRPGQuest* pQuest = ToQuest(m_pQuestServer->GetQuest(q, p, true, true))) pHit = pQuest;
-        break;
-      }
+  // The boxes are ordered by quest number and then position: the last quest
+  // number with a box under the point wins, and within it the first position.
+  int hitQ = 0, hitPos = -1;
+  for (const auto& [key, b] : m_Boxes)
+    if (key.first != hitQ && b.x <= _iX && _iX <= b.x + BOX_WIDTH && b.y <= _iY && _iY <= b.y + BOX_HEIGHT) {
+      hitQ = key.first;
+      hitPos = key.second;
     }
-  }
-  return pHit;
+  if (hitPos < 0) return nullptr;
+  return ToQuest(m_pQuestServer->GetQuest(hitQ, hitPos, true, true));
 }
 
 void qLorewrightWnd::InvalidateQuest(qRPGBaseObject* _pQuest) {

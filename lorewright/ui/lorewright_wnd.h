@@ -20,6 +20,7 @@
 namespace lw {
 
 class qQuestIface;
+class qRPGQuest;
 class qRPGFrameWork;
 class qQuestServer;
 
@@ -132,10 +133,18 @@ class qLorewrightWnd : public plat::mfc::Window {
   // A new main quest at the view's level number; the quest tabs follow.
   qQuestIface* MakeMainQuest();
   void MakeSubQuestAt(int _iX, int _iY);
-  int DrawQuestTree(plat::mfc::DC& _Dc, int _iQuestNum, int _iX0, int _iY);
+  // The quests of one paint by quest number in position order, and the
+  // (quest number, position) of each: made by one walk of the quest server.
+  struct GraphIndex {
+    std::map<int, std::vector<qRPGQuest*>> groups;
+    std::map<const qRPGQuest*, std::pair<int, int>> places;
+    bool PlaceOf(const qQuestIface* _pQuest, std::pair<int, int>* _pPlace) const;
+  };
+  GraphIndex MakeIndex();
+  int DrawQuestTree(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _iQuestNum, int _iX0, int _iY);
   int FindFreeRow(int _iMinX, int _iMaxX, int _iY, int _iYStart) const;
   int DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBaseX, int _iY);
-  void DrawJumpLinks(plat::mfc::DC& _Dc, int _eType);
+  void DrawJumpLinks(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _eType);
   void RecordBox(int _iQuestNum, int _iPos, int _iX, int _iY);
 
   qRPGFrameWork* m_pRPGFrameWork = nullptr;
