@@ -229,6 +229,17 @@ TEST_F(GraphInput, DoubleClicksMakeSubquestsAndMainQuests) {
   EXPECT_EQ(server_->GetQuestCount(), mains + 1);
 }
 
+TEST_F(GraphInput, ADoubleClickAwayFromEveryBoxTakesAQuestNumberThatHasAMainQuest) {
+  // Number 2 has no quests: the new subquest goes to number 3, whose main
+  // quest stands alone.
+  Open("Quest=1_1_0\nTimeLine=0\nQuest=1_1_1\nTimeLine=1\nQuest=1_3_0\nTimeLine=0\n");
+  hl::MouseDoubleClick(View(), 600, 400);
+  Pump();
+  EXPECT_EQ(server_->GetSubQuestCount(2), 0);
+  EXPECT_EQ(server_->GetSubQuestCount(3), 2);
+  EXPECT_EQ(server_->GetSubQuestCount(1), 2);
+}
+
 TEST_F(GraphInput, ARightClickInTheGapBeforeAColumnTogglesALevel) {
   Open("Quest=1_1_0\nTimeLine=0\n");
   int x = view_->GetSlideX() + 10 + 68 * 3 + 60;

@@ -138,6 +138,17 @@ TEST_F(QuestGraph, AGroupStartsBelowTheGroupBeforeItAndGapsInTheNumberingAreSkip
   EXPECT_EQ(view_.GetMaxY(), Y0 + 112);
 }
 
+TEST_F(QuestGraph, HighQuestNumbersAndLongGroupsAreDrawnWhole) {
+  std::string levels = "Quest=1_60_0\nTimeLine=0\n";
+  for (int sub = 1; sub <= 310; ++sub)
+    levels += "Quest=1_60_" + std::to_string(sub) + "\nTimeLine=" + std::to_string(1 + sub % 5) + "\n";
+  Paint(levels);
+  POINT last = Box(60, 310);
+  EXPECT_EQ(last.x, X0 + (1 + 310 % 5) * 68);
+  EXPECT_GT(last.y, Y0);
+  EXPECT_FALSE(view_.GetBox(60, 311, nullptr));
+}
+
 TEST_F(QuestGraph, BoxTextIsWrappedAfterShortWords) {
   struct Case {
     const char* comment;
