@@ -54,7 +54,7 @@ class Derived : public Base {
                       (bar == barObject ? " bar" : " none"));
   }
   void OnShowWindow(BOOL show, UINT) {
-    Calls().push_back(std::string("Derived::OnShowWindow ") + (show ? "1" : "0"));
+    Calls().push_back(show ? "Derived::OnShowWindow 1" : "Derived::OnShowWindow 0");
     Default();
   }
   mfc::Window* barObject = nullptr;
