@@ -528,3 +528,26 @@ std::string EncodeBmp(const uint32_t* argb, int width, int height, bool alpha) {
 }
 
 }  // namespace plat::gfx
+
+namespace plat::gfx {
+
+std::string EncodePng(const uint32_t* rgb, int width, int height) {
+  if (!rgb || width <= 0 || height <= 0) return std::string();
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint32_t> opaque(rgb, rgb + count);
+  for (uint32_t& p : opaque) p |= 0xFF000000u;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB as little-endian bytes
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, opaque.data(), 0, nullptr)) return std::string();
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, opaque.data(), 0, nullptr)) return std::string();
+  out.resize(size);
+  return out;
+}
+
+}  // namespace plat::gfx

@@ -30,5 +30,8 @@ bool ReadImageFile(std::string_view name, Image& out, std::string& error);
 // A BMP file of ARGB pixels (top row first): 24 bits per pixel, or 32 with
 // the alpha byte when `alpha`.
 std::string EncodeBmp(const uint32_t* argb, int width, int height, bool alpha);
+// A PNG file of the pixels (top row first), opaque: screenshots for a person
+// to look at. Empty when it cannot be made.
+std::string EncodePng(const uint32_t* rgb, int width, int height);
 
 }  // namespace plat::gfx

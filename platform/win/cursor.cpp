@@ -170,15 +170,26 @@ int CursorImageAt(const CursorShape& shape, uint32_t ms) {
   return shape.sequence.back();
 }
 
-HCURSOR LoadCursor(HINSTANCE, LPCSTR name) {
+namespace {
+
+// A standard shape or icon; the numbers of the two kinds overlap.
+HCURSOR StandardShape(LPCSTR name, bool icon) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
   for (const Slot& s : C().table.Slots())
-    if (s.used && s.shape.systemId == id) return reinterpret_cast<HCURSOR>(C().table.HandleOf(&s));
+    if (s.used && s.shape.systemId == id && s.shape.icon == icon)
+      return reinterpret_cast<HCURSOR>(C().table.HandleOf(&s));
   CursorShape s;
   s.systemId = id;
+  s.icon = icon;
   return Add(std::move(s));
 }
+
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE, LPCSTR name) { return StandardShape(name, false); }
+
+HICON LoadIcon(HINSTANCE, LPCSTR name) { return reinterpret_cast<HICON>(StandardShape(name, true)); }
 
 HCURSOR LoadCursorFromFile(LPCSTR path) {
   if (!path) return nullptr;

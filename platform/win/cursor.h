@@ -13,6 +13,9 @@
 namespace plat {
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // IDC_ARROW and the other standard shapes
+// The standard icons (IDI_APPLICATION and the others), kept like the standard
+// cursor shapes: the same name always gives the same handle.
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 // A ".cur" or ".ani" file; null (logged) when it is missing or malformed.
 HCURSOR LoadCursorFromFile(LPCSTR path);
 bool DestroyCursor(HCURSOR cursor);
@@ -35,6 +38,7 @@ struct CursorImage {
 // duration for each step.
 struct CursorShape {
   int systemId = 0;  // the IDC_ number of a standard shape, 0 for a loaded one
+  bool icon = false;  // a standard icon (IDI_ number), not a cursor
   std::vector<CursorImage> images;
   std::vector<int> sequence;           // image index of each step
   std::vector<uint32_t> durationsMs;   // duration of each step

@@ -1,0 +1,309 @@
+// The quest editor as the map editor opens it: this program loads
+// liblorewright.so by name from its own folder, looks each export up by name
+// when it needs it, and hosts the library's main window in its own window,
+// all headless, on a data tree made from the test fixtures.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/paths.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/window.h"
+#include "tests/lorewright/support/quest_tree.h"
+#include "tests/support/temp_dir.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr WPARAM kNotification = 0x029A029A;  // MAKEWPARAM(666, 666)
+
+using CreateFn = HWND (*)(HINSTANCE, int, const char*, int, HWND);
+using VoidFn = void (*)();
+using GetCustomDataFn = void (*)(int*, int*);
+using SetTopMostFn = void (*)(BOOL);
+
+struct Command {
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Command>& Commands() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) Commands().push_back({wParam, lParam});
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class QuestHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartWindowSystem("headless"));
+    Commands().clear();
+    WNDCLASSA wc;
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "MapEditor";
+    if (!GetClassInfo(nullptr, "MapEditor", nullptr)) RegisterClass(wc);
+    host_ = CreateWindowEx(0, "MapEditor", "Gridwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 1000, 800,
+                           nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+    ASSERT_TRUE(host_);
+    lwtest::WriteQuestTree(dir_);
+    Load();
+  }
+  void TearDown() override {
+    if (lib_) {
+      Call<VoidFn>("Delete_qLorewrightMainWnd");
+      EXPECT_EQ(dlclose(lib_), 0);
+      lib_ = nullptr;
+    }
+    StopWindowSystem();
+    headless::Reset();
+  }
+
+  // The library, by name, from the folder of this program.
+  void Load() {
+    std::string path = ModuleDir() + "/liblorewright.so";
+    lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib_) << dlerror();
+  }
+  template <class F>
+  F Export(const char* name) {
+    return reinterpret_cast<F>(dlsym(lib_, name));
+  }
+  template <class F, class... A>
+  auto Call(const char* name, A... args) -> decltype(std::declval<F>()(args...)) {
+    F f = Export<F>(name);
+    EXPECT_TRUE(f) << name;
+    return f(args...);
+  }
+  HWND Create() {
+    return Call<CreateFn>("CreateNew_qLorewrightMainWnd", GetModuleHandle(nullptr), 0, "gridwright", 0, host_);
+  }
+  static HWND Child(HWND parent, int id) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgCtrlID(c) == id) return c;
+    return nullptr;
+  }
+  // A child's rectangle in its parent's client coordinates.
+  static RECT ChildRect(HWND child) {
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(GetParent(child), &a);
+    ScreenToClient(GetParent(child), &b);
+    return RECT{a.x, a.y, b.x, b.y};
+  }
+
+  gwtest::TempDir dir_;
+  HWND host_ = nullptr;
+  void* lib_ = nullptr;
+};
+
+TEST_F(QuestHost, CreateOpensATopmostWindowOwnedByTheHostAndCentredOnIt) {
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_EQ(FindWindow(nullptr, "Lorewright"), h);  // in the host's window registry
+  EXPECT_EQ(GetWindowTextString(h), "Lorewright");
+  EXPECT_FALSE(IsChild(host_, h));
+  EXPECT_EQ(GetParent(h), host_);  // the owner
+  EXPECT_TRUE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_TRUE(IsWindowVisible(h));
+  RECT r, hr;
+  GetWindowRect(h, &r);
+  GetWindowRect(host_, &hr);
+  EXPECT_EQ(r.right - r.left, 700);
+  EXPECT_EQ(r.bottom - r.top, 500);
+  EXPECT_EQ(r.left - hr.left, (1000 - 700) / 2);
+  EXPECT_EQ(r.top - hr.top, (800 - 500) / 2);
+  HWND ok = Child(h, 666), cancel = Child(h, 667), view = Child(h, 0);
+  ASSERT_TRUE(ok && cancel && view);
+  EXPECT_EQ(GetWindowTextString(ok), "OK");
+  EXPECT_EQ(GetWindowTextString(cancel), "Cancel");
+  EXPECT_EQ(GetWindowTextString(view), "qLorewrightWnd");
+  EXPECT_TRUE(IsWindowVisible(ok) && IsWindowVisible(cancel) && IsWindowVisible(view));
+  EXPECT_TRUE(Commands().empty());  // creating tells the host nothing
+}
+
+TEST_F(QuestHost, WithoutTopMostTheWindowIsACentredChildAndItsChildrenFollowItsSize) {
+  Call<SetTopMostFn>("SetTopMost", FALSE);
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  EXPECT_TRUE(IsChild(host_, h));
+  EXPECT_FALSE(GetWindowLong(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  RECT r = ChildRect(h), client;
+  GetClientRect(host_, &client);
+  EXPECT_EQ(r.right - r.left, 700);
+  EXPECT_EQ(r.bottom - r.top, 500);
+  EXPECT_EQ(r.left, (client.right - 700) / 2);
+  EXPECT_EQ(r.top, (client.bottom - 500) / 2);
+  // A client area of 200 by 100.
+  RECT want{0, 0, 200, 100};
+  AdjustWindowRectEx(&want, static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)), false,
+                     static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE)));
+  MoveWindow(h, 0, 0, want.right - want.left, want.bottom - want.top, true);
+  GetClientRect(h, &client);
+  ASSERT_EQ(client.right, 200);
+  ASSERT_EQ(client.bottom, 100);
+  struct Case {
+    int id;
+    RECT rect;
+  } cases[] = {{0, {5, 5, 195, 70}}, {667, {135, 75, 195, 95}}, {666, {65, 75, 125, 95}}};
+  for (const Case& c : cases) {
+    RECT got = ChildRect(Child(h, c.id));
+    EXPECT_TRUE(EqualRect(&got, &c.rect)) << c.id << ": " << got.left << "," << got.top << "-" << got.right << ","
+                                          << got.bottom;
+  }
+}
+
+TEST_F(QuestHost, EveryCreateReplacesTheWindowAndDeleteTakesItAway) {
+  HWND first = Create();
+  HWND second = Create();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_TRUE(IsWindow(second));
+  Call<VoidFn>("Delete_qLorewrightMainWnd");
+  EXPECT_FALSE(IsWindow(second));
+  Call<VoidFn>("Delete_qLorewrightMainWnd");  // twice is harmless
+  // Without a window the other calls do nothing; the numbers read 0.
+  Call<VoidFn>("SetGetQuestMode");
+  int q = -1, s = -1;
+  Call<GetCustomDataFn>("GetCustomData", &q, &s);
+  EXPECT_EQ(q, 0);
+  EXPECT_EQ(s, 0);
+  EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(QuestHost, GetCustomDataWritesOnlyThroughPointersItIsGiven) {
+  ASSERT_TRUE(Create());
+  Call<VoidFn>("SetGetQuestMode");
+  Call<GetCustomDataFn>("GetCustomData", nullptr, nullptr);
+  int q = -1, s = -1;
+  Call<GetCustomDataFn>("GetCustomData", &q, nullptr);
+  EXPECT_EQ(q, 0);
+  EXPECT_EQ(s, -1);
+  q = -1;
+  Call<GetCustomDataFn>("GetCustomData", nullptr, &s);
+  EXPECT_EQ(q, -1);
+  EXPECT_EQ(s, 0);
+}
+
+TEST_F(QuestHost, OkWritesBothFilesWithBackupsThenTellsTheHostOnceAndHides) {
+  std::string levels = dir_.Read("levels.cfg");
+  std::string mission = dir_.Read("text/mission.txt");
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 666));
+  ASSERT_EQ(Commands().size(), 1u);
+  EXPECT_EQ(Commands()[0].wParam, kNotification);
+  EXPECT_EQ(Commands()[0].lParam, 0);
+  EXPECT_TRUE(IsWindow(h));
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_EQ(dir_.Read("levels.cfg.bak"), levels);
+  EXPECT_NE(dir_.Read("levels.cfg").find("Quest=1_1_0"), std::string::npos);
+  // The texts are read from and written to the one lower-case file.
+  EXPECT_EQ(dir_.Read("text/mission.txt.bak"), mission);
+  EXPECT_NE(dir_.Read("text/mission.txt").find("Find the red key in the old mill."), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("Text"));
+  // What OK wrote reads back: a new window saves the same bytes.
+  std::string saved = dir_.Read("levels.cfg");
+  ASSERT_TRUE(Create());
+  ASSERT_TRUE(headless::Click(FindWindow(nullptr, "Lorewright"), 666));
+  EXPECT_EQ(dir_.Read("levels.cfg"), saved);
+}
+
+TEST_F(QuestHost, CancelWritesNothingAndSendsTheSameNotification) {
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 667));
+  ASSERT_EQ(Commands().size(), 1u);
+  EXPECT_EQ(Commands()[0].wParam, kNotification);
+  EXPECT_EQ(Commands()[0].lParam, 0);
+  EXPECT_FALSE(IsWindowVisible(h));
+  EXPECT_FALSE(dir_.Exists("levels.cfg.bak"));
+  EXPECT_FALSE(dir_.Exists("text/mission.txt.bak"));
+}
+
+TEST_F(QuestHost, AFailedSaveIsShownAndTheWindowStaysOpenWithoutTellingTheHost) {
+  std::string levels = dir_.Read("levels.cfg");
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  std::string folder = dir_.path();
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  if (access(folder.c_str(), W_OK) == 0) {
+    // Root writes into a read-only folder; a folder where the backup must go
+    // stops the save as surely.
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    dir_.Write("levels.cfg.bak/keep", "x");
+    dir_.Write("text/mission.txt.bak/keep", "x");
+  }
+  ASSERT_TRUE(headless::Click(h, 666));
+  chmod(folder.c_str(), 0755);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_TRUE(IsWindowVisible(h));
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_NE(headless::MessageBoxes()[0].text.find("levels.cfg"), std::string::npos);
+  EXPECT_NE(headless::MessageBoxes()[0].text.find("mission.txt"), std::string::npos);
+  EXPECT_EQ(dir_.Read("levels.cfg"), levels);
+}
+
+TEST_F(QuestHost, WithoutTheGameIniTheOtherFilesStillLoad) {
+  HWND h = Create();
+  ASSERT_TRUE(headless::Click(h, 666));
+  std::string withIni = dir_.Read("levels.cfg");
+  gwtest::TempDir other;
+  lwtest::WriteQuestTree(other, false);
+  ASSERT_FALSE(other.Exists("TarnHavoc.cfg"));
+  h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 666));
+  EXPECT_EQ(other.Read("levels.cfg"), withIni);
+}
+
+TEST_F(QuestHost, UnloadingAfterDeleteLeavesNothingOfTheLibraryBehind) {
+  ASSERT_TRUE(Create());
+  Call<VoidFn>("Delete_qLorewrightMainWnd");
+  ASSERT_EQ(dlclose(lib_), 0);
+  lib_ = nullptr;
+  // The host's own teardown after the library is gone.
+  EXPECT_TRUE(DestroyWindow(host_));
+  StopWindowSystem();
+  // And all of it again.
+  ASSERT_TRUE(StartWindowSystem("headless"));
+  host_ = CreateWindowEx(0, "MapEditor", "Gridwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                         nullptr, nullptr, nullptr);
+  ASSERT_TRUE(host_);
+  Load();
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 667));
+  EXPECT_EQ(Commands().size(), 1u);
+}
+
+TEST_F(QuestHost, TheDemoDataOpensAndSavesWhatItRead) {
+  const char* source = std::getenv("GW_SOURCE_DIR");
+  if (!source) GTEST_SKIP() << "GW_SOURCE_DIR is not set";
+  gwtest::TempDir demo;
+  std::string cmd = std::string("cp -r '") + source + "/data/demo/.' '" + demo.path() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  HWND h = Create();
+  ASSERT_TRUE(h);
+  ASSERT_TRUE(headless::Click(h, 666));
+  EXPECT_EQ(Commands().size(), 1u);
+  std::string levels = demo.Read("levels.cfg");
+  for (const char* line : {"Map=Level001", "Map=Level002", "Quest=1_1_0", "Quest=2_3_0", "AddItemMAIN=Lantern",
+                           "AddItemMAIN=BrassKey", "DialogNumMAIN=1002"})
+    EXPECT_NE(levels.find(line), std::string::npos) << line;
+  EXPECT_NE(demo.Read("text/mission.txt").find("The elder waits by the well."), std::string::npos);
+}
+
+}  // namespace
