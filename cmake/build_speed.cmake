@@ -31,7 +31,9 @@ if(GW_FAST_LINKER)
   foreach(_gw_ld mold lld)
     check_linker_flag(CXX -fuse-ld=${_gw_ld} GW_HAVE_LINKER_${_gw_ld})
     if(GW_HAVE_LINKER_${_gw_ld})
-      add_link_options(-fuse-ld=${_gw_ld})
+      # Every program and library carries a build id, as the system linker
+      # gives them: crash dumps match their modules by it.
+      add_link_options(-fuse-ld=${_gw_ld} -Wl,--build-id)
       message(STATUS "Linker: ${_gw_ld}")
       break()
     endif()

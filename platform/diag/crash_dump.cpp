@@ -377,11 +377,14 @@ uint32_t BuildIdFromMemory(const PendingModule& m, unsigned char* out) {
     while (end - at >= sizeof(Elf64_Nhdr)) {
       Elf64_Nhdr nh;
       std::memcpy(&nh, reinterpret_cast<const void*>(at), sizeof nh);
+      // The description starts at the note's alignment counted from the
+      // note's start (header and name together), not from the name's start:
+      // the 12-byte header and the 4-byte "GNU" name already end on 8 bytes.
       uint64_t name = at + sizeof nh;
-      uint64_t nameSize = (nh.n_namesz + align - 1) & ~(align - 1);
+      uint64_t headSize = (sizeof nh + uint64_t(nh.n_namesz) + align - 1) & ~(align - 1);
       uint64_t descSize = (nh.n_descsz + align - 1) & ~(align - 1);
-      if (nameSize > end - name || descSize > end - name - nameSize) break;
-      uint64_t desc = name + nameSize;
+      if (headSize > end - at || descSize > end - at - headSize) break;
+      uint64_t desc = at + headSize;
       if (nh.n_type == NT_GNU_BUILD_ID && nh.n_namesz == 4 &&
           std::memcmp(reinterpret_cast<const void*>(name), "GNU", 4) == 0 && nh.n_descsz <= kCrashDumpMaxBuildId) {
         std::memcpy(out, reinterpret_cast<const void*>(desc), nh.n_descsz);
