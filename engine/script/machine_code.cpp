@@ -285,6 +285,12 @@ void ScriptTranslation::Single(ScriptIns* ins) {
         Set(ins, SI_BIN);
         return;
       }
+      if (!IsMachineOpcode(op)) {
+        ins->a = op;
+        ins->next = At(p + 1);
+        Set(ins, SI_BUILTIN);
+        return;
+      }
       break;
   }
   // Everything else, and whatever does not check out, is run by the byte

@@ -28,6 +28,7 @@ GW_SCRIPT_INS(INDEX)      // [40]
 GW_SCRIPT_INS(AND_JUMP)   // [44 jump]
 GW_SCRIPT_INS(OR_JUMP)    // [45 jump]
 GW_SCRIPT_INS(TO_INT)     // [42]
+GW_SCRIPT_INS(BUILTIN)    // [0, 27, 46-255]: a built-in called through the host
 
 // Sequences run as one step. Where a binary operator is part of one, the
 // kinds come in threes: _ADD, _SUB and _ANY (every other operator).
