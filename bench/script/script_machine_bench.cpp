@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "bench/script/ratio_reporter.h"
 #include "engine/script/script.h"
 
 namespace {
@@ -312,27 +313,6 @@ void BM_Lua(benchmark::State& state, const Program* p) {
   }
   lua_close(L);
 }
-
-// Prints the usual table and keeps the CPU time per iteration of each run
-// (with --benchmark_repetitions=N, of each repetition).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-        times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-  }
-  // The median over the repetitions of a benchmark; 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return 0;
-    std::vector<double> t = it->second;
-    std::sort(t.begin(), t.end());
-    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-  }
-  std::map<std::string, std::vector<double>> times;
-};
 
 }  // namespace
 
