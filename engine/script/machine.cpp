@@ -1142,10 +1142,12 @@ outOfSteps:
       GW_FAIL();                                                                                             \
     SCRIPTSTACK& to = s[ip->c];                                                                              \
     if (ip->c != ip->a) {                                                                                    \
+      /* the joined text made in one pass */                                                                 \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                            \
-      to.text = s[ip->a].text;                                                                               \
+      to.text = STRING(s[ip->a].text, *ip->text);                                                            \
+    } else {                                                                                                 \
+      to.text += *ip->text;                                                                                  \
     }                                                                                                        \
-    to.text += *ip->text;                                                                                    \
     s[n].name = s[ip->a].name;                                                                               \
     s[n + 1].name = SlotName::StrConst();                                                                    \
     bs = ip->d;                                                                                              \
