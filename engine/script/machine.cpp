@@ -963,19 +963,23 @@ outOfSteps:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       if (s[n - 1].value != 0) GW_GO(ip->alt);
       GW_GO(ip->next);
-    L_BUILTIN:
+    L_BUILTIN: {
       // The host checks and reports everything itself; the stack count it
       // leaves may be below the frame, which the byte interpreter reports.
+      // A built-in that loads another script frees the records: the code is
+      // read before the call.
       if (n < base) GW_FAIL();
+      const int builtin = ip->a;
       pc = ip->pos + 1;
       op_pos_ = ip->pos;
-      GW_HELPER(Builtin(ip->a));
+      GW_HELPER(Builtin(builtin));
       if (sc_.generation_ != generation) {
-        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", ip->a);
+        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
         return 0;
       }
       if (stopped_ || n < base) GW_NEXT();
       GW_GO(ip->next);
+    }
     L_TO_INT:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       s[n - 1].SetInt(s[n - 1].value);
