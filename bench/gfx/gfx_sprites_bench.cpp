@@ -1,8 +1,12 @@
 // Textured sprites per frame on the offscreen device (llvmpipe): N quads of
-// 32 x 32 pixels, one DrawPrimitiveUP each, against one full-screen texture
-// copy per frame, the fill-rate limit of the machine. Reports sprites per
-// second, the pixels per second of both, and the ratio of the sprites' pixel
-// rate to the copy's.
+// 32 x 32 pixels, one DrawPrimitiveUP each, against a baseline that draws the
+// same pixels as full-screen texture copies (as many as the sprites cover, in
+// one frame with one finish, like the sprites), the fill-rate limit of the
+// machine. Both frames are drawn in turn in the same loop and timed apart, so
+// that the machine's other work weighs on both alike. Reports sprites per
+// second, the pixels per second of both, and the ratio of the sprites' time
+// to the copies' time for the same pixels (2 means the sprites cost twice
+// what their pixels alone cost).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -76,24 +80,27 @@ Device& TheDevice() {
 
 using Clock = std::chrono::steady_clock;
 
-void CopyFrame(Device& d) {
+// One frame that copies `pixels` pixels: full-screen quads, then the rows
+// and the part of a row that are left.
+void CopyFrame(Device& d, int64_t pixels) {
   d.device->BeginScene();
-  d.Quad(0, 0, kWidth, kHeight, 1, 1);
+  const int64_t screen = int64_t(kWidth) * kHeight;
+  for (; pixels >= screen; pixels -= screen) d.Quad(0, 0, kWidth, kHeight, 1, 1);
+  const int rows = int(pixels / kWidth), rest = int(pixels % kWidth);
+  if (rows > 0) d.Quad(0, 0, kWidth, float(rows), 1, float(rows) / kHeight);
+  if (rest > 0) d.Quad(0, float(rows), float(rest), 1, float(rest) / kWidth, 1.0f / kHeight);
   d.device->EndScene();
   plat::gfx::FinishDevice(d.device);
 }
 
-// Pixels per second of the plain full-screen copy, measured once.
-double CopyPixelsPerSecond(Device& d) {
-  static const double rate = [&d] {
-    for (int i = 0; i < 3; ++i) CopyFrame(d);  // shaders compiled, caches warm
-    constexpr int kFrames = 30;
-    auto t0 = Clock::now();
-    for (int i = 0; i < kFrames; ++i) CopyFrame(d);
-    double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-    return double(kWidth) * kHeight * kFrames / secs;
-  }();
-  return rate;
+void SpriteFrame(Device& d, int n) {
+  d.device->BeginScene();
+  for (int i = 0; i < n; ++i) {
+    float x = float((i * 37) % (kWidth - kSprite)), y = float((i * 53) % (kHeight - kSprite));
+    d.Quad(x, y, kSprite, kSprite, 0.125f, 0.125f);
+  }
+  d.device->EndScene();
+  plat::gfx::FinishDevice(d.device);
 }
 
 void Sprites(benchmark::State& state) {
@@ -103,22 +110,25 @@ void Sprites(benchmark::State& state) {
     return;
   }
   const int n = int(state.range(0));
-  const double copyRate = CopyPixelsPerSecond(d);
-  auto t0 = Clock::now();
+  const int64_t pixels = int64_t(n) * kSprite * kSprite;
+  // Programs compiled and caches warm for both.
+  SpriteFrame(d, n);
+  CopyFrame(d, pixels);
+  double spriteSecs = 0, copySecs = 0;
   for (auto _ : state) {
-    d.device->BeginScene();
-    for (int i = 0; i < n; ++i) {
-      float x = float((i * 37) % (kWidth - kSprite)), y = float((i * 53) % (kHeight - kSprite));
-      d.Quad(x, y, kSprite, kSprite, 0.125f, 0.125f);
-    }
-    d.device->EndScene();
-    plat::gfx::FinishDevice(d.device);
+    auto t0 = Clock::now();
+    SpriteFrame(d, n);
+    auto t1 = Clock::now();
+    CopyFrame(d, pixels);
+    auto t2 = Clock::now();
+    spriteSecs += std::chrono::duration<double>(t1 - t0).count();
+    copySecs += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["sprites/s"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["pixels/s"] =
-      benchmark::Counter(double(n) * kSprite * kSprite * double(state.iterations()), benchmark::Counter::kIsRate);
-  double secs = std::chrono::duration<double>(Clock::now() - t0).count();
-  state.counters["ratio_to_copy"] = double(n) * kSprite * kSprite * double(state.iterations()) / secs / copyRate;
+  const double frames = double(state.iterations());
+  state.counters["sprites/s"] = double(n) * frames / spriteSecs;
+  state.counters["pixels/s"] = double(pixels) * frames / spriteSecs;
+  state.counters["copy_pixels/s"] = double(pixels) * frames / copySecs;
+  state.counters["ratio_to_equal_copy"] = spriteSecs / copySecs;
 }
 BENCHMARK(Sprites)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -131,7 +141,7 @@ void FullScreenCopy(benchmark::State& state) {
     state.SkipWithError("no offscreen device");
     return;
   }
-  for (auto _ : state) CopyFrame(d);
+  for (auto _ : state) CopyFrame(d, int64_t(kWidth) * kHeight);
   state.counters["pixels/s"] =
       benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()), benchmark::Counter::kIsRate);
 }

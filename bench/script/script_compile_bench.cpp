@@ -1,56 +1,115 @@
-// Compiling a generated map script of 10,000 lines; reports lines per second.
-// And a script of many names (labels cost no code), whose compile time must
-// grow with the names, not with their square.
+// Compiling generated map scripts, against Lua 5.4's `load` of twin sources
+// of the same shape (the same lines, each written as a Lua programmer would):
+// a map script of 10,000 lines (globals, built-in declarations, defines and
+// functions with loops, conditions, calls, arrays and strings) and a script
+// of 30,000 global names. Reports lines per second, and after the table the
+// CPU-time ratio of each script to its twin and how the time per line grows
+// from a script of 5,000 lines to one of 50,000 (functions and globals mixed,
+// so that the code stays within its limit). A script of many labels checks
+// that compile time grows with the names, not with their square.
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "bench/script/ratio_reporter.h"
 #include "engine/script/script.h"
 
 namespace {
 
-// Globals, built-in declarations, defines and functions of typical shape:
-// loops, conditions, calls, arrays and strings.
-std::string GenerateScript(int lines) {
-  std::string s =
-      "#define LIMIT 100\n"
-      "extern Say(string text) 200;\n"
-      "extern Count(int a, int b = 2) 201;\n"
-      "int total, table[16];\n"
-      "string names[4] = {\"a\", \"b\", \"c\", \"d\"};\n";
-  int written = 5;
-  for (int f = 0; written < lines; ++f) {
-    char head[128];
-    std::snprintf(head, sizeof head, "fn%d(int a, int b, string t) {\n  int i, k = a * 3 + %d;\n", f, f % 17);
-    s += head;
-    written += 2;
-    for (int k = 0; k < 20 && written < lines - 1; ++k, ++written) {
-      switch (k % 10) {
-        case 0: s += "  for (i = 0; i < LIMIT; i++) total++;\n"; break;
-        case 1: s += "  if (k > b) Say(t); else k--;\n"; break;
-        case 2: s += "  // the loop halves k until it reaches seven\n"; break;
-        case 3: s += "  while (k > 7) k = k / 2;\n"; break;
-        case 4: s += "  table[k & 15] = Count(k) % 7;\n"; break;
-        case 5: s += "\n"; break;
-        case 6: s += "  iff (a == 1) total--;\n"; break;
-        case 7: s += "  /* a comment on a line of its own */\n"; break;
-        case 8: s += "  k += 0x1F ^ (a | b);\n"; break;
-        default: s += "  i = k;\n"; break;
-      }
+// A source in both languages, line for line.
+struct Twin {
+  std::string script;
+  std::string lua;
+};
+
+void AddLine(Twin& t, const std::string& script, const std::string& lua) {
+  t.script += script + "\n";
+  t.lua += lua + "\n";
+}
+
+// One function of up to `lines` lines (at least 4) of the shapes a map
+// script holds; `f` numbers it.
+int AddFunction(Twin& t, int f, int lines) {
+  AddLine(t, "fn" + std::to_string(f) + "(int a, int b, string t) {", "function fn" + std::to_string(f) + "(a, b, t)");
+  AddLine(t, "  int i, k = a * 3 + " + std::to_string(f % 17) + ";",
+          "  local i, k = 0, a * 3 + " + std::to_string(f % 17));
+  int written = 2;
+  for (int k = 0; k < 20 && written < lines - 2; ++k, ++written) {
+    switch (k % 10) {
+      case 0: AddLine(t, "  for (i = 0; i < LIMIT; i++) total++;", "  for i = 0, LIMIT - 1 do total = total + 1 end"); break;
+      case 1: AddLine(t, "  if (k > b) Say(t); else k--;", "  if k > b then Say(t) else k = k - 1 end"); break;
+      case 2: AddLine(t, "  // the loop halves k until it reaches seven", "  -- the loop halves k until it reaches seven"); break;
+      case 3: AddLine(t, "  while (k > 7) k = k / 2;", "  while k > 7 do k = k // 2 end"); break;
+      case 4: AddLine(t, "  table[k & 15] = Count(k) % 7;", "  table[(k & 15) + 1] = Count(k) % 7"); break;
+      case 5: AddLine(t, "", ""); break;
+      case 6: AddLine(t, "  iff (a == 1) total--;", "  if a == 1 then total = total - 1 end"); break;
+      case 7: AddLine(t, "  /* a comment on a line of its own */", "  --[[ a comment on a line of its own ]]"); break;
+      case 8: AddLine(t, "  k += 0x1F ^ (a | b);", "  k = k + (0x1F ~ (a | b))"); break;
+      default: AddLine(t, "  i = k;", "  i = k"); break;
     }
-    s += "  return k;\n}\n";
-    written += 2;
   }
-  s += "main() { return fn0(1, 2, \"x\"); }\n";
-  return s;
+  AddLine(t, "  return k;", "  return k");
+  AddLine(t, "}", "end");
+  return written + 2;
+}
+
+void AddHeader(Twin& t) {
+  AddLine(t, "#define LIMIT 100", "local LIMIT = 100");
+  AddLine(t, "extern Say(string text) 200;", "local Say = print");
+  AddLine(t, "extern Count(int a, int b = 2) 201;", "local Count = function(a, b) return a end");
+  AddLine(t, "int total, table[16];", "total, table = 0, {}");
+  AddLine(t, "string names[4] = {\"a\", \"b\", \"c\", \"d\"};", "names = {\"a\", \"b\", \"c\", \"d\"}");
+}
+
+void AddMain(Twin& t) { AddLine(t, "main() { return fn0(1, 2, \"x\"); }", "return fn0(1, 2, \"x\")"); }
+
+// Globals, built-in declarations, defines and functions of typical shape.
+Twin MapScript(int lines) {
+  Twin t;
+  AddHeader(t);
+  int written = 5;
+  for (int f = 0; written < lines - 1; ++f) written += AddFunction(t, f, std::max(4, lines - 1 - written));
+  AddMain(t);
+  return t;
+}
+
+// One global of each line, integers and strings, read by main.
+Twin GlobalNames(int names) {
+  Twin t;
+  for (int i = 0; i < names; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 4 == 3) AddLine(t, "string g" + n + " = \"v" + n + "\";", "g" + n + " = \"v" + n + "\"");
+    else AddLine(t, "int g" + n + " = " + n + ";", "g" + n + " = " + n);
+  }
+  AddLine(t, "main() { return g0 + g1; }", "return g0 + g1");
+  return t;
+}
+
+// Functions and globals mixed: per block a function of 20 lines and 100
+// lines of globals.
+Twin MixedScript(int lines) {
+  Twin t;
+  AddHeader(t);
+  int written = 5, f = 0, g = 0;
+  while (written < lines - 1) {
+    written += AddFunction(t, f++, std::min(22, lines - 1 - written));
+    for (int k = 0; k < 100 && written < lines - 1; ++k, ++written, ++g)
+      AddLine(t, "int v" + std::to_string(g) + " = " + std::to_string(g) + ";", "v" + std::to_string(g) + " = " + std::to_string(g));
+  }
+  AddMain(t);
+  return t;
 }
 
 // One function whose body is `names` labels.
-std::string GenerateLabels(int names) {
+std::string Labels(int names) {
   std::string s = "main() {";
   for (int i = 0; i < names; ++i) s += " L" + std::to_string(i) + ":";
   return s + " ; }\n";
@@ -84,19 +143,65 @@ void CompileSource(benchmark::State& state, const std::string& source, int lines
   if (chdir("/") == 0) rmdir(folder);
 }
 
-void BM_CompileScript(benchmark::State& state) {
-  const int lines = static_cast<int>(state.range(0));
-  CompileSource(state, GenerateScript(lines), lines);
+// Lua's load of the twin source (compiled to a function, not run).
+void LoadLua(benchmark::State& state, const std::string& source, int lines) {
+  lua_State* L = luaL_newstate();
+  for (auto _ : state) {
+    if (luaL_loadbufferx(L, source.data(), source.size(), "twin", "t") != LUA_OK) {
+      state.SkipWithError(lua_tostring(L, -1));
+      break;
+    }
+    lua_pop(L, 1);
+  }
+  state.counters["lines_per_second"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
+  lua_close(L);
 }
 
-void BM_CompileManyNames(benchmark::State& state) {
+int Lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+void BM_CompileScript(benchmark::State& state, Twin (*make)(int)) {
+  const Twin t = make(static_cast<int>(state.range(0)));
+  CompileSource(state, t.script, Lines(t.script));
+}
+
+void BM_LoadLua(benchmark::State& state, Twin (*make)(int)) {
+  const Twin t = make(static_cast<int>(state.range(0)));
+  LoadLua(state, t.lua, Lines(t.lua));
+}
+
+void BM_CompileManyLabels(benchmark::State& state) {
   const int names = static_cast<int>(state.range(0));
-  CompileSource(state, GenerateLabels(names), names);
+  CompileSource(state, Labels(names), names);
 }
 
-BENCHMARK(BM_CompileScript)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompileManyNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void PrintRatio(const char* what, double a, double b) {
+  if (a <= 0 || b <= 0) std::printf("%-44s n/a\n", what);
+  else std::printf("%-44s %.2f\n", what, a / b);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("compile/map_script", BM_CompileScript, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lua_load/map_script", BM_LoadLua, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("compile/global_names", BM_CompileScript, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("lua_load/global_names", BM_LoadLua, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("compile/mixed_script", BM_CompileScript, MixedScript)
+      ->Arg(5000)
+      ->Arg(50000)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("compile/many_labels", BM_CompileManyLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%-44s %s\n", "compiler", "ratio (CPU time, median of the repetitions)");
+  PrintRatio("map script, 10,000 lines / Lua load", reporter.Median("compile/map_script/10000"),
+             reporter.Median("lua_load/map_script/10000"));
+  PrintRatio("30,000 global names / Lua load", reporter.Median("compile/global_names/30000"),
+             reporter.Median("lua_load/global_names/30000"));
+  PrintRatio("time per line, 50,000 lines / 5,000 lines", reporter.Median("compile/mixed_script/50000") / 50000,
+             reporter.Median("compile/mixed_script/5000") / 5000);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,24 +1,33 @@
-// The byte-code machine against Lua 5.4 on the same small programs: a loop
-// summing integers, recursive fib(25), string concatenation in a loop, and
-// filling and summing an array. Prints the CPU-time ratio (machine / Lua) of
-// each program after the table; below 1 the machine is faster. CPU time, not
-// wall time, since the machine that runs this is often busy with other work.
+// The byte-code machine against Lua 5.4 on programs of ordinary shape:
+// loops of several statements, recursion with parameters, while and do loops,
+// strings built in several ways, string comparison and character access,
+// arrays and sorting, calls with several arguments, global and local
+// variables, a built-in called in a loop and code full of `iff` tests. Prints
+// the CPU-time ratio (machine / Lua) of each program after the table and
+// their geometric mean; below 1 the machine is faster. CPU time, not wall
+// time, since the machine that runs this is often busy with other work.
 //
 // Each program is written as a programmer of each language would write it,
-// with the same algorithm. Where the script language forces a form, the Lua
-// program takes the same form: script functions share their parameter slots
-// between calls, so fib keeps n on an explicit array stack in both.
+// with the same algorithm; both give the same integer, which is checked on
+// every run. Where the script language forces a form, the script takes it and
+// Lua does not: script functions share their parameter and local slots
+// between calls, so the script's fib puts its parameter back before it
+// returns, while Lua's fib is the plain recursion. The built-ins are host
+// functions on both sides: Nop takes an integer and does nothing, Char gives
+// the code of one character of a text.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "bench/script/ratio_reporter.h"
 #include "engine/script/script.h"
 
 namespace {
@@ -27,57 +36,175 @@ struct Program {
   const char* name;
   const char* script;  // this language; main() gives the result
   const char* lua;     // Lua; the chunk returns the result
-  int32_t expected;
-  // A string variable the script leaves behind and the count of 'x' it must
-  // hold after each run; none when null.
+  // A string variable the script leaves behind and the count of characters
+  // it must hold after each run; none when null.
   const char* textVariable = nullptr;
   int textLength = 0;
 };
 
+// The built-ins both sides declare.
+constexpr const char* kBuiltins = "extern Nop(int a) 100;\nextern Char(string s, int i) 101;\n";
+
 const Program kPrograms[] = {
     {"sum_loop",
      "main() { int i, s = 0; for (i = 0; i < 1000000; i++) s += i; return s; }",
-     "local s = 0 for i = 0, 999999 do s = s + i end return s & 0xffffffff", 1783293664},
-    {"fib25",
-     "int st[64], sp;\n"
+     "local s = 0 for i = 0, 999999 do s = s + i end return s & 0xffffffff"},
+    {"fib_recursive",
      "fib(int n);\n"
      "fib(int n) {\n"
      "  if (n < 2) return n;\n"
-     "  st[sp++] = n;\n"
-     "  int a = fib(n - 1);\n"
-     "  n = st[sp - 1];\n"
-     "  st[sp - 1] = a;\n"
-     "  a = fib(n - 2);\n"
-     "  sp--;\n"
-     "  return a + st[sp];\n"
+     "  int r = fib(n - 1) + fib(n - 1);\n"  // the first call leaves n one lower
+     "  n += 2;\n"
+     "  return r;\n"
      "}\n"
-     "main() { sp = 0; return fib(25); }",
-     "local st, sp = {}, 0\n"
+     "main() { return fib(24); }",
      "local function fib(n)\n"
      "  if n < 2 then return n end\n"
-     "  sp = sp + 1\n"
-     "  st[sp] = n\n"
-     "  local a = fib(n - 1)\n"
-     "  n = st[sp]\n"
-     "  st[sp] = a\n"
-     "  a = fib(n - 2)\n"
-     "  sp = sp - 1\n"
-     "  return a + st[sp + 1]\n"
+     "  return fib(n - 1) + fib(n - 2)\n"
      "end\n"
-     "return fib(25)",
-     75025},
+     "return fib(24)"},
+    {"nested_loops",
+     "main() { int i, j, t, s = 0;\n"
+     "  for (i = 0; i < 400; i++)\n"
+     "    for (j = 0; j < 400; j++) { t = i * j + 3; s = s + t % 7 - j; }\n"
+     "  return s; }",
+     "local s = 0\n"
+     "for i = 0, 399 do\n"
+     "  for j = 0, 399 do local t = i * j + 3 s = s + t % 7 - j end\n"
+     "end\n"
+     "return s"},
+    {"while_do",
+     "main() { int i = 0, k = 0, s = 0;\n"
+     "  while (i < 300000) { s += i & 15; i++; }\n"
+     "  do { s -= k & 3; k = k + 1; } while (k < 300000)\n"
+     "  return s; }",
+     "local i, k, s = 0, 0, 0\n"
+     "while i < 300000 do s = s + (i & 15) i = i + 1 end\n"
+     "repeat s = s - (k & 3) k = k + 1 until k >= 300000\n"
+     "return s"},
     {"string_concat",
      "string s;\nmain() { int i; s = \"\"; for (i = 0; i < 20000; i++) s = s + \"x\"; return i; }",
-     "local s = '' for i = 1, 20000 do s = s .. 'x' end return #s", 20000, "s", 20000},
+     "local s = '' for i = 1, 20000 do s = s .. 'x' end return #s", "s", 20000},
+    {"string_temporary",
+     "string s, t;\nmain() { int i; s = \"\"; for (i = 0; i < 20000; i++) { t = s + \"x\"; s = t; } return i; }",
+     "local s = '' for i = 1, 20000 do local t = s .. 'x' s = t end return #s", "s", 20000},
+    {"string_appends",
+     "string s;\n"
+     "main() { int i; s = \"\"; for (i = 0; i < 5000; i++) { s += \"ab\"; s += \"c\"; s = s + \"d\"; } return i * 4; }",
+     "local s = '' for i = 1, 5000 do s = s .. 'ab' s = s .. 'c' s = s .. 'd' end return #s", "s", 20000},
+    {"string_compare_chars",
+     "string words[4] = {\"apple\", \"apricot\", \"banana\", \"apple\"};\n"
+     "main() { int i, n = 0; string w;\n"
+     "  for (i = 0; i < 50000; i++) {\n"
+     "    w = words[i & 3];\n"
+     "    if (w == \"apple\") n++;\n"
+     "    if (w != words[(i + 1) & 3]) n += 2;\n"
+     "    n += Char(w, i % 5) & 1;\n"
+     "  }\n"
+     "  return n; }",
+     "local words = {'apple', 'apricot', 'banana', 'apple'}\n"
+     "local n = 0\n"
+     "for i = 0, 49999 do\n"
+     "  local w = words[(i & 3) + 1]\n"
+     "  if w == 'apple' then n = n + 1 end\n"
+     "  if w ~= words[((i + 1) & 3) + 1] then n = n + 2 end\n"
+     "  n = n + (Char(w, i % 5) & 1)\n"
+     "end\n"
+     "return n"},
     {"array_fill_sum",
      "int a[1000];\n"
      "main() { int k, i, s = 0;\n"
      "  for (k = 0; k < 100; k++) { for (i = 0; i < 1000; i++) a[i] = i + k; for (i = 0; i < 1000; i++) s += a[i]; }\n"
      "  return s; }",
      "local a = {} local s = 0 for k = 0, 99 do for i = 1, 1000 do a[i] = i - 1 + k end "
-     "for i = 1, 1000 do s = s + a[i] end end return s",
-     54900000},
+     "for i = 1, 1000 do s = s + a[i] end end return s"},
+    {"bubble_sort",
+     "int a[300];\n"
+     "main() { int i, j, t, n = 300;\n"
+     "  for (i = 0; i < n; i++) a[i] = i * 7919 % 1000;\n"
+     "  for (i = 0; i < n - 1; i++)\n"
+     "    for (j = 0; j < n - 1 - i; j++)\n"
+     "      if (a[j] > a[j + 1]) { t = a[j]; a[j] = a[j + 1]; a[j + 1] = t; }\n"
+     "  return a[0] + a[150] * 1000 + a[299] * 7; }",
+     "local a, n = {}, 300\n"
+     "for i = 1, n do a[i] = (i - 1) * 7919 % 1000 end\n"
+     "for i = 1, n - 1 do\n"
+     "  for j = 1, n - i do\n"
+     "    if a[j] > a[j + 1] then a[j], a[j + 1] = a[j + 1], a[j] end\n"
+     "  end\n"
+     "end\n"
+     "return a[1] + a[151] * 1000 + a[300] * 7"},
+    {"call_arguments",
+     "mix(int a, int b, int c) { return a * b + c; }\n"
+     "main() { int i, s = 0; for (i = 0; i < 200000; i++) s = (s + mix(i & 255, 3, s & 7)) & 0xFFFFF; return s; }",
+     "local function mix(a, b, c) return a * b + c end\n"
+     "local s = 0 for i = 0, 199999 do s = (s + mix(i & 255, 3, s & 7)) & 0xFFFFF end return s"},
+    {"globals_locals",
+     "int g1, g2, g3;\n"
+     "main() { int i, a = 1, b = 2;\n"
+     "  g1 = 0; g2 = 0; g3 = 0;\n"
+     "  for (i = 0; i < 200000; i++) { g1 = g1 + a; g2 = (g2 + g1 - b) & 0xFFFFFF; a = g2 & 7; g3 += a; }\n"
+     "  return g3 + (g2 & 0xFFFF); }",
+     "g1, g2, g3 = 0, 0, 0\n"
+     "local a, b = 1, 2\n"
+     "for i = 0, 199999 do g1 = g1 + a g2 = (g2 + g1 - b) & 0xFFFFFF a = g2 & 7 g3 = g3 + a end\n"
+     "return g3 + (g2 & 0xFFFF)"},
+    {"builtin_loop",
+     "main() { int i; for (i = 0; i < 300000; i++) Nop(i); return i; }",
+     "for i = 0, 299999 do Nop(i) end return 300000"},
+    {"iff_tests",
+     "int once;\n"
+     "main() { int i, s = 0;\n"
+     "  for (i = 0; i < 200000; i++) {\n"
+     "    iff (i < 0) s += 100;\n"
+     "    iff (i == 70000) once++;\n"
+     "    iff (s < 0) s = 0; else s += i & 3;\n"
+     "    iff (i > 300000) s--;\n"
+     "  }\n"
+     "  return s; }",
+     "local s = 0\n"
+     "for i = 0, 199999 do\n"
+     "  if i < 0 then s = s + 100 end\n"
+     "  if not ONCE and i == 70000 then ONCE = true once = (once or 0) + 1 end\n"
+     "  if s < 0 then s = 0 else s = s + (i & 3) end\n"
+     "  if i > 300000 then s = s - 1 end\n"
+     "end\n"
+     "return s"},
 };
+
+// The script side of the built-ins.
+class BenchHost : public ScriptHost {
+ public:
+  int ExternFunction(SCRIPT& script, int code) override {
+    if (code == 100) {
+      script.PopInt();
+    } else if (code == 101) {
+      const int i = script.PopInt();
+      const STRING text = script.PopString();
+      script.PushInt(i >= 0 && i < text.Length() ? static_cast<unsigned char>(text[i]) : 0);
+    }
+    return 0;
+  }
+  bool IsLiveSprite(SpriteHandle) override { return false; }
+};
+
+// The Lua side of the built-ins.
+int LuaNop(lua_State*) { return 0; }
+int LuaChar(lua_State* L) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const lua_Integer i = luaL_checkinteger(L, 2);
+  lua_pushinteger(L, i >= 0 && static_cast<size_t>(i) < length ? static_cast<unsigned char>(text[i]) : 0);
+  return 1;
+}
+
+lua_State* NewLua() {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "Nop", LuaNop);
+  lua_register(L, "Char", LuaChar);
+  return L;
+}
 
 class Scratch {
  public:
@@ -95,24 +222,73 @@ class Scratch {
   std::string folder_;
 };
 
+// Loads the Lua program into the state as a function kept in the registry;
+// -1 (and the error as the text) when it does not load.
+int LoadLua(lua_State* L, const Program* p, std::string* error) {
+  if (luaL_loadstring(L, p->lua) != LUA_OK) {
+    *error = lua_tostring(L, -1);
+    return -1;
+  }
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// Runs the loaded program once; false (and the error) when it fails.
+bool RunLua(lua_State* L, int chunk, int32_t* result, std::string* error) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+  if (lua_pcall(L, 0, 1, 0) != LUA_OK) {
+    *error = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return false;
+  }
+  *result = static_cast<int32_t>(lua_tointeger(L, -1));
+  lua_pop(L, 1);
+  return true;
+}
+
+// What each program gives: the result of its Lua twin's first run. Both
+// sides are checked against it on every run.
+bool Expected(const Program* p, int32_t* result, std::string* error) {
+  static std::map<const Program*, int32_t> known;
+  const auto it = known.find(p);
+  if (it != known.end()) {
+    *result = it->second;
+    return true;
+  }
+  lua_State* L = NewLua();
+  const int chunk = LoadLua(L, p, error);
+  const bool ok = chunk >= 0 && RunLua(L, chunk, result, error);
+  lua_close(L);
+  if (ok) known[p] = *result;
+  return ok;
+}
+
 void BM_Machine(benchmark::State& state, const Program* p) {
   static Scratch scratch;
+  int32_t expected = 0;
+  std::string error;
+  if (!Expected(p, &expected, &error)) {
+    state.SkipWithError(("the Lua twin failed: " + error).c_str());
+    return;
+  }
   const std::string file = std::string(p->name) + ".lgc";
   FILE* f = std::fopen(file.c_str(), "wb");
+  std::fputs(kBuiltins, f);
   std::fputs(p->script, f);
   std::fclose(f);
+  BenchHost host;
   SCRIPT script;
+  script.SetHost(&host);
   if (script.LoadScript(file.c_str()) != 0) {
     state.SkipWithError("the program did not compile");
     return;
   }
   for (auto _ : state) {
     const int result = script.Run(-1, "iii", 0, 0, 0);
-    if (result != p->expected) {
-      state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    if (result != expected) {
+      state.SkipWithError(("wrong result " + std::to_string(result) + ", not " + std::to_string(expected)).c_str());
       break;
     }
-    if (p->textVariable && script.GetVariableString(p->textVariable) != STRING(std::string(p->textLength, 'x').c_str())) {
+    if (p->textVariable && script.GetVariableString(p->textVariable).Length() != p->textLength) {
       state.SkipWithError("wrong text left in the variable");
       break;
     }
@@ -120,47 +296,23 @@ void BM_Machine(benchmark::State& state, const Program* p) {
 }
 
 void BM_Lua(benchmark::State& state, const Program* p) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_loadstring(L, p->lua) != LUA_OK) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
+  int32_t expected = 0;
+  std::string error;
+  if (!Expected(p, &expected, &error)) {
+    state.SkipWithError(("the Lua program failed: " + error).c_str());
     return;
   }
-  const int chunk = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State* L = NewLua();
+  const int chunk = LoadLua(L, p, &error);
   for (auto _ : state) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
-    lua_call(L, 0, 1);
-    const int32_t result = static_cast<int32_t>(lua_tointeger(L, -1));
-    lua_pop(L, 1);
-    if (result != p->expected) {
-      state.SkipWithError(("wrong result " + std::to_string(result)).c_str());
+    int32_t result = 0;
+    if (!RunLua(L, chunk, &result, &error) || result != expected) {
+      state.SkipWithError(("wrong result " + std::to_string(result) + " " + error).c_str());
       break;
     }
   }
   lua_close(L);
 }
-
-// Prints the usual table and keeps the CPU time per iteration of each run
-// (with --benchmark_repetitions=N, of each repetition).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.iterations > 0 && r.run_type == Run::RT_Iteration)
-        times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-  }
-  // The median over the repetitions of a benchmark; 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto it = times.find(name);
-    if (it == times.end() || it->second.empty()) return 0;
-    std::vector<double> t = it->second;
-    std::sort(t.begin(), t.end());
-    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
-  }
-  std::map<std::string, std::vector<double>> times;
-};
 
 }  // namespace
 
@@ -173,13 +325,21 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-16s %s\n", "program", "machine / lua (CPU time, median of the repetitions)");
+  std::printf("\n%-22s %s\n", "program", "machine / lua (CPU time, median of the repetitions)");
+  double logSum = 0;
+  int measured = 0;
   for (const Program& p : kPrograms) {
     const double m = reporter.Median(std::string("machine/") + p.name);
     const double l = reporter.Median(std::string("lua/") + p.name);
-    if (m <= 0 || l <= 0) std::printf("%-16s %s\n", p.name, "n/a");
-    else std::printf("%-16s %.2f\n", p.name, m / l);
+    if (m <= 0 || l <= 0) {
+      std::printf("%-22s %s\n", p.name, "n/a");
+      continue;
+    }
+    std::printf("%-22s %.2f\n", p.name, m / l);
+    logSum += std::log(m / l);
+    ++measured;
   }
+  if (measured > 0) std::printf("%-22s %.2f (%d programs)\n", "geometric mean", std::exp(logSum / measured), measured);
   benchmark::Shutdown();
   return 0;
 }

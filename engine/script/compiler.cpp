@@ -3,6 +3,7 @@
 // become known. It allocates a value-stack slot for every variable element and
 // parameter, stores constant initial values in those slots, fills the name
 // table and binds the Action<n> variables and ScriptEvent<n> functions.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/edition.h"
@@ -192,8 +193,12 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   SetMainSource(bytes);
   cursorSet_ = true;
   compiling_ = true;
-  stack_.SetCapacity(128);
-  names_.SetCapacity(128);
+  // Room for 128 entries at least, and in proportion to the source (a
+  // declaration takes a dozen bytes or more), so that a large script does
+  // not grow the tables step by step while it compiles.
+  const int room = static_cast<int>(std::min<size_t>(bytes.size() / 12, kScriptSlotLimit));
+  stack_.SetCapacity(std::max(128, room));
+  names_.SetCapacity(std::max(128, room));
   line_ = 0;
   record_ = 0;
   fixedLine_ = -1;

@@ -53,6 +53,8 @@ bool SCRIPT::SetSource(const std::string& bytes, int before, int after) {
 }
 
 bool SCRIPT::AtChars(const char* chars) const {
+  // Most tries fail at the first character: that one is compared first.
+  if (cursor_ >= end_ || *cursor_ != chars[0]) return chars[0] == 0;
   const size_t n = std::strlen(chars);
   return static_cast<size_t>(end_ - cursor_) >= n && std::memcmp(cursor_, chars, n) == 0;
 }
@@ -72,9 +74,9 @@ bool SCRIPT::ReplaceDefine(char*& wordEnd) {
   }
   wordEnd = p;
   if (defines_.Count() == 0) return false;
+  const STRING* replacement = defines_.Find(std::string_view(cursor_, static_cast<size_t>(p - cursor_)));
+  if (!replacement) return false;
   const STRING name(cursor_, static_cast<int>(p - cursor_));
-  const int index = defines_.Find(name);
-  if (index < 0) return false;
   while (!expansions_.empty() && expansions_.back().end <= cursor_) expansions_.pop_back();
   for (const Expansion& e : expansions_) {
     if (e.name == name) {
@@ -89,7 +91,7 @@ bool SCRIPT::ReplaceDefine(char*& wordEnd) {
     Error(SCRIPT_ERR_GENERAL, "too many #define replacements", 0);
     return false;
   }
-  const STRING& text = defines_[index];
+  const STRING& text = *replacement;
   const size_t length = text.Length();
   if (static_cast<size_t>(p - source_.data()) < length) {
     Error(SCRIPT_ERR_GENERAL, Format("#define '%s' replacement too long", static_cast<const char*>(name)), 0);
@@ -119,9 +121,7 @@ bool SCRIPT::ReadDirectiveName(STRING& name) {
   return !abort_;
 }
 
-int SCRIPT::SkipBlanks() {
-  if (abort_) return 1;
-  if (cursor_ == cleanCursor_ && cursor_ < end_) return 0;
+int SCRIPT::SkipBlanksFrom() {
   enum { kCode, kLineComment, kBlockComment } state = kCode;
   int skipFrom = 0;  // the #ifdef depth at which a false section began; 0: not skipping
   while (cursor_ < end_) {
@@ -154,7 +154,7 @@ int SCRIPT::SkipBlanks() {
           if (!skipFrom) {
             STRING name;
             if (!ReadDirectiveName(name)) return 1;
-            const bool known = names_.Find(name) >= 0 || defines_.Find(name) >= 0;
+            const bool known = names_.Find(name) >= 0 || defines_.Find(static_cast<const char*>(name));
             if (known != ifdef) skipFrom = ifdefDepth_;
           }
           continue;
@@ -253,8 +253,8 @@ void SCRIPT::ReadLine(STRING& text) {
   SkipToToken();
 }
 
-bool SCRIPT::IsToken(const char* token) {
-  if (SkipBlanks()) return false;
+// IsToken past the first character.
+bool SCRIPT::TakeToken(const char* token) {
   const size_t n = std::strlen(token);
   if (static_cast<size_t>(end_ - cursor_) < n || std::memcmp(cursor_, token, n) != 0) return false;
   const char after = cursor_ + n < end_ ? cursor_[n] : 0;
@@ -347,9 +347,7 @@ void SCRIPT::Define() {
   }
   noSubstitution_ = false;
   if (abort_) return;
-  const int index = defines_.Find(name);
-  if (index >= 0) defines_[index] = text;
-  else defines_.Add(name, text);
+  defines_.Set(name, text);
   DefinesChanged();
 }
 
@@ -362,12 +360,10 @@ void SCRIPT::Undef() {
   noSubstitution_ = false;
   cleanCursor_ = nullptr;
   if (abort_) return;
-  const int index = defines_.Find(name);
-  if (index < 0) {
+  if (!defines_.Remove(name)) {
     Error(SCRIPT_ERR_INVALID, "#undef parameters", 0);
     return;
   }
-  defines_.Delete(index);
   DefinesChanged();
 }
 

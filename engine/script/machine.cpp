@@ -10,6 +10,7 @@
 // outside the code or the stack.
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/edition.h"
 #include "engine/script/machine_code.h"
@@ -435,6 +436,14 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
     bs = (ELSE_BS);                       \
     GW_GO(ip->alt);                       \
   } while (0)
+// The same for a test that may be an iff: one that holds goes to the byte
+// interpreter, which rewrites the code.
+#define GW_TEST_BRANCH(COND, THEN_BS, ELSE_BS) \
+  do {                                         \
+    const bool holds_ = (COND);                \
+    if (holds_ && ip->once) GW_FAIL();         \
+    GW_BRANCH(holds_, THEN_BS, ELSE_BS);       \
+  } while (0)
   GW_NEXT();
 
 dispatch:
@@ -743,50 +752,60 @@ outOfSteps:
       if (n >= cap) GW_FAIL();
       if (!hasIndex) {
         const SCRIPTSTACK& from = s[slot];
-        if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();
-        GW_COPY(s[n], from);
+        if (from.kind & (SK_ARRAY | SK_UNSET)) GW_FAIL();
+        Copy(s[n], from);
         ++n;
         GW_GO(ip->next);
       }
-      // An element of an array that is no reference.
+      // An element of an array that is no reference (of integers or strings;
+      // an index on a lone string is left to the byte interpreter).
       const SCRIPTSTACK& array = s[slot];
-      if ((array.kind & (SK_STRING | SK_REFERENCE)) || index_ < 0 || index_ >= array.arraySize ||
-          index_ >= n - static_cast<int>(slot))
+      if ((array.kind & SK_REFERENCE) || (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING || index_ < 0 ||
+          index_ >= array.arraySize || index_ >= n - static_cast<int>(slot))
         GW_FAIL();
       const SCRIPTSTACK& from = s[slot + index_];
-      if (from.kind & (SK_STRING | SK_UNSET)) GW_FAIL();
-      GW_COPY(s[n], from);
+      if (from.kind & SK_UNSET) GW_FAIL();
+      Copy(s[n], from);
       ++n;
       hasIndex = false;
       GW_GO(ip->next);
     }
-// The assignment of the top (no string) to a variable or, with an index
-// pending, to an element of an array that is no reference.
-#define GW_ASSIGN_TOP()                                                                                       \
+// The assignment of the top to a variable or, with an index pending, to an
+// element of an array that is no reference: an integer to an integer slot, a
+// string to a string slot. MOVE: the top is dropped right after, so a string
+// takes the top's text and leaves its old one there, without a copy.
+#define GW_ASSIGN_TOP(MOVE)                                                                                   \
   do {                                                                                                        \
     const uint32_t slot = static_cast<uint32_t>(ip->a);                                                       \
-    const SCRIPTSTACK& top = s[n - 1];                                                                        \
-    if ((top.kind & SK_STRING)) GW_FAIL();                                \
+    SCRIPTSTACK& top = s[n - 1];                                                                              \
+    const uint8_t slotKind = s[slot].kind;                                                                    \
     int element = static_cast<int>(slot);                                                                     \
     if (hasIndex) {                                                                                           \
-      const SCRIPTSTACK& array = s[slot];                                                                     \
-      if ((array.kind & (SK_STRING | SK_REFERENCE)) || index_ < 0 || index_ >= array.arraySize) GW_FAIL();    \
+      if ((slotKind & SK_REFERENCE) || (slotKind & (SK_STRING | SK_ARRAY)) == SK_STRING || index_ < 0 ||      \
+          index_ >= s[slot].arraySize)                                                                        \
+        GW_FAIL();                                                                                            \
       element += index_;                                                                                      \
-    } else if (s[slot].kind & SK_STRING) {                                                                    \
-      GW_FAIL();                                                                                              \
     }                                                                                                         \
     if (element >= n - 1 || element < 0) GW_FAIL();                                                           \
     SCRIPTSTACK& to = s[element];                                                                             \
-    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));             \
-    to.value = top.value;                                                                                     \
+    if (slotKind & SK_STRING) {                                                                               \
+      if (!(top.kind & SK_STRING)) GW_FAIL();                                                                 \
+      to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                             \
+      if (MOVE) std::swap(to.text, top.text);                                                                 \
+      else to.text = top.text;                                                                                \
+    } else {                                                                                                  \
+      if (top.kind & SK_STRING) GW_FAIL();                                                                    \
+      to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));           \
+      to.value = top.value;                                                                                   \
+    }                                                                                                         \
     hasIndex = false;                                                                                         \
   } while (0)
     L_ASSIGN:
-      GW_ASSIGN_TOP();
+      GW_ASSIGN_TOP(false);
       GW_GO(ip->next);
     L_SET_TOP_LINE:
       if (n - base >= 2) GW_FAIL();
-      GW_ASSIGN_TOP();
+      GW_ASSIGN_TOP(true);
       n = base;
       bs = ip->d;
       GW_GO(ip->next);
@@ -826,7 +845,19 @@ outOfSteps:
       if (n - base < 2) GW_FAIL();
       SCRIPTSTACK& left = s[n - 2];
       const SCRIPTSTACK& right = s[n - 1];
-      if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();
+      if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) {
+        // Two strings: joined or compared; anything else mixed with a string
+        // is converted (and maybe reported) by the byte interpreter.
+        if (!(left.kind & right.kind & SK_STRING) || ((left.kind | right.kind) & SK_SPRITE)) GW_FAIL();
+        switch (ip->op) {
+          case OP_ADD: left.text += right.text; break;
+          case OP_EQ: left.SetInt(left.text == right.text ? 1 : 0); break;
+          case OP_NE: left.SetInt(left.text != right.text ? 1 : 0); break;
+          default: GW_FAIL();
+        }
+        --n;
+        GW_GO(ip->next);
+      }
       int32_t r;
       ScriptIntBinary(ip->op, left.value, right.value, &r);
       left.value = r;
@@ -846,6 +877,13 @@ outOfSteps:
       n = base;
       GW_BRANCH(s[n].value, ip->a, ip->b);
     }
+    L_IFF:
+      // Only a test that fails: one that holds rewrites the code.
+      if (n - base != 1 || (s[n - 1].kind & SK_STRING) || s[n - 1].value != 0) GW_FAIL();
+      n = base;
+      budget += ip->refund;
+      bs = ip->b;
+      GW_GO(ip->alt);
     L_LINE:
       if (n - base >= 2) GW_FAIL();
       n = base;
@@ -928,6 +966,23 @@ outOfSteps:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       if (s[n - 1].value != 0) GW_GO(ip->alt);
       GW_GO(ip->next);
+    L_BUILTIN: {
+      // The host checks and reports everything itself; the stack count it
+      // leaves may be below the frame, which the byte interpreter reports.
+      // A built-in that loads another script frees the records: the code is
+      // read before the call.
+      if (n < base) GW_FAIL();
+      const int builtin = ip->a;
+      pc = ip->pos + 1;
+      op_pos_ = ip->pos;
+      GW_HELPER(Builtin(builtin));
+      if (sc_.generation_ != generation) {
+        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
+        return 0;
+      }
+      if (stopped_ || n < base) GW_NEXT();
+      GW_GO(ip->next);
+    }
     L_TO_INT:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       s[n - 1].SetInt(s[n - 1].value);
@@ -937,14 +992,14 @@ outOfSteps:
     L_TEST1: {
       const uint32_t slot = static_cast<uint32_t>(ip->a);
       if (n != base || hasIndex || n >= cap || (s[slot].kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_FAIL();
-      GW_BRANCH(s[slot].value, ip->c, ip->d);
+      GW_TEST_BRANCH(s[slot].value, ip->c, ip->d);
     }
 #define GW_TEST(NAME, M1, M2, CMP)                           \
   L_##NAME: {                                                \
     if (n != base || hasIndex || cap - n < 2) GW_FAIL();     \
     GW_##M1##_CHECK(ip->a);                                  \
     GW_##M2##_CHECK(ip->b);                                  \
-    GW_BRANCH(GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b), ip->c, ip->d); \
+    GW_TEST_BRANCH(GW_##M1##_VALUE(ip->a) CMP GW_##M2##_VALUE(ip->b), ip->c, ip->d); \
   }
 // The stepped variable: its new value is compared without reading it back.
 #define GW_S_CHECK(slot)
@@ -974,6 +1029,54 @@ outOfSteps:
     GW_TESTS(GW_STEP_TEST, STEP_TEST_CV, C, V)
     GW_TESTS(GW_STEP_TEST, STEP_TEST_SV, S, V)
     GW_TESTS(GW_STEP_TEST, STEP_TEST_SC, S, C)
+// Tests of computed values: T the top, beside it a variable or a constant, or
+// TT the two top values. The values stay as they are until the test is
+// known to run here.
+#define GW_T_CHECK(unused)                                    \
+  if (s[n - 1].kind & (SK_STRING | SK_SPRITE)) GW_FAIL()
+#define GW_T_VALUE(unused) s[n - 1].value
+#define GW_TEST_T(NAME, M1, M2, CMP)                                                    \
+  L_##NAME: {                                                                           \
+    if (n - base != 1 || hasIndex || n >= cap) GW_FAIL();                               \
+    GW_T_CHECK(0);                                                                      \
+    GW_##M2##_CHECK(ip->a);                                                             \
+    const bool holds = GW_T_VALUE(0) CMP GW_##M2##_VALUE(ip->a);                        \
+    if (holds && ip->once) GW_FAIL();                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
+#define GW_TEST_TT(NAME, M1, M2, CMP)                                                   \
+  L_##NAME: {                                                                           \
+    if (n - base != 2) GW_FAIL();                                                       \
+    const SCRIPTSTACK& left = s[n - 2];                                                 \
+    const SCRIPTSTACK& right = s[n - 1];                                                \
+    if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();                  \
+    const bool holds = left.value CMP right.value;                                      \
+    if (holds && ip->once) GW_FAIL();                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
+    GW_TESTS(GW_TEST_TT, TEST_TT, T, T)
+    GW_TESTS(GW_TEST_T, TEST_TV, T, V)
+    GW_TESTS(GW_TEST_T, TEST_TC, T, C)
+#undef GW_TEST_TT
+#undef GW_TEST_T
+#undef GW_T_VALUE
+#undef GW_T_CHECK
+    // [36 v][2 text][13 or 20][24 jump]: a string variable compared with a
+    // text. The names the pushes would leave are made (see GW_APPEND_C_BODY).
+#define GW_TEST_TEXT(NAME, CMP)                                                         \
+  L_##NAME: {                                                                           \
+    if (n != base || hasIndex || cap - n < 2) GW_FAIL();                                \
+    const SCRIPTSTACK& v = s[ip->a];                                                    \
+    if ((v.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) GW_FAIL();           \
+    s[n].name = v.name;                                                                 \
+    s[n + 1].name = SlotName::StrConst();                                               \
+    GW_BRANCH(std::strcmp(v.text, *ip->text) CMP 0, ip->c, ip->d);                      \
+  }
+    GW_TEST_TEXT(TEST_TEXT_EQ, ==)
+    GW_TEST_TEXT(TEST_TEXT_NE, !=)
+#undef GW_TEST_TEXT
 #undef GW_TESTS
 #undef GW_STEP_TEST
 #undef GW_S_VALUE
@@ -999,18 +1102,28 @@ outOfSteps:
 // one) or a constant.
 #define GW_SET_BODY(MODE, LINE)                                                                       \
   {                                                                                                   \
-    if ((LINE && n != base) || hasIndex || n >= cap || (s[ip->c].kind & SK_STRING)) GW_FAIL();       \
-    int32_t x = ip->a;                                                                                \
-    uint8_t sprite = 0;                                                                               \
-    if (MODE) {                                                                                       \
-      const SCRIPTSTACK& from = s[ip->a];                                                             \
-      if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                   \
-      x = from.value;                                                                                 \
-      sprite = from.kind & SK_SPRITE;                                                                 \
-    }                                                                                                 \
+    if ((LINE && n != base) || hasIndex || n >= cap) GW_FAIL();                                       \
     SCRIPTSTACK& to = s[ip->c];                                                                       \
-    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | sprite);                     \
-    to.value = x;                                                                                     \
+    if (MODE && (to.kind & SK_STRING)) {                                                              \
+      /* a string variable to a string variable; the push leaves its name */                         \
+      const SCRIPTSTACK& from = s[ip->a];                                                             \
+      if ((from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) GW_FAIL();                    \
+      s[n].name = from.name;                                                                          \
+      to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
+      to.text = from.text;                                                                            \
+    } else {                                                                                          \
+      if (to.kind & SK_STRING) GW_FAIL();                                                             \
+      int32_t x = ip->a;                                                                              \
+      uint8_t sprite = 0;                                                                             \
+      if (MODE) {                                                                                     \
+        const SCRIPTSTACK& from = s[ip->a];                                                           \
+        if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                 \
+        x = from.value;                                                                               \
+        sprite = from.kind & SK_SPRITE;                                                               \
+      }                                                                                               \
+      to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | sprite);                   \
+      to.value = x;                                                                                   \
+    }                                                                                                 \
     if (LINE) bs = ip->d;                                                                             \
   }
 // [x][y][op][38 a] with [25 line] or [26].
@@ -1024,18 +1137,27 @@ outOfSteps:
     to.value = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                   \
     if (LINE) bs = ip->d;                                                                    \
   }
-// [36 a][2 text][8][38 a][25 line] on a string: the text is appended in place.
-// The two values the opcodes would push are not made, but the names they
-// would leave in those stack slots are: an integer pushed there later keeps
-// the name, and reports on damaged code that read it show it.
-#define GW_APPEND_C_BODY()                                                                              \
-  {                                                                                                     \
-    if (n != base || hasIndex || cap - n < 2 || (s[ip->a].kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) \
-      GW_FAIL();                                                                                        \
-    s[ip->a].text += *ip->text;                                                                         \
-    s[n].name = s[ip->a].name;                                                                          \
-    s[n + 1].name = SlotName::StrConst();                                                               \
-    bs = ip->d;                                                                                         \
+// [36 a][2 text][8][38 c][25 line] on strings: c becomes a's text with the
+// text appended (in place when c is a). The two values the opcodes would push
+// are not made, but the names they would leave in those stack slots are: an
+// integer pushed there later keeps the name, and reports on damaged code that
+// read it show it.
+#define GW_APPEND_C_BODY()                                                                                   \
+  {                                                                                                          \
+    if (n != base || hasIndex || cap - n < 2 || (s[ip->a].kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING || \
+        !(s[ip->c].kind & SK_STRING))                                                                        \
+      GW_FAIL();                                                                                             \
+    SCRIPTSTACK& to = s[ip->c];                                                                              \
+    if (ip->c != ip->a) {                                                                                    \
+      /* the joined text made in one pass */                                                                 \
+      to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                            \
+      to.text = STRING(s[ip->a].text, *ip->text);                                                            \
+    } else {                                                                                                 \
+      to.text += *ip->text;                                                                                  \
+    }                                                                                                        \
+    s[n].name = s[ip->a].name;                                                                               \
+    s[n + 1].name = SlotName::StrConst();                                                                    \
+    bs = ip->d;                                                                                              \
   }
 // [x][39 a op][25 line]
 #define GW_OPSET_BODY(OP, MODE)                                                        \
@@ -1159,10 +1281,18 @@ outOfSteps:
     GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_CV, C, V)
 #undef GW_ELEMSET_BIN
     L_PUSH_ELEM: {
+      // An element of an array of integers or strings.
       if (hasIndex || n >= cap) GW_FAIL();
-      int element;
-      GW_ELEMENT(ip->a, ip->b, element);
-      GW_COPY(s[n], s[element]);
+      const SCRIPTSTACK& index = s[ip->a];
+      const SCRIPTSTACK& array = s[ip->b];
+      if ((index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (array.kind & SK_REFERENCE) ||
+          (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING)
+        GW_FAIL();
+      const int32_t i = index.value;
+      if (i < 0 || i >= array.arraySize || i >= n - ip->b) GW_FAIL();
+      const SCRIPTSTACK& from = s[ip->b + i];
+      if (from.kind & SK_UNSET) GW_FAIL();
+      Copy(s[n], from);
       ++n;
       GW_GO(ip->next);
     }
@@ -1201,6 +1331,42 @@ outOfSteps:
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_VC, V, C)
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_CV, C, V)
 #undef GW_INDEX_BIN
+// [x][y][op]: the result as the byte interpreter leaves it, in the slot the
+// first value was pushed to (which keeps that value's array size).
+#define GW_V_SIZE(slot) s[slot].arraySize
+#define GW_C_SIZE(c) 1
+#define GW_PUSHBIN(NAME, OP, M1, M2)                                                   \
+  L_##NAME: {                                                                          \
+    if (hasIndex || cap - n < 2) GW_FAIL();                                            \
+    GW_##M1##_CHECK(ip->a);                                                            \
+    GW_##M2##_CHECK(ip->b);                                                            \
+    const int32_t r = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));      \
+    SCRIPTSTACK& t = s[n++];                                                           \
+    t.arraySize = GW_##M1##_SIZE(ip->a);                                               \
+    t.kind = SK_INT;                                                                   \
+    t.value = r;                                                                       \
+    GW_GO(ip->next);                                                                   \
+  }
+    GW_OPS(GW_PUSHBIN, PUSHBIN_VV, V, V)
+    GW_OPS(GW_PUSHBIN, PUSHBIN_VC, V, C)
+    GW_OPS(GW_PUSHBIN, PUSHBIN_CV, C, V)
+#undef GW_PUSHBIN
+#undef GW_C_SIZE
+#undef GW_V_SIZE
+// [x][op]: the top becomes top op x.
+#define GW_BIN_T(NAME, OP, M)                                 \
+  L_##NAME: {                                                 \
+    if (hasIndex || n <= base || n >= cap) GW_FAIL();         \
+    SCRIPTSTACK& top = s[n - 1];                              \
+    if (top.kind & (SK_STRING | SK_SPRITE)) GW_FAIL();        \
+    GW_##M##_CHECK(ip->a);                                    \
+    top.value = GW_OP_##OP(top.value, GW_##M##_VALUE(ip->a)); \
+    top.kind = SK_INT;                                        \
+    GW_GO(ip->next);                                          \
+  }
+    GW_OPS(GW_BIN_T, BIN_TV, V)
+    GW_OPS(GW_BIN_T, BIN_TC, C)
+#undef GW_BIN_T
 
     // --- loops of two records ---
     // The step and test of a for loop whose test compares the stepped
@@ -1334,6 +1500,7 @@ outOfSteps:
 #undef GW_TARGET
 #undef GW_OPERAND
 finished:
+#undef GW_TEST_BRANCH
 #undef GW_BRANCH
 #undef GW_FAIL
 #undef GW_GO

@@ -141,6 +141,7 @@ void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
   ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = 0;
   ins->op = 0;
   ins->fails = 0;
+  ins->once = 0;
   ins->steps = 0;
   ins->refund = 0;
   ins->hi = p;
@@ -192,6 +193,14 @@ void ScriptTranslation::Single(ScriptIns* ins) {
       ins->next = Follow(ins, p + 5, true);
       ins->alt = At(target);
       Set(ins, SI_IF);
+      return;
+    case OP_IFF:
+      // Only the test that fails runs here; one that holds rewrites the code.
+      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
+      ins->hi = p + 5;
+      ins->b = target;
+      ins->alt = At(target);
+      Set(ins, SI_IFF);
       return;
     case OP_LINE:
       if (!Is(p, op, 5)) break;
@@ -276,6 +285,12 @@ void ScriptTranslation::Single(ScriptIns* ins) {
         Set(ins, SI_BIN);
         return;
       }
+      if (!IsMachineOpcode(op)) {
+        ins->a = op;
+        ins->next = At(p + 1);
+        Set(ins, SI_BUILTIN);
+        return;
+      }
       break;
   }
   // Everything else, and whatever does not check out, is run by the byte
@@ -283,6 +298,17 @@ void ScriptTranslation::Single(ScriptIns* ins) {
   ins->steps = 0;
   ins->hi = std::min(size_, p + 6);
   Set(ins, SI_GENERIC);
+}
+
+// A record that ends in a test: on true it goes on at `after` (with the jump
+// that may follow there), on false at `target`.
+void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps) {
+  ins->c = after;
+  ins->d = target;
+  ins->steps = static_cast<uint8_t>(steps);
+  ins->hi = after;
+  ins->next = Follow(ins, after, true);
+  ins->alt = At(target);
 }
 
 // [x][y][compare][24 jump] at t, with the jump that may follow it.
@@ -294,15 +320,11 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
   if (mode < 0 || t + 11 > size_) return false;
   const int compare = CompareIndex(code_[t + 10]);
   int target;
-  if (compare < 0 || !Is(t + 11, OP_IF, 5) || !Target(t + 12, &target)) return false;
+  if (compare < 0 || !(Is(t + 11, OP_IF, 5) || Is(t + 11, OP_IFF, 5)) || !Target(t + 12, &target)) return false;
+  test->once = code_[t + 11] == OP_IFF;
   test->a = x;
   test->b = y;
-  test->c = t + 16;
-  test->d = target;
-  test->steps = 4;
-  test->hi = t + 16;
-  test->next = Follow(test, t + 16, true);
-  test->alt = At(target);
+  Test(test, t + 16, target, 4);
   test->kind = static_cast<uint16_t>(SI_TEST_VV_EQ + mode * 6 + compare);
   return true;
 }
@@ -370,17 +392,30 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           Set(ins, SI_INDEX_BIN_VV_ADD + mode * 3 + OpIndex(binary));
           return true;
         }
-        ins->b = 0;
-        ins->op = 0;
+        // Any other use of x op y: the result is pushed.
+        ins->steps = 3;
+        ins->hi = q;
+        ins->next = At(q);
+        Set(ins, SI_PUSHBIN_VV_ADD + mode * 3 + OpIndex(binary));
+        return true;
       }
     }
     if (var1 && p + 6 <= size_ && code_[p + 5] == OP_PUSH_STRING) {
-      // s = s + "text";
       const void* zero = std::memchr(code_ + p + 6, 0, static_cast<size_t>(size_ - p - 6));
       if (zero) {
         const int z = static_cast<int>(static_cast<const uint8_t*>(zero) - code_);
-        if (Is(z + 1, OP_ADD, 1) && Is(z + 2, OP_ASSIGN, 5) && Int(z + 3) == x && Is(z + 7, OP_LINE, 5)) {
+        int target;
+        if ((Is(z + 1, OP_EQ, 1) || Is(z + 1, OP_NE, 1)) && Is(z + 2, OP_IF, 5) && Target(z + 3, &target)) {
+          // if (s == "text")
           ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
+          Test(ins, z + 7, target, 4);
+          Set(ins, code_[z + 1] == OP_EQ ? SI_TEST_TEXT_EQ : SI_TEST_TEXT_NE);
+          return true;
+        }
+        if (Is(z + 1, OP_ADD, 1) && Is(z + 2, OP_ASSIGN, 5) && SlotAt(z + 3) && Is(z + 7, OP_LINE, 5)) {
+          // t = s + "text";  (s = s + "text" appends in place)
+          ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
+          ins->c = Int(z + 3);
           ins->d = z + 12;
           ins->steps = 5;
           ins->hi = z + 12;
@@ -451,12 +486,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
       return true;
     }
     if (var1 && Is(p + 5, OP_IF, 5) && Target(p + 6, &target)) {
-      ins->c = p + 10;
-      ins->d = target;
-      ins->steps = 2;
-      ins->hi = p + 10;
-      ins->next = Follow(ins, p + 10, true);
-      ins->alt = At(target);
+      Test(ins, p + 10, target, 2);
       Set(ins, SI_TEST1);
       return true;
     }
@@ -466,8 +496,32 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
       Set(ins, SI_RETURN_V);
       return true;
     }
+    if (p + 6 <= size_ && IsBinary(code_[p + 5])) {
+      const uint8_t binary = code_[p + 5];
+      const int compare = CompareIndex(binary);
+      if (compare >= 0 && Is(p + 6, OP_IF, 5) && Target(p + 7, &target)) {
+        // (...) compare x: the test of a condition whose left side was computed
+        Test(ins, p + 11, target, 3);
+        Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
+        return true;
+      }
+      // (...) op x
+      ins->op = binary;
+      ins->steps = 2;
+      ins->hi = p + 6;
+      ins->next = At(p + 6);
+      Set(ins, (var1 ? SI_BIN_TV_ADD : SI_BIN_TC_ADD) + OpIndex(binary));
+      return true;
+    }
     ins->a = 0;
     return false;
+  }
+
+  if (CompareIndex(op) >= 0 && Is(p + 1, OP_IF, 5) && Target(p + 2, &target)) {
+    // The test of two computed values.
+    Test(ins, p + 6, target, 2);
+    Set(ins, SI_TEST_TT_EQ + CompareIndex(op));
+    return true;
   }
 
   if ((op == OP_POST_INC || op == OP_POST_DEC || op == OP_PRE_INC || op == OP_PRE_DEC) && Is(p, op, 5) &&
@@ -486,7 +540,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     }
     if (Is(p + 5, OP_LINE, 5)) {
       ScriptIns test;
-      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test)) {
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test) && !test.once) {
         // A loop's step, its jump back and its test.
         ins->a = test.a;
         ins->b = test.b;

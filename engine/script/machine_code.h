@@ -84,6 +84,7 @@ struct ScriptIns {
   uint8_t refund = 0;             // of those, the ones its branch does not run
   uint8_t op = 0;                 // a binary opcode
   uint8_t fails = 0;              // how often its fast path did not apply
+  uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
 };
 
 class ScriptTranslation {
@@ -119,6 +120,7 @@ class ScriptTranslation {
     Set(ins, SI_STUB);
     ins->steps = 0;
     ins->refund = 0;
+    ins->once = 0;
     ins->hi = ins->pos;
     ins->lo2 = ins->hi2 = 0;
   }
@@ -137,6 +139,7 @@ class ScriptTranslation {
   void Single(ScriptIns* ins);
   bool Merge(ScriptIns* ins);
   bool MatchTest(int t, ScriptIns* test);
+  void Test(ScriptIns* ins, int after, int target, int steps);
 
   const uint8_t* code_;
   int size_;

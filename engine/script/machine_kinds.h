@@ -18,6 +18,7 @@ GW_SCRIPT_INS(STEP)       // [32-35 slot]
 GW_SCRIPT_INS(BIN)        // [6-23]
 GW_SCRIPT_INS(UNARY)      // [3-5]
 GW_SCRIPT_INS(IF)         // [24 jump]
+GW_SCRIPT_INS(IFF)        // [29 jump]: a test that holds runs in the byte interpreter, which rewrites the code
 GW_SCRIPT_INS(LINE)       // [25 line]
 GW_SCRIPT_INS(DROP)       // [26]
 GW_SCRIPT_INS(JUMP)       // [28 jump]
@@ -27,6 +28,7 @@ GW_SCRIPT_INS(INDEX)      // [40]
 GW_SCRIPT_INS(AND_JUMP)   // [44 jump]
 GW_SCRIPT_INS(OR_JUMP)    // [45 jump]
 GW_SCRIPT_INS(TO_INT)     // [42]
+GW_SCRIPT_INS(BUILTIN)    // [0, 27, 46-255]: a built-in called through the host
 
 // Sequences run as one step. Where a binary operator is part of one, the
 // kinds come in threes: _ADD, _SUB and _ANY (every other operator).
@@ -74,6 +76,17 @@ GW_SCRIPT_OPS(ELEMSET_BIN_VC)
 GW_SCRIPT_OPS(ELEMSET_BIN_CV)
 GW_SCRIPT_INS(SET_TOP_LINE)          // [38 a][25 line]
 GW_SCRIPT_INS(RETURN_V)              // [36 v][31]
+GW_SCRIPT_OPS(PUSHBIN_VV)            // [x][y][op]: the result pushed
+GW_SCRIPT_OPS(PUSHBIN_VC)
+GW_SCRIPT_OPS(PUSHBIN_CV)
+GW_SCRIPT_OPS(BIN_TV)                // [36 v][op]: top = top op v
+GW_SCRIPT_OPS(BIN_TC)                // [1 c][op]: top = top op c
+// T: the value on top of the stack; TT: the two top values.
+GW_SCRIPT_TESTS(TEST_TT)             // [compare][24 jump]
+GW_SCRIPT_TESTS(TEST_TV)             // [36 v][compare][24 jump]
+GW_SCRIPT_TESTS(TEST_TC)             // [1 c][compare][24 jump]
+GW_SCRIPT_INS(TEST_TEXT_EQ)          // [36 v][2 text][13][24 jump] on a string variable
+GW_SCRIPT_INS(TEST_TEXT_NE)          // [36 v][2 text][20][24 jump]
 // A STEP_TEST_S record whose true branch is one merged statement that goes
 // straight back to it: the whole loop runs in one record, one kind per body
 // (GW_SCRIPT_LOOP_BODIES in machine_code.h). In `op`, bits 0-2 the outcomes

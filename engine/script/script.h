@@ -183,12 +183,27 @@ class SCRIPT {
     const char* end;  // where the replaced name ended
   };
   struct SourceFile;  // a file being compiled, saved while an #include runs
-  int SkipBlanks();
+  // Moves the cursor to the next token; 1 at the end or after an error. The
+  // parser asks at every turn, mostly where the cursor already stands on a
+  // token: that case is answered here.
+  int SkipBlanks() {
+    if (abort_) return 1;
+    if (cursor_ == cleanCursor_ && cursor_ < end_) return 0;
+    return SkipBlanksFrom();
+  }
+  int SkipBlanksFrom();
   int SkipToToken();
   int ReadName(STRING& name);
   int ReadNameChars(STRING& name);
   void ReadLine(STRING& text);
-  bool IsToken(const char* token);
+  // Whether the token is next (and then moves past it). The parser tries the
+  // tokens that may come one after the other, and most tries fail at the
+  // first character: that one is compared here.
+  bool IsToken(const char* token) {
+    if (SkipBlanks() || cursor_ >= end_ || *cursor_ != token[0]) return false;
+    return TakeToken(token);
+  }
+  bool TakeToken(const char* token);
   bool NeedToken(const char* token);
   bool AtChars(const char* chars) const;
   bool ReadStringLiteral(std::string& text);
@@ -269,7 +284,7 @@ class SCRIPT {
   // The name table; lookups by name search from the newest entry back.
   ScriptNames names_;
   // #define names with their replacement texts, during one compilation.
-  NAMED_LIST<STRING> defines_;
+  ScriptDefines defines_;
   int currentFunction_ = kNoFunction;
   SCRIPTVAR pendingFunction_;       // a new function's entry while its body compiles
   STRING fileName_;

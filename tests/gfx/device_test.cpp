@@ -294,5 +294,61 @@ TEST_F(DeviceDrawing, PresentCopiesSourceToDestinationRectangle) {
   EXPECT_EQ(window[size_t(2 * w + 2)], 0xFFFF0000u);  // copy swap: the rest stays
 }
 
+
+// Vertices drawn from memory pass through a ring of stream buffers: draws
+// that fill several buffers over (and one larger than a buffer) each leave
+// their own pixels, whichever buffer their vertices went into.
+TEST_F(DeviceDrawing, VerticesFromMemoryWrapAroundTheStreamBuffers) {
+  Plain2D();
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  device_->SetFVF(kPlainFvf);
+  device_->BeginScene();
+  // Per draw: degenerate triangles, then one quad over an 8 x 8 cell of its
+  // own colour. 20 draws of about 1 MB, the 8th of about 6 MB.
+  std::vector<uint32_t> colours;
+  for (int d = 0; d < 20; ++d) {
+    const size_t triangles = d == 7 ? 100000 : 17000;
+    std::vector<PlainVertex> v(triangles * 3 + 6, PlainVertex{1, 1, 0.5f, 1, 0xFFFF00FFu});
+    const float x = float(d % 8 * 8), y = float(d / 8 * 8);
+    const uint32_t colour = 0xFF000000u | uint32_t(d * 12 + 10) << 16 | uint32_t(250 - d * 9) << 8 | uint32_t(d * 5);
+    const PlainVertex quad[6] = {{x, y, 0.5f, 1, colour},     {x + 8, y, 0.5f, 1, colour}, {x + 8, y + 8, 0.5f, 1, colour},
+                                 {x, y, 0.5f, 1, colour},     {x + 8, y + 8, 0.5f, 1, colour}, {x, y + 8, 0.5f, 1, colour}};
+    std::copy(quad, quad + 6, v.end() - 6);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles + 2), v.data(), sizeof(PlainVertex)), D3D_OK);
+    colours.push_back(colour);
+  }
+  device_->EndScene();
+  const std::vector<uint32_t> pixels = Pixels(backBuffer_);
+  for (int d = 0; d < 20; ++d) {
+    const int x = d % 8 * 8 + 4, y = d / 8 * 8 + 4;
+    EXPECT_EQ(pixels.at(size_t(y) * kSize + size_t(x)), colours[size_t(d)]) << "draw " << d;
+  }
+  EXPECT_EQ(pixels.at(size_t(40) * kSize + 40), 0xFF000000u);  // no cell there
+}
+
+// The fixed-function program of a set of stage states is made once: drawing
+// again with the same states, or coming back to them, makes none.
+TEST_F(DeviceDrawing, FixedFunctionProgramsAreMadeOncePerStates) {
+  Plain2D();
+  device_->BeginScene();
+  Quad(0, 0, 8, 8, 0xFF102030);
+  const uint64_t first = plat::gfx::GetDeviceStats(device_).programsCompiled;
+  Quad(8, 0, 16, 8, 0xFF102030);
+  EXPECT_EQ(plat::gfx::GetDeviceStats(device_).programsCompiled, first);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  Quad(16, 0, 24, 8, 0xFF405060);
+  EXPECT_EQ(plat::gfx::GetDeviceStats(device_).programsCompiled, first + 1);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  Quad(24, 0, 32, 8, 0xFF405060);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  Quad(32, 0, 40, 8, 0xFF405060);
+  EXPECT_EQ(plat::gfx::GetDeviceStats(device_).programsCompiled, first + 1);
+  device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  Quad(40, 0, 48, 8, 0xFF405060);
+  EXPECT_EQ(plat::gfx::GetDeviceStats(device_).programsCompiled, first + 2);
+  device_->EndScene();
+  EXPECT_EQ(BackPixel(36, 4), 0xFF405060u);
+}
+
 }  // namespace
 }  // namespace gfxtest

@@ -153,6 +153,24 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
       "main() { return \"text\"; }",
       "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
+      // Expressions of computed values, and tests of them.
+      "int a = 3, b = 4, c, d[3] = {5, 6, 7};\n"
+      "main() { c = a * b + 2 - a; c = (a + 1) * (b - 1) + c % 5; if (c - 1 > a) c++; if (a * 2 == b + 2) c += 10;\n"
+      "  if ((a + b) * 2 <= c) c--; if (a - b < 0 - a) c = 1; if (d[1] * 2 != c) c = c + d[2] * (a + 1); return c; }",
+      "int a = 3, b, c;\nmain() { b = (sprite)8; c = a + 1 - b; c = c + (a + 1) * b; if (a + 1 == b) c++;"
+      " if (a + b > 3 - a) c++; return c; }",
+      "int c, n, m;\nmain() { int i; for (i = 0; i < 6; i++) { iff (i * 2 > 6) n++; iff (i + c == 4) m += 10;"
+      " iff (c) n += 100; else m++; } return n * 1000 + m; }",
+      // Strings read, compared, joined and stored through temporaries.
+      "string w[3] = {\"ab\", \"cd\", \"ab\"}, t, u = \"q\";\nint i, n;\n"
+      "main() { for (i = 0; i < 6; i++) { t = w[i % 3]; if (t == \"ab\") n++; if (t != w[(i + 1) % 3]) n += 2;\n"
+      "  u = t + \"!\"; t = u; w[i % 3] = t; if (w[0] == w[2]) n += 100; } return n + (u == \"ab!!\"); }",
+      "string s, t = \"x\";\nint k = 5;\nmain() { s = t + \"y\"; k = s == \"xy\"; s = t; t = s + k; if (t == \"x1\") k = 9;"
+      " if (t != \"x1\") k = 3; return k; }",
+      "string s, t;\nmain() { t = s + \"a\"; if (s == \"\") t = t + \"b\"; return t == \"ab\"; }",
+      "string w[2];\nint k;\nmain() { w[1] = \"z\"; w[0] = w[1] + \"q\"; w[k] = w[0] + w[1]; k = w[0]; return w[0] == \"zqz\"; }",
+      "int k;\nstring s = \"12\";\nmain() { k = s; s = k + 1; k = s - \"1\"; return s == \"13\" && k == 3; }",
+      "string s = \"ab\", t;\nint k = 2;\nmain() { t = s; s = k; k = t + s; t = k; t = t; s = s + \"\"; return t + s; }",
   };
   for (const char* program : programs) {
     CompileBoth(builtins + program);
@@ -356,7 +374,7 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
         jumps.push_back(static_cast<int>(c.bytes.size()) + 1);
         c.Op(op, 0);
       };
-      switch (pick(12)) {
+      switch (pick(14)) {
         case 0:  // a test
           value(c);
           value(c);
@@ -388,8 +406,9 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
           value(c);
           c.Op(binary()).Op(OP_PUSH_VAR, slot()).Op(OP_INDEX).Op(OP_ASSIGN, slot()).Op(OP_LINE, 6);
           break;
-        case 5:  // s = s + "text";
-          c.Op(OP_PUSH_VAR, 2).Text(pick(2) ? "ab" : "").Op(OP_ADD).Op(OP_ASSIGN, 2).Op(OP_LINE, 7);
+        case 5:  // s = s + "text";  or  t = s + "text";
+          c.Op(OP_PUSH_VAR, pick(3) ? 2 : slot()).Text(pick(2) ? "ab" : "").Op(OP_ADD);
+          c.Op(OP_ASSIGN, pick(2) ? 2 : slot()).Op(OP_LINE, 7);
           break;
         case 6:  // a call, a return
           if (pick(2)) c.Op(OP_CALL, pick(3));
@@ -397,6 +416,32 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
           break;
         case 7:  // a built-in
           c.Op(100 + pick(3));
+          break;
+        case 8:  // a computed value with another operator, stored or tested
+          value(c);
+          value(c);
+          c.Op(binary());
+          value(c);
+          if (pick(2)) {
+            c.Op(binary()).Op(OP_ASSIGN, slot()).Op(OP_LINE, 8);
+          } else {
+            c.Op(OP_EQ + pick(6));
+            jump(pick(2) ? OP_IF : OP_IFF);
+          }
+          break;
+        case 9:  // a test of two computed values, or of a variable and a text
+          if (pick(2)) {
+            value(c);
+            value(c);
+            c.Op(binary());
+            value(c);
+            value(c);
+            c.Op(binary()).Op(OP_EQ + pick(6));
+            jump(pick(2) ? OP_IF : OP_IFF);
+          } else {
+            c.Op(OP_PUSH_VAR, pick(2) ? 2 : slot()).Text(pick(2) ? "q" : "z").Op(pick(2) ? OP_EQ : OP_NE);
+            jump(OP_IF);
+          }
           break;
         default: {  // any opcode with a random operand
           const int op = pick(3) ? 1 + pick(45) : pick(256);

@@ -216,10 +216,16 @@ HRESULT GlDevice::Initialize(D3DPRESENT_PARAMETERS* params) {
   glBindVertexArray(vao_);
   glGenFramebuffers(1, &drawFbo_);
   glGenFramebuffers(1, &scratchFbo_);
-  glGenBuffers(1, &streamBuffer_);
-  glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
-  streamSize_ = kStreamBytes;
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
+  for (StreamStore& store : streams_) {
+    glGenBuffers(1, &store.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, store.buffer);
+    store.size = kStreamBytes;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(store.size), nullptr, GL_STREAM_DRAW);
+  }
+  streamIndex_ = 0;
+  streamBuffer_ = streams_[0].buffer;
+  streamSize_ = streams_[0].size;
+  streamPos_ = 0;
   glGenBuffers(1, &streamIndexBuffer_);
   glGenSamplers(GLsizei(samplers_.size()), samplers_.data());
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -398,7 +404,10 @@ GlDevice::~GlDevice() {
     glDeleteProgram(program);
   }
   glDeleteSamplers(GLsizei(samplers_.size()), samplers_.data());
-  glDeleteBuffers(1, &streamBuffer_);
+  for (StreamStore& store : streams_) {
+    if (store.done) glDeleteSync(store.done);
+    glDeleteBuffers(1, &store.buffer);
+  }
   glDeleteBuffers(1, &streamIndexBuffer_);
   glDeleteFramebuffers(1, &drawFbo_);
   glDeleteFramebuffers(1, &scratchFbo_);
@@ -1157,14 +1166,13 @@ GLuint GlDevice::FixedFunctionProgram(bool rhw, const VertexLayout&) {
     st.hasTexture = tex && AsGlTexture(tex)->level()->HasGpu();
     key.stageCount = s + 1;
   }
-  std::string k = key.Serialize();
-  auto it = ffPrograms_.find(k);
+  auto it = ffPrograms_.find(key);
   if (it != ffPrograms_.end()) return it->second;
   std::string log;
   GLuint program = BuildFixedFunctionProgram(key, log);
   if (!program) std::fprintf(stderr, "gfx: fixed-function program failed:\n%s\n", log.c_str());
   ++stats_.programsCompiled;
-  ffPrograms_[k] = program;
+  ffPrograms_[key] = program;
   return program;
 }
 
@@ -1351,14 +1359,26 @@ bool GlDevice::PrepareDraw(const VertexLayout& layout) {
 size_t GlDevice::StreamVertices(const void* data, size_t bytes, size_t alignment) {
   glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
   size_t pos = alignment ? (streamPos_ + alignment - 1) / alignment * alignment : streamPos_;
-  if (bytes > streamSize_) {
-    streamSize_ = bytes * 2;
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
-    pos = 0;
-    pointerBase_ = ~size_t(0);
-  } else if (pos + bytes > streamSize_) {
-    // A fresh store: the draws still using the old one keep it.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(streamSize_), nullptr, GL_STREAM_DRAW);
+  if (pos + bytes > streamSize_) {
+    // The buffer is full: on to the next of the ring, once the draws that
+    // read that one are done. Only a draw larger than a buffer gives it new
+    // storage.
+    StreamStore& left = streams_[size_t(streamIndex_)];
+    left.done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    streamIndex_ = (streamIndex_ + 1) % kStreamRing;
+    StreamStore& next = streams_[size_t(streamIndex_)];
+    if (next.done) {
+      glClientWaitSync(next.done, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      glDeleteSync(next.done);
+      next.done = nullptr;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, next.buffer);
+    if (bytes > next.size) {
+      next.size = bytes * 2;
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(next.size), nullptr, GL_STREAM_DRAW);
+    }
+    streamBuffer_ = next.buffer;
+    streamSize_ = next.size;
     pos = 0;
     pointerBase_ = ~size_t(0);
   }

@@ -13,6 +13,7 @@
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gl/gl_api.h"
 #include "platform/gfx/gl/gl_context.h"
+#include "platform/gfx/gl/gl_fixed_function.h"
 #include "platform/gfx/test_controls.h"
 
 namespace plat::gfx {
@@ -460,12 +461,23 @@ class GlDevice final : public IDirect3DDevice9 {
   GLuint vao_ = 0;
   GLuint drawFbo_ = 0;
   GLuint scratchFbo_ = 0;
-  GLuint streamBuffer_ = 0;
-  size_t streamSize_ = 0;
-  size_t streamPos_ = 0;
+  // Vertices drawn from memory go into a ring of stream buffers: when one is
+  // full the next is taken, once the draws that read it last are done (a
+  // fence), so that no buffer is given new storage while drawing goes on.
+  static constexpr int kStreamRing = 3;
+  struct StreamStore {
+    GLuint buffer = 0;
+    size_t size = 0;
+    GLsync done = nullptr;  // the draws that read it when it was left
+  };
+  std::array<StreamStore, kStreamRing> streams_{};
+  int streamIndex_ = 0;
+  GLuint streamBuffer_ = 0;  // the ring's current buffer
+  size_t streamSize_ = 0;    // its size
+  size_t streamPos_ = 0;     // its first free byte
   GLuint streamIndexBuffer_ = 0;
   std::array<GLuint, D3D_MAX_SAMPLERS> samplers_{};
-  std::unordered_map<std::string, GLuint> ffPrograms_;
+  std::unordered_map<FixedFunctionKey, GLuint, FixedFunctionKeyHash> ffPrograms_;
   GlProgramUser* programUser_ = nullptr;
   bool stateValid_ = false;
   // What is attached to drawFbo_.

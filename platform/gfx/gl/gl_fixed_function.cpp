@@ -1,5 +1,6 @@
 #include "platform/gfx/gl/gl_fixed_function.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/gfx/gl/gl_device.h"
@@ -7,20 +8,36 @@
 
 namespace plat::gfx {
 
-std::string FixedFunctionKey::Serialize() const {
-  std::string s;
-  s.push_back(rhw ? 'R' : 'T');
-  s.push_back(flat ? 'F' : 'G');
-  for (int i = 0; i < stageCount; ++i) {
-    const FixedFunctionStage& t = stages[i];
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "|%u,%u,%u,%u,%u,%u,%u,%u,%u,%u,%d", unsigned(t.colorOp), unsigned(t.colorArg0),
-                  unsigned(t.colorArg1), unsigned(t.colorArg2), unsigned(t.alphaOp), unsigned(t.alphaArg0),
-                  unsigned(t.alphaArg1), unsigned(t.alphaArg2), unsigned(t.texCoordIndex & 7), unsigned(t.resultArg),
-                  t.hasTexture ? 1 : 0);
-    s += buffer;
+namespace {
+
+bool SameStage(const FixedFunctionStage& a, const FixedFunctionStage& b) {
+  return a.colorOp == b.colorOp && a.colorArg0 == b.colorArg0 && a.colorArg1 == b.colorArg1 &&
+         a.colorArg2 == b.colorArg2 && a.alphaOp == b.alphaOp && a.alphaArg0 == b.alphaArg0 &&
+         a.alphaArg1 == b.alphaArg1 && a.alphaArg2 == b.alphaArg2 && a.texCoordIndex == b.texCoordIndex &&
+         a.resultArg == b.resultArg && a.hasTexture == b.hasTexture;
+}
+
+}  // namespace
+
+bool FixedFunctionKey::operator==(const FixedFunctionKey& other) const {
+  if (rhw != other.rhw || flat != other.flat || stageCount != other.stageCount) return false;
+  for (int i = 0; i < stageCount; ++i)
+    if (!SameStage(stages[i], other.stages[i])) return false;
+  return true;
+}
+
+size_t FixedFunctionKeyHash::operator()(const FixedFunctionKey& key) const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(uint64_t(key.rhw) | uint64_t(key.flat) << 1 | uint64_t(key.stageCount) << 2);
+  for (int i = 0; i < key.stageCount; ++i) {
+    const FixedFunctionStage& t = key.stages[i];
+    for (DWORD v : {t.colorOp, t.colorArg0, t.colorArg1, t.colorArg2, t.alphaOp, t.alphaArg0, t.alphaArg1,
+                    t.alphaArg2, t.texCoordIndex, t.resultArg})
+      mix(v);
+    mix(t.hasTexture ? 1 : 0);
   }
-  return s;
+  return size_t(h ^ (h >> 29));
 }
 
 namespace {

@@ -18,12 +18,20 @@ struct FixedFunctionStage {
   bool hasTexture = false;
 };
 
+// What a fixed-function program depends on. Stages from stageCount on are
+// left as made (all zero), so that keys compare and hash as they stand.
 struct FixedFunctionKey {
   bool rhw = false;
   bool flat = false;
   int stageCount = 0;  // stages before the first disabled one
   FixedFunctionStage stages[8];
-  std::string Serialize() const;
+  bool operator==(const FixedFunctionKey& other) const;
+};
+
+// The key's hash, for the device's table of programs: it is looked up on
+// every draw, so it is computed from the fields, with no text made.
+struct FixedFunctionKeyHash {
+  size_t operator()(const FixedFunctionKey& key) const;
 };
 
 GLuint BuildFixedFunctionProgram(const FixedFunctionKey& key, std::string& log);

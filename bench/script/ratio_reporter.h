@@ -1,0 +1,37 @@
+// The console report of the script benchmarks that also keeps each run's CPU
+// time, so that a benchmark can print ratios against its baselines after the
+// table. CPU time, not wall time, since the machine that runs the benchmarks
+// is often busy with other work.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      times_[name].push_back(r.GetAdjustedCPUTime());
+    }
+  }
+  // The median CPU time per iteration over the repetitions of a benchmark
+  // ("name" or "name/arg"); 0 when it did not run.
+  double Median(const std::string& name) const {
+    const auto it = times_.find(name);
+    if (it == times_.end() || it->second.empty()) return 0;
+    std::vector<double> t = it->second;
+    std::sort(t.begin(), t.end());
+    return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+};
