@@ -1,0 +1,3 @@
+#include "engine/map/game_constants.h"
+
+GAME_CONSTANTS GameConstants;

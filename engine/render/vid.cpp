@@ -1,0 +1,567 @@
+#include "engine/render/vid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/stream.h"
+#include "engine/map/game_constants.h"
+#include "engine/map/map.h"
+#include "engine/map/weapon.h"
+#include "engine/media/sound.h"
+#include "engine/render/graph.h"
+
+VID EmptyVid;
+
+namespace {
+
+constexpr float kUnlimited = 999999.0f;
+// Screen proportion of a P_Noise footprint: y = x * kNoiseRatio.
+constexpr float kNoiseRatio = 0.7070602f;
+// A footprint grid beyond this many points is taken for a broken head.
+constexpr int64_t kMaxFootprintPoints = 1 << 20;
+constexpr int kMaxDirections = 256;
+
+VID* LoadedType(int number) {
+  if (!GlobalMap || !GlobalMap->IsVidLoaded(number)) return nullptr;
+  return GlobalMap->GetVid(number)->Self;
+}
+
+bool IsSoundAccepted(int sfx) {
+  if (!GlobalSound || GlobalSound->count == 0) return true;
+  return GlobalSound->IsSfxValid(sfx);
+}
+
+// Reads n values of one kind; false when the stream ran short.
+template <typename T, typename F>
+bool ReadEach(T* values, int n, F read) {
+  for (int i = 0; i < n; ++i)
+    if (!read(values[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+VID::VID() { ResetMapData(); std::fill(FrameSpeed, FrameSpeed + ANI_COUNT, 71); }
+
+VID::VID(const VID& o)
+    : Number(o.Number), Name(o.Name), SpriteType(o.SpriteType), SpriteClass(o.SpriteClass), Property(o.Property),
+      MoveMask(o.MoveMask), SizeXYZ(o.SizeXYZ), MaxHp(o.MaxHp), RotationPeriod(o.RotationPeriod), NWeapon(o.NWeapon),
+      DeathRange(o.DeathRange), DeathPush(o.DeathPush), LinkXYZ(o.LinkXYZ), LinkVid(o.LinkVid),
+      LinkVidPtr(o.LinkVidPtr), TopZ(o.TopZ), MoveUpZ(o.MoveUpZ), MoveDownZ(o.MoveDownZ), LifeTime(o.LifeTime),
+      NoDir(o.NoDir), Gamma(o.Gamma), ScaleXYZ(o.ScaleXYZ), FileName(o.FileName), Format(o.Format),
+      DefaultFrameSpeed(o.DefaultFrameSpeed), noCadr(o.noCadr), FrameWidth(o.FrameWidth), FrameHeight(o.FrameHeight),
+      FrameSize(o.FrameSize), LinkDots(o.LinkDots), HalfSize(o.HalfSize), LoadedSize(o.LoadedSize), Layer(o.Layer),
+      DirOffset(o.DirOffset), InstanceLimit(o.InstanceLimit), LastBirthTime(o.LastBirthTime),
+      LastDrawTime(o.LastDrawTime), Weapon(o.Weapon), Self(this), CopiedFrom(o.CopiedFrom), GridMinX(o.GridMinX),
+      GridMaxX(o.GridMaxX), GridMinY(o.GridMinY), GridMaxY(o.GridMaxY), GridPointCount(o.GridPointCount),
+      GridPoints(o.GridPoints), GridFrameStart(o.GridFrameStart), Moves(o.Moves), NeedsStep(o.NeedsStep),
+      Flags(o.Flags), ScriptValue(o.ScriptValue), LoadFlags(o.LoadFlags & ~VLF_OWNER), TreeItem(o.TreeItem) {
+  auto copy = [](auto& to, const auto& from) { std::copy(std::begin(from), std::end(from), std::begin(to)); };
+  copy(MaxSpeed, o.MaxSpeed);
+  copy(MaxZSpeed, o.MaxZSpeed);
+  copy(Acceleration, o.Acceleration);
+  copy(DeathDamageMinMax, o.DeathDamageMinMax);
+  copy(NoFrame, o.NoFrame);
+  copy(SFX, o.SFX);
+  copy(FrameSpeed, o.FrameSpeed);
+  copy(ChildX, o.ChildX);
+  copy(ChildY, o.ChildY);
+  copy(ChildZ, o.ChildZ);
+  copy(ChildVid, o.ChildVid);
+  copy(ChildVidPtr, o.ChildVidPtr);
+  copy(NoChild, o.NoChild);
+  copy(AnimFirstFrame, o.AnimFirstFrame);
+  copy(AnimFrameCount, o.AnimFrameCount);
+  copy(SpriteCount, o.SpriteCount);
+  copy(DeathCount, o.DeathCount);
+  copy(CaptureCount, o.CaptureCount);
+  copy(PlayerMaxHp, o.PlayerMaxHp);
+  copy(PlayerGamma, o.PlayerGamma);
+  copy(ScriptFunction, o.ScriptFunction);
+  // Enter the source's ring right behind it.
+  VID& source = const_cast<VID&>(o);
+  NextSharer = source.NextSharer;
+  source.NextSharer = this;
+}
+
+VID::~VID() {
+  int live = GetSpriteCount();
+  if (live) Error(ERR_GENERAL, "Not all sprites with this VID deleted", live);
+  if (!IsAloneInRing()) {
+    VID* before = NextSharer;
+    while (before->NextSharer != this) before = before->NextSharer;
+    before->NextSharer = NextSharer;
+    return;
+  }
+  bool fast = LoadFlags & FastLoad;
+  if (!fast) delete[] LinkDots;
+  if (!fast || IsBuildSizeToGridZ()) {
+    delete[] GridPoints;
+    delete[] GridFrameStart;
+  }
+}
+
+VID* VID::Clone() { return new VID; }
+void VID::Draw(SPRITE*) {}
+void VID::DrawShadow(SPRITE*, int) {}
+void VID::DrawGround(SPRITE*) {}
+void VID::DrawMesh(SPRITE*) {}
+void VID::DrawMeshShadow(SPRITE*) {}
+void VID::DrawMeshGround(SPRITE*) {}
+void VID::ReleaseDeviceObjects() {}
+void VID::RestoreDeviceObjects() {}
+bool VID::Load(RESOURCE&) { return true; }
+void VID::SetReColorForArmy(int) {}
+void VID::Preload() {}
+void VID::ChooseLayer() { Layer = 0; }
+
+void VID::Error(unsigned kind, const char* text, int value) const {
+  if (ErrorLog) ErrorLog->Error("VID [%i-%s]", kind, text, value, Number, Name.c_str());
+}
+
+void VID::SetFileHead(uint16_t format, uint16_t defaultFrameSpeed, int16_t frames, int16_t width, int16_t height) {
+  Format = format;
+  DefaultFrameSpeed = defaultFrameSpeed;
+  noCadr = frames;
+  FrameWidth = width;
+  FrameHeight = height;
+  FrameSize = VECTOR2(float(width), float(height));
+}
+
+void VID::ResetMapData() {
+  std::fill(ScriptFunction, ScriptFunction + SCRIPT_SLOTS, -1);
+  std::fill(SpriteCount, SpriteCount + 8, 0);
+  std::fill(DeathCount, DeathCount + 8, 0);
+  std::fill(CaptureCount, CaptureCount + 8, 0);
+  std::fill(PlayerMaxHp, PlayerMaxHp + 8, MaxHp);
+  InstanceLimit = -1;
+  LastBirthTime = 0;
+  Flags &= ~VF_REGION_CONVERSION;
+}
+
+bool VID::LoadHead(STREAM& s) {
+  auto i32 = [&s](int& v) {
+    int32_t x;
+    if (!s.ReadInt32(x)) return false;
+    v = x;
+    return true;
+  };
+  auto u32 = [&s](uint32_t& v) { return s.ReadUInt32(v); };
+  auto f32 = [&s](float& v) { return s.ReadFloat(v); };
+  auto vec3 = [&](VECTOR3& v) { return f32(v.x) && f32(v.y) && f32(v.z); };
+
+  bool ok = u32(SpriteType) && i32(SpriteClass) && u32(Property) && u32(MoveMask);
+  if (ok && Number == 0) Property |= P_OnePhase;
+  ok = ok && vec3(SizeXYZ) && i32(MaxHp) && ReadEach(MaxSpeed, 2, f32) && ReadEach(MaxZSpeed, 2, f32) &&
+       ReadEach(Acceleration, 2, f32) && f32(RotationPeriod) && i32(NWeapon) && f32(DeathRange) &&
+       ReadEach(DeathDamageMinMax, 2, i32);
+  if (ok && DeathDamageMinMax[1] < DeathDamageMinMax[0]) {
+    DeathDamageMinMax[1] = DeathDamageMinMax[0];
+    Error(ERR_INVALID, "deathDamageMax < deathDamageMin", 0);
+  }
+  ok = ok && f32(DeathPush) && vec3(LinkXYZ) && i32(LinkVid) && f32(TopZ) && f32(MoveUpZ) && f32(MoveDownZ) &&
+       i32(LifeTime);
+  if (ok) {
+    DeathPush /= 50.0f;
+    LinkXYZ.y = -LinkXYZ.y;
+    uint8_t reserved[16];
+    ok = s.Read(reserved, sizeof reserved) == 0;
+  }
+  int gamma[4] = {};
+  ok = ok && i32(NoDir) && ReadEach(NoFrame, ANI_COUNT, i32) && ReadEach(SFX, ANI_COUNT, i32) &&
+       ReadEach(FrameSpeed, ANI_COUNT, i32) && ReadEach(ChildX, ANI_COUNT, f32) && ReadEach(ChildY, ANI_COUNT, f32) &&
+       ReadEach(ChildZ, ANI_COUNT, f32) && ReadEach(ChildVid, ANI_COUNT, i32) && ReadEach(NoChild, ANI_COUNT, i32) &&
+       ReadEach(gamma, 4, i32) && vec3(ScaleXYZ);
+  if (!ok) {
+    Error(ERR_LOAD, "head record cut short", VID_HEAD_RECORD_SIZE);
+    return false;
+  }
+  SetGamma(GAMMA(gamma[3], gamma[0], gamma[1], gamma[2]), -1);
+
+  if (RotationPeriod == kUnlimited)
+    RotationPeriod = 0.0f;
+  else if (RotationPeriod == 0.0f)
+    RotationPeriod = kUnlimited;
+  else
+    RotationPeriod = 256.0f / RotationPeriod;
+  for (int i = 0; i < 2; ++i) {
+    if (MaxSpeed[i] != kUnlimited) MaxSpeed[i] /= 1000.0f;
+    if (MaxZSpeed[i] != kUnlimited) MaxZSpeed[i] /= 1000.0f;
+    if (Acceleration[i] != kUnlimited) Acceleration[i] /= 1000000.0f;
+  }
+  Moves = MaxSpeed[0] != 0.0f || MaxSpeed[1] != 0.0f || MaxZSpeed[0] != 0.0f || MaxZSpeed[1] != 0.0f ||
+          IsGravityAny();
+
+  if (!CheckCounts()) return false;
+  for (int& speed : FrameSpeed)
+    if (speed == 0) speed = DefaultFrameSpeed;
+  DirOffset = 128 / NoDir;
+  LoadedSize = SizeXYZ;
+  if (IsNoise()) {
+    if (SizeXYZ.x <= SizeXYZ.y / kNoiseRatio)
+      SizeXYZ.x = SizeXYZ.y / kNoiseRatio;
+    else
+      SizeXYZ.y = SizeXYZ.x * kNoiseRatio;
+  }
+  HalfSize = VECTOR2(SizeXYZ.x / 2.0f, SizeXYZ.y / 2.0f);
+  // A still menu picture needs no per-frame work, unless an animation of
+  // more than one frame sets it again below.
+  if (SpriteType == U_MENU && MoveMask == 0 && NWeapon == 0) Flags &= ~optActive;
+  DeriveFrameTables();
+  if (IsBuildSizeToGridZ() && GridPointCount == 0) BuildFootprintGrid();
+  return true;
+}
+
+// The direction count and the frame counts of a head: a type whose counts
+// cannot stand is refused rather than loaded with tables that index nothing.
+bool VID::CheckCounts() {
+  if (NoDir == 0) {
+    Error(ERR_INVALID, "NoDir == 0", 0);
+    return false;
+  }
+  if (NoDir < 0 || NoDir > kMaxDirections) {
+    Error(ERR_INVALID, "NoDir", NoDir);
+    return false;
+  }
+  if (noCadr < 0) {
+    Error(ERR_INVALID, "noCadr", noCadr);
+    return false;
+  }
+  for (int i = 0; i < ANI_COUNT; ++i)
+    if (NoFrame[i] < 0) {
+      Error(ERR_INVALID, "NoFrame", i);
+      return false;
+    }
+  return true;
+}
+
+void VID::DeriveFrameTables() {
+  if (noCadr == 0) {
+    Error(ERR_INVALID, "noCadr == 0", 0);
+  } else if (noCadr < NoDir && SpriteClass != B_TEXT) {
+    Error(ERR_INVALID, "noCadr < noDir", 0);
+    NoDir = noCadr;
+  }
+  int64_t total = 0;
+  for (int n : NoFrame) total += int64_t(n) * NoDir;
+  if (noCadr < total) {
+    Error(ERR_MISSING, "noCadr for noAnimCadr and noDir", 0);
+    for (int i = ANI_COUNT - 1; i >= 0; --i) {
+      int64_t frames = int64_t(NoFrame[i]) * NoDir;
+      if (total - frames <= noCadr) {
+        NoFrame[i] -= int((total - noCadr) / NoDir);
+        break;
+      }
+      total -= frames;
+      NoFrame[i] = 0;
+    }
+  }
+
+  int64_t running = 0;
+  int first = -1;
+  for (int i = 0; i < ANI_COUNT; ++i) {
+    if (Number != -1 && SFX[i] != 0 && !IsSoundAccepted(SFX[i])) {
+      Error(ERR_INVALID, "sfx", SFX[i]);
+      SFX[i] = 0;
+    }
+    if (NoFrame[i] != 0) {
+      if (NoFrame[i] > 1) Flags |= optActive;
+      AnimFirstFrame[i] = int(running);
+      AnimFrameCount[i] = NoFrame[i];
+      if (first < 0) {
+        first = i;
+        for (int j = 0; j < i; ++j)
+          if (AnimFrameCount[j] == 0) AnimFrameCount[j] = AnimFrameCount[i];
+      }
+    } else if (SpriteClass == B_FRAME && (i & 1) && i < 8 && first >= 0 && first + 1 < ANI_COUNT &&
+               NoFrame[first + 1] != 0) {
+      AnimFirstFrame[i] = AnimFirstFrame[first + 1];
+      AnimFrameCount[i] = AnimFrameCount[first + 1];
+    } else {
+      AnimFirstFrame[i] = 0;
+      AnimFrameCount[i] = first >= 0 ? AnimFrameCount[first] : 0;
+    }
+    running += int64_t(NoFrame[i]) * NoDir;
+    if (running > noCadr) {
+      Error(ERR_GENERAL, "noCadr and noAnimCadr and noDir", i);
+      AnimFirstFrame[i] = 0;
+      AnimFrameCount[i] = first >= 0 ? AnimFrameCount[first] : 0;
+    }
+  }
+}
+
+void VID::BuildFootprintGrid() {
+  const float sx = SizeXYZ.x, sy = SizeXYZ.y, sz = SizeXYZ.z;
+  // Points every 8 units below the size, then one on the far edge.
+  auto steps = [](float size) -> double {
+    if (!(size > 0.0f)) return 1.0;
+    return std::ceil(double(size) / 8.0) + 1.0;
+  };
+  double count = steps(sx) * steps(sy);
+  if (!(count <= double(kMaxFootprintPoints))) {
+    Error(ERR_INVALID, "footprint grid too large", count < double(INT32_MAX) ? int(count) : INT32_MAX);
+    return;
+  }
+  std::vector<VECTOR3> points;
+  points.reserve(size_t(count));
+  auto row = [&](float y) {
+    for (int k = 0; float(k) * 8.0f < sx; ++k) points.emplace_back(float(k) * 8.0f - sx / 2.0f, y, sz);
+    points.emplace_back(sx / 2.0f, y, sz);
+  };
+  for (int k = 0; float(k) * 8.0f < sy; ++k) row(float(k) * 8.0f - sy / 2.0f);
+  row(sy / 2.0f);
+  GridPointCount = int(points.size());
+  GridPoints = new VECTOR3[points.size()];
+  std::copy(points.begin(), points.end(), GridPoints);
+  GridMinX = GridMaxX = GridMinY = GridMaxY = 0.0f;
+  for (const VECTOR3& p : points) {
+    GridMinX = std::min(GridMinX, p.x);
+    GridMaxX = std::max(GridMaxX, p.x);
+    GridMinY = std::min(GridMinY, p.y);
+    GridMaxY = std::max(GridMaxY, p.y);
+  }
+}
+
+void VID::LinkVids() {
+  if (LinkVid != 0) {
+    LinkVidPtr = LoadedType(LinkVid);
+    if (!LinkVidPtr) Error(ERR_INVALID, "LinkVid", LinkVid);
+  }
+  if (Weapon) {
+    const WEAPON& w = *Weapon;
+    for (int i = 0; i < WEAPON::kCurveSize; ++i) {
+      for (int c = 0; c < 4; ++c)
+        if (w.GetColorCurve(c)[i] != 0) Flags |= VF_WEAPON_INTEGERS;
+      if (w.scale[i].x != 1.0f || w.scale[i].y != 1.0f || w.scale[i].z != 1.0f) Flags |= VF_WEAPON_SCALE;
+      if (w.offset[i].x != 0.0f || w.offset[i].y != 0.0f || w.offset[i].z != 0.0f) Flags |= VF_WEAPON_OFFSET;
+      if (w.speed[i] != 0.0f) Flags |= VF_WEAPON_CURVE;
+      for (int t = 0; t < 3; ++t)
+        if (w.direction[t][i].GetValue() != 0) Flags |= VF_WEAPON_DIRECTIONS;
+    }
+  }
+  const uint32_t stepProperties =
+      P_Blur | P_VertDir | P_SkipGridw | P_MoveWithAnyDirection | P_BuildSizeToGridZ | P_BuildVidZToGridZ;
+  if (LifeTime != 999999 || (Property & stepProperties) || MaxSpeed[0] != MaxSpeed[1] || GridPointCount > 0 ||
+      (Flags & 0x1F) || HasWeapon())
+    NeedsStep = 1;
+  if (SpriteClass == B_UNIT || SpriteClass == B_MAN) {
+    auto eightViews = [](VID* v) {
+      if (v && (v->NoDir == 16 || v->NoDir == 32)) v->Flags |= VF_EIGHT_VIEWS;
+    };
+    eightViews(this);
+    eightViews(LinkVidPtr);
+    eightViews(ChildVidPtr[ANI_DEATH]);
+    eightViews(ChildVidPtr[ANI_DEATH2]);
+  }
+  if (Weapon && Weapon->GetMass() != kUnlimited) Moves = 1;
+  for (int i = 0; i < ANI_COUNT; ++i) {
+    if (ChildVid[i] == 0) continue;
+    int number = ChildVid[i] < 0 ? -ChildVid[i] : ChildVid[i];
+    ChildVidPtr[i] = LoadedType(number);
+    if (!ChildVidPtr[i]) {
+      Error(ERR_INVALID, "child", ChildVid[i]);
+      continue;
+    }
+    if (ChildVidPtr[i]->Property & (P_BirthAsSmoke | P_VertDir)) NeedsStep = 1;
+  }
+  if (HasWeapon())
+    Flags |= VF_HAS_WEAPON;
+  else
+    Flags &= ~VF_HAS_WEAPON;
+}
+
+int VID::CalcSync() {
+  if (Flags & VF_SYNC) return 1;
+  if ((SpriteType & U_MENU) || SpriteClass == B_TEXT) {
+    Flags &= ~VF_SYNC;
+    return 0;
+  }
+  if (SpriteClass == B_UNIT || SpriteClass == B_MAN || SpriteClass == B_BUILDING || (SpriteType & (U_UNIT | U_AVIA)) ||
+      DeathDamageMinMax[0] != 0 || DeathDamageMinMax[1] != 0 ||
+      (Property & (P_Hash | P_BuildSizeToGridZ | P_BuildVidZToGridZ))) {
+    Flags |= VF_SYNC;
+    return 1;
+  }
+  if (Flags & VF_SYNC_IN_WORK) return 0;
+  Flags |= VF_SYNC_IN_WORK;
+  bool any = LinkVidPtr && LinkVidPtr->CalcSync();
+  for (int i = 0; i < ANI_COUNT && !any; ++i) any = ChildVidPtr[i] && ChildVidPtr[i]->CalcSync();
+  Flags &= ~VF_SYNC_IN_WORK;
+  if (!any) return 0;
+  Flags |= VF_SYNC;
+  return 1;
+}
+
+void VID::SetGamma(GAMMA g, int n) {
+  if (n < 0) {
+    Gamma = g;
+    std::fill(PlayerGamma, PlayerGamma + 8, g);
+  } else if (n < 8) {
+    PlayerGamma[n] = g;
+  } else {
+    Error(ERR_INVALID, "n_gamma in VID::SetGamma", n);
+  }
+}
+
+int VID::GetDirectionIndex(DIRECTION d) const { return ((d.GetValue() + DirOffset) & 0xFF) * NoDir / 256; }
+
+int VID::GetDirectionFrame(DIRECTION d) const {
+  unsigned detail = GlobalGraph ? GlobalGraph->GetGraphDetail() : 5u;
+  return GetDirectionFrame(d, detail, GlobalMap ? GlobalMap->IsNetworkGame() : 0);
+}
+
+int VID::GetDirectionFrame(DIRECTION d, unsigned detail, int networkGame) const {
+  int view = GetDirectionIndex(d);
+  if ((Flags & VF_EIGHT_VIEWS) && (detail < 5 || networkGame)) view &= NoDir == 32 ? ~3 : ~1;
+  return view;
+}
+
+DIRECTION VID::GetFrameForDirection(DIRECTION d) const {
+  if (NoDir > 1 && !IsHardwareDirect()) return DIRECTION(GetDirectionIndex(d) * 256 / NoDir);
+  return d;
+}
+
+float VID::SpeedFromAcceleration(float dz, float distance) const {
+  const float s = MaxSpeed[0];
+  if (s == kUnlimited) return 0.0f;
+  float v;
+  if (IsGravity() || IsGravity2()) {
+    float g = IsGravity() ? GameConstants.gravity : GameConstants.gravity2;
+    v = dz * s / distance + distance * g / s / 2.0f;
+    v *= v > 0.0f ? 1.1f : 0.9f;
+  } else if (IsSelfMoving()) {
+    v = MaxZSpeed[0];
+  } else if (TopZ != 0.0f && SpriteClass != B_CANNON) {
+    return 0.0f;
+  } else if (Acceleration[0] == kUnlimited) {
+    v = dz * s / distance;
+  } else {
+    v = dz * s / (s * s / 2.0f / Acceleration[0] + distance);
+  }
+  const float limit = MaxZSpeed[0];
+  if (v > limit) v = limit;
+  if (v < -limit) v = -limit;
+  return v;
+}
+
+namespace {
+
+// Death damage of a type and what it carries; the guard stops a type that
+// carries itself (directly or through its children) from recursing forever.
+int DeathDamageTotal(const VID* v, int which, int depth) {
+  if (!v || depth > 64) return 0;
+  int total = v->DeathDamageMinMax[which] + DeathDamageTotal(v->LinkVidPtr, which, depth + 1);
+  for (int ani : {ANI_DEATH, ANI_BIRTH, ANI_FIGHT})
+    if (v->ChildVidPtr[ani]) total += DeathDamageTotal(v->ChildVidPtr[ani], which, depth + 1) * v->NoChild[ani];
+  return total;
+}
+
+}  // namespace
+
+int VID::GetDeathDamageMinTotal() const { return DeathDamageTotal(this, 0, 0); }
+int VID::GetDeathDamageMaxTotal() const { return DeathDamageTotal(this, 1, 0); }
+
+int VID::GetWeaponTime() const {
+  const VID* from = LinkVidPtr && LinkVidPtr->NWeapon ? LinkVidPtr : this;
+  return from->Weapon ? from->Weapon->GetDepotTime() / 1000 : 0;
+}
+
+int VID::GetWeaponValue() const {
+  const VID* from = LinkVidPtr && LinkVidPtr->HasWeapon() ? LinkVidPtr : this;
+  return from->Weapon ? from->Weapon->GetMaxAmmo() : 0;
+}
+
+void VID::SetHide(int hide) {
+  // Down the chain of link types; a chain that comes back to this type stops.
+  VID* v = this;
+  for (int depth = 0; v && depth < 64; ++depth, v = v->LinkVidPtr) {
+    v->SetHideOnly(hide);
+    if (v->LinkVidPtr == this) break;
+  }
+}
+
+void VID::SetHideOnly(int hide) {
+  if (hide)
+    Flags |= VF_HIDDEN;
+  else
+    Flags &= ~VF_HIDDEN;
+}
+
+void VID::SetPlayerMaxHpPercent(int side, int percent) {
+  int s = side & 7;
+  if (percent >= 0) PlayerMaxHp[s] = std::max(int(int64_t(percent) * MaxHp / 100), 1);
+  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHpPercent(s, percent);
+}
+
+void VID::SetPlayerMaxHp(int side, int value) {
+  int s = side & 7;
+  if (value >= 0) PlayerMaxHp[s] = value;
+  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHp(s, value);
+}
+
+void VID::AddSprite(int side) {
+  ++SpriteCount[side & 7];
+  LastBirthTime = GlobalMap ? GlobalMap->GetFrameTime() : 0;
+}
+
+void VID::RemoveSprite(int side) {
+  if (SpriteCount[side & 7] > 0) --SpriteCount[side & 7];
+}
+
+int VID::GetSpriteCount() const {
+  int n = 0;
+  for (int c : SpriteCount) n += c;
+  return n;
+}
+
+int VID::GetCount2() const {
+  int n = 0;
+  for (int c : DeathCount) n += c;
+  return n;
+}
+
+int VID::GetCount3() const {
+  int n = 0;
+  for (int c : CaptureCount) n += c;
+  return n;
+}
+
+namespace {
+
+std::vector<std::string> Segments(const char* name) {
+  std::vector<std::string> parts;
+  std::string text(name);
+  if (text.empty()) return parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = text.find(':', start);
+    parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void VID::GetTreeName(STRING& out, int level) const {
+  std::vector<std::string> parts = Segments(Name.c_str());
+  if (level == 0) {
+    out = ::Format("%04i %s", Number, parts.empty() ? "" : parts.back().c_str());
+    return;
+  }
+  size_t drop = level < 0 ? size_t(-int64_t(level)) : 0;
+  if (drop >= parts.size()) {
+    out = "";
+    return;
+  }
+  out = parts[parts.size() - 1 - drop].c_str();
+}
+
+int VID::GetTreeDepth() const { return int(Segments(Name.c_str()).size()); }
+
+void VID::GetListName(STRING& out) const { out = ::Format("%04i %s", Number, Name.c_str()); }

@@ -1,0 +1,331 @@
+// VID: a sprite type, the shared description of one kind of map object - its
+// size, hit points, speeds, death damage, linked and child types, its 17
+// animations, colour shifts and the counters kept per type and side. The
+// loader makes one of the subclasses (palette, surface, light and font
+// types); the base class itself serves as EmptyVid and as a plain head.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
+#include "engine/render/color.h"
+
+class STREAM;
+class RESOURCE;
+class SPRITE;
+class WEAPON;
+
+// Sprite-type mask bits.
+constexpr uint32_t U_TERRAIN = 2;
+constexpr uint32_t U_OBJECT = 4;
+constexpr uint32_t U_UNIT = 8;
+constexpr uint32_t U_AVIA = 16;
+constexpr uint32_t U_MENU = 32;
+constexpr uint32_t U_RAILWAY = 64;
+constexpr uint32_t U_REGION = 128;
+constexpr uint32_t U_CANNON = 512;
+constexpr uint32_t U_SPRITE = 1024;
+
+// Sprite classes.
+constexpr int B_TERRAIN = 0;
+constexpr int B_OBJECT = 1;
+constexpr int B_UNIT = 2;
+constexpr int B_BUILDING = 3;
+constexpr int B_AVIA = 4;
+constexpr int B_CANNON = 5;
+constexpr int B_PRIMITIVE = 6;
+constexpr int B_MAN = 7;
+constexpr int B_BUILDED_TERRAIN = 8;
+constexpr int B_SPRITE = 9;
+constexpr int B_FRAME = 10;
+constexpr int B_LINKER = 12;
+constexpr int B_TEXT = 19;
+constexpr int B_CIV_ROBOT = 20;
+constexpr int B_ENGINE = 21;
+constexpr int B_RAIL = 22;
+constexpr int B_REGION = 23;
+constexpr int B_DEPO = 24;
+constexpr int B_CREATURE = 25;
+constexpr int B_BALLOON = 26;
+constexpr int B_MISSILE = 27;
+
+// Property bits.
+constexpr uint32_t P_RandBirth = 0x1;
+constexpr uint32_t P_Gravity = 0x2;
+constexpr uint32_t P_Gravity2 = 0x4;
+constexpr uint32_t P_BuildSizeToGridZ = 0x8;
+constexpr uint32_t P_Track = 0x10;
+constexpr uint32_t P_BuildVidZToGridZ = 0x20;
+constexpr uint32_t P_Hash = 0x40;
+constexpr uint32_t P_BirthAsSmoke = 0x80;
+constexpr uint32_t P_Noise = 0x100;
+constexpr uint32_t P_ZeroZ = 0x200;
+constexpr uint32_t P_RandSpeed = 0x400;
+constexpr uint32_t P_Gamma = 0x800;
+constexpr uint32_t P_Wind = 0x1000;
+constexpr uint32_t P_SkipGridw = 0x2000;
+constexpr uint32_t P_Crush = 0x4000;
+constexpr uint32_t P_AlwaysTop = 0x8000;
+constexpr uint32_t P_Wave = 0x10000;
+constexpr uint32_t P_InvisibleForEnemy = 0x20000;
+constexpr uint32_t P_CreateChildEnd = 0x40000;
+constexpr uint32_t P_VertDir = 0x80000;
+constexpr uint32_t P_MoveWithAnyDirection = 0x100000;
+constexpr uint32_t P_Blur = 0x200000;
+constexpr uint32_t P_RandZSpeed = 0x400000;
+constexpr uint32_t P_DblLight = 0x800000;
+constexpr uint32_t P_OnePhase = 0x1000000;
+constexpr uint32_t P_NotChangeLinkerCoor = 0x2000000;
+constexpr uint32_t P_RadialDamage = 0x4000000;
+constexpr uint32_t P_SelfMoving = 0x8000000;
+constexpr uint32_t P_Bounce = 0x10000000;
+constexpr uint32_t P_HardwareDirect = 0x20000000;
+constexpr uint32_t P_Ground = 0x40000000;
+constexpr uint32_t P_NotDamageForFriend = 0x80000000;
+
+// Animations.
+constexpr int ANI_STAND = 0;
+constexpr int ANI_FIGHT = 8;
+constexpr int ANI_BIRTH = 14;
+constexpr int ANI_DEATH = 15;
+constexpr int ANI_DEATH2 = 16;
+constexpr int ANI_COUNT = 17;
+
+// Script event slots after the 17 animations.
+constexpr int SCRIPT_DESTROY = 17;
+constexpr int SCRIPT_DAMAGE = 18;
+constexpr int SCRIPT_COLLISION = 19;
+constexpr int SCRIPT_DETECT = 20;
+constexpr int SCRIPT_SLOTS = 21;
+
+// Flags bits.
+constexpr uint32_t VF_WEAPON_INTEGERS = 0x1;
+constexpr uint32_t VF_WEAPON_SCALE = 0x2;
+constexpr uint32_t VF_WEAPON_OFFSET = 0x4;
+constexpr uint32_t VF_WEAPON_DIRECTIONS = 0x8;
+constexpr uint32_t VF_WEAPON_CURVE = 0x10;
+constexpr uint32_t VF_REGION_CONVERSION = 0x20;
+constexpr uint32_t VF_EDITED = 0x40;
+constexpr uint32_t optActive = 0x80;
+constexpr uint32_t VF_HAS_WEAPON = 0x100;
+constexpr uint32_t VF_EIGHT_VIEWS = 0x200;
+constexpr uint32_t VF_HIDDEN = 0x800;
+constexpr uint32_t VF_SYNC = 0x1000;  // takes part in the network synchronisation
+constexpr uint32_t VF_SYNC_IN_WORK = 0x2000;
+
+// LoadFlags bits.
+constexpr uint32_t VLF_STORED_IN_MAP = 0x2;
+constexpr uint32_t VLF_OWNER = 0x4;
+constexpr uint32_t FastLoad = 0x8;
+
+// Size of the head record in a sprite-type list entry.
+constexpr int VID_HEAD_RECORD_SIZE = 704;
+// Bytes of the five values at the start of a ".vid" file's "HEAD" element.
+constexpr int VID_FILE_HEAD_SIZE = 10;
+
+class VID {
+ public:
+  VID();
+  // A copy that shares the source's frame data: it enters the source's ring
+  // right behind it and owns nothing.
+  VID(const VID& other);
+  VID& operator=(const VID&) = delete;
+
+  // Slot 0; a new VID in its default state (subclasses return copies).
+  virtual VID* Clone();
+  virtual ~VID();
+  virtual void Draw(SPRITE* sprite);
+  virtual void DrawShadow(SPRITE* sprite, int pass);
+  virtual void DrawGround(SPRITE* sprite);
+  // The later edition's mesh draw path.
+  virtual void DrawMesh(SPRITE* sprite);
+  virtual void DrawMeshShadow(SPRITE* sprite);
+  virtual void DrawMeshGround(SPRITE* sprite);
+  virtual void ReleaseDeviceObjects();
+  virtual void RestoreDeviceObjects();
+  // Reads what follows the five "HEAD" values; true when the type loaded.
+  virtual bool Load(RESOURCE& file);
+  virtual void SetReColorForArmy(int side);
+  virtual void Preload();
+  virtual void ChooseLayer();
+
+  // Reads the 704-byte head record and derives the frame tables: false (with
+  // a report) when the record is cut short or its counts cannot stand.
+  bool LoadHead(STREAM& s);
+  // Stores the five values of a ".vid" file's "HEAD" element.
+  void SetFileHead(uint16_t format, uint16_t defaultFrameSpeed, int16_t frames, int16_t width, int16_t height);
+  void LinkVids();
+  int CalcSync();
+  void ResetMapData();
+  void Error(unsigned kind, const char* text, int value) const;
+  void SetGamma(GAMMA g, int n);
+
+  int GetDirectionIndex(DIRECTION d) const;
+  int GetDirectionFrame(DIRECTION d) const;
+  // The same for a given detail level and game kind.
+  int GetDirectionFrame(DIRECTION d, unsigned detail, int networkGame) const;
+  DIRECTION GetFrameForDirection(DIRECTION d) const;
+  float SpeedFromAcceleration(float dz, float distance) const;
+  int GetDeathDamageMinTotal() const;
+  int GetDeathDamageMaxTotal() const;
+  int GetWeaponTime() const;
+  int GetWeaponValue() const;
+  void SetHide(int hide);
+  void SetHideOnly(int hide);
+  // Per-side hit points; the values only (sprites on the map keep theirs).
+  void SetPlayerMaxHpPercent(int side, int percent);
+  void SetPlayerMaxHp(int side, int value);
+  void AddSprite(int side);
+  void RemoveSprite(int side);
+  int GetSpriteCount() const;
+  void GetTreeName(STRING& out, int level) const;
+  int GetTreeDepth() const;
+  void GetListName(STRING& out) const;
+
+  int GetPlayerCount(int side) const { return SpriteCount[side & 7]; }
+  int GetPlayerCount2(int side) const { return DeathCount[side & 7]; }
+  int GetCount2() const;
+  int GetPlayerCount3(int side) const { return CaptureCount[side & 7]; }
+  int GetCount3() const;
+  int GetPlayerMaxHp(int side) const { return PlayerMaxHp[side & 7]; }
+  int GetScriptValue() const { return ScriptValue; }
+  void SetScriptValue(int v) { ScriptValue = v; }
+  bool HasWeapon() const { return NWeapon != 0 && ChildVidPtr[ANI_FIGHT] != nullptr; }
+  bool IsIndestructible() const { return MaxHp == 0; }
+  bool IsEmpty() const { return Format == 0; }
+  bool IsHidden() const { return Flags & VF_HIDDEN; }
+  bool IsStoredInMap() const { return LoadFlags & VLF_STORED_IN_MAP; }
+  void SetStoredInMap() { LoadFlags |= VLF_STORED_IN_MAP; }
+  int ReturnsZero() const { return 0; }
+  uint32_t TestSpriteType(uint32_t mask) const { return SpriteType & mask; }
+
+  bool IsRandBirth() const { return Property & P_RandBirth; }
+  bool IsGravity() const { return Property & P_Gravity; }
+  bool IsGravity2() const { return Property & P_Gravity2; }
+  bool IsGravityAny() const { return Property & (P_Gravity | P_Gravity2); }
+  bool IsBuildSizeToGridZ() const { return Property & P_BuildSizeToGridZ; }
+  bool IsTrack() const { return Property & P_Track; }
+  bool IsBuildVidZToGridZ() const { return Property & P_BuildVidZToGridZ; }
+  bool IsHash() const { return Property & P_Hash; }
+  bool IsBirthAsSmoke() const { return Property & P_BirthAsSmoke; }
+  bool IsNoise() const { return Property & P_Noise; }
+  bool IsZeroZ() const { return Property & P_ZeroZ; }
+  bool IsGamma() const { return Property & P_Gamma; }
+  bool IsWind() const { return Property & P_Wind; }
+  bool IsSkipGridw() const { return Property & P_SkipGridw; }
+  bool IsCrush() const { return Property & P_Crush; }
+  bool IsAlwaysTop() const { return Property & P_AlwaysTop; }
+  bool IsWave() const { return Property & P_Wave; }
+  bool IsInvisibleForEnemy() const { return Property & P_InvisibleForEnemy; }
+  bool IsCreateChildEnd() const { return Property & P_CreateChildEnd; }
+  bool IsVertDir() const { return Property & P_VertDir; }
+  bool IsMoveWithAnyDirection() const { return Property & P_MoveWithAnyDirection; }
+  bool IsBlur() const { return Property & P_Blur; }
+  bool IsDblLight() const { return Property & P_DblLight; }
+  bool IsOnePhase() const { return Property & P_OnePhase; }
+  bool IsNotChangeLinkerCoor() const { return Property & P_NotChangeLinkerCoor; }
+  bool IsRadialDamage() const { return Property & P_RadialDamage; }
+  bool IsSelfMoving() const { return Property & P_SelfMoving; }
+  bool IsBounce() const { return Property & P_Bounce; }
+  bool IsHardwareDirect() const { return Property & P_HardwareDirect; }
+  bool IsGround() const { return Property & P_Ground; }
+  bool IsNotDamageForFriend() const { return Property & P_NotDamageForFriend; }
+
+  bool IsFormat1() const { return Format & 0x1; }
+  bool IsFormat2() const { return Format & 0x2; }
+  bool HasZ() const { return Format & 0x4; }
+  bool IsPaletted() const { return Format & 0x8; }
+  bool IsFormat10() const { return Format & 0x10; }
+  bool IsSurface() const { return Format & 0x40; }
+  bool IsLight() const { return Format & 0x80; }
+  bool IsFormat100() const { return Format & 0x100; }
+  bool IsFormat200() const { return Format & 0x200; }
+  bool IsFormat800() const { return Format & 0x800; }
+  bool HasAlpha() const { return Format & 0x2000; }
+  bool IsFont() const { return Format & 0x4000; }
+  void SetLightFlag() { Format |= 0x80; }
+
+  bool IsAloneInRing() const { return NextSharer == this; }
+
+  int Number = -1;
+  STRING Name;
+  uint32_t SpriteType = 0;
+  int SpriteClass = B_PRIMITIVE;
+  uint32_t Property = P_OnePhase;
+  uint32_t MoveMask = 0;
+  VECTOR3 SizeXYZ{24.0f, 16.0f, 20.0f};
+  int MaxHp = 0;
+  float MaxSpeed[2] = {};
+  float MaxZSpeed[2] = {};
+  float Acceleration[2] = {};
+  float RotationPeriod = 0.0f;
+  int NWeapon = 0;
+  float DeathRange = 0.0f;
+  int DeathDamageMinMax[2] = {};
+  float DeathPush = 0.0f;
+  VECTOR3 LinkXYZ;
+  int LinkVid = 0;
+  VID* LinkVidPtr = nullptr;
+  float TopZ = 0.0f;
+  float MoveUpZ = 0.0f;
+  float MoveDownZ = 0.0f;
+  int LifeTime = 0;
+  int NoDir = 1;
+  int NoFrame[ANI_COUNT] = {};
+  int SFX[ANI_COUNT] = {};
+  int FrameSpeed[ANI_COUNT] = {};
+  float ChildX[ANI_COUNT] = {};
+  float ChildY[ANI_COUNT] = {};
+  float ChildZ[ANI_COUNT] = {};
+  int ChildVid[ANI_COUNT] = {};
+  VID* ChildVidPtr[ANI_COUNT] = {};
+  int NoChild[ANI_COUNT] = {};
+  GAMMA Gamma;
+  VECTOR3 ScaleXYZ{1.0f, 1.0f, 1.0f};
+  STRING FileName;
+  uint16_t Format = 0;
+  uint16_t DefaultFrameSpeed = 71;
+  int16_t noCadr = 0;
+  int16_t FrameWidth = 0;
+  int16_t FrameHeight = 0;
+  VECTOR2 FrameSize;
+  VECTOR3* LinkDots = nullptr;
+  int AnimFirstFrame[ANI_COUNT] = {};
+  int AnimFrameCount[ANI_COUNT] = {};
+  VECTOR2 HalfSize{12.0f, 8.0f};
+  VECTOR3 LoadedSize;
+  int Layer = 13;
+  int DirOffset = 0;
+  int InstanceLimit = -1;
+  int SpriteCount[8] = {};
+  int DeathCount[8] = {};
+  int CaptureCount[8] = {};
+  int PlayerMaxHp[8] = {};
+  GAMMA PlayerGamma[8];
+  int ScriptFunction[SCRIPT_SLOTS] = {};
+  uint32_t LastBirthTime = 0;
+  uint32_t LastDrawTime = 0;
+  WEAPON* Weapon = nullptr;
+  VID* NextSharer = this;
+  VID* Self = this;
+  VID* CopiedFrom = nullptr;
+  float GridMinX = 0.0f, GridMaxX = 0.0f, GridMinY = 0.0f, GridMaxY = 0.0f;
+  int GridPointCount = 0;
+  VECTOR3* GridPoints = nullptr;
+  int* GridFrameStart = nullptr;
+  int Moves = 0;
+  int NeedsStep = 0;
+  uint32_t Flags = optActive;
+  int ScriptValue = 0;
+  uint32_t LoadFlags = VLF_OWNER;
+  uintptr_t TreeItem = 0;
+
+ private:
+  void BuildFootprintGrid();
+  bool CheckCounts();
+  void DeriveFrameTables();
+};
+
+// The type that numbers without a type stand for.
+extern VID EmptyVid;

@@ -1,0 +1,75 @@
+// Sprite types for tests, loaded as the map's list loader does: the five
+// "HEAD" values of the ".vid" file, the head record, then the type's own
+// loading and its layer. The map and the log are the test's own.
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "tests/foundation/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/vid_build/vid_writer.h"
+
+namespace gwtest {
+
+struct FileHead {
+  uint16_t format = 1;
+  uint16_t defaultFrameSpeed = 71;
+  int16_t frames = 1;
+  int16_t width = 16;
+  int16_t height = 16;
+};
+
+class VidTest : public ::testing::Test {
+ protected:
+  VidTest() : log_(dir_) {
+    old_ = GlobalMap;
+    GlobalMap = &map_;
+  }
+  ~VidTest() override {
+    map_.DeleteAllVids();
+    GlobalMap = old_;
+  }
+
+  // A type read from a head record; null when LoadHead refused it.
+  std::unique_ptr<VID> Read(const VID_HEAD_RECORD& record, FileHead head = {}, int number = 1) {
+    STRING_STREAM s;
+    EXPECT_TRUE(record.Write(s));
+    auto vid = std::make_unique<VID>();
+    vid->Number = number;
+    vid->Name = "test";
+    vid->SetFileHead(head.format, head.defaultFrameSpeed, head.frames, head.width, head.height);
+    if (!vid->LoadHead(s)) return nullptr;
+    vid->ChooseLayer();
+    return vid;
+  }
+
+  // The same, put into the map's table under its number.
+  VID* Add(int number, const VID_HEAD_RECORD& record, FileHead head = {}) {
+    std::unique_ptr<VID> vid = Read(record, head, number);
+    if (!vid) return nullptr;
+    VID* raw = vid.release();
+    map_.AssignWeapon(*raw);
+    map_.SetVid(number, raw);
+    return raw;
+  }
+
+  // LinkVids then CalcSync over every loaded type, as after a list.
+  void LinkAll() {
+    for (int n = 0; n < MAX_VID; ++n)
+      if (map_.IsVidLoaded(n)) map_.GetVid(n)->LinkVids();
+    for (int n = 0; n < MAX_VID; ++n)
+      if (map_.IsVidLoaded(n)) map_.GetVid(n)->CalcSync();
+  }
+
+  TempDir dir_;
+  LogCapture log_;
+  MAP map_;
+  MAP* old_ = nullptr;
+};
+
+}  // namespace gwtest
