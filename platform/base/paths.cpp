@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/win/window_impl.h"
 
 namespace plat {
 
@@ -324,15 +325,35 @@ bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
 }
 
 bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  FILE* f = OpenFile(name, "rb");
-  if (!f) return false;
+  if (name.empty()) return false;
+  std::string path = ResolvePath(name);
+  // Without blocking, so that a FIFO cannot hang the open; only a regular file
+  // is read, and its size comes from the open file itself (a device or a pipe
+  // would give an endless or unknown length).
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not read", path.c_str());
+    close(fd);
+    return false;
+  }
   bytes.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  bytes.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got != bytes.size()) {
+    win::Log("%s: the file changed size while it was read", path.c_str());
+    bytes.clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace plat

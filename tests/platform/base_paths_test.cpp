@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/base/find.h"
 #include "platform/base/mapping.h"
 #include "platform/base/paths.h"
+#include "platform/win/winlog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -58,6 +61,28 @@ TEST(OpenFile, EmptyNameAndFoldersAreNotOpened) {
   EXPECT_EQ(plat::OpenFile("sub", "rb"), nullptr);
   EXPECT_FALSE(plat::FileExists("sub"));
   EXPECT_TRUE(plat::FileExists("SUB\\X"));
+}
+
+// Only regular files are read whole: a link to a device or a FIFO is refused
+// with a logged line instead of reading without end or waiting for a writer.
+TEST(ReadWholeFile, ReadsRegularFilesAndRefusesDevicesAndFifos) {
+  gwtest::TempDir dir;
+  dir.Write("Data/a.txt", std::string("ab\0cd", 5));
+  ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+  ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes = "old";
+  EXPECT_TRUE(plat::ReadWholeFile("data\\A.TXT", bytes));
+  EXPECT_EQ(bytes, std::string("ab\0cd", 5));
+  EXPECT_FALSE(plat::ReadWholeFile("zero.txt", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("pipe.txt", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("data", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("missing.txt", bytes));
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("zero.txt: not a regular file"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("pipe.txt: not a regular file"), std::string::npos) << lines[1];
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {
