@@ -324,12 +324,30 @@ bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
   return w.Commit();
 }
 
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
+namespace {
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+bool IsUnder(const std::string& path, const std::string& root) {
+  if (root.empty()) return false;
+  if (root == "/") return true;
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// Reads a whole regular file. Without blocking, so that a FIFO cannot hang the
+// open; only a regular file is read, and its size comes from the open file
+// itself (a device or a pipe would give an endless or unknown length). With
+// insideTree, the file actually opened (after every link) must lie in the
+// data tree (the working folder) or under the program's own folder.
+bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree) {
   if (name.empty()) return false;
   std::string path = ResolvePath(name);
-  // Without blocking, so that a FIFO cannot hang the open; only a regular file
-  // is read, and its size comes from the open file itself (a device or a pipe
-  // would give an endless or unknown length).
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -337,6 +355,14 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
     if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not read", path.c_str());
     close(fd);
     return false;
+  }
+  if (insideTree) {
+    std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
+    if (real.empty() || !(IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir())))) {
+      win::Log("%s: leads outside the data folder (to %s); it is not read", path.c_str(), real.c_str());
+      close(fd);
+      return false;
+    }
   }
   bytes.clear();
   bytes.resize(size_t(st.st_size));
@@ -355,5 +381,11 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) {
   }
   return true;
 }
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, false); }
+
+bool ReadDataFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, true); }
 
 }  // namespace plat

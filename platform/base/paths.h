@@ -79,6 +79,14 @@ class AtomicFileWriter {
 };
 
 bool WriteFileAtomic(std::string_view target, std::string_view bytes);
+// Reads a whole regular file (never a device, a FIFO or a folder), its size
+// taken from the open file. False, with a logged line for a file of the wrong
+// kind, when it cannot be read.
 bool ReadWholeFile(std::string_view name, std::string& bytes);
+// The same for a file of the data tree named by data or a script: the file
+// actually opened, after every symbolic link, must lie inside the working
+// folder (the data tree) or the program's own folder; one outside is refused
+// with a logged line.
+bool ReadDataFile(std::string_view name, std::string& bytes);
 
 }  // namespace plat

@@ -85,6 +85,33 @@ TEST(ReadWholeFile, ReadsRegularFilesAndRefusesDevicesAndFifos) {
   EXPECT_NE(lines[1].find("pipe.txt: not a regular file"), std::string::npos) << lines[1];
 }
 
+// A data-tree file is read only when what is opened, after every link, lies
+// inside the working folder: links to a file or a folder outside are refused.
+TEST(ReadDataFile, RefusesLinksThatLeadOutsideTheTree) {
+  gwtest::TempDir outside;
+  outside.Write("secret.txt", "outside");
+  const std::string out = outside.path();
+  gwtest::TempDir dir;
+  dir.Write("maps/a.txt", "inside");
+  ASSERT_EQ(symlink((out + "/secret.txt").c_str(), "file_link.txt"), 0);
+  ASSERT_EQ(symlink(out.c_str(), "folder_link"), 0);
+  ASSERT_EQ(symlink("maps/a.txt", "inner_link.txt"), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes;
+  EXPECT_TRUE(plat::ReadDataFile("MAPS\\a.txt", bytes));
+  EXPECT_EQ(bytes, "inside");
+  EXPECT_TRUE(plat::ReadDataFile("inner_link.txt", bytes));
+  EXPECT_EQ(bytes, "inside");
+  EXPECT_FALSE(plat::ReadDataFile("file_link.txt", bytes));
+  EXPECT_FALSE(plat::ReadDataFile("folder_link\\secret.txt", bytes));
+  EXPECT_TRUE(plat::ReadWholeFile("folder_link/secret.txt", bytes));  // no tree to stay in
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("file_link.txt: leads outside the data folder"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("secret.txt: leads outside the data folder"), std::string::npos) << lines[1];
+}
+
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {
   gwtest::TempDir dir;
   dir.Write("a.map", "old");
