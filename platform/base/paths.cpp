@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -180,6 +181,12 @@ bool RenameReplace(std::string_view from, std::string_view to) {
   std::string dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   if (!Exists(src)) return false;
+  // The data reach the disk before the name does.
+  int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  close(fd);
+  if (!synced) return false;
   if (std::rename(src.c_str(), dst.c_str()) != 0) {
     if (errno != EXDEV) return false;
     if (!CopyFileContents(src, dst)) return false;
@@ -250,6 +257,51 @@ std::string CreateTempFile(std::string_view dir, std::string_view prefix) {
   return std::string(buf.data());
 }
 
+namespace {
+
+constexpr char kSaveMark[] = ".gwsave-";
+
+// When the process started (the library is loaded at start-up): a temporary
+// file older than this belongs to no save of this process.
+const time_t kProcessStart = time(nullptr);
+
+// Whether a folder entry is a save's temporary file: "." name ".gwsave-XXXXXX".
+bool IsSaveTempName(const char* name) {
+  size_t n = std::strlen(name);
+  size_t mark = sizeof kSaveMark - 1;
+  return name[0] == '.' && n > mark + 7 && std::strncmp(name + n - 6 - mark, kSaveMark, mark) == 0;
+}
+
+// Removes the temporary files that saves killed in the middle left in a folder:
+// our own, older than this process, and of the pattern above.
+void RemoveStaleSaveTemps(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!IsSaveTempName(e->d_name)) continue;
+    std::string path = dir + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < kProcessStart &&
+        unlink(path.c_str()) == 0)
+      win::Log("%s: removed the temporary file of an unfinished save", path.c_str());
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::string CreateSaveTempFile(std::string_view target) {
+  std::string path = ResolvePath(target);
+  if (path.empty()) return {};
+  std::string dir = DirOf(path);
+  RemoveStaleSaveTemps(dir);
+  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  // The temporary name adds 15 characters to the target's: a long name is
+  // cut so that the temporary one still fits in a folder entry.
+  base.resize(std::min<size_t>(base.size(), 200));
+  return CreateTempFile(dir, "." + base + kSaveMark);
+}
+
 void GiveReplacedFileMode(std::string_view temp, std::string_view target) {
   struct stat st;
   mode_t mode = 0666;
@@ -274,12 +326,7 @@ AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePat
       std::free(real);
     }
   }
-  std::string dir = DirOf(target_);
-  std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
-  // The temporary name adds 11 characters to the target's: a long name is
-  // cut so that the temporary one still fits in a folder entry.
-  base.resize(std::min<size_t>(base.size(), 200));
-  temp_ = CreateTempFile(dir, "." + base + ".tmp");
+  temp_ = CreateSaveTempFile(target_);
   if (temp_.empty()) return;
   file_ = std::fopen(temp_.c_str(), "wb");
   if (!file_) {

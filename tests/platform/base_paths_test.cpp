@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,50 @@ TEST(ReadDataFile, RefusesLinksThatLeadOutsideTheTree) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("file_link.txt: leads outside the data folder"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find("secret.txt: leads outside the data folder"), std::string::npos) << lines[1];
+}
+
+std::vector<std::string> SaveTemps() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).find(".gwsave-") != std::string::npos) names.push_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+// A save killed in the middle leaves the old file whole; its temporary file,
+// once older than the process, goes when the folder is next saved into, and a
+// recent one (perhaps another program's save in progress) stays.
+TEST(AtomicFileWriter, SaveKilledMidwayLeavesTheOldFileAndItsTempGoesAtTheNextSave) {
+  gwtest::TempDir dir;
+  dir.Write("a.txt", "old contents");
+  pid_t pid = fork();
+  if (pid == 0) {
+    plat::AtomicFileWriter w("a.txt");
+    std::string half(100000, 'n');
+    std::fwrite(half.data(), 1, half.size(), w.file());
+    std::fflush(w.file());
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(dir.Read("a.txt"), "old contents");
+  std::vector<std::string> left = SaveTemps();
+  ASSERT_EQ(left.size(), 1u);
+  // Made before this process started.
+  timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  dir.Write(".b.txt.gwsave-ABCDEF", "recent");
+  std::vector<std::string> lines;
+  plat::WinLogSink sink = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_TRUE(plat::WriteFileAtomic("c.txt", "new"));
+  plat::SetWinLogSink(sink);
+  EXPECT_EQ(SaveTemps(), std::vector<std::string>{".b.txt.gwsave-ABCDEF"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("removed the temporary file of an unfinished save"), std::string::npos) << lines[0];
+  EXPECT_EQ(dir.Read("a.txt"), "old contents");
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {
