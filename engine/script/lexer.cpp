@@ -405,7 +405,7 @@ void SCRIPT::Include() {
     Error(SCRIPT_ERR_OPEN, name.c_str(), 0);
     return;
   }
-  if (name.find('\0') != std::string::npos || !plat::ReadWholeFile(name, bytes)) {
+  if (name.find('\0') != std::string::npos || !plat::ReadDataFile(name, bytes)) {
     abort_ = 1;
     Error(SCRIPT_ERR_OPEN, name.c_str(), 0);
     return;

@@ -1,6 +1,7 @@
 #include "lorewright/quest/quest_server.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -176,14 +177,21 @@ qRPGQuest* qQuestServer::MakeQuestObject(int _iType, const char* _sReport) {
 }
 
 qQuestIface* qQuestServer::NewQuest(int _iLevelNum) {
-  qRPGQuest* q = MakeQuestObject(TYPE_QUEST, "NewQuest");
-  if (!q) return nullptr;
   // Counted with the new quest: main quests 1..k give k + 1. A numbering with
   // gaps (read from a file) can have that number in use already; then the new
-  // quest comes after the highest one.
-  int n = GetQuestCount();
+  // quest comes after the highest one, unless that one is the largest number
+  // there is.
+  int n = GetQuestCount() + 1;
   std::vector<int> used = QuestNumbers();
-  if (std::find(used.begin(), used.end(), n) != used.end()) n = used.back() + 1;
+  if (std::find(used.begin(), used.end(), n) != used.end()) {
+    if (used.back() == INT_MAX) {
+      LogPrint(LT_ERR, "NewQuest: quest %d is the last number there is; no quest comes after it", INT_MAX);
+      return nullptr;
+    }
+    n = used.back() + 1;
+  }
+  qRPGQuest* q = MakeQuestObject(TYPE_QUEST, "NewQuest");
+  if (!q) return nullptr;
   q->SetQuestNum(n);
   q->SetSubQuestNum(0);
   q->SetName(Printf3("%d_%d_%d", _iLevelNum, n, 0).c_str(), true);
@@ -192,9 +200,6 @@ qQuestIface* qQuestServer::NewQuest(int _iLevelNum) {
 
 qQuestIface* qQuestServer::NewSubQuest(int _iLevelNum, int _iQuestNum) {
   if (!LW_VERIFY(_iQuestNum > 0, LT_CRIT, "_iQuestNum > 0")) return nullptr;
-  qRPGQuest* q = MakeQuestObject(TYPE_QUEST, "NewQuest");
-  if (!q) return nullptr;
-  // The new quest's own number is still 0, so it is not counted.
   const int cnt = GetSubQuestCount(_iQuestNum);
   int s = 0;
   if (cnt == 0) {
@@ -204,9 +209,17 @@ qQuestIface* qQuestServer::NewSubQuest(int _iLevelNum, int _iQuestNum) {
   } else {
     // One past the last in walk order, skipping numbers in use (files may
     // hold subquests out of order).
-    s = GetQuest(_iQuestNum, cnt - 1, true, false)->GetSubQuestNum() + 1;
-    while (GetQuest(_iQuestNum, s, false, false)) ++s;
+    s = GetQuest(_iQuestNum, cnt - 1, true, false)->GetSubQuestNum();
+    do {
+      if (s == INT_MAX) {
+        LogPrint(LT_ERR, "NewSubQuest: quest %d has a subquest %d, the last number there is", _iQuestNum, INT_MAX);
+        return nullptr;
+      }
+      ++s;
+    } while (GetQuest(_iQuestNum, s, false, false));
   }
+  qRPGQuest* q = MakeQuestObject(TYPE_QUEST, "NewQuest");
+  if (!q) return nullptr;
   q->SetQuestNum(_iQuestNum);
   q->SetSubQuestNum(s);
   q->SetName(Printf3("%d_%d_%d", _iLevelNum, _iQuestNum, s).c_str(), true);

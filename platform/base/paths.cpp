@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/win/window_impl.h"
 
 namespace plat {
 
@@ -179,6 +181,12 @@ bool RenameReplace(std::string_view from, std::string_view to) {
   std::string dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   if (!Exists(src)) return false;
+  // The data reach the disk before the name does.
+  int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool synced = fsync(fd) == 0;
+  close(fd);
+  if (!synced) return false;
   if (std::rename(src.c_str(), dst.c_str()) != 0) {
     if (errno != EXDEV) return false;
     if (!CopyFileContents(src, dst)) return false;
@@ -249,6 +257,51 @@ std::string CreateTempFile(std::string_view dir, std::string_view prefix) {
   return std::string(buf.data());
 }
 
+namespace {
+
+constexpr char kSaveMark[] = ".gwsave-";
+
+// When the process started (the library is loaded at start-up): a temporary
+// file older than this belongs to no save of this process.
+const time_t kProcessStart = time(nullptr);
+
+// Whether a folder entry is a save's temporary file: "." name ".gwsave-XXXXXX".
+bool IsSaveTempName(const char* name) {
+  size_t n = std::strlen(name);
+  size_t mark = sizeof kSaveMark - 1;
+  return name[0] == '.' && n > mark + 7 && std::strncmp(name + n - 6 - mark, kSaveMark, mark) == 0;
+}
+
+// Removes the temporary files that saves killed in the middle left in a folder:
+// our own, older than this process, and of the pattern above.
+void RemoveStaleSaveTemps(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (!IsSaveTempName(e->d_name)) continue;
+    std::string path = dir + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < kProcessStart &&
+        unlink(path.c_str()) == 0)
+      win::Log("%s: removed the temporary file of an unfinished save", path.c_str());
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+std::string CreateSaveTempFile(std::string_view target) {
+  std::string path = ResolvePath(target);
+  if (path.empty()) return {};
+  std::string dir = DirOf(path);
+  RemoveStaleSaveTemps(dir);
+  std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  // The temporary name adds 15 characters to the target's: a long name is
+  // cut so that the temporary one still fits in a folder entry.
+  base.resize(std::min<size_t>(base.size(), 200));
+  return CreateTempFile(dir, "." + base + kSaveMark);
+}
+
 void GiveReplacedFileMode(std::string_view temp, std::string_view target) {
   struct stat st;
   mode_t mode = 0666;
@@ -273,12 +326,7 @@ AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePat
       std::free(real);
     }
   }
-  std::string dir = DirOf(target_);
-  std::string base = target_.substr(target_.rfind('/') == std::string::npos ? 0 : target_.rfind('/') + 1);
-  // The temporary name adds 11 characters to the target's: a long name is
-  // cut so that the temporary one still fits in a folder entry.
-  base.resize(std::min<size_t>(base.size(), 200));
-  temp_ = CreateTempFile(dir, "." + base + ".tmp");
+  temp_ = CreateSaveTempFile(target_);
   if (temp_.empty()) return;
   file_ = std::fopen(temp_.c_str(), "wb");
   if (!file_) {
@@ -323,16 +371,68 @@ bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
   return w.Commit();
 }
 
-bool ReadWholeFile(std::string_view name, std::string& bytes) {
-  FILE* f = OpenFile(name, "rb");
-  if (!f) return false;
-  bytes.clear();
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+namespace {
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
 }
+
+bool IsUnder(const std::string& path, const std::string& root) {
+  if (root.empty()) return false;
+  if (root == "/") return true;
+  return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// Reads a whole regular file. Without blocking, so that a FIFO cannot hang the
+// open; only a regular file is read, and its size comes from the open file
+// itself (a device or a pipe would give an endless or unknown length). With
+// insideTree, the file actually opened (after every link) must lie in the
+// data tree (the working folder) or under the program's own folder.
+bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree) {
+  if (name.empty()) return false;
+  std::string path = ResolvePath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not read", path.c_str());
+    close(fd);
+    return false;
+  }
+  if (insideTree) {
+    std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
+    if (real.empty() || !(IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir())))) {
+      win::Log("%s: leads outside the data folder (to %s); it is not read", path.c_str(), real.c_str());
+      close(fd);
+      return false;
+    }
+  }
+  bytes.clear();
+  bytes.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got != bytes.size()) {
+    win::Log("%s: the file changed size while it was read", path.c_str());
+    bytes.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, false); }
+
+bool ReadDataFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, true); }
 
 }  // namespace plat

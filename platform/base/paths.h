@@ -48,6 +48,12 @@ std::string UserConfigDir();                   // $XDG_CONFIG_HOME or ~/.config,
 // An empty dir means the system's temporary folder.
 std::string CreateTempFile(std::string_view dir, std::string_view prefix);
 
+// Creates the temporary file a save of target writes before it renames it over
+// the target: ".<name>.gwsave-XXXXXX" beside it. Temporary files of that
+// pattern that a save killed in the middle left there (older than this
+// process) are removed first, with a logged line. Empty on failure.
+std::string CreateSaveTempFile(std::string_view target);
+
 // Gives a temporary file (made with the owner's rights only) the permissions
 // of the file it is about to replace, or the usual ones for a new file.
 void GiveReplacedFileMode(std::string_view temp, std::string_view target);
@@ -79,6 +85,14 @@ class AtomicFileWriter {
 };
 
 bool WriteFileAtomic(std::string_view target, std::string_view bytes);
+// Reads a whole regular file (never a device, a FIFO or a folder), its size
+// taken from the open file. False, with a logged line for a file of the wrong
+// kind, when it cannot be read.
 bool ReadWholeFile(std::string_view name, std::string& bytes);
+// The same for a file of the data tree named by data or a script: the file
+// actually opened, after every symbolic link, must lie inside the working
+// folder (the data tree) or the program's own folder; one outside is refused
+// with a logged line.
+bool ReadDataFile(std::string_view name, std::string& bytes);
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -11,6 +12,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/gfx/pixel_format.h"
+#include "platform/win/window_impl.h"
 
 namespace plat::gfx {
 
@@ -242,7 +244,78 @@ bool DecodeTga(std::string_view b, Image& img, std::string& error) {
 
 // ---- PNG
 
+struct PngSource {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+  char message[200];
+};
+
+void PngRead(png_structp png, png_bytep out, size_t count) {
+  auto* s = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > s->size - s->at) png_error(png, "truncated file");
+  std::memcpy(out, s->data + s->at, count);
+  s->at += count;
+}
+
+void PngFail(png_structp png, png_const_charp message) {
+  auto* s = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(s->message, sizeof s->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void PngWarn(png_structp, png_const_charp message) { plat::win::Log("PNG: %s", message); }
+
+// Images of 16 bits per channel: libpng's simplified reader gives wrong pixels
+// when it scales interlaced ones to 8 bits, so these images are read through
+// the classic interface, which takes the passes apart and scales each channel
+// to 8 bits with rounding; plain and interlaced images give the same pixels.
+bool DecodePng16(std::string_view b, Image& img, std::string& error) {
+  PngSource source{reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0, {}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngFail, PngWarn);
+  if (!png) return error = "PNG: out of memory", false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> pixels;
+  std::vector<png_bytep> rows;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    error = std::string("PNG: ") + (source.message[0] ? source.message : "out of memory");
+    return false;
+  }
+  png_set_read_fn(png, &source, PngRead);
+  png_read_info(png, info);
+  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  if (!SizeOk(w, h, error)) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  int type = png_get_color_type(png, info);
+  bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return error = "PNG: unexpected pixel layout", false;
+  }
+  Allocate(img, int(w), int(h), alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) rows[y] = &img.pixels[size_t(y) * size_t(w) * 4];
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 bool DecodePng(std::string_view b, Image& img, std::string& error) {
+  // The header: 8 signature bytes, the IHDR length and type, then width,
+  // height, bit depth, ...
+  if (b.size() >= 29 && uint8_t(b[24]) == 16) return DecodePng16(b, img, error);
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -276,11 +349,24 @@ void JpegFail(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
+// Warnings (a damaged stream that libjpeg goes on decoding) go to the log.
+void JpegWarn(j_common_ptr info) {
+  char message[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, message);
+  plat::win::Log("JPEG: %s", message);
+}
+
+// What libjpeg may hold at once: the coefficients of a progressive image at the
+// largest size read (64 million pixels, three channels of two bytes) and its
+// working buffers. Beyond it the decoder fails instead of allocating.
+constexpr long kJpegMemory = 512l << 20;
+
 bool DecodeJpeg(std::string_view b, Image& img, std::string& error) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
+  err.mgr.output_message = JpegWarn;
   err.message[0] = 0;
   std::vector<uint8_t> row;
   if (setjmp(err.jump)) {
@@ -290,7 +376,15 @@ bool DecodeJpeg(std::string_view b, Image& img, std::string& error) {
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
+  info.mem->max_memory_to_use = kJpegMemory;
   jpeg_read_header(&info, TRUE);
+  // The declared size is checked before decompression sets up its buffers
+  // (a progressive image holds all its coefficients at once).
+  if (!SizeOk(info.image_width, info.image_height, error)) {
+    jpeg_destroy_decompress(&info);
+    error = "JPEG: " + error;
+    return false;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   if (!SizeOk(info.output_width, info.output_height, error) || info.output_components != 3) {
@@ -333,27 +427,50 @@ int GifRead(GifFileType* gif, GifByteType* out, int count) {
   return int(n);
 }
 
+// Reads the first frame record by record (never the whole file at once, which
+// would reserve every frame at its declared size): the frame's size is checked
+// against the pixel cap before any of it is read, and its rows are read one at
+// a time into a row buffer and clipped to the screen.
 bool DecodeGif(std::string_view b, Image& img, std::string& error) {
   GifSource source{reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0};
   int code = 0;
   GifFileType* gif = DGifOpen(&source, GifRead, &code);
   if (!gif) return error = std::string("GIF: ") + GifErrorString(code), false;
-  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-    error = std::string("GIF: ") + (GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "no image");
+  auto fail = [&](const std::string& why) {
+    error = "GIF: " + why;
     DGifCloseFile(gif, &code);
     return false;
-  }
-  const SavedImage& frame = gif->SavedImages[0];
-  const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+  };
+  auto libraryError = [&]() -> std::string {
+    const char* text = GifErrorString(gif->Error);
+    return text ? text : "the file cannot be read";
+  };
   int W = gif->SWidth, H = gif->SHeight;
-  if (!map || !SizeOk(W, H, error)) {
-    if (error.empty()) error = "GIF: no colour map";
-    DGifCloseFile(gif, &code);
-    return false;
-  }
+  if (!SizeOk(W, H, error)) return fail(error);
   int transparent = -1;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return fail(libraryError());
+    if (type == TERMINATE_RECORD_TYPE) return fail("no image");
+    if (type == EXTENSION_RECORD_TYPE) {
+      int extCode = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &extCode, &ext) == GIF_ERROR) return fail(libraryError());
+      GraphicsControlBlock gcb;
+      if (extCode == GRAPHICS_EXT_FUNC_CODE && ext && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
+        transparent = gcb.TransparentColor;
+      while (ext)
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return fail(libraryError());
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) return fail(libraryError());
+    break;
+  }
+  const GifImageDesc r = gif->Image;
+  const ColorMapObject* map = r.ColorMap ? r.ColorMap : gif->SColorMap;
+  if (!map) return fail("no colour map");
+  if (!SizeOk(r.Width, r.Height, error)) return fail("frame: " + error);
   Allocate(img, W, H, D3DFMT_P8);
   for (int i = 0; i < map->ColorCount && i < 256; ++i) {
     const GifColorType& c = map->Colors[i];
@@ -362,13 +479,21 @@ bool DecodeGif(std::string_view b, Image& img, std::string& error) {
   if (transparent >= 0 && transparent < 256) img.palette[size_t(transparent)] &= 0x00FFFFFF;
   uint8_t fill = uint8_t(transparent >= 0 ? transparent : gif->SBackGroundColor);
   std::fill(img.pixels.begin(), img.pixels.end(), fill);
-  const GifImageDesc& r = frame.ImageDesc;
-  for (int y = 0; y < r.Height; ++y)
-    for (int x = 0; x < r.Width; ++x) {
-      int tx = r.Left + x, ty = r.Top + y;
-      if (tx < 0 || ty < 0 || tx >= W || ty >= H) continue;
-      img.pixels[size_t(ty) * size_t(W) + size_t(tx)] = frame.RasterBits[size_t(y) * size_t(r.Width) + size_t(x)];
+  std::vector<GifPixelType> line(size_t(r.Width));
+  // An interlaced frame stores every 8th row from 0, every 8th from 4, every
+  // 4th from 2, then every 2nd from 1.
+  static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < (r.Interlace ? 4 : 1); ++pass) {
+    for (int y = r.Interlace ? kStart[pass] : 0; y < r.Height; y += r.Interlace ? kStep[pass] : 1) {
+      if (DGifGetLine(gif, line.data(), r.Width) == GIF_ERROR) return fail(libraryError());
+      int ty = r.Top + y;
+      if (ty < 0 || ty >= H) continue;
+      for (int x = 0; x < r.Width; ++x) {
+        int tx = r.Left + x;
+        if (tx >= 0 && tx < W) img.pixels[size_t(ty) * size_t(W) + size_t(tx)] = line[size_t(x)];
+      }
     }
+  }
   DGifCloseFile(gif, &code);
   return true;
 }
@@ -396,14 +521,20 @@ toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
 }
 int TiffClose(thandle_t) { return 0; }
 toff_t TiffSize(thandle_t h) { return static_cast<TiffSource*>(h)->size; }
-int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+// The file is in memory already: libtiff reads it as a mapping.
+int TiffMap(thandle_t h, tdata_t* base, toff_t* size) {
+  auto* s = static_cast<TiffSource*>(h);
+  *base = const_cast<uint8_t*>(s->data);
+  *size = s->size;
+  return 1;
+}
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 bool DecodeTiff(std::string_view b, Image& img, std::string& error) {
   TiffSource source{reinterpret_cast<const uint8_t*>(b.data()), toff_t(b.size()), 0};
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  TIFF* tif = TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+  TIFF* tif = TIFFClientOpen("memory", "r", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
                              TiffUnmap);
   if (!tif) return error = "TIFF: not a readable file", false;
   uint32_t w = 0, h = 0;

@@ -83,6 +83,20 @@ TEST_F(QuestServer, NewQuestNumbersFromTheQuestsThatExist) {
   EXPECT_EQ(CountLog(std::string("Base object 1_4_0 has duplicate names")), 0);
 }
 
+// A file can hold a quest numbered with the largest int: nothing comes after
+// it, so no new quest is made, the set stays as it was and a line is logged.
+TEST_F(QuestServer, NoNewQuestAfterTheLargestNumber) {
+  Add({"1_2_0", "1_2147483647_1", "1_5_2147483647"});
+  EXPECT_EQ(server->NewQuest(1), nullptr);
+  EXPECT_EQ(CountLog("NewQuest: quest 2147483647 is the last number there is; no quest comes after it"), 1);
+  EXPECT_EQ(server->NewSubQuest(1, 5), nullptr);
+  EXPECT_EQ(CountLog("NewSubQuest: quest 5 has a subquest 2147483647, the last number there is"), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"1_2_0", "1_2147483647_1", "1_5_2147483647"}));
+  // Below the largest number the next one is still given.
+  ASSERT_NE(server->NewSubQuest(1, 2), nullptr);
+  EXPECT_EQ(Names().back(), "1_2_1");
+}
+
 TEST_F(QuestServer, NewSubQuestNumbersAfterTheLastAndSkipsNumbersInUse) {
   struct Case {
     std::vector<std::string> existing;

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <vector>
 
 #include "platform/base/find.h"
 #include "platform/base/mapping.h"
 #include "platform/base/paths.h"
+#include "platform/win/winlog.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -58,6 +66,99 @@ TEST(OpenFile, EmptyNameAndFoldersAreNotOpened) {
   EXPECT_EQ(plat::OpenFile("sub", "rb"), nullptr);
   EXPECT_FALSE(plat::FileExists("sub"));
   EXPECT_TRUE(plat::FileExists("SUB\\X"));
+}
+
+// Only regular files are read whole: a link to a device or a FIFO is refused
+// with a logged line instead of reading without end or waiting for a writer.
+TEST(ReadWholeFile, ReadsRegularFilesAndRefusesDevicesAndFifos) {
+  gwtest::TempDir dir;
+  dir.Write("Data/a.txt", std::string("ab\0cd", 5));
+  ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+  ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes = "old";
+  EXPECT_TRUE(plat::ReadWholeFile("data\\A.TXT", bytes));
+  EXPECT_EQ(bytes, std::string("ab\0cd", 5));
+  EXPECT_FALSE(plat::ReadWholeFile("zero.txt", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("pipe.txt", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("data", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("missing.txt", bytes));
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("zero.txt: not a regular file"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("pipe.txt: not a regular file"), std::string::npos) << lines[1];
+}
+
+// A data-tree file is read only when what is opened, after every link, lies
+// inside the working folder: links to a file or a folder outside are refused.
+TEST(ReadDataFile, RefusesLinksThatLeadOutsideTheTree) {
+  gwtest::TempDir outside;
+  outside.Write("secret.txt", "outside");
+  const std::string out = outside.path();
+  gwtest::TempDir dir;
+  dir.Write("maps/a.txt", "inside");
+  ASSERT_EQ(symlink((out + "/secret.txt").c_str(), "file_link.txt"), 0);
+  ASSERT_EQ(symlink(out.c_str(), "folder_link"), 0);
+  ASSERT_EQ(symlink("maps/a.txt", "inner_link.txt"), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes;
+  EXPECT_TRUE(plat::ReadDataFile("MAPS\\a.txt", bytes));
+  EXPECT_EQ(bytes, "inside");
+  EXPECT_TRUE(plat::ReadDataFile("inner_link.txt", bytes));
+  EXPECT_EQ(bytes, "inside");
+  EXPECT_FALSE(plat::ReadDataFile("file_link.txt", bytes));
+  EXPECT_FALSE(plat::ReadDataFile("folder_link\\secret.txt", bytes));
+  EXPECT_TRUE(plat::ReadWholeFile("folder_link/secret.txt", bytes));  // no tree to stay in
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("file_link.txt: leads outside the data folder"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("secret.txt: leads outside the data folder"), std::string::npos) << lines[1];
+}
+
+std::vector<std::string> SaveTemps() {
+  std::vector<std::string> names;
+  DIR* d = opendir(".");
+  while (dirent* e = readdir(d))
+    if (std::string(e->d_name).find(".gwsave-") != std::string::npos) names.push_back(e->d_name);
+  closedir(d);
+  return names;
+}
+
+// A save killed in the middle leaves the old file whole; its temporary file,
+// once older than the process, goes when the folder is next saved into, and a
+// recent one (perhaps another program's save in progress) stays.
+TEST(AtomicFileWriter, SaveKilledMidwayLeavesTheOldFileAndItsTempGoesAtTheNextSave) {
+  gwtest::TempDir dir;
+  dir.Write("a.txt", "old contents");
+  pid_t pid = fork();
+  if (pid == 0) {
+    plat::AtomicFileWriter w("a.txt");
+    std::string half(100000, 'n');
+    std::fwrite(half.data(), 1, half.size(), w.file());
+    std::fflush(w.file());
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(dir.Read("a.txt"), "old contents");
+  std::vector<std::string> left = SaveTemps();
+  ASSERT_EQ(left.size(), 1u);
+  // Made before this process started.
+  timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  dir.Write(".b.txt.gwsave-ABCDEF", "recent");
+  std::vector<std::string> lines;
+  plat::WinLogSink sink = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_TRUE(plat::WriteFileAtomic("c.txt", "new"));
+  plat::SetWinLogSink(sink);
+  EXPECT_EQ(SaveTemps(), std::vector<std::string>{".b.txt.gwsave-ABCDEF"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("removed the temporary file of an unfinished save"), std::string::npos) << lines[0];
+  EXPECT_EQ(dir.Read("a.txt"), "old contents");
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {

@@ -84,7 +84,7 @@ TEST_F(CompileIniTool, ProblemsAreReportedAndFailTheStrictRun) {
   EXPECT_NE(err_.find("1 problem(s) in 'bad.ini', 'out.res' not written"), std::string::npos);
   EXPECT_EQ(dir_.Read("out.res"), "kept");
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-    EXPECT_EQ(e.path().filename().string().find(".compile_ini"), std::string::npos) << "no temporary file is left";
+    EXPECT_EQ(e.path().filename().string().find(".gwsave-"), std::string::npos) << "no temporary file is left";
 }
 
 TEST_F(CompileIniTool, AnOutputThatCannotBeWrittenWholeIsNotInstalled) {
@@ -106,7 +106,7 @@ TEST_F(CompileIniTool, AnOutputThatCannotBeWrittenWholeIsNotInstalled) {
   EXPECT_NE(err_.find("cannot write 'objects.res'"), std::string::npos) << err_;
   EXPECT_TRUE(dir_.Read("objects.res") == "kept") << "the old output stays";
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
-    EXPECT_EQ(e.path().filename().string().find(".compile_ini"), std::string::npos) << "no temporary file is left";
+    EXPECT_EQ(e.path().filename().string().find(".gwsave-"), std::string::npos) << "no temporary file is left";
   // With room, the same run succeeds.
   ASSERT_EQ(Run({"big.ini", "objects.res"}), 0) << err_;
   EXPECT_EQ(Count("objects.res", "DATA", "WEAP"), 4000);

@@ -24,11 +24,6 @@ const char kUsage[] =
     "variables are taken relative to the working directory. OUTPUT is replaced only\n"
     "when the compilation succeeds.\n";
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
@@ -88,7 +83,7 @@ int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
 
   // Compile into a new file beside the output, which replaces the output at the end.
   int result = 1;
-  std::string temp = plat::CreateTempFile(FolderOf(output), ".compile_ini");
+  std::string temp = plat::CreateSaveTempFile(output);
   std::string existing;
   if (temp.empty()) {
     std::fprintf(err, "compile-ini: cannot write in the folder of '%s'\n", output.c_str());
