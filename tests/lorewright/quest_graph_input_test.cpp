@@ -14,6 +14,7 @@
 #include "platform/mfc/module_state.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/lorewright/support/graph_origin.h"
 #include "tests/lorewright/support/quest_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_registry.h"
@@ -23,7 +24,8 @@ namespace hl = plat::headless;
 
 namespace {
 
-constexpr int X0 = qLorewrightWnd::ORIGIN_X, Y0 = qLorewrightWnd::ORIGIN_Y;
+using lwtest::X0;
+using lwtest::Y0;
 
 std::vector<WPARAM>& Commands() {
   static std::vector<WPARAM> commands;

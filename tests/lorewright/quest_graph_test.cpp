@@ -16,6 +16,7 @@
 #include "platform/mfc/dc.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/lorewright/support/graph_origin.h"
 #include "tests/lorewright/support/quest_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +25,8 @@ using namespace lw;
 namespace {
 
 constexpr int kWidth = 700, kHeight = 400;
-constexpr int X0 = qLorewrightWnd::ORIGIN_X, Y0 = qLorewrightWnd::ORIGIN_Y;
+using lwtest::X0;
+using lwtest::Y0;
 
 constexpr uint32_t Px(COLORREF c) {
   return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
