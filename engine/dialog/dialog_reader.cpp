@@ -1,7 +1,5 @@
 #include "engine/dialog/dialog_reader.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -157,15 +155,9 @@ DIALOG_READER::DIALOG_READER(const char* soundTag, bool soundForOnePhrase)
     : soundTag_(soundTag), soundForOnePhrase_(soundForOnePhrase) {}
 
 bool DIALOG_READER::Read(const STRING& path) {
-  FILE* file = FOpen(path, "rb");
-  if (file) {
-    // A folder opens on this system and reads nothing: it is no dialog file.
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
-      std::fclose(file);
-      file = nullptr;
-    }
-  }
+  // Dialog files are named by data: only a regular file of the data tree is
+  // read (a folder, a device or a link leading outside the tree is refused).
+  FILE* file = path.IsEmpty() ? nullptr : plat::OpenDataFile(path.c_str());
   if (!file) {
     if (!path.IsEmpty() && ErrorLog) ErrorLog->Error("DIALOG", ERR_LOAD, path.c_str(), 0);
     return false;

@@ -1,6 +1,8 @@
 #include "engine/foundation/crc32.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
@@ -30,11 +32,16 @@ uint32_t CRC32::Update(const void* buffer, int length) {
 }
 
 void CRC32::AddFile(const STRING& name) {
-  size_t size = 0;
-  const void* view = FFileMapping(name, &size);
-  if (!view) return;
-  Update(view, static_cast<int>(size));
-  UnmapFile(view);
+  // The names come from the list shipped with the data: only files of the
+  // data tree are read, never one a link leads outside it.
+  std::string bytes;
+  errno = 0;
+  if (name.IsEmpty() || !plat::ReadDataFile(name.c_str(), bytes)) {
+    const unsigned code = static_cast<unsigned>(errno);
+    if (ErrorLog) ErrorLog->Log("!!!ERROR!!! FFileMapping(%s):Can't CreateFile %u", name.c_str(), code);
+    return;
+  }
+  Update(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 bool CRC32::CheckList(const STRING& listName) {

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "platform/base/paths.h"
 
 namespace {
 
@@ -67,7 +68,15 @@ void RESOURCE::ResetFields() {
 
 int RESOURCE::OpenRead(const STRING& name, uint32_t type) {
   Close();
-  FILE* f = FOpen(name, "rb");
+  return AttachOpened(FOpen(name, "rb"), name, type);
+}
+
+int RESOURCE::OpenDataRead(const STRING& name, uint32_t type) {
+  Close();
+  return AttachOpened(name.IsEmpty() ? nullptr : plat::OpenDataFile(name.c_str()), name, type);
+}
+
+int RESOURCE::AttachOpened(FILE* f, const STRING& name, uint32_t type) {
   if (!f) {
     Error(ERR_OPEN, name);
     return 1;

@@ -1,5 +1,7 @@
 #include "engine/media/direct_show_music.h"
 
+#include <cstdio>
+
 #include "engine/foundation/error_log.h"
 #include "platform/base/paths.h"
 
@@ -22,7 +24,11 @@ DIRECT_SHOW_MUSIC::DIRECT_SHOW_MUSIC(const STRING& name) : MUSIC(name) {
     Error(ERR_CREATE, "MediaSeeking", hr);
     return;
   }
-  if (!plat::FileExists(name.c_str())) {
+  // The piece is named by data or a script: it must be a regular file that
+  // lies in the data tree, after every link.
+  FILE* check = plat::OpenDataFile(name.c_str());
+  if (check) std::fclose(check);
+  if (!check) {
     Error(ERR_OPEN, name, 0);
     return;
   }

@@ -187,7 +187,7 @@ void SOUND::LoadSFX(RESOURCE* resource) {
 
 plat::SoundBuffer* SOUND::CreateOggBuffer(const STRING& name, DWORD size, plat::VorbisFile& stream) {
   if (!device) return nullptr;
-  FILE* file = plat::OpenFile(name.c_str(), "rb");
+  FILE* file = plat::OpenDataFile(name.c_str());
   if (!file) {
     Error(ERR_OPEN, name, 0);
     return nullptr;
@@ -234,7 +234,7 @@ plat::SoundBuffer* SOUND::CreateOggBuffer(const STRING& name, DWORD size, plat::
 
 plat::SoundBuffer* SOUND::CreateWavBuffer(const STRING& name, RESOURCE& file) {
   if (!device || IsNullSfxName(name)) return nullptr;
-  if (file.OpenRead(name, FourCC("WAVE")) != 0) return nullptr;
+  if (file.OpenDataRead(name, FourCC("WAVE")) != 0) return nullptr;
   if (file.FindFirst(FourCC("fmt ")) != 0) {
     if (ErrorLog) ErrorLog->Log("!!!ERROR!!!SFX:'%s' 'fmt ' not found", name.c_str());
     return nullptr;

@@ -74,12 +74,13 @@ void SCRIPT::Error(int kind, const STRING& text, int number) {
   ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, caret, 0);
 }
 
-// Empties the object, takes the file's name and reads it whole; a file that
-// does not open is reported.
+// Empties the object, takes the file's name and reads it whole as a file of
+// the data tree (one that leads outside it is refused); a file that does not
+// open is reported.
 bool SCRIPT::ReadScriptFile(const STRING& fileName, std::string& bytes) {
   Clear();
   fileName_ = fileName;
-  if (plat::ReadWholeFile(static_cast<const char*>(fileName), bytes)) return true;
+  if (plat::ReadDataFile(static_cast<const char*>(fileName), bytes)) return true;
   Error(SCRIPT_ERR_OPEN, "", 0);
   return false;
 }

@@ -392,25 +392,36 @@ bool IsUnder(const std::string& path, const std::string& root) {
 // itself (a device or a pipe would give an endless or unknown length). With
 // insideTree, the file actually opened (after every link) must lie in the
 // data tree (the working folder) or under the program's own folder.
-bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree) {
-  if (name.empty()) return false;
-  std::string path = ResolvePath(name);
+// Opens a regular file (never a device, a FIFO or a folder) without blocking;
+// with insideTree, the file actually opened must lie in the working folder or
+// the program's folder. The open descriptor and its status, or -1 with a
+// logged line for a file of the wrong kind or place.
+int OpenRegularFile(std::string_view name, bool insideTree, struct stat& st, std::string& path) {
+  if (name.empty()) return -1;
+  path = ResolvePath(name);
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
+  if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not read", path.c_str());
     close(fd);
-    return false;
+    return -1;
   }
   if (insideTree) {
     std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
     if (real.empty() || !(IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir())))) {
       win::Log("%s: leads outside the data folder (to %s); it is not read", path.c_str(), real.c_str());
       close(fd);
-      return false;
+      return -1;
     }
   }
+  return fd;
+}
+
+bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree) {
+  struct stat st;
+  std::string path;
+  int fd = OpenRegularFile(name, insideTree, st, path);
+  if (fd < 0) return false;
   bytes.clear();
   bytes.resize(size_t(st.st_size));
   size_t got = 0;
@@ -434,5 +445,17 @@ bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree)
 bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, false); }
 
 bool ReadDataFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, true); }
+
+FILE* OpenDataFile(std::string_view name) {
+  struct stat st;
+  std::string path;
+  int fd = OpenRegularFile(name, true, st, path);
+  if (fd < 0) return nullptr;
+  // A regular file never blocks; reads from the stream are ordinary ones.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
 
 }  // namespace plat

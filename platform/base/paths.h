@@ -94,5 +94,8 @@ bool ReadWholeFile(std::string_view name, std::string& bytes);
 // folder (the data tree) or the program's own folder; one outside is refused
 // with a logged line.
 bool ReadDataFile(std::string_view name, std::string& bytes);
+// The same checks for a data file read as a stream (sounds, music): the file
+// opened for reading in binary mode, or null.
+FILE* OpenDataFile(std::string_view name);
 
 }  // namespace plat

@@ -284,4 +284,12 @@ TEST_F(DialogServer, FilesThatCannotBeReadLeaveTheServerEmpty) {
   EXPECT_EQ(log.Text(), before);
 }
 
+TEST_F(DialogServer, DialogLinksThatLeadOutsideTheTreeAreNotRead) {
+  gwtest::OutsideLink link("text/away.txt", "<1>\nA\n");
+  EXPECT_FALSE(server.Load("text\\away.txt"));
+  EXPECT_TRUE(link.Refused());
+  EXPECT_TRUE(log.Contains("!!!DIALOG: 0x0 Load text\\away.txt"));
+  EXPECT_FALSE(server.IsDlgNumValid(1));
+}
+
 }  // namespace

@@ -105,6 +105,16 @@ TEST_F(CheckList, NamesOutsideTheDataTreeAreRefused) {
   EXPECT_NE(text.find("Invalid /etc/hostname.txt"), std::string::npos);
 }
 
+TEST_F(CheckList, LinksThatLeadOutsideTheTreeAreNotRead) {
+  gwtest::OutsideLink link("Maps/secret.map", "outside");
+  dir.Write("links.lst", "secret.map\na.txt\n0\n");
+  CRC32 c;
+  EXPECT_TRUE(c.CheckList("links.lst"));
+  EXPECT_EQ(c.GetValue(), 0xCA6598D0u);  // a.txt only
+  EXPECT_TRUE(link.Refused());
+  EXPECT_NE(dir.Read(LogFileName.c_str()).find("FFileMapping(maps\\secret.map):Can't CreateFile"), std::string::npos);
+}
+
 TEST_F(CheckList, AddFileMapsTheWholeFile) {
   CRC32 c;
   c.AddFile("A.TXT");

@@ -7,13 +7,12 @@
 #include "lorewright/dialog/dialog_server.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/lorewright/support/lw_test.h"
+#include "tests/lorewright/support/quest_tree.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace lw;
-
-std::string Fixture(const std::string& name) { return gwtest::DataDir() + "/lorewright/" + name; }
 
 class QuestDialogs : public lwtest::LwTest {
  protected:
@@ -21,6 +20,12 @@ class QuestDialogs : public lwtest::LwTest {
   void SetUp() override {
     LwTest::SetUp();
     server = std::make_unique<qDlgSrv>();
+  }
+  // The test village's dialog file, copied into the working folder: the
+  // server reads only files of the data tree.
+  bool LoadVillage() {
+    lwtest::WriteQuestTree(dir);
+    return server->Load("dialogs.txt");
   }
   bool Load(const std::string& text) {
     dir.Write("dialogs.txt", text);
@@ -37,7 +42,7 @@ class QuestDialogs : public lwtest::LwTest {
 };
 
 TEST_F(QuestDialogs, TheVillageFileListsItsDialogsInKeyOrderWithTheirTagTexts) {
-  ASSERT_TRUE(server->Load(Fixture("dialogs.txt").c_str()));
+  ASSERT_TRUE(LoadVillage());
   std::string out;
   STRING name;
   for (int i = 0; i < server->GetDialogsCount(); ++i) {
@@ -154,7 +159,7 @@ TEST_F(QuestDialogs, PhrasePausesFallBackToTheDefaultForTheNumberOfLines) {
 }
 
 TEST_F(QuestDialogs, WrittenFilesReadBackToTheSameTagTexts) {
-  ASSERT_TRUE(server->Load(Fixture("dialogs.txt").c_str()));
+  ASSERT_TRUE(LoadVillage());
   ASSERT_TRUE(server->Save("saved.txt"));
   qDlgSrv again;
   ASSERT_TRUE(again.Load("saved.txt"));

@@ -114,6 +114,18 @@ TEST_F(MusicTest, MusicOutsideTheDataTreeIsRefused) {
   EXPECT_EQ(sound->music->name, "a.mp3");
 }
 
+TEST_F(MusicTest, MusicLinksThatLeadOutsideTheTreeAreRefused) {
+  gwtest::OutsideLink link("music/away.mp3", "scripted");
+  // As for a missing file: a silent player, the piece never rendered.
+  EXPECT_EQ(sound->StartMusic("music\\away.mp3", 1), 0);
+  EXPECT_EQ(GraphOf("music\\away.mp3").graph, nullptr);
+  EXPECT_TRUE(Logged("Couldn't open 'music\\away.mp3'"));
+  EXPECT_TRUE(link.Refused());
+  dir.Write("music/in.mp3", "scripted");
+  EXPECT_EQ(sound->StartMusic("music\\in.mp3", 1), 0);
+  EXPECT_NE(GraphOf("music\\in.mp3").graph, nullptr);
+}
+
 TEST_F(MusicTest, StartingThePlayingPieceRestartsIt) {
   sound->StartMusic("a.mp3", 0);
   MUSIC* player = sound->music;

@@ -94,6 +94,25 @@ TEST_F(SoundTest, EffectFilesOutsideTheDataTreeAreNotOpened) {
   EXPECT_TRUE(Logged("Invalid /tmp/shot.wav"));
 }
 
+TEST_F(SoundTest, EffectLinksThatLeadOutsideTheTreeAreNotOpened) {
+  WriteTone("wav/shot.wav", 100);
+  const std::string wave = dir.Read("wav/shot.wav");
+  dir.Write("ogg/ok.ogg", gwtest::EncodeOgg(1, 22050, gwtest::Tone(1, 22050, 2205, 300, 8000)));
+  const std::string ogg = dir.Read("ogg/ok.ogg");
+  for (const char* name : {"wav/away.wav", "ogg/away.ogg"}) {
+    gwtest::OutsideLink link(name, std::string(name).find(".ogg") != std::string::npos ? ogg : wave);
+    std::string dataName = name;
+    dataName[3] = '\\';
+    MakeSound({{0, 0, {dataName, "wav\\shot.wav", "ogg\\ok.ogg"}}});
+    ASSERT_EQ(sound->count, 1) << name;
+    EXPECT_EQ(sound->table[0].buffers[0], nullptr) << name;
+    EXPECT_NE(sound->table[0].buffers[1], nullptr) << name;
+    EXPECT_NE(sound->table[0].buffers[2], nullptr) << name;
+    EXPECT_TRUE(link.Refused()) << name;
+    sound.reset();
+  }
+}
+
 TEST_F(SoundTest, LaterEditionAddsTheVolumeOffset) {
   SetEdition(Edition::Later);
   WriteTone("a.wav", 100);

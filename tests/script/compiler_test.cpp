@@ -474,6 +474,15 @@ TEST_F(CompilerTest, LaterEditionTakesAnEmptyOperandOnlyBeforeSemicolonOrParenth
   EXPECT_EQ(Compile(source), 0) << log.Text();
 }
 
+TEST_F(CompilerTest, ScriptLinksThatLeadOutsideTheTreeAreNotRead) {
+  gwtest::OutsideLink link("maps/away.lgc", "int x;\nmain() { x = 1; }");
+  EXPECT_EQ(script.LoadScript("maps\\away.lgc"), 1);
+  EXPECT_TRUE(link.Refused());
+  EXPECT_TRUE(log.Contains("away.lgc")) << log.Text();
+  dir.Write("maps/in.lgc", "int x;\nmain() { x = 1; }");
+  EXPECT_EQ(script.LoadScript("maps\\in.lgc"), 0) << log.Text();
+}
+
 TEST_F(CompilerTest, ErrorReportNamesFileAndLineWithAnExcerpt) {
   ASSERT_EQ(Compile("int x;\nmain() {\n\tx = y;\n}"), 1);
   const std::vector<std::string> lines = log.Lines();

@@ -73,4 +73,30 @@ std::string DataDir() {
   return d ? d : "tests/data";
 }
 
+OutsideLink::OutsideLink(std::string_view name, std::string_view bytes) {
+  std::string pattern = (fs::temp_directory_path() / "gwtest-out-XXXXXX").string();
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back(0);
+  if (!mkdtemp(buf.data())) std::abort();
+  outside_ = buf.data();
+  const fs::path target = fs::path(outside_) / fs::path(std::string(name)).filename();
+  std::ofstream(target, std::ios::binary) << bytes;
+  const fs::path link = fs::current_path() / std::string(name);
+  fs::create_directories(link.parent_path());
+  fs::create_symlink(target, link);
+  old_ = plat::SetWinLogSink([this](std::string_view line) { lines_.emplace_back(line); });
+}
+
+OutsideLink::~OutsideLink() {
+  plat::SetWinLogSink(old_);
+  std::error_code ec;
+  fs::remove_all(outside_, ec);
+}
+
+bool OutsideLink::Refused() const {
+  for (const std::string& line : lines_)
+    if (line.find("leads outside the data folder") != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace gwtest

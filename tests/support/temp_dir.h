@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/hooks.h"
+#include "platform/win/winlog.h"
 
 namespace gwtest {
 
@@ -57,6 +58,24 @@ class MessageBoxRecorder {
   std::vector<int> replies_;
   size_t nextReply_ = 0;
   plat::MessageBoxHandler old_;
+};
+
+// A file in the working folder that is a symbolic link to a file of the same
+// name in a second temporary folder outside it, holding bytes; and the lines
+// the platform logs while it lives, so that a refused read can be seen.
+class OutsideLink {
+ public:
+  OutsideLink(std::string_view name, std::string_view bytes);
+  ~OutsideLink();
+  OutsideLink(const OutsideLink&) = delete;
+  OutsideLink& operator=(const OutsideLink&) = delete;
+  // Whether a logged line says the link leads outside the data folder.
+  bool Refused() const;
+
+ private:
+  std::string outside_;
+  std::vector<std::string> lines_;
+  plat::WinLogSink old_;
 };
 
 // Turns a fatal exit into a thrown plat::FatalExitException while it lives.
