@@ -16,6 +16,7 @@
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/test_controls.h"
+#include "bench/gfx/offscreen_bench.h"
 
 namespace {
 
@@ -29,17 +30,8 @@ struct Vertex {
 
 struct Device {
   Device() {
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
-      return;
+    device = benchgfx::CreateOffscreenDevice(d3d, kWidth, kHeight);
+    if (!device) return;
     device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
     D3DLOCKED_RECT lr;
     texture->LockRect(0, &lr, nullptr, 0);

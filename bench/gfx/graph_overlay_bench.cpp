@@ -16,6 +16,7 @@
 #include "engine/render/vertices.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/test_controls.h"
+#include "bench/gfx/offscreen_bench.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -99,15 +100,7 @@ Overlay& TheOverlay() {
   return o;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Frame>
-double SecondsPerFrame(Frame frame, int frames) {
-  for (int i = 0; i < 3; ++i) frame();  // shaders compiled, caches warm
-  auto t0 = Clock::now();
-  for (int i = 0; i < frames; ++i) frame();
-  return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
-}
+using benchgfx::SecondsPerFrame;
 
 void DeviceCalls(benchmark::State& state) {
   Overlay& o = TheOverlay();

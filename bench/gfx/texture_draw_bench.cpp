@@ -15,6 +15,7 @@
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/test_controls.h"
+#include "bench/gfx/offscreen_bench.h"
 
 namespace {
 
@@ -22,17 +23,8 @@ constexpr int kWidth = 640, kHeight = 480, kSide = 256;
 
 struct Scene {
   Scene() {
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = kWidth;
-    p.BackBufferHeight = kHeight;
-    p.BackBufferFormat = D3DFMT_A8R8G8B8;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    if (!d3d || FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device)))
-      return;
+    device = benchgfx::CreateOffscreenDevice(d3d, kWidth, kHeight);
+    if (!device) return;
     TEXTURE::InitCaps(device);
     texture = std::make_unique<TEXTURE>(kSide, kSide, D3DFMT_A8R8G8B8, TEXTURE::KIND_MANAGED);
     int pitch = 0;
@@ -90,15 +82,7 @@ Scene& TheScene() {
   return s;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Frame>
-double SecondsPerFrame(Frame frame, int frames) {
-  for (int i = 0; i < 3; ++i) frame();  // shaders compiled, caches warm
-  auto t0 = Clock::now();
-  for (int i = 0; i < frames; ++i) frame();
-  return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
-}
+using benchgfx::SecondsPerFrame;
 
 void PlainDeviceQuad(benchmark::State& state) {
   Scene& s = TheScene();
