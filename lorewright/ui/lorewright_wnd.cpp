@@ -29,6 +29,7 @@ constexpr COLORREF LINE_LINK = RGB(115, 0, 0);  // LineQuests links and level li
 constexpr int TEXT_LINE_STEP = 10;
 constexpr int DOT_SIZE = 8;
 constexpr int LEVEL_LINE_OFFSET = 9;  // a level line stands in the middle of the gap left of its column
+constexpr int MAIN_INFO_GAP = 4;      // between a main info text and the next one in its row
 constexpr BYTE RUSSIAN_CHARSET = 204;
 
 // The text of a box, one piece per line: a piece ends before the next blank,
@@ -75,6 +76,8 @@ BOOL qLorewrightWnd::Create(const RECT& _Rect, HWND _hParent) {
       reinterpret_cast<HBRUSH>(plat::GetStockObject(GRAY_BRUSH)), plat::LoadIcon(nullptr, IDI_APPLICATION));
   if (sClass.empty()) return FALSE;
   if (!CreateEx(0, sClass.c_str(), WINDOW_NAME, WS_CHILD | WS_VISIBLE, _Rect, _hParent, 0)) return FALSE;
+  m_PropWnd.Create(RECT{300, 125, 700, 665}, m_hWnd);
+  m_PropWnd.ShowWindow(SW_HIDE);
   m_LevelTab.Create(WS_VISIBLE, RECT{0, 0, 450, 25}, *this, ID_LEVEL_TAB);
   m_HScroll.Create(WS_VISIBLE | SBS_HORZ, RECT{500, 0, 700, 25}, *this, ID_HSCROLL);
   m_HScroll.SetScrollRange(0, SCROLL_RANGE);
@@ -136,6 +139,7 @@ void qLorewrightWnd::DrawGraph(plat::mfc::DC& _Dc, int _iWidth, int _iHeight) {
   // Only the quest numbers in use: a gap in the numbering neither hides the
   // groups after it nor pushes them away.
   GraphIndex index = MakeIndex();
+  FindMainInfoColumns(index, x0);
   int y = y0;
   for (const auto& group : index.groups) y = DrawQuestTree(_Dc, index, group.first, x0, y);
 
@@ -274,7 +278,7 @@ int qLorewrightWnd::DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBa
   const char* sName = pObj->GetName();
   if (sName && std::strlen(sName) > 2) _Dc.TextOut(x - 3, _iY - 15, sName + 2);
   const char* sMainInfo = _pQuest->GetMainInfo(false);
-  if (sMainInfo && *sMainInfo) _Dc.TextOut(x, MAIN_INFO_Y, sMainInfo);
+  if (sMainInfo && *sMainInfo) DrawMainInfo(_Dc, x, sMainInfo);
   const char* sText = pObj->GetStrParam(QSP_COMMENT);
   if (!sText || !*sText) {
     qRPGFrameWorkIface* pFW = cast_to<qRPGFrameWorkIface>(m_pQuestServer);
@@ -303,6 +307,38 @@ int qLorewrightWnd::DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBa
     _Dc.SelectObject(oldBrush);
   }
   return x;
+}
+
+void qLorewrightWnd::FindMainInfoColumns(const GraphIndex& _Index, int _iX0) {
+  m_MainInfoColumns.clear();
+  m_MainInfoDrawn.clear();
+  for (const auto& [q, group] : _Index.groups)
+    for (size_t p = 0; p < group.size(); ++p)
+      if (const char* s = group[p]->GetMainInfo(false); s && *s)
+        m_MainInfoColumns.insert((p == 0 ? _iX0 - STEP_X : _iX0) + group[p]->GetTimeLine() * STEP_X);
+}
+
+void qLorewrightWnd::DrawMainInfo(plat::mfc::DC& _Dc, int _iX, std::string_view _sText) {
+  // All main infos share one text row: each gets the room up to the next
+  // column that has one, and of several in one column the first is shown.
+  if (!m_MainInfoDrawn.insert(_iX).second) return;
+  auto next = m_MainInfoColumns.upper_bound(_iX);
+  if (next != m_MainInfoColumns.end()) {
+    int room = *next - _iX - MAIN_INFO_GAP;
+    if (_Dc.GetTextExtent(_sText).cx > room) {
+      // The longest start of the text that fits.
+      size_t lo = 0, hi = _sText.size();
+      while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        if (_Dc.GetTextExtent(_sText.substr(0, mid)).cx <= room)
+          lo = mid;
+        else
+          hi = mid - 1;
+      }
+      _sText = _sText.substr(0, lo);
+    }
+  }
+  if (!_sText.empty()) _Dc.TextOut(_iX, MAIN_INFO_Y, _sText);
 }
 
 void qLorewrightWnd::DrawJumpLinks(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _eType) {
@@ -371,6 +407,7 @@ void qLorewrightWnd::Select(qRPGBaseObject* _pQuest) {
   InvalidateQuest(m_pSelectedQuest.get());
   m_pSelectedQuest.Set(_pQuest);
   InvalidateQuest(_pQuest);
+  m_PropWnd.FillFromQuest(_pQuest, true);
 }
 
 void qLorewrightWnd::OnMouseMove(UINT _nFlags, POINT _Pt) {
@@ -462,6 +499,7 @@ void qLorewrightWnd::OnLButtonDblClk(UINT, POINT _Pt) {
   if (!m_pQuestServer) return;
   if (qRPGBaseObject* pHit = HitTest(_Pt.x, _Pt.y)) {
     Select(pHit);
+    m_PropWnd.ShowWindow(m_pSelectedQuest.get() ? SW_SHOW : SW_HIDE);
     return;
   }
   if (_Pt.y > ORIGIN_Y)

@@ -8,10 +8,13 @@
 #pragma once
 
 #include <map>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "lorewright/rpg/rpg_base_object.h"
+#include "lorewright/ui/quest_prop_wnd.h"
 #include "lorewright/utils/ref_object.h"
 #include "platform/mfc/controls.h"
 #include "platform/mfc/dc.h"
@@ -45,8 +48,15 @@ class qLorewrightWnd : public plat::mfc::Window {
   qLorewrightWnd() = default;
   ~qLorewrightWnd() override = default;
 
-  void SetFramework(qRPGFrameWork* _pFW) { m_pRPGFrameWork = _pFW; }
-  void SetQuestServer(qQuestServer* _pQS) { m_pQuestServer = _pQS; }
+  // Both go to the property window too.
+  void SetFramework(qRPGFrameWork* _pFW) {
+    m_pRPGFrameWork = _pFW;
+    m_PropWnd.SetFramework(_pFW);
+  }
+  void SetQuestServer(qQuestServer* _pQS) {
+    m_pQuestServer = _pQS;
+    m_PropWnd.SetQuestServer(_pQS);
+  }
   qRPGFrameWork* GetFramework() const { return m_pRPGFrameWork; }
   qQuestServer* GetQuestServer() const { return m_pQuestServer; }
 
@@ -82,6 +92,7 @@ class qLorewrightWnd : public plat::mfc::Window {
   plat::mfc::ScrollBar& GetVScroll() { return m_VScroll; }
   plat::mfc::TabControl& GetLevelTab() { return m_LevelTab; }
   plat::mfc::TabControl& GetQuestTab() { return m_QuestTab; }
+  qQuestPropWnd& GetPropWnd() { return m_PropWnd; }
   qRPGBaseObject* GetSelectedQuest() const { return m_pSelectedQuest.get(); }
   qRPGBaseObject* GetHoverQuest() const { return m_pHoverQuest.get(); }
   POINT GetDragPoint() const { return m_DragPoint; }
@@ -128,7 +139,9 @@ class qLorewrightWnd : public plat::mfc::Window {
  private:
   // The bar's position after a scroll code, within its range.
   static int ScrollTarget(plat::mfc::ScrollBar& _Bar, UINT _nSBCode, UINT _nPos, int _iStep);
-  // Selects the quest and repaints the old and the new selection.
+  // Selects the quest, repaints the old and the new selection, and shows the
+  // quest in the property window after storing the edits of the quest shown
+  // before.
   void Select(qRPGBaseObject* _pQuest);
   // A new main quest at the view's level number; the quest tabs follow.
   qQuestIface* MakeMainQuest();
@@ -145,6 +158,9 @@ class qLorewrightWnd : public plat::mfc::Window {
   int FindFreeRow(int _iMinX, int _iMaxX, int _iY, int _iYStart) const;
   int DrawQuest(plat::mfc::DC& _Dc, qQuestIface* _pQuest, int _iBaseX, int _iY);
   void DrawJumpLinks(plat::mfc::DC& _Dc, const GraphIndex& _Index, int _eType);
+  // The box columns of the quests that have a main info text.
+  void FindMainInfoColumns(const GraphIndex& _Index, int _iX0);
+  void DrawMainInfo(plat::mfc::DC& _Dc, int _iX, std::string_view _sText);
   void RecordBox(int _iQuestNum, int _iPos, int _iX, int _iY);
 
   qRPGFrameWork* m_pRPGFrameWork = nullptr;
@@ -155,6 +171,9 @@ class qLorewrightWnd : public plat::mfc::Window {
   // For each box x of the last paint, the largest box y at it: the row search
   // looks up the columns of a chain's extent instead of every box.
   std::map<int, int> m_ColumnBottom;
+  // Of this paint: the columns with a main info text, and those drawn.
+  std::set<int> m_MainInfoColumns;
+  std::set<int> m_MainInfoDrawn;
   int m_iMaxX = 0;  // largest box or level-line x of the last paint, without the slide
   int m_iMaxY = 0;  // largest box y of the last paint, without the slide
   int m_iMinX = 0;  // smallest box x of the last paint, on screen
@@ -165,6 +184,7 @@ class qLorewrightWnd : public plat::mfc::Window {
   plat::mfc::TabControl m_LevelTab;
   plat::mfc::ScrollBar m_HScroll;
   plat::mfc::ScrollBar m_VScroll;
+  qQuestPropWnd m_PropWnd;
   std::vector<int> m_aQuestTabNum;  // quest number of each tab of m_QuestTab
   std::vector<int> m_aLevelTabId;   // object id behind each tab of m_LevelTab, 0 for the first
   int m_iSlideX = 0;  // horizontal slide in pixels (0 or negative)
