@@ -41,10 +41,10 @@ class QuestGraph : public ::testing::Test {
     plat::headless::Reset();
   }
   // Reads the quests and paints the view into a bitmap.
-  void Paint(const std::string& levels) {
+  void Paint(const std::string& levels, const std::string& mission = "") {
     if (!server_) {
       server_ = new qQuestServer();
-      lwtest::LoadQuestText(server_, nullptr, "FileVer=2\n" + levels);
+      lwtest::LoadQuestText(server_, nullptr, "FileVer=2\n" + levels, mission);
       view_.SetQuestServer(server_);
     }
     plat::mfc::MemoryDC dc;
@@ -202,6 +202,42 @@ TEST_F(QuestGraph, SelectedHoveredAndMainQuestsHaveTheirColours) {
   server_->DeleteQuest(server_->GetQuest(1, 1, false, false));
   Paint("");
   EXPECT_EQ(At(Box(1, 1).x + 2, Box(1, 1).y + 38), Px(RGB(150, 150, 255)));
+}
+
+TEST_F(QuestGraph, MainInfoTextsShareTheTopRowWithoutRunningOverEachOther) {
+  // The main infos of 1_1_0 and 1_2_0 stand one column apart; 1_3_0 shares
+  // the column of 1_1_0.
+  const std::string levels =
+      "Quest=1_1_0\nTimeLine=0\nComent2=1_1_0Coment2\nQuest=1_2_0\nTimeLine=1\nComent2=1_2_0Coment2\n"
+      "Quest=1_3_0\nTimeLine=0\nComent2=1_3_0Coment2\n";
+  const std::string first = "<1_1_0Coment2>\nThe elder waits by the well.\n";
+  const std::string second = "<1_2_0Coment2>\nThe brass key opens the old shed.\n";
+  const std::string third = "<1_3_0Coment2>\nWWWWWWWWWWWWWWWWWWWWWWWW\n";
+  auto row = [&](const std::string& mission) {
+    if (server_) server_->Destroy();
+    server_ = nullptr;
+    Paint(levels, mission);
+    std::vector<uint32_t> pixels;
+    for (int y = qLorewrightWnd::MAIN_INFO_Y; y < qLorewrightWnd::MAIN_INFO_Y + 15; ++y)
+      for (int x = 0; x < kWidth; ++x) pixels.push_back(At(x, y));
+    return pixels;
+  };
+  std::vector<uint32_t> both = row(first + second), secondAlone = row(second), firstAlone = row(first);
+  std::vector<uint32_t> sharedColumn = row(first + third);
+  auto same = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int from, int to) {
+    for (size_t i = 0; i < a.size(); ++i) {
+      int x = static_cast<int>(i % kWidth);
+      if (x >= from && x < to && a[i] != b[i]) return false;
+    }
+    return true;
+  };
+  // From the second column on, the row is the second text alone; before it,
+  // the first text, cut short.
+  EXPECT_TRUE(same(both, secondAlone, X0 - 4, kWidth));
+  EXPECT_TRUE(same(both, firstAlone, 0, X0 - 4));
+  EXPECT_FALSE(same(firstAlone, row(""), X0 - 68, X0 - 4));
+  // Of two texts in one column the first is shown.
+  EXPECT_TRUE(same(sharedColumn, firstAlone, 0, kWidth));
 }
 
 // One quest set with groups, both kinds of link, levels, flags and Cyrillic
