@@ -76,7 +76,15 @@ BOOL qLorewrightWnd::Create(const RECT& _Rect, HWND _hParent) {
       reinterpret_cast<HBRUSH>(plat::GetStockObject(GRAY_BRUSH)), plat::LoadIcon(nullptr, IDI_APPLICATION));
   if (sClass.empty()) return FALSE;
   if (!CreateEx(0, sClass.c_str(), WINDOW_NAME, WS_CHILD | WS_VISIBLE, _Rect, _hParent, 0)) return FALSE;
-  m_PropWnd.Create(RECT{300, 125, 700, 665}, m_hWnd);
+  // The property window's place is given for a host window that fills the
+  // screen; it is kept at that place relative to the host's window.
+  RECT rcProp{300, 125, 700, 665};
+  HWND hRoot = m_hWnd;
+  while (HWND hUp = plat::GetParent(hRoot)) hRoot = hUp;
+  RECT rcRoot;
+  plat::GetWindowRect(hRoot, &rcRoot);
+  plat::OffsetRect(&rcProp, rcRoot.left, rcRoot.top);
+  m_PropWnd.Create(rcProp, m_hWnd);
   m_PropWnd.ShowWindow(SW_HIDE);
   m_LevelTab.Create(WS_VISIBLE, RECT{0, 0, 450, 25}, *this, ID_LEVEL_TAB);
   m_HScroll.Create(WS_VISIBLE | SBS_HORZ, RECT{500, 0, 700, 25}, *this, ID_HSCROLL);

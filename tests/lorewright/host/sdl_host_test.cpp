@@ -1,7 +1,8 @@
 // The quest editor in a real window: the SDL backend under a virtual X
 // server, with the library loaded by name from this program's folder as the
-// map editor loads it. The captured frame is checked and saved as a PNG
-// beside the program for a person to look at.
+// map editor loads it. A double click opens the property window on the first
+// quest; the captured frame is checked and saved as a PNG beside the program
+// for a person to look at.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ using CreateFn = HWND (*)(HINSTANCE, int, const char*, int, HWND);
 using VoidFn = void (*)();
 
 constexpr uint32_t kGrey = 0x808080;  // the window classes' grey stock brush
+// "Редактирование квеста " in code page 1251: the property window's caption
+// while it shows a quest.
+const std::string kPropCaption =
+    "\xD0\xE5\xE4\xE0\xEA\xF2\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xEA\xE2\xE5\xF1\xF2\xE0 ";
 
 void Pump(int rounds) {
   MSG m;
@@ -35,7 +40,7 @@ void Pump(int rounds) {
     }
 }
 
-TEST(QuestEditorUnderSdl, TheFrameShowsTheWindowCentredWithItsGreyBackgroundAndBothButtons) {
+TEST(QuestEditorUnderSdl, TheFrameShowsTheCentredWindowItsButtonsAndADoubleClickedQuestInThePropertyWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
   gwtest::TempDir dir;
@@ -57,6 +62,20 @@ TEST(QuestEditorUnderSdl, TheFrameShowsTheWindowCentredWithItsGreyBackgroundAndB
   HWND h = create(GetModuleHandle(nullptr), 0, "gridwright", 0, host);
   ASSERT_TRUE(h);
   Pump(5);
+  // A double click on the box of quest 1_1_0 (time line 0, the first column)
+  // selects it and opens the property window on it.
+  HWND view = nullptr;
+  for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (GetWindowTextString(c) == "qLorewrightWnd") view = c;
+  ASSERT_TRUE(view);
+  constexpr int kBoxX = 10, kBoxY = 65;  // the first column's box: one step left of the grid's origin (78, 65)
+  LPARAM click = MAKELPARAM(kBoxX + 25, kBoxY + 20);
+  for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+    PostMessage(view, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, click);
+  Pump(10);
+  HWND prop = FindWindow(nullptr, (kPropCaption + "1_0").c_str());
+  ASSERT_TRUE(prop);
+  EXPECT_TRUE(IsWindowVisible(prop));
   std::vector<uint32_t> px;
   int w = 0, fh = 0;
   ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &fh));
@@ -92,6 +111,14 @@ TEST(QuestEditorUnderSdl, TheFrameShowsTheWindowCentredWithItsGreyBackgroundAndB
       }
     EXPECT_GT(differ, inside / 2) << b.left;
   }
+  // The selected box is green.
+  POINT box{kBoxX + 40, kBoxY + 38};  // right of the wrapped comment, below the flag dots
+  ClientToScreen(view, &box);
+  EXPECT_EQ(at(box.x - hr.left, box.y - hr.top), 0x96FF96u);
+  // The property window's painted grey with its OK and Cancel.
+  POINT po{0, 0};
+  ClientToScreen(prop, &po);
+  EXPECT_EQ(at(po.x - hr.left + 5, po.y - hr.top + 300), 0xC8C8C8u);
   reinterpret_cast<VoidFn>(dlsym(lib, "Delete_qLorewrightMainWnd"))();
   EXPECT_EQ(dlclose(lib), 0);
   DestroyWindow(host);
