@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/paths.h"
+#include "platform/win/dialog.h"
+#include "platform/win/user_actions.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/lorewright/support/quest_tree.h"
@@ -287,6 +291,165 @@ TEST_F(QuestHost, UnloadingAfterDeleteLeavesNothingOfTheLibraryBehind) {
   ASSERT_TRUE(h);
   ASSERT_TRUE(headless::Click(h, 667));
   EXPECT_EQ(Commands().size(), 1u);
+}
+
+// ---- Editing quests through the graph and the property window ----
+
+// The graph view's grid as the main window lays it out (700 by 500, the view
+// at (5, 5)): boxes of 50 by 40 in steps of 68 and 56, the first column at
+// x 10 and the first row at y 65.
+constexpr int kCellX0 = 10, kCellY0 = 65, kStepX = 68, kStepY = 56;
+
+// The sections of levels.cfg (split at its separator lines) or of the
+// mission texts (split at lines that begin with "<" or "["), by their first line.
+std::vector<std::pair<std::string, std::string>> Sections(const std::string& text, bool mission) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    std::string line = text.substr(pos, eol == std::string::npos ? std::string::npos : eol + 1 - pos);
+    bool starts = mission ? (line[0] == '<' || line[0] == '[') : line.rfind(";***", 0) == 0;
+    if (starts || out.empty()) out.emplace_back(mission ? line : std::string(), std::string());
+    if (!mission && out.back().first.empty() && line.rfind(";***", 0) != 0) out.back().first = line;
+    out.back().second += line;
+    pos = eol == std::string::npos ? text.size() : eol + 1;
+  }
+  return out;
+}
+
+class QuestEditing : public QuestHost {
+ protected:
+  // Opens the editor, and once saves what it read, so that the files are the
+  // quest model's own writing.
+  void SetUp() override {
+    QuestHost::SetUp();
+    ASSERT_TRUE(headless::Click(Create(), 666));
+    levels_ = dir_.Read("levels.cfg");
+    mission_ = dir_.Read("text/mission.txt");
+    Commands().clear();
+  }
+  HWND OpenView() {
+    main_ = Create();
+    for (HWND c = GetWindow(main_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetWindowTextString(c) == "qLorewrightWnd") view_ = c;
+    headless::PumpMessages();
+    UpdateWindow(view_);
+    return view_;
+  }
+  // The property window on the quest in the cell, after a double click.
+  HWND OpenQuest(int column, int row, const std::string& name) {
+    headless::MouseDoubleClick(view_, kCellX0 + column * kStepX + 25, kCellY0 + row * kStepY + 20);
+    headless::PumpMessages();
+    return FindWindow(nullptr, (Utf8ToCp1251("Редактирование квеста ") + name).c_str());
+  }
+  // The four text edits of id 0, in the order they were made: the dialog
+  // preview, the quest info, the comment, the main quest info.
+  static std::vector<HWND> TextEdits(HWND prop) {
+    std::vector<HWND> edits;
+    for (HWND c = GetWindow(prop, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (GetDlgCtrlID(c) == 0) edits.push_back(c);
+    return edits;
+  }
+  std::string levels_, mission_;
+  HWND main_ = nullptr, view_ = nullptr;
+};
+
+TEST_F(QuestEditing, ClickingThroughEveryQuestAndPressingOkChangesNoByte) {
+  OpenView();
+  RECT client;
+  GetClientRect(view_, &client);
+  for (int round = 0; round < 2; ++round)
+    for (int y = kCellY0 + 20; y < client.bottom - 16; y += kStepY)
+      for (int x = kCellX0 + 25; x < client.right - 16; x += kStepX) {
+        headless::MouseClick(view_, x, y);
+        headless::PumpMessages();
+      }
+  // And once through the property window's own OK.
+  HWND prop = OpenQuest(0, 0, "1_0");
+  ASSERT_TRUE(prop);
+  ASSERT_TRUE(headless::Click(prop, 902));
+  ASSERT_TRUE(headless::Click(main_, 666));
+  EXPECT_EQ(dir_.Read("levels.cfg"), levels_);
+  EXPECT_EQ(dir_.Read("text/mission.txt"), mission_);
+}
+
+TEST_F(QuestEditing, EveryKindOfFieldTypedForOneQuestReadsBackAndNoOtherQuestChanges) {
+  OpenView();
+  HWND prop = OpenQuest(0, 0, "1_0");
+  ASSERT_TRUE(prop);
+  ASSERT_TRUE(IsWindowVisible(prop));
+  std::vector<HWND> texts = TextEdits(prop);
+  ASSERT_EQ(texts.size(), 4u);
+  // Begin: trigger, a state item, a sound, two flags, the texts.
+  ASSERT_TRUE(headless::TypeText(prop, 666, "321"));
+  ASSERT_TRUE(headless::TypeText(prop, 682, "Egg"));
+  ASSERT_TRUE(headless::TypeText(prop, 1102, "9"));
+  ASSERT_TRUE(headless::Click(prop, 2956));  // Accomplished, and WinOnBegin with it
+  ASSERT_TRUE(headless::Click(prop, 9281));  // Unactual on next level
+  ASSERT_TRUE(UserTypeText(texts[2], Utf8ToCp1251("Найти ключ")));
+  ASSERT_TRUE(UserTypeText(texts[3], "Search the loft.\r\nThen the cellar."));
+  ASSERT_TRUE(UserTypeText(texts[1], "The red key"));
+  // Fail: its own trigger and state item.
+  ASSERT_TRUE(headless::SelectTab(prop, 700, 1));
+  ASSERT_TRUE(headless::TypeText(prop, 666, "7"));
+  ASSERT_TRUE(headless::TypeText(prop, 681, "Wolf"));
+  // BonusMain: money, experience, both item lists.
+  ASSERT_TRUE(headless::SelectTab(prop, 700, 2));
+  ASSERT_TRUE(headless::TypeText(prop, 780, "450"));
+  ASSERT_TRUE(headless::TypeText(prop, 781, "60"));
+  ASSERT_TRUE(UserTypeText(GetDlgItem(prop, 783), "Crowbar\r\nMedkit"));
+  ASSERT_TRUE(UserTypeText(GetDlgItem(prop, 784), "RedKey"));
+  ASSERT_TRUE(headless::SelectComboItem(prop, 2040, 2));
+  std::string target = GetWindowTextString(GetDlgItem(prop, 2040));
+  ASSERT_TRUE(headless::Click(prop, 902));
+  EXPECT_FALSE(IsWindowVisible(prop));
+  ASSERT_TRUE(headless::Click(main_, 666));
+
+  std::string levels = dir_.Read("levels.cfg"), mission = dir_.Read("text/mission.txt");
+  // Every other quest's bytes are as before.
+  auto before = Sections(levels_, false), after = Sections(levels, false);
+  ASSERT_EQ(before.size(), after.size());
+  std::string edited;
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(before[i].first, after[i].first);
+    if (after[i].first.rfind("Quest=1_1_0", 0) == 0)
+      edited = after[i].second;
+    else
+      EXPECT_EQ(before[i].second, after[i].second) << after[i].first;
+  }
+  for (const char* line : {"SetFlagmanCoord=QS_BEGUN 321 100 0 50", "SetFlagmanCoord=QS_FAILED 7 0 0 0",
+                           "ChangeStateItem=QS_BEGUN CSI_BIRTH Egg", "ChangeStateItem=QS_FAILED CSI_DEATH Wolf",
+                           "SndComplete=9", "Accomplished=1", "WinOnBegin=1", "UnactualNext=1", "AddMoneyMAIN=450",
+                           "AddExperienceMAIN=60", "AddItemMAIN=Crowbar Medkit", "RemItem=RedKey"})
+    EXPECT_NE(edited.find(std::string(line) + "\r\n"), std::string::npos) << line << " in\n" << edited;
+  EXPECT_NE(edited.find("Comment=" + Utf8ToCp1251("Найти ключ")), std::string::npos) << edited;
+  auto textsBefore = Sections(mission_, true), textsAfter = Sections(mission, true);
+  for (const auto& [head, body] : textsAfter) {
+    if (head.rfind("<1_1_0Coment2>", 0) == 0)
+      EXPECT_EQ(body, "<1_1_0Coment2>\r\nSearch the loft.\r\nThen the cellar.\r\n");
+    else if (head.rfind("<1_1_0>", 0) == 0)
+      EXPECT_EQ(body, "<1_1_0>\r\nThe red key\r\n");
+    else
+      EXPECT_NE(std::find(textsBefore.begin(), textsBefore.end(), std::make_pair(head, body)), textsBefore.end())
+          << head;
+  }
+
+  // A new window reads the fields back as they were typed.
+  OpenView();
+  prop = OpenQuest(0, 0, "1_0");
+  ASSERT_TRUE(prop);
+  texts = TextEdits(prop);
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 666)), "321");
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 682)), "Egg");
+  EXPECT_EQ(SendMessage(GetDlgItem(prop, 2957), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(GetWindowTextString(texts[2]), Utf8ToCp1251("Найти ключ"));
+  EXPECT_EQ(GetWindowTextString(texts[3]), "Search the loft.\r\nThen the cellar.");
+  EXPECT_EQ(GetWindowTextString(texts[1]), "The red key");
+  ASSERT_TRUE(headless::SelectTab(prop, 700, 2));
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 780)), "450");
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 783)), "Crowbar\r\nMedkit");
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 784)), "RedKey");
+  EXPECT_EQ(GetWindowTextString(GetDlgItem(prop, 2040)), target);
 }
 
 TEST_F(QuestHost, TheDemoDataOpensAndSavesWhatItRead) {
