@@ -582,7 +582,7 @@ std::string qQuestPropWnd::StoreToQuest() {
     if (changedAndFits(m_AddItemsEdit)) StoreItemList(pQuest, m_AddItemsEdit, 0);
     if (changedAndFits(m_RemoveItemsEdit)) StoreItemList(pQuest, m_RemoveItemsEdit, 1);
     int sel = m_InfoQuestCombo.GetCurSel();
-    if (sel != m_iShownInfoSel && sel >= 0 && sel < static_cast<int>(m_aInfoQuests.size())) {
+    if (m_pQuestServer && sel != m_iShownInfoSel && sel >= 0 && sel < static_cast<int>(m_aInfoQuests.size())) {
       auto [n, sub] = m_aInfoQuests[static_cast<size_t>(sel)];
       pObj->SetParam(QP_SET_INFO_QUEST, n == 0 && sub == 0 ? 0 : m_pQuestServer->MakeQuestKey(n, sub));
     }

@@ -12,6 +12,7 @@
 #include "lorewright/quest/quest_server.h"
 #include "lorewright/ui/lorewright_wnd.h"
 #include "lorewright/ui/quest_prop_wnd.h"
+#include "lorewright/utils/log_console.h"
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
 #include "platform/mfc/dc.h"
@@ -58,6 +59,9 @@ class PropWnd : public ::testing::Test {
     if (game_) game_->Destroy();
     delete g_pDlgSrv;
     g_pDlgSrv = nullptr;
+    // The dialog server made the library's console.
+    if (g_pLogConsole) g_pLogConsole->Destroy();
+    g_pLogConsole = nullptr;
     plat::StopWindowSystem();
     hl::Reset();
   }
