@@ -275,6 +275,10 @@ class SPRITE {
   void CloseChain();
 
   int32_t id = 0;
+  // Where the spatial index last put the sprite in its active list: a hint
+  // that spares a search of the whole list when the sprite leaves it.
+  int32_t activeSlot = -1;
+  friend class SPRITE_COLLECTOR;
 };
 
 // The size of a region sprite (class B_REGION), which regions keep

@@ -136,6 +136,7 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   // 4. The active list holds no reference of its own.
   if (s->vid->Flags & optActive) {
     active_.Add(s);
+    s->activeSlot = active_.Count() - 1;
     s->Release();
   }
   // 5.
@@ -222,19 +223,23 @@ void SPRITE_COLLECTOR::InsertIntoCell(SPRITE* s) {
 
 int SPRITE_COLLECTOR::RemoveFlagged(SPRITE* s) {
   if (!s || !(s->vid->Flags & optActive)) return 0;
-  int i = active_.Find(s);
+  int hint = s->activeSlot;
+  int i = hint >= 0 && hint < active_.Count() && active_[hint] == s ? hint : active_.Find(s);
   if (i < 0) return 1;
   active_[i] = nullptr;
+  s->activeSlot = -1;
   return 0;
 }
 
 void SPRITE_COLLECTOR::CompactFlag80List() {
   int nulls = 0;
   for (int i = 0; i < active_.Count(); ++i) {
-    if (!active_[i])
+    if (!active_[i]) {
       ++nulls;
-    else if (nulls)
+    } else if (nulls) {
       active_[i - nulls] = active_[i];
+      active_[i - nulls]->activeSlot = i - nulls;
+    }
   }
   active_.SetCount(active_.Count() - nulls);
 }
