@@ -80,6 +80,12 @@ class MAP {
   virtual void OnSpriteDelete(SPRITE* sprite);
   // The map point at the upper-left corner of the screen.
   virtual VECTOR2* GetViewOrigin() { return &viewOrigin_; }
+  // Screen places of map points: the projection (x, y - z) of a point less
+  // the view origin, and the same through the renderer's zoom when the view
+  // is scaled.
+  VECTOR2 MapToScreen3(const VECTOR3& point) { return point.Project() - *GetViewOrigin(); }
+  VECTOR2 MapToScreenScaled(const VECTOR2& point);
+  VECTOR2 MapToScreenScaled3(const VECTOR3& point) { return MapToScreenScaled(point.Project()); }
   // A map load is in progress.
   virtual bool IsLoading() const { return loading_; }
   void SetLoading(bool loading) { loading_ = loading; }

@@ -5,6 +5,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
+#include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 
@@ -56,6 +57,15 @@ SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end) {
   }
   if (end) *end = last;
   return last ? nullptr : GetSpriteById(savedId);
+}
+
+VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
+  const VECTOR2& origin = *GetViewOrigin();
+  if (!GlobalGraph || !GlobalGraph->IsScaled()) return point - origin;
+  const VECTOR3& scale = GlobalGraph->GetScale();
+  VECTOR2 zoom(scale.x, scale.y);
+  VECTOR2 shifted = origin * zoom;
+  return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
 }
 
 float MAP::GetGridZ(const VECTOR2&) { return 0.0f; }

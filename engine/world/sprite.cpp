@@ -395,10 +395,9 @@ DIRECTION SPRITE::GetDirectionTo(const VECTOR2& p) const {
   return DIRECTION(d);
 }
 
-VECTOR2 SPRITE::GetScreenCoor() const {
-  VECTOR2 origin = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
-  return coor.Project() - origin;
-}
+VECTOR2 SPRITE::GetScreenPosition() const { return GlobalMap ? GlobalMap->MapToScreenScaled3(coor) : coor.Project(); }
+
+VECTOR2 SPRITE::GetScreenCoor() const { return GlobalMap ? GlobalMap->MapToScreen3(coor) : coor.Project(); }
 
 VECTOR2 SPRITE::GetBoxMin() const {
   VECTOR3 s = GetScale();

@@ -219,7 +219,8 @@ class SPRITE {
   float DistanceToPoint(const VECTOR2& p) const { return GetCoor2().ApproxDistance(p); }
   float DistanceToPoint3(const VECTOR3& p) const { return (coor - p).ApproxLength(); }
   float DistanceExact(const SPRITE* s) const { return (GetCoor2() - s->GetCoor2()).Length(); }
-  // The projection (x, y - z) less the view origin.
+  // The screen place through the map's camera (its zoom), and without it.
+  VECTOR2 GetScreenPosition() const;
   VECTOR2 GetScreenCoor() const;
   VECTOR2 GetBoxMin() const;
   VECTOR2 GetBoxMax() const;

@@ -450,4 +450,102 @@ TEST_F(SpriteTest, FlagAndTypeQueries) {
   delete s;
 }
 
+TEST_F(SpriteTest, DirectionRebuildsTheFrameWindowForTheView) {
+  VID* v = world_.AddVid(1, [](VID& t) {
+    t.NoDir = 8;
+    t.Property = P_OnePhase;
+    t.AnimFirstFrame[ANI_STAND] = 0;
+    t.AnimFrameCount[ANI_STAND] = 2;
+    t.FrameSpeed[ANI_STAND] = 90;
+    t.SFX[5] = 3;
+  });
+  SPRITE* s = Make(v, VECTOR3(), nullptr, 64);  // view 2 of 8
+  EXPECT_EQ(s->GetDirection(), DIRECTION(64));
+  EXPECT_EQ(s->GetFirstFrame(), 4);
+  EXPECT_EQ(s->GetLastFrame(), 5);
+  s->frame = 5;
+  s->SetDirectionIndex(4);  // 128: view 4, the frame keeps its place in the window
+  EXPECT_EQ(s->GetDirection(), DIRECTION(128));
+  EXPECT_EQ(s->GetFirstFrame(), 8);
+  EXPECT_EQ(s->GetFrame(), 9);
+  EXPECT_EQ(s->GetDirectionIndex(), 4);
+  EXPECT_EQ(s->GetFrameDelay(), 90);
+  EXPECT_TRUE(s->HasAnimationEntry(ANI_STAND));
+  EXPECT_TRUE(s->HasAnimationEntry(5));  // a sound is an entry
+  EXPECT_FALSE(s->HasAnimationEntry(6));
+  EXPECT_FALSE(s->HasAnimationEntry(17));
+  delete s;
+}
+
+TEST_F(SpriteTest, ScatteredTypesJitterLifeScaleAndPlace) {
+  VID* v = world_.AddVid(1, [](VID& t) {
+    t.Property = P_MoveWithAnyDirection;
+    t.NeedsStep = 1;
+    t.LifeTime = 1000;
+  });
+  for (int i = 0; i < 30; ++i) {
+    SPRITE* s = Make(v, VECTOR3(100.0f, 100.0f, 0.0f));
+    EXPECT_GE(s->GetX(), 98.0f);
+    EXPECT_LE(s->GetX(), 102.0f);
+    EXPECT_GE(s->exData->lifeLeft, 750);
+    EXPECT_LE(s->exData->lifeLeft, 1250);
+    EXPECT_GE(s->GetScale().x, 0.7f - 1e-6f);
+    EXPECT_LE(s->GetScale().x, 1.3f + 1e-6f);
+    delete s;
+  }
+}
+
+TEST_F(SpriteTest, SkipGridwChildrenTakeTheirCreatorsVariant) {
+  VID* v = world_.AddVid(1, [](VID& t) {
+    t.Property = P_SkipGridw | P_OnePhase;
+    t.NeedsStep = 1;
+    t.NoDir = 4;
+    t.AnimFrameCount[ANI_STAND] = 3;
+  });
+  SPRITE* parent = Make(v);
+  ASSERT_NE(parent->exData, nullptr);
+  parent->exData->variant = 2;
+  SPRITE* child = Make(v, VECTOR3(), parent);
+  EXPECT_EQ(child->exData->variant, 2);
+  EXPECT_EQ(child->GetFirstFrame(), 6);
+  EXPECT_EQ(child->GetLastFrame(), 8);
+  delete child;
+  delete parent;
+}
+
+TEST_F(SpriteTest, ThinkAndDestroyRunTheTypesScriptEvents) {
+  VID* v = world_.AddVid(1);
+  v->ScriptFunction[SCRIPT_DETECT] = 4;
+  v->ScriptFunction[SCRIPT_DESTROY] = 6;
+  SPRITE* s = Make(v);
+  int32_t id = s->GetId();
+  world_.scriptResult = 9;
+  EXPECT_EQ(s->Think(), 9);
+  s->animation = ANI_BIRTH;  // no detection while being born or dying
+  EXPECT_EQ(s->Think(), 0);
+  ASSERT_EQ(world_.scriptCalls.size(), 1u);
+  EXPECT_EQ(world_.scriptCalls[0].function, 4);
+  EXPECT_EQ(world_.scriptCalls[0].sprite, id);
+  delete s;
+  ASSERT_EQ(world_.scriptCalls.size(), 2u);
+  EXPECT_EQ(world_.scriptCalls[1].function, 6);
+  EXPECT_EQ(world_.scriptCalls[1].sprite, id);  // the sprite still lives during its event
+}
+
+TEST_F(SpriteTest, ScreenPlacesBoxAndDrawOrderFollowTheViewOrigin) {
+  VID* v = world_.AddVid(1, [](VID& t) { t.FrameSize = VECTOR2(100.0f, 40.0f); });
+  SPRITE* s = Make(v, VECTOR3(500.0f, 400.0f, 50.0f));
+  *world_.GetViewOrigin() = VECTOR2(100.0f, 200.0f);
+  EXPECT_EQ(s->GetScreenCoor(), VECTOR2(400.0f, 150.0f));
+  EXPECT_EQ(s->GetScreenPosition(), VECTOR2(400.0f, 150.0f));  // no zoom without a renderer
+  EXPECT_NEAR(s->GetBoxMin().x, 400.0f - 65.0f, 1e-3f);
+  EXPECT_NEAR(s->GetBoxMin().y, 150.0f - 26.0f, 1e-3f);
+  EXPECT_NEAR(s->GetBoxMax().x, 400.0f + 65.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(s->GetDrawOrder(), 400.0f - 50.0f - 200.0f);
+  s->CreateExData()->scale = VECTOR3(2.0f, 1.0f, 1.0f);
+  EXPECT_NEAR(s->GetBoxMin().x, 400.0f - 130.0f, 1e-3f);
+  *world_.GetViewOrigin() = VECTOR2();
+  delete s;
+}
+
 }  // namespace
