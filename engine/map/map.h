@@ -70,8 +70,10 @@ class MAP {
   virtual float GetGridZ(const VECTOR2& point);
   // The ground height a sprite of the type stands on at the point.
   virtual float GetVidGroundZ(VID* vid, const VECTOR2& point, DIRECTION dir);
-  // The player of a side (taken modulo 8).
+  // The player of a side (taken modulo 8), and the unit it controls.
   virtual PLAYER* GetPlayer(int side) { return &players_[side & 7]; }
+  SPRITE* GetPlayerUnit(int side) { return GetPlayer(side)->GetUnit(); }
+  void SetPlayerUnit(int side, SPRITE* unit) { GetPlayer(side)->SetUnit(unit); }
   // Runs the map script's event function for a sprite; the sprite values a
   // and b are sprite ids. 0 without a script.
   virtual int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b);

@@ -145,4 +145,14 @@ TEST_F(SpriteFactoryTest, LoadSpriteRefTellsTheEndFromNone) {
   delete s;
 }
 
+TEST_F(SpriteFactoryTest, PlayerUnitsAreNamedByIdAndSidesTakenModuloEight) {
+  VID* v = world_.AddVid(1);
+  SPRITE* unit = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  world_.SetPlayerUnit(10, unit);
+  EXPECT_EQ(world_.GetPlayerUnit(2), unit);
+  EXPECT_EQ(world_.GetPlayerUnit(3), nullptr);
+  delete unit;
+  EXPECT_EQ(world_.GetPlayerUnit(2), nullptr);
+}
+
 }  // namespace
