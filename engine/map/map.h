@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/list.h"
+#include "engine/foundation/vectors.h"
+#include "engine/map/player.h"
+#include "engine/map/sprite_id_table.h"
 #include "engine/map/weapon.h"
 
 class VID;
+class SPRITE;
+class SPRITE_LIST;
+class STREAM;
 
 constexpr int MAX_VID = 4096;
 
@@ -37,6 +44,62 @@ class MAP {
   uint32_t GetFrameTime() const { return frameTime_; }
   void SetFrameTime(uint32_t t) { frameTime_ = t; }
 
+  // ---- Sprites: the factory and the saved-id table ----
+
+  // Makes a sprite of the class the type names, entered into the spatial
+  // index by its constructor, and runs the type's birth event outside
+  // loading and editing; null for no type, the empty type, a class the map
+  // does not build, or a region conversion that leaves no type.
+  virtual SPRITE* CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent);
+  // The sprite saved under an id in the map, menu screen or clipboard being
+  // read; null for id 0, an id not read yet, or a sprite since deleted.
+  SPRITE* GetSpriteById(int32_t savedId) const { return spriteIds_.Find(savedId); }
+  SPRITE_ID_TABLE& GetSpriteIdTable() { return spriteIds_; }
+  // Reads a saved sprite reference: the int32 -1 marks the end of a list and
+  // sets *end (null then); any other value is resolved by GetSpriteById. A
+  // stream that runs short also ends the list (reported).
+  SPRITE* LoadSpriteRef(STREAM& stream, bool* end = nullptr);
+
+  // ---- What the sprite world asks of the map ----
+  // Until the height grid, the players, the script and the view have their
+  // own bodies these answer for a map without them: flat ground at height
+  // 0, neutral players, no script, the view at the origin, no menu. A test
+  // world derives from MAP and answers them its own way.
+
+  // The larger of the height grid's two layers under a point.
+  virtual float GetGridZ(const VECTOR2& point);
+  // The ground height a sprite of the type stands on at the point.
+  virtual float GetVidGroundZ(VID* vid, const VECTOR2& point, DIRECTION dir);
+  // The player of a side (taken modulo 8), and the unit it controls.
+  virtual PLAYER* GetPlayer(int side) { return &players_[side & 7]; }
+  SPRITE* GetPlayerUnit(int side) { return GetPlayer(side)->GetUnit(); }
+  void SetPlayerUnit(int side, SPRITE* unit) { GetPlayer(side)->SetUnit(unit); }
+  // Runs the map script's event function for a sprite; the sprite values a
+  // and b are sprite ids. 0 without a script.
+  virtual int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b);
+  // Every map-wide holder (players, script, groups, mouse tips) forgets a
+  // sprite that is being deleted.
+  virtual void OnSpriteDelete(SPRITE* sprite);
+  // The map point at the upper-left corner of the screen.
+  virtual VECTOR2* GetViewOrigin() { return &viewOrigin_; }
+  // Screen places of map points: the projection (x, y - z) of a point less
+  // the view origin, and the same through the renderer's zoom when the view
+  // is scaled.
+  VECTOR2 MapToScreen3(const VECTOR3& point) { return point.Project() - *GetViewOrigin(); }
+  VECTOR2 MapToScreenScaled(const VECTOR2& point);
+  VECTOR2 MapToScreenScaled3(const VECTOR3& point) { return MapToScreenScaled(point.Project()); }
+  // A map load is in progress.
+  virtual bool IsLoading() const { return loading_; }
+  void SetLoading(bool loading) { loading_ = loading; }
+  // The running object is the map editor (which makes no birth events).
+  virtual bool IsEditor() const { return false; }
+  // The map's menu screen, null while it has none.
+  virtual SPRITE_LIST* GetMenu() { return nullptr; }
+  // The type a region turns a source type (Flags region conversion) into
+  // at a point; the type itself while the map has no region for it. May be
+  // null: the region names a source but no type to make.
+  virtual VID* ConvertRegionVid(VID* vid, const VECTOR3& coor);
+
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }
   int GetWeaponCount() const { return int(weapons_.size()); }
@@ -50,6 +113,10 @@ class MAP {
   std::vector<VID*> vids_;
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
+  SPRITE_ID_TABLE spriteIds_;
+  PLAYER players_[8];
+  VECTOR2 viewOrigin_;
+  bool loading_ = false;
 };
 
 extern MAP* GlobalMap;

@@ -1,0 +1,75 @@
+// The map's sprite factory: every sprite made from a sprite type comes from
+// MAP::CreateSprite, which picks the class from the type's class number.
+// Classes join the table as they are built; until then their numbers are
+// reported like any class the map does not make.
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/render/graph.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+
+namespace {
+
+// The end of a saved list of sprite references.
+constexpr int32_t kEndOfList = -1;
+
+SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
+  switch (spriteClass) {
+    case B_SPRITE:
+      return new SPRITE(vid, coor, dir, parent);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+SPRITE* MAP::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
+  if (!vid || vid == &EmptyVid) return nullptr;
+  if (vid->Flags & VF_REGION_CONVERSION) {
+    VID* converted = ConvertRegionVid(vid, coor);
+    // A region may name a source type and no type to make of it.
+    if (!converted || converted == &EmptyVid) {
+      if (ErrorLog) ErrorLog->Error("MAP", ERR_CREATE, "sprite - region gives no type", vid->Number);
+      return nullptr;
+    }
+    vid = converted;
+  }
+  SPRITE* sprite = MakeOfClass(vid->SpriteClass, vid, coor, dir, parent);
+  if (!sprite) {
+    if (ErrorLog) ErrorLog->Error("MAP", ERR_CREATE, "sprite - Behave is invalidate", vid->SpriteClass);
+    return nullptr;
+  }
+  int birth = vid->ScriptFunction[ANI_BIRTH];
+  if (!IsEditor() && !IsLoading() && birth >= 0) CallScriptEvent(birth, sprite, parent ? parent->GetId() : 0, 0);
+  return sprite;
+}
+
+SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end) {
+  int32_t savedId = 0;
+  bool last = false;
+  if (!stream.ReadInt32(savedId)) {
+    if (ErrorLog) ErrorLog->Error("MAP", ERR_LOAD, "sprite reference cut short", 0);
+    last = true;
+  } else {
+    last = savedId == kEndOfList;
+  }
+  if (end) *end = last;
+  return last ? nullptr : GetSpriteById(savedId);
+}
+
+VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
+  const VECTOR2& origin = *GetViewOrigin();
+  if (!GlobalGraph || !GlobalGraph->IsScaled()) return point - origin;
+  const VECTOR3& scale = GlobalGraph->GetScale();
+  VECTOR2 zoom(scale.x, scale.y);
+  VECTOR2 shifted = origin * zoom;
+  return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
+}
+
+float MAP::GetGridZ(const VECTOR2&) { return 0.0f; }
+float MAP::GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) { return 0.0f; }
+int MAP::CallScriptEvent(int, SPRITE*, int32_t, int32_t) { return 0; }
+void MAP::OnSpriteDelete(SPRITE*) {}
+VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }

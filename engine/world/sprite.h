@@ -1,0 +1,296 @@
+// SPRITE: the base class of every object placed on a map - units, buildings,
+// shells, smoke, regions, menu frames, text and the mouse cursor. It holds the
+// position, the sprite type, the facing, the animation with its frame window,
+// hit points, a goal, a command, a place in a link chain, a reference count, a
+// flag word and, on demand, an extra-data record with the four action stacks.
+//
+// Lifetime: the map owns every sprite with a real type and deletes it; goals,
+// sprite lists and goal-carrying holders add references and are told to let go
+// when it is deleted. A marker sprite (the empty type, used as a point goal)
+// starts at 0 and is deleted by the release that brings it back to 0.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/list.h"
+#include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
+#include "engine/render/color.h"
+#include "engine/render/vid.h"
+#include "engine/world/act.h"
+
+// Flag word bits.
+constexpr uint32_t SF_UNITBIT0 = 0x1;
+constexpr uint32_t SF_UNITBIT1 = 0x2;
+constexpr int SF_COMMAND_SHIFT = 2;
+constexpr uint32_t SF_COMMAND_MASK = 0x1F << SF_COMMAND_SHIFT;
+constexpr int SF_ATTACK_SHIFT = 7;
+constexpr uint32_t SF_ATTACK_MASK = 0x7 << SF_ATTACK_SHIFT;
+constexpr uint32_t SF_MOVING = 0x400;
+constexpr uint32_t SF_HIDDEN = 0x800;
+constexpr uint32_t SF_BLOCKED = 0x1000;
+constexpr uint32_t SF_JUMPTOGOAL = 0x2000;
+constexpr uint32_t SF_REVERSE = 0x4000;
+constexpr uint32_t SF_SOUNDPLAYED = 0x8000;
+constexpr uint32_t SF_FIRED = 0x10000;
+constexpr int SF_SIDE_SHIFT = 17;
+constexpr uint32_t SF_SIDE_MASK = 0x7 << SF_SIDE_SHIFT;
+constexpr int SF_KILLER_SHIFT = 20;
+constexpr uint32_t SF_KILLER_MASK = 0x7 << SF_KILLER_SHIFT;
+constexpr uint32_t SF_FIREHOLD = 0x800000;
+constexpr uint32_t SF_ARRIVEDX = 0x1000000;
+constexpr uint32_t SF_ARRIVEDY = 0x2000000;
+constexpr uint32_t SF_INVISIBLE = 0x4000000;
+constexpr uint32_t SF_NOGRID = 0x8000000;
+constexpr uint32_t SF_PAUSEWAIT = 0x10000000;
+
+// Commands (flag bits 2-6).
+constexpr int CMD_NONE = 0;
+constexpr int CMD_GOTO = 1;
+constexpr int CMD_ATTACK = 3;
+constexpr int CMD_ATTACK_PLACE = 4;
+constexpr int CMD_TURN = 7;
+constexpr int CMD_FOLLOW = 8;
+constexpr int CMD_STAND_FIRM = 10;
+constexpr int CMD_PAUSE = 18;
+
+// Remaining life that never runs out.
+constexpr int kUnlimitedLife = 999999;
+
+// Converts a coordinate to an int the way a report prints it: truncated
+// toward zero, with NaN as 0 and values beyond the int range at its ends.
+int TruncToInt(float v);
+
+// The creation parameters of the next sprite: the map's sprite-record reader
+// points SpriteCreateParams at the one static record just before it creates a
+// sprite, and the full constructor takes them and clears the pointer.
+struct SPRITE_CREATE_PARAMS {
+  int32_t side = 0;
+  VECTOR3 scale{1.0f, 1.0f, 1.0f};
+  GAMMA gamma;
+};
+// The one record, with its defaults on first use.
+SPRITE_CREATE_PARAMS& SpriteCreateRecord();
+extern SPRITE_CREATE_PARAMS* SpriteCreateParams;
+
+class SPRITE;
+
+struct SPRITE_EXDATA {
+  explicit SPRITE_EXDATA(SPRITE& s);
+
+  VECTOR3 prevCoor;
+  int32_t prevCoorTime = 0;
+  int32_t lifeLeft = kUnlimitedLife;
+  int32_t emitPeriod = 1;
+  int32_t phaseStart = 0;
+  float phase = 0.0f;
+  float speed = 0.0f;
+  VECTOR3 scale{1.0f, 1.0f, 1.0f};
+  GAMMA gamma;
+  int32_t gridFrame = -1;
+  int32_t userValue = -1;
+  int32_t shots = 0;
+  LIST<int> ints;
+  LIST<ACT> stacks[4];
+  int32_t activeStack = 0;
+  STRING name;
+  int32_t team = -1;
+  VID* exVid = nullptr;
+  int32_t variant = 0;
+};
+
+class SPRITE {
+ public:
+  // A marker: a plain point of the empty type, outside the spatial index.
+  SPRITE(VECTOR3 coor, DIRECTION dir);
+  // A sprite of a type; the creator (or linked sprite) may be null.
+  SPRITE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator);
+  SPRITE(const SPRITE&) = delete;
+  SPRITE& operator=(const SPRITE&) = delete;
+
+  // The nine virtual operations, in slot order; derived classes keep them.
+  virtual ~SPRITE();
+  virtual int Action(int code, int var1, int var2, int var3);
+  virtual void DoCommand();
+  virtual void MoveZ();
+  virtual void OnSpriteDelete(SPRITE* s);
+  virtual void Draw();
+  virtual int Think();
+  virtual void DebugText();
+  virtual void DrawGoal();
+
+  void AddRef() { ++refCount; }
+  int Release();
+  void Error(unsigned kind, const char* text, int value) const;
+
+  // The sprite's id (0 for a marker).
+  int32_t GetId() const { return id; }
+
+  // Extra data, made when first written.
+  SPRITE_EXDATA* CreateExData();
+  SPRITE_EXDATA* GetExData() const { return exData; }
+
+  // Goal and command.
+  void SetGoal(SPRITE* s);
+  // Sets command and goal on this sprite alone.
+  void SetCommandOnly(int command, SPRITE* goal);
+  void SetCommandBits(int command) { flags = (flags & ~SF_COMMAND_MASK) | ((uint32_t(command) & 0x1F) << SF_COMMAND_SHIFT); }
+
+  // Direction and frame window.
+  void SetOwnDirection(DIRECTION d);
+  void SetDirection(DIRECTION d);
+  void CreateLinkVid();
+
+  // Link chain.
+  int InsertLinkFirst(SPRITE* s);
+  int AppendLink(SPRITE* s);
+
+  // The name; a named sprite is listed by the spatial index.
+  void SetName(const STRING& name);
+
+  // Random numbers: from the runtime generator for types with the sync
+  // flag, which every map load reseeds, else from the engine's own.
+  int Random(int n) const;
+  float RandomFloat(float x) const;
+  VECTOR2 RandomOffset(float lo, float hi) const;
+
+  // Inline queries.
+  float GetX() const { return coor.x; }
+  float GetY() const { return coor.y; }
+  float GetZ() const { return coor.z; }
+  const VECTOR3& GetCoor() const { return coor; }
+  VECTOR2 GetCoor2() const { return VECTOR2(coor.x, coor.y); }
+  VID* GetVid() const { return vid; }
+  int GetSide() const { return int((flags & SF_SIDE_MASK) >> SF_SIDE_SHIFT); }
+  void SetSideBits(int side) { flags = (flags & ~SF_SIDE_MASK) | ((uint32_t(side) & 7) << SF_SIDE_SHIFT); }
+  int GetBehave() const { return behave; }
+  void SetBehave(int w) { behave = w; }
+  SPRITE* GetGoal() const { return goal; }
+  DIRECTION GetDirection() const { return dir; }
+  int GetAnimation() const { return animation; }
+  int GetFrame() const { return frame; }
+  int GetFirstFrame() const { return firstFrame; }
+  int GetLastFrame() const { return lastFrame; }
+  int GetTimer() const { return timer; }
+  void SetTimer(int ms) { timer = ms; }
+  int GetHp() const { return hp; }
+  int GetRefCount() const { return refCount; }
+  float GetSpeedXY() const { return speed; }
+  float GetSpeedZ() const { return speedZ; }
+  int GetCommand() const { return int((flags & SF_COMMAND_MASK) >> SF_COMMAND_SHIFT); }
+  bool IsCommand(int n) const { return GetCommand() == n; }
+  int GetAttackMode() const { return int((flags & SF_ATTACK_MASK) >> SF_ATTACK_SHIFT); }
+  SPRITE* GetLink() const { return link; }
+  SPRITE* GetParent() const { return parent; }
+  bool IsLinked() const { return parent != nullptr; }
+  bool IsChainFlag() const { return flags & SF_INVISIBLE; }
+  bool IsArrived() const { return (flags & (SF_ARRIVEDX | SF_ARRIVEDY)) == (SF_ARRIVEDX | SF_ARRIVEDY); }
+  void SetFlagBit0() { flags |= SF_UNITBIT0; }
+  bool IsDying() const { return animation > ANI_BIRTH; }
+  int GetElapsed() const;
+  float GetGroundZ() const;
+  bool IsClass(int n) const { return vid->SpriteClass == n; }
+  uint32_t TestVidMask(uint32_t m) const { return vid->SpriteType & m; }
+  bool IsHashed() const { return vid->IsHash() && !(flags & SF_NOGRID); }
+  bool IsBuildsGridZ() const {
+    return (vid->Property & (P_BuildSizeToGridZ | P_BuildVidZToGridZ)) && !(flags & SF_NOGRID);
+  }
+  bool IsNoSave() const { return flags & SF_HIDDEN; }
+  bool HasAnimationEntry(int i) const;
+  int GetFrameDelay() const;
+  int GetDirectionIndex() const { return vid->GetDirectionIndex(dir); }
+  void SetDirectionIndex(int i);
+  int GetFrameDirection() const { return vid->GetDirectionFrame(dir); }
+  int GetMaxHp() const { return vid->GetPlayerMaxHp(GetSide()); }
+  float GetVidParam52() const { return vid->MaxZSpeed[0]; }
+  bool HasWeapon() const { return vid->HasWeapon(); }
+  bool HasLinkVidChild() const { return link && vid->LinkVidPtr && link->vid == vid->LinkVidPtr; }
+  bool NeedsLinkVidChild() const { return vid->LinkVidPtr && !HasLinkVidChild(); }
+  bool HasArmedLink() const { return HasLinkVidChild() && link->vid->HasWeapon(); }
+  int GetWeaponParam0() const;
+  float GetWeaponParam7() const;
+  float GetWeaponRange() const;
+  float GetWeaponRange2() const;
+  int GetRelation(int side) const;
+  bool IsEnemyOf(const SPRITE* s) const { return GetRelation(s->GetSide()) == 1; }
+  DIRECTION GetDirectionToSprite(const SPRITE* s) const { return GetDirectionTo(s->GetCoor2()); }
+  DIRECTION GetDirectionTo(const VECTOR2& p) const;
+  float DistanceTo(const SPRITE* s) const { return GetCoor2().ApproxDistance(s->GetCoor2()); }
+  float DistanceToPoint(const VECTOR2& p) const { return GetCoor2().ApproxDistance(p); }
+  float DistanceToPoint3(const VECTOR3& p) const { return (coor - p).ApproxLength(); }
+  float DistanceExact(const SPRITE* s) const { return (GetCoor2() - s->GetCoor2()).Length(); }
+  // The screen place through the map's camera (its zoom), and without it.
+  VECTOR2 GetScreenPosition() const;
+  VECTOR2 GetScreenCoor() const;
+  VECTOR2 GetBoxMin() const;
+  VECTOR2 GetBoxMax() const;
+  bool ZOverlaps(const VID* v, float z) const { return coor.z + vid->SizeXYZ.z >= z && coor.z <= z + v->SizeXYZ.z; }
+  bool ZOverlapsSprite(const SPRITE* s) const { return ZOverlaps(s->vid, s->coor.z); }
+  GAMMA GetExGamma() const { return exData ? exData->gamma : GAMMA(); }
+  VECTOR3 GetScale() const { return exData ? exData->scale : VECTOR3(1.0f, 1.0f, 1.0f); }
+  int GetTeam() const { return exData ? exData->team : -1; }
+  STRING GetName() const { return exData ? exData->name : STRING(); }
+  VID* GetExVid() const { return exData ? exData->exVid : nullptr; }
+  // Stack i, or a shared empty stack that must never be written.
+  const LIST<ACT>& GetStack(int i) const;
+  ACT* GetActAt(int i, int j) const;
+  bool IsStackEmpty(int i) const;
+  int GetIntCount() const { return exData ? exData->ints.Count() : 0; }
+  bool HasInt(int v) const { return exData && exData->ints.Find(v) >= 0; }
+  int GetIntAt(int i) const;
+  int FindInt(int v) const;
+
+  // The draw order: y - z less the view origin's y.
+  float GetDrawOrder() const;
+  // Point tests of the searches.
+  bool IsPointInside(const VECTOR2& p) const;
+  bool IsPointInFootprint(const VECTOR2& p) const;
+
+  // Fields, in their original order.
+  VECTOR3 coor;
+  int32_t refCount = 0;
+  SPRITE* goal = nullptr;
+  SPRITE* link = nullptr;
+  SPRITE* parent = nullptr;
+  int32_t animation = 0;
+  int32_t timer = 0;
+  int32_t hp = 0;
+  SPRITE_EXDATA* exData = nullptr;
+  int32_t firstFrame = 0;
+  int32_t frame = 0;
+  int32_t lastFrame = 0;
+  int32_t stepTime = 0;
+  int32_t birthTime = 0;
+  VID* vid = &EmptyVid;
+  VECTOR3 push;
+  float speed = 0.0f;
+  float speedZ = 0.0f;
+  int32_t behave = 0;
+  uint32_t flags = 0;
+  DIRECTION dir;
+
+ private:
+  void SetFrameWindow(int ani, int variant);
+  void RebuildWindowFor(DIRECTION d);
+  void TellHoldersOfDeletion();
+  void CloseChain();
+
+  int32_t id = 0;
+  // Where the spatial index last put the sprite in its active list: a hint
+  // that spares a search of the whole list when the sprite leaves it.
+  int32_t activeSlot = -1;
+  friend class SPRITE_COLLECTOR;
+};
+
+// The size of a region sprite (class B_REGION), which regions keep
+// themselves; the region class sets this when it exists. The footprint test
+// of a sprite reads it, and sprites of other classes never do.
+using RegionSizeFunction = VECTOR2 (*)(const SPRITE& region);
+extern RegionSizeFunction RegionSizeOf;
+
+// IsWithin(a, b, c): b - c <= a <= b + c.
+inline bool IsWithin(float a, float b, float c) { return b - c <= a && a <= b + c; }
+// The point lies within centre - half to centre + half in both axes.
+inline bool IsPointInBox(const VECTOR2& p, const VECTOR2& centre, const VECTOR2& half) {
+  return IsWithin(p.x, centre.x, half.x) && IsWithin(p.y, centre.y, half.y);
+}

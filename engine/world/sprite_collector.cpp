@@ -1,0 +1,443 @@
+#include "engine/world/sprite_collector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/error_log.h"
+#include "engine/render/texture.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+
+SPRITE_COLLECTOR* GlobalSpriteCollector = nullptr;
+SPRITE* MouseCursorSprite = nullptr;
+
+namespace {
+
+// Bits of Remove's result: the lists that did not hold the sprite.
+constexpr int kMissingHome = 0x1;
+constexpr int kMissingSide = 0x2;
+constexpr int kMissingLayer = 0x4;
+constexpr int kMissingActive = 0x8;
+constexpr int kMissingWind = 0x10;
+
+// Sprite-type mask bit 0x1: sprites whose unfinished stack commands are
+// reported when the whole map is emptied.
+constexpr uint32_t kReportStackOnDelete = 0x1;
+
+// Unit walk state: bit 31 all sides, bits 24-28 the side, bits 0-23 cursor.
+constexpr uint32_t kAllSides = 0x80000000u;
+constexpr int kSideShift = 24;
+constexpr uint32_t kCursorMask = 0xFFFFFF;
+
+// The global walks and the layer walk keep their state here, shared by every
+// index.
+GLOBAL_WALK Walk1;
+GLOBAL_WALK Walk2;
+struct LayerWalk {
+  int cell = 0;
+  int cursor = 0;
+};
+LayerWalk InLayer;
+
+// The texts are the program's own, in code page 1251.
+const char kUnfinishedQuest[] =
+    "\xC2 \xF1\xF2\xE5\xEA\xE5 \xEE\xF1\xF2\xE0\xEB\xE0\xF1\xFC \xED\xE5\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xED\xEE\xE9 "
+    "\xEA\xEE\xEC\xE0\xED\xE4\xE0 ACT_WHILE_NOT_QUEST";
+const char kUnfinishedScriptVar[] =
+    "\xC2 \xF1\xF2\xE5\xEA\xE5 \xEE\xF1\xF2\xE0\xEB\xE0\xF1\xFC \xED\xE5\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xED\xEE\xE9 "
+    "\xEA\xEE\xEC\xE0\xED\xE4\xE0 ACT_WHILE_NOT_SCRIPT_VAR";
+const char kUnfinishedBuild[] =
+    "\xC2 \xF1\xF2\xE5\xEA\xE5 \xEE\xF1\xF2\xE0\xEB\xE0\xF1\xFC \xED\xE5\xE2\xFB\xEF\xEE\xEB\xED\xE5\xED\xED\xEE\xE9 "
+    "\xEA\xEE\xEC\xE0\xED\xE4\xE0 ACT_BUILD_UNIT";
+
+int ClampCell(float v, float scale, int n) {
+  float f = v * scale;
+  if (!(f >= 1.0f)) return 0;  // below the map, and NaN
+  if (f >= float(n - 1)) return n - 1;
+  return int(f);
+}
+
+bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLight(); }
+bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
+bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
+
+}  // namespace
+
+COLLECTOR_CELL::~COLLECTOR_CELL() {
+  delete groundTarget;
+  delete groundCopy;
+  sprites.Clear();
+  builded.Clear();
+  alphaBuilded.Clear();
+  for (SPRITE_LIST& l : layers) l.Clear();
+}
+
+SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size) {
+  float rows = (size.y - 1.0f) / kCellSize + 3.0f;
+  rows_ = rows >= 1.0f && rows < 65536.0f ? int(rows) : 3;
+  float needed = (size.x - 1.0f) / kCellSize + 1.0f;
+  columnShift_ = 0;
+  while (float(1 << columnShift_) < needed && columnShift_ < 16) ++columnShift_;
+  columns_ = 1 << columnShift_;
+  cells_ = new COLLECTOR_CELL[size_t(rows_) * size_t(columns_)];
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c)
+      GetCell(c, r).centre = VECTOR2(float(c) * kCellSize + kCellSize / 2, float(r) * kCellSize + kCellSize / 2);
+}
+
+SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
+  DeleteAll();
+  delete[] cells_;
+  cells_ = nullptr;
+  // The active list holds no references.
+  active_.LIST<SPRITE*>::Clear();
+  layer9_.Clear();
+  for (SPRITE_LIST& l : sides_) l.Clear();
+}
+
+void SPRITE_COLLECTOR::Error(unsigned kind, const char* text, int number) const {
+  if (ErrorLog) ErrorLog->Error("SPRITE_COLLECTOR", kind, text, number);
+}
+
+int SPRITE_COLLECTOR::CellX(float x) const { return ClampCell(x, xScale_, columns_); }
+int SPRITE_COLLECTOR::CellY(float y) const { return ClampCell(y, yScale_, rows_); }
+
+int SPRITE_COLLECTOR::DrawCellOf(const SPRITE* s) const {
+  return CellIndex(CellX(s->coor.x), CellY(s->coor.y - s->coor.z));
+}
+
+int SPRITE_COLLECTOR::HomeCellOf(const SPRITE* s) const { return CellIndex(CellX(s->coor.x), CellY(s->coor.y)); }
+
+SPRITE_LIST* SPRITE_COLLECTOR::LayerListOf(const SPRITE* s, const VECTOR3& at) {
+  int layer = s->vid->Layer;
+  if (!IsCellLayer(layer)) return nullptr;
+  return &GetCell(CellX(at.x), CellY(at.y - at.z)).layers[layer];
+}
+
+SPRITE_LIST* SPRITE_COLLECTOR::WindListOf(const SPRITE* s, const VECTOR3& at) {
+  if (!IsWindType(s->vid)) return nullptr;
+  return &GetCell(CellX(at.x), CellY(at.y - at.z)).layers[kWindList];
+}
+
+void SPRITE_COLLECTOR::Insert(SPRITE* s) {
+  if (!s) return;
+  // 1.
+  if (s->exData && !s->exData->name.IsEmpty()) named_.Add(s);
+  // 2.
+  if (s->vid->Layer == kSortedLayer)
+    layer9_.AddSortedByHeight(s);
+  else if (SPRITE_LIST* l = LayerListOf(s, s->coor))
+    l->Add(s);
+  // 3.
+  if (SPRITE_LIST* wind = WindListOf(s, s->coor)) wind->Add(s);
+  // 4. The active list holds no reference of its own.
+  if (s->vid->Flags & optActive) {
+    active_.Add(s);
+    s->activeSlot = active_.Count() - 1;
+    s->Release();
+  }
+  // 5.
+  if (s->IsHashed() && GetCell(HomeCellOf(s)).sprites.AddUnique(s)) s->Error(ERR_GENERAL, "hash second insert", 0);
+  // 6.
+  if (IsUnitType(s->vid) && sides_[s->GetSide()].AddUnique(s)) s->Error(ERR_GENERAL, "hash second unit insert", 0);
+}
+
+int SPRITE_COLLECTOR::Remove(SPRITE* s) {
+  if (!s) return 0;
+  int missing = 0;
+  // 1.
+  if (s->exData && !s->exData->name.IsEmpty()) RemoveNamed(s);
+  // 2.
+  if (s->vid->Layer == kSortedLayer) {
+    if (layer9_.RemoveKeepOrder(s)) missing |= kMissingLayer;
+  } else {
+    SPRITE_LIST* l = LayerListOf(s, s->coor);
+    if (!l || l->Remove(s)) missing |= kMissingLayer;
+  }
+  // 3.
+  if (SPRITE_LIST* wind = WindListOf(s, s->coor))
+    if (wind->Remove(s)) missing |= kMissingWind;
+  // 4.
+  if ((s->vid->Flags & optActive) && RemoveFlagged(s)) missing |= kMissingActive;
+  // 5.
+  if (cells_ && s->IsHashed() && RemoveFromHome(s)) missing |= kMissingHome;
+  // 6.
+  if (IsUnitType(s->vid) && sides_[s->GetSide()].Remove(s)) missing |= kMissingSide;
+  // 7.
+  bool cursor = s == MouseCursorSprite || (MouseCursorSprite && s == MouseCursorSprite->link);
+  if (missing && !cursor && !s->IsDying()) s->Error(ERR_GENERAL, "hash can't delete", missing);
+  return missing;
+}
+
+void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
+  if (!s) return;
+  // 1. Layer 9 moves only with its height.
+  if (s->vid->Layer == kSortedLayer) {
+    if (to.z != s->coor.z && layer9_.RemoveKeepOrder(s) == 0) layer9_.InsertByHeight(s, to.z);
+  } else {
+    // 2.
+    SPRITE_LIST* from = LayerListOf(s, s->coor);
+    SPRITE_LIST* into = LayerListOf(s, to);
+    if (from != into && from && from->Remove(s) == 0) into->Add(s);
+  }
+  SPRITE_LIST* windFrom = WindListOf(s, s->coor);
+  SPRITE_LIST* windInto = WindListOf(s, to);
+  if (windFrom != windInto && windFrom->Remove(s) == 0) windInto->Add(s);
+  // 3.
+  if (s->IsHashed()) {
+    int from = HomeCellOf(s);
+    int into = CellIndex(CellX(to.x), CellY(to.y));
+    if (from != into && GetCell(from).sprites.Remove(s) == 0) GetCell(into).sprites.Add(s);
+  }
+}
+
+void SPRITE_COLLECTOR::ChangeSide(SPRITE* s, int side) {
+  if (!s || !IsUnitType(s->vid)) return;
+  sides_[s->GetSide()].Remove(s);
+  sides_[side & 7].Add(s);
+}
+
+// The box walk keeps its place when the sprite it just gave leaves its home
+// cell, so that the entry moved into the gap is still visited.
+int SPRITE_COLLECTOR::RemoveFromHome(SPRITE* s) {
+  int home = HomeCellOf(s);
+  SPRITE_LIST& list = GetCell(home).sprites;
+  bool walking = boxRow_ <= boxLastRow_ && boxColumn_ <= boxLastColumn_;
+  if (walking && home == CellIndex(boxColumn_, boxRow_) && boxIndex_ > 0 && boxIndex_ < list.Count() &&
+      list[boxIndex_ - 1] == s)
+    --boxIndex_;
+  return list.Remove(s);
+}
+
+int SPRITE_COLLECTOR::RemoveFromCell(SPRITE* s) {
+  if (!cells_ || !s || !s->IsHashed()) return 0;
+  return RemoveFromHome(s);
+}
+
+void SPRITE_COLLECTOR::InsertIntoCell(SPRITE* s) {
+  if (cells_ && s && s->IsHashed()) GetCell(HomeCellOf(s)).sprites.Add(s);
+}
+
+int SPRITE_COLLECTOR::RemoveFlagged(SPRITE* s) {
+  if (!s || !(s->vid->Flags & optActive)) return 0;
+  int hint = s->activeSlot;
+  int i = hint >= 0 && hint < active_.Count() && active_[hint] == s ? hint : active_.Find(s);
+  if (i < 0) return 1;
+  active_[i] = nullptr;
+  s->activeSlot = -1;
+  return 0;
+}
+
+void SPRITE_COLLECTOR::CompactFlag80List() {
+  int nulls = 0;
+  for (int i = 0; i < active_.Count(); ++i) {
+    if (!active_[i]) {
+      ++nulls;
+    } else if (nulls) {
+      active_[i - nulls] = active_[i];
+      active_[i - nulls]->activeSlot = i - nulls;
+    }
+  }
+  active_.SetCount(active_.Count() - nulls);
+}
+
+void SPRITE_COLLECTOR::AddNamed(SPRITE* s) {
+  if (s && s->exData && !s->exData->name.IsEmpty()) named_.Add(s);
+}
+
+void SPRITE_COLLECTOR::RemoveNamed(SPRITE* s) { named_.RemoveFast(s); }
+
+void SPRITE_COLLECTOR::SortLayers() {
+  // Largest draw order first. The keys are taken once, NaN counted as the
+  // lowest, so that the comparison is a strict order.
+  std::vector<std::pair<float, SPRITE*>> keyed;
+  for (int layer = 0; layer <= 12; ++layer)
+    for (int c = GetCellCount() - 1; c >= 0; --c) {
+      SPRITE_LIST& list = cells_[c].layers[layer];
+      if (list.Count() < 2) continue;
+      keyed.clear();
+      for (int i = 0; i < list.Count(); ++i) {
+        float key = list[i]->GetDrawOrder();
+        keyed.emplace_back(std::isnan(key) ? -std::numeric_limits<float>::infinity() : key, list[i]);
+      }
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (int i = 0; i < list.Count(); ++i) list[i] = keyed[size_t(i)].second;
+    }
+}
+
+void SPRITE_COLLECTOR::ReportUnfinishedCommand(SPRITE* s) const {
+  if (!(s->vid->SpriteType & kReportStackOnDelete)) return;
+  const LIST<ACT>& stack = s->GetStack(0);
+  auto holds = [&](int code) {
+    for (int i = 0; i < stack.Count(); ++i)
+      if (stack[i].code == code) return true;
+    return false;
+  };
+  if (holds(ACT_WHILE_NOT_QUEST))
+    s->Error(ERR_GENERAL, kUnfinishedQuest, 0);
+  else if (holds(ACT_WHILE_NOT_SCRIPT_VAR))
+    s->Error(ERR_GENERAL, kUnfinishedScriptVar, 0);
+  else if (holds(ACT_BUILD_UNIT))
+    s->Error(ERR_GENERAL, kUnfinishedBuild, 0);
+}
+
+void SPRITE_COLLECTOR::DestroyList(SPRITE_LIST& list) {
+  // Destroying a chain head destroys its chain, which may take entries of
+  // this list with it: the walk keeps within the list as it shrinks.
+  for (int n = list.Count() - 1; n >= 0; n = std::min(n - 1, list.Count() - 1)) {
+    SPRITE* s = list[n];
+    if (!s) continue;
+    ReportUnfinishedCommand(s);
+    delete s;
+    // A sprite whose destruction did not take it out of the list is dropped.
+    if (n < list.Count() && list[n] == s) list.DeleteFast(n);
+  }
+}
+
+void SPRITE_COLLECTOR::DeleteAll() {
+  if (!cells_) return;
+  deleting_ = 1;
+  for (int c = GetCellCount() - 1; c >= 0; --c)
+    for (int layer = 0; layer < kCellLayers; ++layer) DestroyList(cells_[c].layers[layer]);
+  // Layer 9 (menu frames, texts) belongs to the map as much as the rest.
+  DestroyList(layer9_);
+  deleting_ = 0;
+  for (int c = 0; c < GetCellCount(); ++c)
+    for (int layer = 0; layer < kCellLayers; ++layer) {
+      SPRITE_LIST& list = cells_[c].layers[layer];
+      if (list.Count() && list.Last()) list.Last()->Error(ERR_GENERAL, "Sprite exist after delete", c);
+    }
+}
+
+// ---- Walks ----
+
+SPRITE* SPRITE_COLLECTOR::FirstInBox(float x0, float y0, float x1, float y1) {
+  boxFirstColumn_ = CellX(x0 - kCellSize);
+  boxRow_ = CellY(y0 - kCellSize);
+  boxLastColumn_ = CellX(x1 + kCellSize);
+  boxLastRow_ = CellY(y1 + kCellSize);
+  boxColumn_ = boxFirstColumn_;
+  boxIndex_ = 0;
+  return NextInBox();
+}
+
+SPRITE* SPRITE_COLLECTOR::NextInBox() {
+  while (boxRow_ <= boxLastRow_) {
+    while (boxColumn_ <= boxLastColumn_) {
+      SPRITE_LIST& list = GetCell(boxColumn_, boxRow_).sprites;
+      if (boxIndex_ < list.Count()) return list[boxIndex_++];
+      ++boxColumn_;
+      boxIndex_ = 0;
+    }
+    ++boxRow_;
+    boxColumn_ = boxFirstColumn_;
+    boxIndex_ = 0;
+  }
+  return nullptr;
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstInRect(float cx, float cy, float hw, float hh) {
+  return FirstInBox(cx - hw, cy - hh, cx + hw, cy + hh);
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstAround(const VECTOR2& c, const VECTOR2& half) {
+  return FirstInBox(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y);
+}
+
+namespace {
+
+int PackUnitState(uint32_t all, int side, int cursor) {
+  return int(all | (uint32_t(side) << kSideShift) | (uint32_t(std::max(cursor, 0)) & kCursorMask));
+}
+
+}  // namespace
+
+SPRITE* SPRITE_COLLECTOR::FirstUnit(int* state, int side) {
+  uint32_t all = side == -1 ? kAllSides : 0;
+  side = side == -1 ? 0 : side & 7;
+  int cursor = 0;
+  SPRITE* s = sides_[side].GetLast(&cursor);
+  while (!s && all && side < 7) {
+    ++side;
+    s = sides_[side].GetLast(&cursor);
+  }
+  *state = PackUnitState(all, side, s ? cursor : 0);
+  return s;
+}
+
+SPRITE* SPRITE_COLLECTOR::NextUnit(int* state) {
+  uint32_t packed = uint32_t(*state);
+  uint32_t all = packed & kAllSides;
+  int side = int((packed >> kSideShift) & 0x1F);
+  if (side > 7) side = 0;
+  int cursor = int(packed & kCursorMask);
+  SPRITE* s = sides_[side].GetPrev(&cursor);
+  while (!s && all && side < 7) {
+    ++side;
+    s = sides_[side].GetLast(&cursor);
+  }
+  *state = PackUnitState(all, side, s ? cursor : 0);
+  return s;
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstUnitAll() { return FirstUnit(&unitCursor_, -1); }
+SPRITE* SPRITE_COLLECTOR::NextUnitAll() { return NextUnit(&unitCursor_); }
+
+SPRITE* SPRITE_COLLECTOR::FirstFlagged(int* cursor) { return active_.GetLastNonNull(cursor); }
+SPRITE* SPRITE_COLLECTOR::NextFlagged(int* cursor) { return active_.GetPrevNonNull(cursor); }
+
+SPRITE* SPRITE_COLLECTOR::FirstInLayer(int* cursor, int layer) {
+  if (layer == kSortedLayer) return layer9_.GetLast(cursor);
+  if (!IsCellLayer(layer)) return nullptr;
+  for (InLayer.cell = GetCellCount() - 1; InLayer.cell >= 0; --InLayer.cell)
+    if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetLast(&InLayer.cursor)) return s;
+  return nullptr;
+}
+
+SPRITE* SPRITE_COLLECTOR::NextInLayer(int* cursor, int layer) {
+  if (layer == kSortedLayer) return layer9_.GetPrev(cursor);
+  if (!IsCellLayer(layer) || InLayer.cell < 0 || InLayer.cell >= GetCellCount()) return nullptr;
+  if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetPrev(&InLayer.cursor)) return s;
+  for (--InLayer.cell; InLayer.cell >= 0; --InLayer.cell)
+    if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetLast(&InLayer.cursor)) return s;
+  return nullptr;
+}
+
+// The global walks: layers 0-14 in ascending order, cells from the last to
+// the first, then the layer-9 list. The first walks each list from its last
+// entry, the second from its first.
+SPRITE_LIST& SPRITE_COLLECTOR::WalkList(int layer, int cell) {
+  return layer == kCellLayers ? layer9_ : cells_[cell].layers[layer];
+}
+
+SPRITE* SPRITE_COLLECTOR::StepGlobalWalk(GLOBAL_WALK& w, bool forward) {
+  while (w.layer <= kCellLayers) {
+    SPRITE_LIST& list = WalkList(w.layer, w.cell);
+    if (SPRITE* s = forward ? list.Next(&w.cursor) : list.GetPrev(&w.cursor)) return s;
+    if (w.layer < kCellLayers && w.cell > 0) {
+      --w.cell;
+    } else {
+      ++w.layer;
+      w.cell = GetCellCount() - 1;
+    }
+    if (w.layer <= kCellLayers) w.cursor = forward ? -1 : WalkList(w.layer, w.cell).Count();
+  }
+  return nullptr;
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstSprite() {
+  Walk1 = {0, GetCellCount() - 1, cells_[GetCellCount() - 1].layers[0].Count()};
+  return NextSprite();
+}
+
+SPRITE* SPRITE_COLLECTOR::NextSprite() { return StepGlobalWalk(Walk1, false); }
+
+SPRITE* SPRITE_COLLECTOR::FirstSprite2() {
+  Walk2 = {0, GetCellCount() - 1, -1};
+  return NextSprite2();
+}
+
+SPRITE* SPRITE_COLLECTOR::NextSprite2() { return StepGlobalWalk(Walk2, true); }

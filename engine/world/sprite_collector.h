@@ -1,0 +1,185 @@
+// SPRITE_COLLECTOR: the one spatial index of every sprite of the loaded map.
+// The map is cut into square cells of 256 x 256 map units. A sprite stands in
+// the layer list of its draw cell (x, y - z) or in the height-sorted list of
+// layer 9, in the wind list of its draw cell, in the sprite list of its home
+// cell (x, y) when it is hashed, in the list of its side when it is a unit,
+// in the active list and in the named list, as its type and state decide.
+// Every module that creates, moves, hides, finds, draws or deletes sprites
+// goes through it; the searches driven by a packed search word are in
+// sprite_search.cpp.
+//
+// The walks keep their state in the index (box walk, unit cursor) or in
+// module-level state shared by all indexes (global and layer walks): one walk
+// of each kind at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/list.h"
+#include "engine/foundation/vectors.h"
+#include "engine/world/sprite_list.h"
+
+class SPRITE;
+class TEXTURE;
+class VID;
+class POLYGON;
+class STRING;
+
+constexpr float kCellSize = 256.0f;
+constexpr int kCellLayers = 15;     // draw layers 0 to 14
+constexpr int kWindList = 15;       // the cell's list of shadow casters
+constexpr int kSortedLayer = 9;     // the layer kept in one height-sorted list
+constexpr int kGroundCacheSlots = 130;
+
+struct COLLECTOR_CELL {
+  COLLECTOR_CELL() = default;
+  ~COLLECTOR_CELL();
+  COLLECTOR_CELL(const COLLECTOR_CELL&) = delete;
+  COLLECTOR_CELL& operator=(const COLLECTOR_CELL&) = delete;
+
+  VECTOR2 centre;
+  SPRITE_LIST sprites;        // hashed sprites whose home cell this is
+  SPRITE_LIST builded;        // baked into the ground texture
+  SPRITE_LIST alphaBuilded;   // the second list baked into the ground texture
+  SPRITE_LIST layers[kCellLayers + 1];  // layers 0-14, then the wind list
+  TEXTURE* groundTarget = nullptr;
+  TEXTURE* groundCopy = nullptr;
+};
+
+// The decoded search word.
+struct SEARCH_WORD {
+  int32_t word = 0;       // with bit 28 added for a named hashed type
+  uint32_t typeMask = 0;  // sprite-type mask bits
+  uint32_t sideMask = 0;  // bits 12-19, every side when none was given
+  VID* vid = nullptr;     // the named sprite type, null when none
+  bool none = false;      // the search finds nothing
+};
+
+// The state of a global walk: the layer (kCellLayers for the layer-9 list),
+// the cell and the list cursor.
+struct GLOBAL_WALK {
+  int layer = 0;
+  int cell = 0;
+  int cursor = 0;
+};
+
+class SPRITE_COLLECTOR {
+ public:
+  explicit SPRITE_COLLECTOR(const VECTOR2& mapSize);
+  ~SPRITE_COLLECTOR();
+  SPRITE_COLLECTOR(const SPRITE_COLLECTOR&) = delete;
+  SPRITE_COLLECTOR& operator=(const SPRITE_COLLECTOR&) = delete;
+
+  // Destroys every sprite of the index.
+  void DeleteAll();
+  int IsDeleting() const { return deleting_; }
+
+  // Keeping the index current.
+  void Insert(SPRITE* s);
+  // 0 when every list that should hold the sprite did; else one bit per list
+  // that did not (0x1 home cell, 0x2 side, 0x4 layer, 0x8 active, 0x10 wind).
+  int Remove(SPRITE* s);
+  // Called before the sprite's coordinates change.
+  void Move(SPRITE* s, const VECTOR3& to);
+  void ChangeSide(SPRITE* s, int side);
+  int RemoveFromCell(SPRITE* s);
+  void InsertIntoCell(SPRITE* s);
+  int RemoveFlagged(SPRITE* s);
+  void CompactFlag80List();
+  void AddNamed(SPRITE* s);
+  void RemoveNamed(SPRITE* s);
+  void SortLayers();
+
+  // Walks; each gives null at its end.
+  SPRITE* FirstInBox(float x0, float y0, float x1, float y1);
+  SPRITE* NextInBox();
+  SPRITE* FirstInRect(float cx, float cy, float halfWidth, float halfHeight);
+  SPRITE* FirstAround(const VECTOR2& centre, const VECTOR2& half);
+  SPRITE* FirstUnit(int* state, int side);
+  SPRITE* NextUnit(int* state);
+  SPRITE* FirstUnitAll();
+  SPRITE* NextUnitAll();
+  SPRITE* FirstFlagged(int* cursor);
+  SPRITE* NextFlagged(int* cursor);
+  SPRITE* FirstInLayer(int* cursor, int layer);
+  SPRITE* NextInLayer(int* cursor, int layer);
+  SPRITE* FirstSprite();
+  SPRITE* NextSprite();
+  SPRITE* FirstSprite2();
+  SPRITE* NextSprite2();
+
+  // Searches.
+  SPRITE* Find(int32_t word, const VECTOR2& point, SPRITE* excluded);
+  SPRITE* FindInRadius(int32_t word, const VECTOR2& point, float radius, SPRITE* reference);
+  SPRITE* FindNearestSprite(int32_t word, float x, float y, SPRITE* reference);
+  void FindAll(int32_t word, POLYGON* polygon, SPRITE_LIST* result);
+  SPRITE* FindNamed(const STRING& name);
+  void CollectInBox(LIST<SPRITE*>& result, float x0, float y0, float x1, float y1);
+  void CollectInCircle(int layer, const VECTOR2& point, LIST<SPRITE*>& result);
+  // The search word taken apart; lookups of a named type ask the map.
+  static SEARCH_WORD DecodeSearchWord(int32_t word);
+
+  void Error(unsigned kind, const char* text, int number) const;
+
+  // Geometry.
+  int CellX(float x) const;
+  int CellY(float y) const;
+  int GetColumns() const { return columns_; }
+  int GetRows() const { return rows_; }
+  int GetColumnShift() const { return columnShift_; }
+  int CellIndex(int column, int row) const { return column + (row << columnShift_); }
+  COLLECTOR_CELL& GetCell(int index) { return cells_[index]; }
+  COLLECTOR_CELL& GetCell(int column, int row) { return cells_[CellIndex(column, row)]; }
+  int GetCellCount() const { return rows_ * columns_; }
+  int DrawCellOf(const SPRITE* s) const;
+  int HomeCellOf(const SPRITE* s) const;
+
+  // Lists.
+  SPRITE_LIST& GetLayer9List() { return layer9_; }
+  SPRITE_LIST& GetActiveList() { return active_; }
+  SPRITE_LIST& GetSideList(int side) { return sides_[side & 7]; }
+  LIST<SPRITE*>& GetNamedList() { return named_; }
+
+ private:
+  SPRITE_LIST* LayerListOf(const SPRITE* s, const VECTOR3& at);
+  SPRITE_LIST* WindListOf(const SPRITE* s, const VECTOR3& at);
+  bool IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const;
+  SPRITE* FindInList(const SPRITE_LIST& list, const SEARCH_WORD& w, const VECTOR2& point, SPRITE* excluded,
+                     SPRITE* best) const;
+  void ReportUnfinishedCommand(SPRITE* s) const;
+  void DestroyList(SPRITE_LIST& list);
+  int RemoveFromHome(SPRITE* s);
+  SPRITE_LIST& WalkList(int layer, int cell);
+  SPRITE* StepGlobalWalk(GLOBAL_WALK& w, bool forward);
+
+  int slotCount_ = 0;
+  COLLECTOR_CELL* slots_[kGroundCacheSlots] = {};
+  COLLECTOR_CELL* cells_ = nullptr;
+  SPRITE_LIST layer9_;
+  SPRITE_LIST active_;
+  SPRITE_LIST sides_[8];
+  LIST<SPRITE*> named_;
+  int columns_ = 1;
+  int rows_ = 1;
+  int columnShift_ = 0;
+  float xScale_ = 1.0f / kCellSize;
+  float yScale_ = 1.0f / kCellSize;
+  // The box walk.
+  int boxFirstColumn_ = 0;
+  int boxRow_ = 0;
+  int boxLastColumn_ = -1;
+  int boxLastRow_ = -1;
+  int boxColumn_ = 0;
+  int boxIndex_ = 0;
+  int unitCursor_ = 0;
+  int deleting_ = 0;
+};
+
+// The index of the loaded map; null while there is none.
+extern SPRITE_COLLECTOR* GlobalSpriteCollector;
+// The mouse-cursor sprite, which never stands on the map (null while there is
+// none); the blocker searches answer with it when the ground blocks.
+extern SPRITE* MouseCursorSprite;
+
+// The per-sprite test of a search word.
+bool MatchSearchFlags(const SPRITE* s, int32_t word);

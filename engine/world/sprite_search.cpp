@@ -1,0 +1,251 @@
+// The searches of the spatial index. One packed integer, the search word,
+// says which sprites count:
+//   bits 0-11   a sprite-type number, or with bit 29 a sprite class; 0 any
+//   bits 12-19  side mask, bit 12 + s for side s; none set admits all sides
+//   bits 20-27  sprite-type mask bits 0x1 to 0x80
+//   bit 28      search the home cells' lists of hashed sprites
+//   bit 29      bits 0-11 are a class; stands in the type mask as 0x200
+//   bit 30      type mask bit 0x400
+//   bit 31      only sprites whose command is 0
+// From the word the search picks the smallest list that can hold the wanted
+// sprites: the home cells around the point, the side lists, the map's menu,
+// the active list, or else the whole index.
+#include <cmath>
+
+#include "engine/foundation/polygon.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+
+namespace {
+
+constexpr uint32_t kTypeNumberBits = 0xFFF;
+constexpr uint32_t kSideBits = 0xFF000;
+constexpr uint32_t kTypeMaskBits = 0x6FF00000;
+constexpr int kTypeMaskShift = 20;
+constexpr uint32_t kEveryType = 0x6FF;
+constexpr int32_t kHashedBit = 0x10000000;
+constexpr int32_t kClassBit = 0x20000000;
+constexpr uint32_t kUnitTypes = U_UNIT | U_AVIA;
+constexpr uint32_t kNotUnitTypes = 0x6E7;
+constexpr uint32_t kSideBit0 = 0x1000;
+
+// How far around the point Find looks, in map units.
+constexpr float kHashedReach = 300.0f;
+constexpr float kCellReach = 512.0f;
+constexpr float kNearestRadius = 300.0f;
+constexpr float kCircleReach = 50.0f;
+constexpr int kLastRegionLayer = 13;
+
+bool IsUnitsOnly(uint32_t typeMask) { return (typeMask & kUnitTypes) && !(typeMask & kNotUnitTypes); }
+
+bool IsNamedActive(const SEARCH_WORD& w) { return w.vid && (w.vid->Flags & optActive); }
+
+// A later sprite replaces the one found so far unless it is at least as
+// large in both axes: the smallest sprite under the point wins.
+bool IsSmaller(const SPRITE* s, const SPRITE* best) {
+  if (!best) return true;
+  const VECTOR3& a = s->vid->SizeXYZ;
+  const VECTOR3& b = best->vid->SizeXYZ;
+  return !(a.x >= b.x && a.y >= b.y);
+}
+
+bool Covers(const SPRITE* s, const VECTOR2& p) {
+  return s->IsClass(B_REGION) ? s->IsPointInFootprint(p) : s->IsPointInside(p);
+}
+
+}  // namespace
+
+bool MatchSearchFlags(const SPRITE* s, int32_t word) {
+  if (s->IsNoSave()) return false;
+  if (word < 0 && s->GetCommand() != 0) return false;
+  int number = int(uint32_t(word) & kTypeNumberBits);
+  if (word & kClassBit) return s->vid->SpriteClass == number;
+  return number == 0 || number == s->vid->Number;
+}
+
+SEARCH_WORD SPRITE_COLLECTOR::DecodeSearchWord(int32_t word) {
+  SEARCH_WORD w;
+  w.word = word;
+  if (word == 0) {
+    w.none = true;
+    return w;
+  }
+  uint32_t sides = uint32_t(word) & kSideBits;
+  w.sideMask = sides ? sides : kSideBits;
+  int number = int(uint32_t(word) & kTypeNumberBits);
+  if (number == 0 || (word & kClassBit)) {
+    w.typeMask = (uint32_t(word) & kTypeMaskBits) >> kTypeMaskShift;
+    if (w.typeMask == 0) w.typeMask = kEveryType;
+    return w;
+  }
+  w.vid = GlobalMap ? GlobalMap->GetVid(number) : &EmptyVid;
+  if (w.vid->IsHash()) w.word |= kHashedBit;
+  w.typeMask = w.vid->SpriteType;
+  return w;
+}
+
+bool SPRITE_COLLECTOR::IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const {
+  return !s->parent && (s->vid->SpriteType & w.typeMask) && (w.sideMask & (kSideBit0 << s->GetSide())) &&
+         MatchSearchFlags(s, w.word);
+}
+
+SPRITE* SPRITE_COLLECTOR::FindInList(const SPRITE_LIST& list, const SEARCH_WORD& w, const VECTOR2& point,
+                                     SPRITE* excluded, SPRITE* best) const {
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    SPRITE* s = list[i];
+    if (s && s != excluded && IsCandidate(s, w) && Covers(s, point) && IsSmaller(s, best)) best = s;
+  }
+  return best;
+}
+
+SPRITE* SPRITE_COLLECTOR::Find(int32_t word, const VECTOR2& point, SPRITE* excluded) {
+  SEARCH_WORD w = DecodeSearchWord(word);
+  if (w.none || (w.vid && w.vid->GetSpriteCount() == 0)) return nullptr;
+  SPRITE* best = nullptr;
+  auto consider = [&](SPRITE* s) {
+    if (s && s != excluded && IsCandidate(s, w) && Covers(s, point) && IsSmaller(s, best)) best = s;
+  };
+  if (w.word & kHashedBit) {
+    float g = GlobalMap ? GlobalMap->GetGridZ(point) : 0.0f;
+    for (SPRITE* s = FirstInBox(point.x - kHashedReach, point.y - kHashedReach, point.x + kHashedReach,
+                                point.y + kHashedReach + g);
+         s; s = NextInBox())
+      consider(s);
+    return best;
+  }
+  if (IsUnitsOnly(w.typeMask)) {
+    // The side lists hold only sides the mask may admit; the chain and side
+    // tests are left out here.
+    for (int side = 0; side < 8; ++side) {
+      if (!(w.sideMask & (kSideBit0 << side))) continue;
+      const SPRITE_LIST& list = sides_[side];
+      for (int i = list.Count() - 1; i >= 0; --i) {
+        SPRITE* s = list[i];
+        if (s != excluded && (s->vid->SpriteType & w.typeMask) && MatchSearchFlags(s, w.word) && Covers(s, point) &&
+            IsSmaller(s, best))
+          best = s;
+      }
+    }
+    return best;
+  }
+  if (w.typeMask == U_MENU) {
+    SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr;
+    return menu ? FindInList(*menu, w, point, excluded, nullptr) : nullptr;
+  }
+  if (w.typeMask & U_REGION) {
+    int from = w.vid ? w.vid->Layer : 0;
+    int to = w.vid ? w.vid->Layer : kLastRegionLayer;
+    for (int layer = from; layer <= to; ++layer) {
+      int cursor = 0;
+      for (SPRITE* s = FirstInLayer(&cursor, layer); s; s = NextInLayer(&cursor, layer)) consider(s);
+    }
+    return best;
+  }
+  if (IsNamedActive(w)) {
+    int cursor = 0;
+    for (SPRITE* s = FirstFlagged(&cursor); s; s = NextFlagged(&cursor)) consider(s);
+    return best;
+  }
+  int c0 = CellX(point.x - kCellReach), c1 = CellX(point.x + kCellReach);
+  int r0 = CellY(point.y - kCellReach), r1 = CellY(point.y + kCellReach);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      for (int layer = 0; layer < kCellLayers; ++layer)
+        best = FindInList(GetCell(c, r).layers[layer], w, point, excluded, best);
+  return best;
+}
+
+SPRITE* SPRITE_COLLECTOR::FindInRadius(int32_t word, const VECTOR2& point, float radius, SPRITE* reference) {
+  SEARCH_WORD w = DecodeSearchWord(word);
+  if (w.none || (w.vid && w.vid->GetSpriteCount() == 0)) return nullptr;
+  float floor = reference ? point.ApproxDistance(reference->GetCoor2()) : -1.0f;
+  float bestDistance = radius;
+  SPRITE* best = nullptr;
+  auto consider = [&](SPRITE* s) {
+    if (!s || !IsCandidate(s, w)) return;
+    float d = point.ApproxDistance(s->GetCoor2());
+    if (d < bestDistance && d > floor) {
+      bestDistance = d;
+      best = s;
+    }
+  };
+  auto walkList = [&](const SPRITE_LIST& list) {
+    for (int i = list.Count() - 1; i >= 0; --i) consider(list[i]);
+  };
+  if (w.word & kHashedBit) {
+    for (SPRITE* s = FirstAround(point, VECTOR2(radius, radius)); s; s = NextInBox()) consider(s);
+  } else if (IsUnitsOnly(w.typeMask)) {
+    for (int side = 0; side < 8; ++side)
+      if (w.sideMask & (kSideBit0 << side)) walkList(sides_[side]);
+  } else if (w.typeMask == U_MENU) {
+    if (SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr) walkList(*menu);
+  } else if (IsNamedActive(w)) {
+    int cursor = 0;
+    for (SPRITE* s = FirstFlagged(&cursor); s; s = NextFlagged(&cursor)) consider(s);
+  } else {
+    for (SPRITE* s = FirstSprite(); s; s = NextSprite()) consider(s);
+  }
+  return best;
+}
+
+SPRITE* SPRITE_COLLECTOR::FindNearestSprite(int32_t word, float x, float y, SPRITE* reference) {
+  if (word == 0) return nullptr;
+  SPRITE* s = FindInRadius(word, VECTOR2(x, y), kNearestRadius, reference);
+  if (!s || !IsPointInBox(VECTOR2(x, y), s->GetCoor2(), s->vid->HalfSize)) return nullptr;
+  return s;
+}
+
+void SPRITE_COLLECTOR::FindAll(int32_t word, POLYGON* polygon, SPRITE_LIST* result) {
+  SEARCH_WORD w = DecodeSearchWord(word);
+  if (w.none || !polygon || !result) return;
+  auto consider = [&](SPRITE* s) {
+    if (s && IsCandidate(s, w) && polygon->IsInside(s->coor.Project())) result->AddUnique(s);
+  };
+  auto walkList = [&](const SPRITE_LIST& list) {
+    for (int i = list.Count() - 1; i >= 0; --i) consider(list[i]);
+  };
+  if (w.word & kHashedBit) {
+    for (int c = GetCellCount() - 1; c >= 0; --c) walkList(cells_[c].sprites);
+  } else if (IsUnitsOnly(w.typeMask)) {
+    for (int side = 0; side < 8; ++side)
+      if (w.sideMask & (kSideBit0 << side)) walkList(sides_[side]);
+  } else if (IsNamedActive(w)) {
+    int cursor = 0;
+    for (SPRITE* s = FirstFlagged(&cursor); s; s = NextFlagged(&cursor)) consider(s);
+  } else {
+    for (SPRITE* s = FirstSprite(); s; s = NextSprite()) consider(s);
+  }
+}
+
+SPRITE* SPRITE_COLLECTOR::FindNamed(const STRING& name) {
+  for (int i = 0; i < named_.Count(); ++i)
+    if (named_[i] && named_[i]->GetName() == name.c_str()) return named_[i];
+  return nullptr;
+}
+
+void SPRITE_COLLECTOR::CollectInBox(LIST<SPRITE*>& result, float x0, float y0, float x1, float y1) {
+  result.Clear();
+  int c0 = CellX(x0 - kCellSize), c1 = CellX(x1 + kCellSize);
+  int r0 = CellY(y0 - kCellSize), r1 = CellY(y1 + kCellSize);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      SPRITE_LIST& list = GetCell(c, r).sprites;
+      if (list.Count()) result.Add(list[0]);
+    }
+}
+
+void SPRITE_COLLECTOR::CollectInCircle(int layer, const VECTOR2& point, LIST<SPRITE*>& result) {
+  if (layer < 0 || layer > kWindList) return;
+  int c0 = CellX(point.x - kCircleReach), c1 = CellX(point.x + kCircleReach);
+  int r0 = CellY(point.y - kCircleReach), r1 = CellY(point.y + kCircleReach);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      SPRITE_LIST& list = GetCell(c, r).layers[layer];
+      for (int i = 0; i < list.Count(); ++i) {
+        SPRITE* s = list[i];
+        if (s && !s->parent && !(s->flags & SF_INVISIBLE) && s->IsPointInside(point)) result.Add(s);
+      }
+    }
+}

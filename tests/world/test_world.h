@@ -1,0 +1,70 @@
+// A small world for the sprite tests: a MAP that answers what sprites ask of
+// it (ground height, players, script events, deletions, the view, loading,
+// the menu, region conversion) from values the test sets, with a spatial
+// index of its own and sprite types built in memory (no files, no GPU). It
+// becomes the global map and index while it lives. Later tests of motion,
+// actions, drawing and input build on it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_list.h"
+
+namespace gwtest {
+
+struct ScriptCall {
+  int function;
+  int32_t sprite;  // the sprite's id
+  int32_t a;
+  int32_t b;
+};
+
+class TestWorld : public MAP {
+ public:
+  explicit TestWorld(VECTOR2 size = VECTOR2(4096.0f, 4096.0f));
+  ~TestWorld() override;
+
+  // A sprite type of the number, in its default state apart from what the
+  // set-up changes: no flags, layer 0, one frame for animation 0. Entered into
+  // the map's table; the set-up runs before the per-side values are derived.
+  VID* AddVid(int number, const std::function<void(VID&)>& setUp = {});
+  // A weapon record whose default side and behave are given.
+  int AddWeapon(int defaultSide, int defaultBehave);
+
+  // Empties the index (destroying its sprites) and makes a new one.
+  void ResetIndex(VECTOR2 size);
+  SPRITE_COLLECTOR& Index() { return *index_; }
+
+  // MAP.
+  float GetGridZ(const VECTOR2&) override { return groundZ; }
+  float GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) override { return groundZ; }
+  int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) override;
+  void OnSpriteDelete(SPRITE* sprite) override;
+  bool IsEditor() const override { return editor; }
+  SPRITE_LIST* GetMenu() override { return &menu; }
+  VID* ConvertRegionVid(VID* vid, const VECTOR3& coor) override;
+
+  float groundZ = 0.0f;
+  bool editor = false;
+  int scriptResult = 0;
+  std::vector<ScriptCall> scriptCalls;
+  std::vector<SPRITE*> deleted;  // sprites the map was told of, in order
+  // A map-wide holder: the map lets go of a sprite when told of its deletion.
+  SPRITE_LIST held;
+  SPRITE_LIST menu;
+  std::map<VID*, VID*> conversions;
+
+ private:
+  std::unique_ptr<SPRITE_COLLECTOR> index_;
+  MAP* oldMap_ = nullptr;
+  SPRITE_COLLECTOR* oldIndex_ = nullptr;
+};
+
+}  // namespace gwtest
