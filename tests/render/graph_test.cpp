@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/edition.h"
+#include "engine/render/format_names.h"
 #include "engine/render/graph.h"
 #include "engine/render/vertices.h"
 #include "platform/base/clock.h"
@@ -62,13 +63,29 @@ struct DepthCase {
 
 class GraphDepth : public GraphTest, public ::testing::WithParamInterface<DepthCase> {};
 
+// Every device opens, one without any of the three formats with a depth
+// buffer of unknown format; without D24S8 there are no shadows and no level
+// above LOW.
 TEST_P(GraphDepth, TheFirstMatchingDepthFormatDecidesShadows) {
   config_.depthFormats = GetParam().depthFormats;
-  GRAPH& g = Make();
-  // The device may refuse a depth buffer of no format; the choice is made before.
-  g.Init(window_);
+  GRAPH& g = Open();
   EXPECT_TRUE(log_.Contains(std::string("desktop X8R8G8B8 zbuffer ") + GetParam().chosen + "\r\n")) << log_.Text();
+  EXPECT_STREQ(FormatName(g.GetPresentParameters().AutoDepthStencilFormat).c_str(), GetParam().chosen);
   EXPECT_EQ(g.IsShadowsOn(), GetParam().shadows);
+  g.SetGraphDetail(9);
+  EXPECT_EQ(g.GetGraphDetail(), GetParam().shadows ? 9u : 3u);
+  g.SetViewPort(VECTOR2(0, 0), VECTOR2(640, 480));
+  ASSERT_EQ(g.PreTact(), GRAPH::PRETACT_OK);
+  g.Clear(COLOR(0xFF204060));
+  g.FillRect(VECTOR2(0, 0), VECTOR2(8, 8), COLOR(0xFFFFFFFF));
+  g.PostTact(1);
+  EXPECT_FALSE(log_.Contains("clear screen")) << log_.Text();
+  EXPECT_FALSE(log_.Contains("DrawPrimitiveUP")) << log_.Text();
+  int width = 0;
+  std::vector<uint32_t> pixels = BackPixels(&width);
+  ASSERT_GT(width, 20);
+  EXPECT_EQ(pixels[size_t(width) * 4 + 4] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(pixels[size_t(width) * 4 + 20] & 0xFFFFFFu, 0x204060u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GraphDepth,
