@@ -291,6 +291,8 @@ int GRAPH::PreTact() {
 
 void GRAPH::PostTact(int present) {
   if (!IsSceneOpen()) return;
+  // The movie's video window lies over everything the frame drew.
+  movie_.DrawPicture(*this);
   HRESULT hr = device_->EndScene();
   if (FAILED(hr)) Error(ERR_GENERAL, "3dEndScene for PostTact", hr);
   // While screen effects 6 and 7 run, frames are drawn but not shown.

@@ -153,6 +153,9 @@ class GRAPH {
   void Printf(const VECTOR2& p, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void PrintfXY(float x, float y, const char* format, ...) __attribute__((format(printf, 4, 5)));
   void SetBlend(DWORD src, DWORD dest);
+  // The source rectangle of the texture over the destination rectangle,
+  // opaque, stretched to fit (the movie's picture).
+  HRESULT DrawPicture(TEXTURE& texture, const RECT& dest, const RECT& source);
 
   // ---- accessors ----
   IDirect3DDevice9* GetDevice() const { return device_; }
