@@ -409,10 +409,22 @@ TEST_F(GraphTest, AFullScreenResetTakesSixteenBitsBelowMedium) {
   params_.fullScreen = 1;
   GRAPH& g = Open();
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"));
+  auto screenCopyFormat = [&g] {
+    D3DSURFACE_DESC desc{};
+    if (g.GetScreenCopy()) g.GetScreenCopy()->GetDesc(&desc);
+    return desc.Format;
+  };
   g.SetGraphDetail(3);
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 R5G6B5 desktop R5G6B5 zbuffer D16\r\n")) << log_.Text();
+  // The objects made after the reset take the sixteen-bit back buffer's format.
+  EXPECT_EQ(screenCopyFormat(), D3DFMT_R5G6B5);
+  EXPECT_EQ(g.GetFrameTarget()->GetFormat(), D3DFMT_R5G6B5);
+  EXPECT_EQ(g.GetDepthFormat(), D3DFMT_D16);
   g.SetGraphDetail(5);
   EXPECT_EQ(log_.Count("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"), 2);
+  EXPECT_EQ(screenCopyFormat(), D3DFMT_A8R8G8B8);
+  EXPECT_EQ(g.GetDepthFormat(), D3DFMT_D24S8);
+  EXPECT_FALSE(log_.Contains("tempBuffer")) << log_.Text();
   g.SetShadows(0);  // without shadows the smaller depth buffer serves
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D16\r\n"));
 }
