@@ -274,6 +274,40 @@ TEST_F(GraphTest, FrameTargetsFollowTheLevelAndShadows) {
   EXPECT_FALSE(g.IsLightsOn());
 }
 
+TEST_F(GraphTest, RenderTargetsChangeOnlyWhenAnotherIsSet) {
+  GRAPH& g = Open();
+  IDirect3DDevice9* d = g.GetDevice();
+  IDirect3DSurface9* back = g.GetBackBuffer();
+  ASSERT_EQ(g.GetCurrentTarget(), back);
+  TEXTURE cell(256, 256, D3DFMT_R5G6B5, TEXTURE::KIND_RENDER_TARGET);
+  ASSERT_TRUE(cell.IsCreated());
+  IDirect3DSurface9* surface = cell.GetSurface();
+  ASSERT_NE(surface, nullptr);
+
+  // A failed switch leaves everything as it was.
+  plat::gfx::InjectFailure(plat::gfx::GfxCall::SetRenderTarget, D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(256, 256)), D3DERR_INVALIDCALL);
+  EXPECT_EQ(g.GetCurrentTarget(), back);
+
+  ASSERT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(256, 256)), D3D_OK);
+  EXPECT_EQ(g.GetCurrentTarget(), surface);
+  EXPECT_EQ(g.GetViewportMax(), VECTOR2(256, 256));
+  IDirect3DSurface9* bound = nullptr;
+  ASSERT_EQ(d->GetRenderTarget(0, &bound), D3D_OK);
+  EXPECT_EQ(bound, surface);
+  bound->Release();
+  ASSERT_EQ(d->GetDepthStencilSurface(&bound), D3D_OK);
+  EXPECT_EQ(bound, g.GetDepthSurface());
+  bound->Release();
+  // The current target again: no device call (an injected failure stays pending).
+  plat::gfx::InjectFailure(plat::gfx::GfxCall::SetRenderTarget, D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(128, 128)), 0);
+  EXPECT_EQ(g.GetViewportMax(), VECTOR2(256, 256));
+  plat::gfx::ClearInjectedFailures();
+  ASSERT_EQ(g.SetRenderTarget(back, VECTOR2(0, 0), VECTOR2(640, 480), nullptr), D3D_OK);
+  EXPECT_EQ(g.GetCurrentTarget(), back);
+}
+
 TEST_F(GraphTest, TheLightSpotFallsOffFromItsCentre) {
   GRAPH& g = Open();
   g.SetGraphDetail(5);
