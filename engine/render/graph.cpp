@@ -236,23 +236,26 @@ void GRAPH::Reset() {
   present_.BackBufferWidth = UINT(screenSize_.x);
   present_.BackBufferHeight = UINT(screenSize_.y);
   D3DPRESENT_PARAMETERS copy = present_;
-  D3DFORMAT display = displayFormat_;
   if (IsFullScreen()) {
+    // The renderer's own formats follow the mode, so that the objects made
+    // after the reset (frame target, screen copy) match the back buffer.
     if (detail_ >= DETAIL_MEDIUM) {
-      display = D3DFMT_X8R8G8B8;
+      displayFormat_ = D3DFMT_X8R8G8B8;
+      backBufferFormat_ = present_.BackBufferFormat;
+      depthFormat_ = present_.AutoDepthStencilFormat;
     } else {
-      display = copy.BackBufferFormat = D3DFMT_R5G6B5;
-      copy.AutoDepthStencilFormat = D3DFMT_D16;
+      displayFormat_ = backBufferFormat_ = copy.BackBufferFormat = D3DFMT_R5G6B5;
+      depthFormat_ = copy.AutoDepthStencilFormat = D3DFMT_D16;
     }
-    if (IsShadowsOn() && CheckDepthStencilMatch(copy.BackBufferFormat, D3DFMT_D24S8) == 0) options_ &= ~OPTION_SHADOWS;
-    if (!IsShadowsOn() && CheckDepthStencilMatch(copy.BackBufferFormat, D3DFMT_D16) != 0)
-      copy.AutoDepthStencilFormat = D3DFMT_D16;
+    if (IsShadowsOn() && CheckDepthStencilMatch(backBufferFormat_, D3DFMT_D24S8) == 0) options_ &= ~OPTION_SHADOWS;
+    if (!IsShadowsOn() && CheckDepthStencilMatch(backBufferFormat_, D3DFMT_D16) != 0)
+      depthFormat_ = copy.AutoDepthStencilFormat = D3DFMT_D16;
   }
   HRESULT hr = device_->Reset(&copy);
   if (ErrorLog)
     ErrorLog->Log("Selected display mode %.0fx%.0f %s desktop %s zbuffer %s", double(screenSize_.x),
-                  double(screenSize_.y), FormatName(copy.BackBufferFormat).c_str(), FormatName(display).c_str(),
-                  FormatName(copy.AutoDepthStencilFormat).c_str());
+                  double(screenSize_.y), FormatName(copy.BackBufferFormat).c_str(),
+                  FormatName(displayFormat_).c_str(), FormatName(copy.AutoDepthStencilFormat).c_str());
   if (FAILED(hr)) Error(ERR_GENERAL, "can't reset device", hr);
 }
 
@@ -291,6 +294,8 @@ int GRAPH::PreTact() {
 
 void GRAPH::PostTact(int present) {
   if (!IsSceneOpen()) return;
+  // The movie's video window lies over everything the frame drew.
+  movie_.DrawPicture(*this);
   HRESULT hr = device_->EndScene();
   if (FAILED(hr)) Error(ERR_GENERAL, "3dEndScene for PostTact", hr);
   // While screen effects 6 and 7 run, frames are drawn but not shown.

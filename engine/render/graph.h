@@ -101,6 +101,14 @@ class GRAPH {
   bool IsShadowsOn() const { return (options_ & OPTION_SHADOWS) != 0; }
   bool IsLightsOn() const { return (options_ & OPTION_LIGHTS) != 0; }
   void SetViewPort(const VECTOR2& min, const VECTOR2& max);
+  // Makes the surface render target 0 (with the depth surface when one is
+  // given) and sets the viewport; 0 at once for the current target, and the
+  // device's error, the current target unchanged, when a call fails.
+  HRESULT SetRenderTarget(IDirect3DSurface9* surface, const VECTOR2& min, const VECTOR2& max,
+                          IDirect3DSurface9* depth);
+  // The same with the renderer's 256 x 256 depth surface (the ground cache's targets).
+  HRESULT SetRenderTargetWithDepth(IDirect3DSurface9* surface, const VECTOR2& min, const VECTOR2& max);
+  IDirect3DSurface9* GetCurrentTarget() const { return currentTarget_; }
   const VECTOR2& GetViewportMin() const { return viewportMin_; }
   const VECTOR2& GetViewportMax() const { return viewportMax_; }
   float GetViewportLeft() const { return viewportMin_.x; }
@@ -153,6 +161,9 @@ class GRAPH {
   void Printf(const VECTOR2& p, const char* format, ...) __attribute__((format(printf, 3, 4)));
   void PrintfXY(float x, float y, const char* format, ...) __attribute__((format(printf, 4, 5)));
   void SetBlend(DWORD src, DWORD dest);
+  // The source rectangle of the texture over the destination rectangle,
+  // opaque, stretched to fit (the movie's picture).
+  HRESULT DrawPicture(TEXTURE& texture, const RECT& dest, const RECT& source);
 
   // ---- accessors ----
   IDirect3DDevice9* GetDevice() const { return device_; }

@@ -40,6 +40,11 @@ bool GRAPH::Prepare2D(DWORD srcBlend, DWORD destBlend) {
   return true;
 }
 
+HRESULT GRAPH::DrawPicture(TEXTURE& texture, const RECT& dest, const RECT& source) {
+  if (!Prepare2D(kNoBlend, 0)) return E_FAIL;
+  return texture.Draw(&dest, &source, nullptr);
+}
+
 // ---- points and lines ------------------------------------------------------------------
 
 HRESULT GRAPH::PutPixel(const VECTOR2& p, COLOR c) {

@@ -298,6 +298,25 @@ void GRAPH::SetViewPort(const VECTOR2& min, const VECTOR2& max) {
   if (IsLaterEdition()) SetTargetValues(vp);
 }
 
+HRESULT GRAPH::SetRenderTarget(IDirect3DSurface9* surface, const VECTOR2& min, const VECTOR2& max,
+                               IDirect3DSurface9* depth) {
+  if (surface == currentTarget_) return 0;
+  if (!device_) return E_FAIL;
+  HRESULT hr = device_->SetRenderTarget(0, surface);
+  if (FAILED(hr)) return hr;
+  if (depth) {
+    hr = device_->SetDepthStencilSurface(depth);
+    if (FAILED(hr)) return hr;
+  }
+  SetViewPort(min, max);
+  currentTarget_ = surface;
+  return hr;
+}
+
+HRESULT GRAPH::SetRenderTargetWithDepth(IDirect3DSurface9* surface, const VECTOR2& min, const VECTOR2& max) {
+  return SetRenderTarget(surface, min, max, depthSurface_);
+}
+
 // The later edition's effect reads back what is behind a sprite from the
 // frame target, which holds the screen at its own place: these values turn
 // a point's clip coordinates in the viewport into coordinates on the target.

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/render/graph.h"
+#include "platform/gfx/pixel_format.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 
@@ -74,6 +75,44 @@ void MOVIE::Stop() {
   ReleaseInterface(control_);
   ReleaseInterface(event_);
   ReleaseInterface(graph_);
+  picture_.reset();
+  frame_ = plat::VideoFrame{};
+  pictureRefused_ = false;
+}
+
+// A new frame goes into the picture; a frame of another size makes the
+// texture again (the device may make it larger than asked: the frame fills
+// its top-left part).
+void MOVIE::TakePicture() {
+  if (pictureRefused_) return;
+  const int oldWidth = frame_.width, oldHeight = frame_.height;
+  if (!video_->TakeVideoFrame(frame_)) return;
+  if (!picture_ || frame_.width != oldWidth || frame_.height != oldHeight) {
+    picture_ = std::make_unique<TEXTURE>(frame_.width, frame_.height, D3DFMT_A8R8G8B8, TEXTURE::KIND_MANAGED);
+    if (!picture_->IsCreated() || picture_->GetWidth() < frame_.width || picture_->GetHeight() < frame_.height) {
+      // The device cannot hold this movie's frames: the rest of it has no picture.
+      Error(ERR_CREATE, "picture", frame_.width);
+      picture_.reset();
+      pictureRefused_ = true;
+      return;
+    }
+  }
+  int pitch = 0;
+  auto* bits = static_cast<uint8_t*>(picture_->Lock(pitch, nullptr));
+  if (!bits) return;
+  for (int y = 0; y < frame_.height; ++y)
+    plat::gfx::ArgbToRow(picture_->GetFormat(), &frame_.argb[size_t(y) * size_t(frame_.width)], frame_.width,
+                         bits + size_t(y) * size_t(pitch), nullptr);
+  picture_->Unlock();
+}
+
+void MOVIE::DrawPicture(GRAPH& graph) {
+  if (!video_) return;
+  TakePicture();
+  if (!picture_) return;
+  const RECT place = video_->GetVideoPosition();
+  const RECT frame{0, 0, frame_.width, frame_.height};
+  graph.DrawPicture(*picture_, place, frame);
 }
 
 void MOVIE::Pause() {

@@ -32,6 +32,8 @@ HRESULT FilterGraph::put_WindowStyle(LONG style) {
   return S_OK;
 }
 
+bool FilterGraph::TakeVideoFrame(VideoFrame&) { return false; }
+
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height) {
   videoPosition_ = RECT{left, top, left + width, top + height};
   return S_OK;

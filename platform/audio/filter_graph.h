@@ -1,8 +1,9 @@
-// The player for music (and movie sound) in formats other than Ogg Vorbis,
+// The player for music in formats other than Ogg Vorbis and for movies,
 // shaped as the engine expects a media filter graph: render a file, run,
-// pause, stop, ask the state, seek, read the positions, set the volume.
-// One object answers for the graph, its media control, its media seeking and
-// its basic audio; the engine queries each of them, as it would separate
+// pause, stop, ask the state, seek, read the positions, set the volume, and
+// the video window with its picture. One object answers for the graph, its
+// media control, its media seeking, its basic audio, its media event and its
+// video window; the engine queries each of them, as it would separate
 // interfaces, and releases each query.
 //
 // Nothing here blocks the frame: GetState answers at once, with
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -40,6 +42,14 @@ enum class MediaInterface { MediaControl, MediaSeeking, BasicAudio, MediaEvent, 
 
 // Media event codes.
 constexpr LONG EC_COMPLETE = 1;
+
+// One picture of the video window: rows from top to bottom, each pixel
+// 0xAARRGGBB with alpha 0xFF (the video is opaque).
+struct VideoFrame {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
 
 class FilterGraph {
  public:
@@ -84,6 +94,11 @@ class FilterGraph {
   virtual HRESULT put_Owner(HWND owner);
   virtual HRESULT put_WindowStyle(LONG style);
   virtual HRESULT SetWindowPosition(LONG left, LONG top, LONG width, LONG height);
+  // The video window's picture: the newest frame decoded since the last
+  // call goes into `frame` (its buffer reused) and the answer is true; false
+  // while no new frame has come, and always for a file without video. The
+  // first frame is there once RenderFile has succeeded, before Run.
+  virtual bool TakeVideoFrame(VideoFrame& frame);
   HWND GetVideoOwner() const { return videoOwner_; }
   LONG GetVideoStyle() const { return videoStyle_; }
   RECT GetVideoPosition() const { return videoPosition_; }

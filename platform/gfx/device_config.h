@@ -38,6 +38,14 @@ struct DeviceConfig {
   int windowHeight = 0;
 };
 
+// The format of the automatic depth-stencil buffer that presentation
+// parameters ask for. A buffer of unknown format (D3DFMT_UNKNOWN) is one in no
+// particular format, for a program that found none of its own choice
+// accepted: it gets the device's first depth format, and none when the device
+// has no depth format at all. D3DFMT_UNKNOWN when no buffer is made (none
+// asked, or none to give); false when the asked format is not the device's.
+bool AutoDepthFormat(const DeviceConfig& config, const D3DPRESENT_PARAMETERS& params, D3DFORMAT& format);
+
 // What the device offers on Mesa's llvmpipe, the offscreen backend's OpenGL
 // 3.3: shaders 3.0, non-power-of-two textures, dynamic textures, two-sided
 // stencil, COLORWRITEENABLE, all texture ops. The window backend starts from

@@ -179,6 +179,19 @@ DeviceConfig DefaultDeviceConfig() {
   return c;
 }
 
+bool AutoDepthFormat(const DeviceConfig& config, const D3DPRESENT_PARAMETERS& params, D3DFORMAT& format) {
+  format = D3DFMT_UNKNOWN;
+  if (!params.EnableAutoDepthStencil) return true;
+  const std::vector<D3DFORMAT>& offered = config.depthFormats;
+  if (params.AutoDepthStencilFormat == D3DFMT_UNKNOWN) {
+    if (!offered.empty()) format = offered.front();
+    return true;
+  }
+  if (std::find(offered.begin(), offered.end(), params.AutoDepthStencilFormat) == offered.end()) return false;
+  format = params.AutoDepthStencilFormat;
+  return true;
+}
+
 void SetDeviceConfig(const DeviceConfig& config) { Config() = config; }
 const DeviceConfig& GetDeviceConfig() { return Config(); }
 void ResetDeviceConfig() { Config() = DefaultDeviceConfig(); }

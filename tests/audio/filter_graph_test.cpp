@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "platform/audio/dsound.h"
@@ -8,6 +10,7 @@
 #include "platform/audio/null/null_audio.h"
 #include "platform/base/codepage.h"
 #include "tests/audio/audio_fixtures.h"
+#include "tests/audio/movie_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,11 +106,13 @@ TEST_F(NullGraph, QueriesAndCreationCanFail) {
   EXPECT_EQ(plat::CreateFilterGraph(&g), REGDB_E_CLASSNOTREG);
 }
 
-// The GStreamer graph, on a sink that needs no sound card.
+// The GStreamer graph, on a sink that needs no sound card and a picture sink
+// that does not keep to the clock: a movie plays out as fast as it decodes.
 class GstGraph : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("GW_GST_AUDIOSINK", "fakesink", 1);
+    setenv("GW_GST_VIDEOSYNC", "0", 1);
     plat::SetAudioBackend("sdl");
     if (plat::CreateFilterGraph(&graph) != S_OK) GTEST_SKIP() << "no GStreamer playbin";
   }
@@ -139,6 +144,48 @@ TEST_F(GstGraph, RefusesWhatItCannotPlay) {
   EXPECT_EQ(graph->RenderFile(u"nothing.mp3"), VFW_E_NOT_FOUND);
   dir.Write("text.mp3", std::string(3000, 'z'));
   EXPECT_EQ(graph->RenderFile(u"text.mp3"), VFW_E_CANNOT_RENDER);
+}
+
+// Waits (at most ten seconds) for the graph's media event to report the end.
+bool WaitForEnd(plat::FilterGraph* graph) {
+  for (int i = 0; i < 1000; ++i) {
+    LONG code = 0;
+    if (SUCCEEDED(graph->WaitForCompletion(0, &code)) && code == plat::EC_COMPLETE) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+uint32_t At(const plat::VideoFrame& f, int x, int y) { return f.argb.at(size_t(y) * size_t(f.width) + size_t(x)); }
+
+TEST_F(GstGraph, TheVideoWindowGetsTheFirstFrameAtOnceAndEachNewOneAfter) {
+  std::string error;
+  ASSERT_TRUE(gwtest::MakeTestMovie("Intro.avi", error)) << error;
+  plat::VideoFrame frame;
+  EXPECT_FALSE(graph->TakeVideoFrame(frame));  // nothing rendered yet
+  ASSERT_EQ(graph->RenderFile(u"intro.avi"), S_OK);
+  ASSERT_TRUE(graph->TakeVideoFrame(frame));
+  ASSERT_EQ(frame.width, gwtest::kMovieWidth);
+  ASSERT_EQ(frame.height, gwtest::kMovieHeight);
+  EXPECT_EQ(At(frame, 0, 0), gwtest::kMovieGreen);
+  EXPECT_EQ(At(frame, 31, 23), gwtest::kMovieGreen);
+  EXPECT_FALSE(graph->TakeVideoFrame(frame)) << "the same frame is not taken twice";
+  ASSERT_TRUE(SUCCEEDED(graph->Run()));
+  ASSERT_TRUE(WaitForEnd(graph));
+  ASSERT_TRUE(graph->TakeVideoFrame(frame));
+  // The last frame: red above, blue below, rows from the top.
+  EXPECT_EQ(At(frame, 0, 0), gwtest::kMovieRed);
+  EXPECT_EQ(At(frame, 31, 11), gwtest::kMovieRed);
+  EXPECT_EQ(At(frame, 0, 12), gwtest::kMovieBlue);
+  EXPECT_EQ(At(frame, 31, 23), gwtest::kMovieBlue);
+}
+
+TEST_F(GstGraph, MusicHasNoPicture) {
+  dir.Write("loop.wav", gwtest::MakeWave(1, 8000, gwtest::Tone(1, 8000, 800, 440, 8000)));
+  ASSERT_EQ(graph->RenderFile(u"loop.wav"), S_OK);
+  plat::VideoFrame frame;
+  EXPECT_FALSE(graph->TakeVideoFrame(frame));
+  EXPECT_EQ(frame.width, 0);
 }
 
 TEST(CdAudio, ThereIsNoDrive) {

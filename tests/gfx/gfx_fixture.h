@@ -44,7 +44,7 @@ class DeviceTest : public ::testing::Test {
     params_.SwapEffect = D3DSWAPEFFECT_COPY;
     params_.Windowed = TRUE;
     params_.EnableAutoDepthStencil = TRUE;
-    params_.AutoDepthStencilFormat = D3DFMT_D24S8;
+    params_.AutoDepthStencilFormat = autoDepthFormat_;
     params_.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params_, &device_),
               D3D_OK);
@@ -63,7 +63,7 @@ class DeviceTest : public ::testing::Test {
     plat::gfx::ResetDeviceConfig();
   }
 
-  // Lets a test change what the device reports before it is made.
+  // Lets a test change what the device reports (and autoDepthFormat_) before it is made.
   virtual void Configure(plat::gfx::DeviceConfig&) {}
 
   // States for plain 2-D drawing: no depth, no culling.
@@ -111,6 +111,7 @@ class DeviceTest : public ::testing::Test {
   IDirect3DDevice9* device_ = nullptr;
   IDirect3DSurface9* backBuffer_ = nullptr;
   D3DPRESENT_PARAMETERS params_{};
+  D3DFORMAT autoDepthFormat_ = D3DFMT_D24S8;
 };
 
 // Colour channels within a tolerance (for blending and 16-bit rounding).

@@ -479,6 +479,53 @@ TEST_F(SmallDevice, ReportsTheConfiguredAdaptersCapsAndDepthFormats) {
   EXPECT_EQ(device_->CreateTexture(3, 300, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3DERR_INVALIDCALL);
 }
 
+// An automatic depth buffer of unknown format takes the device's first depth
+// format, or none when the device has none; a format the device lacks is refused.
+TEST_F(SmallDevice, AnAutomaticDepthBufferOfUnknownFormatTakesTheDevicesFirst) {
+  D3DPRESENT_PARAMETERS p = params_;
+  p.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  IDirect3DDevice9* second = nullptr;
+  ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &second), D3D_OK);
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(second->GetDepthStencilSurface(&depth), D3D_OK);
+  D3DSURFACE_DESC desc;
+  depth->GetDesc(&desc);
+  EXPECT_EQ(desc.Format, D3DFMT_D16);
+  EXPECT_EQ(desc.Width, params_.BackBufferWidth);
+  depth->Release();
+  DWORD z = 0;
+  second->GetRenderState(D3DRS_ZENABLE, &z);
+  EXPECT_EQ(z, DWORD(D3DZB_TRUE));
+  EXPECT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.f, 0), D3D_OK);
+  p.AutoDepthStencilFormat = D3DFMT_D24X8;
+  EXPECT_EQ(second->Reset(&p), D3DERR_INVALIDCALL);
+  p.AutoDepthStencilFormat = D3DFMT_UNKNOWN;
+  EXPECT_EQ(second->Reset(&p), D3D_OK);
+  EXPECT_EQ(second->Release(), 0u);
+  p.AutoDepthStencilFormat = D3DFMT_D24X8;
+  EXPECT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &second),
+            D3DERR_NOTAVAILABLE);
+}
+
+class DepthlessDevice : public DeviceTest {
+ protected:
+  void Configure(plat::gfx::DeviceConfig& c) override {
+    c.depthFormats = {};
+    autoDepthFormat_ = D3DFMT_UNKNOWN;  // the only one a device without depth formats takes
+  }
+};
+
+TEST_F(DepthlessDevice, MakesNoDepthBufferForAnUnknownFormat) {
+  IDirect3DSurface9* depth = nullptr;
+  EXPECT_EQ(device_->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
+  DWORD z = 1;
+  device_->GetRenderState(D3DRS_ZENABLE, &z);
+  EXPECT_EQ(z, DWORD(D3DZB_FALSE));
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 0.f, 0), D3D_OK);
+  EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.f, 0), D3DERR_INVALIDCALL);
+  EXPECT_EQ(BackPixel(5, 5), 0xFF336699u);
+}
+
 TEST_F(Resources, InjectedFailuresAnswerAsDirect3DWould) {
   plat::gfx::InjectFailure(plat::gfx::GfxCall::CreateTexture, D3DERR_OUTOFVIDEOMEMORY, 2);
   IDirect3DTexture9* tex = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/edition.h"
+#include "engine/render/format_names.h"
 #include "engine/render/graph.h"
 #include "engine/render/vertices.h"
 #include "platform/base/clock.h"
@@ -62,13 +63,29 @@ struct DepthCase {
 
 class GraphDepth : public GraphTest, public ::testing::WithParamInterface<DepthCase> {};
 
+// Every device opens, one without any of the three formats with a depth
+// buffer of unknown format; without D24S8 there are no shadows and no level
+// above LOW.
 TEST_P(GraphDepth, TheFirstMatchingDepthFormatDecidesShadows) {
   config_.depthFormats = GetParam().depthFormats;
-  GRAPH& g = Make();
-  // The device may refuse a depth buffer of no format; the choice is made before.
-  g.Init(window_);
+  GRAPH& g = Open();
   EXPECT_TRUE(log_.Contains(std::string("desktop X8R8G8B8 zbuffer ") + GetParam().chosen + "\r\n")) << log_.Text();
+  EXPECT_STREQ(FormatName(g.GetPresentParameters().AutoDepthStencilFormat).c_str(), GetParam().chosen);
   EXPECT_EQ(g.IsShadowsOn(), GetParam().shadows);
+  g.SetGraphDetail(9);
+  EXPECT_EQ(g.GetGraphDetail(), GetParam().shadows ? 9u : 3u);
+  g.SetViewPort(VECTOR2(0, 0), VECTOR2(640, 480));
+  ASSERT_EQ(g.PreTact(), GRAPH::PRETACT_OK);
+  g.Clear(COLOR(0xFF204060));
+  g.FillRect(VECTOR2(0, 0), VECTOR2(8, 8), COLOR(0xFFFFFFFF));
+  g.PostTact(1);
+  EXPECT_FALSE(log_.Contains("clear screen")) << log_.Text();
+  EXPECT_FALSE(log_.Contains("DrawPrimitiveUP")) << log_.Text();
+  int width = 0;
+  std::vector<uint32_t> pixels = BackPixels(&width);
+  ASSERT_GT(width, 20);
+  EXPECT_EQ(pixels[size_t(width) * 4 + 4] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(pixels[size_t(width) * 4 + 20] & 0xFFFFFFu, 0x204060u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GraphDepth,
@@ -257,6 +274,40 @@ TEST_F(GraphTest, FrameTargetsFollowTheLevelAndShadows) {
   EXPECT_FALSE(g.IsLightsOn());
 }
 
+TEST_F(GraphTest, RenderTargetsChangeOnlyWhenAnotherIsSet) {
+  GRAPH& g = Open();
+  IDirect3DDevice9* d = g.GetDevice();
+  IDirect3DSurface9* back = g.GetBackBuffer();
+  ASSERT_EQ(g.GetCurrentTarget(), back);
+  TEXTURE cell(256, 256, D3DFMT_R5G6B5, TEXTURE::KIND_RENDER_TARGET);
+  ASSERT_TRUE(cell.IsCreated());
+  IDirect3DSurface9* surface = cell.GetSurface();
+  ASSERT_NE(surface, nullptr);
+
+  // A failed switch leaves everything as it was.
+  plat::gfx::InjectFailure(plat::gfx::GfxCall::SetRenderTarget, D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(256, 256)), D3DERR_INVALIDCALL);
+  EXPECT_EQ(g.GetCurrentTarget(), back);
+
+  ASSERT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(256, 256)), D3D_OK);
+  EXPECT_EQ(g.GetCurrentTarget(), surface);
+  EXPECT_EQ(g.GetViewportMax(), VECTOR2(256, 256));
+  IDirect3DSurface9* bound = nullptr;
+  ASSERT_EQ(d->GetRenderTarget(0, &bound), D3D_OK);
+  EXPECT_EQ(bound, surface);
+  bound->Release();
+  ASSERT_EQ(d->GetDepthStencilSurface(&bound), D3D_OK);
+  EXPECT_EQ(bound, g.GetDepthSurface());
+  bound->Release();
+  // The current target again: no device call (an injected failure stays pending).
+  plat::gfx::InjectFailure(plat::gfx::GfxCall::SetRenderTarget, D3DERR_INVALIDCALL, 1);
+  EXPECT_EQ(g.SetRenderTargetWithDepth(surface, VECTOR2(0, 0), VECTOR2(128, 128)), 0);
+  EXPECT_EQ(g.GetViewportMax(), VECTOR2(256, 256));
+  plat::gfx::ClearInjectedFailures();
+  ASSERT_EQ(g.SetRenderTarget(back, VECTOR2(0, 0), VECTOR2(640, 480), nullptr), D3D_OK);
+  EXPECT_EQ(g.GetCurrentTarget(), back);
+}
+
 TEST_F(GraphTest, TheLightSpotFallsOffFromItsCentre) {
   GRAPH& g = Open();
   g.SetGraphDetail(5);
@@ -392,10 +443,22 @@ TEST_F(GraphTest, AFullScreenResetTakesSixteenBitsBelowMedium) {
   params_.fullScreen = 1;
   GRAPH& g = Open();
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"));
+  auto screenCopyFormat = [&g] {
+    D3DSURFACE_DESC desc{};
+    if (g.GetScreenCopy()) g.GetScreenCopy()->GetDesc(&desc);
+    return desc.Format;
+  };
   g.SetGraphDetail(3);
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 R5G6B5 desktop R5G6B5 zbuffer D16\r\n")) << log_.Text();
+  // The objects made after the reset take the sixteen-bit back buffer's format.
+  EXPECT_EQ(screenCopyFormat(), D3DFMT_R5G6B5);
+  EXPECT_EQ(g.GetFrameTarget()->GetFormat(), D3DFMT_R5G6B5);
+  EXPECT_EQ(g.GetDepthFormat(), D3DFMT_D16);
   g.SetGraphDetail(5);
   EXPECT_EQ(log_.Count("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D24S8\r\n"), 2);
+  EXPECT_EQ(screenCopyFormat(), D3DFMT_A8R8G8B8);
+  EXPECT_EQ(g.GetDepthFormat(), D3DFMT_D24S8);
+  EXPECT_FALSE(log_.Contains("tempBuffer")) << log_.Text();
   g.SetShadows(0);  // without shadows the smaller depth buffer serves
   EXPECT_TRUE(log_.Contains("Selected display mode 640x480 A8R8G8B8 desktop X8R8G8B8 zbuffer D16\r\n"));
 }

@@ -1,12 +1,14 @@
-// The media graph on GStreamer: one playbin playing the file's sound (video
-// and subtitles switched off). GStreamer runs the pipeline on its own threads;
-// every call here only asks or tells it and returns at once, reading the end
-// of the file and errors from the bus without waiting.
+// The media graph on GStreamer: one playbin playing the file's sound and
+// decoding its video into a picture sink (subtitles switched off). GStreamer
+// runs the pipeline on its own threads; every call here only asks or tells it
+// and returns at once, reading the end of the file and errors from the bus
+// and the newest picture from the sink without waiting.
 #include <gst/gst.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/audio/filter_graph.h"
 #include "platform/base/codepage.h"
@@ -16,9 +18,58 @@ namespace plat {
 
 namespace {
 
-// playbin's flags: play the audio, with its own volume element.
+// playbin's flags: play the video and the audio, with its own volume element.
+constexpr guint kPlayFlagVideo = 0x1;
 constexpr guint kPlayFlagAudio = 0x2;
 constexpr guint kPlayFlagSoftVolume = 0x10;
+
+// Pictures come as 8-bit blue, green, red, alpha bytes: 0xAARRGGBB read as
+// a little-endian word, the layout of the picture the engine draws.
+constexpr const char* kPictureCaps = "video/x-raw,format=BGRA";
+constexpr int kMaxPictureSide = 8192;
+
+// The video window's picture: an application sink that keeps only the
+// newest frame, shows the first one as soon as the graph is built (preroll)
+// and does not hold back the end of the stream. It keeps to the clock, as
+// a video renderer does, unless GW_GST_VIDEOSYNC=0 (tests: frames as fast as
+// they are decoded). Null when the sink is not installed.
+GstElement* MakePictureSink() {
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  if (!sink) return nullptr;
+  GstCaps* caps = gst_caps_from_string(kPictureCaps);
+  const char* sync = std::getenv("GW_GST_VIDEOSYNC");
+  g_object_set(sink, "caps", caps, "max-buffers", 1u, "drop", TRUE, "wait-on-eos", FALSE, "sync",
+               (sync && std::strcmp(sync, "0") == 0) ? FALSE : TRUE, nullptr);
+  gst_caps_unref(caps);
+  return sink;
+}
+
+// Copies a BGRA sample into the frame; false for a sample that is not one.
+bool CopyPicture(GstSample* sample, VideoFrame& frame) {
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (!caps || !buffer || gst_caps_get_size(caps) == 0) return false;
+  const GstStructure* st = gst_caps_get_structure(caps, 0);
+  int width = 0, height = 0;
+  if (!gst_structure_get_int(st, "width", &width) || !gst_structure_get_int(st, "height", &height)) return false;
+  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  const size_t rowBytes = size_t(width) * 4;
+  const bool whole = map.size >= rowBytes * size_t(height);
+  if (whole) {
+    frame.width = width;
+    frame.height = height;
+    frame.argb.resize(size_t(width) * size_t(height));
+    const guint8* p = map.data;
+    for (uint32_t& pixel : frame.argb) {
+      pixel = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[0]);
+      p += 4;
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  return whole;
+}
 
 bool StartGstreamer() {
   static const bool ok = [] {
@@ -36,7 +87,13 @@ bool StartGstreamer() {
 class GstGraph final : public FilterGraph {
  public:
   explicit GstGraph(GstElement* playbin) : pipe_(playbin) {
-    g_object_set(pipe_, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    // The pipeline owns the sink; this keeps a reference to read its pictures.
+    picture_ = MakePictureSink();
+    if (picture_) {
+      gst_object_ref_sink(picture_);
+      g_object_set(pipe_, "video-sink", picture_, nullptr);
+    }
+    g_object_set(pipe_, "flags", (picture_ ? kPlayFlagVideo : 0u) | kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
     // A different sink for tests and machines without sound (GW_GST_AUDIOSINK=fakesink).
     if (const char* sinkName = std::getenv("GW_GST_AUDIOSINK")) {
       if (GstElement* sink = gst_element_factory_make(sinkName, nullptr)) {
@@ -51,6 +108,7 @@ class GstGraph final : public FilterGraph {
 
   ~GstGraph() override {
     gst_element_set_state(pipe_, GST_STATE_NULL);
+    if (picture_) gst_object_unref(picture_);
     gst_object_unref(bus_);
     gst_object_unref(pipe_);
   }
@@ -134,6 +192,24 @@ class GstGraph final : public FilterGraph {
     return S_OK;
   }
 
+  // The sink queues only its newest frame, and each frame is taken once. The
+  // first frame waits apart (the preroll) until the graph runs; taking from
+  // the queue lets it go, so it is asked for first.
+  bool TakeVideoFrame(VideoFrame& frame) override {
+    if (!picture_ || !rendered_) return false;
+    GstSample* first = Pull("try-pull-preroll");
+    GstSample* sample = Pull("try-pull-sample");
+    if (!sample) {
+      sample = first;
+    } else if (first) {
+      gst_sample_unref(first);
+    }
+    if (!sample) return false;
+    const bool copied = CopyPicture(sample, frame);
+    gst_sample_unref(sample);
+    return copied;
+  }
+
   HRESULT get_Volume(LONG* volume) override {
     if (!volume) return E_POINTER;
     if (!rendered_ || !HasAudio()) return E_NOTIMPL;
@@ -157,6 +233,13 @@ class GstGraph final : public FilterGraph {
     const GstStateChangeReturn r = gst_element_set_state(pipe_, state);
     if (r == GST_STATE_CHANGE_FAILURE) return E_FAIL;
     return r == GST_STATE_CHANGE_ASYNC ? S_FALSE : S_OK;
+  }
+
+  // A sample the picture sink has ready, without waiting; null when none.
+  GstSample* Pull(const char* action) {
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(picture_, action, guint64(0), &sample);
+    return sample;
   }
 
   // Whether the file has a sound stream; a file still being recognised counts as having one.
@@ -184,6 +267,7 @@ class GstGraph final : public FilterGraph {
   }
 
   GstElement* pipe_;
+  GstElement* picture_ = nullptr;  // the video sink
   GstBus* bus_;
   bool rendered_ = false;
   bool eos_ = false;

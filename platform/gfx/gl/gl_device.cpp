@@ -276,9 +276,12 @@ HRESULT GlDevice::CreateSwapChain(D3DPRESENT_PARAMETERS* p) {
     backBuffer_ = nullptr;
     return D3DERR_OUTOFVIDEOMEMORY;
   }
-  if (p->EnableAutoDepthStencil) {
-    autoDepth_ = new GlSurface(this, GlSurface::Role::DepthStencil, p->BackBufferWidth, p->BackBufferHeight,
-                               p->AutoDepthStencilFormat, D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, false, nullptr);
+  // The parameters keep the format as asked; the buffer has the one given.
+  D3DFORMAT depth = D3DFMT_UNKNOWN;
+  AutoDepthFormat(config(), *p, depth);
+  if (depth != D3DFMT_UNKNOWN) {
+    autoDepth_ = new GlSurface(this, GlSurface::Role::DepthStencil, p->BackBufferWidth, p->BackBufferHeight, depth,
+                               D3DPOOL_DEFAULT, D3DUSAGE_DEPTHSTENCIL, false, nullptr);
     autoDepth_->GiveToDevice();
     if (!autoDepth_->Create()) {
       autoDepth_->Drop();
@@ -310,7 +313,7 @@ void GlDevice::ResetTargets() {
 void GlDevice::SetDefaultStates() {
   DWORD* rs = renderStates_.data();
   std::fill(renderStates_.begin(), renderStates_.end(), 0);
-  rs[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  rs[D3DRS_ZENABLE] = autoDepth_ ? D3DZB_TRUE : D3DZB_FALSE;
   rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
   rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
   rs[D3DRS_ZWRITEENABLE] = TRUE;
@@ -467,10 +470,8 @@ HRESULT GlDevice::Reset(D3DPRESENT_PARAMETERS* params) {
     // the program has released) goes with the reset.
     if (s->refs() > 0) return D3DERR_INVALIDCALL;
   }
-  if (params->EnableAutoDepthStencil &&
-      std::find(config().depthFormats.begin(), config().depthFormats.end(), params->AutoDepthStencilFormat) ==
-          config().depthFormats.end())
-    return D3DERR_INVALIDCALL;
+  D3DFORMAT depth = D3DFMT_UNKNOWN;
+  if (!AutoDepthFormat(config(), *params, depth)) return D3DERR_INVALIDCALL;
   MakeCurrent();
   DropTargets();
   ReleaseSwapChain();

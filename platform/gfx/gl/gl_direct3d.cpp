@@ -125,8 +125,8 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWOR
   if (vp != 1) return D3DERR_INVALIDCALL;
   if (params->BackBufferFormat != D3DFMT_UNKNOWN && !Contains(config_.renderTargetFormats, params->BackBufferFormat))
     return D3DERR_NOTAVAILABLE;
-  if (params->EnableAutoDepthStencil && !Contains(config_.depthFormats, params->AutoDepthStencilFormat))
-    return D3DERR_NOTAVAILABLE;
+  D3DFORMAT depth = D3DFMT_UNKNOWN;
+  if (!AutoDepthFormat(config_, *params, depth)) return D3DERR_NOTAVAILABLE;
 
   HWND window = params->hDeviceWindow ? params->hDeviceWindow : focus;
   std::unique_ptr<GlContext> context;
