@@ -53,6 +53,14 @@ std::string TempDir::Read(std::string_view name) const {
 
 bool TempDir::Exists(std::string_view name) const { return fs::exists(fs::path(path_) / std::string(name)); }
 
+WorkingFolder::WorkingFolder(const std::string& path) : oldCwd_(plat::CurrentDir()) {
+  if (chdir(path.c_str()) != 0) std::abort();
+}
+
+WorkingFolder::~WorkingFolder() {
+  if (chdir(oldCwd_.c_str()) != 0) std::abort();
+}
+
 ManualClock::ManualClock(unsigned startMs) { plat::UseManualClock(startMs); }
 ManualClock::~ManualClock() { plat::UseRealClock(); }
 void ManualClock::Advance(unsigned ms) { plat::AdvanceClock(ms); }

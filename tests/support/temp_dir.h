@@ -32,6 +32,19 @@ class TempDir {
   std::string oldCwd_;
 };
 
+// Makes an existing folder the working directory (the data tree that data
+// files are read from) while it lives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& path);
+  ~WorkingFolder();
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::string oldCwd_;
+};
+
 // Switches the platform clock to manual time for the lifetime of the object.
 class ManualClock {
  public:
