@@ -45,7 +45,8 @@ void CRC32::AddFile(const STRING& name) {
 }
 
 bool CRC32::CheckList(const STRING& listName) {
-  FILE* list = FOpen(listName, "rt");
+  // The list is a file of the data tree, read as its files are.
+  FILE* list = listName.IsEmpty() ? nullptr : plat::OpenDataFile(listName.c_str());
   if (!list) return true;
   char buffer[256];
   while (std::fgets(buffer, sizeof buffer, list)) {

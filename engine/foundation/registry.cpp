@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
@@ -45,11 +46,13 @@ void PutWord(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
 }
 
-bool ReadWord(FILE* f, uint32_t& v) {
-  unsigned char b[4];
-  if (std::fread(b, 1, 4, f) != 4) return false;
+// Takes the next 32-bit little-endian number of a dump read into memory.
+bool ReadWord(std::string_view& in, uint32_t& v) {
+  if (in.size() < 4) return false;
+  const auto* b = reinterpret_cast<const unsigned char*>(in.data());
   v = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
       static_cast<uint32_t>(b[3]) << 24;
+  in.remove_prefix(4);
   return true;
 }
 
@@ -228,36 +231,39 @@ bool REGISTRY::SaveToFile(const STRING& subKeyName, const STRING& fileName) {
 }
 
 void REGISTRY::RestoreFromFile(const STRING& subKeyName, const STRING& fileName) {
-  FILE* f = FOpen(fileName, "rb");
-  if (!f) return;
+  // The dump lies in the data tree (a profile's folder): only a regular file
+  // there is read, never a device, a FIFO or a file a link leads outside to.
+  std::string bytes;
+  if (fileName.IsEmpty() || !plat::ReadDataFile(fileName.c_str(), bytes)) return;
   HKEY key = nullptr;
   LONG r = OpenKey(path_ + "\\" + subKeyName, &key, true);
   if (r != ERROR_SUCCESS) {
     Error(ERR_CREATE, subKeyName + " key for RestoreFromFile", r);
-    std::fclose(f);
     return;
   }
   static char name[kDumpNameRoom];
-  static BYTE data[kDumpDataRoom];
+  std::string_view in(bytes);
   for (;;) {
     uint32_t type = 0, nameLength = 0, dataLength = 0;
-    if (!ReadWord(f, type) || !ReadWord(f, nameLength)) break;
+    if (!ReadWord(in, type) || !ReadWord(in, nameLength)) break;
     // Lengths that do not fit the record buffers mark a damaged file.
     if (nameLength >= kDumpNameRoom) {
       Error(ERR_LOAD, "name length in RestoreFromFile", static_cast<int>(nameLength));
       break;
     }
-    if (std::fread(name, 1, nameLength, f) != nameLength) break;
+    if (in.size() < nameLength) break;
+    std::memcpy(name, in.data(), nameLength);
     name[nameLength] = 0;
-    if (!ReadWord(f, dataLength)) break;
+    in.remove_prefix(nameLength);
+    if (!ReadWord(in, dataLength)) break;
     if (dataLength > kDumpDataRoom) {
       Error(ERR_LOAD, "data length in RestoreFromFile", static_cast<int>(dataLength));
       break;
     }
-    if (std::fread(data, 1, dataLength, f) != dataLength) break;
-    r = plat::RegSetValue(key, name, type, data, dataLength);
+    if (in.size() < dataLength) break;
+    r = plat::RegSetValue(key, name, type, in.data(), dataLength);
+    in.remove_prefix(dataLength);
     if (r != ERROR_SUCCESS) Error(ERR_SET, "data for RestoreFromFile", r);
   }
   plat::RegCloseKey(key);
-  std::fclose(f);
 }

@@ -66,17 +66,13 @@ void RESOURCE::ResetFields() {
   lengthDirty_ = false;
 }
 
+// Resource files are files of the data tree ("objects.res", sounds, the
+// files data and scripts name): what is opened, after every link, must be a
+// regular file inside the tree, so that neither a link leading outside nor a
+// device or a FIFO is ever read.
 int RESOURCE::OpenRead(const STRING& name, uint32_t type) {
   Close();
-  return AttachOpened(FOpen(name, "rb"), name, type);
-}
-
-int RESOURCE::OpenDataRead(const STRING& name, uint32_t type) {
-  Close();
-  return AttachOpened(name.IsEmpty() ? nullptr : plat::OpenDataFile(name.c_str()), name, type);
-}
-
-int RESOURCE::AttachOpened(FILE* f, const STRING& name, uint32_t type) {
+  FILE* f = name.IsEmpty() ? nullptr : plat::OpenDataFile(name.c_str());
   if (!f) {
     Error(ERR_OPEN, name);
     return 1;

@@ -79,10 +79,10 @@ class RESOURCE : public STREAM {
   RESOURCE& operator=(const RESOURCE&) = delete;
 
   // Opening and closing: 0 on success, else 1 (cannot open) or Attach's codes.
+  // OpenRead reads a file of the data tree: a link that leads outside the
+  // tree, or a file that is not a regular one, is refused with a logged line.
+  // A file the user names anywhere is opened by the caller and attached.
   int OpenRead(const STRING& name, uint32_t type);
-  // OpenRead for a file named by data or a script: a link that leads outside
-  // the data tree, or a file that is not a regular one, is refused.
-  int OpenDataRead(const STRING& name, uint32_t type);
   // Opens for reading and writing; a file that cannot be opened so is created.
   int OpenUpdate(const STRING& name, uint32_t type);
   // Creates (or empties) the file and writes the header of an empty file.
@@ -158,7 +158,6 @@ class RESOURCE : public STREAM {
   void Error(unsigned kind, const char* text, int number = 0);
 
  private:
-  int AttachOpened(FILE* file, const STRING& name, uint32_t type);  // OpenRead's end: reports a null file
   bool ReadWord(int32_t& value);
   bool WriteWord(int32_t value);
   bool RawWrite(const void* data, size_t length);

@@ -1,6 +1,7 @@
 #include "engine/foundation/text_string.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -411,25 +412,26 @@ void STRING::LoadScrambled(STREAM& stream) {
   for (char* p = text_; *p; ++p) *p = static_cast<char>(*p ^ kScrambleMask);
 }
 
+// The file is one of the data tree (a text a map or a script names): only a
+// regular file there is read, with its size from the open file, never a
+// device, a FIFO or a file a link leads outside to.
 int STRING::LoadFile(const char* name) {
-  FSTREAM file(STRING(name), STRING("rb"));
-  if (!file.IsOpen()) {
+  std::string bytes;
+  if (!name || !*name || !plat::ReadDataFile(name, bytes) || bytes.size() > size_t{INT_MAX} - 32) {
     Release();
     return 0;
   }
-  int length = file.Length();
-  if (length < 0) length = 0;
+  const int length = static_cast<int>(bytes.size());
   char* p = new (std::nothrow) char[static_cast<size_t>(SizeClass(length)) + 16];
   if (!p) {
     Release();
     return 0;
   }
-  int missing = file.Read(p, length);
-  int got = length - missing;
-  p[got] = 0;
+  std::memcpy(p, bytes.data(), bytes.size());
+  p[length] = 0;
   Release();
   text_ = p;
-  return got;
+  return length;
 }
 
 // Written to a temporary file that replaces the old one only when complete,

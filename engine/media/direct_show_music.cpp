@@ -25,16 +25,18 @@ DIRECT_SHOW_MUSIC::DIRECT_SHOW_MUSIC(const STRING& name) : MUSIC(name) {
     return;
   }
   // The piece is named by data or a script: it must be a regular file that
-  // lies in the data tree, after every link.
-  FILE* check = plat::OpenDataFile(name.c_str());
-  if (check) std::fclose(check);
-  if (!check) {
+  // lies in the data tree, after every link. The graph plays the file opened
+  // here and checked, never the name opened anew, which could lead elsewhere
+  // by then.
+  FILE* file = plat::OpenDataFile(name.c_str());
+  if (!file) {
     Error(ERR_OPEN, name, 0);
     return;
   }
   char16_t wide[1024];
   name.ToWide(wide, 1024);
-  hr = graph_->RenderFile(std::u16string(wide));
+  hr = graph_->RenderOpenedFile(std::u16string(wide), fileno(file));
+  std::fclose(file);
   if (FAILED(hr)) Error(ERR_INVALID, "RenderFile", hr);
 }
 

@@ -234,7 +234,7 @@ plat::SoundBuffer* SOUND::CreateOggBuffer(const STRING& name, DWORD size, plat::
 
 plat::SoundBuffer* SOUND::CreateWavBuffer(const STRING& name, RESOURCE& file) {
   if (!device || IsNullSfxName(name)) return nullptr;
-  if (file.OpenDataRead(name, FourCC("WAVE")) != 0) return nullptr;
+  if (file.OpenRead(name, FourCC("WAVE")) != 0) return nullptr;
   if (file.FindFirst(FourCC("fmt ")) != 0) {
     if (ErrorLog) ErrorLog->Log("!!!ERROR!!!SFX:'%s' 'fmt ' not found", name.c_str());
     return nullptr;

@@ -103,10 +103,13 @@ std::vector<std::string> qIniParser::SplitLines(std::string_view _Text) {
   return lines;
 }
 
+// The files read are those of the data tree (the framework's and the quests'
+// files, saved objects): only a regular file inside the tree is read, never a
+// device, a FIFO or a file that a link leads outside to.
 bool qIniParser::LoadFile(const char* _sPath) {
   if (!_sPath || !_sPath[0]) return false;
   std::string bytes;
-  if (!plat::ReadWholeFile(_sPath, bytes)) return false;
+  if (!plat::ReadDataFile(_sPath, bytes)) return false;
   ReadText(_sPath, bytes, false);
   return true;
 }
@@ -118,7 +121,7 @@ bool qIniParser::LoadObjectFile(qRPGBaseObject* _pObj, const char* _sPath) {
   if (!_sPath || !_sPath[0]) return false;
   std::string bytes;
   // A file that cannot be read leaves the parser as it was.
-  if (!plat::ReadWholeFile(_sPath, bytes)) return false;
+  if (!plat::ReadDataFile(_sPath, bytes)) return false;
   LoadObjectText(_pObj, _sPath, bytes);
   return true;
 }

@@ -36,7 +36,8 @@ class qIniParserIface : public qObject {
   virtual void SetMainFramework(qRPGFrameWorkIface* _pFW) = 0;
   // Where objects are found and made, and lists, texts and versions go.
   virtual void SetTargetFramework(qRPGFrameWorkIface* _pFW) = 0;
-  // True when the file could be read.
+  // True when the file could be read: a regular file of the data tree (the
+  // working folder or the program's), after every link.
   virtual bool LoadFile(const char* _sPath) = 0;
   virtual bool LoadObjectFile(qRPGBaseObject* _pObj, const char* _sPath) = 0;
   // Appends _sSrc to _Dest with its bracketed keys replaced by the object's

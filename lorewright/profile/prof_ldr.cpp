@@ -25,10 +25,11 @@ const char* LevelValueName(bool _bSurvive, bool _bMax) {
 STRING NameFile(int _iProfileNum) { return qProfLdr::GetProfileFolder(_iProfileNum) + "\\_profilename.txt"; }
 
 // The first line of a text file, without its line end; empty when there is
-// no file.
+// no file. The profiles lie in the data tree: only a regular file there is
+// read, never a device, a FIFO or a file a link leads outside to.
 STRING ReadFirstLine(const STRING& _sPath) {
   std::string bytes;
-  if (!FileExists(_sPath) || !plat::ReadWholeFile(_sPath.c_str(), bytes)) return STRING();
+  if (!plat::ReadDataFile(_sPath.c_str(), bytes)) return STRING();
   size_t end = bytes.find('\n');
   std::string line = bytes.substr(0, end);
   if (!line.empty() && line.back() == '\r') line.pop_back();

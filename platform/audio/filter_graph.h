@@ -65,6 +65,13 @@ class FilterGraph {
 
   // Builds the graph for a file; the name is UTF-16 as the program passes it.
   virtual HRESULT RenderFile(const std::u16string& file) = 0;
+  // Builds the graph for a file the caller has opened (and checked) itself,
+  // given by its descriptor: the graph plays what that open file holds and
+  // never opens the name again, so the file cannot be swapped for another
+  // between the check and the play. The graph keeps a duplicate of the
+  // descriptor while it needs it; the caller still owns fd. The name is the
+  // one the program knows the piece by.
+  virtual HRESULT RenderOpenedFile(const std::u16string& file, int fd) = 0;
 
   // Media control.
   virtual HRESULT Run() = 0;

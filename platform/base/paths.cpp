@@ -272,8 +272,37 @@ bool IsSaveTempName(const char* name) {
   return name[0] == '.' && n > mark + 7 && std::strncmp(name + n - 6 - mark, kSaveMark, mark) == 0;
 }
 
+// Whether any process holds the file open: a save still writing it, perhaps
+// of a program that started before this one. Only our own processes can be
+// looked into, and only our own files are ever removed.
+bool IsOpenAnywhere(const struct stat& file) {
+  DIR* procs = opendir("/proc");
+  if (!procs) return true;  // cannot tell: keep the file
+  bool open = false;
+  while (!open) {
+    dirent* p = readdir(procs);
+    if (!p) break;
+    if (p->d_name[0] < '0' || p->d_name[0] > '9') continue;
+    const std::string fdDir = std::string("/proc/") + p->d_name + "/fd";
+    DIR* fds = opendir(fdDir.c_str());
+    if (!fds) continue;
+    while (dirent* f = readdir(fds)) {
+      struct stat st;
+      if (f->d_name[0] == '.' || stat((fdDir + "/" + f->d_name).c_str(), &st) != 0) continue;
+      if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
+        open = true;
+        break;
+      }
+    }
+    closedir(fds);
+  }
+  closedir(procs);
+  return open;
+}
+
 // Removes the temporary files that saves killed in the middle left in a folder:
-// our own, older than this process, and of the pattern above.
+// our own, of the pattern above, older than this process and open in no
+// process (a save that is still writing keeps its file).
 void RemoveStaleSaveTemps(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
@@ -282,7 +311,7 @@ void RemoveStaleSaveTemps(const std::string& dir) {
     std::string path = dir + "/" + e->d_name;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_mtime < kProcessStart &&
-        unlink(path.c_str()) == 0)
+        !IsOpenAnywhere(st) && unlink(path.c_str()) == 0)
       win::Log("%s: removed the temporary file of an unfinished save", path.c_str());
   }
   closedir(d);

@@ -51,7 +51,8 @@ std::string CreateTempFile(std::string_view dir, std::string_view prefix);
 // Creates the temporary file a save of target writes before it renames it over
 // the target: ".<name>.gwsave-XXXXXX" beside it. Temporary files of that
 // pattern that a save killed in the middle left there (older than this
-// process) are removed first, with a logged line. Empty on failure.
+// process and open in no process) are removed first, with a logged line.
+// Empty on failure.
 std::string CreateSaveTempFile(std::string_view target);
 
 // Gives a temporary file (made with the owner's rights only) the permissions

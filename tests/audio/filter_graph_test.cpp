@@ -1,7 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/audio/dsound.h"
@@ -138,6 +139,22 @@ TEST_F(GstGraph, RendersAWaveFileAndKnowsItsLength) {
   EXPECT_EQ(graph->get_Volume(&v), S_OK);
   EXPECT_EQ(v, -2000);
   EXPECT_EQ(graph->put_Volume(1), E_INVALIDARG);
+}
+
+// A file opened and checked by the caller is played from that open file: the
+// name, meanwhile given to a file nothing can play, is not opened again.
+TEST_F(GstGraph, PlaysTheOpenedFileWhateverItsNameNowHolds) {
+  dir.Write("loop.wav", gwtest::MakeWave(1, 8000, gwtest::Tone(1, 8000, 4000, 440, 8000)));
+  const int fd = open("loop.wav", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  dir.Write("junk.wav", std::string(3000, 'z'));
+  ASSERT_EQ(std::rename("junk.wav", "loop.wav"), 0);  // a new file under the name
+  ASSERT_EQ(graph->RenderOpenedFile(u"loop.wav", fd), S_OK);
+  close(fd);
+  LONGLONG stop = 0;
+  graph->GetStopPosition(&stop);
+  EXPECT_NEAR(static_cast<double>(stop), 5000000.0, 10000.0);
+  EXPECT_EQ(graph->RenderOpenedFile(u"loop.wav", -1), VFW_E_NOT_FOUND);
 }
 
 TEST_F(GstGraph, RefusesWhatItCannotPlay) {

@@ -115,6 +115,15 @@ TEST_F(CheckList, LinksThatLeadOutsideTheTreeAreNotRead) {
   EXPECT_NE(dir.Read(LogFileName.c_str()).find("FFileMapping(maps\\secret.map):Can't CreateFile"), std::string::npos);
 }
 
+// The list itself is a file of the data tree: one that a link takes outside,
+// a device or a FIFO counts as no list at all.
+TEST_F(CheckList, TheListIsReadOnlyFromARegularFileOfTheTree) {
+  gwtest::ExpectRefusesFilesOutsideTheTree(".lst", "a.txt\n1\n", [](const std::string& name) {
+    CRC32 c;
+    return !c.CheckList(name.c_str()) || c.GetValue() != 0;
+  });
+}
+
 TEST_F(CheckList, AddFileMapsTheWholeFile) {
   CRC32 c;
   c.AddFile("A.TXT");

@@ -198,6 +198,21 @@ TEST_F(Registry, ADumpThatCannotBeWrittenIsReported) {
   EXPECT_TRUE(log_.Contains("no folder\\dump")) << log_.Text();
 }
 
+// The dump lies in the data tree (a profile's folder): a link leading
+// outside, a link to a device and a FIFO restore nothing, without waiting.
+TEST_F(Registry, RestoreReadsOnlyRegularFilesOfTheTree) {
+  const std::string dump = std::string("\x04\0\0\0\x01\0\0\0a\x04\0\0\0\x07\0\0\0", 17);
+  int n = 0;
+  gwtest::ExpectRefusesFilesOutsideTheTree("_options.dat", dump, [&](const std::string& name) {
+    const std::string sub = "Case" + std::to_string(n++);
+    reg_.RestoreFromFile(sub.c_str(), name.c_str());
+    return REGISTRY(std::string(kPath).append("\\").append(sub).c_str()).GetInt("a", 0) == 7;
+  });
+  dir_.Write("Saves/options.dat", dump);
+  reg_.RestoreFromFile("Inside", "saves\\options.dat");
+  EXPECT_EQ(REGISTRY(std::string(kPath).append("\\Inside").c_str()).GetInt("a", 0), 7);
+}
+
 TEST_F(Registry, RestoreRejectsLengthsThatDoNotFit) {
   auto word = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
   const std::string good = word(4) + word(1) + "a" + word(4) + word(7);

@@ -187,6 +187,17 @@ TEST_F(Resource, AppendingToALastChunkOfTheOlderLayoutOpensANewChunk) {
   EXPECT_EQ(dir_.Read("old.map"), expected);
 }
 
+// Resource files are files of the data tree: a link leading outside it, a
+// link to a device and a FIFO are not opened, and nothing waits for them.
+TEST_F(Resource, OpenReadOpensOnlyRegularFilesOfTheTree) {
+  const std::string good = Bytes().Text("RES ").Word(4).Text("DATA").str();
+  gwtest::ExpectRefusesFilesOutsideTheTree(".res", good, [](const std::string& name) {
+    RESOURCE res;
+    return res.OpenRead(name.c_str(), RES_ANY) == 0 || res.IsOpen();
+  });
+  EXPECT_TRUE(log_.Contains("Couldn't open 'fifo.res'")) << log_.Text();
+}
+
 TEST_F(Resource, OpeningChecksSignatureTypeAndSize) {
   dir_.Write("tiny", "RE");
   dir_.Write("short", "RES \x04");

@@ -342,6 +342,16 @@ TEST_F(StringFiles, FreeReadLineKeepsTheLineEnd) {
   std::fclose(f);
 }
 
+// A text file is one of the data tree: a link leading outside it, a link to
+// a device and a FIFO give an empty text, without waiting.
+TEST_F(StringFiles, LoadFileReadsOnlyRegularFilesOfTheTree) {
+  gwtest::ExpectRefusesFilesOutsideTheTree(".txt", "outside", [](const std::string& name) {
+    STRING s("old");
+    const int length = s.LoadFile(name.c_str());
+    return length != 0 || !s.IsEmpty();
+  });
+}
+
 TEST_F(StringFiles, LoadFileAndSaveFile) {
   dir.Write("Data.bin", std::string("abc\0def", 7));
   STRING s("old");

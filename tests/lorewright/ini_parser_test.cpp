@@ -18,7 +18,6 @@ namespace {
 using namespace lw;
 using lwtest::TestObject;
 
-std::string ParserFixture(const std::string& name) { return gwtest::DataDir() + "/lorewright/" + name; }
 
 class IniParser : public lwtest::LwTest {
  protected:
@@ -33,15 +32,11 @@ class IniParser : public lwtest::LwTest {
     fw->Destroy();
     LwTest::TearDown();
   }
-  bool Load(const std::string& name) { return parser.LoadFile(ParserFixture(name).c_str()); }
-  // The dump and the log, with the fixture folder left out of file names.
-  std::string Result() { return StripDir(lwtest::DumpFrameWork(fw) + "log:\n" + LogDump()); }
-  static std::string StripDir(std::string text) {
-    std::string dir = ParserFixture("");
-    for (size_t p; (p = text.find(dir)) != std::string::npos;) text.replace(p, dir.size(), "");
-    return text;
-  }
+  bool Load(const std::string& name) { return parser.LoadFile(name.c_str()); }
+  std::string Result() { return lwtest::DumpFrameWork(fw) + "log:\n" + LogDump(); }
 
+  // The fixtures' folder is the data tree the parser reads from.
+  gwtest::WorkingFolder tree{gwtest::DataDir() + "/lorewright"};
   lwtest::TestTypes types;
   qRPGFrameWork* fw = new qRPGFrameWork();
   qIniParser parser;
@@ -70,22 +65,22 @@ TEST_F(IniParser, ObjectFilesSetOneObjectAndMayRenameIt) {
   ClearLog();
   qRPGBaseObject* hero = fw->FindObject("Hero", false);
   ASSERT_NE(hero, nullptr);
-  EXPECT_TRUE(parser.LoadObjectFile(hero, ParserFixture("object.sav").c_str()));
+  EXPECT_TRUE(parser.LoadObjectFile(hero, "object.sav"));
   EXPECT_EQ(hero->GetClone() & CT_LOADED, CT_LOADED);
   EXPECT_EQ(fw->FindObject("Renamed", false), hero);
   EXPECT_EQ(fw->FindObject("Hero", false), nullptr);
   EXPECT_EQ(hero->GetParam(2), 12);
   EXPECT_EQ(hero->GetParam(3) * 10 + hero->GetParam(4), 12);
   EXPECT_EQ(hero->GetParam(0), 8);
-  std::string log = StripDir(LogDump());
+  std::string log = LogDump();
   EXPECT_EQ(log,
             "LT_INPTERR Command Bogus for object Renamed is unknown!!!\n"
             "LT_INPTERR String 5 in object.sav was not parsed!\n"
             "LT_INPTERR Command Weapon for object Renamed is unknown!!!\n"
             "LT_INPTERR String 8 in object.sav was not parsed!\n");
-  EXPECT_FALSE(parser.LoadObjectFile(hero, ParserFixture("missing.sav").c_str()));
+  EXPECT_FALSE(parser.LoadObjectFile(hero, "missing.sav"));
   EXPECT_FALSE(parser.LoadObjectFile(hero, nullptr));
-  EXPECT_FALSE(parser.LoadObjectFile(nullptr, ParserFixture("object.sav").c_str()));
+  EXPECT_FALSE(parser.LoadObjectFile(nullptr, "object.sav"));
   EXPECT_EQ(CountReports("_pObj"), 1);
   EXPECT_EQ(parser.GetReadMode(), INI_READ_HEADER);
 }
@@ -103,6 +98,20 @@ TEST_F(IniParser, FilesThatCannotBeReadGiveFalseWithoutALogLine) {
   dir.Write("Text/Skils.txt", "[ListOfHeroSkills]\nStrength\n");
   EXPECT_TRUE(parser.LoadFile("text\\skils.txt"));
   EXPECT_STREQ(fw->GetListEntry(48, 0), "Strength");
+}
+
+// Files are read from the data tree only: a link leading outside it, a link
+// to a device and a FIFO are refused, by both readers, without waiting.
+TEST_F(IniParser, OnlyRegularFilesOfTheTreeAreRead) {
+  gwtest::TempDir dir;
+  const std::string text = "[ListOfHeroSkills]\nStrength\n";
+  gwtest::ExpectRefusesFilesOutsideTheTree(".cfg", text, [&](const std::string& name) {
+    return parser.LoadFile(name.c_str()) || fw->GetListEntry(48, 0) != nullptr;
+  });
+  auto* object = static_cast<TestObject*>(fw->CreateObject(TYPE_OBJECT, true));
+  gwtest::ExpectRefusesFilesOutsideTheTree(".sav", "Level=12\n", [&](const std::string& name) {
+    return parser.LoadObjectFile(object, name.c_str()) || object->GetParam(2) == 12;
+  });
 }
 
 TEST_F(IniParser, ObjectsNeverContinueAcrossFiles) {

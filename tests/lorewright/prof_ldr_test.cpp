@@ -1,6 +1,9 @@
 // Player profiles in a temporary folder and a temporary registry store: the
 // save-file names, the names between files and registry, the options files,
 // the level counters, and deleting a profile into ".bak" files.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "lorewright/profile/prof_ldr.h"
 #include "platform/base/paths.h"
 #include "tests/lorewright/support/lw_test.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/temp_registry.h"
 
@@ -62,6 +66,22 @@ TEST_F(Profiles, SaveFileNamesMakeTheFolder) {
   EXPECT_EQ(Str(loader->GetSaveFileName(10, ST_NORMAL, 1)), "");
   EXPECT_EQ(CountReports("_iProfileNum >= 0 && _iProfileNum < MAX_PROF_NUM"), 1);
   EXPECT_TRUE(plat::DirectoryExists("Saves\\Profile3"));
+}
+
+// The name files lie in the data tree: one that a link takes outside, a link
+// to a device and a FIFO give no name, and loading does not wait for them.
+TEST_F(Profiles, NameFilesAreReadOnlyFromRegularFilesOfTheTree) {
+  Named(3, "Ann");
+  gwtest::OutsideLink link("Saves/Profile0/_profilename.txt", "Eve\r\n");
+  std::filesystem::create_directories("Saves/Profile1");
+  std::filesystem::create_directories("Saves/Profile2");
+  ASSERT_EQ(symlink("/dev/zero", "Saves/Profile1/_profilename.txt"), 0);
+  ASSERT_EQ(mkfifo("Saves/Profile2/_profilename.txt", 0600), 0);
+  ASSERT_TRUE(gwtest::EndsWithin(10, [&] { loader->Load(false); }));
+  ASSERT_TRUE(loader->Load(false));
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(loader->GetProfileName(i), "") << i;
+  EXPECT_STREQ(loader->GetProfileName(3), "Ann");
+  EXPECT_TRUE(link.Refused());
 }
 
 TEST_F(Profiles, TheFirstProfileMakesTheSavesFolder) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include "engine/media/direct_show_music.h"
 #include "engine/media/ogg_music.h"
@@ -124,6 +125,26 @@ TEST_F(MusicTest, MusicLinksThatLeadOutsideTheTreeAreRefused) {
   dir.Write("music/in.mp3", "scripted");
   EXPECT_EQ(sound->StartMusic("music\\in.mp3", 1), 0);
   EXPECT_NE(GraphOf("music\\in.mp3").graph, nullptr);
+}
+
+// The piece is opened once: the graph plays the file that was checked, even
+// when its name is made to lead outside the tree, or to another file, the
+// moment after the check.
+TEST_F(MusicTest, TheGraphPlaysTheCheckedFileNotTheNameOpenedAgain) {
+  gwtest::OutsideLink away("away.mp3", "outside bytes");
+  dir.Write("music/other.mp3", "other bytes");
+  struct Swap {
+    const char* name;  // of the piece, and what takes its place
+    const char* from;
+  } swaps[] = {{"music/link.mp3", "away.mp3"}, {"music/file.mp3", "music/other.mp3"}};
+  for (const Swap& swap : swaps) {
+    dir.Write(swap.name, "inside bytes");
+    plat::nullaudio::OnRender([&](const std::string&) { std::filesystem::rename(swap.from, swap.name); });
+    ASSERT_EQ(sound->StartMusic(swap.name, 1), 0) << swap.name;
+    plat::nullaudio::OnRender(nullptr);
+    EXPECT_EQ(dir.Read(swap.name), swap.from == std::string("away.mp3") ? "outside bytes" : "other bytes");
+    EXPECT_EQ(GraphOf(swap.name).head, "inside bytes") << swap.name;
+  }
 }
 
 TEST_F(MusicTest, StartingThePlayingPieceRestartsIt) {

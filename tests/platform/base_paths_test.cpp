@@ -126,6 +126,12 @@ std::vector<std::string> SaveTemps() {
   return names;
 }
 
+// Gives a file the time of an hour ago, before this process started.
+bool MadeBeforeThisProcess(const std::string& name) {
+  timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+  return utimensat(AT_FDCWD, name.c_str(), old, 0) == 0;
+}
+
 // A save killed in the middle leaves the old file whole; its temporary file,
 // once older than the process, goes when the folder is next saved into, and a
 // recent one (perhaps another program's save in progress) stays.
@@ -147,9 +153,7 @@ TEST(AtomicFileWriter, SaveKilledMidwayLeavesTheOldFileAndItsTempGoesAtTheNextSa
   EXPECT_EQ(dir.Read("a.txt"), "old contents");
   std::vector<std::string> left = SaveTemps();
   ASSERT_EQ(left.size(), 1u);
-  // Made before this process started.
-  timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, left[0].c_str(), old, 0), 0);
+  ASSERT_TRUE(MadeBeforeThisProcess(left[0]));
   dir.Write(".b.txt.gwsave-ABCDEF", "recent");
   std::vector<std::string> lines;
   plat::WinLogSink sink = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
@@ -159,6 +163,25 @@ TEST(AtomicFileWriter, SaveKilledMidwayLeavesTheOldFileAndItsTempGoesAtTheNextSa
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("removed the temporary file of an unfinished save"), std::string::npos) << lines[0];
   EXPECT_EQ(dir.Read("a.txt"), "old contents");
+}
+
+// A temporary file older than this process is not stale while a save still
+// holds it open (a long save of a program that started earlier): a save of
+// another file into the folder keeps it, and the first save still lands.
+TEST(AtomicFileWriter, TempOfASaveStillWritingSurvivesASaveBesideIt) {
+  gwtest::TempDir dir;
+  dir.Write("a.txt", "old contents");
+  plat::AtomicFileWriter slow("a.txt");
+  ASSERT_TRUE(slow.ok());
+  std::fputs("new contents", slow.file());
+  std::vector<std::string> temps = SaveTemps();
+  ASSERT_EQ(temps.size(), 1u);
+  ASSERT_TRUE(MadeBeforeThisProcess(temps[0]));
+  EXPECT_TRUE(plat::WriteFileAtomic("b.txt", "beside"));
+  EXPECT_EQ(SaveTemps(), temps);
+  EXPECT_TRUE(slow.Commit());
+  EXPECT_EQ(dir.Read("a.txt"), "new contents");
+  EXPECT_TRUE(SaveTemps().empty());
 }
 
 TEST(AtomicFileWriter, ReplacesTheTargetOnlyOnCommit) {

@@ -1,6 +1,8 @@
 #include "tests/support/child_process.h"
 
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -43,6 +45,20 @@ std::vector<std::string> NoSanitizerSignalHandling() {
   const char* kSignals = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
   return {std::string("ASAN_OPTIONS=") + kSignals + ":detect_leaks=0:allow_user_segv_handler=1",
           std::string("UBSAN_OPTIONS=") + kSignals};
+}
+
+bool EndsWithin(unsigned seconds, const std::function<void()>& work) {
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    alarm(seconds);
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace gwtest

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,11 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
 // The environment entries that leave fatal signals to the program's own
 // handler when it is built with the sanitizers.
 std::vector<std::string> NoSanitizerSignalHandling();
+
+// Runs work in a forked child and tells whether it returned within the time:
+// a read that would wait for ever (a FIFO without a writer, an endless
+// device) fails the test instead of hanging it. The child's changes stay in
+// the child.
+bool EndsWithin(unsigned seconds, const std::function<void()>& work);
 
 }  // namespace gwtest

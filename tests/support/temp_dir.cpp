@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "tests/support/child_process.h"
 
 namespace gwtest {
 
@@ -50,6 +53,14 @@ std::string TempDir::Read(std::string_view name) const {
 
 bool TempDir::Exists(std::string_view name) const { return fs::exists(fs::path(path_) / std::string(name)); }
 
+WorkingFolder::WorkingFolder(const std::string& path) : oldCwd_(plat::CurrentDir()) {
+  if (chdir(path.c_str()) != 0) std::abort();
+}
+
+WorkingFolder::~WorkingFolder() {
+  if (chdir(oldCwd_.c_str()) != 0) std::abort();
+}
+
 ManualClock::ManualClock(unsigned startMs) { plat::UseManualClock(startMs); }
 ManualClock::~ManualClock() { plat::UseRealClock(); }
 void ManualClock::Advance(unsigned ms) { plat::AdvanceClock(ms); }
@@ -62,6 +73,25 @@ MessageBoxRecorder::MessageBoxRecorder() {
   });
 }
 MessageBoxRecorder::~MessageBoxRecorder() { plat::SetMessageBoxHandler(std::move(old_)); }
+
+void ExpectRefusesFilesOutsideTheTree(std::string_view suffix, std::string_view outsideBytes,
+                                      const std::function<bool(const std::string& name)>& read) {
+  const std::string device = "device" + std::string(suffix);
+  const std::string fifo = "fifo" + std::string(suffix);
+  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  OutsideLink link("outside" + std::string(suffix), outsideBytes);
+  for (const std::string& name : {"outside" + std::string(suffix), device, fifo}) {
+    // A reader that waits for ever is caught in a child, so the test fails
+    // instead of hanging.
+    if (!EndsWithin(10, [&] { read(name); })) {
+      ADD_FAILURE() << name << ": the read did not return";
+      continue;
+    }
+    EXPECT_FALSE(read(name)) << name << " was read";
+  }
+  EXPECT_TRUE(link.Refused()) << "no logged line for the link outside";
+}
 
 CatchFatalExit::CatchFatalExit() {
   old_ = plat::SetFatalExitHandler([](int code) { throw plat::FatalExitException{code}; });

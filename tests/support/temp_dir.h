@@ -2,6 +2,7 @@
 // captured message boxes and fatal exits.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,19 @@ class TempDir {
 
  private:
   std::string path_;
+  std::string oldCwd_;
+};
+
+// Makes an existing folder the working directory (the data tree that data
+// files are read from) while it lives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& path);
+  ~WorkingFolder();
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
   std::string oldCwd_;
 };
 
@@ -77,6 +91,16 @@ class OutsideLink {
   std::vector<std::string> lines_;
   plat::WinLogSink old_;
 };
+
+// Checks a reader of data-tree files against the files it must refuse, made
+// in the working folder as "outside"+suffix (a link to a file outside the
+// tree holding outsideBytes, which the reader would accept from inside),
+// "device"+suffix (a link to an endless device) and "fifo"+suffix (a FIFO
+// without a writer). For each, read(name) must return without waiting and
+// tell that nothing was read (false); the link outside must be logged as
+// refused.
+void ExpectRefusesFilesOutsideTheTree(std::string_view suffix, std::string_view outsideBytes,
+                                      const std::function<bool(const std::string& name)>& read);
 
 // Turns a fatal exit into a thrown plat::FatalExitException while it lives.
 class CatchFatalExit {

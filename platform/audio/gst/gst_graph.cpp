@@ -3,12 +3,16 @@
 // runs the pipeline on its own threads; every call here only asks or tells it
 // and returns at once, reading the end of the file and errors from the bus
 // and the newest picture from the sink without waiting.
+#include <fcntl.h>
 #include <gst/gst.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/audio/filter_graph.h"
 #include "platform/base/codepage.h"
@@ -111,6 +115,7 @@ class GstGraph final : public FilterGraph {
     if (picture_) gst_object_unref(picture_);
     gst_object_unref(bus_);
     gst_object_unref(pipe_);
+    CloseOwnFile();
   }
 
   HRESULT RenderFile(const std::u16string& file) override {
@@ -119,21 +124,19 @@ class GstGraph final : public FilterGraph {
     if (!FileExists(name)) return VFW_E_NOT_FOUND;
     std::string path = ResolvePath(name);
     if (!path.empty() && path[0] != '/') path = CurrentDir() + "/" + path;
-    gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
-    if (!uri) return VFW_E_CANNOT_RENDER;
-    g_object_set(pipe_, "uri", uri, nullptr);
-    g_free(uri);
-    // Building the graph waits briefly for the file to be recognised, so that
-    // a file nothing can play is refused here, as building a graph refuses it.
-    if (gst_element_set_state(pipe_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return VFW_E_CANNOT_RENDER;
-    if (gst_element_get_state(pipe_, nullptr, nullptr, GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
-      ReadBus();
-      return VFW_E_CANNOT_RENDER;
-    }
-    ReadBus();
-    if (failed_) return VFW_E_CANNOT_RENDER;
-    rendered_ = true;
-    return S_OK;
+    return RenderPath(path);
+  }
+
+  HRESULT RenderOpenedFile(const std::u16string&, int fd) override {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return VFW_E_NOT_FOUND;
+    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return VFW_E_NOT_FOUND;
+    CloseOwnFile();
+    ownFile_ = own;
+    // The descriptor's entry under /proc opens the very file that is open,
+    // whatever its name leads to by now.
+    return RenderPath("/proc/self/fd/" + std::to_string(own));
   }
 
   HRESULT Run() override { return Change(State_Running, GST_STATE_PLAYING); }
@@ -227,6 +230,29 @@ class GstGraph final : public FilterGraph {
   }
 
  private:
+  HRESULT RenderPath(const std::string& path) {
+    gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
+    if (!uri) return VFW_E_CANNOT_RENDER;
+    g_object_set(pipe_, "uri", uri, nullptr);
+    g_free(uri);
+    // Building the graph waits briefly for the file to be recognised, so that
+    // a file nothing can play is refused here, as building a graph refuses it.
+    if (gst_element_set_state(pipe_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return VFW_E_CANNOT_RENDER;
+    if (gst_element_get_state(pipe_, nullptr, nullptr, GST_SECOND) == GST_STATE_CHANGE_FAILURE) {
+      ReadBus();
+      return VFW_E_CANNOT_RENDER;
+    }
+    ReadBus();
+    if (failed_) return VFW_E_CANNOT_RENDER;
+    rendered_ = true;
+    return S_OK;
+  }
+
+  void CloseOwnFile() {
+    if (ownFile_ >= 0) close(ownFile_);
+    ownFile_ = -1;
+  }
+
   HRESULT Change(OAFilterState logical, GstState state) {
     if (!rendered_) return S_FALSE;
     target_ = logical;
@@ -269,6 +295,7 @@ class GstGraph final : public FilterGraph {
   GstElement* pipe_;
   GstElement* picture_ = nullptr;  // the video sink
   GstBus* bus_;
+  int ownFile_ = -1;  // the duplicate of an opened file the pipeline reads
   bool rendered_ = false;
   bool eos_ = false;
   bool failed_ = false;

@@ -8,7 +8,9 @@
 //   plat::nullaudio::Reset();
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,10 +86,17 @@ struct MediaScript {
   int completeOnPoll = 0;
 };
 void ScriptMedia(std::string_view fileName, const MediaScript& script);
+// Runs at the start of every render, before the graph reads the file, with the
+// file's name: a test changes the file there as another program could between
+// a check of the file and its play. Reset clears it.
+void OnRender(std::function<void(const std::string& file)> hook);
+// How many of a rendered file's first bytes a graph keeps.
+constexpr size_t kHeadBytes = 64;
 
 struct GraphInfo {
   FilterGraph* graph = nullptr;
   std::string file;  // as rendered, code page 1251
+  std::string head;  // the first bytes of what the graph read (kHeadBytes at most)
   OAFilterState state = State_Stopped;
   LONGLONG position = 0;
   LONGLONG stop = 0;

@@ -1,7 +1,12 @@
 // The scripted media graph of the null backend: renders files that exist,
 // plays them at the platform clock, and knows of each file only what a test
 // scripted (nullaudio::ScriptMedia).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 
 #include "platform/audio/null/null_audio.h"
@@ -16,6 +21,17 @@ namespace {
 std::map<std::string, nullaudio::MediaScript>& Scripts() {
   static std::map<std::string, nullaudio::MediaScript> scripts;
   return scripts;
+}
+
+std::function<void(const std::string&)>& RenderHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+std::string Narrow(const std::u16string& wide) {
+  std::string name;
+  for (char16_t c : wide) name += static_cast<char>(UnicodeToCp1251(c));
+  return name;
 }
 
 class NullGraph;
@@ -45,14 +61,35 @@ class NullGraph final : public FilterGraph {
   }
 
   HRESULT RenderFile(const std::u16string& file) override {
-    std::string name;
-    for (char16_t c : file) name += static_cast<char>(UnicodeToCp1251(c));
+    const std::string name = Narrow(file);
+    if (RenderHook()) RenderHook()(name);
     if (!FileExists(name)) return VFW_E_NOT_FOUND;
+    FILE* f = OpenFile(name, "rb");
+    if (!f) return VFW_E_NOT_FOUND;
+    const HRESULT hr = Render(name, fileno(f));
+    std::fclose(f);
+    return hr;
+  }
+
+  HRESULT RenderOpenedFile(const std::u16string& file, int fd) override {
+    const std::string name = Narrow(file);
+    if (RenderHook()) RenderHook()(name);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return VFW_E_NOT_FOUND;
+    return Render(name, fd);
+  }
+
+  // Knows the file by its name's script, and keeps the first bytes of what
+  // the open file holds.
+  HRESULT Render(const std::string& name, int fd) {
+    char head[nullaudio::kHeadBytes];
+    const ssize_t n = pread(fd, head, sizeof head, 0);
     nullaudio::MediaScript script;
     auto it = Scripts().find(LowerCp1251(name));
     if (it != Scripts().end()) script = it->second;
     if (!script.renderable) return VFW_E_UNSUPPORTED_STREAM;
     file_ = name;
+    head_.assign(head, n > 0 ? size_t(n) : 0);
     script_ = script;
     rendered_ = true;
     stop_ = script.duration;
@@ -129,6 +166,7 @@ class NullGraph final : public FilterGraph {
     nullaudio::GraphInfo info;
     info.graph = this;
     info.file = file_;
+    info.head = head_;
     info.state = state_;
     info.position = position_;
     info.stop = stop_;
@@ -153,6 +191,7 @@ class NullGraph final : public FilterGraph {
   }
 
   std::string file_;
+  std::string head_;
   nullaudio::MediaScript script_;
   bool rendered_ = false;
   OAFilterState state_ = State_Stopped;
@@ -173,7 +212,12 @@ FilterGraph* MakeNullGraph() {
 
 namespace nullaudio {
 
-void ResetMediaScripts() { Scripts().clear(); }
+void ResetMediaScripts() {
+  Scripts().clear();
+  RenderHook() = nullptr;
+}
+
+void OnRender(std::function<void(const std::string& file)> hook) { RenderHook() = std::move(hook); }
 
 void ScriptMedia(std::string_view fileName, const MediaScript& script) {
   Scripts()[LowerCp1251(fileName)] = script;

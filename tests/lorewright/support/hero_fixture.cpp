@@ -132,7 +132,7 @@ void HeroTest::TearDown() {
 
 void HeroTest::LoadItems(bool withHost) {
   if (withHost) fw->SetScriptHost(&host);
-  ASSERT_TRUE(parser.LoadFile((gwtest::DataDir() + "/lorewright/hero/hero.cfg").c_str()));
+  ASSERT_TRUE(LoadFixture(gwtest::DataDir() + "/lorewright/hero/hero.cfg"));
 }
 
 lw::qRPGHero* HeroTest::CloneRanger() { return dynamic_cast<lw::qRPGHero*>(Clone("Ranger")); }

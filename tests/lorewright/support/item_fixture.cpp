@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lorewright/items/implant.h"
+#include "platform/base/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace lwtest {
@@ -29,7 +30,14 @@ void ItemTest::TearDown() {
   LwTest::TearDown();
 }
 
-bool ItemTest::Load(const std::string& name) { return parser.LoadFile((ItemsDir() + name).c_str()); }
+bool ItemTest::Load(const std::string& name) { return LoadFixture(ItemsDir() + name); }
+
+bool ItemTest::LoadFixture(const std::string& path) {
+  std::string bytes;
+  if (!plat::ReadWholeFile(path, bytes)) return false;
+  parser.LoadText(path.c_str(), bytes);
+  return true;
+}
 
 void ItemTest::LoadText(const std::string& text) { parser.LoadText("snippet.cfg", text); }
 

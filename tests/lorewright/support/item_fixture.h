@@ -21,6 +21,10 @@ class ItemTest : public LwTest {
 
   // Reads tests/data/lorewright/items/<name> into the framework.
   bool Load(const std::string& name);
+  // Reads a fixture file under tests/data/lorewright into the framework, under
+  // its full name, as the parser reads a file. The fixtures lie outside the
+  // working folder, which the parser's own file reads are limited to.
+  bool LoadFixture(const std::string& path);
   // Reads a text as a file named "snippet.cfg".
   void LoadText(const std::string& text);
   // The framework's dump and the log, fixture folder left out.
