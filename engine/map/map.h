@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/vectors.h"
 #include "engine/map/weapon.h"
 
 class VID;
+class MENU;
+class PLAYER;
+class SPRITE;
 
 constexpr int MAX_VID = 4096;
 
@@ -36,6 +40,18 @@ class MAP {
   // The real-time stamp of the current frame.
   uint32_t GetFrameTime() const { return frameTime_; }
   void SetFrameTime(uint32_t t) { frameTime_ = t; }
+
+  // ---- What the input record asks of the running map ----
+  // Non-zero while the game time is paused.
+  virtual int IsTimePaused() const { return 0; }
+  // The map's menu screen, the current side's player and that player's unit;
+  // none until the sprite world and the players exist.
+  virtual MENU* GetMenu() { return nullptr; }
+  virtual PLAYER* GetCurrentPlayer() { return nullptr; }
+  virtual SPRITE* GetCurrentPlayerUnit() { return nullptr; }
+  // A screen point as a map point: the point plus the view origin (the
+  // origin stays at 0, 0 until the camera exists).
+  virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) const { return point; }
 
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }
