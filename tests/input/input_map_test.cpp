@@ -2,6 +2,7 @@
 // and the file "input.cfg" read and written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,25 @@ TEST_F(InputMapTest, BindingsWithoutANameAreNotWritten) {
   InputMap.AssignWaitingKey(7, 0);
   ASSERT_TRUE(InputMap.Save("input.cfg"));
   EXPECT_EQ(dir_.Read("input.cfg"), ";input configuration file\r\n");
+}
+
+TEST_F(InputMapTest, DemoBindingsNameEveryActionAndSurviveASave) {
+  const char* root = std::getenv("GW_SOURCE_DIR");
+  const std::string demo = std::string(root ? root : "..") + "/data/demo/input.cfg";
+  ASSERT_TRUE(InputMap.Load(demo.c_str())) << demo;
+  EXPECT_FALSE(log_.Contains("INPUT_MAP"));
+  std::vector<std::vector<INPUT_MAPPING>> loaded;
+  for (int a = 0; a < INPUT_ACTION_COUNT; ++a) loaded.push_back(Slots(a));
+  for (const INPUT_ACTION_NAME& a : InputActionNames) {
+    if (!*a.name) continue;
+    EXPECT_FALSE(loaded[a.number][0].IsEmpty()) << a.name;
+  }
+  // The key of the move-up action is the up arrow, the debug console's the key left of 1.
+  EXPECT_EQ(loaded[IA_MOVE_UP][0], (INPUT_MAPPING{IM_KEYDOWN, 38}));
+  EXPECT_EQ(loaded[IA_SHOW_DEBUG_CONSOLE][0], (INPUT_MAPPING{IM_KEYDOWN, 192}));
+  ASSERT_TRUE(InputMap.Save("input.cfg"));
+  ASSERT_TRUE(InputMap.Load("input.cfg"));
+  for (int a = 0; a < INPUT_ACTION_COUNT; ++a) EXPECT_EQ(Slots(a), loaded[a]) << a;
 }
 
 TEST_F(InputMapTest, SaveToAFolderThatCannotTakeTheFileFails) {
