@@ -29,9 +29,10 @@ struct World {
   bool refuseDevices = false;
 };
 
+// Never destroyed: a device released at exit still finds its controller.
 World& TheWorld() {
-  static World world;
-  return world;
+  static World* world = new World;
+  return *world;
 }
 
 Controller* Find(uint32_t id) {
@@ -198,7 +199,7 @@ void Reset() {
 
 namespace plat::input {
 Backend* HeadlessBackend() {
-  static headlessinput::HeadlessInputBackend backend;
-  return &backend;
+  static Backend* backend = new headlessinput::HeadlessInputBackend;
+  return backend;
 }
 }  // namespace plat::input

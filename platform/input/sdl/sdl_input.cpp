@@ -216,8 +216,9 @@ class SdlInputBackend : public Backend {
 }  // namespace
 
 Backend* SdlBackend() {
-  static SdlInputBackend backend;
-  return &backend;
+  // Never destroyed: a device released at exit still finds its backend.
+  static Backend* backend = new SdlInputBackend;
+  return backend;
 }
 
 }  // namespace plat::input
