@@ -83,6 +83,10 @@ TEST_F(InputMessages, EachMessageSetsItsCodesKeyValueAndWheelSteps) {
     hl::KeyUp(F5);
     Pump();
     input_.Update();
+    // The one-frame codes and values are gone after the update.
+    for (int code = 7; code < 64; code = code == 31 ? 55 : code + 1) EXPECT_EQ(input_.Get(code), 0) << code;
+    EXPECT_EQ(input_.Get(IM_KEYDOWN), 0);
+    EXPECT_EQ(input_.Get(IA_MOUSEWHEEL), 0);
   }
 }
 
