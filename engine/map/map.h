@@ -14,6 +14,7 @@
 #include "engine/map/weapon.h"
 
 class VID;
+class MENU;
 class SPRITE;
 class SPRITE_LIST;
 class STREAM;
@@ -94,11 +95,21 @@ class MAP {
   // The running object is the map editor (which makes no birth events).
   virtual bool IsEditor() const { return false; }
   // The map's menu screen, null while it has none.
-  virtual SPRITE_LIST* GetMenu() { return nullptr; }
+  virtual MENU* GetMenu() { return nullptr; }
   // The type a region turns a source type (Flags region conversion) into
   // at a point; the type itself while the map has no region for it. May be
   // null: the region names a source but no type to make.
   virtual VID* ConvertRegionVid(VID* vid, const VECTOR3& coor);
+
+  // ---- What the input record asks of the running map ----
+  // Non-zero while the game time is paused.
+  virtual int IsTimePaused() const { return 0; }
+  // The current side's player and that player's unit; none until the
+  // players exist.
+  virtual PLAYER* GetCurrentPlayer() { return nullptr; }
+  virtual SPRITE* GetCurrentPlayerUnit() { return nullptr; }
+  // A screen point as a map point: the point plus the view origin.
+  virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
 
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }

@@ -16,6 +16,7 @@
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/menu.h"
 #include "engine/world/sprite_collector.h"
 
 namespace {

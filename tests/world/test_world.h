@@ -15,6 +15,7 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/menu.h"
 #include "engine/world/sprite_list.h"
 
 namespace gwtest {
@@ -48,7 +49,7 @@ class TestWorld : public MAP {
   int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) override;
   void OnSpriteDelete(SPRITE* sprite) override;
   bool IsEditor() const override { return editor; }
-  SPRITE_LIST* GetMenu() override { return &menu; }
+  MENU* GetMenu() override { return &menu; }
   VID* ConvertRegionVid(VID* vid, const VECTOR3& coor) override;
 
   float groundZ = 0.0f;
@@ -58,7 +59,7 @@ class TestWorld : public MAP {
   std::vector<SPRITE*> deleted;  // sprites the map was told of, in order
   // A map-wide holder: the map lets go of a sprite when told of its deletion.
   SPRITE_LIST held;
-  SPRITE_LIST menu;
+  MENU menu;
   std::map<VID*, VID*> conversions;
 
  private:
