@@ -16,12 +16,14 @@
 
 namespace gwtest {
 
-struct FileHead {
-  uint16_t format = 1;
-  uint16_t defaultFrameSpeed = 71;
-  int16_t frames = 1;
-  int16_t width = 16;
-  int16_t height = 16;
+// The file head of most tests: one 16 x 16 frame.
+struct FileHead : VID_FILE_HEAD {
+  FileHead() {
+    format = 1;
+    frames = 1;
+    width = 16;
+    height = 16;
+  }
 };
 
 class VidTest : public ::testing::Test {
