@@ -1,11 +1,12 @@
 // vid-build run as a function: palette types from images (transparency,
 // heights, reuse, link points, the palette), light and surface files, and
 // the errors that leave no file behind.
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/vid_software.h"
+#include "tests/tools/tool_run.h"
 #include "tests/vid/vid_fixture.h"
 #include "tools/vid_build/vid_build_tool.h"
 
@@ -15,24 +16,7 @@ namespace {
 class VidBuildTest : public VidTest {
  protected:
   // Runs the tool; its standard output and error land in out_ and err_.
-  int Run(std::vector<const char*> args) {
-    args.insert(args.begin(), "vid-build");
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    int rc = RunVidBuild(int(args.size()), args.data(), out, err);
-    out_ = Slurp(out);
-    err_ = Slurp(err);
-    return rc;
-  }
-  static std::string Slurp(FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return text;
-  }
+  int Run(std::vector<const char*> args) { return RunTool(RunVidBuild, "vid-build", std::move(args), out_, err_); }
   // An image file of ARGB pixels: a 32-bit TGA with its alpha, top row first.
   void Image(const char* name, const std::vector<uint32_t>& argb, int width, int height) {
     std::string tga(18, '\0');
