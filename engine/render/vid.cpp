@@ -494,20 +494,29 @@ float VID::SpeedFromAcceleration(float dz, float distance) const {
 
 namespace {
 
-// Death damage of a type and what it carries; the guard stops a type that
-// carries itself (directly or through its children) from recursing forever.
-int DeathDamageTotal(const VID* v, int which, int depth) {
-  if (!v || depth > 64) return 0;
-  int total = v->DeathDamageMinMax[which] + DeathDamageTotal(v->LinkVidPtr, which, depth + 1);
+// Death damage of a type and what it carries, summed with the 32-bit wrap.
+// A type met again on its own chain (a type that carries itself, directly or
+// through its children) adds nothing, so that a cycle in the data ends.
+uint32_t DeathDamageTotal(const VID* v, int which, const VID** path, int depth) {
+  constexpr int kMaxDepth = 64;
+  if (!v || depth >= kMaxDepth || std::find(path, path + depth, v) != path + depth) return 0;
+  path[depth] = v;
+  uint32_t total = uint32_t(v->DeathDamageMinMax[which]) + DeathDamageTotal(v->LinkVidPtr, which, path, depth + 1);
   for (int ani : {ANI_DEATH, ANI_BIRTH, ANI_FIGHT})
-    if (v->ChildVidPtr[ani]) total += DeathDamageTotal(v->ChildVidPtr[ani], which, depth + 1) * v->NoChild[ani];
+    if (v->ChildVidPtr[ani])
+      total += DeathDamageTotal(v->ChildVidPtr[ani], which, path, depth + 1) * uint32_t(v->NoChild[ani]);
   return total;
+}
+
+int DeathDamageTotal(const VID* v, int which) {
+  const VID* path[64];
+  return int(DeathDamageTotal(v, which, path, 0));
 }
 
 }  // namespace
 
-int VID::GetDeathDamageMinTotal() const { return DeathDamageTotal(this, 0, 0); }
-int VID::GetDeathDamageMaxTotal() const { return DeathDamageTotal(this, 1, 0); }
+int VID::GetDeathDamageMinTotal() const { return DeathDamageTotal(this, 0); }
+int VID::GetDeathDamageMaxTotal() const { return DeathDamageTotal(this, 1); }
 
 int VID::GetWeaponTime() const {
   const VID* from = LinkVidPtr && LinkVidPtr->NWeapon ? LinkVidPtr : this;
@@ -519,13 +528,22 @@ int VID::GetWeaponValue() const {
   return from->Weapon ? from->Weapon->GetMaxAmmo() : 0;
 }
 
-void VID::SetHide(int hide) {
-  // Down the chain of link types; a chain that comes back to this type stops.
-  VID* v = this;
-  for (int depth = 0; v && depth < 64; ++depth, v = v->LinkVidPtr) {
-    v->SetHideOnly(hide);
-    if (v->LinkVidPtr == this) break;
+template <typename F>
+void VID::ForLinkChain(F apply) {
+  // Down the chain of link types; a type met again ends it, so that link
+  // types that carry each other cannot make it endless.
+  constexpr int kMaxChain = 64;
+  VID* seen[kMaxChain];
+  int count = 0;
+  for (VID* v = this; v && count < kMaxChain && std::find(seen, seen + count, v) == seen + count;
+       v = v->LinkVidPtr) {
+    seen[count++] = v;
+    apply(*v);
   }
+}
+
+void VID::SetHide(int hide) {
+  ForLinkChain([hide](VID& v) { v.SetHideOnly(hide); });
 }
 
 void VID::SetHideOnly(int hide) {
@@ -536,15 +554,17 @@ void VID::SetHideOnly(int hide) {
 }
 
 void VID::SetPlayerMaxHpPercent(int side, int percent) {
-  int s = side & 7;
-  if (percent >= 0) PlayerMaxHp[s] = std::max(int(int64_t(percent) * MaxHp / 100), 1);
-  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHpPercent(s, percent);
+  const int s = side & 7;
+  ForLinkChain([s, percent](VID& v) {
+    if (percent >= 0) v.PlayerMaxHp[s] = int(std::max<int64_t>(int64_t(percent) * v.MaxHp / 100, 1));
+  });
 }
 
 void VID::SetPlayerMaxHp(int side, int value) {
-  int s = side & 7;
-  if (value >= 0) PlayerMaxHp[s] = value;
-  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHp(s, value);
+  const int s = side & 7;
+  ForLinkChain([s, value](VID& v) {
+    if (value >= 0) v.PlayerMaxHp[s] = value;
+  });
 }
 
 void VID::AddSprite(int side) {

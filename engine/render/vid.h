@@ -331,6 +331,9 @@ class VID {
   void StoreGridPoints(const VECTOR3* points, int count);
 
  private:
+  // Applies the operation to this type and down its chain of link types.
+  template <typename F>
+  void ForLinkChain(F apply);
   void BuildFootprintGrid();
   bool CheckCounts();
   void DeriveFrameTables();
