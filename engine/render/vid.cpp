@@ -404,8 +404,10 @@ void VID::LinkVids() {
   if (Weapon && Weapon->GetMass() != kUnlimited) Moves = 1;
   for (int i = 0; i < ANI_COUNT; ++i) {
     if (ChildVid[i] == 0) continue;
-    int number = ChildVid[i] < 0 ? -ChildVid[i] : ChildVid[i];
-    ChildVidPtr[i] = LoadedType(number);
+    // The magnitude in 64 bits: the most negative number has no 32-bit one,
+    // and names no type either way.
+    const int64_t number = ChildVid[i] < 0 ? -int64_t(ChildVid[i]) : int64_t(ChildVid[i]);
+    ChildVidPtr[i] = number < MAX_VID ? LoadedType(int(number)) : nullptr;
     if (!ChildVidPtr[i]) {
       Error(ERR_INVALID, "child", ChildVid[i]);
       continue;

@@ -245,6 +245,7 @@ TEST_F(VidTest, LinksChildrenAndSync) {
   VID_HEAD_RECORD missing = OneFrame();
   missing.linkVid = 77;
   missing.childVid[3] = -78;
+  missing.childVid[4] = INT32_MIN;  // no magnitude in 32 bits
   VID* b = Add(6, missing);
   VID_HEAD_RECORD unit = OneFrame();
   unit.spriteClass = B_UNIT;
