@@ -1,6 +1,7 @@
 #include "engine/render/vid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -61,11 +62,19 @@ struct HeadFields {
     v.y = F32();
     v.z = F32();
   }
-  void Each(int* v, int n) {
-    for (int i = 0; i < n; ++i) v[i] = I32();
-  }
-  void Each(float* v, int n) {
-    for (int i = 0; i < n; ++i) v[i] = F32();
+  // A run of 32-bit values: copied as they are on a little-endian machine.
+  template <typename T>
+  void Each(T* v, int n) {
+    static_assert(sizeof(T) == 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(v, at, size_t(n) * 4);
+      at += size_t(n) * 4;
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const uint32_t bits = U32();
+        std::memcpy(&v[i], &bits, 4);
+      }
+    }
   }
 };
 
