@@ -1,20 +1,27 @@
 #include "engine/render/vid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
+#include "engine/render/vid_software.h"
 
 VID EmptyVid;
+int VidMemoryBytes = 0;
+VidMaker SurfaceVidMaker = nullptr;
+VidMaker LightVidMaker = nullptr;
 
 namespace {
 
@@ -35,13 +42,41 @@ bool IsSoundAccepted(int sfx) {
   return GlobalSound->IsSfxValid(sfx);
 }
 
-// Reads n values of one kind; false when the stream ran short.
-template <typename T, typename F>
-bool ReadEach(T* values, int n, F read) {
-  for (int i = 0; i < n; ++i)
-    if (!read(values[i])) return false;
-  return true;
-}
+// The fields of a head record held in memory, little-endian, in order.
+struct HeadFields {
+  const uint8_t* at;
+  uint32_t U32() {
+    uint32_t v = uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+    at += 4;
+    return v;
+  }
+  int I32() { return int(int32_t(U32())); }
+  float F32() {
+    uint32_t bits = U32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  void Vec3(VECTOR3& v) {
+    v.x = F32();
+    v.y = F32();
+    v.z = F32();
+  }
+  // A run of 32-bit values: copied as they are on a little-endian machine.
+  template <typename T>
+  void Each(T* v, int n) {
+    static_assert(sizeof(T) == 4);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(v, at, size_t(n) * 4);
+      at += size_t(n) * 4;
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const uint32_t bits = U32();
+        std::memcpy(&v[i], &bits, 4);
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -82,8 +117,10 @@ VID::VID(const VID& o)
   copy(PlayerMaxHp, o.PlayerMaxHp);
   copy(PlayerGamma, o.PlayerGamma);
   copy(ScriptFunction, o.ScriptFunction);
-  // Enter the source's ring right behind it.
-  VID& source = const_cast<VID&>(o);
+  JoinRingBehind(const_cast<VID&>(o));
+}
+
+void VID::JoinRingBehind(VID& source) {
   NextSharer = source.NextSharer;
   source.NextSharer = this;
 }
@@ -144,42 +181,54 @@ void VID::ResetMapData() {
 }
 
 bool VID::LoadHead(STREAM& s) {
-  auto i32 = [&s](int& v) {
-    int32_t x;
-    if (!s.ReadInt32(x)) return false;
-    v = x;
-    return true;
-  };
-  auto u32 = [&s](uint32_t& v) { return s.ReadUInt32(v); };
-  auto f32 = [&s](float& v) { return s.ReadFloat(v); };
-  auto vec3 = [&](VECTOR3& v) { return f32(v.x) && f32(v.y) && f32(v.z); };
-
-  bool ok = u32(SpriteType) && i32(SpriteClass) && u32(Property) && u32(MoveMask);
-  if (ok && Number == 0) Property |= P_OnePhase;
-  ok = ok && vec3(SizeXYZ) && i32(MaxHp) && ReadEach(MaxSpeed, 2, f32) && ReadEach(MaxZSpeed, 2, f32) &&
-       ReadEach(Acceleration, 2, f32) && f32(RotationPeriod) && i32(NWeapon) && f32(DeathRange) &&
-       ReadEach(DeathDamageMinMax, 2, i32);
-  if (ok && DeathDamageMinMax[1] < DeathDamageMinMax[0]) {
-    DeathDamageMinMax[1] = DeathDamageMinMax[0];
-    Error(ERR_INVALID, "deathDamageMax < deathDamageMin", 0);
-  }
-  ok = ok && f32(DeathPush) && vec3(LinkXYZ) && i32(LinkVid) && f32(TopZ) && f32(MoveUpZ) && f32(MoveDownZ) &&
-       i32(LifeTime);
-  if (ok) {
-    DeathPush /= 50.0f;
-    LinkXYZ.y = -LinkXYZ.y;
-    uint8_t reserved[16];
-    ok = s.Read(reserved, sizeof reserved) == 0;
-  }
-  int gamma[4] = {};
-  ok = ok && i32(NoDir) && ReadEach(NoFrame, ANI_COUNT, i32) && ReadEach(SFX, ANI_COUNT, i32) &&
-       ReadEach(FrameSpeed, ANI_COUNT, i32) && ReadEach(ChildX, ANI_COUNT, f32) && ReadEach(ChildY, ANI_COUNT, f32) &&
-       ReadEach(ChildZ, ANI_COUNT, f32) && ReadEach(ChildVid, ANI_COUNT, i32) && ReadEach(NoChild, ANI_COUNT, i32) &&
-       ReadEach(gamma, 4, i32) && vec3(ScaleXYZ);
-  if (!ok) {
+  // One read of the whole record, then the fields from memory: a list holds
+  // thousands of records, and a stream call per field would cost more than
+  // the record's own work.
+  uint8_t bytes[VID_HEAD_RECORD_SIZE];
+  if (s.Read(bytes, VID_HEAD_RECORD_SIZE) != 0) {
     Error(ERR_LOAD, "head record cut short", VID_HEAD_RECORD_SIZE);
     return false;
   }
+  HeadFields in{bytes};
+  SpriteType = in.U32();
+  SpriteClass = in.I32();
+  Property = in.U32();
+  MoveMask = in.U32();
+  if (Number == 0) Property |= P_OnePhase;
+  in.Vec3(SizeXYZ);
+  MaxHp = in.I32();
+  in.Each(MaxSpeed, 2);
+  in.Each(MaxZSpeed, 2);
+  in.Each(Acceleration, 2);
+  RotationPeriod = in.F32();
+  NWeapon = in.I32();
+  DeathRange = in.F32();
+  in.Each(DeathDamageMinMax, 2);
+  if (DeathDamageMinMax[1] < DeathDamageMinMax[0]) {
+    DeathDamageMinMax[1] = DeathDamageMinMax[0];
+    Error(ERR_INVALID, "deathDamageMax < deathDamageMin", 0);
+  }
+  DeathPush = in.F32() / 50.0f;
+  in.Vec3(LinkXYZ);
+  LinkXYZ.y = -LinkXYZ.y;
+  LinkVid = in.I32();
+  TopZ = in.F32();
+  MoveUpZ = in.F32();
+  MoveDownZ = in.F32();
+  LifeTime = in.I32();
+  in.at += 16;  // reserved
+  NoDir = in.I32();
+  in.Each(NoFrame, ANI_COUNT);
+  in.Each(SFX, ANI_COUNT);
+  in.Each(FrameSpeed, ANI_COUNT);
+  in.Each(ChildX, ANI_COUNT);
+  in.Each(ChildY, ANI_COUNT);
+  in.Each(ChildZ, ANI_COUNT);
+  in.Each(ChildVid, ANI_COUNT);
+  in.Each(NoChild, ANI_COUNT);
+  int gamma[4];
+  in.Each(gamma, 4);
+  in.Vec3(ScaleXYZ);
   SetGamma(GAMMA(gamma[3], gamma[0], gamma[1], gamma[2]), -1);
 
   if (RotationPeriod == kUnlimited)
@@ -314,15 +363,19 @@ void VID::BuildFootprintGrid() {
   };
   for (int k = 0; float(k) * 8.0f < sy; ++k) row(float(k) * 8.0f - sy / 2.0f);
   row(sy / 2.0f);
-  GridPointCount = int(points.size());
-  GridPoints = new VECTOR3[points.size()];
-  std::copy(points.begin(), points.end(), GridPoints);
+  StoreGridPoints(points.data(), int(points.size()));
+}
+
+void VID::StoreGridPoints(const VECTOR3* points, int count) {
+  GridPointCount = count;
+  GridPoints = count > 0 ? new VECTOR3[size_t(count)] : nullptr;
+  if (count > 0) std::copy(points, points + count, GridPoints);
   GridMinX = GridMaxX = GridMinY = GridMaxY = 0.0f;
-  for (const VECTOR3& p : points) {
-    GridMinX = std::min(GridMinX, p.x);
-    GridMaxX = std::max(GridMaxX, p.x);
-    GridMinY = std::min(GridMinY, p.y);
-    GridMaxY = std::max(GridMaxY, p.y);
+  for (int i = 0; i < count; ++i) {
+    GridMinX = std::min(GridMinX, points[i].x);
+    GridMaxX = std::max(GridMaxX, points[i].x);
+    GridMinY = std::min(GridMinY, points[i].y);
+    GridMaxY = std::max(GridMaxY, points[i].y);
   }
 }
 
@@ -360,8 +413,10 @@ void VID::LinkVids() {
   if (Weapon && Weapon->GetMass() != kUnlimited) Moves = 1;
   for (int i = 0; i < ANI_COUNT; ++i) {
     if (ChildVid[i] == 0) continue;
-    int number = ChildVid[i] < 0 ? -ChildVid[i] : ChildVid[i];
-    ChildVidPtr[i] = LoadedType(number);
+    // The magnitude in 64 bits: the most negative number has no 32-bit one,
+    // and names no type either way.
+    const int64_t number = ChildVid[i] < 0 ? -int64_t(ChildVid[i]) : int64_t(ChildVid[i]);
+    ChildVidPtr[i] = number < MAX_VID ? LoadedType(int(number)) : nullptr;
     if (!ChildVidPtr[i]) {
       Error(ERR_INVALID, "child", ChildVid[i]);
       continue;
@@ -450,20 +505,29 @@ float VID::SpeedFromAcceleration(float dz, float distance) const {
 
 namespace {
 
-// Death damage of a type and what it carries; the guard stops a type that
-// carries itself (directly or through its children) from recursing forever.
-int DeathDamageTotal(const VID* v, int which, int depth) {
-  if (!v || depth > 64) return 0;
-  int total = v->DeathDamageMinMax[which] + DeathDamageTotal(v->LinkVidPtr, which, depth + 1);
+// Death damage of a type and what it carries, summed with the 32-bit wrap.
+// A type met again on its own chain (a type that carries itself, directly or
+// through its children) adds nothing, so that a cycle in the data ends.
+uint32_t DeathDamageTotal(const VID* v, int which, const VID** path, int depth) {
+  constexpr int kMaxDepth = 64;
+  if (!v || depth >= kMaxDepth || std::find(path, path + depth, v) != path + depth) return 0;
+  path[depth] = v;
+  uint32_t total = uint32_t(v->DeathDamageMinMax[which]) + DeathDamageTotal(v->LinkVidPtr, which, path, depth + 1);
   for (int ani : {ANI_DEATH, ANI_BIRTH, ANI_FIGHT})
-    if (v->ChildVidPtr[ani]) total += DeathDamageTotal(v->ChildVidPtr[ani], which, depth + 1) * v->NoChild[ani];
+    if (v->ChildVidPtr[ani])
+      total += DeathDamageTotal(v->ChildVidPtr[ani], which, path, depth + 1) * uint32_t(v->NoChild[ani]);
   return total;
+}
+
+int DeathDamageTotal(const VID* v, int which) {
+  const VID* path[64];
+  return int(DeathDamageTotal(v, which, path, 0));
 }
 
 }  // namespace
 
-int VID::GetDeathDamageMinTotal() const { return DeathDamageTotal(this, 0, 0); }
-int VID::GetDeathDamageMaxTotal() const { return DeathDamageTotal(this, 1, 0); }
+int VID::GetDeathDamageMinTotal() const { return DeathDamageTotal(this, 0); }
+int VID::GetDeathDamageMaxTotal() const { return DeathDamageTotal(this, 1); }
 
 int VID::GetWeaponTime() const {
   const VID* from = LinkVidPtr && LinkVidPtr->NWeapon ? LinkVidPtr : this;
@@ -475,13 +539,22 @@ int VID::GetWeaponValue() const {
   return from->Weapon ? from->Weapon->GetMaxAmmo() : 0;
 }
 
-void VID::SetHide(int hide) {
-  // Down the chain of link types; a chain that comes back to this type stops.
-  VID* v = this;
-  for (int depth = 0; v && depth < 64; ++depth, v = v->LinkVidPtr) {
-    v->SetHideOnly(hide);
-    if (v->LinkVidPtr == this) break;
+template <typename F>
+void VID::ForLinkChain(F apply) {
+  // Down the chain of link types; a type met again ends it, so that link
+  // types that carry each other cannot make it endless.
+  constexpr int kMaxChain = 64;
+  VID* seen[kMaxChain];
+  int count = 0;
+  for (VID* v = this; v && count < kMaxChain && std::find(seen, seen + count, v) == seen + count;
+       v = v->LinkVidPtr) {
+    seen[count++] = v;
+    apply(*v);
   }
+}
+
+void VID::SetHide(int hide) {
+  ForLinkChain([hide](VID& v) { v.SetHideOnly(hide); });
 }
 
 void VID::SetHideOnly(int hide) {
@@ -492,15 +565,17 @@ void VID::SetHideOnly(int hide) {
 }
 
 void VID::SetPlayerMaxHpPercent(int side, int percent) {
-  int s = side & 7;
-  if (percent >= 0) PlayerMaxHp[s] = std::max(int(int64_t(percent) * MaxHp / 100), 1);
-  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHpPercent(s, percent);
+  const int s = side & 7;
+  ForLinkChain([s, percent](VID& v) {
+    if (percent >= 0) v.PlayerMaxHp[s] = int(std::max<int64_t>(int64_t(percent) * v.MaxHp / 100, 1));
+  });
 }
 
 void VID::SetPlayerMaxHp(int side, int value) {
-  int s = side & 7;
-  if (value >= 0) PlayerMaxHp[s] = value;
-  if (LinkVidPtr && LinkVidPtr != this) LinkVidPtr->SetPlayerMaxHp(s, value);
+  const int s = side & 7;
+  ForLinkChain([s, value](VID& v) {
+    if (value >= 0) v.PlayerMaxHp[s] = value;
+  });
 }
 
 void VID::AddSprite(int side) {
@@ -565,3 +640,44 @@ void VID::GetTreeName(STRING& out, int level) const {
 int VID::GetTreeDepth() const { return int(Segments(Name.c_str()).size()); }
 
 void VID::GetListName(STRING& out) const { out = ::Format("%04i %s", Number, Name.c_str()); }
+
+namespace {
+
+VID* MadeBy(VidMaker maker, const char* kind, uint16_t format) {
+  if (maker) return maker();
+  if (ErrorLog) ErrorLog->Log("!!!ERROR!!!VID: no %s sprite-type class for format 0x%X", kind, format);
+  return nullptr;
+}
+
+}  // namespace
+
+VID* CreateVidForFormat(uint16_t format) {
+  if (format & 0x40) return MadeBy(SurfaceVidMaker, "surface", format);
+  if (format & 0x80) return MadeBy(LightVidMaker, "light", format);
+  return new VID_SOFTWARE;
+}
+
+VID* LoadVidType(RESOURCE& file, STREAM& headRecord, int number, const STRING& name) {
+  if (file.FindFirst(RES_ANY) != RES_FOUND || file.GetChunkType() != FourCC("HEAD")) {
+    if (ErrorLog) ErrorLog->Log("!!!ERROR!!!VID '%s': Load() not HEAD ", file.GetFileName().c_str());
+    return nullptr;
+  }
+  uint16_t format = 0, frameSpeed = 0;
+  int16_t frames = 0, width = 0, height = 0;
+  if (file.ElementBytesLeft() < VID_FILE_HEAD_SIZE || !file.ReadUInt16(format) || !file.ReadUInt16(frameSpeed) ||
+      !file.ReadInt16(frames) || !file.ReadInt16(width) || !file.ReadInt16(height)) {
+    file.Error(ERR_LOAD, "HEAD", file.GetElementSize());
+    return nullptr;
+  }
+  VID* vid = CreateVidForFormat(format);
+  if (!vid) return nullptr;
+  vid->Number = number;
+  vid->Name = name;
+  vid->SetFileHead(format, frameSpeed, frames, width, height);
+  if (!vid->LoadHead(headRecord) || !vid->Load(file)) {
+    delete vid;
+    return nullptr;
+  }
+  vid->ChooseLayer();
+  return vid;
+}

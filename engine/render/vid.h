@@ -245,6 +245,8 @@ class VID {
   bool HasAlpha() const { return Format & 0x2000; }
   bool IsFont() const { return Format & 0x4000; }
   void SetLightFlag() { Format |= 0x80; }
+  // The byte size of a palette of 256 four-byte colours.
+  int GetPaletteBytes() const { return 1024; }
 
   bool IsAloneInRing() const { return NextSharer == this; }
 
@@ -321,7 +323,17 @@ class VID {
   uint32_t LoadFlags = VLF_OWNER;
   uintptr_t TreeItem = 0;
 
+ protected:
+  // Enters the source's sharing ring right behind it.
+  void JoinRingBehind(VID& source);
+  // Takes a copy of the points as GridPoints (none for a count of 0) and
+  // their x and y bounds, which always include 0.
+  void StoreGridPoints(const VECTOR3* points, int count);
+
  private:
+  // Applies the operation to this type and down its chain of link types.
+  template <typename F>
+  void ForLinkChain(F apply);
   void BuildFootprintGrid();
   bool CheckCounts();
   void DeriveFrameTables();
@@ -329,3 +341,27 @@ class VID {
 
 // The type that numbers without a type stand for.
 extern VID EmptyVid;
+
+// Bytes of frame data held by the palette and light types; the map logs it
+// when it loads and releases maps.
+extern int VidMemoryBytes;
+
+// Makers of the classes that a ".vid" file's format word chooses besides the
+// palette type: the surface class (0x40) and the light class (0x80) set
+// theirs when they are part of the program. Null until then.
+using VidMaker = VID* (*)();
+extern VidMaker SurfaceVidMaker;
+extern VidMaker LightVidMaker;
+
+// The class of a ".vid" file's type, from its format word: a surface type for
+// 0x40, else a light type for 0x80, else a palette type (VID_SOFTWARE). Null,
+// with a report, when the chosen class has no maker.
+VID* CreateVidForFormat(uint16_t format);
+
+// Loads the type of one ".vid" file as the sprite-type list does: "HEAD" must
+// be the file's first chunk, its five values choose the class and are stored,
+// then the type reads its head record from the list stream, loads the rest of
+// its file and chooses its layer. The file is open as a resource of type
+// "VID "; the stream stands at the head record. Null, with a report, when the
+// file or the record is refused.
+VID* LoadVidType(RESOURCE& file, STREAM& headRecord, int number, const STRING& name);

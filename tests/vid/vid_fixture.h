@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
@@ -16,12 +18,14 @@
 
 namespace gwtest {
 
-struct FileHead {
-  uint16_t format = 1;
-  uint16_t defaultFrameSpeed = 71;
-  int16_t frames = 1;
-  int16_t width = 16;
-  int16_t height = 16;
+// The file head of most tests: one 16 x 16 frame.
+struct FileHead : VID_FILE_HEAD {
+  FileHead() {
+    format = 1;
+    frames = 1;
+    width = 16;
+    height = 16;
+  }
 };
 
 class VidTest : public ::testing::Test {
@@ -56,6 +60,30 @@ class VidTest : public ::testing::Test {
     map_.AssignWeapon(*raw);
     map_.SetVid(number, raw);
     return raw;
+  }
+
+  // A ".vid" file made by the writer in the test's folder; its name.
+  std::string Write(const std::string& name, const std::function<bool(RESOURCE&)>& body) {
+    std::string error;
+    EXPECT_TRUE(WriteVidFile(name, body, error)) << error;
+    return name;
+  }
+  std::string WritePalette(const std::string& name, const PALETTE_VID& vid) {
+    return Write(name, [&vid](RESOURCE& res) { return WritePaletteVid(res, vid); });
+  }
+
+  // A type loaded from a ".vid" file as the sprite-type list loads it: the
+  // file opened as a "VID " resource, "HEAD" first, the class from its
+  // format word, the five values, the head record, the type's own loading
+  // and its layer. Null when the file or the record was refused.
+  std::unique_ptr<VID> LoadFile(const std::string& path, const VID_HEAD_RECORD& record, int number = 1) {
+    RESOURCE file;
+    if (file.OpenRead(path.c_str(), FourCC("VID ")) != 0) return nullptr;
+    STRING_STREAM list;
+    EXPECT_TRUE(record.Write(list));
+    VID* vid = LoadVidType(file, list, number, "test");
+    if (vid) vid->FileName = STRING(path.c_str());
+    return std::unique_ptr<VID>(vid);
   }
 
   // LinkVids then CalcSync over every loaded type, as after a list.

@@ -1,6 +1,7 @@
 // Sprite types read from their head records: the conversions and checks of
 // the head, the frame tables, links, synchronisation, directions and the
 // per-side counters.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +245,7 @@ TEST_F(VidTest, LinksChildrenAndSync) {
   VID_HEAD_RECORD missing = OneFrame();
   missing.linkVid = 77;
   missing.childVid[3] = -78;
+  missing.childVid[4] = INT32_MIN;  // no magnitude in 32 bits
   VID* b = Add(6, missing);
   VID_HEAD_RECORD unit = OneFrame();
   unit.spriteClass = B_UNIT;
@@ -269,6 +271,36 @@ TEST_F(VidTest, LinksChildrenAndSync) {
   EXPECT_EQ(c->GetDeathDamageMinTotal(), 7);
   EXPECT_EQ(c->GetDeathDamageMaxTotal(), 8);
   EXPECT_EQ(a->GetDeathDamageMinTotal(), 0);
+}
+
+// Types that carry each other: the walks down links and children end.
+TEST_F(VidTest, LinkCyclesEnd) {
+  VID_HEAD_RECORD r = OneFrame();
+  r.linkVid = 11;
+  r.childVid[ANI_FIGHT] = 10;
+  r.childVid[ANI_DEATH] = 11;
+  r.noChild[ANI_FIGHT] = r.noChild[ANI_DEATH] = 3;
+  r.deathDamage[0] = r.deathDamage[1] = 2;
+  r.maxHp = 100;
+  VID* a = Add(10, r);
+  r.linkVid = 10;
+  VID* b = Add(11, r);
+  ASSERT_TRUE(a && b);
+  LinkAll();
+  // a: its own 2, its link b (2 + b's death child a, already on the way: 0),
+  // b again as its death child (2) times 3; its fight child is itself.
+  EXPECT_EQ(a->GetDeathDamageMinTotal(), 2 + 2 + 2 * 3);
+  a->SetPlayerMaxHpPercent(1, 50);
+  EXPECT_EQ(a->GetPlayerMaxHp(1), 50);
+  EXPECT_EQ(b->GetPlayerMaxHp(1), 50);
+  b->SetPlayerMaxHp(2, 7);
+  EXPECT_EQ(a->GetPlayerMaxHp(2), 7);
+  a->SetHide(1);
+  EXPECT_TRUE(a->IsHidden() && b->IsHidden());
+  // Totals wrap at 32 bits instead of overflowing.
+  a->DeathDamageMinMax[0] = INT32_MAX;
+  b->DeathDamageMinMax[0] = INT32_MAX;
+  a->GetDeathDamageMinTotal();
 }
 
 TEST_F(VidTest, WeaponBitsAndAssignment) {

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Draws the demo's sprite-type pictures (RGBA PNG files) into this folder.
+
+The pictures are plain shapes drawn here; run this script again after
+changing it. The build turns them into ".vid" files with vid-build.
+"""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_png(name, width, height, pixels):
+    """pixels: a list of rows, each a list of (r, g, b, a)."""
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(png)
+
+
+def canvas(width, height):
+    return [[(0, 0, 0, 0) for _ in range(width)] for _ in range(height)]
+
+
+def house():
+    """A house seen from the front-top: roof, walls, door; heights rise to the ridge."""
+    w, h = 64, 48
+    pic, grey = canvas(w, h), [[(0, 0, 0, 255) for _ in range(w)] for _ in range(h)]
+    for y in range(h):
+        for x in range(8, 56):
+            if y < 20:  # roof: a ridge along row 8
+                if abs(x - 32) > 24:
+                    continue
+                pic[y][x] = (150, 40, 30, 255) if (x + y) % 6 else (120, 30, 20, 255)
+                height = max(0, 40 - abs(y - 8) * 3)
+            else:  # walls and door
+                pic[y][x] = (200, 180, 140, 255)
+                if 28 <= x < 36 and y >= 34:
+                    pic[y][x] = (90, 60, 30, 255)
+                if (14 <= x < 22 or 42 <= x < 50) and 24 <= y < 30:
+                    pic[y][x] = (120, 170, 220, 255)
+                height = 24 if y < 40 else 0
+            grey[y][x] = (height, height, height, 255)
+    write_png("house.png", w, h, pic)
+    write_png("house_heights.png", w, h, grey)
+
+
+def tree(frame):
+    """A round crown on a trunk; the crown leans a little in the second frame."""
+    w, h = 32, 48
+    pic = canvas(w, h)
+    lean = 2 * frame
+    for y in range(h):
+        for x in range(w):
+            if 28 <= y and 14 <= x < 18:
+                pic[y][x] = (100, 70, 40, 255)
+            dx, dy = x - 16 - lean, y - 16
+            if dx * dx + dy * dy <= 13 * 13:
+                shade = 120 + (dx - dy) * 3
+                pic[y][x] = (30, max(60, min(200, shade)), 40, 255)
+    write_png("tree_%d.png" % frame, w, h, pic)
+
+
+def scout(view):
+    """A small vehicle seen from above, pointing in one of 8 directions."""
+    size = 24
+    pic = canvas(size, size)
+    angle = view * math.pi / 4
+    ax, ay = math.sin(angle), -math.cos(angle)
+    for y in range(size):
+        for x in range(size):
+            px, py = x - 11.5, y - 11.5
+            along = px * ax + py * ay
+            across = px * -ay + py * ax
+            if -8 <= along <= 8 and abs(across) <= 5 - max(0.0, along) * 0.5:
+                front = along > 3
+                pic[y][x] = (220, 200, 60, 255) if front else (70, 110, 60, 255)
+    write_png("scout_%d.png" % view, size, size, pic)
+
+
+if __name__ == "__main__":
+    house()
+    for f in range(2):
+        tree(f)
+    for v in range(8):
+        scout(v)
