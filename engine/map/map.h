@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/map/weapon.h"
+#include "engine/render/fast_load.h"
 
 class VID;
 
@@ -37,6 +38,11 @@ class MAP {
   uint32_t GetFrameTime() const { return frameTime_; }
   void SetFrameTime(uint32_t t) { frameTime_ = t; }
 
+  // The read-only views of the fast-load pair, null when it is not mapped.
+  const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
+  const FAST_LOAD_VIEW* GetFastLoadData() const { return fastLoad_.GetData(); }
+  FAST_LOAD_PAIR& GetFastLoadPair() { return fastLoad_; }
+
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }
   int GetWeaponCount() const { return int(weapons_.size()); }
@@ -50,6 +56,8 @@ class MAP {
   std::vector<VID*> vids_;
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
+  // Declared last: destroyed after the types that point into its data view.
+  FAST_LOAD_PAIR fastLoad_;
 };
 
 extern MAP* GlobalMap;
