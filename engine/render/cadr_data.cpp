@@ -385,7 +385,10 @@ void CADR_DATA::CreateVertexBuffer(VID_SURFACE* owner, IDirect3DDevice9* device,
   const UINT length = UINT(SampleCount) * size;
   HRESULT hr = device->CreateVertexBuffer(length, usage, fvf, software ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT,
                                           &VertexBuffer, nullptr);
-  for (int retry = 0; hr == D3DERR_OUTOFVIDEOMEMORY && FrameRingHead && retry < kVertexBufferRetries; ++retry) {
+  // The retries never unload this frame's own texture: the vertices need it.
+  for (int retry = 0; hr == D3DERR_OUTOFVIDEOMEMORY && FrameRingHead && FrameRingHead->RingPrev != this &&
+                      retry < kVertexBufferRetries;
+       ++retry) {
     FrameRingHead->RingPrev->Unload();
     hr = device->CreateVertexBuffer(length, usage, fvf, software ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT,
                                     &VertexBuffer, nullptr);
