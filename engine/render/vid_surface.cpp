@@ -103,6 +103,8 @@ void VID_SURFACE::DeleteFrames() {
 }
 
 void VID_SURFACE::ForgetFrameData() {
+  if (VidMapping) UnmapFile(VidMapping);
+  VidMapping = nullptr;
   FrameData = nullptr;
   FrameDataSize = 0;
   BasePalette = nullptr;
@@ -132,6 +134,20 @@ bool VID_SURFACE::Load(RESOURCE& file) {
     if (!(LoadFlags & FastLoad)) delete[] LinkDots;
     LinkDots = nullptr;
     ForgetFrameData();
+  } else {
+    // A type that shared another's frames loads its own: what it shared
+    // stays with the rest of the ring.
+    LeaveRing(this);
+    Frames = nullptr;
+    LinkDots = nullptr;
+    GridPoints = nullptr;
+    GridFrameStart = nullptr;
+    GridPointCount = 0;
+    VidMapping = nullptr;
+    FrameData = nullptr;
+    FrameDataSize = 0;
+    BasePalette = nullptr;
+    LoadFlags |= VLF_OWNER;
   }
   LoadFlags &= ~FastLoad;
   int32_t format = 0, mesh = 0, fx = 0;
@@ -160,7 +176,8 @@ bool VID_SURFACE::Load(RESOURCE& file) {
   }
 
   size_t size = 0;
-  FrameData = static_cast<const uint8_t*>(FFileMapping(file.GetFileName(), &size));
+  VidMapping = FFileMapping(file.GetFileName(), &size);
+  FrameData = static_cast<const uint8_t*>(VidMapping);
   FrameDataSize = FrameData ? size : 0;
   if (!FrameData) Error(ERR_CREATE, "file mapping", 0);
 
@@ -330,6 +347,7 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
     if (!(LoadFlags & FastLoad)) delete[] LinkDots;
     LinkDots = nullptr;
     DeleteFrames();
+    ForgetFrameData();
   } else {
     LeaveRing(this);
   }
@@ -345,6 +363,7 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
   FileName = source->FileName;
   FrameData = source->FrameData;
   FrameDataSize = source->FrameDataSize;
+  VidMapping = source->VidMapping;
   LinkDots = source->LinkDots;
   Frames = source->Frames;
   BasePalette = source->BasePalette;

@@ -101,4 +101,9 @@ class VID_SURFACE : public VID {
   bool LoadFast(int32_t offset);
   void ReadFrames(RESOURCE& file);
   void ForgetFrameData();
+
+  // The mapped ".vid" that FrameData lies in (null for the fast-load data,
+  // which the map owns); shared along the sharing ring, unmapped by the
+  // last type of the ring.
+  const void* VidMapping = nullptr;
 };
