@@ -42,6 +42,8 @@ class MAP {
   const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
   const FAST_LOAD_VIEW* GetFastLoadData() const { return fastLoad_.GetData(); }
   FAST_LOAD_PAIR& GetFastLoadPair() { return fastLoad_; }
+  // "createfastload": writes the pair over every loaded type of the table.
+  bool CreateFastLoad();
 
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }

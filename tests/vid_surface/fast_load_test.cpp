@@ -261,3 +261,23 @@ TEST_F(FastLoadTest, PairIsMappedOnlyWhenBothFilesExist) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up's "createfastload" over the map's table of types.
+TEST_F(FastLoadTest, MapWritesThePairOverItsTable) {
+  Write("a.vid", Paletted());
+  Write("b.vid", Plain(D3DFMT_R5G6B5, 2));
+  for (const char* file : {"a.vid", "b.vid"}) {
+    VID_SURFACE* v = Load(file, file[0] == 'a' ? 3 : 4);
+    types_.back().release();
+    map_.SetVid(v->Number, v);
+  }
+  ASSERT_TRUE(map_.CreateFastLoad());
+  map_.DeleteAllVids();
+  ASSERT_TRUE(MapPair());
+  EXPECT_TRUE(Load("a.vid")->LoadFlags & FastLoad);
+  EXPECT_TRUE(Load("b.vid")->LoadFlags & FastLoad);
+}
+
+}  // namespace

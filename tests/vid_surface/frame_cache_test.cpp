@@ -218,4 +218,28 @@ TEST_F(FrameCacheTest, FreeReleasesWithoutTouchingCountersOrRing) {
   FrameTextureBytes -= 8 * 8 * 4;
 }
 
+// A type that shares another's frames and then loads its own file takes
+// nothing of the ring with it: both types end with their own frames.
+TEST_F(FrameCacheTest, SharingTypeLoadingItsOwnFileLeavesTheRing) {
+  VID_SURFACE* first = Type("one.vid", 2);
+  first->Frames[0].GetTexture(first, 0);
+  std::unique_ptr<VID> clone(first->Clone());
+  auto* c = static_cast<VID_SURFACE*>(clone.get());
+  Type("two.vid", 3, 4);
+  types_.pop_back();  // only the file is wanted
+  RESOURCE r;
+  ASSERT_EQ(r.OpenRead("two.vid", FourCC("VID ")), 0);
+  ASSERT_EQ(r.FindFirst(FourCC("HEAD")), RES_FOUND);
+  r.Skip(10);
+  c->SetFileHead(0x40, 71, 3, 4, 4);
+  c->Load(r);
+  EXPECT_TRUE(c->IsAloneInRing());
+  EXPECT_TRUE(first->IsAloneInRing());
+  EXPECT_NE(c->Frames, first->Frames);
+  EXPECT_EQ(c->Frames[2].Width, 4);
+  EXPECT_NE(first->Frames[0].Texture, nullptr);
+  clone.reset();
+  EXPECT_EQ(first->Frames[1].Width, 8);
+}
+
 }  // namespace

@@ -146,6 +146,19 @@ TEST_F(SurfaceTest, HeightAndColourOfAStoredPixel) {
   EXPECT_EQ(v->GetZAt(5, 0, 0), -1);
 }
 
+TEST_F(SurfaceTest, WindTypeComputesItsFirstFramesHeightRange) {
+  SURFACE_VID_SOURCE vid;
+  SURFACE_FRAME_SOURCE f = Picture(4, 4);
+  f.samples = {PackHeightSample(0, 0, 7.0f), PackHeightSample(3, 3, 2.0f)};
+  vid.frames = {f, f};
+  Write("w.vid", vid);
+  VID_SURFACE* v = Load("w.vid", 1, P_Wind);
+  EXPECT_EQ(v->Frames[0].HeightMax, 7.0f);
+  EXPECT_EQ(v->Frames[0].HeightMin, 2.0f);
+  EXPECT_EQ(v->Frames[1].HeightMin, CADR_Z_UNSET);
+  EXPECT_EQ(Load("w.vid")->Frames[0].HeightMin, CADR_Z_UNSET);
+}
+
 // ---- image types -----------------------------------------------------------------
 
 class ImageTypeTest : public SurfaceTest {
