@@ -57,14 +57,12 @@ const bool g_ringRegistered = [] {
   return true;
 }();
 
-IDirect3DDevice9* Device() { return GlobalGraph ? GlobalGraph->GetDevice() : nullptr; }
+IDirect3DDevice9* FrameDevice() { return GlobalGraph ? GlobalGraph->GetDevice() : nullptr; }
 bool SoftwareVertices() { return GlobalGraph && GlobalGraph->IsSoftwareVertexProcessing(); }
 unsigned VertexBytes() {
   return GlobalGraph && GlobalGraph->GetVertexShaderVersion() >= 0x100 ? kShaderVertexBytes : kFixedVertexBytes;
 }
 
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 int RoundUp4(int v) { return (v + 3) & ~3; }
 
@@ -260,7 +258,7 @@ bool CADR_DATA::CreateTexture(VID_SURFACE* owner, int index) {
 
   // Frames idle for a while go first, sooner while frame textures take much memory.
   const uint32_t now = FrameRealTime();
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = FrameDevice();
   const int64_t threshold = FrameEvictionBytes(IsLaterEdition() && device ? device->GetAvailableTextureMem() : 0);
   while (FrameRingHead) {
     CADR_DATA* oldest = FrameRingHead->RingPrev;
@@ -323,7 +321,7 @@ void CADR_DATA::FillTexture(VID_SURFACE* owner, int index) {
 // ---- the mesh --------------------------------------------------------------------
 
 void CADR_DATA::LoadMesh(VID_SURFACE* owner) {
-  IDirect3DDevice9* device = Device();
+  IDirect3DDevice9* device = FrameDevice();
   if (!device) return;
   const uint8_t* data = owner->FrameBytes(DataOffset, int64_t(IndexCount) * 2 + int64_t(SampleCount) * 4);
   if (!data && (IndexCount || SampleCount)) {
@@ -345,8 +343,8 @@ void CADR_DATA::LoadMesh(VID_SURFACE* owner) {
 void CADR_DATA::CreateIndexBuffer(IDirect3DDevice9* device, const uint8_t* data) {
   // An index past the samples would make the device read past the vertices.
   for (int i = 0; i < IndexCount; ++i)
-    if (ReadU16(data + i * 2) >= SampleCount) {
-      Error(ERR_INVALID, "index", ReadU16(data + i * 2));
+    if (FrameDataU16(data + i * 2) >= SampleCount) {
+      Error(ERR_INVALID, "index", FrameDataU16(data + i * 2));
       return;
     }
   const bool software = SoftwareVertices();
@@ -371,7 +369,7 @@ void CADR_DATA::CreateIndexBuffer(IDirect3DDevice9* device, const uint8_t* data)
     return;
   }
   for (int i = 0; i < IndexCount; ++i) {
-    const uint16_t v = ReadU16(data + i * 2);
+    const uint16_t v = FrameDataU16(data + i * 2);
     std::memcpy(static_cast<uint8_t*>(bits) + i * 2, &v, 2);
   }
   IndexBuffer->Unlock();
@@ -411,7 +409,7 @@ void CADR_DATA::CreateVertexBuffer(VID_SURFACE* owner, IDirect3DDevice9* device,
     const float texW = float(Texture->GetWidth()), texH = float(Texture->GetHeight());
     auto* out = static_cast<uint8_t*>(bits);
     for (int i = 0; i < SampleCount; ++i, out += size) {
-      const uint32_t s = ReadU32(samples + i * 4);
+      const uint32_t s = FrameDataU32(samples + i * 4);
       const float sx = UnpackSampleX(s), sy = UnpackSampleY(s), h = UnpackSampleZ(s);
       float v[5] = {sx - halfW, (sy - halfH + h) / kHeightToScreen, h, (sx - Left + 0.5f) / texW,
                     (sy - Top + 0.5f) / texH};
@@ -439,7 +437,7 @@ void CADR_DATA::CalcZRange(VID_SURFACE* owner) {
   HeightMax = 0.0f;
   HeightMin = 999.0f;
   for (int i = 0; i < SampleCount; ++i) {
-    const float h = UnpackSampleZ(ReadU32(samples + i * 4));
+    const float h = UnpackSampleZ(FrameDataU32(samples + i * 4));
     HeightMax = std::max(HeightMax, h);
     HeightMin = std::min(HeightMin, h);
   }

@@ -103,6 +103,12 @@ uint32_t FrameRealTime();
 // more than the byte threshold; past the second limit whatever they take.
 constexpr uint32_t FRAME_IDLE_MS = 5000;
 constexpr uint32_t FRAME_IDLE_ALWAYS_MS = 20000;
+// Little-endian values of frame data.
+inline uint32_t FrameDataU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline uint16_t FrameDataU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
 // DXT1, DXT3 and DXT5 frames hold blocks in place of a pixel stream: rows of
 // 4 x 4 blocks of 8 (DXT1) or 16 bytes.
 bool IsBlockFormat(int surfaceFormat);

@@ -15,12 +15,10 @@ constexpr uint32_t kHeadChunk = FourCC("HEAD");
 constexpr uint32_t kVidType = FourCC("VID ");
 constexpr int64_t kMaxFileBytes = INT32_MAX;
 
-int32_t ReadI32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-int16_t ReadI16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+int32_t ReadI32(const uint8_t* p) { return int32_t(FrameDataU32(p)); }
+int16_t ReadI16(const uint8_t* p) { return int16_t(FrameDataU16(p)); }
 
-void Report(unsigned kind, const char* text, int value) {
+void ReportFastLoad(unsigned kind, const char* text, int value) {
   if (ErrorLog) ErrorLog->Error("FAST_LOAD", kind, text, value);
 }
 
@@ -215,7 +213,7 @@ void FAST_LOAD_PAIR::Release() {
 bool WriteFastLoadPair(const std::vector<VID*>& types, const STRING& entryFile, const STRING& dataFile) {
   PAIR_FILE entry(entryFile), data(dataFile);
   if (!entry.IsOpen() || !data.IsOpen()) {
-    Report(ERR_CREATE, entry.IsOpen() ? dataFile.c_str() : entryFile.c_str(), 0);
+    ReportFastLoad(ERR_CREATE, entry.IsOpen() ? dataFile.c_str() : entryFile.c_str(), 0);
     return false;
   }
   const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -297,14 +295,14 @@ bool WriteFastLoadPair(const std::vector<VID*>& types, const STRING& entryFile, 
     for (float b : {v->GridMinX, v->GridMaxX, v->GridMinY, v->GridMaxY}) entry.Value(b);
   }
   if (!entry.Ok() || !data.Ok() || !data.Commit()) {
-    Report(ERR_SAVE, dataFile.c_str(), 0);
+    ReportFastLoad(ERR_SAVE, dataFile.c_str(), 0);
     return false;
   }
   if (!entry.Commit()) {
     // A new data file beside the old entry file would mislead the loader:
     // without a pair every type loads from its own file.
     RemoveFile(dataFile);
-    Report(ERR_SAVE, entryFile.c_str(), 0);
+    ReportFastLoad(ERR_SAVE, entryFile.c_str(), 0);
     return false;
   }
   return true;

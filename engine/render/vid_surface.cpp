@@ -20,13 +20,8 @@ constexpr uint32_t kCadrChunk = FourCC("CADR");
 // A "CADR" element shorter than this holds the number of a frame it repeats.
 constexpr int kRepeatElementLimit = 5;
 constexpr int kPaletteBytes = 1024;
-constexpr int kLinkPointBytes = 12;
-constexpr int kFormatLinkPoints = 0x200;
 constexpr int16_t kMaxImageFrames = INT16_MAX;
 
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The type just before `v` in its sharing ring.
 VID* RingPredecessor(VID* v) {
@@ -114,7 +109,7 @@ void VID_SURFACE::ForgetFrameData() {
 
 uint32_t VID_SURFACE::PaletteColour(int index) const {
   if (ArmyPalette) return ArmyPalette[index & 0xFF].GetARGB();
-  return BasePalette ? ReadU32(BasePalette + (index & 0xFF) * 4) : 0;
+  return BasePalette ? FrameDataU32(BasePalette + (index & 0xFF) * 4) : 0;
 }
 
 int VID_SURFACE::ColourBytes() const { return IsPaletted() ? 1 : FormatBitsPerPixel(D3DFORMAT(SurfaceFormat)) / 8; }
