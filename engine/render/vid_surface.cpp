@@ -338,8 +338,9 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
   if (!source || source == this) return;
   UnloadFrames();
   const bool wasAlone = IsAloneInRing();
+  const bool wasFast = LoadFlags & FastLoad;
   if (wasAlone) {
-    if (!(LoadFlags & FastLoad)) delete[] LinkDots;
+    if (!wasFast) delete[] LinkDots;
     LinkDots = nullptr;
     DeleteFrames();
     ForgetFrameData();
@@ -378,7 +379,8 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
   }
 
   const bool ownGrid = wasAlone && GridPoints != source->GridPoints;
-  const bool fromFastData = (LoadFlags & FastLoad) && !IsBuildSizeToGridZ();
+  // Grid points taken from the fast-load data point into its mapping.
+  const bool fromFastData = wasFast && !IsBuildSizeToGridZ();
   if (ownGrid && !fromFastData) {
     delete[] GridPoints;
     delete[] GridFrameStart;

@@ -281,3 +281,31 @@ TEST_F(FastLoadTest, MapWritesThePairOverItsTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// Grid points of a fast-loaded type lie in the data file's mapping: sharing
+// another type's data lets go of them without freeing them; a type's own
+// points are freed.
+TEST_F(FastLoadTest, SharingLetsGoOfGridPointsByWhereTheyLive) {
+  Write("g.vid", Paletted());
+  std::vector<VID_SURFACE*> slow = LoadAndWrite({{"g.vid", P_BuildVidZToGridZ, 3}});
+  ASSERT_TRUE(MapPair());
+  VID_SURFACE* fast = Load("g.vid", 90, P_BuildVidZToGridZ);
+  ASSERT_TRUE(fast->LoadFlags & FastLoad);
+  ASSERT_EQ(fast->GridPointCount, 3);
+  fast->ShareData(slow[0]);  // must not free the mapping's bytes
+  EXPECT_EQ(fast->GridPoints, slow[0]->GridPoints);
+  EXPECT_FALSE(fast->LoadFlags & FastLoad);
+
+  map_.GetFastLoadPair().Release();  // nothing points into it any more
+  VID_SURFACE* own = Load("g.vid", 91);
+  ASSERT_FALSE(own->LoadFlags & FastLoad);
+  own->GridPointCount = 2;
+  own->GridPoints = new VECTOR3[2];
+  own->GridFrameStart = new int[3];
+  own->ShareData(slow[0]);  // frees its own (the leak checker would see them otherwise)
+  EXPECT_EQ(own->GridPoints, slow[0]->GridPoints);
+}
+
+}  // namespace
