@@ -242,4 +242,16 @@ TEST_F(FrameCacheTest, SharingTypeLoadingItsOwnFileLeavesTheRing) {
   EXPECT_EQ(first->Frames[1].Width, 8);
 }
 
+TEST_F(FrameCacheTest, PreloadMakesEveryTextureAndDeviceReleaseUnloadsThem) {
+  VID_SURFACE* v = Type("p.vid", 3);
+  v->Preload();
+  for (int f = 0; f < 3; ++f) EXPECT_NE(v->Frames[f].Texture, nullptr) << f;
+  EXPECT_EQ(FrameBytes(), 3 * 8 * 8 * 4);
+  v->ReleaseDeviceObjects();
+  EXPECT_EQ(FrameRingHead, nullptr);
+  EXPECT_EQ(FrameBytes(), 0);
+  v->RestoreDeviceObjects();  // frames come back on demand only
+  EXPECT_EQ(v->Frames[0].Texture, nullptr);
+}
+
 }  // namespace
