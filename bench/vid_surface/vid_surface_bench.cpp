@@ -4,13 +4,13 @@
 // corners, stored as A8R8G8B8 pixel streams) decoded into their textures on
 // first use, against UploadRaw: the same 1,000 textures made and filled with
 // the same pixels, already decoded, row by row. The decode should stay
-// within 3 times the raw upload; the ratio is reported.
+// within 3 times the raw upload.
 //
 // FastLoad: 500 types of 4 frames each loaded through the fast-load pair
 // (open the ".vid", read its HEAD, compare the stamp, take the frame entries),
 // against ReadRaw: the same 500 files opened through the file layer and the
 // same HEAD bytes read, and the same entry bytes copied from the entry file. The fast load should
-// stay within 2 times the raw reading; the ratio is reported.
+// stay within 2 times the raw reading.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>

@@ -87,8 +87,14 @@ class PIXEL_WRITER {
     bool inside = true;
     const int64_t used = WalkPixelStream(stream, end, stored_, [&](int64_t at, int, int count, const uint8_t* p) {
       inside = at + count <= total;
-      for (int i = 0; inside && i < count; ++i) Put(at + i, p + int64_t(i) * stored_);
-      return inside;
+      if (!inside) return false;
+      // One division per run; the pixels of a run step along the rows.
+      int x = int(at % rowLength_), y = int(at / rowLength_);
+      for (int i = 0; i < count; ++i, p += stored_) {
+        if (x < width_) Put(x, y, p);  // not the padding of a row rounded up to 4
+        if (++x == rowLength_) x = 0, ++y;
+      }
+      return true;
     });
     return used >= 0 && inside;
   }
@@ -99,9 +105,7 @@ class PIXEL_WRITER {
     return targetBytes_ == colour_ || (colour_ == 3 && targetBytes_ == 4);
   }
 
-  void Put(int64_t at, const uint8_t* pixel) {
-    const int x = int(at % rowLength_), y = int(at / rowLength_);
-    if (x >= width_) return;  // the padding of a row rounded up to 4
+  void Put(int x, int y, const uint8_t* pixel) {
     uint8_t* out = bits_ + size_t(y) * size_t(pitch_) + size_t(x) * size_t(targetBytes_);
     if (owner_.IsPaletted()) {
       const uint32_t c = owner_.PaletteColour(pixel[0]);
