@@ -33,6 +33,13 @@ void MAP::DeleteAllVids() {
   }
 }
 
+bool MAP::CreateFastLoad() {
+  std::vector<VID*> types;
+  for (VID* v : vids_)
+    if (v) types.push_back(v);
+  return WriteFastLoadPair(types);
+}
+
 int MAP::GetVidCount() const {
   int n = 0;
   for (VID* v : vids_) n += v != nullptr;

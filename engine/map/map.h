@@ -12,6 +12,7 @@
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
 #include "engine/map/weapon.h"
+#include "engine/render/fast_load.h"
 
 class VID;
 class MENU;
@@ -111,6 +112,13 @@ class MAP {
   // A screen point as a map point: the point plus the view origin.
   virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
 
+  // The read-only views of the fast-load pair, null when it is not mapped.
+  const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
+  const FAST_LOAD_VIEW* GetFastLoadData() const { return fastLoad_.GetData(); }
+  FAST_LOAD_PAIR& GetFastLoadPair() { return fastLoad_; }
+  // "createfastload": writes the pair over every loaded type of the table.
+  bool CreateFastLoad();
+
   // The weapon table.
   std::vector<WEAPON>& GetWeapons() { return weapons_; }
   int GetWeaponCount() const { return int(weapons_.size()); }
@@ -128,6 +136,9 @@ class MAP {
   PLAYER players_[8];
   VECTOR2 viewOrigin_;
   bool loading_ = false;
+
+  // Declared last: destroyed after the types that point into its data view.
+  FAST_LOAD_PAIR fastLoad_;
 };
 
 extern MAP* GlobalMap;

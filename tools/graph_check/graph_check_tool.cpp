@@ -14,11 +14,13 @@
 #include "platform/base/paths.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"
+#include "tools/graph_check/contact_sheet.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
+    "                   [--vid FILE]\n"
     "  Opens the renderer as the editor's start-up does and draws one frame of\n"
     "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
     "  --offscreen      draw without a display (the default)\n"
@@ -29,6 +31,8 @@ const char kUsage[] =
     "  --detail N       the detail level, 0 to 10 (over the settings file)\n"
     "  --data DIR       the data folder holding vid\\pseudo3d.fx (default: .)\n"
     "  --out FILE       the screenshot (default graph-check.bmp)\n"
+    "  --vid FILE       draw a contact sheet of the frames of a surface sprite\n"
+    "                   type (a .vid file or an image) in place of the primitives\n"
     "  --help           this text\n";
 
 struct Options {
@@ -37,6 +41,7 @@ struct Options {
   int detail = -1;
   std::string data = ".";
   std::string out = "graph-check.bmp";
+  std::string vid;
 };
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE* err, bool& done) {
@@ -57,7 +62,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE
       o.window = false;
     } else if (a == "--window") {
       o.window = true;
-    } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : false) {
+    } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : a == "--vid" ? value(o.vid) : false) {
     } else if (a == "--detail" && value(number)) {
       o.detail = std::atoi(number.c_str());
     } else {
@@ -128,6 +133,7 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (o.detail >= 0) detail = o.detail;
   const std::string startDir = plat::CurrentDir();
   const std::string shot = o.out[0] == '/' ? o.out : startDir + "/" + o.out;
+  const std::string vid = o.vid.empty() || o.vid[0] == '/' ? o.vid : startDir + "/" + o.vid;
   if (chdir(o.data.c_str()) != 0) {
     std::fprintf(err, "graph-check: no data folder %s\n", o.data.c_str());
     return 1;
@@ -160,10 +166,12 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
       graph->SetGraphDetail(unsigned(detail));
       graph->SetFont(font, fontX, fontY);
       if (graph->PreTact() == 0) {
-        DrawFrame(*graph);
+        const bool drawn = vid.empty() ? (DrawFrame(*graph), true) : DrawContactSheet(*graph, vid, out, err);
         graph->PostTact(1);
         HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), D3DXIFF_BMP, graph->GetBackBuffer(), nullptr, nullptr);
-        if (SUCCEEDED(hr)) {
+        if (!drawn) {
+          std::fprintf(err, "graph-check: nothing drawn\n");
+        } else if (SUCCEEDED(hr)) {
           std::fprintf(out, "wrote %s (detail %u)\n", shot.c_str(), graph->GetGraphDetail());
           result = 0;
         } else {

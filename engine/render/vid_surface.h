@@ -1,0 +1,109 @@
+// VID_SURFACE: the sprite type that draws through device textures. Each
+// frame is a CADR_DATA record whose texture and height mesh are made when the
+// frame is first drawn. The frames come from a ".vid" file with the surface
+// bit 0x40 in its format word (HEAD, "PAL ", "CADR"), from the fast-load
+// pair, or from image files: one file per frame, or one glyph sheet of 16 x
+// 16 frames for a text type.
+//
+// The surface continuation of a ".vid" file's first "HEAD" element, after
+// the five values every type has:
+//   10 int32 SurfaceFormat    14 int32 MeshMode    18 int32 FxMode (optional)
+//   22 int32 offset of the type's entry in the fast-load entry file (optional)
+//   26 8 bytes: stamp of the fast-load pair the entry belongs to (optional)
+// A "CADR" element per frame:
+//   [3 floats link point, format word 0x200] uint16 IndexCount
+//   [2 skipped bytes, format word 0x800] uint16 SampleCount
+//   int16 Width, Height, Left, Top, then the frame data (cadr_data.h);
+// or, when shorter than 5 bytes, one int32: an earlier frame it repeats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/render/cadr_data.h"
+#include "engine/render/color.h"
+#include "engine/render/vid.h"
+
+class STREAM;
+
+// SurfaceFlags bits.
+constexpr uint32_t SF_RESIDENT = 0x1;      // frames never enter the texture ring
+constexpr uint32_t SF_IMAGE_FRAMES = 0x2;  // each frame is an image file
+
+// Bytes of the surface HEAD: old forms end after MeshMode or FxMode; only a
+// full one can hold a fast-load entry.
+constexpr int SURFACE_HEAD_NO_FX = 18;
+constexpr int SURFACE_HEAD_OLD = 22;
+constexpr int SURFACE_HEAD_FULL = 34;
+constexpr int SURFACE_HEAD_FAST_OFFSET = 22;
+constexpr int SURFACE_HEAD_FAST_STAMP = 26;
+
+// Format word bits of the stored pixels: an alpha byte, two height bytes.
+constexpr uint16_t FORMAT_ALPHA_BYTE = 0x2000;
+constexpr uint16_t FORMAT_HEIGHT_BYTES = 0x4;
+
+// The format word of image types: the surface bit and bit 0x1.
+constexpr uint16_t IMAGE_VID_FORMAT = 0x41;
+// Glyphs per side of a text type's sheet.
+constexpr int GLYPH_SHEET_SIDE = 16;
+
+class VID_SURFACE : public VID {
+ public:
+  VID_SURFACE();
+  // A type of image frames: `head` is the head the list loader read (may be
+  // null), `list` the list stream positioned at the head record (may be
+  // null), `file` the first image.
+  static VID_SURFACE* CreateFromImage(VID* head, STREAM* list, const STRING& file);
+  ~VID_SURFACE() override;
+
+  VID* Clone() override;
+  void ReleaseDeviceObjects() override;
+  void RestoreDeviceObjects() override;
+  bool Load(RESOURCE& file) override;
+  void Preload() override;
+
+  void ShareData(VID_SURFACE* source);
+  void CopyProperties(VID_SURFACE* source);
+  void UnloadFrames();
+  // The raw 16-bit height stored with the pixel at (x, y), counted from the
+  // frame's centre, and that pixel's colour; -1 when the pixel is not
+  // stored or the frame has no heights.
+  int GetZAt(int frame, int x, int y, uint32_t* colour = nullptr) const;
+  // Bytes of the frame's pixel stream, up to and with its closing zero; 0
+  // when the stream cannot be walked.
+  int GetFrameDataSize(int frame) const;
+
+  int FrameIndex(const CADR_DATA* frame) const { return Frames ? int(frame - Frames) : -1; }
+  bool IsResident() const { return SurfaceFlags & SF_RESIDENT; }
+  bool HasImageFrames() const { return SurfaceFlags & SF_IMAGE_FRAMES; }
+  // The colour of a palette index: the army palette when set, else the base one.
+  uint32_t PaletteColour(int index) const;
+  // Bytes of one stored pixel of the pixel stream, and of its colour.
+  int StoredPixelBytes() const;
+  int ColourBytes() const;
+  // The frame's bytes from `offset` on, or null when fewer than `length`
+  // bytes of frame data are left there.
+  const uint8_t* FrameBytes(int64_t offset, int64_t length) const;
+
+  int SurfaceFormat = 0;
+  int MeshMode = -1;
+  int FxMode = 0;
+  const uint8_t* FrameData = nullptr;
+  size_t FrameDataSize = 0;            // bytes of FrameData that may be read
+  const uint8_t* BasePalette = nullptr;  // 256 colours of 4 bytes, little-endian
+  COLOR* ArmyPalette = nullptr;          // 256 colours, owned; null when none
+  uint32_t SurfaceFlags = 0;
+  CADR_DATA* Frames = nullptr;
+
+ private:
+  struct Reader;
+  void DeleteFrames();
+  bool LoadFast(int32_t offset);
+  void ReadFrames(RESOURCE& file);
+  void ForgetFrameData();
+
+  // The mapped ".vid" that FrameData lies in (null for the fast-load data,
+  // which the map owns); shared along the sharing ring, unmapped by the
+  // last type of the ring.
+  const void* VidMapping = nullptr;
+};
