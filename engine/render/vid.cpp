@@ -17,10 +17,14 @@
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid_software.h"
+#include "engine/render/vid_surface.h"
 
 VID EmptyVid;
 int VidMemoryBytes = 0;
-VidMaker SurfaceVidMaker = nullptr;
+namespace {
+VID* MakeSurfaceVid() { return new VID_SURFACE; }
+}  // namespace
+VidMaker SurfaceVidMaker = MakeSurfaceVid;
 VidMaker LightVidMaker = nullptr;
 
 namespace {

@@ -347,8 +347,9 @@ extern VID EmptyVid;
 extern int VidMemoryBytes;
 
 // Makers of the classes that a ".vid" file's format word chooses besides the
-// palette type: the surface class (0x40) and the light class (0x80) set
-// theirs when they are part of the program. Null until then.
+// palette type: the surface class (0x40, VID_SURFACE by default) and the
+// light class (0x80, null until that class is part of the program). Tests
+// may swap them.
 using VidMaker = VID* (*)();
 extern VidMaker SurfaceVidMaker;
 extern VidMaker LightVidMaker;
