@@ -81,6 +81,17 @@ int RESOURCE::OpenRead(const STRING& name, uint32_t type) {
   return Attach(f, type);
 }
 
+int RESOURCE::OpenUserFile(const STRING& name, uint32_t type) {
+  Close();
+  FILE* f = name.IsEmpty() ? nullptr : plat::OpenUserFile(name.c_str());
+  if (!f) {
+    Error(ERR_OPEN, name);
+    return 1;
+  }
+  name_ = name;
+  return Attach(f, type);
+}
+
 int RESOURCE::OpenUpdate(const STRING& name, uint32_t type) {
   Close();
   FILE* f = FOpen(name, "rb+");

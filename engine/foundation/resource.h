@@ -83,6 +83,9 @@ class RESOURCE : public STREAM {
   // tree, or a file that is not a regular one, is refused with a logged line.
   // A file the user names anywhere is opened by the caller and attached.
   int OpenRead(const STRING& name, uint32_t type);
+  // Reads a regular file that the user named by path, wherever it lies (a
+  // tool's argument); anything but a regular file is refused.
+  int OpenUserFile(const STRING& name, uint32_t type);
   // Opens for reading and writing; a file that cannot be opened so is created.
   int OpenUpdate(const STRING& name, uint32_t type);
   // Creates (or empties) the file and writes the header of an empty file.

@@ -36,11 +36,6 @@ void LeaveRing(VID* v) {
   v->NextSharer = v;
 }
 
-void JoinRingBehind(VID* v, VID* source) {
-  v->NextSharer = source->NextSharer;
-  source->NextSharer = v;
-}
-
 bool IsTranslucentFormat(D3DFORMAT f) {
   return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_DXT3 ||
          f == D3DFMT_DXT5;
@@ -347,7 +342,7 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
   } else {
     LeaveRing(this);
   }
-  JoinRingBehind(this, source);
+  JoinRingBehind(*source);
 
   Layer = source->Layer;
   Format = source->Format;

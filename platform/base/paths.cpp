@@ -475,10 +475,11 @@ bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadRegul
 
 bool ReadDataFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, true); }
 
-FILE* OpenDataFile(std::string_view name) {
+namespace {
+FILE* OpenRegularStream(std::string_view name, bool dataTree) {
   struct stat st;
   std::string path;
-  int fd = OpenRegularFile(name, true, st, path);
+  int fd = OpenRegularFile(name, dataTree, st, path);
   if (fd < 0) return nullptr;
   // A regular file never blocks; reads from the stream are ordinary ones.
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -486,5 +487,9 @@ FILE* OpenDataFile(std::string_view name) {
   if (!f) close(fd);
   return f;
 }
+}  // namespace
+
+FILE* OpenDataFile(std::string_view name) { return OpenRegularStream(name, true); }
+FILE* OpenUserFile(std::string_view name) { return OpenRegularStream(name, false); }
 
 }  // namespace plat

@@ -98,5 +98,8 @@ bool ReadDataFile(std::string_view name, std::string& bytes);
 // The same checks for a data file read as a stream (sounds, music): the file
 // opened for reading in binary mode, or null.
 FILE* OpenDataFile(std::string_view name);
+// A regular file the user named by path, wherever it lies (never a device, a
+// FIFO or a folder): opened for reading in binary mode, or null.
+FILE* OpenUserFile(std::string_view name);
 
 }  // namespace plat

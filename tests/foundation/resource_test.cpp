@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/foundation/log_capture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -196,6 +198,25 @@ TEST_F(Resource, OpenReadOpensOnlyRegularFilesOfTheTree) {
     return res.OpenRead(name.c_str(), RES_ANY) == 0 || res.IsOpen();
   });
   EXPECT_TRUE(log_.Contains("Couldn't open 'fifo.res'")) << log_.Text();
+}
+
+// A file the user names on a tool's command line is read wherever it lies,
+// through a link too; a FIFO or a device is still refused without waiting.
+TEST_F(Resource, OpenUserFileReadsRegularFilesAnywhere) {
+  const std::string good = Bytes().Text("RES ").Word(4).Text("DATA").str();
+  gwtest::OutsideLink link("outside.res", good);
+  RESOURCE res;
+  EXPECT_EQ(res.OpenUserFile("outside.res", FourCC("DATA")), 0);
+  EXPECT_TRUE(res.IsOpen());
+  EXPECT_STREQ(res.GetFileName().c_str(), "outside.res");
+  res.Close();
+  ASSERT_EQ(mkfifo("user.fifo", 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", "user.dev"), 0);
+  for (const char* name : {"user.fifo", "user.dev", "missing.res"}) {
+    ASSERT_TRUE(gwtest::EndsWithin(10, [&] { RESOURCE r; r.OpenUserFile(name, RES_ANY); })) << name;
+    EXPECT_EQ(res.OpenUserFile(name, RES_ANY), 1) << name;
+    EXPECT_FALSE(res.IsOpen()) << name;
+  }
 }
 
 TEST_F(Resource, OpeningChecksSignatureTypeAndSize) {

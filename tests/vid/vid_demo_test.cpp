@@ -93,13 +93,17 @@ struct ListEntry {
 
 float Stored(float v, float divisor) { return v == 999999.0f ? v : v / divisor; }
 
-class DemoVidTest : public VidTest {};
+// The demo tree is the working folder, as it is for the program.
+class DemoVidTest : public VidTest {
+ protected:
+  gwtest::WorkingFolder demo_{GW_DEMO_TREE};
+};
 
 TEST_F(DemoVidTest, ObjectsReadBackWithTheValuesOfTheirSource) {
   const Source source(std::string(GW_DEMO_SOURCE) + "/objects.ini");
   ASSERT_FALSE(source.records.empty());
   RESOURCE list;
-  ASSERT_EQ(list.OpenRead(GW_DEMO_TREE "/objects.res", FourCC("DATA")), 0);
+  ASSERT_EQ(list.OpenRead("objects.res", FourCC("DATA")), 0);
   size_t i = 0;
   for (int r = list.FindFirst(FourCC("OBJ ")); r == RES_FOUND; r = list.NextElement(FourCC("OBJ ")), ++i) {
     ASSERT_LT(i, source.records.size());
@@ -157,13 +161,13 @@ TEST_F(DemoVidTest, ObjectsReadBackWithTheValuesOfTheirSource) {
 // for the light class.
 TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
   RESOURCE list;
-  ASSERT_EQ(list.OpenRead(GW_DEMO_TREE "/objects.res", FourCC("DATA")), 0);
+  ASSERT_EQ(list.OpenRead("objects.res", FourCC("DATA")), 0);
   std::map<std::string, VID*> loaded;
   for (int r = list.FindFirst(FourCC("OBJ ")); r == RES_FOUND; r = list.NextElement(FourCC("OBJ "))) {
     ListEntry entry;
     ASSERT_NO_FATAL_FAILURE(entry.Read(list));
     const STRING& name = entry.name;
-    std::string path = std::string(GW_DEMO_TREE) + "/" + entry.fileName.c_str();
+    std::string path = entry.fileName.c_str();
     for (char& c : path)
       if (c == '\\') c = '/';
     RESOURCE file;

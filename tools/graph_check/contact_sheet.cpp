@@ -27,7 +27,7 @@ std::unique_ptr<VID_SURFACE> LoadType(const std::string& file, FILE* err) {
   RESOURCE r;
   uint16_t format = 0, speed = 0;
   int16_t frames = 0, width = 0, height = 0;
-  if (r.OpenRead(file.c_str(), FourCC("VID ")) != 0 || r.FindFirst(FourCC("HEAD")) != RES_FOUND ||
+  if (r.OpenUserFile(file.c_str(), FourCC("VID ")) != 0 || r.FindFirst(FourCC("HEAD")) != RES_FOUND ||
       !r.ReadUInt16(format) || !r.ReadUInt16(speed) || !r.ReadInt16(frames) || !r.ReadInt16(width) ||
       !r.ReadInt16(height) || frames < 0) {
     std::fprintf(err, "graph-check: %s is not a sprite-type file\n", file.c_str());
