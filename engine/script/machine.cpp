@@ -1065,10 +1065,45 @@ outOfSteps:
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// The top against a variable or, with an index pending, an element of an
+// array that is no reference, read where it lies; two strings by their texts
+// as above, the names the push would leave made.
+#define GW_TEST_TV(NAME, M1, M2, CMP)                                                   \
+  L_##NAME: {                                                                           \
+    if (n - base != 1 || n >= cap) GW_FAIL();                                           \
+    const SCRIPTSTACK* x = &s[ip->a];                                                   \
+    if (hasIndex) {                                                                     \
+      const uint8_t arrayKind = x->kind;                                                \
+      if ((arrayKind & SK_REFERENCE) || (arrayKind & (SK_STRING | SK_ARRAY)) == SK_STRING || \
+          index_ < 0 || index_ >= x->arraySize || index_ >= n - ip->a)                  \
+        GW_FAIL();                                                                      \
+      x += index_;                                                                      \
+    } else if (x->kind & SK_ARRAY) {                                                    \
+      GW_FAIL();                                                                        \
+    }                                                                                   \
+    const SCRIPTSTACK& top = s[n - 1];                                                  \
+    if (x->kind & SK_UNSET) GW_FAIL();                                                  \
+    bool holds;                                                                         \
+    if ((top.kind | x->kind) & (SK_STRING | SK_SPRITE)) {                               \
+      if ((1 CMP 0) != (-1 CMP 0) || !(top.kind & x->kind & SK_STRING) ||               \
+          ((top.kind | x->kind) & SK_SPRITE))                                           \
+        GW_FAIL();                                                                      \
+      holds = std::strcmp(top.text, x->text) CMP 0;                                     \
+      if (holds && ip->once) GW_FAIL();                                                 \
+      s[n].name = x->name;                                                              \
+    } else {                                                                            \
+      holds = top.value CMP x->value;                                                   \
+      if (holds && ip->once) GW_FAIL();                                                 \
+    }                                                                                   \
+    hasIndex = false;                                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
     GW_TESTS(GW_TEST_TT, TEST_TT, T, T)
-    GW_TESTS(GW_TEST_T, TEST_TV, T, V)
+    GW_TESTS(GW_TEST_TV, TEST_TV, T, V)
     GW_TESTS(GW_TEST_T, TEST_TC, T, C)
 #undef GW_TEST_TT
+#undef GW_TEST_TV
 #undef GW_TEST_T
 #undef GW_T_VALUE
 #undef GW_T_CHECK
