@@ -1065,22 +1065,29 @@ outOfSteps:
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// `x` the variable at ip->a (no array) or, with an index pending, the
+// element of that array (no reference, no lone string) that the index names.
+#define GW_VAR_OR_ELEMENT(x)                                                            \
+  do {                                                                                  \
+    (x) = &s[ip->a];                                                                    \
+    if (hasIndex) {                                                                     \
+      const uint8_t arrayKind = (x)->kind;                                              \
+      if ((arrayKind & SK_REFERENCE) || (arrayKind & (SK_STRING | SK_ARRAY)) == SK_STRING || \
+          index_ < 0 || index_ >= (x)->arraySize || index_ >= n - ip->a)                \
+        GW_FAIL();                                                                      \
+      (x) += index_;                                                                    \
+    } else if ((x)->kind & SK_ARRAY) {                                                  \
+      GW_FAIL();                                                                        \
+    }                                                                                   \
+  } while (0)
 // The top against a variable or, with an index pending, an element of an
 // array that is no reference, read where it lies; two strings by their texts
 // as above, the names the push would leave made.
 #define GW_TEST_TV(NAME, M1, M2, CMP)                                                   \
   L_##NAME: {                                                                           \
     if (n - base != 1 || n >= cap) GW_FAIL();                                           \
-    const SCRIPTSTACK* x = &s[ip->a];                                                   \
-    if (hasIndex) {                                                                     \
-      const uint8_t arrayKind = x->kind;                                                \
-      if ((arrayKind & SK_REFERENCE) || (arrayKind & (SK_STRING | SK_ARRAY)) == SK_STRING || \
-          index_ < 0 || index_ >= x->arraySize || index_ >= n - ip->a)                  \
-        GW_FAIL();                                                                      \
-      x += index_;                                                                      \
-    } else if (x->kind & SK_ARRAY) {                                                    \
-      GW_FAIL();                                                                        \
-    }                                                                                   \
+    const SCRIPTSTACK* x;                                                               \
+    GW_VAR_OR_ELEMENT(x);                                                               \
     const SCRIPTSTACK& top = s[n - 1];                                                  \
     if (x->kind & SK_UNSET) GW_FAIL();                                                  \
     bool holds;                                                                         \
@@ -1168,16 +1175,8 @@ outOfSteps:
   {                                                                                                   \
     if ((LINE && n != base) || n >= cap) GW_FAIL();                                                   \
     if (MODE) {                                                                                       \
-      const SCRIPTSTACK* from = &s[ip->a];                                                            \
-      if (hasIndex) {                                                                                 \
-        const uint8_t arrayKind = from->kind;                                                         \
-        if ((arrayKind & SK_REFERENCE) || (arrayKind & (SK_STRING | SK_ARRAY)) == SK_STRING ||        \
-            index_ < 0 || index_ >= from->arraySize || index_ >= n - ip->a)                           \
-          GW_FAIL();                                                                                  \
-        from += index_;                                                                               \
-      } else if (from->kind & SK_ARRAY) {                                                             \
-        GW_FAIL();                                                                                    \
-      }                                                                                               \
+      const SCRIPTSTACK* from;                                                                        \
+      GW_VAR_OR_ELEMENT(from);                                                                        \
       GW_SET_FROM(*from)                                                                              \
       hasIndex = false;                                                                               \
     } else {                                                                                          \
@@ -1460,6 +1459,22 @@ outOfSteps:
     GW_OPS(GW_BIN_T, BIN_TV, V)
     GW_OPS(GW_BIN_T, BIN_TC, C)
 #undef GW_BIN_T
+// [x][y][op2][op]: the top becomes top op (x op2 y).
+#define GW_BIN_T2(M1, M2)                                                                     \
+  L_BIN_T_##M1##M2: {                                                                          \
+    if (hasIndex || n <= base || cap - n < 2) GW_FAIL();                                       \
+    SCRIPTSTACK& top = s[n - 1];                                                               \
+    if (top.kind & (SK_STRING | SK_SPRITE)) GW_FAIL();                                         \
+    GW_##M1##_CHECK(ip->a);                                                                    \
+    GW_##M2##_CHECK(ip->b);                                                                    \
+    top.value = ScriptIntOp(ip->e, top.value, GW_OP_ANY(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b))); \
+    top.kind = SK_INT;                                                                         \
+    GW_GO(ip->next);                                                                           \
+  }
+    GW_BIN_T2(V, V)
+    GW_BIN_T2(V, C)
+    GW_BIN_T2(C, V)
+#undef GW_BIN_T2
 // [x][op][38 a][25 line]: a = top op x, the statement's one value.
 #define GW_SETBIN_T(NAME, OP, M)                                      \
   L_##NAME: {                                                         \
@@ -1594,6 +1609,7 @@ outOfSteps:
 #undef GW_SETBIN_BODY
 #undef GW_SET_BODY
 #undef GW_SET_FROM
+#undef GW_VAR_OR_ELEMENT
 #undef GW_OPSET_BIN_BODY
 #undef GW_STEP_LINE_BODY
   }

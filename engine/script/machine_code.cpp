@@ -407,6 +407,15 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           Set(ins, SI_INDEX_BIN_VV_ADD + mode * 3 + OpIndex(binary));
           return true;
         }
+        if (q < size_ && IsBinary(code_[q]) && CompareIndex(code_[q]) < 0) {
+          // (...) op (x op2 y)  (op2 in op, op in e)
+          ins->e = code_[q];
+          ins->steps = 4;
+          ins->hi = q + 1;
+          ins->next = At(q + 1);
+          Set(ins, SI_BIN_T_VV + mode);
+          return true;
+        }
         // Any other use of x op y: the result is pushed.
         ins->steps = 3;
         ins->hi = q;

@@ -227,7 +227,7 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
       "a[t++] = i;", "a[--t] = i;", "s = i && t;", "s = i || t;", "s = (int)i;", "s = -i;", "s = !i;",
       "s = i * k + 3;", "s = i * k - j;", "s = (i + k) * j;", "s = t * i % 5;", "s += i & 3;", "s -= k * i;",
       "s ^= 3 - i;", "t = a[i];", "{ j = i & 3; t = a[j]; }", "s = a[i] == a[j];", "if (a[i] > a[j]) s++;",
-      "if (t + 1 == a[j]) s++;", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
+      "if (t + 1 == a[j]) s++;", "s = s + t % 7 - j;", "s = t - (i * k) + 1;", "s = t ^ (2 << i);", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
   };
   for (const char* op : {"+", "-", "*"}) {
     for (const char* form : {"i @ k", "i @ 2", "2 @ i"}) {
