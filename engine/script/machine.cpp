@@ -1475,6 +1475,35 @@ outOfSteps:
     GW_BIN_T2(V, C)
     GW_BIN_T2(C, V)
 #undef GW_BIN_T2
+    L_OPSET_TOP_LINE: {
+      // a op= top, the statement's one value
+      if (hasIndex || n - base != 1) GW_FAIL();
+      SCRIPTSTACK& el = s[ip->a];
+      const SCRIPTSTACK& top = s[n - 1];
+      if ((el.kind | top.kind) & (SK_STRING | SK_UNSET)) GW_FAIL();
+      el.value = ScriptIntOp(ip->op, el.value, top.value);
+      el.kind = SK_INT;
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
+// [x][op2][39 a op][25 line]: a op= top op2 x, the statement's one value.
+#define GW_OPSET_T(M)                                                                        \
+  L_OPSET_T##M##_LINE: {                                                                      \
+    if (hasIndex || n - base != 1 || n >= cap) GW_FAIL();                                     \
+    const SCRIPTSTACK& top = s[n - 1];                                                        \
+    SCRIPTSTACK& el = s[ip->c];                                                               \
+    if ((top.kind & (SK_STRING | SK_SPRITE)) || (el.kind & (SK_STRING | SK_UNSET))) GW_FAIL(); \
+    GW_##M##_CHECK(ip->a);                                                                    \
+    el.value = ScriptIntOp(ip->e, el.value, GW_OP_ANY(top.value, GW_##M##_VALUE(ip->a)));     \
+    el.kind = SK_INT;                                                                         \
+    n = base;                                                                                 \
+    bs = ip->d;                                                                               \
+    GW_GO(ip->next);                                                                          \
+  }
+    GW_OPSET_T(V)
+    GW_OPSET_T(C)
+#undef GW_OPSET_T
 // [x][op][38 a][25 line]: a = top op x, the statement's one value.
 #define GW_SETBIN_T(NAME, OP, M)                                      \
   L_##NAME: {                                                         \

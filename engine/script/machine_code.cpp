@@ -523,6 +523,14 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
         return true;
       }
+      if (Is(p + 6, OP_ASSIGN_OP, 6) && SlotAt(p + 7) && IsBinary(code_[p + 11]) && Is(p + 12, OP_LINE, 5)) {
+        // a op= (...) op2 x;  (op2 in op, op in e)
+        ins->op = binary;
+        ins->c = Int(p + 7);
+        ins->e = code_[p + 11];
+        Statement(ins, p + 17, 4, var1 ? SI_OPSET_TV_LINE : SI_OPSET_TC_LINE);
+        return true;
+      }
       if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
         // a = (...) op x;
         ins->op = binary;
@@ -610,6 +618,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
   if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
     ins->a = Int(p + 1);
     Statement(ins, p + 10, 2, SI_SET_TOP_LINE);
+    return true;
+  }
+  if (Is(p, OP_ASSIGN_OP, 6) && SlotAt(p + 1) && IsBinary(code_[p + 5]) && Is(p + 6, OP_LINE, 5)) {
+    // a op= (...);
+    ins->a = Int(p + 1);
+    ins->op = code_[p + 5];
+    Statement(ins, p + 11, 2, SI_OPSET_TOP_LINE);
     return true;
   }
   return false;

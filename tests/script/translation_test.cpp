@@ -185,6 +185,10 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "main() { u = (sprite)8; for (i = 0; i < 5; i++) { s = i * k + 3; s = i * k - u; s = (i + k) * k; s += i & 3;"
       " s -= k * i; s ^= 3 - i; s += u & 1; s = i * 2 + t; s = t * 2 - 1; s += t + 1; } return s; }",
       "int i, n;\nstring s, t = \"x\";\nmain() { for (i = 0; i < 3; i++) { s = t + i; n += i * 2; s += i * 2; } return n + s; }",
+      "int s, i, u;\nstring t = \"4\";\nf(int p) { return p; }\n"
+      "main() { u = (sprite)8; for (i = 0; i < 4; i++) { s += f(i) & 1; s += u & 1; s -= f(u) + 1; t += f(i) + 1;"
+      " s ^= t + 1; s += t; } return s; }",
+      "int s, i;\nstring t;\nmain() { for (i = 0; i < 4; i++) { s += s * 2 + 1; t += i * 3; s += t; } return s; }",
       // Strings compared after they were computed.
       "string w[3] = {\"ab\", \"cd\", \"ab\"};\nint i, n;\n"
       "main() { for (i = 0; i < 6; i++) { if (w[i % 3] == w[0]) n++; if (w[1] != w[i % 3]) n += 2;"
@@ -227,7 +231,7 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
       "a[t++] = i;", "a[--t] = i;", "s = i && t;", "s = i || t;", "s = (int)i;", "s = -i;", "s = !i;",
       "s = i * k + 3;", "s = i * k - j;", "s = (i + k) * j;", "s = t * i % 5;", "s += i & 3;", "s -= k * i;",
       "s ^= 3 - i;", "t = a[i];", "{ j = i & 3; t = a[j]; }", "s = a[i] == a[j];", "if (a[i] > a[j]) s++;",
-      "if (t + 1 == a[j]) s++;", "s = s + t % 7 - j;", "s = t - (i * k) + 1;", "s = t ^ (2 << i);", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
+      "if (t + 1 == a[j]) s++;", "s = s + t % 7 - j;", "s += f(i) & 1;", "s -= f(i) * k;", "s ^= f(t);", "a[j] += f(i) - 2;", "s = t - (i * k) + 1;", "s = t ^ (2 << i);", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
   };
   for (const char* op : {"+", "-", "*"}) {
     for (const char* form : {"i @ k", "i @ 2", "2 @ i"}) {
