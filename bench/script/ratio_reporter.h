@@ -20,18 +20,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
       times_[name].push_back(r.GetAdjustedCPUTime());
+      for (const auto& [key, counter] : r.counters) counters_[name + "#" + key].push_back(counter.value);
     }
   }
   // The median CPU time per iteration over the repetitions of a benchmark
   // ("name" or "name/arg"); 0 when it did not run.
-  double Median(const std::string& name) const {
-    const auto it = times_.find(name);
-    if (it == times_.end() || it->second.empty()) return 0;
+  double Median(const std::string& name) const { return MedianOf(times_, name); }
+  // The median over the repetitions of a benchmark's counter; 0 when none.
+  double MedianCounter(const std::string& name, const std::string& counter) const {
+    return MedianOf(counters_, name + "#" + counter);
+  }
+
+ private:
+  static double MedianOf(const std::map<std::string, std::vector<double>>& values, const std::string& key) {
+    const auto it = values.find(key);
+    if (it == values.end() || it->second.empty()) return 0;
     std::vector<double> t = it->second;
     std::sort(t.begin(), t.end());
     return t.size() % 2 ? t[t.size() / 2] : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
   }
 
- private:
   std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> counters_;
 };

@@ -5,17 +5,21 @@
 // of 30,000 global names. Reports lines per second, and after the table the
 // CPU-time ratio of each script to its twin and how the time per line grows
 // from a script of 5,000 lines to one of 50,000 (functions and globals mixed,
-// so that the code stays within its limit). A script of many labels checks
+// so that the code stays within its limit). The ratios come from the two
+// sides compiled in turn in one loop, each timed by the thread's CPU clock. A script of many labels checks
 // that compile time grows with the names, not with their square.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
@@ -115,17 +119,48 @@ std::string Labels(int names) {
   return s + " ; }\n";
 }
 
+// CPU time of this thread, in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A scratch folder made the working folder while it lives (the compiler
+// reads scripts from the working folder's tree only).
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char folder[] = "/tmp/gw-bench-script-XXXXXX";
+    if (mkdtemp(folder) && chdir(folder) == 0) folder_ = folder;
+  }
+  ~ScratchFolder() {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    if (chdir("/") == 0 && !folder_.empty()) rmdir(folder_.c_str());
+  }
+  bool Made() const { return !folder_.empty(); }
+  void Write(const std::string& name, const std::string& source) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(source.data(), 1, source.size(), f);
+    std::fclose(f);
+    files_.push_back(name);
+  }
+
+ private:
+  std::string folder_;
+  std::vector<std::string> files_;
+};
+
 // Compiles the source over and over; `lines` counts what a second means.
 void CompileSource(benchmark::State& state, const std::string& source, int lines) {
-  char folder[] = "/tmp/gw-bench-script-XXXXXX";
-  if (!mkdtemp(folder) || chdir(folder) != 0) {
+  ScratchFolder folder;
+  if (!folder.Made()) {
     state.SkipWithError("no scratch folder");
     return;
   }
   ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-  FILE* f = std::fopen("bench.lgc", "wb");
-  std::fwrite(source.data(), 1, source.size(), f);
-  std::fclose(f);
+  folder.Write("bench.lgc", source);
   SCRIPT script;
   for (auto _ : state) {
     if (script.LoadScript("bench.lgc") != 0) {
@@ -139,8 +174,6 @@ void CompileSource(benchmark::State& state, const std::string& source, int lines
   state.counters["code_bytes"] = script.CodeSize();
   delete ErrorLog;
   ErrorLog = nullptr;
-  std::remove("bench.lgc");
-  if (chdir("/") == 0) rmdir(folder);
 }
 
 // Lua's load of the twin source (compiled to a function, not run).
@@ -175,9 +208,89 @@ void BM_CompileManyLabels(benchmark::State& state) {
   CompileSource(state, Labels(names), names);
 }
 
-void PrintRatio(const char* what, double a, double b) {
-  if (a <= 0 || b <= 0) std::printf("%-44s n/a\n", what);
-  else std::printf("%-44s %.2f\n", what, a / b);
+// A script file in the working folder, compiled on request; the CPU time of
+// each compilation is timed by the thread's clock.
+class TimedCompile {
+ public:
+  explicit TimedCompile(std::string file) : file_(std::move(file)) {}
+  // Seconds of one compilation; negative when it fails.
+  double Seconds() {
+    const double t0 = ThreadSeconds();
+    const int failed = script_.LoadScript(file_.c_str());
+    const double t1 = ThreadSeconds();
+    return failed ? -1 : t1 - t0;
+  }
+
+ private:
+  std::string file_;
+  SCRIPT script_;
+};
+
+// Two sides compared in one loop, in turn, so that the machine's other work
+// weighs on both alike: `ratio` is the CPU time of the first side over the
+// second's, each per `lines` of its source.
+void Compare(benchmark::State& state, const std::function<double()>& first, double firstLines,
+             const std::function<double()>& second, double secondLines) {
+  double a = 0, b = 0;
+  for (auto _ : state) {
+    const double ta = first();
+    const double tb = second();
+    if (ta < 0 || tb < 0) {
+      state.SkipWithError("a source did not compile or load");
+      return;
+    }
+    a += ta;
+    b += tb;
+  }
+  if (a > 0 && b > 0) state.counters["ratio"] = (a / firstLines) / (b / secondLines);
+}
+
+// The compiler against Lua's load of the twin source, side by side.
+void BM_CompareWithLua(benchmark::State& state, Twin (*make)(int)) {
+  const Twin t = make(static_cast<int>(state.range(0)));
+  ScratchFolder folder;
+  folder.Write("bench.lgc", t.script);
+  TimedCompile compile("bench.lgc");
+  lua_State* L = luaL_newstate();
+  auto load = [&]() {
+    const double t0 = ThreadSeconds();
+    const bool ok = luaL_loadbufferx(L, t.lua.data(), t.lua.size(), "twin", "t") == LUA_OK;
+    const double t1 = ThreadSeconds();
+    lua_pop(L, 1);
+    return ok ? t1 - t0 : -1.0;
+  };
+  ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+  Compare(state, [&]() { return compile.Seconds(); }, 1, load, 1);
+  delete ErrorLog;
+  ErrorLog = nullptr;
+  lua_close(L);
+}
+
+// Time per line of a mixed script of 50,000 lines over that of one of 5,000
+// lines, side by side: ten compilations of the small one per large one.
+void BM_LineGrowth(benchmark::State& state) {
+  ScratchFolder folder;
+  folder.Write("small.lgc", MixedScript(5000).script);
+  folder.Write("large.lgc", MixedScript(50000).script);
+  TimedCompile small("small.lgc"), large("large.lgc");
+  auto tenSmall = [&]() {
+    double sum = 0;
+    for (int i = 0; i < 10; ++i) {
+      const double t = small.Seconds();
+      if (t < 0) return -1.0;
+      sum += t;
+    }
+    return sum;
+  };
+  ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+  Compare(state, [&]() { return large.Seconds(); }, 50000, tenSmall, 50000);
+  delete ErrorLog;
+  ErrorLog = nullptr;
+}
+
+void PrintRatio(const char* what, double ratio) {
+  if (ratio <= 0) std::printf("%-44s n/a\n", what);
+  else std::printf("%-44s %.2f\n", what, ratio);
 }
 
 }  // namespace
@@ -192,16 +305,16 @@ int main(int argc, char** argv) {
       ->Arg(50000)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("compile/many_labels", BM_CompileManyLabels)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ratio/map_script", BM_CompareWithLua, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ratio/global_names", BM_CompareWithLua, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ratio/line_growth", BM_LineGrowth)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-44s %s\n", "compiler", "ratio (CPU time, median of the repetitions)");
-  PrintRatio("map script, 10,000 lines / Lua load", reporter.Median("compile/map_script/10000"),
-             reporter.Median("lua_load/map_script/10000"));
-  PrintRatio("30,000 global names / Lua load", reporter.Median("compile/global_names/30000"),
-             reporter.Median("lua_load/global_names/30000"));
-  PrintRatio("time per line, 50,000 lines / 5,000 lines", reporter.Median("compile/mixed_script/50000") / 50000,
-             reporter.Median("compile/mixed_script/5000") / 5000);
+  std::printf("\n%-44s %s\n", "compiler", "ratio (CPU time side by side, median of the repetitions)");
+  PrintRatio("map script, 10,000 lines / Lua load", reporter.MedianCounter("ratio/map_script/10000", "ratio"));
+  PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("ratio/global_names/30000", "ratio"));
+  PrintRatio("time per line, 50,000 lines / 5,000 lines", reporter.MedianCounter("ratio/line_growth", "ratio"));
   benchmark::Shutdown();
   return 0;
 }

@@ -4,8 +4,10 @@
 // arrays and sorting, calls with several arguments, global and local
 // variables, a built-in called in a loop and code full of `iff` tests. Prints
 // the CPU-time ratio (machine / Lua) of each program after the table and
-// their geometric mean; below 1 the machine is faster. CPU time, not wall
-// time, since the machine that runs this is often busy with other work.
+// their geometric mean; below 1 the machine is faster. Both sides of a
+// program run in turn in one loop and are timed by the thread's CPU clock,
+// not wall time, since the machine that runs this is often busy with other
+// work.
 //
 // Each program is written as a programmer of each language would write it,
 // with the same algorithm; both give the same integer, which is checked on
@@ -17,6 +19,7 @@
 // the code of one character of a text.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -262,7 +265,17 @@ bool Expected(const Program* p, int32_t* result, std::string* error) {
   return ok;
 }
 
-void BM_Machine(benchmark::State& state, const Program* p) {
+// CPU time of this thread, in seconds.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both sides of a program, run in turn in the same loop and timed apart by
+// the thread's CPU clock, so that the machine's other work weighs on both
+// alike: the ratio of one repetition compares runs made side by side.
+void BM_Program(benchmark::State& state, const Program* p) {
   static Scratch scratch;
   int32_t expected = 0;
   std::string error;
@@ -282,8 +295,18 @@ void BM_Machine(benchmark::State& state, const Program* p) {
     state.SkipWithError("the program did not compile");
     return;
   }
+  lua_State* L = NewLua();
+  const int chunk = LoadLua(L, p, &error);
+  double machine = 0, lua = 0;
   for (auto _ : state) {
+    const double t0 = ThreadSeconds();
     const int result = script.Run(-1, "iii", 0, 0, 0);
+    const double t1 = ThreadSeconds();
+    int32_t luaResult = 0;
+    const bool luaRan = RunLua(L, chunk, &luaResult, &error);
+    const double t2 = ThreadSeconds();
+    machine += t1 - t0;
+    lua += t2 - t1;
     if (result != expected) {
       state.SkipWithError(("wrong result " + std::to_string(result) + ", not " + std::to_string(expected)).c_str());
       break;
@@ -292,51 +315,38 @@ void BM_Machine(benchmark::State& state, const Program* p) {
       state.SkipWithError("wrong text left in the variable");
       break;
     }
-  }
-}
-
-void BM_Lua(benchmark::State& state, const Program* p) {
-  int32_t expected = 0;
-  std::string error;
-  if (!Expected(p, &expected, &error)) {
-    state.SkipWithError(("the Lua program failed: " + error).c_str());
-    return;
-  }
-  lua_State* L = NewLua();
-  const int chunk = LoadLua(L, p, &error);
-  for (auto _ : state) {
-    int32_t result = 0;
-    if (!RunLua(L, chunk, &result, &error) || result != expected) {
-      state.SkipWithError(("wrong result " + std::to_string(result) + " " + error).c_str());
+    if (!luaRan || luaResult != expected) {
+      state.SkipWithError(("Lua: wrong result " + std::to_string(luaResult) + " " + error).c_str());
       break;
     }
   }
   lua_close(L);
+  const double runs = static_cast<double>(state.iterations());
+  if (runs <= 0 || lua <= 0) return;
+  state.counters["machine_ms"] = machine * 1e3 / runs;
+  state.counters["lua_ms"] = lua * 1e3 / runs;
+  state.counters["ratio"] = machine / lua;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Program& p : kPrograms) {
-    benchmark::RegisterBenchmark((std::string("machine/") + p.name).c_str(), BM_Machine, &p)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("lua/") + p.name).c_str(), BM_Lua, &p)->Unit(benchmark::kMillisecond);
-  }
+  for (const Program& p : kPrograms)
+    benchmark::RegisterBenchmark(p.name, BM_Program, &p)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n%-22s %s\n", "program", "machine / lua (CPU time, median of the repetitions)");
+  std::printf("\n%-22s %s\n", "program", "machine / lua (CPU time, median of the repetitions' ratios)");
   double logSum = 0;
   int measured = 0;
   for (const Program& p : kPrograms) {
-    const double m = reporter.Median(std::string("machine/") + p.name);
-    const double l = reporter.Median(std::string("lua/") + p.name);
-    if (m <= 0 || l <= 0) {
+    const double r = reporter.MedianCounter(p.name, "ratio");
+    if (r <= 0) {
       std::printf("%-22s %s\n", p.name, "n/a");
       continue;
     }
-    std::printf("%-22s %.2f\n", p.name, m / l);
-    logSum += std::log(m / l);
+    std::printf("%-22s %.2f\n", p.name, r);
+    logSum += std::log(r);
     ++measured;
   }
   if (measured > 0) std::printf("%-22s %.2f (%d programs)\n", "geometric mean", std::exp(logSum / measured), measured);

@@ -187,16 +187,25 @@ void SCRIPT::EmitBinary(int start, int opcode) {
 int SCRIPT::LoadScript(const STRING& fileName) {
   std::string bytes;
   if (!ReadScriptFile(fileName, bytes)) return 1;
-  code_.reserve(kScriptCodeLimit);
-  codeLines_.reserve(kScriptCodeLimit);
+  // The code takes about a byte per source byte; growth past that is
+  // geometric. Reserving for the code limit on every compilation would make
+  // even a small script take (and the allocator give back) over a megabyte.
+  const size_t codeRoom = std::min<size_t>(bytes.size() + 64, kScriptCodeLimit);
+  code_.reserve(codeRoom);
+  codeLines_.reserve(codeRoom);
   replacementsLeft_ = kScriptReplacementBase;
   SetMainSource(bytes);
   cursorSet_ = true;
   compiling_ = true;
-  // Room for 128 entries at least, and in proportion to the source (a
-  // declaration takes a dozen bytes or more), so that a large script does
-  // not grow the tables step by step while it compiles.
-  const int room = static_cast<int>(std::min<size_t>(bytes.size() / 12, kScriptSlotLimit));
+  // Room for the names and slots the script can declare at most, so that a
+  // large script does not grow the tables while it compiles: every name ends
+  // at a ';', a ',' or a '(' (a function), every slot at a ';' or a ','
+  // (arrays aside, which grow the stack geometrically). The count is of the
+  // source as read; included files and #define texts are rare enough to grow
+  // the tables by doubling.
+  size_t marks = 0;
+  for (const char c : bytes) marks += c == ';' || c == ',' || c == '(';
+  const int room = static_cast<int>(std::min<size_t>(marks, kScriptSlotLimit));
   stack_.SetCapacity(std::max(128, room));
   names_.SetCapacity(std::max(128, room));
   line_ = 0;

@@ -123,6 +123,22 @@ class ScriptMachine {
     t.name = name;
     return true;
   }
+  // A text copied into a slot. A slot often holds the same short text
+  // already (a loop pushes the same variable into the same stack slot on
+  // every pass): comparing costs less than copying, and a comparison of
+  // different texts mostly ends at their first bytes. Longer texts are
+  // copied after a look at their first bytes, so that two long texts with a
+  // long common start are not read twice.
+  static void CopyText(STRING& to, const STRING& from) {
+    constexpr int kCompared = 64;
+    const char* a = to;
+    const char* b = from;
+    for (int i = 0; i < kCompared; ++i) {
+      if (a[i] != b[i]) break;
+      if (a[i] == 0) return;  // the same text
+    }
+    to = from;
+  }
   // A copy of a value. The text and the name of an integer value are never
   // read, so only a string value's are copied.
   static void Copy(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
@@ -130,7 +146,7 @@ class ScriptMachine {
     to.value = from.value;
     to.arraySize = from.arraySize;
     if (from.kind & SK_STRING) {
-      to.text = from.text;
+      CopyText(to.text, from.text);
       to.name = from.name;
     }
   }
@@ -792,7 +808,7 @@ outOfSteps:
       if (!(top.kind & SK_STRING)) GW_FAIL();                                                                 \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                             \
       if (MOVE) std::swap(to.text, top.text);                                                                 \
-      else to.text = top.text;                                                                                \
+      else CopyText(to.text, top.text);                                                                       \
     } else {                                                                                                  \
       if (top.kind & SK_STRING) GW_FAIL();                                                                    \
       to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));           \
@@ -1045,21 +1061,72 @@ outOfSteps:
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// Two strings are compared by their texts (== and != only: the symmetric
+// comparisons, for which 1 CMP 0 equals -1 CMP 0).
 #define GW_TEST_TT(NAME, M1, M2, CMP)                                                   \
   L_##NAME: {                                                                           \
     if (n - base != 2) GW_FAIL();                                                       \
     const SCRIPTSTACK& left = s[n - 2];                                                 \
     const SCRIPTSTACK& right = s[n - 1];                                                \
-    if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();                  \
-    const bool holds = left.value CMP right.value;                                      \
+    bool holds;                                                                         \
+    if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) {                           \
+      if ((1 CMP 0) != (-1 CMP 0) || !(left.kind & right.kind & SK_STRING) ||           \
+          ((left.kind | right.kind) & SK_SPRITE))                                       \
+        GW_FAIL();                                                                      \
+      holds = std::strcmp(left.text, right.text) CMP 0;                                 \
+    } else {                                                                            \
+      holds = left.value CMP right.value;                                               \
+    }                                                                                   \
     if (holds && ip->once) GW_FAIL();                                                   \
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// `x` the variable at ip->a (no array) or, with an index pending, the
+// element of that array (no reference, no lone string) that the index names.
+#define GW_VAR_OR_ELEMENT(x)                                                            \
+  do {                                                                                  \
+    (x) = &s[ip->a];                                                                    \
+    if (hasIndex) {                                                                     \
+      const uint8_t arrayKind = (x)->kind;                                              \
+      if ((arrayKind & SK_REFERENCE) || (arrayKind & (SK_STRING | SK_ARRAY)) == SK_STRING || \
+          index_ < 0 || index_ >= (x)->arraySize || index_ >= n - ip->a)                \
+        GW_FAIL();                                                                      \
+      (x) += index_;                                                                    \
+    } else if ((x)->kind & SK_ARRAY) {                                                  \
+      GW_FAIL();                                                                        \
+    }                                                                                   \
+  } while (0)
+// The top against a variable or, with an index pending, an element of an
+// array that is no reference, read where it lies; two strings by their texts
+// as above, the names the push would leave made.
+#define GW_TEST_TV(NAME, M1, M2, CMP)                                                   \
+  L_##NAME: {                                                                           \
+    if (n - base != 1 || n >= cap) GW_FAIL();                                           \
+    const SCRIPTSTACK* x;                                                               \
+    GW_VAR_OR_ELEMENT(x);                                                               \
+    const SCRIPTSTACK& top = s[n - 1];                                                  \
+    if (x->kind & SK_UNSET) GW_FAIL();                                                  \
+    bool holds;                                                                         \
+    if ((top.kind | x->kind) & (SK_STRING | SK_SPRITE)) {                               \
+      if ((1 CMP 0) != (-1 CMP 0) || !(top.kind & x->kind & SK_STRING) ||               \
+          ((top.kind | x->kind) & SK_SPRITE))                                           \
+        GW_FAIL();                                                                      \
+      holds = std::strcmp(top.text, x->text) CMP 0;                                     \
+      if (holds && ip->once) GW_FAIL();                                                 \
+      s[n].name = x->name;                                                              \
+    } else {                                                                            \
+      holds = top.value CMP x->value;                                                   \
+      if (holds && ip->once) GW_FAIL();                                                 \
+    }                                                                                   \
+    hasIndex = false;                                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
     GW_TESTS(GW_TEST_TT, TEST_TT, T, T)
-    GW_TESTS(GW_TEST_T, TEST_TV, T, V)
+    GW_TESTS(GW_TEST_TV, TEST_TV, T, V)
     GW_TESTS(GW_TEST_T, TEST_TC, T, C)
 #undef GW_TEST_TT
+#undef GW_TEST_TV
 #undef GW_TEST_T
 #undef GW_T_VALUE
 #undef GW_T_CHECK
@@ -1100,29 +1167,39 @@ outOfSteps:
   }
 // [x][38 a] with [25 line] or [26]: x a variable read as it is (a sprite stays
 // one) or a constant.
+// The value `from` (a variable or an element, assigned) to the variable at
+// ip->c: a string to a string (the push leaves its name), anything else to
+// a variable that is no string.
+#define GW_SET_FROM(from)                                                                             \
+  {                                                                                                   \
+    SCRIPTSTACK& to = s[ip->c];                                                                       \
+    if (to.kind & SK_STRING) {                                                                        \
+      if (((from).kind & (SK_STRING | SK_UNSET)) != SK_STRING) GW_FAIL();                             \
+      s[n].name = (from).name;                                                                        \
+      to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
+      CopyText(to.text, (from).text);                                                                 \
+    } else {                                                                                          \
+      if ((from).kind & (SK_STRING | SK_UNSET)) GW_FAIL();                                            \
+      to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | ((from).kind & SK_SPRITE)); \
+      to.value = (from).value;                                                                        \
+    }                                                                                                 \
+  }
+// [x][38 a] with [25 line] or [26]: x a variable read as it is (a sprite stays
+// one), with an index pending an element of an array that is no reference,
+// or a constant.
 #define GW_SET_BODY(MODE, LINE)                                                                       \
   {                                                                                                   \
-    if ((LINE && n != base) || hasIndex || n >= cap) GW_FAIL();                                       \
-    SCRIPTSTACK& to = s[ip->c];                                                                       \
-    if (MODE && (to.kind & SK_STRING)) {                                                              \
-      /* a string variable to a string variable; the push leaves its name */                         \
-      const SCRIPTSTACK& from = s[ip->a];                                                             \
-      if ((from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) GW_FAIL();                    \
-      s[n].name = from.name;                                                                          \
-      to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
-      to.text = from.text;                                                                            \
+    if ((LINE && n != base) || n >= cap) GW_FAIL();                                                   \
+    if (MODE) {                                                                                       \
+      const SCRIPTSTACK* from;                                                                        \
+      GW_VAR_OR_ELEMENT(from);                                                                        \
+      GW_SET_FROM(*from)                                                                              \
+      hasIndex = false;                                                                               \
     } else {                                                                                          \
-      if (to.kind & SK_STRING) GW_FAIL();                                                             \
-      int32_t x = ip->a;                                                                              \
-      uint8_t sprite = 0;                                                                             \
-      if (MODE) {                                                                                     \
-        const SCRIPTSTACK& from = s[ip->a];                                                           \
-        if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                 \
-        x = from.value;                                                                               \
-        sprite = from.kind & SK_SPRITE;                                                               \
-      }                                                                                               \
-      to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | sprite);                   \
-      to.value = x;                                                                                   \
+      SCRIPTSTACK& to = s[ip->c];                                                                     \
+      if (hasIndex || (to.kind & SK_STRING)) GW_FAIL();                                               \
+      to.kind = static_cast<uint8_t>(to.kind & ~(SK_UNSET | SK_SPRITE));                              \
+      to.value = ip->a;                                                                               \
     }                                                                                                 \
     if (LINE) bs = ip->d;                                                                             \
   }
@@ -1171,6 +1248,17 @@ outOfSteps:
     }                                                                                  \
     SCRIPTSTACK& el = s[ip->c];                                                        \
     el.value = GW_OP_##OP(el.value, x);                                                \
+    el.kind = SK_INT;                                                                  \
+    bs = ip->d;                                                                        \
+  }
+// [x][y][op2][39 a op][25 line]: a op= x op2 y (op2 in ip->op, op in ip->e)
+#define GW_OPSET_BIN_BODY(M1, M2)                                                      \
+  {                                                                                    \
+    if (n != base || hasIndex || cap - n < 2 || (s[ip->c].kind & (SK_STRING | SK_UNSET))) GW_FAIL(); \
+    GW_##M1##_CHECK(ip->a);                                                            \
+    GW_##M2##_CHECK(ip->b);                                                            \
+    SCRIPTSTACK& el = s[ip->c];                                                        \
+    el.value = ScriptIntOp(ip->e, el.value, GW_OP_ANY(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b))); \
     el.kind = SK_INT;                                                                  \
     bs = ip->d;                                                                        \
   }
@@ -1280,22 +1368,42 @@ outOfSteps:
     GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_VC, V, C)
     GW_OPS(GW_ELEMSET_BIN, ELEMSET_BIN_CV, C, V)
 #undef GW_ELEMSET_BIN
+// [36 i][40][36 arr] with i at ip->a and arr at ip->b: `from` the element
+// of an array of integers or strings that is no reference.
+#define GW_ANY_ELEMENT(from)                                                                      \
+  const SCRIPTSTACK& index = s[ip->a];                                                            \
+  const SCRIPTSTACK& array = s[ip->b];                                                            \
+  if ((index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (array.kind & SK_REFERENCE) ||          \
+      (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING)                                         \
+    GW_FAIL();                                                                                    \
+  const int32_t i = index.value;                                                                  \
+  if (i < 0 || i >= array.arraySize || i >= n - ip->b) GW_FAIL();                                \
+  const SCRIPTSTACK& from = s[ip->b + i];
     L_PUSH_ELEM: {
-      // An element of an array of integers or strings.
       if (hasIndex || n >= cap) GW_FAIL();
-      const SCRIPTSTACK& index = s[ip->a];
-      const SCRIPTSTACK& array = s[ip->b];
-      if ((index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (array.kind & SK_REFERENCE) ||
-          (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING)
-        GW_FAIL();
-      const int32_t i = index.value;
-      if (i < 0 || i >= array.arraySize || i >= n - ip->b) GW_FAIL();
-      const SCRIPTSTACK& from = s[ip->b + i];
+      GW_ANY_ELEMENT(from)
       if (from.kind & SK_UNSET) GW_FAIL();
       Copy(s[n], from);
       ++n;
       GW_GO(ip->next);
     }
+    L_SET_ELEM_LINE: {
+      // a = arr[i];
+      if (n != base || hasIndex || n >= cap) GW_FAIL();
+      GW_ANY_ELEMENT(from)
+      GW_SET_FROM(from)
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
+#undef GW_ANY_ELEMENT
+#define GW_OPSET_BIN(M1, M2)     \
+  L_OPSET_BIN_##M1##M2##_LINE:   \
+  GW_OPSET_BIN_BODY(M1, M2)      \
+  GW_GO(ip->next);
+    GW_OPSET_BIN(V, V)
+    GW_OPSET_BIN(V, C)
+    GW_OPSET_BIN(C, V)
+#undef GW_OPSET_BIN
     L_INDEX_V: {
       const SCRIPTSTACK& from = s[ip->a];
       if (hasIndex || n >= cap || (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_FAIL();
@@ -1367,6 +1475,68 @@ outOfSteps:
     GW_OPS(GW_BIN_T, BIN_TV, V)
     GW_OPS(GW_BIN_T, BIN_TC, C)
 #undef GW_BIN_T
+// [x][y][op2][op]: the top becomes top op (x op2 y).
+#define GW_BIN_T2(M1, M2)                                                                     \
+  L_BIN_T_##M1##M2: {                                                                          \
+    if (hasIndex || n <= base || cap - n < 2) GW_FAIL();                                       \
+    SCRIPTSTACK& top = s[n - 1];                                                               \
+    if (top.kind & (SK_STRING | SK_SPRITE)) GW_FAIL();                                         \
+    GW_##M1##_CHECK(ip->a);                                                                    \
+    GW_##M2##_CHECK(ip->b);                                                                    \
+    top.value = ScriptIntOp(ip->e, top.value, GW_OP_ANY(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b))); \
+    top.kind = SK_INT;                                                                         \
+    GW_GO(ip->next);                                                                           \
+  }
+    GW_BIN_T2(V, V)
+    GW_BIN_T2(V, C)
+    GW_BIN_T2(C, V)
+#undef GW_BIN_T2
+    L_OPSET_TOP_LINE: {
+      // a op= top, the statement's one value
+      if (hasIndex || n - base != 1) GW_FAIL();
+      SCRIPTSTACK& el = s[ip->a];
+      const SCRIPTSTACK& top = s[n - 1];
+      if ((el.kind | top.kind) & (SK_STRING | SK_UNSET)) GW_FAIL();
+      el.value = ScriptIntOp(ip->op, el.value, top.value);
+      el.kind = SK_INT;
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
+// [x][op2][39 a op][25 line]: a op= top op2 x, the statement's one value.
+#define GW_OPSET_T(M)                                                                        \
+  L_OPSET_T##M##_LINE: {                                                                      \
+    if (hasIndex || n - base != 1 || n >= cap) GW_FAIL();                                     \
+    const SCRIPTSTACK& top = s[n - 1];                                                        \
+    SCRIPTSTACK& el = s[ip->c];                                                               \
+    if ((top.kind & (SK_STRING | SK_SPRITE)) || (el.kind & (SK_STRING | SK_UNSET))) GW_FAIL(); \
+    GW_##M##_CHECK(ip->a);                                                                    \
+    el.value = ScriptIntOp(ip->e, el.value, GW_OP_ANY(top.value, GW_##M##_VALUE(ip->a)));     \
+    el.kind = SK_INT;                                                                         \
+    n = base;                                                                                 \
+    bs = ip->d;                                                                               \
+    GW_GO(ip->next);                                                                          \
+  }
+    GW_OPSET_T(V)
+    GW_OPSET_T(C)
+#undef GW_OPSET_T
+// [x][op][38 a][25 line]: a = top op x, the statement's one value.
+#define GW_SETBIN_T(NAME, OP, M)                                      \
+  L_##NAME: {                                                         \
+    if (hasIndex || n - base != 1 || n >= cap) GW_FAIL();             \
+    const SCRIPTSTACK& top = s[n - 1];                                \
+    SCRIPTSTACK& to = s[ip->c];                                       \
+    if ((top.kind & (SK_STRING | SK_SPRITE)) || (to.kind & SK_STRING)) GW_FAIL(); \
+    GW_##M##_CHECK(ip->a);                                            \
+    to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));         \
+    to.value = GW_OP_##OP(top.value, GW_##M##_VALUE(ip->a));          \
+    n = base;                                                         \
+    bs = ip->d;                                                       \
+    GW_GO(ip->next);                                                  \
+  }
+    GW_OPS(GW_SETBIN_T, SETBIN_TV_LINE, V)
+    GW_OPS(GW_SETBIN_T, SETBIN_TC_LINE, C)
+#undef GW_SETBIN_T
 
     // --- loops of two records ---
     // The step and test of a for loop whose test compares the stepped
@@ -1483,6 +1653,9 @@ outOfSteps:
 #undef GW_APPEND_C_BODY
 #undef GW_SETBIN_BODY
 #undef GW_SET_BODY
+#undef GW_SET_FROM
+#undef GW_VAR_OR_ELEMENT
+#undef GW_OPSET_BIN_BODY
 #undef GW_STEP_LINE_BODY
   }
 #undef GW_OPS

@@ -302,6 +302,14 @@ void ScriptTranslation::Single(ScriptIns* ins) {
 
 // A record that ends in a test: on true it goes on at `after` (with the jump
 // that may follow there), on false at `target`.
+void ScriptTranslation::Statement(ScriptIns* ins, int end, int steps, int kind) {
+  ins->d = end;
+  ins->steps = static_cast<uint8_t>(steps);
+  ins->hi = end;
+  ins->next = Follow(ins, end, false);
+  Set(ins, kind);
+}
+
 void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps) {
   ins->c = after;
   ins->d = target;
@@ -385,11 +393,27 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           Set(ins, SI_ELEMSET_BIN_VV_ADD + mode * 3 + OpIndex(binary));
           return true;
         }
+        if (Is(q, OP_ASSIGN_OP, 6) && SlotAt(q + 1) && IsBinary(code_[q + 5]) && Is(q + 6, OP_LINE, 5)) {
+          // a op= x op2 y;  (op2 in op, op in e)
+          ins->c = Int(q + 1);
+          ins->e = code_[q + 5];
+          Statement(ins, q + 11, 5, SI_OPSET_BIN_VV_LINE + mode);
+          return true;
+        }
         if (Is(q, OP_INDEX, 1)) {
           ins->steps = 4;
           ins->hi = q + 1;
           ins->next = At(q + 1);
           Set(ins, SI_INDEX_BIN_VV_ADD + mode * 3 + OpIndex(binary));
+          return true;
+        }
+        if (q < size_ && IsBinary(code_[q]) && CompareIndex(code_[q]) < 0) {
+          // (...) op (x op2 y)  (op2 in op, op in e)
+          ins->e = code_[q];
+          ins->steps = 4;
+          ins->hi = q + 1;
+          ins->next = At(q + 1);
+          Set(ins, SI_BIN_T_VV + mode);
           return true;
         }
         // Any other use of x op y: the result is pushed.
@@ -416,11 +440,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           // t = s + "text";  (s = s + "text" appends in place)
           ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
           ins->c = Int(z + 3);
-          ins->d = z + 12;
-          ins->steps = 5;
-          ins->hi = z + 12;
-          ins->next = Follow(ins, z + 12, false);
-          Set(ins, SI_APPEND_C_LINE);
+          Statement(ins, z + 12, 5, SI_APPEND_C_LINE);
           return true;
         }
       }
@@ -445,11 +465,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
       // a op= x;
       ins->c = Int(p + 6);
       ins->op = code_[p + 10];
-      ins->d = p + 16;
-      ins->steps = 3;
-      ins->hi = p + 16;
-      ins->next = Follow(ins, p + 16, false);
-      Set(ins, (var1 ? SI_OPSET_V_LINE_ADD : SI_OPSET_C_LINE_ADD) + OpIndex(ins->op));
+      Statement(ins, p + 16, 3, (var1 ? SI_OPSET_V_LINE_ADD : SI_OPSET_C_LINE_ADD) + OpIndex(ins->op));
       return true;
     }
     if (Is(p + 5, OP_INDEX, 1)) {
@@ -466,11 +482,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           // a op= arr[i];
           ins->c = Int(p + 12);
           ins->op = code_[p + 16];
-          ins->d = p + 22;
-          ins->steps = 5;
-          ins->hi = p + 22;
-          ins->next = Follow(ins, p + 22, false);
-          Set(ins, SI_OPSET_ELEM_LINE_ADD + OpIndex(ins->op));
+          Statement(ins, p + 22, 5, SI_OPSET_ELEM_LINE_ADD + OpIndex(ins->op));
+          return true;
+        }
+        if (Is(p + 11, OP_ASSIGN, 5) && SlotAt(p + 12) && Is(p + 16, OP_LINE, 5)) {
+          // a = arr[i];
+          ins->c = Int(p + 12);
+          Statement(ins, p + 21, 5, SI_SET_ELEM_LINE);
           return true;
         }
         ins->steps = 3;
@@ -503,6 +521,21 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         // (...) compare x: the test of a condition whose left side was computed
         Test(ins, p + 11, target, 3);
         Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
+        return true;
+      }
+      if (Is(p + 6, OP_ASSIGN_OP, 6) && SlotAt(p + 7) && IsBinary(code_[p + 11]) && Is(p + 12, OP_LINE, 5)) {
+        // a op= (...) op2 x;  (op2 in op, op in e)
+        ins->op = binary;
+        ins->c = Int(p + 7);
+        ins->e = code_[p + 11];
+        Statement(ins, p + 17, 4, var1 ? SI_OPSET_TV_LINE : SI_OPSET_TC_LINE);
+        return true;
+      }
+      if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
+        // a = (...) op x;
+        ins->op = binary;
+        ins->c = Int(p + 7);
+        Statement(ins, p + 16, 4, (var1 ? SI_SETBIN_TV_LINE_ADD : SI_SETBIN_TC_LINE_ADD) + OpIndex(binary));
         return true;
       }
       // (...) op x
@@ -576,11 +609,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
       }
       ins->a = slot;
       ins->b = delta;
-      ins->d = p + 10;
-      ins->steps = 2;
-      ins->hi = p + 10;
-      ins->next = Follow(ins, p + 10, false);
-      Set(ins, SI_STEP_LINE);
+      Statement(ins, p + 10, 2, SI_STEP_LINE);
       return true;
     }
     return false;
@@ -588,11 +617,14 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
 
   if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
     ins->a = Int(p + 1);
-    ins->d = p + 10;
-    ins->steps = 2;
-    ins->hi = p + 10;
-    ins->next = Follow(ins, p + 10, false);
-    Set(ins, SI_SET_TOP_LINE);
+    Statement(ins, p + 10, 2, SI_SET_TOP_LINE);
+    return true;
+  }
+  if (Is(p, OP_ASSIGN_OP, 6) && SlotAt(p + 1) && IsBinary(code_[p + 5]) && Is(p + 6, OP_LINE, 5)) {
+    // a op= (...);
+    ins->a = Int(p + 1);
+    ins->op = code_[p + 5];
+    Statement(ins, p + 11, 2, SI_OPSET_TOP_LINE);
     return true;
   }
   return false;

@@ -140,6 +140,9 @@ class ScriptTranslation {
   bool Merge(ScriptIns* ins);
   bool MatchTest(int t, ScriptIns* test);
   void Test(ScriptIns* ins, int after, int target, int steps);
+  // A merged statement that ends at `end` (its line opcode's end): the block
+  // start after it in d, its successor there.
+  void Statement(ScriptIns* ins, int end, int steps, int kind);
 
   const uint8_t* code_;
   int size_;

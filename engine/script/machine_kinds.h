@@ -81,6 +81,18 @@ GW_SCRIPT_OPS(PUSHBIN_VC)
 GW_SCRIPT_OPS(PUSHBIN_CV)
 GW_SCRIPT_OPS(BIN_TV)                // [36 v][op]: top = top op v
 GW_SCRIPT_OPS(BIN_TC)                // [1 c][op]: top = top op c
+GW_SCRIPT_INS(BIN_T_VV)              // [x][y][op2][op]: top = top op (x op2 y)
+GW_SCRIPT_INS(BIN_T_VC)
+GW_SCRIPT_INS(BIN_T_CV)
+GW_SCRIPT_OPS(SETBIN_TV_LINE)        // [36 v][op][38 a][25 line]: a = top op v, the top dropped
+GW_SCRIPT_OPS(SETBIN_TC_LINE)        // [1 c][op][38 a][25 line]
+GW_SCRIPT_INS(OPSET_TOP_LINE)        // [39 a op][25 line]: a op= top
+GW_SCRIPT_INS(OPSET_TV_LINE)         // [36 v][op2][39 a op][25 line]: a op= top op2 v
+GW_SCRIPT_INS(OPSET_TC_LINE)         // [1 c][op2][39 a op][25 line]
+GW_SCRIPT_INS(SET_ELEM_LINE)         // [36 i][40][36 arr][38 a][25 line]
+GW_SCRIPT_INS(OPSET_BIN_VV_LINE)     // [x][y][op2][39 a op][25 line]: a op= x op2 y
+GW_SCRIPT_INS(OPSET_BIN_VC_LINE)
+GW_SCRIPT_INS(OPSET_BIN_CV_LINE)
 // T: the value on top of the stack; TT: the two top values.
 GW_SCRIPT_TESTS(TEST_TT)             // [compare][24 jump]
 GW_SCRIPT_TESTS(TEST_TV)             // [36 v][compare][24 jump]

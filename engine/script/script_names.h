@@ -24,12 +24,21 @@ class ScriptNames {
   // Room for n entries, so that a table of a known size does not grow.
   void SetCapacity(int n) {
     if (n <= Count()) return;
-    entries_.reserve(static_cast<size_t>(n));
+    Reserve(n);
     if (static_cast<size_t>(n) * 2 > slots_.size()) Rebuild(static_cast<size_t>(n));
+  }
+  // Room for up to n entries where n is only a bound: the entries do not move
+  // while the table grows, and the index grows with the names actually added
+  // (an index sized for the bound would spread the lookups over more memory
+  // than the names need).
+  void Reserve(int n) {
+    if (n > Count()) entries_.reserve(static_cast<size_t>(n));
   }
   void Add(const STRING& name, const SCRIPTVAR& value) {
     entries_.push_back(Entry{name, value, Hash(name), -1});
-    if (entries_.size() * 2 > slots_.size()) Rebuild(entries_.size() * 2);  // links every entry
+    // At half full the index doubles, which links every entry again: each
+    // entry is linked about twice over the table's growth.
+    if (entries_.size() * 2 > slots_.size()) Rebuild(entries_.size());
     else Link(Count() - 1);
   }
   // The index of the entry of that name added last, or -1.

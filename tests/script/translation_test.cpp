@@ -171,6 +171,28 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "string w[2];\nint k;\nmain() { w[1] = \"z\"; w[0] = w[1] + \"q\"; w[k] = w[0] + w[1]; k = w[0]; return w[0] == \"zqz\"; }",
       "int k;\nstring s = \"12\";\nmain() { k = s; s = k + 1; k = s - \"1\"; return s == \"13\" && k == 3; }",
       "string s = \"ab\", t;\nint k = 2;\nmain() { t = s; s = k; k = t + s; t = k; t = t; s = s + \"\"; return t + s; }",
+      // Elements read into variables: integers, strings, each into the
+      // other, past the array, unassigned, and through a reference.
+      "int a[4] = {1, 2, 3, 4}, s, i, k = 2;\nstring w[2] = {\"p\", \"q\"}, t;\n"
+      "main() { for (i = 0; i < 6; i++) { s = a[i]; t = w[i & 1]; s = a[i + 1]; t = w[k - i]; k = w[i & 1]; t = a[i]; }"
+      " return s + k + (t == \"4\"); }",
+      "int a[3], s;\nstring t, w[2];\nmain() { s = a[1]; t = w[0]; s = a[s]; return s + (t == \"\"); }",
+      "get(int *p, int i) { int t; t = p[i]; return t; }\nint a[3] = {5, 6, 7};\nmain() { return get(a, 2) + get(a, 1); }",
+      "int a[3] = {5, 6, 7}, s, i, u;\nmain() { u = (sprite)8; a[1] = u; for (i = 0; i < 3; i++) { s = a[i]; s = u; } return s; }",
+      // Values computed and stored, and compound assignments of computed
+      // values, on integers, sprites and strings.
+      "int s, i, k = 3, u;\nstring t = \"4\";\n"
+      "main() { u = (sprite)8; for (i = 0; i < 5; i++) { s = i * k + 3; s = i * k - u; s = (i + k) * k; s += i & 3;"
+      " s -= k * i; s ^= 3 - i; s += u & 1; s = i * 2 + t; s = t * 2 - 1; s += t + 1; } return s; }",
+      "int i, n;\nstring s, t = \"x\";\nmain() { for (i = 0; i < 3; i++) { s = t + i; n += i * 2; s += i * 2; } return n + s; }",
+      "int s, i, u;\nstring t = \"4\";\nf(int p) { return p; }\n"
+      "main() { u = (sprite)8; for (i = 0; i < 4; i++) { s += f(i) & 1; s += u & 1; s -= f(u) + 1; t += f(i) + 1;"
+      " s ^= t + 1; s += t; } return s; }",
+      "int s, i;\nstring t;\nmain() { for (i = 0; i < 4; i++) { s += s * 2 + 1; t += i * 3; s += t; } return s; }",
+      // Strings compared after they were computed.
+      "string w[3] = {\"ab\", \"cd\", \"ab\"};\nint i, n;\n"
+      "main() { for (i = 0; i < 6; i++) { if (w[i % 3] == w[0]) n++; if (w[1] != w[i % 3]) n += 2;"
+      " if (w[i % 3] > w[1]) n += 10; if (w[i % 3] == i) n += 100; } return n; }",
   };
   for (const char* program : programs) {
     CompileBoth(builtins + program);
@@ -207,6 +229,9 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
       "s = f(i + k);", "s = f(i - 1);", "s = f(3 * i);", "s = f(t);", "s = f(6);", "s = a[i + 1];",
       "s = a[i - 1];", "s = a[i * 2];", "s = a[k + i];", "s = a[2 - i];", "s = a[j];", "s = a[4];",
       "a[t++] = i;", "a[--t] = i;", "s = i && t;", "s = i || t;", "s = (int)i;", "s = -i;", "s = !i;",
+      "s = i * k + 3;", "s = i * k - j;", "s = (i + k) * j;", "s = t * i % 5;", "s += i & 3;", "s -= k * i;",
+      "s ^= 3 - i;", "t = a[i];", "{ j = i & 3; t = a[j]; }", "s = a[i] == a[j];", "if (a[i] > a[j]) s++;",
+      "if (t + 1 == a[j]) s++;", "s = s + t % 7 - j;", "s += f(i) & 1;", "s -= f(i) * k;", "s ^= f(t);", "a[j] += f(i) - 2;", "s = t - (i * k) + 1;", "s = t ^ (2 << i);", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
   };
   for (const char* op : {"+", "-", "*"}) {
     for (const char* form : {"i @ k", "i @ 2", "2 @ i"}) {
