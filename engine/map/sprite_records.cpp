@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int32_t kEndOfList = -1;
+constexpr int32_t kRecordListEnd = -1;
 // Format versions: floats for the position from 10, colour shift and scale
 // from 16.
 constexpr int kFloatPositionVersion = 10;
@@ -32,7 +32,7 @@ bool ReadRecordId(STREAM& stream, int32_t& savedId, bool* end) {
     EndShort(end);
     return false;
   }
-  if (savedId != kEndOfList) return true;
+  if (savedId != kRecordListEnd) return true;
   if (end) *end = true;
   return false;
 }

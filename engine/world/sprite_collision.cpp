@@ -12,11 +12,11 @@
 #include "engine/map/weapon.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_rules.h"
 #include "engine/world/sprite_ids.h"
 
 namespace {
 
-constexpr float kUnlimited = 999999.0f;
 // The two boxes of a P_Noise shape: the centres lie this fraction of the
 // length off the middle (the placed type of two P_Noise sprites uses the
 // screen squash instead), each box this fraction of the size.
@@ -35,7 +35,6 @@ constexpr int kMaxLinkerDepth = 16;
 
 bool SharesMask(const VID* a, const VID* b) { return (a->MoveMask & b->MoveMask) != 0; }
 bool SameLayer(const SPRITE* a, const SPRITE* b) { return ((a->behave ^ b->behave) & 0x20) == 0; }
-bool WeaponFlag(const SPRITE* s, uint32_t flag) { return s->vid->Weapon && (s->vid->Weapon->GetFlags() & flag); }
 
 VECTOR2 NoiseHalf(const VID* v) { return VECTOR2(kNoiseHalfX * v->LoadedSize.x, kNoiseHalfY * v->LoadedSize.y); }
 VECTOR2 NoiseOffset(const VID* v, DIRECTION d, float fraction) {
@@ -122,13 +121,13 @@ SPRITE* SPRITE::GetMoveBlocker(const VECTOR3& p) {
     if (s->IsClass(B_MAN) && s->GetSide() == GetSide() && !vid->IsHash()) continue;
     found.push_back(s->GetId());
   }
-  bool bumper = WeaponFlag(this, 0x100);
+  bool bumper = HasWeaponFlag(this, 0x100);
   SPRITE* result = nullptr;
   for (int32_t id : found) {
     SPRITE* s = SpriteFromId(id);
     if (!s) continue;
     if (!SameLayer(s, this) || !SharesMask(s->vid, vid)) {
-      if (s->vid->IsCrush() || WeaponFlag(this, 0x20000) || ((s->behave & 0x20) && GetWeaponRange2() != 0.0f))
+      if (s->vid->IsCrush() || HasWeaponFlag(this, 0x20000) || ((s->behave & 0x20) && GetWeaponRange2() != 0.0f))
         s->Action(ACT_DAMAGE, kCrushDamage, 0, 0);
       continue;
     }
@@ -139,9 +138,9 @@ SPRITE* SPRITE::GetMoveBlocker(const VECTOR3& p) {
       return s && s->CollidesAt(vid, p, dir) ? s : nullptr;
     }
     float m1 = GetWeaponRange(), m2 = s->GetWeaponRange();
-    if (m2 == kUnlimited) {
+    if (m2 == kUnlimitedRate) {
       push = VECTOR3();
-    } else if (m1 != kUnlimited && (!s->IsClass(B_MAN) || GetWeaponRange2() > m2) && m1 + m2 > 0.0f) {
+    } else if (m1 != kUnlimitedRate && (!s->IsClass(B_MAN) || GetWeaponRange2() > m2) && m1 + m2 > 0.0f) {
       VECTOR2 own = dir.GetVector() * speed, theirs = s->dir.GetVector() * s->speed;
       VECTOR2 vel1 = own + VECTOR2(push.x, push.y), vel2 = theirs + VECTOR2(s->push.x, s->push.y);
       float e = bumper ? 0.8f : 0.5f;
@@ -241,7 +240,7 @@ SPRITE* SPRITE::FindMoveBlocker(VECTOR3& p) {
   p.z = ground_z;
   speedZ = 0.0f;
   SPRITE* blocker = GetSpriteBlockerAt(p);
-  if (!blocker || (blocker->IsDying() && WeaponFlag(this, 0x100))) return nullptr;
+  if (!blocker || (blocker->IsDying() && HasWeaponFlag(this, 0x100))) return nullptr;
   p = coor;
   return blocker;
 }

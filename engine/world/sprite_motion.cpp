@@ -13,12 +13,12 @@
 #include "engine/map/weapon.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_rules.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_kinds.h"
 
 namespace {
 
-constexpr float kUnlimited = 999999.0f;
 constexpr int ANI_STOP_MOVE = 1;
 constexpr int ANI_GO = 2;
 constexpr int ANI_START_MOVE = 3;
@@ -28,12 +28,8 @@ constexpr int ANI_STAND_OPEN = 10;
 // deeper than this.
 constexpr int kMaxCarryDepth = 4;
 
-bool HasFrames(const VID* v, int ani) { return v->NoFrame[ani] != 0; }
-
-bool WeaponFlag(const SPRITE* s, uint32_t flag) { return s && s->vid->Weapon && (s->vid->Weapon->GetFlags() & flag); }
-
 // A carried part that turns and walks with its carrier.
-bool IsCarriedPart(const SPRITE* s) { return WeaponFlag(s, 0x800); }
+bool IsCarriedPart(const SPRITE* s) { return HasWeaponFlag(s, 0x800); }
 
 int FrameDt() { return GameClock - PreviousGameClock; }
 
@@ -78,14 +74,14 @@ int SPRITE::StartMove() {
   }
   if (!(flags & SF_MOVING) && !IsDying() && animation != ANI_START_MOVE) {
     if (speed != 0.0f || !HasAnimationEntry(ANI_START_MOVE)) {
-      bool open = IsCarriedPart(link) && HasFrames(vid, ANI_OPEN) && link->dir.Difference(dir) > 64;
+      bool open = IsCarriedPart(link) && HasAnimationFrames(vid, ANI_OPEN) && link->dir.Difference(dir) > 64;
       ChangeAnimation(open ? ANI_OPEN : ANI_GO);
     } else {
       ChangeAnimation(ANI_START_MOVE);
       if (vid->IsMoveWithAnyDirection()) frame += Random(lastFrame - firstFrame + 1);
     }
   }
-  if (vid->Acceleration[0] == kUnlimited) speed = GetBaseSpeed();
+  if (vid->Acceleration[0] == kUnlimitedRate) speed = GetBaseSpeed();
   flags &= ~(SF_ARRIVEDX | SF_ARRIVEDY);
   flags |= SF_MOVING;
   return 1;
@@ -104,7 +100,7 @@ void SPRITE::StopCommand() {
     SetCommandOnly(CMD_NONE, nullptr);
   }
   flags &= ~(SF_ARRIVEDX | SF_ARRIVEDY | SF_MOVING);
-  if (vid->Acceleration[1] == kUnlimited) speed = 0.0f;
+  if (vid->Acceleration[1] == kUnlimitedRate) speed = 0.0f;
 }
 
 int SPRITE::SetCommandOnly(int command, SPRITE* g) {
@@ -151,12 +147,12 @@ void SPRITE::ChooseMoveAnimation() {
 // ---- Turning ----
 
 DIRECTION SPRITE::TurnToward(DIRECTION t, int dt) {
-  if (IsCarriedPart(link) && HasFrames(vid, ANI_OPEN) && t.Difference(dir) > 64) SetDirection(dir + 128);
+  if (IsCarriedPart(link) && HasAnimationFrames(vid, ANI_OPEN) && t.Difference(dir) > 64) SetDirection(dir + 128);
   if (t == dir) return 0;
   float rate = vid->RotationPeriod;
   DIRECTION left(dir.Difference(t));
   if (rate == 0.0f) return left;
-  if (rate == kUnlimited) {
+  if (rate == kUnlimitedRate) {
     SetDirection(t);
     return 1;
   }
@@ -174,7 +170,7 @@ DIRECTION SPRITE::TurnToward(DIRECTION t, int dt) {
   bool up = own > want ? !(e < 256 - e) : !(256 - e < e);
   int shortest = std::min(e, 256 - e);
   DIRECTION next = steps >= shortest ? t : DIRECTION(up ? own + steps : own - steps);
-  if (parent && IsCarriedPart(this) && !HasFrames(parent->vid, ANI_OPEN) && next.Difference(parent->dir) > 32 &&
+  if (parent && IsCarriedPart(this) && !HasAnimationFrames(parent->vid, ANI_OPEN) && next.Difference(parent->dir) > 32 &&
       t.Difference(parent->dir) > 32)
     next = up ? parent->dir + 32 : parent->dir - 32;
   SetDirection(next);
@@ -229,7 +225,7 @@ void SPRITE::SetDirection(DIRECTION d) {
     if (!propagate) continue;
     if (m->vid->RotationPeriod == 0.0f) {
       m->SetOwnDirection(d);
-    } else if (!IsCarriedPart(m) || HasFrames(prev->vid, ANI_OPEN)) {
+    } else if (!IsCarriedPart(m) || HasAnimationFrames(prev->vid, ANI_OPEN)) {
       propagate = false;
     } else if (d.Difference(m->dir) > 32) {
       m->SetOwnDirection(m->dir + d - old);
@@ -286,29 +282,29 @@ void SPRITE::Move(VECTOR3& out) {
   float acceleration = vid->Acceleration[0], slowDown = vid->Acceleration[1];
   if (flags & SF_MOVING) {
     if (std::fabs(base) > std::fabs(speed)) {
-      if (acceleration != kUnlimited) {
+      if (acceleration != kUnlimitedRate) {
         speed += sign * acceleration * float(dt);
         if (std::fabs(speed) >= std::fabs(base)) speed = base;
       } else {
         speed = base;
       }
     } else if (IsClass(B_CANNON) && speed > base) {
-      if (slowDown != kUnlimited) {
+      if (slowDown != kUnlimitedRate) {
         speed -= sign * slowDown * float(dt);
         if (std::fabs(speed) < std::fabs(base)) speed = base;
       } else {
         speed = base;
       }
     }
-  } else if (slowDown == kUnlimited) {
+  } else if (slowDown == kUnlimitedRate) {
     speed = 0.0f;
   } else {
     speed = TowardZero(speed, float(dt) * slowDown);
   }
   // Horizontal motion.
   if (speed != 0.0f) {
-    if (speed != kUnlimited) {
-      DIRECTION d = WeaponFlag(this, 0x1000) && goal ? GetDirectionTo(goal->GetCoor2()) : dir;
+    if (speed != kUnlimitedRate) {
+      DIRECTION d = HasWeaponFlag(this, 0x1000) && goal ? GetDirectionTo(goal->GetCoor2()) : dir;
       VECTOR2 v = d.GetVector() * (speed * float(dt));
       out.x += v.x;
       out.y += v.y;
@@ -391,7 +387,7 @@ void SPRITE::SetCoorAt(const VECTOR3& p, int depth) {
     s->coor = to;
     if (!grid) continue;
     GlobalMap->SetSpriteGrid(s);
-    if (WeaponFlag(s, 0x200) || (WeaponFlag(s, 0x100) && d != VECTOR3())) s->Carry(d, depth);
+    if (HasWeaponFlag(s, 0x200) || (HasWeaponFlag(s, 0x100) && d != VECTOR3())) s->Carry(d, depth);
   }
 }
 
@@ -400,8 +396,8 @@ void SPRITE::Carry(const VECTOR3& d, int depth) {
   SPRITE* head = this;
   while (head->parent) head = head->parent;
   VECTOR2 ram;
-  if (WeaponFlag(head, 0x100)) {
-    DIRECTION hd = WeaponFlag(head, 0x1000) && head->goal ? head->GetDirectionTo(head->goal->GetCoor2()) : head->dir;
+  if (HasWeaponFlag(head, 0x100)) {
+    DIRECTION hd = HasWeaponFlag(head, 0x1000) && head->goal ? head->GetDirectionTo(head->goal->GetCoor2()) : head->dir;
     ram = hd.GetVector() * (head->speed * 0.9f);
   }
   // The sprites standing on this one, gathered first: carrying them runs
@@ -425,15 +421,15 @@ void SPRITE::Carry(const VECTOR3& d, int depth) {
     if (!w) continue;
     if (w->GetWeaponRange() > GetWeaponRange2()) {
       collide(w);
-    } else if (WeaponFlag(this, 0x200)) {
+    } else if (HasWeaponFlag(this, 0x200)) {
       VECTOR3 to = w->coor + d;
       if (!w->FindMoveBlocker(to)) {
         w->SetCoorAt(to, depth + 1);
-        if ((w = SpriteFromId(*it)) && !HasFrames(w->vid, ANI_GO) && w->animation != ANI_GO) w->ChangeAnimation(ANI_GO);
+        if ((w = SpriteFromId(*it)) && !HasAnimationFrames(w->vid, ANI_GO) && w->animation != ANI_GO) w->ChangeAnimation(ANI_GO);
       } else {
         collide(w);
       }
-    } else if (WeaponFlag(this, 0x100)) {
+    } else if (HasWeaponFlag(this, 0x100)) {
       w->push.x += ram.x;
       w->push.y += ram.y;
       float headMass = head->GetWeaponRange();

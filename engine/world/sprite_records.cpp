@@ -12,12 +12,11 @@
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_rules.h"
 
 namespace {
 
 constexpr int kSides = 8;
-
-bool HasFrames(const VID* v, int ani) { return ani >= 0 && ani < ANI_COUNT && v->NoFrame[ani] != 0; }
 
 }  // namespace
 
@@ -75,7 +74,7 @@ void SPRITE::ChangeAnimation(int n) {
     link->ChangeAnimation(n);
   if (n == animation && n != ANI_FIGHT) return;
   flags &= ~SF_SOUNDPLAYED;
-  bool frames = HasFrames(vid, n);
+  bool frames = HasAnimationFrames(vid, n);
   if (!death || frames) {
     int count = vid->AnimFrameCount[n];
     int views = vid->IsSkipGridw() ? (exData ? exData->variant : 0) : vid->GetDirectionFrame(dir);
