@@ -58,6 +58,9 @@ int TestWorld::AddWeapon(int defaultSide, int defaultBehave) {
   w.SetInt(14, defaultSide);
   w.SetInt(15, defaultBehave);
   GetWeapons().push_back(w);
+  // The table may have moved: the types point at their weapons again.
+  for (int n = 0; n < MAX_VID; ++n)
+    if (IsVidLoaded(n)) AssignWeapon(*GetVid(n));
   return GetWeaponCount() - 1;
 }
 
