@@ -91,10 +91,7 @@ void SPRITE::ChangeAnimation(int n) {
     if (frame > lastFrame) frame = firstFrame;
     firstFrame = lastFrame = frame;
   }
-  if (link && vid->LinkDots) {
-    VECTOR3 at = coor + vid->LinkDots[frame];
-    link->SetCoor(at);
-  }
+  if (link && vid->LinkDots) link->SetCoor(coor + GetFramePoint());
   stepTime = GameClock;
   animation = n;
 }

@@ -151,6 +151,22 @@ TEST_F(AnimationTest, ChildSwitchesUnlessArmedOrBusy) {
   EXPECT_EQ(child->GetAnimation(), ANI_DEATH);  // death always reaches it
 }
 
+TEST_F(AnimationTest, ChildStandsOnTheFramesLinkPoint) {
+  static VECTOR3 dots[12];
+  for (int i = 0; i < 12; ++i) dots[i] = VECTOR3(float(i), 2.0f * float(i), 1.0f);
+  type_->LinkDots = dots;
+  type_->noCadr = 12;
+  SPRITE* s = Make(type_, VECTOR3(100.0f, 100.0f, 0.0f));
+  SPRITE* child = Make(type_, VECTOR3(0.0f, 0.0f, 0.0f));
+  s->AppendLink(child);
+  s->ChangeAnimation(2);
+  EXPECT_EQ(child->GetCoor(), VECTOR3(104.0f, 108.0f, 1.0f));
+  EXPECT_EQ(s->GetFramePoint(), dots[4]);
+  s->frame = 40;  // past the type's frames: its LinkXYZ instead
+  EXPECT_EQ(s->GetFramePoint(), type_->LinkXYZ);
+  type_->LinkDots = nullptr;
+}
+
 TEST_F(AnimationTest, FramesAdvanceAtTheFrameDelayAndLoop) {
   SPRITE* s = Make(type_);
   s->ChangeAnimation(2);
