@@ -61,6 +61,21 @@ class MAP {
   // sets *end (null then); any other value is resolved by GetSpriteById. A
   // stream that runs short also ends the list (reported).
   SPRITE* LoadSpriteRef(STREAM& stream, bool* end = nullptr);
+  // Reads one sprite record of a format version and makes its sprite,
+  // entering the saved id; null for a record skipped (unknown type, cut
+  // short: reported). *end is set at the -1 that ends a list.
+  SPRITE* LoadSprite(STREAM& stream, int version, bool* end = nullptr);
+  // The same for the 14-byte record of the oldest maps.
+  SPRITE* LoadSpriteOld(STREAM& stream, bool* end = nullptr);
+
+  // The team counters 0 to 9; other numbers are ignored.
+  void IncTeamCount(int team);
+  void DecTeamCount(int team);
+  int GetTeamCount(int team) const { return team >= 0 && team < kTeams ? teams_[team] : 0; }
+
+  // The map's size in map units.
+  VECTOR2 GetSize() const { return size_; }
+  void SetSize(const VECTOR2& size) { size_ = size; }
 
   // ---- What the sprite world asks of the map ----
   // Until the height grid, the players, the script and the view have their
@@ -72,6 +87,20 @@ class MAP {
   virtual float GetGridZ(const VECTOR2& point);
   // The ground height a sprite of the type stands on at the point.
   virtual float GetVidGroundZ(VID* vid, const VECTOR2& point, DIRECTION dir);
+  // The ground test of a type's footprint at a point: 0 when it may stand
+  // there, 1 when the ground is too high, 2 (P_ZeroZ types) too deep.
+  virtual int MarkSpriteGridZ(VID* vid, const VECTOR3& point, DIRECTION dir);
+  // The ground under the point lies above its z.
+  virtual bool IsBelowGridZ(const VECTOR3& point);
+  // 0 when the segment stays above the ground, else the distance from
+  // `from` to its first point below it (at least 1).
+  virtual int IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to);
+  // The eight neighbour points of the footprint whose ground admits the
+  // type, one bit each; 255 for a type that is never blocked.
+  virtual uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point);
+  // Raises or clears the height-grid marks of a sprite that builds the grid.
+  virtual void SetSpriteGrid(SPRITE* sprite);
+  virtual void ClearSpriteGrid(SPRITE* sprite);
   // The player of a side (taken modulo 8), and the unit it controls.
   virtual PLAYER* GetPlayer(int side) { return &players_[side & 7]; }
   SPRITE* GetPlayerUnit(int side) { return GetPlayer(side)->GetUnit(); }
@@ -129,7 +158,10 @@ class MAP {
   WEAPON* GetWeapon(int n);
 
  private:
+  static constexpr int kTeams = 10;
   std::vector<VID*> vids_;
+  int teams_[kTeams] = {};
+  VECTOR2 size_{4096.0f, 4096.0f};
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
   SPRITE_ID_TABLE spriteIds_;

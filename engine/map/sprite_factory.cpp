@@ -2,12 +2,16 @@
 // MAP::CreateSprite, which picks the class from the type's class number.
 // Classes join the table as they are built; until then their numbers are
 // reported like any class the map does not make.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_kinds.h"
 
 namespace {
 
@@ -18,6 +22,12 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
   switch (spriteClass) {
     case B_SPRITE:
       return new SPRITE(vid, coor, dir, parent);
+    case B_PRIMITIVE:
+      return new PRIMITIVE(vid, coor, dir, parent);
+    case B_LINKER:
+      return new LINKER(vid, coor, dir, parent);
+    case B_BUILDED_TERRAIN:
+      return new BUILDED_TERRAIN(vid, coor, dir, parent);
     default:
       return nullptr;
   }
@@ -73,3 +83,23 @@ float MAP::GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) { return 0.0f; }
 int MAP::CallScriptEvent(int, SPRITE*, int32_t, int32_t) { return 0; }
 void MAP::OnSpriteDelete(SPRITE*) {}
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }
+// Flat ground at height 0 until the height grid is loaded: nothing rises
+// into a footprint, and every neighbour is open.
+int MAP::MarkSpriteGridZ(VID* vid, const VECTOR3& point, DIRECTION) {
+  if (!vid || vid->MoveMask == 0) return 0;
+  return point.z < 0.0f ? 1 : 0;
+}
+bool MAP::IsBelowGridZ(const VECTOR3& point) { return point.z < 0.0f; }
+int MAP::IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) {
+  VECTOR3 d = to - from;
+  int n = TruncToInt(std::max(std::fabs(d.x), std::fabs(d.y)) / 12.0f);
+  if (n == 0) return IsBelowGridZ(from) ? 1 : 0;
+  VECTOR3 step = d * (1.0f / float(n));
+  VECTOR3 p = from;
+  for (int i = 0; i <= n; ++i, p = p + step)
+    if (IsBelowGridZ(p)) return std::max(1, TruncToInt((p - from).ApproxLength()));
+  return 0;
+}
+uint8_t MAP::BuildVidGridZ(VID*, const VECTOR3&) { return 255; }
+void MAP::SetSpriteGrid(SPRITE*) {}
+void MAP::ClearSpriteGrid(SPRITE*) {}

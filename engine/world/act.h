@@ -18,6 +18,8 @@ constexpr int ACT_MOVE_TO = 34;
 constexpr int ACT_BUILD_UNIT = 35;
 constexpr int ACT_FOLLOW = 45;
 constexpr int ACT_STOP_STACK = 73;
+// Damage of var1 hit points; var2 names the source (0 for none).
+constexpr int ACT_DAMAGE = 85;
 constexpr int ACT_COPY_STACK = 75;
 constexpr int ACT_WHILE_NOT_QUEST = 77;
 constexpr int ACT_WHILE_NOT_SCRIPT_VAR = 79;

@@ -232,7 +232,6 @@ int SPRITE::Action(int code, int, int, int) {
 }
 
 void SPRITE::DoCommand() {}
-void SPRITE::MoveZ() {}
 void SPRITE::DebugText() {}
 void SPRITE::DrawGoal() {}
 
@@ -270,11 +269,6 @@ void SPRITE::SetGoal(SPRITE* s) {
   if (old) old->Release();
 }
 
-void SPRITE::SetCommandOnly(int command, SPRITE* g) {
-  SetGoal(g);
-  SetCommandBits(command);
-}
-
 void SPRITE::RebuildWindowFor(DIRECTION d) {
   if (vid->NoDir == 1 || vid->IsSkipGridw()) return;
   int offset = frame - firstFrame;
@@ -290,20 +284,9 @@ void SPRITE::SetOwnDirection(DIRECTION d) {
   dir = d;
 }
 
-void SPRITE::SetDirection(DIRECTION d) {
-  // Turning the link chain with its head comes with the motion code; a
-  // sprite without a chain turns alone.
-  SetOwnDirection(d);
-}
-
 void SPRITE::SetDirectionIndex(int i) {
   int views = vid->NoDir > 0 ? vid->NoDir : 1;
   SetDirection(DIRECTION(i * 256 / views));
-}
-
-void SPRITE::CreateLinkVid() {
-  // A type without a link type has no child to make. Making the LinkVid
-  // child (turret, gunner, rider) of the others comes with the motion code.
 }
 
 int SPRITE::InsertLinkFirst(SPRITE* s) {

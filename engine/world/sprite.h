@@ -19,6 +19,8 @@
 #include "engine/render/vid.h"
 #include "engine/world/act.h"
 
+class STREAM;
+
 // Flag word bits.
 constexpr uint32_t SF_UNITBIT0 = 0x1;
 constexpr uint32_t SF_UNITBIT1 = 0x2;
@@ -72,6 +74,11 @@ struct SPRITE_CREATE_PARAMS {
 // The one record, with its defaults on first use.
 SPRITE_CREATE_PARAMS& SpriteCreateRecord();
 extern SPRITE_CREATE_PARAMS* SpriteCreateParams;
+
+// The size of a sprite record from format version 16 on, and before it.
+constexpr int kSpriteRecordSize = 48;
+constexpr int kSpriteRecordSizeV15 = 28;
+constexpr int kSpriteRecordSizeOld = 14;
 
 class SPRITE;
 
@@ -132,8 +139,11 @@ class SPRITE {
 
   // Goal and command.
   void SetGoal(SPRITE* s);
-  // Sets command and goal on this sprite alone.
-  void SetCommandOnly(int command, SPRITE* goal);
+  // Sets command and goal on this sprite alone; 1 when the command was
+  // refused (commands 1 to 15 need a goal) and became 0, else 0.
+  int SetCommandOnly(int command, SPRITE* goal);
+  // The same, and an armed link child takes the same command and goal.
+  int SetCommand(int command, SPRITE* goal);
   void SetCommandBits(int command) { flags = (flags & ~SF_COMMAND_MASK) | ((uint32_t(command) & 0x1F) << SF_COMMAND_SHIFT); }
 
   // Direction and frame window.
@@ -144,9 +154,78 @@ class SPRITE {
   // Link chain.
   int InsertLinkFirst(SPRITE* s);
   int AppendLink(SPRITE* s);
+  void Unlink();
+  // Deletes the first chain member of the type; 1 when one was deleted.
+  int DeleteLinkOfVid(VID* v);
 
   // The name; a named sprite is listed by the spatial index.
   void SetName(const STRING& name);
+  bool HasName() const { return exData && !exData->name.IsEmpty(); }
+
+  // ---- Records, side, team, animation, colour, scale and sound ----
+
+  // Writes the 48-byte sprite record; a hidden sprite writes nothing.
+  void Save(STREAM& s) const;
+  // Moves the sprite and its chain to side 0 to 7 (other sides refused).
+  void SetSide(int side);
+  void SetTeam(int team);
+  void ChangeAnimation(int n);
+  void AdvanceFrame();
+  int FireAnimationEvent(int n, SPRITE* source);
+  VECTOR3 GetFramePoint() const;
+  void SetScale(const VECTOR3& v);
+  void SetGamma(GAMMA g);
+  GAMMA GetGamma() const;
+  void SetExVid(VID* v);
+  int PlaySFX(int sfx);
+  // The volume factor of the sprite's sounds.
+  float GetSfxFactor() const;
+  // The hit source that the children of the animation being fired see.
+  SPRITE* GetHitSource() const { return hitSource_; }
+
+  // ---- Movement and turning ----
+
+  int StartMove();
+  void StopCommand();
+  float GetBaseSpeed() const;
+  void ChooseMoveAnimation();
+  // Turns toward t at the type's turn rate over dt ms; the difference left.
+  DIRECTION TurnToward(DIRECTION t, int dt);
+  void GetDirectionAndDistanceTo(const VECTOR2& p, DIRECTION* d, float* distance) const;
+  void TurnToGoal(int dt);
+
+  // ---- The motion step ----
+
+  void Move(VECTOR3& out);
+  void SetCoor(const VECTOR3& p);
+  void SetCoor2(const VECTOR2& p);
+  void SetX(float x) { SetCoor(VECTOR3(x, coor.y, coor.z)); }
+  void SetY(float y) { SetCoor(VECTOR3(coor.x, y, coor.z)); }
+  void SetZ(float z) { SetCoor(VECTOR3(coor.x, coor.y, z)); }
+  // Outside the map: turns back toward it over this frame and answers 1.
+  int CheckMapBorder(const VECTOR3& p);
+  static bool IsInRange(float target, float from, float to, float tolerance);
+
+  // ---- Collision and placement ----
+
+  int IsLineOfFireBlocked(const VECTOR3& p);
+  SPRITE* TracePath(VECTOR3& p);
+  // The shape part of the collision test of this sprite against a type
+  // placed at p facing d (the box test has passed).
+  int Collide(const VID* t, const VECTOR3& p, DIRECTION d) const;
+  bool BoxOverlaps(const VID* t, const VECTOR3& p) const;
+  // Box, shape and height together.
+  bool CollidesAt(const VID* t, const VECTOR3& p, DIRECTION d) const {
+    return BoxOverlaps(t, p) && Collide(t, p, d) && ZOverlaps(t, p.z);
+  }
+  bool CollidesWithSprite(const SPRITE* s) const { return CollidesAt(s->vid, s->coor, s->dir); }
+  SPRITE* GetBlockerAt(const VECTOR3& p);
+  SPRITE* GetBlockerAtXYZ(float x, float y, float z) { return GetBlockerAt(VECTOR3(x, y, z)); }
+  SPRITE* GetSpriteBlockerAt(const VECTOR3& p);
+  SPRITE* GetMoveBlocker(const VECTOR3& p);
+  SPRITE* FindMoveBlocker(VECTOR3& p);
+  DIRECTION SteerAround(DIRECTION t, int dt);
+  uint8_t GetFreeNeighbourMask(const VECTOR2& p, const VECTOR2& step);
 
   // Random numbers: from the runtime generator for types with the sync
   // flag, which every map load reseeds, else from the engine's own.
@@ -274,6 +353,12 @@ class SPRITE {
   void RebuildWindowFor(DIRECTION d);
   void TellHoldersOfDeletion();
   void CloseChain();
+  void Carry(const VECTOR3& d, int depth);
+  void SetCoorAt(const VECTOR3& p, int depth);
+  bool IsGroundBlocked(const VECTOR3& p) const;
+  SPRITE* FirstSpriteBlocker(const VECTOR3& p, bool skipLayered);
+
+  SPRITE* hitSource_ = nullptr;
 
   int32_t id = 0;
   // Where the spatial index last put the sprite in its active list: a hint
@@ -287,6 +372,10 @@ class SPRITE {
 // of a sprite reads it, and sprites of other classes never do.
 using RegionSizeFunction = VECTOR2 (*)(const SPRITE& region);
 extern RegionSizeFunction RegionSizeOf;
+
+// What the blocker searches answer when the ground blocks: a marker sprite
+// that never stands on a map. Callers compare against it.
+SPRITE* GroundMarker();
 
 // IsWithin(a, b, c): b - c <= a <= b + c.
 inline bool IsWithin(float a, float b, float c) { return b - c <= a && a <= b + c; }

@@ -116,6 +116,10 @@ class SPRITE_COLLECTOR {
   SPRITE* FindNamed(const STRING& name);
   void CollectInBox(LIST<SPRITE*>& result, float x0, float y0, float x1, float y1);
   void CollectInCircle(int layer, const VECTOR2& point, LIST<SPRITE*>& result);
+  // The first sprite that a sprite of the type placed there would collide
+  // with; GroundMarker() when the ground blocks it.
+  SPRITE* SpriteAt(VID* vid, const VECTOR3* position, DIRECTION dir);
+  SPRITE* SpriteAtPoint(VID* vid, float x, float y, float z, DIRECTION dir);
   // The search word taken apart; lookups of a named type ask the map.
   static SEARCH_WORD DecodeSearchWord(int32_t word);
 

@@ -1,5 +1,8 @@
 #include "tests/world/test_world.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/foundation/vectors.h"
 
 namespace gwtest {
@@ -11,6 +14,7 @@ TestWorld::TestWorld(VECTOR2 size) {
   GlobalMap = this;
   index_ = std::make_unique<SPRITE_COLLECTOR>(size);
   GlobalSpriteCollector = index_.get();
+  SetSize(size);
 }
 
 TestWorld::~TestWorld() {
@@ -28,6 +32,7 @@ void TestWorld::ResetIndex(VECTOR2 size) {
   index_.reset();
   index_ = std::make_unique<SPRITE_COLLECTOR>(size);
   GlobalSpriteCollector = index_.get();
+  SetSize(size);
 }
 
 VID* TestWorld::AddVid(int number, const std::function<void(VID&)>& setUp) {
@@ -53,6 +58,9 @@ int TestWorld::AddWeapon(int defaultSide, int defaultBehave) {
   w.SetInt(14, defaultSide);
   w.SetInt(15, defaultBehave);
   GetWeapons().push_back(w);
+  // The table may have moved: the types point at their weapons again.
+  for (int n = 0; n < MAX_VID; ++n)
+    if (IsVidLoaded(n)) AssignWeapon(*GetVid(n));
   return GetWeaponCount() - 1;
 }
 
@@ -70,6 +78,36 @@ void TestWorld::OnSpriteDelete(SPRITE* sprite) {
 VID* TestWorld::ConvertRegionVid(VID* vid, const VECTOR3&) {
   auto it = conversions.find(vid);
   return it == conversions.end() ? vid : it->second;
+}
+
+float TestWorld::GroundAt(float x0, float y0, float x1, float y1) const {
+  float z = groundZ;
+  for (const Wall& w : walls)
+    if (x0 <= w.x1 && x1 >= w.x0 && y0 <= w.y1 && y1 >= w.y0) z = std::max(z, w.height);
+  return z;
+}
+
+float TestWorld::GetVidGroundZ(VID* v, const VECTOR2& p, DIRECTION) {
+  VECTOR2 h = v ? v->HalfSize : VECTOR2();
+  return GroundAt(p.x - h.x, p.y - h.y, p.x + h.x, p.y + h.y);
+}
+
+int TestWorld::MarkSpriteGridZ(VID* v, const VECTOR3& p, DIRECTION d) {
+  if (!v || v->MoveMask == 0) return 0;
+  return GetVidGroundZ(v, VECTOR2(p.x, p.y), d) > p.z ? 1 : 0;
+}
+
+int ByteStream::Read(void* buffer, int length) {
+  size_t n = std::min(size_t(std::max(length, 0)), bytes.size() - position);
+  if (n) std::memcpy(buffer, bytes.data() + position, n);
+  position += n;
+  return length - int(n);
+}
+
+int ByteStream::Write(const void* buffer, int length) {
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  bytes.insert(bytes.end(), p, p + length);
+  return 0;
 }
 
 }  // namespace gwtest

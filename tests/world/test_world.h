@@ -9,8 +9,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
@@ -25,6 +27,25 @@ struct ScriptCall {
   int32_t sprite;  // the sprite's id
   int32_t a;
   int32_t b;
+};
+
+// A stream over bytes in memory: writes append, reads consume from the front.
+class ByteStream : public STREAM {
+ public:
+  ByteStream() = default;
+  explicit ByteStream(std::vector<uint8_t> bytes) : bytes(std::move(bytes)) {}
+  int Read(void* buffer, int length) override;
+  int Write(const void* buffer, int length) override;
+  int64_t Remaining() override { return int64_t(bytes.size() - position); }
+
+  std::vector<uint8_t> bytes;
+  size_t position = 0;
+};
+
+// A raised block of ground: every point in [x0, x1] x [y0, y1] stands at
+// least at the height.
+struct Wall {
+  float x0, y0, x1, y1, height;
 };
 
 class TestWorld : public MAP {
@@ -44,8 +65,16 @@ class TestWorld : public MAP {
   SPRITE_COLLECTOR& Index() { return *index_; }
 
   // MAP.
-  float GetGridZ(const VECTOR2&) override { return groundZ; }
-  float GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) override { return groundZ; }
+  float GetGridZ(const VECTOR2& p) override { return GroundAt(p.x, p.y, p.x, p.y); }
+  float GetVidGroundZ(VID* v, const VECTOR2& p, DIRECTION) override;
+  // The ground test of the footprint (the type's half-size): 1 when the
+  // ground there rises above the point, else 0; 0 for MoveMask 0.
+  int MarkSpriteGridZ(VID* v, const VECTOR3& p, DIRECTION d) override;
+  bool IsBelowGridZ(const VECTOR3& p) override { return GetGridZ(VECTOR2(p.x, p.y)) > p.z; }
+  void SetSpriteGrid(SPRITE*) override { ++gridSets; }
+  void ClearSpriteGrid(SPRITE*) override { ++gridClears; }
+  // The highest ground over a rectangle.
+  float GroundAt(float x0, float y0, float x1, float y1) const;
   int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) override;
   void OnSpriteDelete(SPRITE* sprite) override;
   bool IsEditor() const override { return editor; }
@@ -53,6 +82,9 @@ class TestWorld : public MAP {
   VID* ConvertRegionVid(VID* vid, const VECTOR3& coor) override;
 
   float groundZ = 0.0f;
+  std::vector<Wall> walls;
+  int gridSets = 0;
+  int gridClears = 0;
   bool editor = false;
   int scriptResult = 0;
   std::vector<ScriptCall> scriptCalls;

@@ -1,0 +1,85 @@
+// Reads arbitrary bytes as lists of sprite records of every format version
+// (the current record, the 28-byte record with float or integer positions,
+// and the oldest 14-byte record) into a small map: nothing may crash, loop
+// for ever or leave a creation record behind.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/stream.h"
+#include "engine/foundation/vectors.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+
+namespace {
+
+class InputStream : public STREAM {
+ public:
+  InputStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int Read(void* buffer, int length) override {
+    size_t n = std::min(size_t(std::max(length, 0)), size_ - position_);
+    if (n) std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return length - int(n);
+  }
+  int Write(const void*, int length) override { return length; }
+  int64_t Remaining() override { return int64_t(size_ - position_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// Sprite types 1 to 3 of a few classes; other numbers are unknown.
+void AddTypes(MAP& map) {
+  const int classes[] = {B_SPRITE, B_PRIMITIVE, B_LINKER};
+  for (int i = 0; i < 3; ++i) {
+    auto* v = new VID;
+    v->Number = i + 1;
+    v->Format = 1;
+    v->Flags = 0;
+    v->Property = 0;
+    v->Layer = 0;
+    v->SpriteClass = classes[i];
+    v->NoFrame[ANI_STAND] = 1;
+    v->AnimFrameCount[ANI_STAND] = 1;
+    v->ResetMapData();
+    map.SetVid(i + 1, v);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = [] {
+    InitSinCosTables();
+    return true;
+  }();
+  (void)ready;
+  if (size < 1) return 0;
+  const int versions[] = {19, 15, 9, -1};
+  int version = versions[data[0] % 4];
+  MAP map;
+  AddTypes(map);
+  GlobalMap = &map;
+  auto* index = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
+  GlobalSpriteCollector = index;
+  InputStream in(data + 1, size - 1);
+  for (int i = 0; i < 4096; ++i) {
+    bool end = false;
+    if (version < 0)
+      map.LoadSpriteOld(in, &end);
+    else
+      map.LoadSprite(in, version, &end);
+    if (end || SpriteCreateParams) break;
+  }
+  if (SpriteCreateParams) std::abort();
+  delete index;  // destroys the sprites read
+  GlobalSpriteCollector = nullptr;
+  GlobalMap = nullptr;
+  return 0;
+}
