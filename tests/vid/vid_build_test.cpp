@@ -267,6 +267,8 @@ TEST_F(SurfaceBuildToolTest, RefusedSurfaceCommandsLeaveNoFile) {
       {"--surface", "--surface-format", "DXT1", "--alpha-bytes", "--frame", "red.tga", "bad.vid"},
       {"--surface", "--frame", "red.tga", "--heights", "blue_missing.tga", "bad.vid"},
       {"--surface", "--frame", "red.tga", "bad.vid", "more.vid"},
+      {"--alpha-bytes", "--frame", "red.tga", "bad.vid"},                       // a palette type
+      {"--surface", "--mesh-step", "4", "bad.vid"},                             // a HEAD only
       {"--fast-load"},
       {"--fast-load", "bad.vid"},
   };

@@ -203,6 +203,8 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     if (!BuildFastLoadPair(files, error)) return fail(error);
     return 0;
   }
+  if ((alphaBytes || meshStep > 0) && (kind != Kind::Surface || frames.empty()))
+    return fail("--alpha-bytes and --mesh-step belong to the frames of a surface type");
   if (files.empty()) return fail("an output file is needed (see --help)");
   if (files.size() > 1) return fail("one output file only (see --help)");
   const std::string& output = files.front();
