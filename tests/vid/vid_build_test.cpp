@@ -1,11 +1,17 @@
 // vid-build run as a function: palette types from images (transparency,
-// heights, reuse, link points, the palette), light and surface files, and
-// the errors that leave no file behind.
+// heights, reuse, link points, the palette), light and surface files (a
+// "HEAD" alone, or frames from images in every surface format), the
+// fast-load pair over a list of surface files, and the errors that leave no
+// file behind.
+#include <cstring>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/render/vid_software.h"
+#include "engine/render/vid_surface.h"
 #include "tests/tools/tool_run.h"
 #include "tests/vid/vid_fixture.h"
 #include "tools/vid_build/vid_build_tool.h"
@@ -49,7 +55,8 @@ class VidBuildTest : public VidTest {
 TEST_F(VidBuildTest, Help) {
   EXPECT_EQ(Run({"--help"}), 0);
   EXPECT_NE(out_.find("usage: vid-build"), std::string::npos);
-  EXPECT_NE(out_.find("--heights IMAGE"), std::string::npos);
+  for (const char* option : {"--heights IMAGE", "--surface-format F", "--mesh-step N", "--alpha-bytes", "--fast-load"})
+    EXPECT_NE(out_.find(option), std::string::npos) << option;
 }
 
 TEST_F(VidBuildTest, PaletteTypeFromImages) {
@@ -137,6 +144,140 @@ TEST_F(VidBuildTest, LightAndSurfaceFiles) {
   EXPECT_EQ(Long(head, 14), 2u);
   EXPECT_EQ(Long(head, 18), 5u);
   EXPECT_EQ(Long(head, 22), 0u);
+}
+
+// Two 6 x 4 frames: the first red on its left half and clear on its right,
+// the second blue; a grey height image rising to the right.
+class SurfaceBuildToolTest : public VidBuildTest {
+ protected:
+  void SetUp() override {
+    std::vector<uint32_t> red(24), blue(24, 0xFF0000FFu), grey(24);
+    for (int i = 0; i < 24; ++i) {
+      red[size_t(i)] = i % 6 < 3 ? 0xFFFF0000u : 0x00000000u;
+      grey[size_t(i)] = 0xFF000000u | uint32_t(i % 6 * 10 * 0x010101);
+    }
+    Image("red.tga", red, 6, 4);
+    Image("blue.tga", blue, 6, 4);
+    Image("grey.tga", grey, 6, 4);
+  }
+  // The file as the sprite-type list loads it: a surface type, or null.
+  VID_SURFACE* Surface(const char* path) {
+    VID_HEAD_RECORD r;
+    r.noFrame[0] = 3;
+    loaded_ = LoadFile(path, r);
+    return dynamic_cast<VID_SURFACE*>(loaded_.get());
+  }
+  std::unique_ptr<VID> loaded_;
+};
+
+TEST_F(SurfaceBuildToolTest, WholeTypeFromImages) {
+  ASSERT_EQ(Run({"--surface", "--surface-format", "P8", "--frame", "red.tga", "--heights", "grey.tga", "--mesh-step",
+                 "2", "--link", "1,2.5,-3", "--frame", "blue.tga", "--reuse", "0", "--alpha-bytes", "--frame-speed",
+                 "90", "--mesh", "1", "--fx", "2", "--format", "0x1", "out.vid"}),
+            0)
+      << err_;
+  VID_SURFACE* v = Surface("out.vid");
+  ASSERT_TRUE(v) << log_.Text();
+  EXPECT_EQ(v->Format, 0x40 | 0x8 | 0x4 | 0x200 | 0x2000 | 0x1);
+  EXPECT_EQ(v->SurfaceFormat, 41);
+  EXPECT_EQ(v->MeshMode, 1);
+  EXPECT_EQ(v->FxMode, 2);
+  EXPECT_EQ(v->DefaultFrameSpeed, 90);
+  EXPECT_EQ(v->FrameWidth, 6);
+  EXPECT_EQ(v->FrameHeight, 4);
+  ASSERT_EQ(v->noCadr, 3);
+  EXPECT_EQ(v->Frames[2].DataOffset, v->Frames[0].DataOffset) << "the third frame repeats the first";
+  EXPECT_NE(v->Frames[1].DataOffset, v->Frames[0].DataOffset);
+  ASSERT_TRUE(v->LinkDots);
+  EXPECT_EQ(v->LinkDots[0], VECTOR3(1.0f, 2.5f, -3.0f));
+  EXPECT_EQ(v->LinkDots[1], VECTOR3(0.0f, 0.0f, 0.0f)) << "a frame without --link gets 0,0,0";
+  // Samples at x 0, 2, 4, 5 and y 0, 2, 3; two triangles per cell. Only
+  // the frame with a height image has a mesh.
+  EXPECT_EQ(v->Frames[0].SampleCount, 4 * 3);
+  EXPECT_EQ(v->Frames[0].IndexCount, 3 * 2 * 6);
+  EXPECT_EQ(v->Frames[1].SampleCount, 0);
+  // Pixel (2, 1) from the frame's centre (3, 2) is (-1, -1): grey 20.
+  uint32_t colour = 0;
+  EXPECT_EQ(v->GetZAt(0, -1, -1, &colour), 20);
+  EXPECT_EQ(colour, 0xFFFF0000u);
+  // The palette holds the frames' two colours.
+  ASSERT_TRUE(v->BasePalette);
+  std::vector<uint32_t> palette(256);
+  std::memcpy(palette.data(), v->BasePalette, 1024);
+  EXPECT_EQ(std::count(palette.begin(), palette.end(), 0xFFFF0000u), 1);
+  EXPECT_EQ(std::count(palette.begin(), palette.end(), 0xFF0000FFu), 1);
+}
+
+TEST_F(SurfaceBuildToolTest, EveryFormat) {
+  struct Case {
+    const char* name;
+    int number;
+    bool heightBytes;  // block formats take the mesh from a height image, not its bytes
+  };
+  for (const Case& c : {Case{"A8R8G8B8", 21, true}, Case{"R8G8B8", 20, true}, Case{"A1R5G5B5", 25, true},
+                        Case{"R5G6B5", 23, true}, Case{"P8", 41, true}, Case{"DXT1", int(D3DFMT_DXT1), false},
+                        Case{"DXT3", int(D3DFMT_DXT3), false}, Case{"DXT5", int(D3DFMT_DXT5), false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run({"--surface", "--surface-format", c.name, "--frame", "red.tga", "--heights", "grey.tga",
+                   "--mesh-step", "4", "--frame", "blue.tga", "--reuse", "1", "f.vid"}),
+              0)
+        << err_;
+    VID_SURFACE* v = Surface("f.vid");
+    ASSERT_TRUE(v) << log_.Text();
+    EXPECT_EQ(v->SurfaceFormat, c.number);
+    EXPECT_EQ(v->HasZ(), c.heightBytes);
+    EXPECT_EQ(v->IsPaletted(), c.number == 41);
+    ASSERT_EQ(v->noCadr, 3);
+    EXPECT_EQ(v->Frames[0].SampleCount, 3 * 2);  // x 0, 4, 5; y 0, 3
+    EXPECT_EQ(v->Frames[1].Width, 6);
+    EXPECT_EQ(v->Frames[2].DataOffset, v->Frames[1].DataOffset);
+  }
+  EXPECT_EQ(log_.Count("!!!ERROR"), 0) << log_.Text();
+}
+
+TEST_F(SurfaceBuildToolTest, FastLoadPairOverTheListedTypes) {
+  ASSERT_EQ(Run({"--surface", "--frame", "red.tga", "--frame", "blue.tga", "one.vid"}), 0) << err_;
+  ASSERT_EQ(Run({"--surface", "--surface-format", "P8", "--frame", "blue.tga", "--link", "4,5,6", "two.vid"}), 0)
+      << err_;
+  ASSERT_EQ(Run({"--fast-load", "one.vid", "two.vid"}), 1) << "no vid folder to write the pair into";
+  EXPECT_NE(err_.find("vid-build: "), std::string::npos);
+  dir_.Write("vid/keep", "");
+  ASSERT_EQ(Run({"--fast-load", "one.vid", "two.vid"}), 0) << err_;
+  EXPECT_TRUE(dir_.Exists("vid/fast_load.vid"));
+  EXPECT_TRUE(dir_.Exists("vid/fast_load_data.vid"));
+  // Each HEAD now names its entry in the pair.
+  for (const char* file : {"one.vid", "two.vid"}) EXPECT_NE(Long(Element(file, "HEAD"), 22), 0u) << file;
+
+  ASSERT_TRUE(map_.GetFastLoadPair().Map());
+  VID_SURFACE* v = Surface("two.vid");
+  ASSERT_TRUE(v) << log_.Text();
+  EXPECT_TRUE(v->LoadFlags & FastLoad);
+  ASSERT_TRUE(v->LinkDots);
+  EXPECT_EQ(v->LinkDots[0], VECTOR3(4.0f, 5.0f, 6.0f));
+  EXPECT_EQ(v->Frames[0].Width, 6);
+}
+
+TEST_F(SurfaceBuildToolTest, RefusedSurfaceCommandsLeaveNoFile) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--surface", "--surface-format", "X4R4G4B4", "--frame", "red.tga", "bad.vid"},
+      {"--surface", "--surface-format", "21", "--frame", "red.tga", "bad.vid"},  // a number: a HEAD only
+      {"--surface", "--frame", "red.tga", "--mesh-step", "4", "bad.vid"},       // no height image
+      {"--surface", "--frame", "red.tga", "--heights", "grey.tga", "--mesh-step", "0", "bad.vid"},
+      {"--surface", "--frame", "red.tga", "--reuse", "0", "--link", "1,2,3", "bad.vid"},
+      {"--surface", "--surface-format", "DXT1", "--alpha-bytes", "--frame", "red.tga", "bad.vid"},
+      {"--surface", "--frame", "red.tga", "--heights", "blue_missing.tga", "bad.vid"},
+      {"--surface", "--frame", "red.tga", "bad.vid", "more.vid"},
+      {"--alpha-bytes", "--frame", "red.tga", "bad.vid"},                       // a palette type
+      {"--surface", "--mesh-step", "4", "bad.vid"},                             // a HEAD only
+      {"--fast-load"},
+      {"--fast-load", "bad.vid"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_NE(err_.find("vid-build: "), std::string::npos);
+    EXPECT_FALSE(dir_.Exists("bad.vid"));
+  }
 }
 
 TEST_F(VidBuildTest, ErrorsLeaveNoFile) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/vid_software.h"
+#include "engine/render/vid_surface.h"
 #include "tests/vid/vid_fixture.h"
 
 #ifdef GW_DEMO_TREE
@@ -157,8 +158,8 @@ TEST_F(DemoVidTest, ObjectsReadBackWithTheValuesOfTheirSource) {
   EXPECT_EQ(i, source.records.size());
 }
 
-// Every type of the list loads from its ".vid" file; the light type waits
-// for the light class.
+// Every type of the list loads from its ".vid" file, the surface types as
+// the surface class; the light type waits for the light class.
 TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
   RESOURCE list;
   ASSERT_EQ(list.OpenRead("objects.res", FourCC("DATA")), 0);
@@ -210,6 +211,28 @@ TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
   EXPECT_EQ(scout->NoDir, 8);
   EXPECT_TRUE(scout->Flags & VF_SYNC);
   EXPECT_EQ(scout->GetDirectionIndex(DIRECTION(64)), 2);
+
+  VID_SURFACE* rock = dynamic_cast<VID_SURFACE*>(loaded.at("Nature:Rock"));
+  ASSERT_TRUE(rock);
+  EXPECT_EQ(rock->SurfaceFormat, 21);
+  EXPECT_TRUE(rock->HasZ());
+  ASSERT_EQ(rock->noCadr, 1);
+  EXPECT_EQ(rock->Frames[0].Width, 40);
+  // A 40 x 32 height image sampled every 8 pixels: x 0 to 32 and 39, y 0 to 24 and 31.
+  EXPECT_EQ(rock->Frames[0].SampleCount, 6 * 5);
+  EXPECT_EQ(rock->Frames[0].IndexCount, 5 * 4 * 6);
+  // The dome peaks at 30 between pixels; the centre pixel holds 29.
+  EXPECT_EQ(rock->GetZAt(0, 0, 0), 29);
+  EXPECT_EQ(rock->GetZAt(0, -19, 0), -1) << "left of the rock: a clear pixel, not stored";
+
+  VID_SURFACE* banner = dynamic_cast<VID_SURFACE*>(loaded.at("Decor:Banner"));
+  ASSERT_TRUE(banner);
+  EXPECT_TRUE(banner->IsPaletted());
+  EXPECT_EQ(banner->DefaultFrameSpeed, 200);
+  ASSERT_EQ(banner->noCadr, 3);
+  EXPECT_EQ(banner->Frames[2].DataOffset, banner->Frames[0].DataOffset);
+  ASSERT_TRUE(banner->LinkDots);
+  EXPECT_EQ(banner->LinkDots[1], VECTOR3(16.0f, -21.0f, 40.0f));
 }
 
 }  // namespace

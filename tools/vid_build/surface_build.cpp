@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/foundation/resource.h"
+#include "engine/render/cadr_data.h"
 #include "engine/render/fast_load.h"
 #include "engine/render/vid_surface.h"
 #include "platform/gfx/d3d9_types.h"
@@ -16,10 +17,10 @@ struct NamedFormat {
   const char* name;
   D3DFORMAT format;
 };
-constexpr NamedFormat kFormats[] = {{"A8R8G8B8", D3DFMT_A8R8G8B8},
-                                    {"A1R5G5B5", D3DFMT_A1R5G5B5},
-                                    {"R5G6B5", D3DFMT_R5G6B5},
-                                    {"P8", D3DFMT_P8}};
+constexpr NamedFormat kFormats[] = {{"A8R8G8B8", D3DFMT_A8R8G8B8}, {"R8G8B8", D3DFMT_R8G8B8},
+                                    {"A1R5G5B5", D3DFMT_A1R5G5B5}, {"R5G6B5", D3DFMT_R5G6B5},
+                                    {"P8", D3DFMT_P8},             {"DXT1", D3DFMT_DXT1},
+                                    {"DXT3", D3DFMT_DXT3},         {"DXT5", D3DFMT_DXT5}};
 
 // The first 256 different opaque colours of the frames; later colours take
 // the nearest of them.
@@ -50,6 +51,21 @@ bool GreyHeights(const std::string& file, const SURFACE_FRAME_SOURCE& frame, std
 
 }  // namespace
 
+std::vector<std::string> SurfaceFormatNames() {
+  std::vector<std::string> names;
+  for (const NamedFormat& f : kFormats) names.push_back(f.name);
+  return names;
+}
+
+bool SurfaceFormatByName(const std::string& name, int32_t& format) {
+  for (const NamedFormat& f : kFormats)
+    if (name == f.name) {
+      format = int32_t(f.format);
+      return true;
+    }
+  return false;
+}
+
 bool BuildSurfaceVid(const SURFACE_BUILD& build, const std::string& out, std::string& error) {
   SURFACE_VID_SOURCE vid;
   const NamedFormat* format = nullptr;
@@ -63,12 +79,21 @@ bool BuildSurfaceVid(const SURFACE_BUILD& build, const std::string& out, std::st
     error = "one link point per frame";
     return false;
   }
+  const bool blocks = IsBlockFormat(int(format->format));
+  if (blocks && build.alphaBytes) {
+    error = "DXT blocks hold no alpha bytes";
+    return false;
+  }
   vid.surfaceFormat = int32_t(format->format);
   vid.meshMode = build.meshMode;
   vid.fxMode = build.fxMode;
+  vid.defaultFrameSpeed = build.defaultFrameSpeed;
+  vid.format |= build.formatBits;
   if (format->format == D3DFMT_P8) vid.format |= 0x8;
   if (build.alphaBytes) vid.format |= 0x2000;
-  if (!build.heights.empty()) vid.format |= 0x4;
+  bool anyHeights = false;
+  for (const std::string& h : build.heights) anyHeights = anyHeights || !h.empty();
+  if (anyHeights && !blocks) vid.format |= 0x4;
   if (!build.links.empty()) vid.format |= 0x200;
   for (size_t i = 0; i < build.frames.size(); ++i) {
     SURFACE_FRAME_SOURCE frame;
@@ -91,6 +116,10 @@ bool BuildSurfaceVid(const SURFACE_BUILD& build, const std::string& out, std::st
     }
     if (!build.links.empty()) std::copy(build.links[i].begin(), build.links[i].end(), frame.link);
     vid.frames.push_back(std::move(frame));
+  }
+  if (build.frameWidth >= 0) {
+    vid.frameWidth = int16_t(build.frameWidth);
+    vid.frameHeight = int16_t(build.frameHeight);
   }
   if (vid.format & 0x8) vid.palette = PaletteOf(vid.frames);
   return WriteSurfaceVid(out.c_str(), vid, error);

@@ -6,39 +6,55 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/vid_build/surface_build.h"
 #include "tools/vid_build/vid_writer.h"
 
 namespace {
 
-const char kUsage[] =
+const char kVidBuildUsage[] =
     "usage: vid-build [options] OUTPUT\n"
+    "       vid-build --fast-load VID...\n"
     "Writes a sprite-type file (a resource file of type \"VID \" opening with \"HEAD\").\n"
     "\n"
     "kind of type:\n"
     "  --palette          a palette type (the default): \"HEAD\", \"PAL \" and the frames\n"
     "                     as run-length rows in \"DATA\"\n"
     "  --light            a light type: \"HEAD\" and one colour per frame in \"DATA\"\n"
-    "  --surface          the \"HEAD\" of a surface type only\n"
+    "  --surface          a surface type: \"HEAD\", \"PAL \" when paletted and one\n"
+    "                     \"CADR\" per frame; without --frame, the \"HEAD\" only\n"
+    "  --fast-load        no new type: writes the fast-load pair \"vid\\fast_load.vid\"\n"
+    "                     and \"vid\\fast_load_data.vid\" (below the working folder) over\n"
+    "                     the surface types VID..., whose \"HEAD\" then points into it\n"
     "\n"
-    "frames of a palette type, in frame order:\n"
-    "  --frame IMAGE      a frame from an image (PNG, ...); pixels whose alpha is below\n"
-    "                     128 are left out. The colours of all frames make the palette.\n"
+    "frames of a palette or surface type, in frame order:\n"
+    "  --frame IMAGE      a frame from an image (PNG, ...). Palette types leave out\n"
+    "                     pixels whose alpha is below 128, surface types those of\n"
+    "                     alpha 0. The colours of all frames make the palette.\n"
     "  --heights IMAGE    heights of the last frame's pixels from a grey image of its\n"
     "                     size: the grey level, 0 to 255 (the pixels then carry heights)\n"
     "  --reuse N          a frame that shows the earlier frame N again\n"
-    "  --link X,Y,Z       the link point of the last frame\n"
+    "  --link X,Y,Z       the link point of the last frame (a surface type then has one\n"
+    "                     per frame, 0,0,0 where none is given; a reused surface frame\n"
+    "                     stores only the number of the frame it shows, no link point)\n"
+    "\n"
+    "surface types only:\n"
+    "  --surface-format F the pixel format: A8R8G8B8 (the default), R8G8B8, A1R5G5B5,\n"
+    "                     R5G6B5, P8, DXT1, DXT3 or DXT5; a number for a \"HEAD\" only\n"
+    "  --alpha-bytes      store each pixel's alpha byte (format bit 0x2000)\n"
+    "  --mesh-step N      a height mesh sampled every N pixels of each frame's height\n"
+    "                     image, two triangles per grid cell (default: no mesh)\n"
+    "  --mesh N, --fx N   the mesh mode (0) and blend mode (0)\n"
+    "  --frames N         the frame count of a \"HEAD\" only\n"
     "\n"
     "colours of a light type:\n"
     "  --colour RRGGBB    one frame's colour, in hexadecimal\n"
     "\n"
     "head values:\n"
     "  --format HEX       format bits added to those of the kind (palette 0x9 and 0x4\n"
-    "                     with heights, light 0x80, surface 0x40)\n"
+    "                     with heights; light 0x80; surface 0x40, with 0x8 for P8,\n"
+    "                     0x4 with heights, 0x200 with link points, 0x2000 with alpha)\n"
     "  --frame-speed MS   milliseconds per frame where an animation gives none (71)\n"
     "  --size WxH         the frame size (default: the largest frame image, else 0x0)\n"
-    "  --frames N         the frame count of a surface type\n"
-    "  --surface-format N, --mesh N, --fx N\n"
-    "                     the surface format (21), mesh mode (0) and blend mode (0)\n"
     "  -h, --help         show this text\n"
     "\n"
     "OUTPUT is replaced only when the whole file could be written.\n";
@@ -88,11 +104,13 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 }  // namespace
 
 int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
-  enum class Kind { Palette, Light, Surface } kind = Kind::Palette;
+  enum class Kind { Palette, Light, Surface, FastLoad } kind = Kind::Palette;
   std::vector<FrameSpec> frames;
   std::vector<uint32_t> colours;
-  std::string output;
-  long formatBits = 0, frameSpeed = 71, surfaceFrames = 0, surfaceFormat = 21, mesh = 0, fx = 0;
+  std::vector<std::string> files;  // OUTPUT, or the types of --fast-load
+  std::string surfaceFormatName = "A8R8G8B8";
+  long formatBits = 0, frameSpeed = 71, surfaceFrames = 0, surfaceFormat = 21, mesh = 0, fx = 0, meshStep = 0;
+  bool alphaBytes = false;
   int width = -1, height = -1;
   auto fail = [err](const std::string& text) {
     std::fprintf(err, "vid-build: %s\n", text.c_str());
@@ -107,7 +125,7 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     };
     std::string_view v;
     if (a == "-h" || a == "--help") {
-      std::fputs(kUsage, out);
+      std::fputs(kVidBuildUsage, out);
       return 0;
     } else if (a == "--palette") {
       kind = Kind::Palette;
@@ -115,10 +133,14 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
       kind = Kind::Light;
     } else if (a == "--surface") {
       kind = Kind::Surface;
+    } else if (a == "--fast-load") {
+      kind = Kind::FastLoad;
+    } else if (a == "--alpha-bytes") {
+      alphaBytes = true;
     } else if (a.size() > 1 && a[0] == '-' && !value(v)) {
       if (a == "--frame" || a == "--heights" || a == "--reuse" || a == "--link" || a == "--colour" ||
           a == "--format" || a == "--frame-speed" || a == "--size" || a == "--frames" || a == "--surface-format" ||
-          a == "--mesh" || a == "--fx")
+          a == "--mesh" || a == "--fx" || a == "--mesh-step")
         return fail(std::string(a) + " needs a value");
       return fail("unknown option '" + std::string(a) + "' (see --help)");
     } else if (a == "--frame") {
@@ -152,19 +174,40 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     } else if (a == "--frames") {
       if (!ParseInt(v, surfaceFrames) || surfaceFrames < 0 || surfaceFrames > 32767)
         return fail("--frames takes 0 to 32767, not '" + std::string(v) + "'");
-    } else if (a == "--surface-format" || a == "--mesh" || a == "--fx") {
+    } else if (a == "--surface-format") {
+      int32_t named = 0;
+      if (SurfaceFormatByName(std::string(v), named)) {
+        surfaceFormat = named;
+        surfaceFormatName = v;
+      } else if (ParseInt(v, surfaceFormat)) {
+        surfaceFormatName.clear();  // a number: for a "HEAD" only
+      } else {
+        return fail("--surface-format takes a format name or number, not '" + std::string(v) + "'");
+      }
+    } else if (a == "--mesh-step") {
+      if (!ParseInt(v, meshStep) || meshStep < 1 || meshStep > 1024)
+        return fail("--mesh-step takes 1 to 1024 pixels, not '" + std::string(v) + "'");
+    } else if (a == "--mesh" || a == "--fx") {
       long n = 0;
       if (!ParseInt(v, n)) return fail(std::string(a) + " takes a number, not '" + std::string(v) + "'");
-      (a == "--mesh" ? mesh : a == "--fx" ? fx : surfaceFormat) = n;
+      (a == "--mesh" ? mesh : fx) = n;
     } else if (a.size() > 1 && a[0] == '-') {
       return fail("unknown option '" + std::string(a) + "' (see --help)");
-    } else if (output.empty()) {
-      output = a;
     } else {
-      return fail("one output file only (see --help)");
+      files.emplace_back(a);
     }
   }
-  if (output.empty()) return fail("an output file is needed (see --help)");
+  std::string error;
+  if (kind == Kind::FastLoad) {
+    if (files.empty()) return fail("--fast-load needs the surface types to list (see --help)");
+    if (!BuildFastLoadPair(files, error)) return fail(error);
+    return 0;
+  }
+  if ((alphaBytes || meshStep > 0) && (kind != Kind::Surface || frames.empty()))
+    return fail("--alpha-bytes and --mesh-step belong to the frames of a surface type");
+  if (files.empty()) return fail("an output file is needed (see --help)");
+  if (files.size() > 1) return fail("one output file only (see --help)");
+  const std::string& output = files.front();
 
   auto FileHead = [&](long format) {
     VID_FILE_HEAD head;
@@ -174,7 +217,6 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     head.height = int16_t(std::max(height, 0));
     return head;
   };
-  std::string error;
   bool written = false;
   if (kind == Kind::Light) {
     LIGHT_VID light;
@@ -182,6 +224,30 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     light.colours = colours;
     if (colours.empty() || colours.size() > 32767) return fail("a light type needs 1 to 32767 --colour values");
     written = WriteVidFile(output, [&](RESOURCE& res) { return WriteLightVid(res, light); }, error);
+  } else if (kind == Kind::Surface && !frames.empty()) {
+    if (frames.size() > 32767) return fail("a surface type has at most 32767 frames");
+    if (surfaceFormatName.empty()) return fail("frames of a surface type need a --surface-format name");
+    if (meshStep > 0 && std::none_of(frames.begin(), frames.end(), [](const FrameSpec& f) { return !f.heights.empty(); }))
+      return fail("--mesh-step needs a --heights image");
+    SURFACE_BUILD build;
+    build.format = surfaceFormatName;
+    build.meshStep = int(meshStep);
+    build.alphaBytes = alphaBytes;
+    build.meshMode = int(mesh);
+    build.fxMode = int(fx);
+    build.formatBits = uint16_t(formatBits);
+    build.defaultFrameSpeed = uint16_t(frameSpeed);
+    build.frameWidth = width;
+    build.frameHeight = height;
+    const bool links = std::any_of(frames.begin(), frames.end(), [](const FrameSpec& f) { return f.hasLink; });
+    for (const FrameSpec& f : frames) {
+      if (f.reuse >= 0 && f.hasLink) return fail("a reused surface frame stores no link point of its own");
+      build.frames.push_back(f.reuse >= 0 ? "=" + std::to_string(f.reuse) : f.image);
+      build.heights.push_back(f.heights);
+      if (links) build.links.push_back({f.link[0], f.link[1], f.link[2]});
+    }
+    if (!BuildSurfaceVid(build, output, error)) return fail(error);
+    return 0;
   } else if (kind == Kind::Surface) {
     SURFACE_HEAD head;
     head.head = FileHead(VID_FORMAT_SURFACE | formatBits);

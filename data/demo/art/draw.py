@@ -29,10 +29,21 @@ def canvas(width, height):
     return [[(0, 0, 0, 0) for _ in range(width)] for _ in range(height)]
 
 
+def ground(width, height):
+    """A height image at level 0 everywhere."""
+    return [[(0, 0, 0, 255) for _ in range(width)] for _ in range(height)]
+
+
+def write_with_heights(name, width, height, pic, grey):
+    """name.png and name_heights.png."""
+    write_png(name + ".png", width, height, pic)
+    write_png(name + "_heights.png", width, height, grey)
+
+
 def house():
     """A house seen from the front-top: roof, walls, door; heights rise to the ridge."""
     w, h = 64, 48
-    pic, grey = canvas(w, h), [[(0, 0, 0, 255) for _ in range(w)] for _ in range(h)]
+    pic, grey = canvas(w, h), ground(w, h)
     for y in range(h):
         for x in range(8, 56):
             if y < 20:  # roof: a ridge along row 8
@@ -48,8 +59,7 @@ def house():
                     pic[y][x] = (120, 170, 220, 255)
                 height = 24 if y < 40 else 0
             grey[y][x] = (height, height, height, 255)
-    write_png("house.png", w, h, pic)
-    write_png("house_heights.png", w, h, grey)
+    write_with_heights("house", w, h, pic, grey)
 
 
 def tree(frame):
@@ -85,9 +95,46 @@ def scout(view):
     write_png("scout_%d.png" % view, size, size, pic)
 
 
+def rock():
+    """A grey boulder, lit from the upper left; its heights make a dome."""
+    w, h = 40, 32
+    pic, grey = canvas(w, h), ground(w, h)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = (x - 19.5) / 18.0, (y - 17.0) / 14.0
+            d = dx * dx + dy * dy
+            if d > 1.0:
+                continue
+            light = 0.55 + 0.45 * max(0.0, -(dx + dy) * 0.7)
+            speck = 12 if (x * 7 + y * 13) % 11 == 0 else 0
+            level = int(150 * light) - speck
+            pic[y][x] = (level, level - 6, level - 14, 255)
+            height = int(30 * math.sqrt(1.0 - d))
+            grey[y][x] = (height, height, height, 255)
+    write_with_heights("rock", w, h, pic, grey)
+
+
+def banner(frame):
+    """A red banner on a pole; the cloth waves a quarter wave further each frame."""
+    w, h = 32, 48
+    pic = canvas(w, h)
+    for y in range(2, h):
+        for x in (4, 5):
+            pic[y][x] = (110, 80, 50, 255)
+    for x in range(6, 28):
+        wave = int(round(2.5 * math.sin((x - 6) / 5.0 + frame * math.pi / 2) * (x - 6) / 22.0))
+        for y in range(4 + wave, 20 + wave):
+            stripe = 10 <= y - wave < 14
+            pic[y][x] = (230, 200, 60, 255) if stripe else (180, 30, 40, 255)
+    write_png("banner_%d.png" % frame, w, h, pic)
+
+
 if __name__ == "__main__":
     house()
     for f in range(2):
         tree(f)
     for v in range(8):
         scout(v)
+    rock()
+    for f in range(2):
+        banner(f)
