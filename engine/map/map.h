@@ -112,6 +112,13 @@ class MAP {
   // A screen point as a map point: the point plus the view origin.
   virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
 
+  // ---- What drawing and the sprite types' grid marks ask of the map ----
+  // The second layer of the height grid under a point: raised to z (kept
+  // when higher), and cleared when it holds exactly z. A map without a
+  // height grid marks nothing.
+  virtual void RaiseGridZ1(const VECTOR3& point) { (void)point; }
+  virtual void ClearGridZ1(const VECTOR3& point) { (void)point; }
+
   // The read-only views of the fast-load pair, null when it is not mapped.
   const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
   const FAST_LOAD_VIEW* GetFastLoadData() const { return fastLoad_.GetData(); }

@@ -1,10 +1,12 @@
 #include "tests/world/test_world.h"
 
+#include <algorithm>
+
 #include "engine/foundation/vectors.h"
 
 namespace gwtest {
 
-TestWorld::TestWorld(VECTOR2 size) {
+TestWorld::TestWorld(VECTOR2 size) : mapSize(size) {
   InitSinCosTables();
   oldMap_ = GlobalMap;
   oldIndex_ = GlobalSpriteCollector;
@@ -26,6 +28,7 @@ void TestWorld::ResetIndex(VECTOR2 size) {
   held.Clear();
   menu.Clear();
   index_.reset();
+  mapSize = size;
   index_ = std::make_unique<SPRITE_COLLECTOR>(size);
   GlobalSpriteCollector = index_.get();
 }
@@ -70,6 +73,28 @@ void TestWorld::OnSpriteDelete(SPRITE* sprite) {
 VID* TestWorld::ConvertRegionVid(VID* vid, const VECTOR3&) {
   auto it = conversions.find(vid);
   return it == conversions.end() ? vid : it->second;
+}
+
+namespace {
+bool OnMap(const VECTOR2& size, const VECTOR3& p) { return p.x >= 0 && p.y >= 0 && p.x < size.x && p.y < size.y; }
+std::pair<int, int> Cell(float x, float y) { return {int(x) / 8, int(y) / 8}; }
+}  // namespace
+
+void TestWorld::RaiseGridZ1(const VECTOR3& p) {
+  if (!OnMap(mapSize, p)) return;
+  int& cell = gridZ1[Cell(p.x, p.y)];
+  cell = std::max(cell, int(p.z));
+}
+
+void TestWorld::ClearGridZ1(const VECTOR3& p) {
+  if (!OnMap(mapSize, p)) return;
+  auto it = gridZ1.find(Cell(p.x, p.y));
+  if (it != gridZ1.end() && it->second == int(p.z)) gridZ1.erase(it);
+}
+
+int TestWorld::GridZ1(float x, float y) const {
+  auto it = gridZ1.find(Cell(x, y));
+  return it == gridZ1.end() ? 0 : it->second;
 }
 
 }  // namespace gwtest
