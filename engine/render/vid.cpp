@@ -16,6 +16,7 @@
 #include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
+#include "engine/render/vid_light.h"
 #include "engine/render/vid_software.h"
 #include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
@@ -25,9 +26,10 @@ VID EmptyVid;
 int VidMemoryBytes = 0;
 namespace {
 VID* MakeSurfaceVid() { return new VID_SURFACE; }
+VID* MakeLightVid() { return new VID_LIGHT; }
 }  // namespace
 VidMaker SurfaceVidMaker = MakeSurfaceVid;
-VidMaker LightVidMaker = nullptr;
+VidMaker LightVidMaker = MakeLightVid;
 
 namespace {
 
