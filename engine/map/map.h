@@ -98,7 +98,8 @@ class MAP {
   // The eight neighbour points of the footprint whose ground admits the
   // type, one bit each; 255 for a type that is never blocked.
   virtual uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point);
-  // Raises or clears the height-grid marks of a sprite that builds the grid.
+  // Raises or clears the height-grid marks of a sprite that builds the grid
+  // (its type's SetGrid / ClearGrid).
   virtual void SetSpriteGrid(SPRITE* sprite);
   virtual void ClearSpriteGrid(SPRITE* sprite);
   // The player of a side (taken modulo 8), and the unit it controls.
@@ -140,6 +141,13 @@ class MAP {
   virtual SPRITE* GetCurrentPlayerUnit() { return nullptr; }
   // A screen point as a map point: the point plus the view origin.
   virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
+
+  // ---- What drawing and the sprite types' grid marks ask of the map ----
+  // The second layer of the height grid under a point: raised to z (kept
+  // when higher), and cleared when it holds exactly z. A map without a
+  // height grid marks nothing.
+  virtual void RaiseGridZ1(const VECTOR3& point) { (void)point; }
+  virtual void ClearGridZ1(const VECTOR3& point) { (void)point; }
 
   // The read-only views of the fast-load pair, null when it is not mapped.
   const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }

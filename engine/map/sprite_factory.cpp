@@ -101,5 +101,10 @@ int MAP::IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) {
   return 0;
 }
 uint8_t MAP::BuildVidGridZ(VID*, const VECTOR3&) { return 255; }
-void MAP::SetSpriteGrid(SPRITE*) {}
-void MAP::ClearSpriteGrid(SPRITE*) {}
+// The type marks its frame's grid points in the height grid's second layer.
+void MAP::SetSpriteGrid(SPRITE* sprite) {
+  if (sprite) sprite->GetVid()->SetGrid(sprite);
+}
+void MAP::ClearSpriteGrid(SPRITE* sprite) {
+  if (sprite) sprite->GetVid()->ClearGrid(sprite);
+}

@@ -58,8 +58,9 @@ int WEAPON::InterpolateInt(const int32_t* table, float x) {
 }
 
 VECTOR3 WEAPON::InterpolatePoint(const VECTOR3* table, float x) {
-  int i = int(x);
-  if (i >= kCurveSize - 1) return table[kCurveSize - 1];
-  if (i < 0) return table[0];
+  // A negative phase (or NaN) stays on the first point.
+  if (!(x >= 0.0f)) return table[0];
+  if (x >= float(kCurveSize - 1)) return table[kCurveSize - 1];
+  const int i = int(x);
   return table[i] + (table[i + 1] - table[i]) * (x - float(i));
 }

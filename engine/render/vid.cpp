@@ -16,16 +16,20 @@
 #include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
+#include "engine/render/vid_light.h"
 #include "engine/render/vid_software.h"
 #include "engine/render/vid_surface.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
 
 VID EmptyVid;
 int VidMemoryBytes = 0;
 namespace {
 VID* MakeSurfaceVid() { return new VID_SURFACE; }
+VID* MakeLightVid() { return new VID_LIGHT; }
 }  // namespace
 VidMaker SurfaceVidMaker = MakeSurfaceVid;
-VidMaker LightVidMaker = nullptr;
+VidMaker LightVidMaker = MakeLightVid;
 
 namespace {
 
@@ -568,18 +572,81 @@ void VID::SetHideOnly(int hide) {
     Flags &= ~VF_HIDDEN;
 }
 
+namespace {
+
+// Gives every sprite of the map of the type and side new hit points.
+template <typename F>
+void RescaleSpriteHp(const VID* vid, int side, F rescale) {
+  if (!GlobalSpriteCollector) return;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite2(); s; s = GlobalSpriteCollector->NextSprite2())
+    if (s->GetVid() == vid && s->GetSide() == side) s->hp = rescale(s->hp);
+}
+
+// Clamps a rescaled value into the int range.
+int ClampHp(double v) { return int(std::clamp(v, double(INT_MIN), double(INT_MAX))); }
+
+}  // namespace
+
 void VID::SetPlayerMaxHpPercent(int side, int percent) {
   const int s = side & 7;
   ForLinkChain([s, percent](VID& v) {
+    const int64_t old = std::max(v.PlayerMaxHp[s], 1);
     if (percent >= 0) v.PlayerMaxHp[s] = int(std::max<int64_t>(int64_t(percent) * v.MaxHp / 100, 1));
+    if (v.MaxHp == 0) return;
+    const int64_t now = v.PlayerMaxHp[s];
+    RescaleSpriteHp(&v, s, [old, now](int hp) {
+      const int scaled = now <= 5000 ? ClampHp(double(hp * now / old)) : ClampHp(std::trunc(double(hp) * double(now) / double(old)));
+      return std::max(scaled, 1);
+    });
   });
 }
 
 void VID::SetPlayerMaxHp(int side, int value) {
   const int s = side & 7;
   ForLinkChain([s, value](VID& v) {
+    const int64_t old = std::max(v.PlayerMaxHp[s], 1);
     if (value >= 0) v.PlayerMaxHp[s] = value;
+    if (v.MaxHp == 0) return;
+    const int64_t now = v.PlayerMaxHp[s];
+    RescaleSpriteHp(&v, s, [old, now](int hp) {
+      if (now <= 5000) return ClampHp(double(int64_t(hp) * now * 256 / old / 256));
+      return ClampHp(std::trunc(double(hp) * double(now) / double(old)));
+    });
   });
+}
+
+template <typename F>
+void VID::ForGridPoints(SPRITE* sprite, int frame, F mark) const {
+  int first = 0;
+  int end = GridPointCount;
+  if (GridFrameStart) {
+    first = frame >= 0 && frame < noCadr ? GridFrameStart[frame] : 0;
+    end = frame >= 0 && frame < noCadr - 1 ? GridFrameStart[frame + 1] : GridPointCount;
+  }
+  first = std::clamp(first, 0, GridPointCount);
+  end = std::clamp(end, first, GridPointCount);
+  const VECTOR3 scale = sprite->GetScale();
+  for (int i = first; i < end; ++i) mark(GridPoints[i] * scale + sprite->GetCoor());
+}
+
+SPRITE_EXDATA* VID::GetGridMarkData(SPRITE* sprite) const {
+  if (!sprite || sprite == MouseCursorSprite || !GridPoints || GridPointCount <= 0 || !GlobalMap) return nullptr;
+  SPRITE_EXDATA* ex = sprite->GetExData();
+  if (!ex) sprite->Error(10, "not exData for SetGrid", 0);
+  return ex;
+}
+
+void VID::SetGrid(SPRITE* sprite) {
+  SPRITE_EXDATA* ex = GetGridMarkData(sprite);
+  if (!ex) return;
+  ex->gridFrame = sprite->GetFrame();
+  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalMap->RaiseGridZ1(p); });
+}
+
+void VID::ClearGrid(SPRITE* sprite) {
+  SPRITE_EXDATA* ex = GetGridMarkData(sprite);
+  if (!ex || ex->gridFrame < 0) return;
+  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalMap->ClearGridZ1(p); });
 }
 
 void VID::AddSprite(int side) {

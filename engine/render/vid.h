@@ -14,6 +14,7 @@
 class STREAM;
 class RESOURCE;
 class SPRITE;
+struct SPRITE_EXDATA;
 class WEAPON;
 
 // Sprite-type mask bits.
@@ -173,9 +174,15 @@ class VID {
   int GetWeaponValue() const;
   void SetHide(int hide);
   void SetHideOnly(int hide);
-  // Per-side hit points; the values only (sprites on the map keep theirs).
+  // Per-side hit points of this type and its link types; the map's sprites
+  // of the side are rescaled to keep their share of the maximum.
   void SetPlayerMaxHpPercent(int side, int percent);
   void SetPlayerMaxHp(int side, int value);
+  // Raises the map's height grid under a sprite of this type at the grid
+  // points of its current frame (remembered in the sprite's extra data), and
+  // takes back what was raised.
+  void SetGrid(SPRITE* sprite);
+  void ClearGrid(SPRITE* sprite);
   void AddSprite(int side);
   void RemoveSprite(int side);
   int GetSpriteCount() const;
@@ -334,6 +341,11 @@ class VID {
   // Applies the operation to this type and down its chain of link types.
   template <typename F>
   void ForLinkChain(F apply);
+  template <typename F>
+  void ForGridPoints(SPRITE* sprite, int frame, F mark) const;
+  // The extra data a grid mark works on; null (reported when the sprite has
+  // none) when nothing is to be marked.
+  SPRITE_EXDATA* GetGridMarkData(SPRITE* sprite) const;
   void BuildFootprintGrid();
   bool CheckCounts();
   void DeriveFrameTables();

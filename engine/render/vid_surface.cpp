@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,92 @@ void VID_SURFACE::Preload() {
   for (int f = 0; Frames && f < noCadr; ++f) {
     Frames[f].GetTexture(this, 0);
     Frames[f].LoadMesh(this);
+  }
+}
+
+void VID_SURFACE::ChooseLayer() {
+  const bool opaque = !IsFormat2() && FxMode == 0;
+  if (SpriteClass == B_BUILDED_TERRAIN) {
+    Flags &= ~optActive;
+    Layer = opaque ? 1 : 2;
+  } else if (SpriteClass == B_REGION) {
+    Layer = 5;
+  } else if (SpriteClass == B_FRAME || SpriteClass == B_TEXT) {
+    Layer = 9;
+  } else if (FxMode == 4 || FxMode == 5) {
+    Layer = 7;
+    SetLightFlag();
+  } else if (!IsFormat2() && (FxMode == 0 || FxMode == 6)) {
+    Layer = 3;
+  } else if (IsGround() || FxMode == 7) {
+    Layer = 4;
+  } else {
+    Layer = 8;
+  }
+}
+
+bool VID_SURFACE::LeaveRingWithOwnData() {
+  const uint8_t* view = nullptr;
+  if (VidMapping) {
+    size_t size = 0;
+    view = static_cast<const uint8_t*>(FFileMapping(FileName, &size));
+    const auto* old = static_cast<const uint8_t*>(VidMapping);
+    const size_t offset = size_t(FrameData - old);
+    if (!view || size < offset + FrameDataSize) {
+      if (view) UnmapFile(view);
+      Error(ERR_OPEN, FileName.c_str(), 0);
+      return false;
+    }
+    FrameData = view + offset;
+    if (BasePalette) BasePalette = view + (BasePalette - old);
+    VidMapping = view;
+  }
+  LeaveRing(this);
+  LoadFlags |= VLF_OWNER;
+  if (Frames) {
+    auto* own = new CADR_DATA[size_t(noCadr)];
+    for (int f = 0; f < noCadr; ++f) own[f] = Frames[f];
+    Frames = own;
+  }
+  const bool fast = LoadFlags & FastLoad;
+  if (LinkDots && !fast) {
+    auto* own = new VECTOR3[size_t(noCadr)];
+    std::copy(LinkDots, LinkDots + noCadr, own);
+    LinkDots = own;
+  }
+  if (GridPoints && (!fast || IsBuildSizeToGridZ())) {
+    const VECTOR3* points = GridPoints;
+    const int* starts = GridFrameStart;
+    GridPoints = nullptr;
+    StoreGridPoints(points, GridPointCount);
+    GridFrameStart = nullptr;
+    if (starts && noCadr > 0) {
+      GridFrameStart = new int[size_t(noCadr)];
+      std::copy(starts, starts + noCadr, GridFrameStart);
+    }
+  }
+  return true;
+}
+
+void VID_SURFACE::SetReColorForArmy(int armyColour) {
+  if (!IsPaletted()) {
+    Error(10, "SetReColorForArmy for non paletted vid", 0);
+    return;
+  }
+  UnloadFrames();
+  if (!IsAloneInRing() && !LeaveRingWithOwnData()) return;
+  if (!ArmyPalette) ArmyPalette = new COLOR[256];
+  const COLOR army(static_cast<uint32_t>(armyColour));
+  for (int i = 0; i < 256; ++i) {
+    const COLOR base(BasePalette ? FrameDataU32(BasePalette + i * 4) : 0u);
+    const int r = base.GetR(), g = base.GetG(), b = base.GetB();
+    const float k = float(r) / 148.0f;
+    if (r <= 20 || g > int(80.0f * k) || std::abs(r - b) > int(30.0f * k)) {
+      ArmyPalette[i] = base;
+      continue;
+    }
+    const COLOR shade = army.Scale(float(r) / 128.0f);
+    ArmyPalette[i] = COLOR(255, shade.GetR() + g, shade.GetG() + g, shade.GetB() + g);
   }
 }
 

@@ -61,6 +61,16 @@ class VID_SURFACE : public VID {
   void RestoreDeviceObjects() override;
   bool Load(RESOURCE& file) override;
   void Preload() override;
+  // The draw layer from the class, the blend mode and the ground property:
+  // built terrain 1 (opaque) or 2 and never active, regions 5, frames and
+  // texts 9, light blends 7 (and the light bit), other opaque types 3,
+  // ground types 4, the rest 8.
+  void ChooseLayer() override;
+  // Builds the army palette of a paletted type from the army colour (ARGB):
+  // the reddish, grey-free entries take the army colour shaded by their red,
+  // plus their green as grey. A type that shares its frames gets its own
+  // first, so that the others keep their colours.
+  void SetReColorForArmy(int armyColour) override;
 
   void ShareData(VID_SURFACE* source);
   void CopyProperties(VID_SURFACE* source);
@@ -101,6 +111,11 @@ class VID_SURFACE : public VID {
   bool LoadFast(int32_t offset);
   void ReadFrames(RESOURCE& file);
   void ForgetFrameData();
+  // Leaves the sharing ring with copies of everything the last type of a
+  // ring frees: frame records, link points, grid points and a view of the
+  // file of its own. False (and still sharing) when the file cannot be
+  // mapped again as it was.
+  bool LeaveRingWithOwnData();
 
   // The mapped ".vid" that FrameData lies in (null for the fast-load data,
   // which the map owns); shared along the sharing ring, unmapped by the

@@ -7,7 +7,7 @@
 
 namespace gwtest {
 
-TestWorld::TestWorld(VECTOR2 size) {
+TestWorld::TestWorld(VECTOR2 size) : mapSize(size) {
   InitSinCosTables();
   oldMap_ = GlobalMap;
   oldIndex_ = GlobalSpriteCollector;
@@ -30,6 +30,7 @@ void TestWorld::ResetIndex(VECTOR2 size) {
   held.Clear();
   menu.Clear();
   index_.reset();
+  mapSize = size;
   index_ = std::make_unique<SPRITE_COLLECTOR>(size);
   GlobalSpriteCollector = index_.get();
   SetSize(size);
@@ -108,6 +109,28 @@ int ByteStream::Write(const void* buffer, int length) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   bytes.insert(bytes.end(), p, p + length);
   return 0;
+}
+
+namespace {
+bool OnMap(const VECTOR2& size, const VECTOR3& p) { return p.x >= 0 && p.y >= 0 && p.x < size.x && p.y < size.y; }
+std::pair<int, int> Cell(float x, float y) { return {int(x) / 8, int(y) / 8}; }
+}  // namespace
+
+void TestWorld::RaiseGridZ1(const VECTOR3& p) {
+  if (!OnMap(mapSize, p)) return;
+  int& cell = gridZ1[Cell(p.x, p.y)];
+  cell = std::max(cell, int(p.z));
+}
+
+void TestWorld::ClearGridZ1(const VECTOR3& p) {
+  if (!OnMap(mapSize, p)) return;
+  auto it = gridZ1.find(Cell(p.x, p.y));
+  if (it != gridZ1.end() && it->second == int(p.z)) gridZ1.erase(it);
+}
+
+int TestWorld::GridZ1(float x, float y) const {
+  auto it = gridZ1.find(Cell(x, y));
+  return it == gridZ1.end() ? 0 : it->second;
 }
 
 }  // namespace gwtest

@@ -80,6 +80,10 @@ class TestWorld : public MAP {
   bool IsEditor() const override { return editor; }
   MENU* GetMenu() override { return &menu; }
   VID* ConvertRegionVid(VID* vid, const VECTOR3& coor) override;
+  // The second layer of the height grid, 8-unit cells over the map's size.
+  void RaiseGridZ1(const VECTOR3& point) override;
+  void ClearGridZ1(const VECTOR3& point) override;
+  int GridZ1(float x, float y) const;
 
   float groundZ = 0.0f;
   std::vector<Wall> walls;
@@ -93,6 +97,8 @@ class TestWorld : public MAP {
   SPRITE_LIST held;
   MENU menu;
   std::map<VID*, VID*> conversions;
+  VECTOR2 mapSize;
+  std::map<std::pair<int, int>, int> gridZ1;  // cells not 0
 
  private:
   std::unique_ptr<SPRITE_COLLECTOR> index_;
