@@ -60,6 +60,21 @@ TEST_F(VidGridTest, MarksThePointsOfTheCurrentFrameScaledAndTakesThemBack) {
   delete s;
 }
 
+// The map's grid calls made by moving sprites go to the type's own marks.
+TEST_F(VidGridTest, TheMapsGridCallsMarkThroughTheType) {
+  VID* v = MakeGridType();
+  auto* s = new SPRITE(v, VECTOR3(100.0f, 200.0f, 5.0f), 0, nullptr);
+  s->CreateExData();
+  s->frame = 0;
+  world_.MAP::SetSpriteGrid(s);
+  EXPECT_EQ(world_.GridZ1(100.0f, 200.0f), 25);
+  EXPECT_EQ(world_.GridZ1(108.0f, 200.0f), 35);
+  world_.MAP::ClearSpriteGrid(s);
+  EXPECT_TRUE(world_.gridZ1.empty());
+  world_.MAP::SetSpriteGrid(nullptr);
+  delete s;
+}
+
 TEST_F(VidGridTest, ClearingKeepsAHigherMarkAndOffMapPointsAreIgnored) {
   VID* v = MakeGridType();
   auto* s = new SPRITE(v, VECTOR3(100.0f, 200.0f, 0.0f), 0, nullptr);
