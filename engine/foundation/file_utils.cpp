@@ -15,7 +15,9 @@ FILE* FOpen(const STRING& name, const char* mode) {
 }
 
 bool FileExists(const STRING& name) {
-  FILE* f = FOpen(name, "rb");
+  // Opened as the data file it names is read: a FIFO does not block and, like
+  // a device or a link out of the data tree, does not count as there.
+  FILE* f = name.IsEmpty() ? nullptr : plat::OpenDataFile(name.c_str());
   if (!f) return false;
   std::fclose(f);
   return true;

@@ -16,6 +16,8 @@ class FileSearch;
 
 // Null for an empty name, without touching the file system.
 FILE* FOpen(const STRING& name, const char* mode);
+// A regular file of the data tree that can be opened for reading (never a
+// FIFO, a device or a file that a link leads to outside the tree).
 bool FileExists(const STRING& name);
 int FileLength(const STRING& name);  // 0 when the file cannot be opened
 // Replaces an existing file of the new name; the move is on disk when the

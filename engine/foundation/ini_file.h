@@ -2,14 +2,17 @@
 // the private-profile rules (sections and keys without regard to case,
 // trimmed values, one pair of quotes removed, the default when missing).
 // Callers pass full paths, as the start-up builds them from the working
-// directory; the name is handed to the profile calls unchanged.
+// directory; the name is handed to the profile calls unchanged. The file is a
+// data-tree file (one leading outside the tree reads as missing) unless it is
+// one the user named by path (ProfileFile::User).
 #pragma once
 
 #include "engine/foundation/text_string.h"
+#include "platform/settings/profile.h"
 
 class INI_FILE {
  public:
-  explicit INI_FILE(const STRING& fileName);
+  explicit INI_FILE(const STRING& fileName, plat::ProfileFile from = plat::ProfileFile::DataTree);
   ~INI_FILE();
 
   const STRING& GetFileName() const { return fileName_; }
@@ -24,4 +27,5 @@ class INI_FILE {
 
  private:
   STRING fileName_;
+  plat::ProfileFile from_;
 };

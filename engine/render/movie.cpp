@@ -1,7 +1,10 @@
 #include "engine/render/movie.h"
 
+#include <cstdio>
+
 #include "engine/foundation/error_log.h"
 #include "engine/render/graph.h"
+#include "platform/base/paths.h"
 #include "platform/gfx/pixel_format.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
@@ -41,9 +44,20 @@ void MOVIE::Play(GRAPH& graph, const STRING& file) {
     return;
   }
   if (FAILED(graph_->QueryInterface(plat::MediaInterface::MediaEvent, &event_))) event_ = nullptr;
-  char16_t wide[kMaxWideName];
-  int n = file.ToWide(wide, kMaxWideName);
-  hr = graph_->RenderFile(std::u16string(wide, size_t(n > 1 ? n - 1 : 0)));  // without the terminator
+  // The movie is named by data or a script: it must be a regular file that
+  // lies in the data tree, after every link. The graph plays the file opened
+  // and checked here, never the name opened anew. One that cannot be opened
+  // fails as the graph fails a file it cannot find.
+  FILE* opened = file.IsEmpty() ? nullptr : plat::OpenDataFile(file.c_str());
+  if (opened) {
+    char16_t wide[kMaxWideName];
+    int n = file.ToWide(wide, kMaxWideName);
+    hr = graph_->RenderOpenedFile(std::u16string(wide, size_t(n > 1 ? n - 1 : 0)),  // without the terminator
+                                  fileno(opened));
+    std::fclose(opened);
+  } else {
+    hr = VFW_E_NOT_FOUND;
+  }
   if (FAILED(hr)) {
     Error(ERR_INVALID, "RenderFile", hr);
     Stop();

@@ -118,6 +118,8 @@ class ID3DXMesh : public IDirect3DUnknown {
 };
 
 // Effects. The error buffer, when asked for, receives the compiler's text.
+// Files named here are data-tree files (plat::ReadDataFile): one that leads
+// outside the data tree, a device or a FIFO is not read.
 HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* file, const void* defines, void* include,
                                   DWORD flags, void* pool, ID3DXEffect** effect, ID3DXBuffer** errors);
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT length, const void* defines, void* include,
@@ -126,7 +128,9 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const void* data, UINT length
 // Fonts: the face name is matched against the installed fonts.
 HRESULT D3DXCreateFontIndirect(IDirect3DDevice9* device, const LOGFONTA* font, ID3DXFont** out);
 
-// Image files: PNG, JPEG, GIF, TIFF, BMP and TGA.
+// Image files: PNG, JPEG, GIF, TIFF, BMP and TGA, read from the data tree
+// (plat::ReadDataFile): one that leads outside it, a device or a FIFO is not
+// read.
 HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info);
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file, UINT width, UINT height,
                                      UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,

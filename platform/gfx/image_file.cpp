@@ -606,9 +606,11 @@ bool DecodeImage(std::string_view b, Image& out, std::string& error) {
   return false;
 }
 
-bool ReadImageFile(std::string_view name, Image& out, std::string& error) {
+namespace {
+bool ReadImageWith(bool (*read)(std::string_view, std::string&), std::string_view name, Image& out,
+                   std::string& error) {
   std::string bytes;
-  if (!ReadWholeFile(name, bytes)) {
+  if (!read(name, bytes)) {
     error = std::string(name) + ": the file cannot be read";
     return false;
   }
@@ -617,6 +619,15 @@ bool ReadImageFile(std::string_view name, Image& out, std::string& error) {
     return false;
   }
   return true;
+}
+}  // namespace
+
+bool ReadImageFile(std::string_view name, Image& out, std::string& error) {
+  return ReadImageWith(ReadWholeFile, name, out, error);
+}
+
+bool ReadDataImageFile(std::string_view name, Image& out, std::string& error) {
+  return ReadImageWith(ReadDataFile, name, out, error);
 }
 
 std::string EncodeBmp(const uint32_t* argb, int width, int height, bool alpha) {

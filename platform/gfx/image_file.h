@@ -25,7 +25,11 @@ struct Image {
 };
 
 bool DecodeImage(std::string_view bytes, Image& out, std::string& error);
+// An image file the user named by path, wherever it lies (a regular file).
 bool ReadImageFile(std::string_view name, Image& out, std::string& error);
+// An image file of the data tree named by data: the file opened, after every
+// link, must lie in the data tree or the program's folder (plat::ReadDataFile).
+bool ReadDataImageFile(std::string_view name, Image& out, std::string& error);
 
 // A BMP file of ARGB pixels (top row first): 24 bits per pixel, or 32 with
 // the alpha byte when `alpha`.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -132,19 +133,22 @@ std::shared_ptr<const Parsed> Parse(const std::string& text) {
 // Parsed files by host path, re-read when the file changes.
 class Cache {
  public:
-  std::shared_ptr<const Parsed> Get(std::string_view fileName) {
+  std::shared_ptr<const Parsed> Get(std::string_view fileName, ProfileFile from) {
     std::string path = ResolvePath(fileName);
+    // A file read as the user's own is kept apart from the same file read
+    // from the data tree, which is checked on its own.
+    const std::pair<ProfileFile, std::string> key(from, path);
     FileStamp stamp = StampOf(path);
     std::lock_guard lock(mutex_);
     if (!stamp.exists) {
-      files_.erase(path);
+      files_.erase(key);
       return nullptr;
     }
-    auto it = files_.find(path);
+    auto it = files_.find(key);
     if (it != files_.end() && it->second.stamp == stamp) return it->second.parsed;
     std::string text;
-    if (!ReadWholeFile(path, text)) return nullptr;
-    Entry& e = files_[path];
+    if (!(from == ProfileFile::User ? ReadWholeFile(path, text) : ReadDataFile(path, text))) return nullptr;
+    Entry& e = files_[key];
     e.stamp = stamp;
     e.parsed = Parse(text);
     return e.parsed;
@@ -156,7 +160,7 @@ class Cache {
     std::shared_ptr<const Parsed> parsed;
   };
   std::mutex mutex_;
-  std::map<std::string, Entry> files_;
+  std::map<std::pair<ProfileFile, std::string>, Entry> files_;
 };
 
 Cache& TheCache() {
@@ -215,8 +219,8 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 }
 
 std::string ValueOrDefault(const char* section, const char* key, const char* defaultValue, std::string_view fileName,
-                           bool* found) {
-  auto file = TheCache().Get(fileName);
+                           ProfileFile from, bool* found) {
+  auto file = TheCache().Get(fileName, from);
   if (const Line* e = FindKey(file.get(), section, key)) {
     *found = true;
     return std::string(Unquote(e->value));
@@ -230,10 +234,10 @@ std::string ValueOrDefault(const char* section, const char* key, const char* def
 }  // namespace
 
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                              DWORD size, std::string_view fileName) {
+                              DWORD size, std::string_view fileName, ProfileFile from) {
   if (!buffer || size == 0) return 0;
   if (!section || !key) {
-    auto file = TheCache().Get(fileName);
+    auto file = TheCache().Get(fileName, from);
     std::vector<std::string> names;
     if (file && !section) {
       for (const auto& s : file->sections) names.push_back(s.name);
@@ -245,13 +249,14 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     return CopyList(names, buffer, size);
   }
   bool found = false;
-  return CopyCut(ValueOrDefault(section, key, defaultValue, fileName, &found), buffer, size);
+  return CopyCut(ValueOrDefault(section, key, defaultValue, fileName, from, &found), buffer, size);
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, std::string_view fileName) {
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, std::string_view fileName,
+                         ProfileFile from) {
   if (!section || !key) return defaultValue;
   bool found = false;
-  std::string v = ValueOrDefault(section, key, "", fileName, &found);
+  std::string v = ValueOrDefault(section, key, "", fileName, from, &found);
   if (!found || v.empty()) return defaultValue;
   size_t i = 0;
   while (i < v.size() && IsBlank(v[i])) ++i;
@@ -280,10 +285,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
   return static_cast<int>(negative ? 0u - n : n);
 }
 
-DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, std::string_view fileName) {
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, std::string_view fileName,
+                               ProfileFile from) {
   if (!buffer || size == 0) return 0;
   std::vector<std::string> lines;
-  auto file = TheCache().Get(fileName);
+  auto file = TheCache().Get(fileName, from);
   if (file && section) {
     if (const Section* s = file->Find(section)) {
       for (const auto& e : s->entries) lines.push_back(e.kind == Line::Key ? e.name + "=" + e.value : e.text);
@@ -296,7 +302,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (!section) return FALSE;
   std::string path = ResolvePath(fileName);
   std::string text;
-  if (FileExists(fileName) && !ReadWholeFile(path, text)) return FALSE;
+  if (FileExists(fileName) && !ReadDataFile(path, text)) return FALSE;
   std::vector<std::string> lines, ends;
   SplitLines(text, lines, ends);
 

@@ -16,7 +16,10 @@
 // File names go through ResolvePath (backslashes, any letter case); a name
 // without a folder is taken relative to the working directory. Files are
 // cached and re-read when they change on disk; lines end in CR LF, LF or a
-// CR alone.
+// CR alone. The files are the data tree's (plat::ReadDataFile): one that
+// leads outside the data tree, a device or a FIFO is read as missing, and is
+// not written through; a file the user named by path is read wherever it
+// lies when ProfileFile::User is given.
 #pragma once
 
 #include <string_view>
@@ -25,25 +28,33 @@
 
 namespace plat {
 
+enum class ProfileFile {
+  DataTree,  // named by data or the program: must lie in the data tree
+  User,      // named by the user (a tool's argument): any regular file
+};
+
 // The value of a key, cut to size - 1 characters and zero-terminated; returns
 // the number of characters copied. With key null: the section's key names,
 // each zero-terminated, the list ending in a second zero; with section null:
 // the section names likewise. A list cut short, or one that would fill the
 // buffer to its last byte, returns size - 2.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                              DWORD size, std::string_view fileName);
+                              DWORD size, std::string_view fileName,
+                              ProfileFile from = ProfileFile::DataTree);
 
 // The value's leading integer: optional blanks, an optional sign, then decimal
 // digits, or hexadecimal digits after "0x"; text after it is ignored, a value
 // without digits gives 0. A missing key or an empty value gives the default.
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, std::string_view fileName);
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, std::string_view fileName,
+                         ProfileFile from = ProfileFile::DataTree);
 
 // The section's lines "key=value" (as written, quotes kept; comments left
 // out), each zero-terminated, the list ending in a second zero. Returns the
 // characters copied without the final zero; size - 2 when cut short or when
 // the list would fill the buffer to its last byte; 0 for a missing or empty
 // section.
-DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, std::string_view fileName);
+DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, std::string_view fileName,
+                               ProfileFile from = ProfileFile::DataTree);
 
 // Sets "key=value" in the section, creating the file, the section (at the end
 // of the file) or the key (after the section's last line) as needed; other

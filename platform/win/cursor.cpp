@@ -194,7 +194,7 @@ HICON LoadIcon(HINSTANCE, LPCSTR name) { return reinterpret_cast<HICON>(Standard
 HCURSOR LoadCursorFromFile(LPCSTR path) {
   if (!path) return nullptr;
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return nullptr;
+  if (!ReadDataFile(path, bytes)) return nullptr;
   CursorShape shape;
   std::string error;
   if (!ParseCursorFile(bytes, &shape, &error)) {

@@ -16,7 +16,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // IDC_ARROW and the other
 // The standard icons (IDI_APPLICATION and the others), kept like the standard
 // cursor shapes: the same name always gives the same handle.
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
-// A ".cur" or ".ani" file; null (logged) when it is missing or malformed.
+// A ".cur" or ".ani" file of the data tree; null (logged) when it is missing
+// or malformed, or leads outside the data tree, or is a device or a FIFO
+// (plat::ReadDataFile).
 HCURSOR LoadCursorFromFile(LPCSTR path);
 bool DestroyCursor(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);  // null hides it

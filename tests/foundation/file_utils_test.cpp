@@ -36,6 +36,14 @@ TEST_F(FileUtils, OpenAndExistWithoutRegardToCase) {
   EXPECT_EQ(FileLength("nothing.txt"), 0);
 }
 
+// FileExists answers for the data file a read would open: a FIFO neither
+// blocks it nor counts, nor do a device and a link out of the data tree.
+TEST_F(FileUtils, FilesThatCannotBeReadFromTheDataTreeDoNotExist) {
+  gwtest::ExpectRefusesFilesOutsideTheTree(".cfg", "w", [](const std::string& name) {
+    return FileExists(name.c_str());
+  });
+}
+
 TEST_F(FileUtils, RenameReplacesAndRemoveReports) {
   dir.Write("a.txt", "new");
   dir.Write("b.txt", "old");

@@ -34,6 +34,27 @@ TEST(IniFile, ReadsValuesAndSectionsByFullPath) {
   EXPECT_EQ(absent.IniGetString("a", "b", "c"), "c");
 }
 
+// An ini file named by data is read from the data tree only: a link out of
+// it, a device and a FIFO read as a missing file. One the user named by path
+// is read wherever it lies.
+TEST(IniFile, DataFilesThatLeadOutsideTheTreeReadAsMissing) {
+  gwtest::TempDir dir;
+  const std::string text = "[graph]\nScreenX=800\nFont=Courier\n";
+  gwtest::ExpectRefusesFilesOutsideTheTree(".ini", text, [](const std::string& name) {
+    INI_FILE ini(GetCurrentDir() + "\\" + name.c_str());
+    return ini.IniGetInt("graph", "ScreenX", 0) != 0 || ini.IniGetString("graph", "Font", "") != "" ||
+           ini.IniGetSection("graph", "") != "";
+  });
+  gwtest::OutsideLink named("named.ini", text);
+  INI_FILE data("named.ini");
+  EXPECT_EQ(data.IniGetInt("graph", "ScreenX", 0), 0);
+  INI_FILE user("named.ini", plat::ProfileFile::User);
+  EXPECT_EQ(user.IniGetInt("graph", "ScreenX", 0), 800);
+  EXPECT_EQ(user.IniGetString("graph", "Font", ""), "Courier");
+  // The user's reading leaves the data-tree reading of the same file refused.
+  EXPECT_EQ(data.IniGetString("graph", "Font", "none"), "none");
+}
+
 TEST(IniFile, LongValuesAreCutTo32766Characters) {
   gwtest::TempDir dir;
   dir.Write("long.ini", "[s]\nk=" + std::string(40000, 'v') + "\n");

@@ -2,6 +2,7 @@
 // parameters reaching the shaders, pass states saved and restored, compiler
 // messages.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/base/paths.h"
@@ -13,12 +14,20 @@
 namespace gfxtest {
 namespace {
 
-std::string DemoFile(const char* name) {
-  return gwtest::DataDir() + "/../../data/demo/vid/" + name;
-}
+// The demo's effect files, named as the game names them inside its data tree
+// (the fixture's working folder).
+std::string DemoFile(const char* name) { return std::string("vid\\") + name; }
 
 class EffectTest : public DeviceTest {
  protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    demo_ = std::make_unique<gwtest::WorkingFolder>(gwtest::DataDir() + "/../../data/demo");
+  }
+  void TearDown() override {
+    demo_.reset();
+    DeviceTest::TearDown();
+  }
   ID3DXEffect* Load(const std::string& file) {
     ID3DXEffect* effect = nullptr;
     ID3DXBuffer* errors = nullptr;
@@ -40,6 +49,7 @@ class EffectTest : public DeviceTest {
     if (errors) errors->Release();
     return message;
   }
+  std::unique_ptr<gwtest::WorkingFolder> demo_;
 };
 
 TEST_F(EffectTest, DemoEffectHasTheRenderersNames) {
@@ -253,6 +263,26 @@ TEST_F(EffectTest, MissingFileFailsWithAMessage) {
   EXPECT_TRUE(FAILED(D3DXCreateEffectFromFileA(device_, "vid\\no_such.fx", nullptr, nullptr, 0, nullptr, &effect, &errors)));
   ASSERT_NE(errors, nullptr);
   errors->Release();
+}
+
+// The effect file is a data-tree file: a link out of the tree (to an effect
+// that compiles from inside), a device and a FIFO give no effect.
+TEST_F(EffectTest, FilesThatLeadOutsideTheDataTreeAreNotCompiled) {
+  std::string text;
+  ASSERT_TRUE(plat::ReadWholeFile(DemoFile("pseudo3d.fx"), text));
+  gwtest::TempDir dir;
+  dir.Write("inside.fx", text);
+  ID3DXEffect* inside = Load("inside.fx");
+  ASSERT_NE(inside, nullptr);
+  inside->Release();
+  gwtest::ExpectRefusesFilesOutsideTheTree(".fx", text, [&](const std::string& name) {
+    ID3DXEffect* effect = nullptr;
+    ID3DXBuffer* errors = nullptr;
+    HRESULT hr = D3DXCreateEffectFromFileA(device_, name.c_str(), nullptr, nullptr, 0, nullptr, &effect, &errors);
+    if (effect) effect->Release();
+    if (errors) errors->Release();
+    return SUCCEEDED(hr);
+  });
 }
 
 }  // namespace

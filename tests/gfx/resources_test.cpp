@@ -285,6 +285,38 @@ TEST_F(ImageFiles, BrokenFilesFailCleanly) {
   EXPECT_TRUE(FAILED(D3DXGetImageInfoFromFileA("missing.png", &info)));
 }
 
+// Images are data-tree files: a link out of the tree (to an image that would
+// load from inside), a device and a FIFO load nothing by any of the calls.
+TEST_F(ImageFiles, FilesThatLeadOutsideTheDataTreeAreNotLoaded) {
+  std::string png;
+  ASSERT_TRUE(plat::ReadWholeFile("pic.png", png));
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(device_->CreateTexture(3, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &target, nullptr), D3D_OK);
+  IDirect3DSurface9* level = nullptr;
+  target->GetSurfaceLevel(0, &level);
+  ASSERT_EQ(D3DXLoadSurfaceFromFileA(level, nullptr, nullptr, "pic.png", nullptr, D3DX_FILTER_NONE, 0, nullptr),
+            D3D_OK);
+  gwtest::ExpectRefusesFilesOutsideTheTree(".png", png, [&](const std::string& name) {
+    D3DXIMAGE_INFO info;
+    bool read = SUCCEEDED(D3DXGetImageInfoFromFileA(name.c_str(), &info));
+    read = SUCCEEDED(D3DXLoadSurfaceFromFileA(level, nullptr, nullptr, name.c_str(), nullptr, D3DX_FILTER_NONE, 0,
+                                              nullptr)) ||
+           read;
+    IDirect3DTexture9* tex = nullptr;
+    read = SUCCEEDED(D3DXCreateTextureFromFileA(device_, name.c_str(), &tex)) || read;
+    if (tex) tex->Release();
+    return read;
+  });
+  level->Release();
+  target->Release();
+  // A tool reads an image its user names wherever it lies.
+  gwtest::OutsideLink named("named.png", png);
+  plat::gfx::Image image;
+  std::string error;
+  EXPECT_TRUE(plat::gfx::ReadImageFile("named.png", image, error)) << error;
+  EXPECT_EQ(image.width, 3);
+}
+
 // Hand-made headers whose fields disagree with the pixels they describe.
 std::string Le(uint32_t v, int bytes) {
   std::string s;

@@ -14,6 +14,7 @@
 #include "tests/audio/movie_fixture.h"
 #include "tests/render/graph_fixture.h"
 #include "tests/support/golden_image.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -85,6 +86,19 @@ TEST_F(MovieTest, EachFailedStepIsReportedAndLeavesNoMovie) {
   g.GetMovie().Play(g, "intro.avi");
   EXPECT_TRUE(log_.Contains("Couldn't create the GraphBuilder"));
   EXPECT_EQ(g.GetMovie().Update(), 1);  // no media event: nothing to wait for
+}
+
+// A movie is a data-tree file: a link out of the tree (to a movie that would
+// play from inside), a device and a FIFO play nothing.
+TEST_F(MovieTest, MoviesThatLeadOutsideTheDataTreeAreNotPlayed) {
+  GRAPH& g = Open();
+  gwtest::ExpectRefusesFilesOutsideTheTree(".avi", "video", [&](const std::string& name) {
+    g.GetMovie().Play(g, name.c_str());
+    const bool playing = g.IsMoviePlaying() == 1;
+    g.StopMovie();
+    return playing;
+  });
+  EXPECT_TRUE(plat::nullaudio::Graphs().empty());
 }
 
 TEST_F(MovieTest, AnUnscriptedMovieCompletesAtItsEnd) {

@@ -204,6 +204,23 @@ TEST_F(Profile, AFileChangedOnDiskIsReadAgain) {
   EXPECT_EQ(Get("Game", "Name", ""), "Small map, longer file");
 }
 
+// Profile files are the data tree's: a link out of it, a device and a FIFO
+// read as missing files, and no write copies the outside file's lines into
+// the tree. A file the user names is read wherever it lies.
+TEST_F(Profile, FilesThatLeadOutsideTheDataTreeAreNotRead) {
+  gwtest::ExpectRefusesFilesOutsideTheTree(".ini", kIni, [](const std::string& name) {
+    char buf[256];
+    return plat::GetPrivateProfileString("Game", "Name", "", buf, sizeof buf, name) != 0 ||
+           plat::GetPrivateProfileString("Game", nullptr, "", buf, sizeof buf, name) != 0 ||
+           plat::GetPrivateProfileSection("Game", buf, sizeof buf, name) != 0 ||
+           plat::GetPrivateProfileInt("Game", "Neg", 0, name) != 0;
+  });
+  gwtest::OutsideLink named("named.ini", kIni);
+  EXPECT_FALSE(plat::WritePrivateProfileString("New", "k", "v", "named.ini"));
+  EXPECT_EQ(plat::GetPrivateProfileInt("Game", "Neg", 0, "named.ini", plat::ProfileFile::User), -7);
+  EXPECT_EQ(plat::GetPrivateProfileInt("Game", "Neg", 0, "named.ini"), 0);
+}
+
 TEST(ProfileRules, LineEndsNulBytesAndLinesWithoutEquals) {
   gwtest::TempDir dir;
   for (const auto& f : gwtest::IniRuleFiles()) {

@@ -35,7 +35,9 @@ std::string DemoData() {
 
 TEST(GraphCheck, DrawsAFrameAndSavesIt) {
   gwtest::TempDir dir;
-  dir.Write("settings.ini", "[graph]\r\nScreenX=200\r\nScreenY=150\r\nGraphDetail=5\r\nFont=Courier\r\n");
+  // The settings file the user names is read wherever it lies, here through a
+  // link to a folder outside the working folder.
+  gwtest::OutsideLink settings("settings.ini", "[graph]\r\nScreenX=200\r\nScreenY=150\r\nGraphDetail=5\r\nFont=Courier\r\n");
   const std::string data = DemoData();
   const char* argv[] = {"graph-check", "--settings", "settings.ini", "--data", data.c_str(), "--out", "shot.bmp"};
   Output o;

@@ -128,6 +128,11 @@ TEST_F(CursorTest, LoadingFromFilesAndTheStandardArrow) {
   EXPECT_EQ(GetCursorShape(move)->images.size(), 2u);
   EXPECT_TRUE(LoadCursorFromFile("cursores\\arrow.cur"));
   EXPECT_FALSE(LoadCursorFromFile("cursores\\missing.ani"));
+  gwtest::ExpectRefusesFilesOutsideTheTree(".ani", AniFile(), [](const std::string& name) {
+    HCURSOR c = LoadCursorFromFile(name.c_str());
+    if (c) DestroyCursor(c);
+    return c != nullptr;
+  });
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   EXPECT_EQ(GetCursorShape(arrow)->systemId, 32512);
   EXPECT_EQ(LoadCursor(nullptr, IDC_ARROW), arrow);

@@ -118,7 +118,7 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
       std::fprintf(err, "graph-check: cannot read the settings file %s\n", o.settings.c_str());
       return 1;
     }
-    INI_FILE ini(o.settings.c_str());
+    INI_FILE ini(o.settings.c_str(), plat::ProfileFile::User);
     params.screenWidth = ini.IniGetInt("graph", "ScreenX", params.screenWidth);
     params.screenHeight = ini.IniGetInt("graph", "ScreenY", params.screenHeight);
     params.bitsPerPixel = ini.IniGetInt("graph", "BPP", params.bitsPerPixel);

@@ -214,7 +214,7 @@ HRESULT D3DXGetImageInfoFromFileA(const char* file, D3DXIMAGE_INFO* info) {
   if (!file || !info) return D3DERR_INVALIDCALL;
   Image img;
   std::string error;
-  if (!ReadImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
+  if (!ReadDataImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
   FillInfo(img, info);
   return D3D_OK;
 }
@@ -227,7 +227,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* file,
   *texture = nullptr;
   Image img;
   std::string error;
-  if (!ReadImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
+  if (!ReadDataImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
   GlDevice* d = AsGlDevice(device);
   UINT w = width, h = height;
   if (w == 0 || w == D3DX_DEFAULT_NONPOW2) w = UINT(img.width);
@@ -268,7 +268,7 @@ HRESULT D3DXLoadSurfaceFromFileA(IDirect3DSurface9* dest, const PALETTEENTRY* de
   if (!dest || !file) return D3DERR_INVALIDCALL;
   Image img;
   std::string error;
-  if (!ReadImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
+  if (!ReadDataImageFile(file, img, error)) return D3DXERR_INVALIDDATA;
   std::vector<uint32_t> argb = img.ToArgb();
   RECT r = sourceRect ? *sourceRect : RECT{0, 0, img.width, img.height};
   if (!ValidSourceRect(r, img.width, img.height)) return D3DERR_INVALIDCALL;

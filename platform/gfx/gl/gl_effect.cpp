@@ -475,7 +475,7 @@ HRESULT D3DXCreateEffectFromFileA(IDirect3DDevice9* device, const char* file, co
   if (errors) *errors = nullptr;
   if (!file) return D3DERR_INVALIDCALL;
   std::string text;
-  if (!plat::ReadWholeFile(file, text)) {
+  if (!plat::ReadDataFile(file, text)) {
     if (effect) *effect = nullptr;
     if (errors) *errors = plat::gfx::TextBuffer(std::string(file) + ": the file cannot be read");
     return D3DERR_NOTFOUND;
