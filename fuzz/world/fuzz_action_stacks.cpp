@@ -11,7 +11,7 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "fuzz/world/fuzz_input_stream.h"
+#include "fuzz/world/fuzz_world.h"
 
 namespace {
 
@@ -36,17 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size < 2) return 0;
   MAP map;
-  auto* v = new VID;
-  v->Number = 1;
-  v->Format = 1;
-  v->Flags = 0;
-  v->Property = 0;
-  v->Layer = 0;
-  v->SpriteClass = B_SPRITE;
-  v->NoFrame[ANI_STAND] = 1;
-  v->AnimFrameCount[ANI_STAND] = 1;
-  v->ResetMapData();
-  map.SetVid(1, v);
+  VID* v = AddFuzzVid(map, 1, B_SPRITE);
   GlobalMap = &map;
   auto* index = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
   GlobalSpriteCollector = index;

@@ -13,26 +13,14 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "fuzz/world/fuzz_input_stream.h"
+#include "fuzz/world/fuzz_world.h"
 
 namespace {
 
 // Sprite types 1 to 3 of a few classes; other numbers are unknown.
 void AddTypes(MAP& map) {
   const int classes[] = {B_SPRITE, B_PRIMITIVE, B_LINKER};
-  for (int i = 0; i < 3; ++i) {
-    auto* v = new VID;
-    v->Number = i + 1;
-    v->Format = 1;
-    v->Flags = 0;
-    v->Property = 0;
-    v->Layer = 0;
-    v->SpriteClass = classes[i];
-    v->NoFrame[ANI_STAND] = 1;
-    v->AnimFrameCount[ANI_STAND] = 1;
-    v->ResetMapData();
-    map.SetVid(i + 1, v);
-  }
+  for (int i = 0; i < 3; ++i) AddFuzzVid(map, i + 1, classes[i]);
 }
 
 }  // namespace

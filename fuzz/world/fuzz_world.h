@@ -1,4 +1,5 @@
-// A read-only stream over a fuzzer's input bytes.
+// What the world fuzzers share: a read-only stream over the input bytes and
+// a plain sprite type entered into a map.
 #pragma once
 
 #include <algorithm>
@@ -6,6 +7,8 @@
 #include <cstring>
 
 #include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
 
 class InputStream : public STREAM {
  public:
@@ -24,3 +27,20 @@ class InputStream : public STREAM {
   size_t size_;
   size_t position_ = 0;
 };
+
+// A sprite type of the number and class with one standing frame, entered
+// into the map's table.
+inline VID* AddFuzzVid(MAP& map, int number, int spriteClass) {
+  auto* v = new VID;
+  v->Number = number;
+  v->Format = 1;
+  v->Flags = 0;
+  v->Property = 0;
+  v->Layer = 0;
+  v->SpriteClass = spriteClass;
+  v->NoFrame[ANI_STAND] = 1;
+  v->AnimFrameCount[ANI_STAND] = 1;
+  v->ResetMapData();
+  map.SetVid(number, v);
+  return v;
+}
