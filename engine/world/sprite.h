@@ -99,6 +99,10 @@ struct SPRITE_EXDATA {
   int32_t shots = 0;
   LIST<int> ints;
   LIST<ACT> stacks[4];
+  // Per stack, how many slots from the bottom hold lines that were written
+  // since the stack was last filled, loaded or copied: raising a stack's count
+  // (ACT_GOTO_STACK) brings back popped lines only up to this number.
+  int32_t writtenLines[4] = {0, 0, 0, 0};
   int32_t activeStack = 0;
   STRING name;
   int32_t team = -1;
@@ -157,6 +161,41 @@ class SPRITE {
   void Unlink();
   // Deletes the first chain member of the type; 1 when one was deleted.
   int DeleteLinkOfVid(VID* v);
+
+  // Action stacks, i in 0..3; out-of-range numbers do nothing. The marked
+  // operations create the extra data when it is missing.
+  void PushAct(int i, int code, int var1, int var2, int var3);             // creates
+  void PushActBottom(int i, int code, int var1, int var2, int var3);       // creates
+  void InsertActAboveStop(int i, int code, int var1, int var2, int var3);  // creates
+  void SetStack(int i, const LIST<ACT>& list);                             // creates
+  void ClearStack(int i);
+  int HasAct(int i, int code) const;
+  // A line matches a pattern when it has the pattern's code and equals it in
+  // each variable that is not ACT_ANY.
+  int MatchAct(int i, const ACT& pattern) const;
+  // Every matching line takes the replacement's code and its variables that
+  // are not ACT_ANY; returns the stack's line count.
+  int ReplaceActs(int i, const ACT& pattern, const ACT& replacement);
+  STRING StackToText(int i) const;
+  void StackFromText(int i, const STRING& text);  // creates
+  // Raises stack i's count to n again after its top lines were popped, never
+  // above the lines written since it was last filled; 0 when n is out of range.
+  void RaiseStackCount(int i, int n);
+  // Editor waypoints on stack i: 1 when the click closed a loop.
+  int AddWaypoint(int i, int code, float x, float y, float z);
+  int IsWaypointAt(int i, int code, float x, float y, float z) const;
+  void AppendInt(int v);  // creates
+  void AddInt(int v);     // creates
+  void SetExUserValue(int v);  // creates
+  STRING IntListToText() const;
+  void IntListFromText(const STRING& text);
+  // The extra-data record: behave, stacks, integer list and name. The writer
+  // empties stacks holding only ACT_STOP_STACK. The reader takes the format
+  // version; keep 999 lets goal ids absent from the map's table name the
+  // live sprite of that id. The reader returns false (and reports) when the
+  // record cannot be trusted.
+  void SaveExData(STREAM& s);
+  bool LoadExData(STREAM& s, int version, int keep);
 
   // The name; a named sprite is listed by the spatial index.
   void SetName(const STRING& name);

@@ -13,43 +13,14 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "fuzz/world/fuzz_world.h"
 
 namespace {
-
-class InputStream : public STREAM {
- public:
-  InputStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int Read(void* buffer, int length) override {
-    size_t n = std::min(size_t(std::max(length, 0)), size_ - position_);
-    if (n) std::memcpy(buffer, data_ + position_, n);
-    position_ += n;
-    return length - int(n);
-  }
-  int Write(const void*, int length) override { return length; }
-  int64_t Remaining() override { return int64_t(size_ - position_); }
-
- private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t position_ = 0;
-};
 
 // Sprite types 1 to 3 of a few classes; other numbers are unknown.
 void AddTypes(MAP& map) {
   const int classes[] = {B_SPRITE, B_PRIMITIVE, B_LINKER};
-  for (int i = 0; i < 3; ++i) {
-    auto* v = new VID;
-    v->Number = i + 1;
-    v->Format = 1;
-    v->Flags = 0;
-    v->Property = 0;
-    v->Layer = 0;
-    v->SpriteClass = classes[i];
-    v->NoFrame[ANI_STAND] = 1;
-    v->AnimFrameCount[ANI_STAND] = 1;
-    v->ResetMapData();
-    map.SetVid(i + 1, v);
-  }
+  for (int i = 0; i < 3; ++i) AddFuzzVid(map, i + 1, classes[i]);
 }
 
 }  // namespace

@@ -1,0 +1,344 @@
+// The action stacks of a sprite: pushing and matching lines, their text
+// forms, the editor's waypoint loops, the integer list, and the extra-data
+// record in which maps, menu screens and the clipboard keep all of it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/foundation/error_log.h"
+#include "engine/map/map.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_ids.h"
+
+STRING GetActName(int code) {
+  static const struct {
+    int code;
+    const char* name;
+  } kNames[] = {
+      {ACT_ATTACK, "ACT_ATTACK"},
+      {ACT_MOVE, "ACT_MOVE"},
+      {ACT_MOVE_TO, "ACT_MOVE_TO"},
+      {ACT_BUILD_UNIT, "ACT_BUILD_UNIT"},
+      {ACT_PATROL, "ACT_PATROL"},
+      {ACT_COOR_ATTACK, "ACT_COOR_ATTACK"},
+      {ACT_RANDOM, "ACT_RANDOM"},
+      {ACT_STOP, "ACT_STOP"},
+      {ACT_PAUSE, "ACT_PAUSE"},
+      {ACT_ROTATE, "ACT_ROTATE"},
+      {ACT_FLAGMAN_TRIGGER, "ACT_FLAGMAN_TRIGGER"},
+      {ACT_MOVE_ACCURATELY, "ACT_MOVE_ACCURATELY"},
+      {ACT_FOLLOW, "ACT_FOLLOW"},
+      {ACT_STAND_FIRM, "ACT_STAND_FIRM"},
+      {ACT_CHANGE_VID, "ACT_CHANGE_VID"},
+      {ACT_CHANGE_COOR, "ACT_CHANGE_COOR"},
+      {ACT_GOTO_STACK, "ACT_GOTO_STACK"},
+      {ACT_CLEAR_STACK, "ACT_CLEAR_STACK"},
+      {ACT_STOP_STACK, "ACT_STOP_STACK"},
+      {ACT_WHILE_NOT_QUEST, "ACT_WHILE_NOT_QUEST"},
+      {ACT_SET_QUEST, "ACT_SET_QUEST"},
+      {ACT_WHILE_NOT_SCRIPT_VAR, "ACT_WHILE_NOT_SCRIPT_VAR"},
+      {ACT_DAMAGE, "ACT_DAMAGE"},
+      {ACT_SET_HP, "ACT_SET_HP"},
+      {ACT_SET_GOAL_FOR_TELEPORT, "ACT_SET_GOAL_FOR_TELEPORT"},
+      {ACT_SET_BEHAVE, "ACT_SET_BEHAVE"},
+      {ACT_SET_INVISIBLE, "ACT_SET_INVISIBLE"},
+      {ACT_SET_LINK, "ACT_SET_LINK"},
+      {ACT_SET_UPLINK, "ACT_SET_UPLINK"},
+      {ACT_SET_DEATH_TIMER, "ACT_SET_DEATH_TIMER"},
+      {ACT_SET_DIALOG, "ACT_SET_DIALOG"},
+      {ACT_SET_FLAGMAN_DIALOG, "ACT_SET_FLAGMAN_DIALOG"},
+      {ACT_SCRIPT_VAR, "ACT_SCRIPT_VAR"},
+      {ACT_DESTROY_UNIT, "ACT_DESTROY_UNIT"},
+      {ACT_PLAY_SFX, "ACT_PLAY_SFX"},
+      {ACT_SCRIPT_EVENT, "ACT_SCRIPT_EVENT"},
+  };
+  for (const auto& n : kNames)
+    if (n.code == code) return STRING(n.name);
+  return Format("UNKNOWN%i", code);
+}
+
+namespace {
+
+bool IsStackNumber(int i) { return i >= 0 && i <= 3; }
+
+// A pattern variable matches anything when it is ACT_ANY.
+bool ActVarMatches(int32_t pattern, int32_t value) { return pattern == ACT_ANY || pattern == value; }
+
+bool ActMatches(const ACT& pattern, const ACT& a) {
+  return a.code == pattern.code && ActVarMatches(pattern.var1, a.var1) && ActVarMatches(pattern.var2, a.var2) &&
+         ActVarMatches(pattern.var3, a.var3);
+}
+
+bool IsWaypointCode(int code) { return code == ACT_MOVE || code == ACT_COOR_ATTACK; }
+
+// Whether a screen point (x, screen y) lies within a waypoint's reach of
+// another one.
+bool NearOnScreen(float dx, float dy) { return std::fabs(dx) < 24.0f && std::fabs(dy) < 16.0f; }
+
+// The first of lines 1 .. count-1 that is a waypoint near the screen point,
+// or -1; line 0, the newest waypoint, is skipped.
+int FindWaypointNear(const LIST<ACT>& stack, int x, int screenY) {
+  for (int k = 1; k < stack.Count(); ++k) {
+    const ACT& a = stack[k];
+    if (IsWaypointCode(a.code) && std::abs(x - a.var1) < 24 && std::abs(screenY - (a.var2 - a.var3)) < 16) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void SPRITE::PushAct(int i, int code, int var1, int var2, int var3) {
+  if (!IsStackNumber(i)) return;
+  SPRITE_EXDATA* e = CreateExData();
+  e->stacks[i].Add(ACT(code, var1, var2, var3));
+  e->writtenLines[i] = std::max(e->writtenLines[i], e->stacks[i].Count());
+}
+
+void SPRITE::PushActBottom(int i, int code, int var1, int var2, int var3) {
+  if (!IsStackNumber(i)) return;
+  SPRITE_EXDATA* e = CreateExData();
+  e->stacks[i].Insert(0, ACT(code, var1, var2, var3));
+  e->writtenLines[i] = std::max(e->writtenLines[i], e->stacks[i].Count());
+}
+
+void SPRITE::InsertActAboveStop(int i, int code, int var1, int var2, int var3) {
+  if (!IsStackNumber(i)) return;
+  SPRITE_EXDATA* e = CreateExData();
+  LIST<ACT>& stack = e->stacks[i];
+  const ACT stop(ACT_STOP_STACK, 0, 0, 0);
+  int at = 0;
+  for (int j = stack.Count() - 1; j >= 0; --j)
+    if (stack[j] == stop) {
+      at = j + 1;
+      break;
+    }
+  stack.Insert(at, ACT(code, var1, var2, var3));
+  e->writtenLines[i] = std::max(e->writtenLines[i], stack.Count());
+}
+
+void SPRITE::SetStack(int i, const LIST<ACT>& list) {
+  if (!IsStackNumber(i)) return;
+  SPRITE_EXDATA* e = CreateExData();
+  e->stacks[i] = list;
+  e->writtenLines[i] = e->stacks[i].Count();
+}
+
+void SPRITE::ClearStack(int i) {
+  if (!exData || !IsStackNumber(i)) return;
+  exData->stacks[i].Clear();
+  exData->writtenLines[i] = 0;
+}
+
+int SPRITE::HasAct(int i, int code) const {
+  const LIST<ACT>& stack = GetStack(i);
+  for (int j = 0; j < stack.Count(); ++j)
+    if (stack[j].code == code) return 1;
+  return 0;
+}
+
+int SPRITE::MatchAct(int i, const ACT& pattern) const {
+  const LIST<ACT>& stack = GetStack(i);
+  for (int j = 0; j < stack.Count(); ++j)
+    if (ActMatches(pattern, stack[j])) return 1;
+  return 0;
+}
+
+int SPRITE::ReplaceActs(int i, const ACT& pattern, const ACT& replacement) {
+  if (!exData || !IsStackNumber(i)) return 0;
+  LIST<ACT>& stack = exData->stacks[i];
+  for (int j = 0; j < stack.Count(); ++j) {
+    ACT& a = stack[j];
+    if (!ActMatches(pattern, a)) continue;
+    a.code = replacement.code;
+    if (replacement.var1 != ACT_ANY) a.var1 = replacement.var1;
+    if (replacement.var2 != ACT_ANY) a.var2 = replacement.var2;
+    if (replacement.var3 != ACT_ANY) a.var3 = replacement.var3;
+  }
+  return stack.Count();
+}
+
+STRING SPRITE::StackToText(int i) const {
+  const LIST<ACT>& stack = GetStack(i);
+  STRING text;
+  for (int j = 0; j < stack.Count(); ++j) {
+    const ACT& a = stack[j];
+    // The code travels as one character, code + 60, so it wraps above 195.
+    text += Format("%c%i,%i,%i;", static_cast<char>(static_cast<unsigned char>(a.code + 60)), a.var1, a.var2, a.var3);
+  }
+  return text;
+}
+
+void SPRITE::StackFromText(int i, const STRING& text) {
+  if (!IsStackNumber(i)) return;
+  CreateExData();
+  const char* p = text.c_str();
+  while (p && *p) {
+    char c = 0;
+    int v1 = 0, v2 = 0, v3 = 0;
+    // An item that does not give all four fields ends the text.
+    if (std::sscanf(p, "%c%i,%i,%i", &c, &v1, &v2, &v3) != 4) break;
+    PushAct(i, static_cast<unsigned char>(c) - 60, v1, v2, v3);
+    p = std::strchr(p, ';');
+    if (p) ++p;
+  }
+}
+
+void SPRITE::RaiseStackCount(int i, int n) {
+  if (!exData || !IsStackNumber(i)) return;
+  LIST<ACT>& stack = exData->stacks[i];
+  int written = std::max(exData->writtenLines[i], stack.Count());
+  if (n < 0 || n > written) Error(ERR_INVALID, "stack count beyond the written lines", n);
+  stack.SetCount(std::clamp(n, 0, written));
+}
+
+int SPRITE::AddWaypoint(int i, int code, float x, float y, float z) {
+  if (!exData || !IsStackNumber(i)) return 0;
+  const LIST<ACT>& stack = exData->stacks[i];
+  if (stack.Count() > 0 && stack[0].code == ACT_GOTO_STACK) return 0;
+  if (stack.Count() > 0 && IsWaypointCode(code) && NearOnScreen(x - coor.x, (y - z) - (coor.y - coor.z))) {
+    PushActBottom(i, code, TruncToInt(coor.x), TruncToInt(coor.y), TruncToInt(coor.z));
+    PushActBottom(i, ACT_GOTO_STACK, stack.Count(), 0, 0);
+    return 1;
+  }
+  int k = FindWaypointNear(stack, TruncToInt(x), TruncToInt(y - z));
+  if (k >= 0) {
+    ACT hit = stack[k];
+    PushActBottom(i, code, hit.var1, hit.var2, hit.var3);
+    PushActBottom(i, ACT_GOTO_STACK, k + 1, 0, 0);
+    return 1;
+  }
+  PushActBottom(i, code, TruncToInt(x), TruncToInt(y), TruncToInt(z));
+  return 0;
+}
+
+int SPRITE::IsWaypointAt(int i, int code, float x, float y, float) const {
+  if (!exData || !IsStackNumber(i)) return 0;
+  const LIST<ACT>& stack = exData->stacks[i];
+  if (stack.Count() > 0 && code == ACT_MOVE && NearOnScreen(x - coor.x, y - (coor.y - coor.z))) return 1;
+  return FindWaypointNear(stack, TruncToInt(x), TruncToInt(y)) >= 0 ? 1 : 0;
+}
+
+void SPRITE::AppendInt(int v) { CreateExData()->ints.Add(v); }
+
+void SPRITE::AddInt(int v) {
+  SPRITE_EXDATA* e = CreateExData();
+  if (!e->ints.Contains(v)) e->ints.Add(v);
+}
+
+void SPRITE::SetExUserValue(int v) { CreateExData()->userValue = v; }
+
+STRING SPRITE::IntListToText() const {
+  STRING text;
+  if (!exData || exData->ints.Count() == 0) return text;
+  for (int j = 0; j < exData->ints.Count(); ++j) text += Format("\x01%i", exData->ints[j]);
+  text += "\x02";
+  return text;
+}
+
+void SPRITE::IntListFromText(const STRING& text) {
+  if (text.IsEmpty()) return;
+  SPRITE_EXDATA* e = CreateExData();
+  const char* p = std::strchr(text.c_str(), '\x01');
+  while (p) {
+    ++p;
+    int v = 0;
+    if (std::sscanf(p, "%i", &v) == 1) e->ints.Add(v);
+    p = std::strchr(p, '\x01');
+  }
+}
+
+void SPRITE::SaveExData(STREAM& s) {
+  s.WriteInt32(behave);
+  int n = 0;
+  if (exData) {
+    for (int i = 0; i < 4; ++i) {
+      LIST<ACT>& stack = exData->stacks[i];
+      if (stack.Count() == 1 && stack[0].code == ACT_STOP_STACK) ClearStack(i);
+      if (stack.Count() > 0) n = 4;
+    }
+  }
+  s.WriteInt32(n);
+  for (int i = 0; i < n; ++i) exData->stacks[i].Save(&s);
+  LIST<int> noInts;
+  (exData ? exData->ints : noInts).Save(&s);
+  STRING name = GetName();
+  s.Write(name.c_str(), name.Length() + 1);
+}
+
+namespace {
+
+// A goal id saved with a stack names the sprite the map's id table gives for
+// it. With keep 999 (the editor's paste) an id the table does not know names
+// the live sprite of that id, if there is one.
+int32_t TranslateGoalId(int32_t saved, int keep) {
+  SPRITE* s = GlobalMap ? GlobalMap->GetSpriteById(saved) : nullptr;
+  if (s) return s->GetId();
+  if (keep == 999 && SpriteFromId(saved)) return saved;
+  return 0;
+}
+
+// A name read to its zero byte or line feed; carriage returns are skipped and
+// a failed read ends the name.
+STRING ReadExDataName(STREAM& s) {
+  STRING name;
+  for (;;) {
+    uint8_t b = 0;
+    if (!s.ReadUInt8(b) || b == 0 || b == '\n') break;
+    if (b == '\r') continue;
+    char c[2] = {static_cast<char>(b), 0};
+    name += c;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool SPRITE::LoadExData(STREAM& s, int version, int keep) {
+  int32_t n = 1;
+  if (version > 18) {
+    int32_t w = 0;
+    if (!s.ReadInt32(w)) {
+      Error(ERR_LOAD, "sprite data ends before its behave word", version);
+      return false;
+    }
+    behave = w;
+  }
+  if (version > 16 && !s.ReadInt32(n)) {
+    Error(ERR_LOAD, "sprite data ends before its stack count", version);
+    return false;
+  }
+  if (version < 18) n = 1;
+  if (n < 0 || n > 4) {
+    Error(ERR_LOAD, "sprite data with a wrong stack count", n);
+    return false;
+  }
+  if (n != 0) CreateExData();
+  for (int i = 0; i < n; ++i) {
+    LIST<ACT>& stack = exData->stacks[i];
+    int failed = stack.Load(&s);
+    exData->writtenLines[i] = stack.Count();
+    if (failed) {
+      Error(ERR_LOAD, "sprite data with a broken action stack", i);
+      return false;
+    }
+    for (int j = stack.Count() - 1; j >= 0; --j) {
+      ACT& a = stack[j];
+      if (version < 14 && a.code == 112) a.code = ACT_SET_DEATH_TIMER;
+      if (IsGoalActCode(a.code)) a.var1 = TranslateGoalId(a.var1, keep);
+      if (i > 0 && j > 0 && a.code == ACT_STOP_STACK && stack[j - 1].code == ACT_STOP_STACK) stack.Delete(j);
+    }
+    exData->writtenLines[i] = stack.Count();
+  }
+  if (version > 11) {
+    LIST<int> ints;
+    if (ints.Load(&s)) {
+      Error(ERR_LOAD, "sprite data with a broken integer list", version);
+      return false;
+    }
+    if (ints.Count() > 0) CreateExData()->ints = ints;
+  }
+  if (version > 16) SetName(ReadExDataName(s));
+  return true;
+}

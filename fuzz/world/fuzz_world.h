@@ -1,0 +1,46 @@
+// What the world fuzzers share: a read-only stream over the input bytes and
+// a plain sprite type entered into a map.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+
+class InputStream : public STREAM {
+ public:
+  InputStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int Read(void* buffer, int length) override {
+    size_t n = std::min(size_t(std::max(length, 0)), size_ - position_);
+    if (n) std::memcpy(buffer, data_ + position_, n);
+    position_ += n;
+    return length - int(n);
+  }
+  int Write(const void*, int length) override { return length; }
+  int64_t Remaining() override { return int64_t(size_ - position_); }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t position_ = 0;
+};
+
+// A sprite type of the number and class with one standing frame, entered
+// into the map's table.
+inline VID* AddFuzzVid(MAP& map, int number, int spriteClass) {
+  auto* v = new VID;
+  v->Number = number;
+  v->Format = 1;
+  v->Flags = 0;
+  v->Property = 0;
+  v->Layer = 0;
+  v->SpriteClass = spriteClass;
+  v->NoFrame[ANI_STAND] = 1;
+  v->AnimFrameCount[ANI_STAND] = 1;
+  v->ResetMapData();
+  map.SetVid(number, v);
+  return v;
+}
