@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "engine/foundation/error_log.h"
-#include "platform/base/paths.h"
 
 DIRECT_SHOW_MUSIC::DIRECT_SHOW_MUSIC(const STRING& name) : MUSIC(name) {
   HRESULT hr = plat::CreateFilterGraph(&graph_);
@@ -28,15 +27,12 @@ DIRECT_SHOW_MUSIC::DIRECT_SHOW_MUSIC(const STRING& name) : MUSIC(name) {
   // lies in the data tree, after every link. The graph plays the file opened
   // here and checked, never the name opened anew, which could lead elsewhere
   // by then.
-  FILE* file = plat::OpenDataFile(name.c_str());
-  if (!file) {
+  bool opened = false;
+  hr = plat::RenderDataFile(*graph_, name.c_str(), &opened);
+  if (!opened) {
     Error(ERR_OPEN, name, 0);
     return;
   }
-  char16_t wide[1024];
-  name.ToWide(wide, 1024);
-  hr = graph_->RenderOpenedFile(std::u16string(wide), fileno(file));
-  std::fclose(file);
   if (FAILED(hr)) Error(ERR_INVALID, "RenderFile", hr);
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/render/graph.h"
-#include "platform/base/paths.h"
 #include "platform/gfx/pixel_format.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
@@ -12,7 +11,6 @@
 namespace {
 
 constexpr LONG kVideoWindowStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
-constexpr int kMaxWideName = 1024;
 
 void ReleaseInterface(plat::FilterGraph*& p) {
   if (p) p->Release();
@@ -48,16 +46,7 @@ void MOVIE::Play(GRAPH& graph, const STRING& file) {
   // lies in the data tree, after every link. The graph plays the file opened
   // and checked here, never the name opened anew. One that cannot be opened
   // fails as the graph fails a file it cannot find.
-  FILE* opened = file.IsEmpty() ? nullptr : plat::OpenDataFile(file.c_str());
-  if (opened) {
-    char16_t wide[kMaxWideName];
-    int n = file.ToWide(wide, kMaxWideName);
-    hr = graph_->RenderOpenedFile(std::u16string(wide, size_t(n > 1 ? n - 1 : 0)),  // without the terminator
-                                  fileno(opened));
-    std::fclose(opened);
-  } else {
-    hr = VFW_E_NOT_FOUND;
-  }
+  hr = plat::RenderDataFile(*graph_, file.c_str());
   if (FAILED(hr)) {
     Error(ERR_INVALID, "RenderFile", hr);
     Stop();

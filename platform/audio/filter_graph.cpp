@@ -1,6 +1,10 @@
 #include "platform/audio/filter_graph.h"
 
+#include <cstdio>
+
 #include "platform/audio/dsound.h"
+#include "platform/base/codepage.h"
+#include "platform/base/paths.h"
 
 namespace plat {
 
@@ -37,6 +41,15 @@ bool FilterGraph::TakeVideoFrame(VideoFrame&) { return false; }
 HRESULT FilterGraph::SetWindowPosition(LONG left, LONG top, LONG width, LONG height) {
   videoPosition_ = RECT{left, top, left + width, top + height};
   return S_OK;
+}
+
+HRESULT RenderDataFile(FilterGraph& graph, std::string_view name, bool* opened) {
+  FILE* file = name.empty() ? nullptr : OpenDataFile(name);
+  if (opened) *opened = file != nullptr;
+  if (!file) return VFW_E_NOT_FOUND;
+  const HRESULT hr = graph.RenderOpenedFile(Cp1251ToUtf16(name), fileno(file));
+  std::fclose(file);
+  return hr;
 }
 
 HRESULT CreateFilterGraph(FilterGraph** out) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/wintypes.h"
@@ -123,5 +124,11 @@ class FilterGraph {
 // Creates an empty graph on the chosen backend; REGDB_E_CLASSNOTREG when the
 // media framework is not available.
 HRESULT CreateFilterGraph(FilterGraph** out);
+
+// Builds the graph for a piece of the data tree named in code page 1251: the
+// file is opened once through the data-tree check (a regular file inside the
+// tree, after every link) and the graph plays that open file. *opened tells
+// whether the check let the file open; VFW_E_NOT_FOUND when it did not.
+HRESULT RenderDataFile(FilterGraph& graph, std::string_view name, bool* opened = nullptr);
 
 }  // namespace plat
