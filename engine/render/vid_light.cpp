@@ -9,6 +9,16 @@
 
 int64_t LightTableBytes = 0;
 
+namespace {
+
+// A frame side from the head's float size: a size outside 16 bits (or not a
+// number at all) is held at the nearest side a frame can have.
+int16_t FrameSide(float size) {
+  if (!(size > 0.0f)) return 0;
+  return size >= 32767.0f ? int16_t(32767) : int16_t(size);
+}
+
+}  // namespace
 
 VID_LIGHT::~VID_LIGHT() {
   if (IsAloneInRing()) FreeTable();
@@ -35,6 +45,15 @@ VID* VID_LIGHT::Clone() {
   v->LightColors = LightColors;
   v->LightColorBytes = LightColorBytes;
   v->LinkDots = LinkDots;
+  // The footprint grid belongs to the ring like the colour table: the last
+  // type of the ring frees it, whichever of them goes first.
+  v->GridPoints = GridPoints;
+  v->GridPointCount = GridPointCount;
+  v->GridFrameStart = GridFrameStart;
+  v->GridMinX = GridMinX;
+  v->GridMaxX = GridMaxX;
+  v->GridMinY = GridMinY;
+  v->GridMaxY = GridMaxY;
   v->LastDrawTime = LastDrawTime;
   v->JoinRingBehind(*this);
   v->LoadFlags &= ~VLF_OWNER;
@@ -46,8 +65,8 @@ bool VID_LIGHT::Load(RESOURCE& file) {
     Error(ERR_LOAD, "DATA", 0);
     return true;
   }
-  FrameWidth = int16_t(SizeXYZ.x);
-  FrameHeight = int16_t(SizeXYZ.y);
+  FrameWidth = FrameSide(SizeXYZ.x);
+  FrameHeight = FrameSide(SizeXYZ.y);
   FrameSize = VECTOR2(SizeXYZ.x, SizeXYZ.y);
   void* table = nullptr;
   const int bytes = file.SubLoad(&table);

@@ -2,6 +2,8 @@
 // the byte counter, the light layer and clones that share the table.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/render/vid_light.h"
 #include "tests/vid/vid_fixture.h"
 
@@ -87,6 +89,47 @@ TEST_F(VidLightTest, AMissingTableIsReportedAndLeavesAnEmptyLight) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(log_.Contains("cadr")) << log_.Text();
   EXPECT_EQ(LightTableBytes, before);
+}
+
+TEST_F(VidLightTest, AFootprintGridStaysWithTheRingWhicheverTypeGoesFirst) {
+  const std::vector<uint32_t> colours = {0xFFFFFFFFu};
+  VID_HEAD_RECORD record = Record(1);
+  record.property = P_BuildSizeToGridZ;
+  auto v = LoadFile(WriteLight("post.vid", 1, &colours), record);
+  ASSERT_TRUE(v);
+  ASSERT_GT(v->GridPointCount, 0);
+  const VECTOR3 first = v->GridPoints[0];
+  std::unique_ptr<VID> clone(v->Clone());
+  EXPECT_EQ(clone->GridPointCount, v->GridPointCount);
+  // The original goes first; the clone keeps the grid and frees it last
+  // (the leak check of the sanitizer build sees a grid left behind).
+  v.reset();
+  ASSERT_TRUE(clone->GridPoints);
+  EXPECT_EQ(clone->GridPoints[0].x, first.x);
+  EXPECT_EQ(clone->GridPoints[0].y, first.y);
+}
+
+TEST_F(VidLightTest, AHeadSizeBeyondAFrameSideIsHeldAtTheLargestSide) {
+  const std::vector<uint32_t> colours = {0xFFFFFFFFu};
+  struct Case {
+    float width, height;
+    int16_t frameWidth, frameHeight;
+  } cases[] = {
+      {4.7e21f, 393216.0f, 32767, 32767},
+      {-50.0f, std::numeric_limits<float>::quiet_NaN(), 0, 0},
+      {32767.5f, 12.9f, 32767, 12},
+  };
+  for (const Case& c : cases) {
+    VID_HEAD_RECORD record = Record(1);
+    record.size[0] = c.width;
+    record.size[1] = c.height;
+    auto v = LoadFile(WriteLight("big.vid", 1, &colours), record);
+    if (!v) continue;  // a head may refuse the size itself
+    auto* light = dynamic_cast<VID_LIGHT*>(v.get());
+    ASSERT_TRUE(light);
+    EXPECT_EQ(light->FrameWidth, c.frameWidth) << c.width;
+    EXPECT_EQ(light->FrameHeight, c.frameHeight) << c.height;
+  }
 }
 
 }  // namespace
