@@ -266,6 +266,50 @@ class SPRITE {
   DIRECTION SteerAround(DIRECTION t, int dt);
   uint8_t GetFreeNeighbourMask(const VECTOR2& p, const VECTOR2& step);
 
+  // ---- Combat ----
+
+  // The sprite (or its armed link child) may attack the other sprite.
+  bool IsEnemy(const SPRITE* other) const;
+  // The best enemy unit in the weapon's range, or none.
+  SPRITE* FindRandomTarget();
+  // Per-frame aiming, ammunition and firing; stores and returns the attack
+  // mode: 0 idle, 2 goal reachable but not hit now, 3 goal far off, 4 firing.
+  int AutoTarget();
+  // Gives the attack command when the target may be attacked; always 0.
+  int TryAttack(SPRITE* target);
+  // TryAttack on a marker sprite made at the point.
+  int TryAttackPoint(const VECTOR3& p);
+  // SetCommand with a marker sprite at the point as the goal.
+  int CommandPoint(int command, const VECTOR3& p);
+  // The move command toward a sprite or a point.
+  void MoveToSprite(SPRITE* target);
+  void MoveToPoint(const VECTOR3& p);
+  void MoveToPointXYZ(float x, float y, float z) { MoveToPoint(VECTOR3(x, y, z)); }
+  // Creates the children of the current animation; the child made in the
+  // last pass, or none when that pass made none.
+  SPRITE* Fire();
+  // Stores hit points, starting the wound and death animations.
+  void SetHp(int h);
+  // Hit points as a fraction of the maximum, 255 at full.
+  int GetHpLevel() const;
+  int GetTargetPriority() const;
+  int GetDamageRating() const { return 0; }
+  // Draws by a type's generator (the runtime one for sync types): 0 to n,
+  // 0 to x, both components lo + up to hi - lo, and up to the limits; the
+  // vector draws take y first.
+  static int RandomForVid(const VID* v, int n);
+  static float RandomFloatForVid(const VID* v, float x);
+  static VECTOR2 RandomRangeVec2(const VID* v, float lo, float hi);
+  static VECTOR2 RandomVec2(const VID* v, const VECTOR2& limits);
+
+  // What unit kinds answer for combat: a region's area (width and height;
+  // the map's size when it covers the whole map), whether it covers the
+  // whole map, and a train engine's command. The plain sprite answers the
+  // region size, false, and ignores the command.
+  virtual VECTOR2 GetTargetPoint() const;
+  virtual bool IsWholeMapRegion() const { return false; }
+  virtual void SetTrainCommand(int command, int a, int b, int c);
+
   // Random numbers: from the runtime generator for types with the sync
   // flag, which every map load reseeds, else from the engine's own.
   int Random(int n) const;
