@@ -40,7 +40,8 @@ class MAP {
   void DeleteAllVids();
   int GetVidCount() const;
 
-  int IsNetworkGame() const { return 0; }
+  // 1 while a network session runs; the editor never starts one.
+  virtual int IsNetworkGame() const { return 0; }
 
   // The real-time stamp of the current frame.
   uint32_t GetFrameTime() const { return frameTime_; }
@@ -109,6 +110,13 @@ class MAP {
   // Runs the map script's event function for a sprite; the sprite values a
   // and b are sprite ids. 0 without a script.
   virtual int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b);
+  // The same for the event function that an action line names; a and b are
+  // plain integers. 0 without a script.
+  virtual int CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b);
+  // The map script's numbered action variables; 0 (and nothing kept)
+  // without a script.
+  virtual int GetScriptActionVar(int n);
+  virtual void SetScriptActionVar(int n, int value);
   // Every map-wide holder (players, script, groups, mouse tips) forgets a
   // sprite that is being deleted.
   virtual void OnSpriteDelete(SPRITE* sprite);

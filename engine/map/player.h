@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 class SPRITE;
 
@@ -24,7 +26,16 @@ class PLAYER {
   SPRITE* GetUnit() const;
   void SetUnit(SPRITE* unit);
 
+  // The player's quest book, one state per quest and part: above 0 done, 0
+  // not yet. A part the book does not hold is an unknown quest: its state
+  // is -1 and setting it is refused (false).
+  int GetQuestState(int quest, int part) const;
+  bool SetQuestState(int quest, int part, int state);
+  // Enters a part into the book (the map's quest list does this).
+  void AddQuest(int quest, int part, int state) { quests_[{quest, part}] = state; }
+
  private:
   int32_t relation_[8] = {};
   int32_t unit_ = 0;
+  std::map<std::pair<int, int>, int> quests_;
 };

@@ -81,6 +81,9 @@ VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
 float MAP::GetGridZ(const VECTOR2&) { return 0.0f; }
 float MAP::GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) { return 0.0f; }
 int MAP::CallScriptEvent(int, SPRITE*, int32_t, int32_t) { return 0; }
+int MAP::CallScriptEventInt(int, SPRITE*, int32_t, int32_t) { return 0; }
+int MAP::GetScriptActionVar(int) { return 0; }
+void MAP::SetScriptActionVar(int, int) {}
 void MAP::OnSpriteDelete(SPRITE*) {}
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }
 // Flat ground at height 0 until the height grid is loaded: nothing rises

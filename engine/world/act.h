@@ -93,8 +93,13 @@ constexpr int ACT_DEAD = 255;
 // A variable of a pattern or a replacement that matches, or keeps, any value.
 constexpr int32_t ACT_ANY = -999999;
 
+// A saved command: {74 + 256 x command, goal, 0, 0}; the command number
+// travels in bits 8-15 of the code.
+constexpr int ACT_RESTORE_COMMAND = 74;
+
 // The codes whose var1 names a goal sprite.
 inline bool IsGoalActCode(int code) {
+  if ((code & 255) == ACT_RESTORE_COMMAND) return true;
   switch (code) {
     case ACT_ATTACK:
     case ACT_MOVE_TO:

@@ -147,6 +147,15 @@ SPRITE::~SPRITE() {
     delete exData;
     return;
   }
+  if (!dead_) Retire();
+  // 7.
+  delete exData;
+  exData = nullptr;
+}
+
+void SPRITE::Retire() {
+  // Marked first: a DESTROY event that deletes the sprite again is ignored.
+  dead_ = true;
   // 2.
   if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalMap)
     GlobalMap->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
@@ -159,13 +168,29 @@ SPRITE::~SPRITE() {
   // 4.
   vid->RemoveSprite(GetSide());
   SetGoal(nullptr);
+  ReleaseHeldGoals();
   // 5.
   CloseChain();
   // 6.
   if (--refCount != 0) Error(ERR_GENERAL, "Reference count non zero after delete", refCount);
-  // 7.
-  delete exData;
-  exData = nullptr;
+}
+
+void SPRITE::Delete() {
+  if (dead_) return;
+  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+  if (vid != &EmptyVid && index && index->IsDeferring()) {
+    Retire();
+    index->DeferFree(this);
+    return;
+  }
+  delete this;
+}
+
+void SPRITE::ReleaseHeldGoals() {
+  if (!exData) return;
+  std::vector<SPRITE_EXDATA::HeldGoal> held;
+  held.swap(exData->heldGoals);
+  for (const SPRITE_EXDATA::HeldGoal& h : held) h.sprite->Release();
 }
 
 void SPRITE::TellHoldersOfDeletion() {
@@ -181,13 +206,17 @@ void SPRITE::TellHoldersOfDeletion() {
     int cursor = 0;
     for (SPRITE* s = index->FirstFlagged(&cursor); s; s = index->NextFlagged(&cursor)) s->OnSpriteDelete(this);
   }
+  // A holder that is neither a unit nor in the active list (a goal or a
+  // saved command of a resting sprite) has not been told yet while
+  // references remain beyond the map's own: every sprite of the index is.
+  if (refCount > 1) index->TellAllOfDeletion(this);
 }
 
 void SPRITE::CloseChain() {
   if (parent) {
     // The LinkVid children directly below go with it; the rest of the chain
     // closes up under the parent.
-    while (link && vid->LinkVidPtr && link->vid == vid->LinkVidPtr) delete link;
+    while (link && vid->LinkVidPtr && link->vid == vid->LinkVidPtr) link->Delete();
     parent->link = link;
     if (link) link->parent = parent;
     link = nullptr;
@@ -198,7 +227,7 @@ void SPRITE::CloseChain() {
   // the chain up under this sprite again.
   while (link) {
     SPRITE* next = link;
-    delete next;
+    next->Delete();
     if (link == next) link = nullptr;  // a member that failed to unhook itself
   }
 }
@@ -207,7 +236,7 @@ int SPRITE::Release() {
   --refCount;
   if (refCount > 0) return refCount;
   if (refCount == 0) {
-    delete this;
+    Delete();
     return 0;
   }
   Error(ERR_INVALID, "noRef at Release", refCount);
@@ -226,12 +255,6 @@ SPRITE_EXDATA* SPRITE::CreateExData() {
   return exData;
 }
 
-int SPRITE::Action(int code, int, int, int) {
-  Error(ERR_GENERAL, "Action() have not this act", code);
-  return 0;
-}
-
-void SPRITE::DoCommand() {}
 void SPRITE::DebugText() {}
 void SPRITE::DrawGoal() {}
 
@@ -245,6 +268,13 @@ void SPRITE::OnSpriteDelete(SPRITE* s) {
       SetCommandOnly(CMD_NONE, nullptr);
   }
   if (!exData || s->id == 0) return;
+  // Saved commands naming it give their references back.
+  std::vector<SPRITE_EXDATA::HeldGoal>& ledger = exData->heldGoals;
+  for (size_t i = ledger.size(); i-- > 0;)
+    if (ledger[i].sprite == s) {
+      ledger.erase(ledger.begin() + std::ptrdiff_t(i));
+      s->Release();
+    }
   for (LIST<ACT>& stack : exData->stacks)
     for (int i = 0; i < stack.Count(); ++i)
       if (IsGoalActCode(stack[i].code) && stack[i].var1 == s->id) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
@@ -108,6 +109,15 @@ struct SPRITE_EXDATA {
   int32_t team = -1;
   VID* exVid = nullptr;
   int32_t variant = 0;
+  // The goals that saved-command lines (code 74, written by action 70) hold
+  // a reference on, with the value each such line carries in var1: the
+  // goal's id, or, for a marker (which has no id), a token below -1 that
+  // only this ledger knows. Each entry holds one reference.
+  struct HeldGoal {
+    int32_t token;
+    SPRITE* sprite;
+  };
+  std::vector<HeldGoal> heldGoals;
 };
 
 class SPRITE {
@@ -132,6 +142,13 @@ class SPRITE {
 
   void AddRef() { ++refCount; }
   int Release();
+  // Deletes the sprite. While the spatial index defers deletions (its frame
+  // walk, a sprite's own step or action) the sprite leaves the index, its
+  // chain and every holder at once, is marked dead and is freed when the
+  // deferral ends, so that a step that deleted its own sprite can still
+  // look at it and stop.
+  void Delete();
+  bool IsDead() const { return dead_; }
   void Error(unsigned kind, const char* text, int value) const;
 
   // The sprite's id (0 for a marker).
@@ -149,6 +166,10 @@ class SPRITE {
   // The same, and an armed link child takes the same command and goal.
   int SetCommand(int command, SPRITE* goal);
   void SetCommandBits(int command) { flags = (flags & ~SF_COMMAND_MASK) | ((uint32_t(command) & 0x1F) << SF_COMMAND_SHIFT); }
+
+  // The pause: timer t ms in command 18 (t = 0 ends a running pause);
+  // clears SF_PAUSEWAIT. The result of SetCommand, 0 when nothing changed.
+  int SetPause(int t);
 
   // Direction and frame window.
   void SetOwnDirection(DIRECTION d);
@@ -436,12 +457,46 @@ class SPRITE {
   void RebuildWindowFor(DIRECTION d);
   void TellHoldersOfDeletion();
   void CloseChain();
+  // Everything deletion does short of freeing the memory.
+  void Retire();
+  // Gives back the references that saved-command lines hold.
+  void ReleaseHeldGoals();
+  // The stack work of the command step and its parts.
+  enum class StackResult { Done, Waiting, Deleted };
+  StackResult WorkStacks();
+  int TakeWaitLine(const ACT& a, int* done);
+  void RunAnimationLine(const ACT& a);
+  void EndAnimation();
+  void WrapUp();
+  bool StepCurvePhase();
+  void EmitByAnimation(int dt);
+  SPRITE* FireByFrame();
+  void MaybeThink();
+  void DeathBlast(SPRITE* fired);
+  bool EndDeath(SPRITE* fired);
+  // Action helpers.
+  void BuildUnit(int type, int x, int y);
+  void ChangeVid(int number, int animation, int direction);
+  int Damage(int amount, SPRITE* source);
+  void Repair();
+  void SetInvisible(int on, int noGrid);
+  void ShowChain(bool show);
+  void DestroyByType(int type, int x, int y);
+  int GetItemType(int mask);
+  int CopyStacksTo(int which, SPRITE* to);
+  void SaveCommand();
+  void RestoreCommand(int command, int32_t token);
+  void Fidget();
+  int AccelerationQuery() const;
+  bool CheckStackNumber(int i, const char* what) const;
+  void SynchroWarning(const char* text) const;
   void Carry(const VECTOR3& d, int depth);
   void SetCoorAt(const VECTOR3& p, int depth);
   bool IsGroundBlocked(const VECTOR3& p) const;
   SPRITE* FirstSpriteBlocker(const VECTOR3& p, bool skipLayered);
 
   SPRITE* hitSource_ = nullptr;
+  bool dead_ = false;
 
   int32_t id = 0;
   // Where the spatial index last put the sprite in its active list: a hint

@@ -89,7 +89,10 @@ SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size) {
 }
 
 SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
+  deferDepth_ = 0;
+  EndDeferral();
   DeleteAll();
+  EndDeferral();
   delete[] cells_;
   cells_ = nullptr;
   // The active list holds no references.
@@ -310,6 +313,45 @@ void SPRITE_COLLECTOR::DeleteAll() {
       SPRITE_LIST& list = cells_[c].layers[layer];
       if (list.Count() && list.Last()) list.Last()->Error(ERR_GENERAL, "Sprite exist after delete", c);
     }
+}
+
+// ---- Deferred deletion and the frame walk ----
+
+void SPRITE_COLLECTOR::EndDeferral() {
+  if (deferDepth_ > 0 && --deferDepth_ > 0) return;
+  // Freeing runs destructors of derived kinds, which may delete more.
+  while (!graveyard_.empty()) {
+    std::vector<SPRITE*> dead;
+    dead.swap(graveyard_);
+    for (SPRITE* s : dead) delete s;
+  }
+}
+
+void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
+  BeginDeferral();
+  // By index: a sprite that leaves the list leaves a null in its slot, and
+  // sprites born during the walk are appended and take their first step
+  // (which their birth frame gate cuts short) in the same walk.
+  for (int i = 0; i < active_.Count(); ++i) {
+    SPRITE* s = active_[i];
+    if (!s || s->IsDead()) continue;
+    if (running)
+      s->DoCommand();
+    else
+      s->AdvanceFrame();
+  }
+  EndDeferral();
+}
+
+void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
+  auto tell = [&](SPRITE_LIST& list) {
+    for (int i = 0; i < list.Count() && s->refCount > 1; ++i)
+      if (SPRITE* o = list[i]; o && o != s) o->OnSpriteDelete(s);
+  };
+  for (int c = 0; c < GetCellCount() && s->refCount > 1; ++c)
+    for (int layer = 0; layer < kCellLayers; ++layer)
+      if (layer != kSortedLayer) tell(cells_[c].layers[layer]);
+  tell(layer9_);
 }
 
 // ---- Walks ----

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/vectors.h"
@@ -73,6 +74,21 @@ class SPRITE_COLLECTOR {
   // Destroys every sprite of the index.
   void DeleteAll();
   int IsDeleting() const { return deleting_; }
+
+  // Deferred deletion. While a deferral is open (the frame walk, a sprite's
+  // step or action), a deleted sprite is taken out of everything at once and
+  // handed here; it is freed when the outermost deferral closes.
+  void BeginDeferral() { ++deferDepth_; }
+  void EndDeferral();
+  bool IsDeferring() const { return deferDepth_ > 0; }
+  void DeferFree(SPRITE* s) { graveyard_.push_back(s); }
+  // The frame walk of the active list: while the map runs each sprite takes
+  // its step (DoCommand), otherwise it only advances its animation frame.
+  // Sprites deleted during the walk are freed after it.
+  void StepActiveSprites(bool running);
+  // Tells every sprite of the index (each layer list and layer 9) that the
+  // sprite is being deleted, until nothing but the map holds it.
+  void TellAllOfDeletion(SPRITE* s);
 
   // Keeping the index current.
   void Insert(SPRITE* s);
@@ -177,6 +193,8 @@ class SPRITE_COLLECTOR {
   int boxIndex_ = 0;
   int unitCursor_ = 0;
   int deleting_ = 0;
+  int deferDepth_ = 0;
+  std::vector<SPRITE*> graveyard_;
 };
 
 // The index of the loaded map; null while there is none.
@@ -187,3 +205,21 @@ extern SPRITE* MouseCursorSprite;
 
 // The per-sprite test of a search word.
 bool MatchSearchFlags(const SPRITE* s, int32_t word);
+
+// Keeps deletions deferred for the life of the scope (see BeginDeferral);
+// nothing while there is no index.
+class DEFERRED_DELETION {
+ public:
+  DEFERRED_DELETION() : index_(GlobalSpriteCollector) {
+    if (index_) index_->BeginDeferral();
+  }
+  ~DEFERRED_DELETION() {
+    // An index replaced meanwhile freed what it held when it was destroyed.
+    if (index_ && index_ == GlobalSpriteCollector) index_->EndDeferral();
+  }
+  DEFERRED_DELETION(const DEFERRED_DELETION&) = delete;
+  DEFERRED_DELETION& operator=(const DEFERRED_DELETION&) = delete;
+
+ private:
+  SPRITE_COLLECTOR* index_;
+};

@@ -66,7 +66,7 @@ void SPRITE_LIST::Destroy(int index) {
   DeleteFast(index);
   // The release may already destroy a marker; anything still alive after it
   // is destroyed all the same.
-  if (s->Release() > 0) delete s;
+  if (s->Release() > 0) s->Delete();
 }
 
 int SPRITE_LIST::DeleteAt(int index) {

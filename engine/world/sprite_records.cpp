@@ -204,7 +204,7 @@ int SPRITE::DeleteLinkOfVid(VID* v) {
   for (SPRITE* s = this; s; s = s->link) {
     if (s->vid != v) continue;
     s->Unlink();
-    delete s;
+    s->Delete();
     return 1;
   }
   return 0;

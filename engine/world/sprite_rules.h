@@ -17,3 +17,7 @@ inline bool HasAnimationFrames(const VID* v, int ani) { return ani >= 0 && ani <
 inline bool HasWeaponFlag(const SPRITE* s, uint32_t flag) {
   return s && s->vid->Weapon && (s->vid->Weapon->GetFlags() & flag);
 }
+
+// The log line of a quest that player 0 does not know: quest, part, the
+// sprite's type number, x and y.
+extern const char kInvalidQuestText[];
