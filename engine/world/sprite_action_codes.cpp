@@ -420,7 +420,8 @@ void SPRITE::BuildUnit(int type, int x, int y) {
   if (IsNetworkGame() && ((vid->Flags ^ built->Flags) & VF_SYNC)) Error(ERR_CREATE, kSyncBuild, type);
   // 3.
   SPRITE* made = GlobalMap->CreateSprite(built, VECTOR3(px, py, coor.z), dir, this);
-  if (!made) return;
+  // A birth event may already have deleted it.
+  if (!made || made->IsDead()) return;
   int32_t madeId = made->GetId();
   // 4.
   if (HasAct(0, ACT_STOP_STACK)) CopyStacksTo(0, made);

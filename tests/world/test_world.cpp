@@ -67,7 +67,12 @@ int TestWorld::AddWeapon(int defaultSide, int defaultBehave) {
 
 int TestWorld::CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) {
   scriptCalls.push_back({function, sprite ? sprite->GetId() : 0, a, b});
-  return scriptResult;
+  return onScript ? onScript(scriptCalls.back()) : scriptResult;
+}
+
+int TestWorld::CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b) {
+  lineEvents.push_back({function, sprite ? sprite->GetId() : 0, a, b});
+  return onScript ? onScript(lineEvents.back()) : scriptResult;
 }
 
 void TestWorld::OnSpriteDelete(SPRITE* sprite) {

@@ -76,6 +76,11 @@ class TestWorld : public MAP {
   // The highest ground over a rectangle.
   float GroundAt(float x0, float y0, float x1, float y1) const;
   int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) override;
+  int CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b) override;
+  int GetScriptActionVar(int n) override { return actionVars[n]; }
+  void SetScriptActionVar(int n, int value) override { actionVars[n] = value; }
+  int IsNetworkGame() const override { return network; }
+  SPRITE* GetCurrentPlayerUnit() override { return GetPlayerUnit(currentSide); }
   void OnSpriteDelete(SPRITE* sprite) override;
   bool IsEditor() const override { return editor; }
   MENU* GetMenu() override { return &menu; }
@@ -92,6 +97,13 @@ class TestWorld : public MAP {
   bool editor = false;
   int scriptResult = 0;
   std::vector<ScriptCall> scriptCalls;
+  // Answers script events in place of scriptResult when set (both kinds).
+  std::function<int(const ScriptCall&)> onScript;
+  // Events named by action lines (ACT_SCRIPT_EVENT), apart from the rest.
+  std::vector<ScriptCall> lineEvents;
+  std::map<int, int> actionVars;
+  int network = 0;
+  int currentSide = 0;
   std::vector<SPRITE*> deleted;  // sprites the map was told of, in order
   // A map-wide holder: the map lets go of a sprite when told of its deletion.
   SPRITE_LIST held;
