@@ -1,0 +1,133 @@
+// The frame walk of a running map: every active sprite takes its command step
+// (motion with collision tests, the frame gate, animation ends with stack
+// lines) once per tick. Maps of one density (one sprite per 96 x 96 map units)
+// hold 1,000 and 10,000 sprites that walk in all directions, run into each
+// other, stop, and start again from a loop of stack lines. Each tick is 16 ms
+// of game time. After the table: ticks per second at each size, and the cost
+// per sprite at 10,000 as a ratio to its cost at 1,000 (CPU time), where the
+// same work is done on a small map.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/script/ratio_reporter.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/vectors.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/world/act.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+
+namespace {
+
+constexpr float kSpacing = 96.0f;  // one sprite per kSpacing x kSpacing
+constexpr int kWalker = 1;
+constexpr int kTickMs = 16;
+constexpr int kWarmUpTicks = 60;
+const int kCounts[] = {1000, 10000};
+
+// A small generator of its own, so that every run places the same map.
+struct Lcg {
+  uint32_t state;
+  uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  float Next(float range) { return float(Next()) / float(1u << 24) * range; }
+};
+
+struct World {
+  explicit World(int count) : side(std::sqrt(float(count)) * kSpacing) {
+    InitSinCosTables();
+    GlobalMap = &map;
+    map.SetSize(VECTOR2(side, side));
+    auto* walker = new VID;
+    walker->Number = kWalker;
+    walker->Format = 1;
+    walker->Flags = optActive;
+    walker->Property = P_Hash;
+    walker->SpriteType = U_OBJECT;
+    walker->SpriteClass = B_SPRITE;
+    walker->Layer = 3;
+    walker->Moves = 1;
+    walker->MoveMask = 1;
+    walker->SizeXYZ = VECTOR3(24.0f, 16.0f, 20.0f);
+    walker->MaxSpeed[0] = walker->MaxSpeed[1] = 0.1f;
+    walker->Acceleration[0] = walker->Acceleration[1] = 999999.0f;
+    walker->RotationPeriod = 999999.0f;
+    walker->LifeTime = kUnlimitedLife;
+    walker->NeedsStep = 1;
+    for (int a : {0, 1, 2, 3}) {
+      walker->NoFrame[a] = walker->AnimFrameCount[a] = 4;
+      walker->FrameSpeed[a] = 100;
+    }
+    walker->ResetMapData();
+    map.SetVid(kWalker, walker);
+    index = std::make_unique<SPRITE_COLLECTOR>(VECTOR2(side, side));
+    GlobalSpriteCollector = index.get();
+    GameClock = PreviousGameClock = 10;
+    Lcg rng{uint32_t(count)};
+    int columns = int(std::sqrt(float(count)));
+    for (int i = 0; i < count; ++i) {
+      float x = (float(i % columns) + 0.5f) * kSpacing + rng.Next(20.0f) - 10.0f;
+      float y = (float(i / columns) + 0.5f) * kSpacing + rng.Next(20.0f) - 10.0f;
+      SPRITE* s = map.CreateSprite(walker, VECTOR3(x, y, 0.0f), DIRECTION(int(rng.Next() & 255)), nullptr);
+      // The loop of stack lines, taken one per animation end from the top: a
+      // new direction, walk, and back to the first line.
+      s->PushAct(0, ACT_GOTO_STACK, 2, 0, 0);
+      s->PushAct(0, 110, 100, 0, 0);
+      s->PushAct(0, 60, int(rng.Next() & 255), 0, 0);
+      s->Action(110, 100, 0, 0);
+    }
+    for (int t = 0; t < kWarmUpTicks; ++t) Tick();
+  }
+  ~World() {
+    index.reset();
+    GlobalSpriteCollector = nullptr;
+    map.DeleteAllVids();
+    GlobalMap = nullptr;
+  }
+  void Tick() {
+    PreviousGameClock = GameClock;
+    GameClock += kTickMs;
+    index->StepActiveSprites(true);
+  }
+
+  float side;
+  MAP map;
+  std::unique_ptr<SPRITE_COLLECTOR> index;
+};
+
+void BM_CommandStep(benchmark::State& state) {
+  World world(int(state.range(0)));
+  for (auto _ : state) world.Tick();
+  int moving = 0;
+  int cursor = 0;
+  for (SPRITE* s = world.index->FirstFlagged(&cursor); s; s = world.index->NextFlagged(&cursor))
+    moving += s->GetSpeedXY() != 0.0f;
+  state.counters["moving"] = double(moving);
+  state.counters["sprites"] = double(state.range(0));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto* b = benchmark::RegisterBenchmark("CommandStep", BM_CommandStep);
+  for (int n : kCounts) b->Arg(n);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double small = reporter.Median("CommandStep/1000");
+  const double large = reporter.Median("CommandStep/10000");
+  if (small > 0 && large > 0) {
+    std::printf("\nticks per second (CPU time): %.1f at 1000 sprites, %.1f at 10000 sprites\n", 1e9 / small,
+                1e9 / large);
+    std::printf("cost per sprite at 10000 / cost per sprite at 1000: %.2f\n", (large / 10000.0) / (small / 1000.0));
+  }
+  benchmark::Shutdown();
+  return 0;
+}
