@@ -40,7 +40,8 @@ class MAP {
   void DeleteAllVids();
   int GetVidCount() const;
 
-  int IsNetworkGame() const { return 0; }
+  // Non-zero while a network game runs; a map alone plays no network game.
+  virtual int IsNetworkGame() const { return 0; }
 
   // The real-time stamp of the current frame.
   uint32_t GetFrameTime() const { return frameTime_; }
