@@ -40,7 +40,7 @@ class MAP {
   void DeleteAllVids();
   int GetVidCount() const;
 
-  // 1 while a network session runs; the editor never starts one.
+  // Non-zero while a network game runs; a map alone plays no network game.
   virtual int IsNetworkGame() const { return 0; }
 
   // The real-time stamp of the current frame.

@@ -351,9 +351,9 @@ void SPRITE::SetName(const STRING& name) {
     GlobalSpriteCollector->AddNamed(this);
 }
 
-int SPRITE::Random(int n) const { return (vid->Flags & VF_SYNC) ? RandomCrt(n) : ::Random(n); }
+int SPRITE::Random(int n) const { return RandomForVid(vid, n); }
 
-float SPRITE::RandomFloat(float x) const { return (vid->Flags & VF_SYNC) ? RandomCrtFloat(x) : ::RandomFloat(x); }
+float SPRITE::RandomFloat(float x) const { return RandomFloatForVid(vid, x); }
 
 VECTOR2 SPRITE::RandomOffset(float lo, float hi) const {
   float x = lo + RandomFloat(hi - lo);

@@ -315,6 +315,7 @@ class SPRITE {
   int GetHpLevel() const;
   int GetTargetPriority() const;
   int GetDamageRating() const { return 0; }
+  void SetAttackMode(int m) { flags = (flags & ~SF_ATTACK_MASK) | ((uint32_t(m) & 7) << SF_ATTACK_SHIFT); }
   // Draws by a type's generator (the runtime one for sync types): 0 to n,
   // 0 to x, both components lo + up to hi - lo, and up to the limits; the
   // vector draws take y first.

@@ -3,6 +3,7 @@
 // debris) with their aim and spread, the commands that send a sprite toward
 // a sprite or a point, and hit points with the wound and death animations.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/foundation/error_log.h"
@@ -13,6 +14,65 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_rules.h"
+
+namespace {
+
+// Directions within this many steps of the facing count as ahead.
+constexpr int kFacingCone = 32;
+// Nearer goals are fired at without a line-of-fire test.
+constexpr float kPointBlank = 115.0f;
+// The command timer counts a pause between shots above this value.
+constexpr int kTimerShotBase = 5000;
+// Screen y of a motion is stretched by this to give its map direction, and a
+// vertical speed is turned into screen y by dividing by the other factor.
+constexpr float kScreenStretchY = 1.4143066f;
+constexpr float kScreenFoldY = 0.7070602f;
+// Attempts to keep an aim point above the ground: one draw and five redraws.
+constexpr int kAimDraws = 6;
+// The COLLISION function may run this often to clear a child's place.
+constexpr int kClearRuns = 3;
+// The mark that opens a child's death-damage list.
+constexpr int kDeathDamageMark = 123456;
+constexpr uint32_t kBehaveInherit = 0x10000;
+
+constexpr int ACT_AMMO_COUNT = 92;
+constexpr int ACT_AMMO_ADD = 93;
+constexpr int CMD_ATTACK_FORCE = 5;
+constexpr int CMD_TRAIN_RUN = 29;
+constexpr int TRAIN_CMD_FIRED = 30;
+constexpr int ANI_HIT = 7;
+constexpr int ANI_STAND_OPEN = 10;
+constexpr int ANI_WOUND = 13;
+
+bool IsAttackCommand(int c) { return c == CMD_ATTACK || c == CMD_ATTACK_PLACE || c == CMD_ATTACK_FORCE; }
+bool IsFireCommand(int c) { return c == CMD_ATTACK_PLACE || c == CMD_ATTACK_FORCE; }
+
+// |v| without overflow at the int range's lower end.
+int AbsInt(int v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
+
+// a * b / c in 64 bits, for hit-point scales that may be large.
+int MulDiv(int64_t a, int64_t b, int64_t c) { return int(a * b / c); }
+
+// Holds a marker made for a point goal while it is handed on: the goal's
+// reference keeps it alive, and the marker is deleted when nothing took it.
+template <typename F>
+auto WithMarker(const VECTOR3& p, F&& use) {
+  SPRITE* marker = new SPRITE(p, DIRECTION(0));
+  marker->AddRef();
+  auto result = use(marker);
+  marker->Release();
+  return result;
+}
+
+// The sprite other than `self` that a child of type v placed at p facing d
+// would stand on; the ground does not count.
+SPRITE* OccupantAt(VID* v, const VECTOR3& p, DIRECTION d, const SPRITE* self) {
+  if (!GlobalSpriteCollector) return nullptr;
+  SPRITE* s = GlobalSpriteCollector->SpriteAt(v, &p, d);
+  return s == self || s == GroundMarker() ? nullptr : s;
+}
+
+}  // namespace
 
 // ---- Random draws by a type's generator ----
 
@@ -40,32 +100,384 @@ VECTOR2 SPRITE::GetTargetPoint() const { return RegionSizeOf ? RegionSizeOf(*thi
 
 void SPRITE::SetTrainCommand(int, int, int, int) {}
 
-// ---- Targets ----
+// ---- Targets and commands ----
 
 bool SPRITE::IsEnemy(const SPRITE* other) const {
   if (!other) return false;
-  if (HasWeapon() && (vid->Weapon->GetAttackMask() & other->vid->SpriteType)) return true;
-  return HasArmedLink() && (link->vid->Weapon->GetAttackMask() & other->vid->SpriteType);
+  uint32_t mask = other->vid->SpriteType;
+  if (HasWeapon() && vid->Weapon && (uint32_t(vid->Weapon->GetAttackMask()) & mask)) return true;
+  return HasArmedLink() && link->vid->Weapon && (uint32_t(link->vid->Weapon->GetAttackMask()) & mask);
 }
 
-SPRITE* SPRITE::FindRandomTarget() { return nullptr; }
+int SPRITE::GetTargetPriority() const {
+  const WEAPON* w = (vid->NWeapon == 0 && link ? link->vid : vid)->Weapon;
+  return w ? w->GetTargetPriority() : 0;
+}
 
-int SPRITE::AutoTarget() { return 0; }
+SPRITE* SPRITE::FindRandomTarget() {
+  if (HasArmedLink()) return link->FindRandomTarget();
+  const WEAPON* w = vid->Weapon;
+  if (!w) return nullptr;
+  float searchRange = w->GetSearchRange();
+  float fireRange = w->GetFireRange();
+  float minRange = w->GetMinRange();
+  uint32_t mask = uint32_t(w->GetAttackMask());
+  if (searchRange == 0.0f || mask == 0 || !GlobalSpriteCollector) return nullptr;
+  if (w->IsFlag8() && !(vid->Flags & VF_SYNC) && GlobalMap && GlobalMap->IsNetworkGame())
+    Error(ERR_GENERAL, "(synchro)P_RandomTarget, not propImportantForSync", vid->Number);
 
-int SPRITE::TryAttack(SPRITE*) { return 0; }
+  SPRITE* best = nullptr;
+  float bestDistance = searchRange + 1.0f;
+  bool bestClear = false;
+  for (int side = 0; side < 8; ++side) {
+    if (!w->IsFlag80() && GetRelation(side) != 1) continue;
+    int state = 0;
+    for (SPRITE* u = GlobalSpriteCollector->FirstUnit(&state, side); u; u = GlobalSpriteCollector->NextUnit(&state)) {
+      // A sprite never takes itself for a target, even when it searches its
+      // own side.
+      if (u == this || !(u->vid->SpriteType & mask) || u->vid->MaxHp == 0 || u->vid->IsInvisibleForEnemy() ||
+          (flags & SF_NOGRID) || ((u->vid->SpriteType & U_AVIA) && u->parent))
+        continue;
+      bool ahead = dir.Difference(GetDirectionToSprite(u)) < kFacingCone;
+      if (w->IsFlag2() && !ahead) continue;
+      float d = DistanceTo(u);
+      if (d > searchRange || d < minRange) continue;
+      bool clear = d <= fireRange && (w->IsFlag1() || !IsLineOfFireBlocked(u->coor));
+      bool better;
+      if (!best) {
+        better = true;
+      } else if (clear != bestClear) {
+        better = clear;
+      } else if (u->GetTargetPriority() != best->GetTargetPriority()) {
+        better = u->GetTargetPriority() > best->GetTargetPriority();
+      } else if (w->IsFlag4() && ahead) {
+        better = true;
+      } else {
+        better = d < bestDistance;
+      }
+      if (!better) continue;
+      if (w->IsFlag8() && Random(2) == 0) return u;
+      best = u;
+      bestDistance = d;
+      bestClear = clear;
+    }
+  }
+  return best;
+}
 
-int SPRITE::TryAttackPoint(const VECTOR3& p) { return TryAttack(new SPRITE(p, DIRECTION(0))); }
+int SPRITE::TryAttack(SPRITE* target) {
+  if (IsClass(B_LINKER) && vid->ChildVidPtr[ANI_FIGHT]) {
+    SetCommand(CMD_ATTACK_PLACE, target);
+    FireAnimationEvent(ANI_FIGHT, nullptr);
+    SetCommand(CMD_NONE, nullptr);
+    return 0;
+  }
+  if (target && target->vid != &EmptyVid && !IsEnemy(target) && !IsClass(B_CANNON)) return 0;
+  SetCommand(CMD_ATTACK, target);
+  return 0;
+}
 
-int SPRITE::CommandPoint(int command, const VECTOR3& p) { return SetCommand(command, new SPRITE(p, DIRECTION(0))); }
+int SPRITE::TryAttackPoint(const VECTOR3& p) {
+  return WithMarker(p, [this](SPRITE* m) { return TryAttack(m); });
+}
 
-void SPRITE::MoveToSprite(SPRITE*) {}
+int SPRITE::CommandPoint(int command, const VECTOR3& p) {
+  return WithMarker(p, [this, command](SPRITE* m) { return SetCommand(command, m); });
+}
 
-void SPRITE::MoveToPoint(const VECTOR3& p) { MoveToSprite(new SPRITE(p, DIRECTION(0))); }
+void SPRITE::MoveToSprite(SPRITE* target) {
+  int refused = SetCommandOnly(CMD_GOTO, target);
+  if (refused || StartMove()) {
+    if (HasArmedLink()) {
+      int c = link->GetCommand();
+      if (c != CMD_NONE && !IsFireCommand(c)) link->SetCommandOnly(CMD_NONE, nullptr);
+    }
+  } else {
+    SetCommandOnly(CMD_NONE, nullptr);
+  }
+}
 
-SPRITE* SPRITE::Fire() { return nullptr; }
+void SPRITE::MoveToPoint(const VECTOR3& p) {
+  WithMarker(p, [this](SPRITE* m) {
+    MoveToSprite(m);
+    return 0;
+  });
+}
 
-void SPRITE::SetHp(int h) { hp = h; }
+// ---- Per-frame aiming and firing ----
 
-int SPRITE::GetHpLevel() const { return 0; }
+int SPRITE::AutoTarget() {
+  const WEAPON* w = vid->Weapon;
+  if (!HasWeapon() || !w) {
+    SetAttackMode(0);
+    return 0;
+  }
+  int mode = 0;
+  bool turned = false;
+  int command = GetCommand();
+  if (!goal) {
+    mode = 0;
+  } else if (animation == ANI_FIGHT && !(flags & SF_FIRED)) {
+    mode = 4;
+  } else if (!IsAttackCommand(command)) {
+    mode = 0;
+  } else {
+    float d = DistanceTo(goal);
+    if (d > w->GetFireRange()) {
+      float reach = std::max(w->GetFireRange(), w->GetSearchRange());
+      mode = d < 2.0f * reach ? 2 : 3;
+    } else if (d <= w->GetMinRange()) {
+      mode = 2;
+    } else if (timer >= kTimerShotBase) {
+      mode = 4;
+    } else {
+      DIRECTION left = TurnToward(GetDirectionToSprite(goal), GetElapsed());
+      turned = true;
+      if (left == DIRECTION(0) || w->IsFlag1()) {
+        int rounds = AbsInt(vid->NoChild[ANI_FIGHT]);
+        if (Action(ACT_AMMO_COUNT, 0, 0, 0) >= rounds) {
+          bool free = (parent && parent->IsClass(B_MAN)) || d <= kPointBlank || w->IsFlag1() ||
+                      !IsLineOfFireBlocked(goal->coor);
+          mode = free ? 4 : 2;
+          if (free) {
+            Action(ACT_AMMO_ADD, -rounds, 0, 0);
+            ChangeAnimation(ANI_FIGHT);
+            flags &= ~SF_FIRED;
+            SPRITE_EXDATA* x = CreateExData();
+            if (++x->shots >= w->GetBurst()) {
+              x->shots = 0;
+              timer = w->GetReloadTime() + kTimerShotBase;
+            } else {
+              timer = w->GetShotPause() + kTimerShotBase;
+            }
+            if (parent) {
+              parent->SetAttackMode(4);
+              int c = parent->GetCommand();
+              if (!parent->IsClass(B_MAN) && c != CMD_GOTO && c != CMD_FOLLOW && c != CMD_STAND_FIRM && !w->IsFlag8000())
+                parent->StopCommand();
+            } else if (!IsClass(B_MAN) && !w->IsFlag8000()) {
+              StopCommand();
+            }
+          }
+          SetAttackMode(mode);
+          return mode;
+        }
+        // Out of ammunition: the attack ends.
+        if (parent && parent->goal == goal)
+          parent->SetCommand(CMD_NONE, nullptr);
+        else
+          SetCommand(CMD_NONE, nullptr);
+      }
+      mode = 0;
+    }
+  }
 
-int SPRITE::GetTargetPriority() const { return 0; }
+  if (parent && mode != 4) {
+    if (HasAnimationFrames(vid, ANI_STAND_OPEN) && (parent->IsClass(B_MAN) || parent->IsClass(B_UNIT))) {
+      if (timer > 0 && animation > 5 && animation != ANI_STAND_OPEN)
+        ChangeAnimation(ANI_STAND_OPEN);
+      else if (timer <= 0 && animation == ANI_STAND_OPEN)
+        ChangeAnimation(ANI_STAND);
+    }
+    if (!parent->IsClass(B_MAN) && !turned) {
+      if (goal)
+        TurnToward(GetDirectionToSprite(goal), GetElapsed());
+      else if (timer <= 0)
+        TurnToward(parent->dir, GetElapsed());
+    }
+  }
+  SetAttackMode(mode);
+  return mode;
+}
+
+// ---- The children of an animation ----
+
+SPRITE* SPRITE::Fire() {
+  int a = animation;
+  if (a < 0 || a >= ANI_COUNT || !GlobalMap) return nullptr;
+  VID* child = vid->ChildVidPtr[a];
+  if (!child || child->GetScriptValue() != 0) return nullptr;
+  int n = AbsInt(vid->NoChild[a]);
+  const WEAPON* w = vid->Weapon;
+  bool hitShown = a == ANI_HIT && hitSource_;
+
+  DIRECTION u(0);
+  if (!child->IsNotChangeLinkerCoor()) u = vid->GetFrameForDirection(hitShown ? hitSource_->dir : dir);
+  VECTOR2 along = u.GetScreenVector();
+  VECTOR2 across = u.GetScreenNormal();
+
+  int first = 0, end = n;
+  if (n == 2 && w && w->IsFlag10()) {
+    if (flags & SF_FIREHOLD) {
+      first = 1;
+      flags &= ~SF_SOUNDPLAYED;  // the second barrel sounds again
+    } else {
+      end = 1;
+    }
+    flags ^= SF_FIREHOLD;
+  }
+
+  float cx = vid->ChildX[a], cy = vid->ChildY[a], cz = vid->ChildZ[a];
+  SPRITE* made = nullptr;
+  for (int i = first; i < end; ++i) {
+    made = nullptr;
+    VECTOR3 at = coor;
+    at.z += cz;
+    VECTOR2 b;
+    VECTOR2 move;
+    if (vid->ChildVid[a] < 0) {
+      if (!(IsClass(B_REGION) && cx == 0.0f && cy == 0.0f)) {
+        float rx = cx - RandomFloatForVid(child, 2.0f * cx);
+        float ry = cy - RandomFloatForVid(child, 2.0f * cy);
+        b = across * -rx;
+        move = b + along * ry;
+      } else if (IsWholeMapRegion()) {
+        move = RandomVec2(child, GlobalMap->GetSize()) - GetScreenPosition();
+      } else {
+        VECTOR2 area = GetTargetPoint();
+        move = area * 0.5f - RandomVec2(child, area) + VECTOR2(0.0f, coor.z);
+      }
+    } else if (n == 1 && child->SpriteClass == B_BUILDED_TERRAIN && cx == 0.0f && cy == cz) {
+      move = VECTOR2(cx, cy);
+    } else if (i == 1) {
+      b = across * -cx;
+      move = b + along * cy;
+    } else if (i == 2) {
+      VECTOR2 v = along * cy;
+      move = VECTOR2(v.x, -v.y);
+    } else {
+      b = across * cx;
+      move = b + along * cy;
+    }
+    at.x += move.x;
+    at.y += move.y;
+
+    if (a == ANI_FIGHT && !goal) continue;
+
+    DIRECTION d = dir;
+    if (child->IsRandBirth()) {
+      d = DIRECTION(RandomForVid(child, 255));
+    } else if (hitShown) {
+      d = hitSource_->dir;
+    } else if ((vid->IsVertDir() || child->IsVertDir()) && exData) {
+      VECTOR2 shift = coor.Project() - exData->prevCoor.Project();
+      shift.y *= kScreenStretchY;
+      if (shift.x != 0.0f || shift.y != 0.0f)
+        d = DIRECTION(shift);
+      else
+        d = DIRECTION(VECTOR2(dir.Sin() * speed, -(dir.Cos() * speed + speedZ) / kScreenFoldY));
+    }
+
+    if (child->SpriteClass == B_UNIT) {
+      if (SPRITE* occupant = OccupantAt(child, at, d, this)) {
+        int function = child->ScriptFunction[SCRIPT_COLLISION];
+        if (function <= 0) continue;
+        for (int run = 0; run < kClearRuns && occupant; ++run) {
+          GlobalMap->CallScriptEvent(function, this, occupant->GetId(), 0);
+          occupant = OccupantAt(child, at, d, this);
+        }
+        if (occupant) continue;
+      }
+    }
+
+    if (vid->IsWave()) at.z += vid->TopZ * SinTable[(GameClock / 8) & 0xFF];
+    SPRITE* c = GlobalMap->CreateSprite(child, at, d, this);
+    if (!c) continue;
+    made = c;
+
+    if (IsDying() && (behave & kBehaveInherit)) {
+      c->behave |= kBehaveInherit;
+      c->CreateExData();
+      for (int k = 0; k < 4; ++k) {
+        c->SetStack(k, GetStack(k));
+        ClearStack(k);
+      }
+      if (HasName()) c->SetName(GetName());
+      c->SetTeam(GetTeam());
+    }
+    if (vid->IsDblLight()) {
+      c->SetScale(GetScale() * vid->ScaleXYZ);
+      if (IsDying() || a == ANI_STAND) {
+        c->SetGamma(GetExGamma());
+        if (child->SpriteType & U_UNIT) {
+          c->SetTeam(GetTeam());
+          // The child's id names it to the stack copy.
+          if (!IsStackEmpty(0)) Action(ACT_COPY_STACK, 0, c->GetId(), 0);
+        }
+      }
+    }
+
+    if (a == ANI_FIGHT && goal) {
+      if (w && w->IsFlag20() && goal->vid != &EmptyVid) {
+        c->TryAttack(goal);
+      } else {
+        float spread = w ? DistanceTo(goal) / 200.0f * w->GetSpread() : 0.0f;
+        VECTOR3 aim;
+        for (int draw = 0; draw < kAimDraws; ++draw) {
+          VECTOR2 r = RandomRangeVec2(child, -spread, spread);
+          aim = VECTOR3(goal->coor.x + b.x + r.x, goal->coor.y + b.y + r.y, goal->coor.z);
+          if (!GlobalMap->IsBelowGridZ(aim)) break;
+        }
+        c->TryAttackPoint(aim);
+      }
+      c->StartMove();
+      if (vid->DeathDamageMinMax[1] < 0) {
+        c->AppendInt(kDeathDamageMark);
+        c->AppendInt(TruncToInt(vid->DeathRange));
+        c->AppendInt(AbsInt(vid->DeathDamageMinMax[0]));
+        c->AppendInt(AbsInt(vid->DeathDamageMinMax[1]));
+        c->AppendInt(int(uint32_t(TruncToInt(vid->DeathPush)) * 1024u));
+      }
+    }
+  }
+
+  if (a == ANI_FIGHT && !(flags & SF_FIREHOLD)) {
+    flags |= SF_FIRED;
+    if (IsFireCommand(GetCommand())) {
+      if (goal && parent && parent->goal == goal) {
+        int c = parent->GetCommand();
+        if (IsFireCommand(c)) parent->SetCommandOnly(CMD_NONE, nullptr);
+        if (parent->IsClass(B_ENGINE) && c == CMD_TRAIN_RUN) parent->SetTrainCommand(TRAIN_CMD_FIRED, 0, 0, 0);
+      }
+      SetCommandOnly(CMD_NONE, nullptr);
+      (parent ? parent : this)->Think();
+    }
+  }
+  return made;
+}
+
+// ---- Hit points ----
+
+void SPRITE::SetHp(int h) {
+  int max = GetMaxHp();
+  if (h < 1 && vid->MaxHp != 0) {
+    if (IsDying()) return;
+    ++vid->DeathCount[GetSide()];
+    bool overkill = int64_t(hp) - h > max && vid->ChildVidPtr[ANI_DEATH2];
+    ChangeAnimation(overkill ? ANI_DEATH2 : ANI_DEATH);
+    return;
+  }
+  int half = max / 2;
+  if (h > half && hp <= half) {
+    if (link && vid->ChildVidPtr[ANI_WOUND]) link->DeleteLinkOfVid(vid->ChildVidPtr[ANI_WOUND]);
+  } else if (h <= half && hp > half) {
+    if (HasAnimationFrames(vid, ANI_WOUND))
+      ChangeAnimation(ANI_WOUND);
+    else
+      FireAnimationEvent(ANI_WOUND, nullptr);
+  }
+  hp = h;
+  if (HasWeaponFlag(link, 0x4000) && vid->MaxHp != 0) {
+    int c = std::clamp(hp, 0, vid->MaxHp);
+    link->SetDirection(DIRECTION(255 - MulDiv(c, 255, vid->MaxHp) - link->vid->DirOffset));
+  }
+}
+
+int SPRITE::GetHpLevel() const {
+  if (HasArmedLink()) {
+    int m = link->GetMaxHp();
+    if (m != 0) return MulDiv(255, link->hp, m);
+  }
+  int m = GetMaxHp();
+  return m == 0 ? 0 : MulDiv(255, hp, m);
+}

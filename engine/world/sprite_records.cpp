@@ -48,8 +48,8 @@ void SPRITE::SetSide(int side) {
   int oldMax = vid->GetPlayerMaxHp(old);
   int newMax = vid->GetPlayerMaxHp(side);
   if (oldMax != newMax) {
-    int h = hp * 256 / std::max(oldMax, 1);
-    hp = h * newMax / 256;
+    int h = int(int64_t(hp) * 256 / std::max(oldMax, 1));
+    SetHp(int(int64_t(h) * newMax / 256));
   }
   vid->RemoveSprite(old);
   vid->AddSprite(side);
@@ -107,7 +107,10 @@ int SPRITE::FireAnimationEvent(int n, SPRITE* source) {
   int shown = animation;
   animation = n;
   SPRITE* oldSource = hitSource_;
-  if (vid->ChildVidPtr[n]) hitSource_ = source;
+  if (vid->ChildVidPtr[n]) {
+    hitSource_ = source;
+    Fire();
+  }
   if (vid->SFX[n]) PlaySFX(vid->SFX[n]);
   int result = 0;
   int function = vid->ScriptFunction[n];
