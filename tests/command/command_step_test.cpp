@@ -260,6 +260,34 @@ TEST_F(CommandStepTest, WeaponCurvePhaseStaysWithinItsTableAndRestarts) {
   EXPECT_GE(restarts, 2);
 }
 
+TEST_F(CommandStepTest, RegionsEmitByAreaAndNotAtAllForChildrenWithoutASize) {
+  RegionSizeFunction saved = RegionSizeOf;
+  RegionSizeOf = [](const SPRITE&) { return VECTOR2(200.0f, 200.0f); };
+  VID* drop = world_.AddVid(31, [](VID& t) { t.SizeXYZ = VECTOR3(20.0f, 20.0f, 10.0f); });
+  VID* flat = world_.AddVid(32, [](VID& t) { t.SizeXYZ = VECTOR3(0.0f, 20.0f, 10.0f); });
+  auto region = [&](int number, VID* child) {
+    // Frames slow enough that no child comes from a frame advance.
+    VID* v = AnimatedVid(number, 1, 100000, [&](VID& t) {
+      t.SpriteClass = B_REGION;
+      t.ChildVidPtr[ANI_STAND] = child;
+      t.ChildVid[ANI_STAND] = child->Number;
+      t.NoChild[ANI_STAND] = 1;
+    });
+    return Make(v);
+  };
+  SPRITE* rain = region(6, drop);
+  SPRITE* none = region(7, flat);
+  for (int n = 0; n < 40; ++n) {
+    Tick(10);
+    rain->DoCommand();
+    none->DoCommand();
+  }
+  // 100 child footprints in the area at 10 ms a frame: one in two frames.
+  EXPECT_GT(drop->GetSpriteCount(), 5);
+  EXPECT_EQ(flat->GetSpriteCount(), 0);
+  RegionSizeOf = saved;
+}
+
 TEST_F(CommandStepTest, AScriptEventThatDeletesTheSpriteEndsItsStep) {
   VID* v = AnimatedVid(5, 1, 100, [](VID& t) { t.Flags |= optActive; });
   v->ScriptFunction[ANI_STAND] = 3;  // bound with the map's script
