@@ -53,6 +53,8 @@ const char kSyncRandom[] = "(synchro)in ACT_RANDOM, not propImportantForSync";
 const char kSyncPause[] = "(synchro)in ACT_PAUSE, not propImportantForSync";
 const char kSyncItem[] = "(synchro)in ACT_GET_ITEM_TYPE, not propImportantForSync";
 
+// Values from lines and scripts add with the 32-bit wrap.
+int WrapAdd(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
 float Thousandths(int v) { return float(v) / 1000.0f; }
 int ToThousandths(float v) { return TruncToInt(v * 1000.0f); }
 int IdOf(const SPRITE* s) { return s ? s->GetId() : 0; }
@@ -127,7 +129,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
     case ACT_PAUSE:
       if (speed != 0.0f) StopCommand();
       SynchroWarning(kSyncPause);
-      if (int t = var1 + Random(var2); t != 0 || IsCommand(CMD_PAUSE)) {
+      if (int t = WrapAdd(var1, Random(var2)); t != 0 || IsCommand(CMD_PAUSE)) {
         SetPause(t);
         if (var3 == 1) flags |= SF_PAUSEWAIT;
       } else {
@@ -187,7 +189,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       SaveCommand();
       return 0;
     case ACT_GOTO_STACK:
-      if (exData) RaiseStackCount(exData->activeStack, var1 + 1);
+      if (exData) RaiseStackCount(exData->activeStack, WrapAdd(var1, 1));
       frame = lastFrame;
       return 0;
     case ACT_CLEAR_STACK:

@@ -299,12 +299,13 @@ void SPRITE::DeathBlast(SPRITE* fired) {
   if (listForm) {
     const LIST<int>& l = exData->ints;
     range = float(l[1]);
-    damage = l[2] + Random(l[3] - l[2]);
+    // The list comes from map data: its values add with the 32-bit wrap.
+    damage = int(uint32_t(l[2]) + uint32_t(Random(int(uint32_t(l[3]) - uint32_t(l[2])))));
     push = float(l[4] / 1024);
   } else {
     const int* mm = vid->DeathDamageMinMax;
     range = vid->DeathRange;
-    damage = mm[0] != mm[1] ? mm[0] + Random(mm[1] - mm[0]) : mm[0];
+    damage = mm[0] != mm[1] ? int(uint32_t(mm[0]) + uint32_t(Random(int(uint32_t(mm[1]) - uint32_t(mm[0]))))) : mm[0];
     push = vid->DeathPush;
   }
   const float h = std::max(vid->SizeXYZ.z, kLowestBlastHeight);
