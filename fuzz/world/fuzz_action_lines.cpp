@@ -6,6 +6,7 @@
 // one included. Nothing may crash, read freed memory or hang.
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "engine/foundation/game_clock.h"
@@ -111,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.CreateSprite(map.GetVid(1 + n % kTypes), VECTOR3(100.0f + 60.0f * float(n), 300.0f, 0.0f), 0, nullptr);
 
   std::vector<int32_t> ids;
+  std::set<int32_t> seen;
   int records = 0;
   for (size_t at = 1; at + kRecordSize <= size && records < kMaxRecords; at += kRecordSize, ++records) {
     const uint8_t* r = data + at;
@@ -118,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ids.clear();
     int cursor = 0;
     for (SPRITE* s = index->FirstFlagged(&cursor); s; s = index->NextFlagged(&cursor)) ids.push_back(s->GetId());
+    seen.insert(ids.begin(), ids.end());
     if (ids.empty()) break;
     SPRITE* s = SpriteFromId(ids[r[0] % ids.size()]);
     int32_t code = int32_t(r[2]) | (int32_t(r[3] & 0x1F) << 8);
@@ -137,8 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       index->StepActiveSprites(!(r[17] & 2));
     }
   }
-  delete index;  // destroys the sprites
+  delete index;  // destroys the sprites it holds
   GlobalSpriteCollector = nullptr;
+  // A hidden sprite (action 132) has left the index; its holder in a map is
+  // the editor. Here the run frees what is left, so that no id outlives it.
+  for (int32_t id : seen)
+    if (SPRITE* s = SpriteFromId(id)) delete s;
   GlobalMap = nullptr;
   return 0;
 }
