@@ -323,6 +323,31 @@ TEST_F(ActionCodeTest, DeletedGoalOfASavedCommandLeavesNoReferenceBehind) {
   EXPECT_EQ(g2->GetRefCount(), base);
 }
 
+TEST_F(ActionCodeTest, SavedCommandLinesNameTheirGoalThroughSaveAndPaste) {
+  VID* v = world_.AddVid(5);
+  SPRITE* s = Make(v);
+  SPRITE* g = Make(v, VECTOR3(800.0f, 800.0f, 0.0f));
+  s->SetCommand(CMD_GOTO, g);
+  s->Action(70, 0, 0, 0);
+  ByteStream bytes;
+  s->SaveExData(bytes);
+  // A paste (keep 999) keeps the id of a live goal; a load from a map
+  // whose table does not know the id names no goal.
+  SPRITE* pasted = Make(v, VECTOR3(100.0f, 100.0f, 0.0f));
+  ByteStream copy(bytes.bytes);
+  ASSERT_TRUE(pasted->LoadExData(copy, 19, 999));
+  EXPECT_EQ(pasted->GetStack(0).Last(), ACT(74 + 256, g->GetId(), 0, 0));
+  SPRITE* loaded = Make(v, VECTOR3(200.0f, 100.0f, 0.0f));
+  ByteStream again(bytes.bytes);
+  ASSERT_TRUE(loaded->LoadExData(again, 19, 0));
+  EXPECT_EQ(loaded->GetStack(0).Last(), ACT(74 + 256, 0, 0, 0));
+  // The pasted line restores the goal by id once its goal is gone: none.
+  g->Delete();
+  const ACT& line = pasted->GetStack(0).Last();
+  pasted->Action(line.code, line.var1, 0, 0);
+  EXPECT_EQ(pasted->GetGoal(), nullptr);
+}
+
 TEST_F(ActionCodeTest, StackNumbersOutsideTheFourStacksAreRefused) {
   SPRITE* s = Make(world_.AddVid(5));
   s->PushAct(1, ACT_MOVE, 0, 0, 0);

@@ -199,6 +199,23 @@ TEST_F(CommandStepTest, DeathBlastSparesFriendsAndPushesNothingWithoutAMass) {
   EXPECT_EQ(foe->push, VECTOR3());  // mass + 15 is 0: no push
 }
 
+TEST_F(CommandStepTest, BuiltTerrainOutlivesItsDeathAndStopsTakingSteps) {
+  VID* v = AnimatedVid(5, 1, 100, [](VID& t) {
+    t.Flags |= optActive;
+    t.SpriteClass = B_BUILDED_TERRAIN;
+    t.NoFrame[ANI_DEATH] = 1;
+    t.AnimFrameCount[ANI_DEATH] = 1;
+  });
+  SPRITE* wall = world_.CreateSprite(v, VECTOR3(500.0f, 500.0f, 0.0f), 0, nullptr);
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(world_.Index().GetActiveList().Find(wall), -1);
+  wall->ChangeAnimation(ANI_DEATH);
+  Step(wall, 100);
+  EXPECT_TRUE(Alive(wall->GetId()));
+  EXPECT_EQ(world_.Index().GetActiveList().Find(wall), -1);
+  EXPECT_EQ(wall->GetFrame(), wall->GetLastFrame());
+}
+
 TEST_F(CommandStepTest, FallingBelowTheWorldIsReportedAndDeletes) {
   SPRITE* s = Make(AnimatedVid(5, 1, 100), VECTOR3(500.0f, 500.0f, -20000.0f));
   int32_t id = s->GetId();
