@@ -87,7 +87,19 @@ constexpr uint32_t P_NotDamageForFriend = 0x80000000;
 
 // Animations.
 constexpr int ANI_STAND = 0;
+constexpr int ANI_STOP_MOVE = 1;
+constexpr int ANI_GO = 2;
+constexpr int ANI_START_MOVE = 3;
+constexpr int ANI_L_ROTATE = 4;
+constexpr int ANI_R_ROTATE = 5;
+constexpr int ANI_OPEN = 6;
+constexpr int ANI_LAST_BUSY = 6;  // animations above it (but ANI_STAND_OPEN) end in standing
+constexpr int ANI_HIT = 7;
 constexpr int ANI_FIGHT = 8;
+constexpr int ANI_SALUT = 9;
+constexpr int ANI_STAND_OPEN = 10;
+constexpr int ANI_LAZY = 12;
+constexpr int ANI_WOUND = 13;
 constexpr int ANI_BIRTH = 14;
 constexpr int ANI_DEATH = 15;
 constexpr int ANI_DEATH2 = 16;

@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr int ANI_SALUT = 9;
-constexpr int ANI_GO = 2;
-constexpr int ANI_L_ROTATE = 4;
-constexpr int ANI_R_ROTATE = 5;
-constexpr int ANI_HIT = 7;
-constexpr int ANI_LAZY = 12;
-constexpr int ANI_WOUND = 13;
 
 // Answers of the acceleration query for an unlimited rate.
 constexpr int kUnlimitedAnswer = 999999;

@@ -40,9 +40,6 @@ constexpr int ACT_AMMO_ADD = 93;
 constexpr int CMD_ATTACK_FORCE = 5;
 constexpr int CMD_TRAIN_RUN = 29;
 constexpr int TRAIN_CMD_FIRED = 30;
-constexpr int ANI_HIT = 7;
-constexpr int ANI_STAND_OPEN = 10;
-constexpr int ANI_WOUND = 13;
 
 bool IsAttackCommand(int c) { return c == CMD_ATTACK || c == CMD_ATTACK_PLACE || c == CMD_ATTACK_FORCE; }
 bool IsFireCommand(int c) { return c == CMD_ATTACK_PLACE || c == CMD_ATTACK_FORCE; }

@@ -28,9 +28,6 @@
 namespace {
 
 constexpr int CMD_WORKING = 17;
-constexpr int ANI_GO = 2;
-constexpr int ANI_STAND_OPEN = 10;
-constexpr int ANI_LAST_BUSY = 6;  // animations above it (but 10) end in standing
 // The action that chooses the idle or moving animation, and the query that
 // keeps a waiting pause running.
 constexpr int ACT_CHOOSE_ANIMATION = 130;

@@ -19,11 +19,6 @@
 
 namespace {
 
-constexpr int ANI_STOP_MOVE = 1;
-constexpr int ANI_GO = 2;
-constexpr int ANI_START_MOVE = 3;
-constexpr int ANI_OPEN = 6;
-constexpr int ANI_STAND_OPEN = 10;
 // Sprites that raise the ground may stand on each other; carrying goes no
 // deeper than this.
 constexpr int kMaxCarryDepth = 4;
