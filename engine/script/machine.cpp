@@ -790,13 +790,13 @@ outOfSteps:
 // element of an array that is no reference: an integer to an integer slot, a
 // string to a string slot. MOVE: the top is dropped right after, so a string
 // takes the top's text and leaves its old one there, without a copy.
-#define GW_ASSIGN_TOP(MOVE)                                                                                   \
+#define GW_ASSIGN_TOP_AT(MOVE, INDEXED)                                                                       \
   do {                                                                                                        \
     const uint32_t slot = static_cast<uint32_t>(ip->a);                                                       \
     SCRIPTSTACK& top = s[n - 1];                                                                              \
     const uint8_t slotKind = s[slot].kind;                                                                    \
     int element = static_cast<int>(slot);                                                                     \
-    if (hasIndex) {                                                                                           \
+    if (INDEXED) {                                                                                            \
       if ((slotKind & SK_REFERENCE) || (slotKind & (SK_STRING | SK_ARRAY)) == SK_STRING || index_ < 0 ||      \
           index_ >= s[slot].arraySize)                                                                        \
         GW_FAIL();                                                                                            \
@@ -816,6 +816,7 @@ outOfSteps:
     }                                                                                                         \
     hasIndex = false;                                                                                         \
   } while (0)
+#define GW_ASSIGN_TOP(MOVE) GW_ASSIGN_TOP_AT(MOVE, hasIndex)
     L_ASSIGN:
       GW_ASSIGN_TOP(false);
       GW_GO(ip->next);
@@ -825,6 +826,17 @@ outOfSteps:
       n = base;
       bs = ip->d;
       GW_GO(ip->next);
+    L_SET_TOP_ELEM_LINE: {
+      // [36 i][40] as INDEX_V runs them, then the statement above
+      if (n - base >= 2 || hasIndex || n >= cap) GW_FAIL();
+      const SCRIPTSTACK& index = s[ip->b];
+      if (index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();
+      index_ = index.value;
+      GW_ASSIGN_TOP_AT(true, true);
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
     L_ASSIGN_OP: {
       const uint32_t slot = static_cast<uint32_t>(ip->a);
       if (hasIndex) GW_FAIL();
@@ -1122,6 +1134,23 @@ outOfSteps:
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// [x][op][compare][24 jump]: the top becomes top op x, and the value below it
+// is compared with that; plain integers only.
+#define GW_TEST_T_BIN(NAME, M1, M2, CMP)                                                \
+  L_##NAME: {                                                                           \
+    if (n - base != 2 || hasIndex || n >= cap) GW_FAIL();                               \
+    const SCRIPTSTACK& left = s[n - 2];                                                 \
+    const SCRIPTSTACK& right = s[n - 1];                                                \
+    if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();                  \
+    GW_##M2##_CHECK(ip->a);                                                             \
+    const bool holds = left.value CMP ScriptIntOp(ip->op, right.value, GW_##M2##_VALUE(ip->a)); \
+    if (holds && ip->once) GW_FAIL();                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
+    GW_TESTS(GW_TEST_T_BIN, TEST_T_BIN_V, T, V)
+    GW_TESTS(GW_TEST_T_BIN, TEST_T_BIN_C, T, C)
+#undef GW_TEST_T_BIN
     GW_TESTS(GW_TEST_TT, TEST_TT, T, T)
     GW_TESTS(GW_TEST_TV, TEST_TV, T, V)
     GW_TESTS(GW_TEST_T, TEST_TC, T, C)
@@ -1459,6 +1488,28 @@ outOfSteps:
     GW_OPS(GW_PUSHBIN, PUSHBIN_VC, V, C)
     GW_OPS(GW_PUSHBIN, PUSHBIN_CV, C, V)
 #undef GW_PUSHBIN
+// [36 v][x][y][op]: v pushed as the byte interpreter pushes it (a string
+// with its text and name), then x op y as above.
+#define GW_PUSH_V_BIN(NAME, OP, M1, M2)                                               \
+  L_##NAME: {                                                                         \
+    if (hasIndex || cap - n < 3) GW_FAIL();                                           \
+    const SCRIPTSTACK& from = s[ip->c];                                               \
+    if (from.kind & (SK_ARRAY | SK_UNSET)) GW_FAIL();                                 \
+    GW_##M1##_CHECK(ip->a);                                                           \
+    GW_##M2##_CHECK(ip->b);                                                           \
+    const int32_t r = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));     \
+    Copy(s[n], from);                                                                 \
+    SCRIPTSTACK& t = s[n + 1];                                                        \
+    t.arraySize = GW_##M1##_SIZE(ip->a);                                              \
+    t.kind = SK_INT;                                                                  \
+    t.value = r;                                                                      \
+    n += 2;                                                                           \
+    GW_GO(ip->next);                                                                  \
+  }
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_VV, V, V)
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_VC, V, C)
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_CV, C, V)
+#undef GW_PUSH_V_BIN
 #undef GW_C_SIZE
 #undef GW_V_SIZE
 // [x][op]: the top becomes top op x.
@@ -1669,6 +1720,7 @@ outOfSteps:
 #undef GW_V_CHECK
 #undef GW_WRAP_ADD
 #undef GW_ASSIGN_TOP
+#undef GW_ASSIGN_TOP_AT
 #undef GW_ROOM
 #undef GW_TARGET
 #undef GW_OPERAND

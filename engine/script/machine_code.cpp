@@ -337,6 +337,30 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
   return true;
 }
 
+// [36 v][x][y][op] where [x][y][op] is a record that pushes its result:
+// both values pushed in one step (v in c, x in a, y in b).
+bool ScriptTranslation::PushThenBinary(ScriptIns* ins) {
+  const int p = ins->pos;
+  bool var2, var3;
+  int32_t x, y;
+  if (!Value(p + 5, &var2, &x) || !Value(p + 10, &var3, &y) || p + 16 > size_ || !IsBinary(code_[p + 15]))
+    return false;
+  // Whether x op y is pushed, or is part of a larger statement, is what its
+  // own record says.
+  ScriptIns* rest = At(p + 5);
+  if (rest->kind == SI_STUB) Translate(rest, true);
+  if (rest->kind < SI_PUSHBIN_VV_ADD || rest->kind > SI_PUSHBIN_CV_ANY) return false;
+  ins->c = Int(p + 1);
+  ins->a = rest->a;
+  ins->b = rest->b;
+  ins->op = rest->op;
+  ins->steps = static_cast<uint8_t>(rest->steps + 1);
+  ins->hi = rest->hi;
+  ins->next = rest->next;
+  Set(ins, SI_PUSH_V_BIN_VV_ADD + (rest->kind - SI_PUSHBIN_VV_ADD));
+  return true;
+}
+
 bool ScriptTranslation::Merge(ScriptIns* ins) {
   const int p = ins->pos;
   const uint8_t op = code_[p];
@@ -424,6 +448,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         return true;
       }
     }
+    if (var1 && PushThenBinary(ins)) return true;
     if (var1 && p + 6 <= size_ && code_[p + 5] == OP_PUSH_STRING) {
       const void* zero = std::memchr(code_ + p + 6, 0, static_cast<size_t>(size_ - p - 6));
       if (zero) {
@@ -497,6 +522,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         Set(ins, SI_PUSH_ELEM);
         return true;
       }
+      if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
+        // arr[i] = (...);  (the array in a, the index in b)
+        ins->a = Int(p + 7);
+        ins->b = x;
+        Statement(ins, p + 16, 4, SI_SET_TOP_ELEM_LINE);
+        return true;
+      }
       ins->steps = 2;
       ins->hi = p + 6;
       ins->next = At(p + 6);
@@ -521,6 +553,15 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         // (...) compare x: the test of a condition whose left side was computed
         Test(ins, p + 11, target, 3);
         Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
+        return true;
+      }
+      if (compare < 0 && p + 7 <= size_ && CompareIndex(code_[p + 6]) >= 0 && Is(p + 7, OP_IF, 5) &&
+          Target(p + 8, &target)) {
+        // (...) compare (...) op x: the test of two computed values, the
+        // second finished here
+        ins->op = binary;
+        Test(ins, p + 12, target, 4);
+        Set(ins, (var1 ? SI_TEST_T_BIN_V_EQ : SI_TEST_T_BIN_C_EQ) + CompareIndex(code_[p + 6]));
         return true;
       }
       if (Is(p + 6, OP_ASSIGN_OP, 6) && SlotAt(p + 7) && IsBinary(code_[p + 11]) && Is(p + 12, OP_LINE, 5)) {
