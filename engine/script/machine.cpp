@@ -1468,6 +1468,27 @@ outOfSteps:
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_VC, V, C)
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_CV, C, V)
 #undef GW_INDEX_BIN
+// [x][y][op][40][36 arr]: the element as PUSH_VAR pushes it with an index.
+#define GW_PUSH_ELEM_BIN(NAME, OP, M1, M2)                                                         \
+  L_##NAME: {                                                                                      \
+    if (hasIndex || cap - n < 2) GW_FAIL();                                                        \
+    GW_##M1##_CHECK(ip->a);                                                                        \
+    GW_##M2##_CHECK(ip->b);                                                                        \
+    const int32_t i = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                  \
+    const SCRIPTSTACK& array = s[ip->c];                                                           \
+    if ((array.kind & SK_REFERENCE) || (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING || i < 0 || \
+        i >= array.arraySize || i >= n - ip->c)                                                    \
+      GW_FAIL();                                                                                   \
+    const SCRIPTSTACK& from = s[ip->c + i];                                                        \
+    if (from.kind & SK_UNSET) GW_FAIL();                                                           \
+    Copy(s[n], from);                                                                              \
+    ++n;                                                                                           \
+    GW_GO(ip->next);                                                                               \
+  }
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_VV, V, V)
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_VC, V, C)
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_CV, C, V)
+#undef GW_PUSH_ELEM_BIN
 // [x][y][op]: the result as the byte interpreter leaves it, in the slot the
 // first value was pushed to (which keeps that value's array size).
 #define GW_V_SIZE(slot) s[slot].arraySize

@@ -424,6 +424,20 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           Statement(ins, q + 11, 5, SI_OPSET_BIN_VV_LINE + mode);
           return true;
         }
+        if (Is(q, OP_INDEX, 1) && Is(q + 1, OP_PUSH_VAR, 5) && SlotAt(q + 2)) {
+          // arr[x op y] pushed, where the push is a record of its own (not
+          // part of a test or a statement that reads the element in place)
+          ScriptIns* push = At(q + 1);
+          if (push->kind == SI_STUB) Translate(push, true);
+          if (push->kind == SI_PUSH_VAR) {
+            ins->c = push->a;
+            ins->steps = 5;
+            ins->hi = q + 6;
+            ins->next = push->next;
+            Set(ins, SI_PUSH_ELEM_BIN_VV_ADD + mode * 3 + OpIndex(binary));
+            return true;
+          }
+        }
         if (Is(q, OP_INDEX, 1)) {
           ins->steps = 4;
           ins->hi = q + 1;
