@@ -1011,6 +1011,27 @@ outOfSteps:
       if (stopped_ || n < base) GW_NEXT();
       GW_GO(ip->next);
     }
+    L_BUILTIN_LINE: {
+      // As above, then the statement's end; when the built-in left the stack
+      // other than the end expects, the byte interpreter runs the end (the
+      // steps of all but the built-in given back) and reports.
+      if (n < base) GW_FAIL();
+      const int builtin = ip->a;
+      pc = ip->pos + 1;
+      op_pos_ = ip->pos;
+      GW_HELPER(Builtin(builtin));
+      if (sc_.generation_ != generation) {
+        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
+        return 0;
+      }
+      if (stopped_ || n < base || n - base >= 2) {
+        budget += ip->steps - 1;
+        GW_NEXT();
+      }
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
     L_TO_INT:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       s[n - 1].SetInt(s[n - 1].value);

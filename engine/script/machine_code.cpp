@@ -670,6 +670,11 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     return false;
   }
 
+  if (!IsMachineOpcode(op) && Is(p + 1, OP_LINE, 5)) {
+    ins->a = op;
+    Statement(ins, p + 6, 2, SI_BUILTIN_LINE);
+    return true;
+  }
   if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
     ins->a = Int(p + 1);
     Statement(ins, p + 10, 2, SI_SET_TOP_LINE);

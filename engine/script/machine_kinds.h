@@ -78,6 +78,7 @@ GW_SCRIPT_OPS(ELEMSET_BIN_VV)        // [x][y][op][36 i][40][38 arr][25 line]
 GW_SCRIPT_OPS(ELEMSET_BIN_VC)
 GW_SCRIPT_OPS(ELEMSET_BIN_CV)
 GW_SCRIPT_INS(SET_TOP_LINE)          // [38 a][25 line]
+GW_SCRIPT_INS(BUILTIN_LINE)          // [0, 27, 46-255][25 line]: a built-in called as a statement
 GW_SCRIPT_INS(RETURN_V)              // [36 v][31]
 GW_SCRIPT_OPS(PUSHBIN_VV)            // [x][y][op]: the result pushed
 GW_SCRIPT_OPS(PUSHBIN_VC)

@@ -151,6 +151,7 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "int s, i;\nmain() { for (i = 0; i < 3; i++) Drop(i); s = 5; return s + i; }",
       "int s, i;\nmain() { for (i = 0; i < 3; i++) s += Two(); return s; }",
       "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
+      "int s, i;\nmain() { for (i = 0; i < 3; i++) { B(i); Two(); Drop(i); s++; B(s); } return s; }",
       "main() { return \"text\"; }",
       "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
       // Expressions of computed values, and tests of them.
