@@ -994,36 +994,30 @@ outOfSteps:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       if (s[n - 1].value != 0) GW_GO(ip->alt);
       GW_GO(ip->next);
+// The host checks and reports everything itself; the stack count it leaves
+// may be below the frame, which the byte interpreter reports. A built-in
+// that loads another script frees the records: the code is read before the
+// call.
+#define GW_CALL_BUILTIN()                                                                         \
+  if (n < base) GW_FAIL();                                                                        \
+  const int builtin = ip->a;                                                                      \
+  pc = ip->pos + 1;                                                                               \
+  op_pos_ = ip->pos;                                                                              \
+  GW_HELPER(Builtin(builtin));                                                                    \
+  if (sc_.generation_ != generation) {                                                            \
+    ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin); \
+    return 0;                                                                                     \
+  }
     L_BUILTIN: {
-      // The host checks and reports everything itself; the stack count it
-      // leaves may be below the frame, which the byte interpreter reports.
-      // A built-in that loads another script frees the records: the code is
-      // read before the call.
-      if (n < base) GW_FAIL();
-      const int builtin = ip->a;
-      pc = ip->pos + 1;
-      op_pos_ = ip->pos;
-      GW_HELPER(Builtin(builtin));
-      if (sc_.generation_ != generation) {
-        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
-        return 0;
-      }
+      GW_CALL_BUILTIN()
       if (stopped_ || n < base) GW_NEXT();
       GW_GO(ip->next);
     }
     L_BUILTIN_LINE: {
-      // As above, then the statement's end; when the built-in left the stack
-      // other than the end expects, the byte interpreter runs the end (the
-      // steps of all but the built-in given back) and reports.
-      if (n < base) GW_FAIL();
-      const int builtin = ip->a;
-      pc = ip->pos + 1;
-      op_pos_ = ip->pos;
-      GW_HELPER(Builtin(builtin));
-      if (sc_.generation_ != generation) {
-        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
-        return 0;
-      }
+      // Then the statement's end; when the built-in left the stack other
+      // than the end expects, the byte interpreter runs the end (the steps of
+      // all but the built-in given back) and reports.
+      GW_CALL_BUILTIN()
       if (stopped_ || n < base || n - base >= 2) {
         budget += ip->steps - 1;
         GW_NEXT();
@@ -1032,6 +1026,7 @@ outOfSteps:
       bs = ip->d;
       GW_GO(ip->next);
     }
+#undef GW_CALL_BUILTIN
     L_TO_INT:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       s[n - 1].SetInt(s[n - 1].value);
