@@ -1484,6 +1484,29 @@ outOfSteps:
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_VC, V, C)
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_CV, C, V)
 #undef GW_INDEX_BIN
+// [36 v][x][y][op][40][38 arr][25 line]: an integer v stored into an element
+// of integers of an array that is no reference.
+#define GW_ELEMSET_V_BIN(NAME, OP, M1, M2)                                                          \
+  L_##NAME: {                                                                                       \
+    if (n != base || hasIndex || cap - n < 3) GW_FAIL();                                            \
+    const SCRIPTSTACK& from = s[ip->c];                                                             \
+    if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                   \
+    GW_##M1##_CHECK(ip->a);                                                                         \
+    GW_##M2##_CHECK(ip->b);                                                                         \
+    const int32_t i = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                   \
+    const SCRIPTSTACK& array = s[ip->e];                                                            \
+    if ((array.kind & (SK_REFERENCE | SK_STRING)) || i < 0 || i >= array.arraySize || i >= n - ip->e) \
+      GW_FAIL();                                                                                    \
+    SCRIPTSTACK& to = s[ip->e + i];                                                                 \
+    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (from.kind & SK_SPRITE));  \
+    to.value = from.value;                                                                          \
+    bs = ip->d;                                                                                     \
+    GW_GO(ip->next);                                                                                \
+  }
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_VV, V, V)
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_VC, V, C)
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_CV, C, V)
+#undef GW_ELEMSET_V_BIN
 // [x][y][op][40][36 arr]: the element as PUSH_VAR pushes it with an index.
 #define GW_PUSH_ELEM_BIN(NAME, OP, M1, M2)                                                         \
   L_##NAME: {                                                                                      \

@@ -338,7 +338,8 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
 }
 
 // [36 v][x][y][op] where [x][y][op] is a record that pushes its result:
-// both values pushed in one step (v in c, x in a, y in b).
+// both values pushed in one step (v in c, x in a, y in b); or one that makes
+// an index that an element assignment of v uses.
 bool ScriptTranslation::PushThenBinary(ScriptIns* ins) {
   const int p = ins->pos;
   bool var2, var3;
@@ -349,6 +350,18 @@ bool ScriptTranslation::PushThenBinary(ScriptIns* ins) {
   // own record says.
   ScriptIns* rest = At(p + 5);
   if (rest->kind == SI_STUB) Translate(rest, true);
+  const int q = rest->hi;
+  if (rest->kind >= SI_INDEX_BIN_VV_ADD && rest->kind <= SI_INDEX_BIN_CV_ANY && Is(q, OP_ASSIGN, 5) &&
+      SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
+    // arr[x op y] = v;  (the array in e)
+    ins->c = Int(p + 1);
+    ins->a = rest->a;
+    ins->b = rest->b;
+    ins->op = rest->op;
+    ins->e = Int(q + 1);
+    Statement(ins, q + 10, 7, SI_ELEMSET_V_BIN_VV_ADD + (rest->kind - SI_INDEX_BIN_VV_ADD));
+    return true;
+  }
   if (rest->kind < SI_PUSHBIN_VV_ADD || rest->kind > SI_PUSHBIN_CV_ANY) return false;
   ins->c = Int(p + 1);
   ins->a = rest->a;

@@ -77,6 +77,9 @@ GW_SCRIPT_OPS(PUSH_ELEM_BIN_CV)
 GW_SCRIPT_OPS(ELEMSET_BIN_VV)        // [x][y][op][36 i][40][38 arr][25 line]
 GW_SCRIPT_OPS(ELEMSET_BIN_VC)
 GW_SCRIPT_OPS(ELEMSET_BIN_CV)
+GW_SCRIPT_OPS(ELEMSET_V_BIN_VV)      // [36 v][x][y][op][40][38 arr][25 line]: arr[x op y] = v;
+GW_SCRIPT_OPS(ELEMSET_V_BIN_VC)
+GW_SCRIPT_OPS(ELEMSET_V_BIN_CV)
 GW_SCRIPT_INS(SET_TOP_LINE)          // [38 a][25 line]
 GW_SCRIPT_INS(BUILTIN_LINE)          // [0, 27, 46-255][25 line]: a built-in called as a statement
 GW_SCRIPT_INS(RETURN_V)              // [36 v][31]
