@@ -1130,23 +1130,34 @@ void SCRIPT::BeginRecord(int parentLine) {
 void SCRIPT::BuildSourceRecords() {
   const int records = static_cast<int>(records_.size());
   std::vector<int> lastLine(records, -1);
-  for (size_t pos = 0; pos < codeLines_.size(); ++pos) {
-    int record = static_cast<int>(codeLines_[pos] >> 22);
-    int line = static_cast<int>(codeLines_[pos] & 0x3FFFFF);
+  const size_t size = codeLines_.size();
+  // A statement's bytes share one entry: each run of equal entries is
+  // counted at once.
+  for (size_t pos = 0; pos < size;) {
+    const uint32_t entry = codeLines_[pos];
+    size_t end = pos + 1;
+    while (end < size && codeLines_[end] == entry) ++end;
+    int record = static_cast<int>(entry >> 22);
+    int line = static_cast<int>(entry & 0x3FFFFF);
     while (record >= 0 && record < records) {
       SourceRecord& r = records_[record];
       if (r.last < 0) r.first = static_cast<int>(pos);
-      r.last = static_cast<int>(pos);
+      r.last = static_cast<int>(end - 1);
       const uint16_t l = static_cast<uint16_t>(line > 0xFFFF ? 0xFFFF : line);
-      if (lastLine[record] == line && r.lengths.back() < 0xFFFF) {
-        ++r.lengths.back();
-      } else {
-        r.lines.push_back(l);
-        r.lengths.push_back(1);
-        lastLine[record] = line;
+      // An entry counts at most 0xFFFF bytes; more go on in new entries.
+      for (size_t left = end - pos; left > 0;) {
+        if (lastLine[record] != line || r.lengths.back() == 0xFFFF) {
+          r.lines.push_back(l);
+          r.lengths.push_back(0);
+          lastLine[record] = line;
+        }
+        const size_t take = std::min<size_t>(left, 0xFFFFu - r.lengths.back());
+        r.lengths.back() = static_cast<uint16_t>(r.lengths.back() + take);
+        left -= take;
       }
       line = recordLinks_[record].parentLine;
       record = recordLinks_[record].parent;
     }
+    pos = end;
   }
 }

@@ -790,13 +790,13 @@ outOfSteps:
 // element of an array that is no reference: an integer to an integer slot, a
 // string to a string slot. MOVE: the top is dropped right after, so a string
 // takes the top's text and leaves its old one there, without a copy.
-#define GW_ASSIGN_TOP(MOVE)                                                                                   \
+#define GW_ASSIGN_TOP_AT(MOVE, INDEXED)                                                                       \
   do {                                                                                                        \
     const uint32_t slot = static_cast<uint32_t>(ip->a);                                                       \
     SCRIPTSTACK& top = s[n - 1];                                                                              \
     const uint8_t slotKind = s[slot].kind;                                                                    \
     int element = static_cast<int>(slot);                                                                     \
-    if (hasIndex) {                                                                                           \
+    if (INDEXED) {                                                                                            \
       if ((slotKind & SK_REFERENCE) || (slotKind & (SK_STRING | SK_ARRAY)) == SK_STRING || index_ < 0 ||      \
           index_ >= s[slot].arraySize)                                                                        \
         GW_FAIL();                                                                                            \
@@ -816,6 +816,7 @@ outOfSteps:
     }                                                                                                         \
     hasIndex = false;                                                                                         \
   } while (0)
+#define GW_ASSIGN_TOP(MOVE) GW_ASSIGN_TOP_AT(MOVE, hasIndex)
     L_ASSIGN:
       GW_ASSIGN_TOP(false);
       GW_GO(ip->next);
@@ -825,6 +826,17 @@ outOfSteps:
       n = base;
       bs = ip->d;
       GW_GO(ip->next);
+    L_SET_TOP_ELEM_LINE: {
+      // [36 i][40] as INDEX_V runs them, then the statement above
+      if (n - base >= 2 || hasIndex || n >= cap) GW_FAIL();
+      const SCRIPTSTACK& index = s[ip->b];
+      if (index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();
+      index_ = index.value;
+      GW_ASSIGN_TOP_AT(true, true);
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
     L_ASSIGN_OP: {
       const uint32_t slot = static_cast<uint32_t>(ip->a);
       if (hasIndex) GW_FAIL();
@@ -982,23 +994,39 @@ outOfSteps:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       if (s[n - 1].value != 0) GW_GO(ip->alt);
       GW_GO(ip->next);
+// The host checks and reports everything itself; the stack count it leaves
+// may be below the frame, which the byte interpreter reports. A built-in
+// that loads another script frees the records: the code is read before the
+// call.
+#define GW_CALL_BUILTIN()                                                                         \
+  if (n < base) GW_FAIL();                                                                        \
+  const int builtin = ip->a;                                                                      \
+  pc = ip->pos + 1;                                                                               \
+  op_pos_ = ip->pos;                                                                              \
+  GW_HELPER(Builtin(builtin));                                                                    \
+  if (sc_.generation_ != generation) {                                                            \
+    ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin); \
+    return 0;                                                                                     \
+  }
     L_BUILTIN: {
-      // The host checks and reports everything itself; the stack count it
-      // leaves may be below the frame, which the byte interpreter reports.
-      // A built-in that loads another script frees the records: the code is
-      // read before the call.
-      if (n < base) GW_FAIL();
-      const int builtin = ip->a;
-      pc = ip->pos + 1;
-      op_pos_ = ip->pos;
-      GW_HELPER(Builtin(builtin));
-      if (sc_.generation_ != generation) {
-        ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin);
-        return 0;
-      }
+      GW_CALL_BUILTIN()
       if (stopped_ || n < base) GW_NEXT();
       GW_GO(ip->next);
     }
+    L_BUILTIN_LINE: {
+      // Then the statement's end; when the built-in left the stack other
+      // than the end expects, the byte interpreter runs the end (the steps of
+      // all but the built-in given back) and reports.
+      GW_CALL_BUILTIN()
+      if (stopped_ || n < base || n - base >= 2) {
+        budget += ip->steps - 1;
+        GW_NEXT();
+      }
+      n = base;
+      bs = ip->d;
+      GW_GO(ip->next);
+    }
+#undef GW_CALL_BUILTIN
     L_TO_INT:
       if (n <= base || (s[n - 1].kind & SK_STRING)) GW_FAIL();
       s[n - 1].SetInt(s[n - 1].value);
@@ -1122,6 +1150,23 @@ outOfSteps:
     n = base;                                                                           \
     GW_BRANCH(holds, ip->c, ip->d);                                                     \
   }
+// [x][op][compare][24 jump]: the top becomes top op x, and the value below it
+// is compared with that; plain integers only.
+#define GW_TEST_T_BIN(NAME, M1, M2, CMP)                                                \
+  L_##NAME: {                                                                           \
+    if (n - base != 2 || hasIndex || n >= cap) GW_FAIL();                               \
+    const SCRIPTSTACK& left = s[n - 2];                                                 \
+    const SCRIPTSTACK& right = s[n - 1];                                                \
+    if ((left.kind | right.kind) & (SK_STRING | SK_SPRITE)) GW_FAIL();                  \
+    GW_##M2##_CHECK(ip->a);                                                             \
+    const bool holds = left.value CMP ScriptIntOp(ip->op, right.value, GW_##M2##_VALUE(ip->a)); \
+    if (holds && ip->once) GW_FAIL();                                                   \
+    n = base;                                                                           \
+    GW_BRANCH(holds, ip->c, ip->d);                                                     \
+  }
+    GW_TESTS(GW_TEST_T_BIN, TEST_T_BIN_V, T, V)
+    GW_TESTS(GW_TEST_T_BIN, TEST_T_BIN_C, T, C)
+#undef GW_TEST_T_BIN
     GW_TESTS(GW_TEST_TT, TEST_TT, T, T)
     GW_TESTS(GW_TEST_TV, TEST_TV, T, V)
     GW_TESTS(GW_TEST_T, TEST_TC, T, C)
@@ -1439,6 +1484,50 @@ outOfSteps:
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_VC, V, C)
     GW_OPS(GW_INDEX_BIN, INDEX_BIN_CV, C, V)
 #undef GW_INDEX_BIN
+// [36 v][x][y][op][40][38 arr][25 line]: an integer v stored into an element
+// of integers of an array that is no reference.
+#define GW_ELEMSET_V_BIN(NAME, OP, M1, M2)                                                          \
+  L_##NAME: {                                                                                       \
+    if (n != base || hasIndex || cap - n < 3) GW_FAIL();                                            \
+    const SCRIPTSTACK& from = s[ip->c];                                                             \
+    if (from.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) GW_FAIL();                                   \
+    GW_##M1##_CHECK(ip->a);                                                                         \
+    GW_##M2##_CHECK(ip->b);                                                                         \
+    const int32_t i = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                   \
+    const SCRIPTSTACK& array = s[ip->e];                                                            \
+    if ((array.kind & (SK_REFERENCE | SK_STRING)) || i < 0 || i >= array.arraySize || i >= n - ip->e) \
+      GW_FAIL();                                                                                    \
+    SCRIPTSTACK& to = s[ip->e + i];                                                                 \
+    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (from.kind & SK_SPRITE));  \
+    to.value = from.value;                                                                          \
+    bs = ip->d;                                                                                     \
+    GW_GO(ip->next);                                                                                \
+  }
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_VV, V, V)
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_VC, V, C)
+    GW_OPS(GW_ELEMSET_V_BIN, ELEMSET_V_BIN_CV, C, V)
+#undef GW_ELEMSET_V_BIN
+// [x][y][op][40][36 arr]: the element as PUSH_VAR pushes it with an index.
+#define GW_PUSH_ELEM_BIN(NAME, OP, M1, M2)                                                         \
+  L_##NAME: {                                                                                      \
+    if (hasIndex || cap - n < 2) GW_FAIL();                                                        \
+    GW_##M1##_CHECK(ip->a);                                                                        \
+    GW_##M2##_CHECK(ip->b);                                                                        \
+    const int32_t i = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));                  \
+    const SCRIPTSTACK& array = s[ip->c];                                                           \
+    if ((array.kind & SK_REFERENCE) || (array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING || i < 0 || \
+        i >= array.arraySize || i >= n - ip->c)                                                    \
+      GW_FAIL();                                                                                   \
+    const SCRIPTSTACK& from = s[ip->c + i];                                                        \
+    if (from.kind & SK_UNSET) GW_FAIL();                                                           \
+    Copy(s[n], from);                                                                              \
+    ++n;                                                                                           \
+    GW_GO(ip->next);                                                                               \
+  }
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_VV, V, V)
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_VC, V, C)
+    GW_OPS(GW_PUSH_ELEM_BIN, PUSH_ELEM_BIN_CV, C, V)
+#undef GW_PUSH_ELEM_BIN
 // [x][y][op]: the result as the byte interpreter leaves it, in the slot the
 // first value was pushed to (which keeps that value's array size).
 #define GW_V_SIZE(slot) s[slot].arraySize
@@ -1459,6 +1548,28 @@ outOfSteps:
     GW_OPS(GW_PUSHBIN, PUSHBIN_VC, V, C)
     GW_OPS(GW_PUSHBIN, PUSHBIN_CV, C, V)
 #undef GW_PUSHBIN
+// [36 v][x][y][op]: v pushed as the byte interpreter pushes it (a string
+// with its text and name), then x op y as above.
+#define GW_PUSH_V_BIN(NAME, OP, M1, M2)                                               \
+  L_##NAME: {                                                                         \
+    if (hasIndex || cap - n < 3) GW_FAIL();                                           \
+    const SCRIPTSTACK& from = s[ip->c];                                               \
+    if (from.kind & (SK_ARRAY | SK_UNSET)) GW_FAIL();                                 \
+    GW_##M1##_CHECK(ip->a);                                                           \
+    GW_##M2##_CHECK(ip->b);                                                           \
+    const int32_t r = GW_OP_##OP(GW_##M1##_VALUE(ip->a), GW_##M2##_VALUE(ip->b));     \
+    Copy(s[n], from);                                                                 \
+    SCRIPTSTACK& t = s[n + 1];                                                        \
+    t.arraySize = GW_##M1##_SIZE(ip->a);                                              \
+    t.kind = SK_INT;                                                                  \
+    t.value = r;                                                                      \
+    n += 2;                                                                           \
+    GW_GO(ip->next);                                                                  \
+  }
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_VV, V, V)
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_VC, V, C)
+    GW_OPS(GW_PUSH_V_BIN, PUSH_V_BIN_CV, C, V)
+#undef GW_PUSH_V_BIN
 #undef GW_C_SIZE
 #undef GW_V_SIZE
 // [x][op]: the top becomes top op x.
@@ -1669,6 +1780,7 @@ outOfSteps:
 #undef GW_V_CHECK
 #undef GW_WRAP_ADD
 #undef GW_ASSIGN_TOP
+#undef GW_ASSIGN_TOP_AT
 #undef GW_ROOM
 #undef GW_TARGET
 #undef GW_OPERAND

@@ -337,6 +337,43 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
   return true;
 }
 
+// [36 v][x][y][op] where [x][y][op] is a record that pushes its result:
+// both values pushed in one step (v in c, x in a, y in b); or one that makes
+// an index that an element assignment of v uses.
+bool ScriptTranslation::PushThenBinary(ScriptIns* ins) {
+  const int p = ins->pos;
+  bool var2, var3;
+  int32_t x, y;
+  if (!Value(p + 5, &var2, &x) || !Value(p + 10, &var3, &y) || p + 16 > size_ || !IsBinary(code_[p + 15]))
+    return false;
+  // Whether x op y is pushed, or is part of a larger statement, is what its
+  // own record says.
+  ScriptIns* rest = At(p + 5);
+  if (rest->kind == SI_STUB) Translate(rest, true);
+  const int q = rest->hi;
+  if (rest->kind >= SI_INDEX_BIN_VV_ADD && rest->kind <= SI_INDEX_BIN_CV_ANY && Is(q, OP_ASSIGN, 5) &&
+      SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
+    // arr[x op y] = v;  (the array in e)
+    ins->c = Int(p + 1);
+    ins->a = rest->a;
+    ins->b = rest->b;
+    ins->op = rest->op;
+    ins->e = Int(q + 1);
+    Statement(ins, q + 10, 7, SI_ELEMSET_V_BIN_VV_ADD + (rest->kind - SI_INDEX_BIN_VV_ADD));
+    return true;
+  }
+  if (rest->kind < SI_PUSHBIN_VV_ADD || rest->kind > SI_PUSHBIN_CV_ANY) return false;
+  ins->c = Int(p + 1);
+  ins->a = rest->a;
+  ins->b = rest->b;
+  ins->op = rest->op;
+  ins->steps = static_cast<uint8_t>(rest->steps + 1);
+  ins->hi = rest->hi;
+  ins->next = rest->next;
+  Set(ins, SI_PUSH_V_BIN_VV_ADD + (rest->kind - SI_PUSHBIN_VV_ADD));
+  return true;
+}
+
 bool ScriptTranslation::Merge(ScriptIns* ins) {
   const int p = ins->pos;
   const uint8_t op = code_[p];
@@ -400,6 +437,20 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
           Statement(ins, q + 11, 5, SI_OPSET_BIN_VV_LINE + mode);
           return true;
         }
+        if (Is(q, OP_INDEX, 1) && Is(q + 1, OP_PUSH_VAR, 5) && SlotAt(q + 2)) {
+          // arr[x op y] pushed, where the push is a record of its own (not
+          // part of a test or a statement that reads the element in place)
+          ScriptIns* push = At(q + 1);
+          if (push->kind == SI_STUB) Translate(push, true);
+          if (push->kind == SI_PUSH_VAR) {
+            ins->c = push->a;
+            ins->steps = 5;
+            ins->hi = q + 6;
+            ins->next = push->next;
+            Set(ins, SI_PUSH_ELEM_BIN_VV_ADD + mode * 3 + OpIndex(binary));
+            return true;
+          }
+        }
         if (Is(q, OP_INDEX, 1)) {
           ins->steps = 4;
           ins->hi = q + 1;
@@ -424,6 +475,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         return true;
       }
     }
+    if (var1 && PushThenBinary(ins)) return true;
     if (var1 && p + 6 <= size_ && code_[p + 5] == OP_PUSH_STRING) {
       const void* zero = std::memchr(code_ + p + 6, 0, static_cast<size_t>(size_ - p - 6));
       if (zero) {
@@ -497,6 +549,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         Set(ins, SI_PUSH_ELEM);
         return true;
       }
+      if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
+        // arr[i] = (...);  (the array in a, the index in b)
+        ins->a = Int(p + 7);
+        ins->b = x;
+        Statement(ins, p + 16, 4, SI_SET_TOP_ELEM_LINE);
+        return true;
+      }
       ins->steps = 2;
       ins->hi = p + 6;
       ins->next = At(p + 6);
@@ -521,6 +580,15 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         // (...) compare x: the test of a condition whose left side was computed
         Test(ins, p + 11, target, 3);
         Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
+        return true;
+      }
+      if (compare < 0 && p + 7 <= size_ && CompareIndex(code_[p + 6]) >= 0 && Is(p + 7, OP_IF, 5) &&
+          Target(p + 8, &target)) {
+        // (...) compare (...) op x: the test of two computed values, the
+        // second finished here
+        ins->op = binary;
+        Test(ins, p + 12, target, 4);
+        Set(ins, (var1 ? SI_TEST_T_BIN_V_EQ : SI_TEST_T_BIN_C_EQ) + CompareIndex(code_[p + 6]));
         return true;
       }
       if (Is(p + 6, OP_ASSIGN_OP, 6) && SlotAt(p + 7) && IsBinary(code_[p + 11]) && Is(p + 12, OP_LINE, 5)) {
@@ -615,6 +683,11 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     return false;
   }
 
+  if (!IsMachineOpcode(op) && Is(p + 1, OP_LINE, 5)) {
+    ins->a = op;
+    Statement(ins, p + 6, 2, SI_BUILTIN_LINE);
+    return true;
+  }
   if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
     ins->a = Int(p + 1);
     Statement(ins, p + 10, 2, SI_SET_TOP_LINE);

@@ -138,6 +138,7 @@ class ScriptTranslation {
   ScriptIns* Follow(ScriptIns* ins, int q, bool branch);
   void Single(ScriptIns* ins);
   bool Merge(ScriptIns* ins);
+  bool PushThenBinary(ScriptIns* ins);
   bool MatchTest(int t, ScriptIns* test);
   void Test(ScriptIns* ins, int after, int target, int steps);
   // A merged statement that ends at `end` (its line opcode's end): the block

@@ -71,14 +71,24 @@ GW_SCRIPT_OPS(INDEX_BIN_VV)          // [x][y][op][40]
 GW_SCRIPT_OPS(INDEX_BIN_VC)
 GW_SCRIPT_OPS(INDEX_BIN_CV)
 GW_SCRIPT_INS(PUSH_ELEM)             // [36 i][40][36 arr]
+GW_SCRIPT_OPS(PUSH_ELEM_BIN_VV)      // [x][y][op][40][36 arr]: arr[x op y] pushed
+GW_SCRIPT_OPS(PUSH_ELEM_BIN_VC)
+GW_SCRIPT_OPS(PUSH_ELEM_BIN_CV)
 GW_SCRIPT_OPS(ELEMSET_BIN_VV)        // [x][y][op][36 i][40][38 arr][25 line]
 GW_SCRIPT_OPS(ELEMSET_BIN_VC)
 GW_SCRIPT_OPS(ELEMSET_BIN_CV)
+GW_SCRIPT_OPS(ELEMSET_V_BIN_VV)      // [36 v][x][y][op][40][38 arr][25 line]: arr[x op y] = v;
+GW_SCRIPT_OPS(ELEMSET_V_BIN_VC)
+GW_SCRIPT_OPS(ELEMSET_V_BIN_CV)
 GW_SCRIPT_INS(SET_TOP_LINE)          // [38 a][25 line]
+GW_SCRIPT_INS(BUILTIN_LINE)          // [0, 27, 46-255][25 line]: a built-in called as a statement
 GW_SCRIPT_INS(RETURN_V)              // [36 v][31]
 GW_SCRIPT_OPS(PUSHBIN_VV)            // [x][y][op]: the result pushed
 GW_SCRIPT_OPS(PUSHBIN_VC)
 GW_SCRIPT_OPS(PUSHBIN_CV)
+GW_SCRIPT_OPS(PUSH_V_BIN_VV)         // [36 v][x][y][op]: v pushed, then the result
+GW_SCRIPT_OPS(PUSH_V_BIN_VC)
+GW_SCRIPT_OPS(PUSH_V_BIN_CV)
 GW_SCRIPT_OPS(BIN_TV)                // [36 v][op]: top = top op v
 GW_SCRIPT_OPS(BIN_TC)                // [1 c][op]: top = top op c
 GW_SCRIPT_INS(BIN_T_VV)              // [x][y][op2][op]: top = top op (x op2 y)
@@ -90,6 +100,7 @@ GW_SCRIPT_INS(OPSET_TOP_LINE)        // [39 a op][25 line]: a op= top
 GW_SCRIPT_INS(OPSET_TV_LINE)         // [36 v][op2][39 a op][25 line]: a op= top op2 v
 GW_SCRIPT_INS(OPSET_TC_LINE)         // [1 c][op2][39 a op][25 line]
 GW_SCRIPT_INS(SET_ELEM_LINE)         // [36 i][40][36 arr][38 a][25 line]
+GW_SCRIPT_INS(SET_TOP_ELEM_LINE)     // [36 i][40][38 arr][25 line]: arr[i] = top, the statement's one value
 GW_SCRIPT_INS(OPSET_BIN_VV_LINE)     // [x][y][op2][39 a op][25 line]: a op= x op2 y
 GW_SCRIPT_INS(OPSET_BIN_VC_LINE)
 GW_SCRIPT_INS(OPSET_BIN_CV_LINE)
@@ -97,6 +108,8 @@ GW_SCRIPT_INS(OPSET_BIN_CV_LINE)
 GW_SCRIPT_TESTS(TEST_TT)             // [compare][24 jump]
 GW_SCRIPT_TESTS(TEST_TV)             // [36 v][compare][24 jump]
 GW_SCRIPT_TESTS(TEST_TC)             // [1 c][compare][24 jump]
+GW_SCRIPT_TESTS(TEST_T_BIN_V)        // [36 v][op][compare][24 jump]: the value below the top against top op v
+GW_SCRIPT_TESTS(TEST_T_BIN_C)        // [1 c][op][compare][24 jump]
 GW_SCRIPT_INS(TEST_TEXT_EQ)          // [36 v][2 text][13][24 jump] on a string variable
 GW_SCRIPT_INS(TEST_TEXT_NE)          // [36 v][2 text][20][24 jump]
 // A STEP_TEST_S record whose true branch is one merged statement that goes

@@ -1,6 +1,7 @@
 #include "engine/script/script.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/foundation/edition.h"
 #include "engine/script/machine_code.h"
@@ -141,9 +142,12 @@ int32_t SCRIPT::PopInt() {
   return v;
 }
 
+// A string value gives its buffer to the caller instead of a copy: the slot
+// is popped, and whatever is pushed there next writes its own text.
 STRING SCRIPT::PopString() {
   if (StackEmpty()) return STRING();
-  STRING text = stack_[stack_.Count() - 1].GetString();
+  SCRIPTSTACK& top = stack_[stack_.Count() - 1];
+  STRING text = (top.kind & SK_INT) ? STRING(top.GetString()) : std::move(top.text);
   stack_.SetCount(stack_.Count() - 1);
   return text;
 }

@@ -113,6 +113,33 @@ TEST_F(CompilerTest, LineOperandIsTheLineOfTheTokenAfterTheExpression) {
   EXPECT_EQ(Hex(FunctionCode("main")), Hex(Code().Op(1, 1).Op(38, 0).Op(25, 5).Op(31).bytes));
 }
 
+// Every code byte maps back to the line of the statement that made it, also
+// past a line whose code is longer than one line entry can count, and the
+// code of an included file to that file.
+TEST_F(CompilerTest, EveryCodeByteMapsToItsSourceLine) {
+  std::string sum = "a";
+  for (int i = 0; i < 12000; ++i) sum += "+a";  // about 72,000 code bytes on line 3
+  dir.Write("part.lgc", "part() {\n a = 7;\n}\n");
+  ASSERT_EQ(Compile("int a;\n#include \"part.lgc\"\nmain() { a = " + sum + ";\n a = 2;\n\n return a; }"), 0)
+      << log.Text();
+  const int size = static_cast<int>(scripttest::CodeOf(script).size());
+  std::vector<std::pair<std::string, int>> runs;  // (file:line, bytes) in code order
+  for (int pos = 0; pos < size; ++pos) {
+    STRING file;
+    const int line = script.SourceLine(pos, &file);
+    const std::string where = std::string(static_cast<const char*>(file)) + ":" + std::to_string(line);
+    if (runs.empty() || runs.back().first != where) runs.emplace_back(where, 0);
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0], (std::pair<std::string, int>("part.lgc:2", 15)));  // a = 7; with its line opcode
+  EXPECT_EQ(runs[1], (std::pair<std::string, int>("part.lgc:4", 1)));   // the return after the last line
+  EXPECT_EQ(runs[2].first, "t.lgc:3");
+  EXPECT_EQ(runs[2].second, 5 + 12000 * 6 + 10);  // the pushes, the adds, the assignment and its line
+  EXPECT_EQ(runs[3], (std::pair<std::string, int>("t.lgc:4", 15)));
+  EXPECT_EQ(runs[4], (std::pair<std::string, int>("t.lgc:6", 12)));
+}
+
 TEST_F(CompilerTest, ConstantFolding) {
   struct Case {
     const char* expression;

@@ -46,6 +46,22 @@ TEST_F(HostTest, VariablesByNameWithAnIndex) {
   EXPECT_TRUE(log.Contains("!!!ERROR!!! SCRIPT Can't find variable 'nothing' in SetVariableStr"));
 }
 
+// A built-in takes the texts it pops; the variables they were read from keep
+// theirs, and the stack slots they lay in take new texts in full.
+TEST_F(HostTest, BuiltinsTakeTheTextsTheyPop) {
+  host.builtins[100] = {2, true, 4};
+  ASSERT_EQ(Compile("extern B(string s, int i) 100;\nstring w = \"apple\", v[2] = {\"kiwi\", \"fig\"};\n"
+                    "main() { int i, n; for (i = 0; i < 2; i++) { n += B(w, i); n += B(v[i], i % 5); n += B(w + \"s\", 0); }"
+                    " n += B(7, 1); return n + (w == \"apple\") + (v[0] == \"kiwi\") * 2 + (v[1] == \"fig\") * 4; }"),
+            0)
+      << log.Text();
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 4 * 7 + 7);
+  const std::vector<std::vector<std::string>> expected = {{"0", "apple"}, {"0", "kiwi"}, {"0", "apples"},
+                                                          {"1", "apple"}, {"1", "fig"},  {"0", "apples"},
+                                                          {"1", "7"}};
+  EXPECT_EQ(host.arguments, expected);
+}
+
 TEST_F(HostTest, SettersMakePlainValuesAndCheckTheIndex) {
   ASSERT_EQ(Compile("int a[2], b = 5; string s;\nmain() { }"), 0);
   script.SetVariableStr("a[1]", "text");

@@ -151,6 +151,7 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "int s, i;\nmain() { for (i = 0; i < 3; i++) Drop(i); s = 5; return s + i; }",
       "int s, i;\nmain() { for (i = 0; i < 3; i++) s += Two(); return s; }",
       "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
+      "int s, i;\nmain() { for (i = 0; i < 3; i++) { B(i); Two(); Drop(i); s++; B(s); } return s; }",
       "main() { return \"text\"; }",
       "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
       // Expressions of computed values, and tests of them.
@@ -189,6 +190,11 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "main() { u = (sprite)8; for (i = 0; i < 4; i++) { s += f(i) & 1; s += u & 1; s -= f(u) + 1; t += f(i) + 1;"
       " s ^= t + 1; s += t; } return s; }",
       "int s, i;\nstring t;\nmain() { for (i = 0; i < 4; i++) { s += s * 2 + 1; t += i * 3; s += t; } return s; }",
+      // Computed values stored into elements named by a variable: integers,
+      // strings, each into the other, past the array and by an unset index.
+      "string w[3], v = \"q\";\nint i, j, a[2];\n"
+      "main() { int q; for (i = 0; i < 5; i++) { j = i % 3; w[j] = v + i; w[j] = i * 2 + 1; a[j] = v + \"1\";"
+      " a[i] = j * 2 + 1; a[q] = j + 1; v = w[i - 2] + w[0]; w[j + 0] = v; a[j - 1] = v; a[i - 3] = q; } return w[1] == \"3\"; }",
       // Strings compared after they were computed.
       "string w[3] = {\"ab\", \"cd\", \"ab\"};\nint i, n;\n"
       "main() { for (i = 0; i < 6; i++) { if (w[i % 3] == w[0]) n++; if (w[1] != w[i % 3]) n += 2;"
@@ -232,6 +238,9 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
       "s = i * k + 3;", "s = i * k - j;", "s = (i + k) * j;", "s = t * i % 5;", "s += i & 3;", "s -= k * i;",
       "s ^= 3 - i;", "t = a[i];", "{ j = i & 3; t = a[j]; }", "s = a[i] == a[j];", "if (a[i] > a[j]) s++;",
       "if (t + 1 == a[j]) s++;", "s = s + t % 7 - j;", "s += f(i) & 1;", "s -= f(i) * k;", "s ^= f(t);", "a[j] += f(i) - 2;", "s = t - (i * k) + 1;", "s = t ^ (2 << i);", "if (t * 2 != a[i + 12]) s++;", "if (a[j] <= t) s++; else t--;",
+      "if (t < k - i) s++;", "if (u == i - 1) s++;", "if (j <= k % i) s++;", "if (j < k - 1 - i) s++; else t++;",
+      "if (j > (k - t) / i) s++;", "if (u != u + i) s++;", "if (t >= k + i - 9) s++;", "if (j == i * 2 & 3) s++;",
+      "a[j] = a[i + 1];", "a[j + 1] = t;", "a[i - 1] = k;", "a[k * i] = s;", "a[i + 1] = u;", "s = a[i - 1] + a[j];", "s = a[2 * i] - a[k - i] * 2;", "a[i] = t * k + s;", "{ s = i * 2; a[s] = t * i + 1; }", "a[k] = f(i) - t;",
   };
   for (const char* op : {"+", "-", "*"}) {
     for (const char* form : {"i @ k", "i @ 2", "2 @ i"}) {
