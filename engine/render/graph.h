@@ -190,6 +190,10 @@ class GRAPH {
   FRAME_LAYERS* GetFrameLayers() const { return frameLayers_; }
   // The camera pan and the other timed screen effects.
   void SetEffect(int slot, int value1, int value2, int duration);
+  // Environment flags: the given bits are set, or cleared with bit 31.
+  void SetEnvironment(uint32_t flags);
+  // Sprites drawn as white outlines.
+  void SetWireframe(int on);
 
   // ---- accessors ----
   IDirect3DDevice9* GetDevice() const { return device_; }

@@ -84,6 +84,11 @@ class VID_SURFACE : public VID {
   // The frame's geometry for the ground layers, with the render states the
   // caller set.
   void DrawGround(SPRITE* sprite) override;
+  // The direction the sprite's frame is turned by when drawn: none without
+  // P_HardwareDirect; else what is left of the sprite's direction after its
+  // view, or its direction itself (P_SkipGridw), or the way it moves on the
+  // screen (P_VertDir).
+  DIRECTION GetDrawDirection(SPRITE* sprite) const;
   void ReleaseDeviceObjects() override;
   void RestoreDeviceObjects() override;
   bool Load(RESOURCE& file) override;
@@ -137,7 +142,6 @@ class VID_SURFACE : public VID {
   struct PLACE;
   // Scale, position and culling of a draw; false when the sprite is culled.
   bool PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const;
-  DIRECTION GetDrawDirection(SPRITE* sprite) const;
   // The frame's geometry: the mesh through the effect, or the quad or tent.
   // False when a draw call failed.
   bool DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex, const PLACE& place, DIRECTION dir,
