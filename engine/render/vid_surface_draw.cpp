@@ -380,11 +380,14 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
       device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
       device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
       device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
-    } else {
-      device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     }
   }
   DrawGeometry(sprite, frame, frameIndex, place, dir, gamma, heightInAlpha);
+  // Only sprites are outlined: the frame's own quads stay filled.
+  if (graph && graph->IsWireframe() && graph->GetDevice()) {
+    graph->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    graph->GetDevice()->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  }
   if (IsWind() && FxMode == kFxLight && graph) graph->SetRenderState(D3DRS_STENCILENABLE, FALSE);
   if (SpriteClass == B_BUILDED_TERRAIN) ++BuiltTerrainDrawn;
   ++DrawnTotal;

@@ -22,49 +22,12 @@
 #include "tests/render/graph_fixture.h"
 #include "tests/vid_surface/surface_fixture.h"
 #include "tests/world/test_world.h"
+#include "tools/graph_check/layer_walk.h"
 #include "tools/vid_build/cadr_writer.h"
 
 namespace frametest {
 
-// Draws a layer by walking the index's lists: layer 9 from its last entry
-// to its first, every other layer cell by cell with the view published.
-class WalkLayers : public FRAME_LAYERS {
- public:
-  void DrawLayer(int layer, const VECTOR2& viewMin, const VECTOR2& viewMax) override {
-    layers.push_back(layer);
-    if (!index) return;
-    if (layer == 9) {
-      SPRITE_LIST& list = index->GetLayer9List();
-      for (int i = list.Count() - 1; i >= 0; --i)
-        if (!list[i]->IsChainFlag()) list[i]->Draw();
-      return;
-    }
-    DrawWindowMin = viewMin;
-    DrawWindowMax = viewMax;
-    for (int c = 0; c < index->GetCellCount(); ++c) {
-      SPRITE_LIST& list = index->GetCell(c).layers[layer];
-      for (int i = 0; i < list.Count(); ++i)
-        if (!list[i]->IsChainFlag()) list[i]->Draw();
-    }
-  }
-  void DrawShadows(int layer, const VECTOR3& centre, const VECTOR2& halfSize, const VECTOR2& shift) override {
-    shadowLayers.push_back(layer);
-    (void)halfSize;
-    if (!index) return;
-    const VECTOR3 light(centre.x + shift.x, centre.y + shift.y, centre.z);
-    for (int c = 0; c < index->GetCellCount(); ++c) {
-      SPRITE_LIST& list = index->GetCell(c).layers[layer];
-      for (int i = 0; i < list.Count(); ++i)
-        if (!list[i]->IsChainFlag()) list[i]->GetVid()->DrawShadow(list[i], light);
-    }
-  }
-  bool UsesSystemCursor() const override { return systemCursor; }
-
-  SPRITE_COLLECTOR* index = nullptr;
-  std::vector<int> layers;
-  std::vector<int> shadowLayers;
-  bool systemCursor = false;
-};
+using WalkLayers = LAYER_WALK;
 
 // A frame of one colour with a transparent border of one pixel.
 inline SURFACE_FRAME_SOURCE Block(int w, int h, uint32_t argb) {
