@@ -41,7 +41,7 @@ MAP_SCENE::~MAP_SCENE() {
   GlobalMap = oldMap_;
 }
 
-VID* MAP_SCENE::LoadType(const std::string& file, int number, std::string& error) {
+VID* LoadVidFile(const std::string& file, int number, std::string& error) {
   RESOURCE r;
   uint16_t format = 0, speed = 0;
   int16_t frames = 0, w = 0, h = 0;
@@ -67,7 +67,12 @@ VID* MAP_SCENE::LoadType(const std::string& file, int number, std::string& error
   v->NoFrame[ANI_STAND] = 1;
   v->AnimFrameCount[ANI_STAND] = 1;
   v->Load(r);
-  map_->SetVid(number, v);
+  return v;
+}
+
+VID* MAP_SCENE::LoadType(const std::string& file, int number, std::string& error) {
+  VID* v = LoadVidFile(file, number, error);
+  if (v) map_->SetVid(number, v);
   return v;
 }
 

@@ -16,6 +16,12 @@ class SPRITE;
 class SPRITE_COLLECTOR;
 class VID;
 
+// A sprite type read from its ".vid" file alone, as a plain sprite of one
+// frame per animation view with the file's frame size: the five HEAD
+// values choose the class, then the type loads the rest. The caller owns
+// it; null with a message when the file cannot be read.
+VID* LoadVidFile(const std::string& file, int number, std::string& error);
+
 class MAP_SCENE {
  public:
   MAP_SCENE();
