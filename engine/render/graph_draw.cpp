@@ -20,14 +20,11 @@
 namespace {
 
 constexpr uint32_t kEnvironmentShake = 0x4;
-constexpr DWORD kColourWriteRGB = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
 constexpr float kAmbientLight = 0.3f;
 constexpr float kShakeReach = 4.0f;
 constexpr int kShadowLayer = kWindList;
 // Light quads into the light map: the depth base and the rise of their upper edge.
-constexpr float kDepthScale = 1.0f / 8192.0f;
 constexpr float kLightMapRise = 65.0f / 4096.0f;
-constexpr float kScreenYScale = 0.7070602f;
 
 const char* const kTextBuilding = "rendet target for building";
 const char* const kTextLight = "rendet target for draw light";
@@ -236,7 +233,7 @@ void GRAPH::DrawLit(const VECTOR3& position, const VECTOR2& halfSize, COLOR colo
     const float fall = halfSize.y != 0.0f ? 10.0f / halfSize.y : 0.0f;
     COLOR c = colour.Scale(0.2f / (fall * fall + 0.2f));
     c = c.WithAlpha(std::max({c.GetR(), c.GetG(), c.GetB()}));
-    const float d = (128.0f + position.z + 50.0f) * kDepthScale;
+    const float d = (128.0f + position.z + 50.0f) * kDepthPerUnit;
     const float half = lightSpot_ ? 0.5f / float(lightSpot_->GetWidth()) : 0.0f;
     const uint32_t argb = c.GetARGB();
     LIGHT_VERTEX v[4] = {{a.x, a.y, d + kLightMapRise, 1.0f, argb, half, half},
@@ -260,14 +257,14 @@ void GRAPH::DrawLit(const VECTOR3& position, const VECTOR2& halfSize, COLOR colo
     const D3DXVECTOR4 zCoeff{0.0f, 512.0f / halfSize.y, -512.0f / halfSize.y, 0.0f};
     effect_->SetVector(handles_[FX_LIGHT_COLOR], &lightColour);
     effect_->SetVector(handles_[FX_Z_COEFF], &zCoeff);
-    const float z = (128.0f + position.z + (highest ? 150.0f : 200.0f)) * kDepthScale;
+    const float z = (128.0f + position.z + (highest ? 150.0f : 200.0f)) * kDepthPerUnit;
     const float o = position.z / halfSize.y;
     const float tw = float(frameTarget_->GetWidth()), th = float(frameTarget_->GetHeight());
     auto vertex = [&](float x, float y, float side, float edge) {
       SHADER_LIGHT_VERTEX v{x, y, z, 1.0f, (x + 0.5f) / tw, (y + 0.5f) / th, 0, 0, 0, 0.2f};
       if (highest) {
         v.s = side < 0.5f ? -1.0f : 1.0f;
-        v.t = (edge < 0.5f ? -1.0f : 1.0f) / kScreenYScale - o;
+        v.t = (edge < 0.5f ? -1.0f : 1.0f) / kScreenYCompression - o;
         v.r = o;
       } else {
         v.s = side;

@@ -36,15 +36,12 @@ void ResetDrawStatistics() {
 
 namespace {
 
-constexpr float kScreenYScale = 0.7070602f;
-constexpr float kDepthScale = 1.0f / 8192.0f;
 constexpr float kCullMargin = 1.3f;
 constexpr float kVertDirStretch = 1.4142f;
 constexpr uint32_t kWeaponTintFlag = 0x40;
 constexpr int kFxOpaque = 0, kFxDouble = 1, kFxAdd = 2, kFxLight = 4, kFxLightAdd = 5, kFxOpaque6 = 6,
               kFxGround = 7;
 constexpr int kMeshTent = 2, kMeshUpright = 0, kMeshByShape = -1, kMeshFactor = 3;
-constexpr DWORD kColourWriteRGB = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
 constexpr DWORD kColourWriteAll = kColourWriteRGB | D3DCOLORWRITEENABLE_ALPHA;
 
 // Pre-transformed vertices of the quad path: one texture coordinate pair,
@@ -70,7 +67,7 @@ bool IsOpaqueFx(int fx) { return fx == kFxOpaque || fx == kFxOpaque6; }
 
 int GetDetail() { return GlobalGraph ? int(GlobalGraph->GetGraphDetail()) : 0; }
 
-VECTOR2 ToScreen(const VECTOR2& p, int layer) {
+VECTOR2 LayerToScreen(const VECTOR2& p, int layer) {
   if (!GlobalMap) return p;
   return layer == 9 ? GlobalMap->MapToScreen(p) : GlobalMap->MapToScreenScaled(p);
 }
@@ -129,7 +126,7 @@ DIRECTION VID_SURFACE::GetDrawDirection(SPRITE* sprite) const {
     if (moved.x != 0.0f || moved.y != 0.0f) return DIRECTION(moved);
     if (sprite->GetSpeedZ() == 0.0f) return dir;
     const float speed = sprite->GetSpeedXY();
-    return DIRECTION(VECTOR2(dir.Sin() * speed, -(dir.Cos() * speed + sprite->GetSpeedZ()) / kScreenYScale));
+    return DIRECTION(VECTOR2(dir.Sin() * speed, -(dir.Cos() * speed + sprite->GetSpeedZ()) / kScreenYCompression));
   }
   if (IsSkipGridw()) return dir;
   return dir - DIRECTION(sprite->GetFrameDirection() * 256 / std::max(NoDir, 1));
@@ -159,14 +156,14 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     // World: turned by the drawing direction with the screen's y
     // compression, raised by the height, placed at the sprite relative to
     // the viewport's centre; the view adds the depth of the screen row.
-    const VECTOR2 screen = ToScreen(projected, Layer);
+    const VECTOR2 screen = LayerToScreen(projected, Layer);
     const VECTOR2 centre = (graph->GetViewportMin() + graph->GetViewportMax()) * 0.5f;
     const float c = dir.Cos(), s = dir.Sin();
     D3DMATRIX world{};
     world.m[0][0] = c * place.scale.x;
-    world.m[0][1] = kScreenYScale * s * place.scale.x;
+    world.m[0][1] = kScreenYCompression * s * place.scale.x;
     world.m[1][0] = -s * place.scale.y;
-    world.m[1][1] = kScreenYScale * c * place.scale.y;
+    world.m[1][1] = kScreenYCompression * c * place.scale.y;
     world.m[2][1] = -place.scale.z;
     world.m[2][2] = place.scale.z;
     world.m[3][0] = screen.x - centre.x;
@@ -246,11 +243,11 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
   DISTORT_VERTEX v[8];
   for (int i = 0; i < count; ++i) {
     const CORNER& k = corners[i];
-    VECTOR2 local(k.px - FrameWidth / 2.0f + frame.Left, (k.py - FrameHeight / 2.0f + frame.Top) / kScreenYScale);
+    VECTOR2 local(k.px - FrameWidth / 2.0f + frame.Left, (k.py - FrameHeight / 2.0f + frame.Top) / kScreenYCompression);
     local = VECTOR2(local.x * place.scale.x, local.y * place.scale.y);
     const float h = k.h * place.scale.z;
     local = dir.RotateScreen(local);
-    VECTOR2 p = ToScreen(projected + local, Layer);
+    VECTOR2 p = LayerToScreen(projected + local, Layer);
     p = VECTOR2(p.x * layerScale.x, p.y * layerScale.y);
     uint32_t diffuse = mul.GetARGB();
     if (heightInAlpha) {
@@ -259,7 +256,7 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     }
     v[i] = DISTORT_VERTEX{p.x,
                           p.y,
-                          (p.y + 128.0f + place.position.z + h) * kDepthScale,
+                          (p.y + 128.0f + place.position.z + h) * kDepthPerUnit,
                           1.0f,
                           diffuse,
                           add.GetARGB(),
@@ -455,11 +452,11 @@ void VID_SURFACE::DrawShadow(SPRITE* sprite, const VECTOR3& light) {
     const CORNER& k = corners[i];
     VECTOR3 local(k.px - FrameWidth / 2.0f + frame.Left, k.py - g - FrameHeight / 2.0f + frame.Top, k.h);
     local = local * place.scale;
-    const float depth = (at.z + 128.0f + local.z) * kDepthScale;
+    const float depth = (at.z + 128.0f + local.z) * kDepthPerUnit;
     VECTOR2 xy(local.x, local.y);
     if (!flat || IsHardwareDirect()) xy = turn.RotateVector(local);
     if (flat) xy = xy + away.RotateScreen(VECTOR2(0.0f, -frame.HeightMax * 0.6f));
-    VECTOR2 p = ToScreen(projected + xy, Layer);
+    VECTOR2 p = LayerToScreen(projected + xy, Layer);
     p.y += g;
     v[i] = SHADOW_VERTEX{p.x, p.y, depth, 1.0f, k.px / tw, k.py / th};
   }

@@ -7,6 +7,8 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/render/vid_surface.h"
+#include "platform/audio/dsound.h"
+#include "platform/audio/null/null_audio.h"
 #include "platform/gfx/test_controls.h"
 #include "tests/frame/frame_fixture.h"
 
@@ -92,6 +94,24 @@ TEST_F(FrameTest, ScreenShakeMovesTheViewForTheWorldAndPutsItBackUnlessPaused) {
   EXPECT_EQ(*world->GetViewOrigin(), VECTOR2(200, 300));
 }
 
+TEST_F(FrameTest, AFrameWithoutTheWorldStillStopsAFinishedMovie) {
+  plat::SetAudioBackend("null");
+  plat::nullaudio::Reset();
+  dir_.Write("intro.avi", "video");
+  plat::nullaudio::MediaScript script;
+  script.completeOnPoll = 2;
+  plat::nullaudio::ScriptMedia("intro.avi", script);
+  GRAPH& g = OpenAt(0);
+  g.GetMovie().Play(g, "intro.avi");
+  ASSERT_EQ(g.IsMoviePlaying(), 1) << log_.Text();
+  g.Draw(0);
+  EXPECT_EQ(g.IsMoviePlaying(), 1);
+  g.Draw(0);
+  EXPECT_EQ(g.IsMoviePlaying(), 0);
+  EXPECT_TRUE(layers_.layers.empty());
+  plat::nullaudio::Reset();
+}
+
 TEST_F(FrameTest, LightFillCountsEveryLightAndTheStencilIsLeftOff) {
   GRAPH& g = OpenAt(3);
   g.Draw(0);
@@ -175,6 +195,43 @@ TEST_F(FrameTest, ReadBackCopiesTheRectangleOfTheCurrentTarget) {
   plat::gfx::InjectFailure(plat::gfx::GfxCall::StretchRect, E_FAIL);
   EXPECT_EQ(g.GetRenderTargetRect(0, 0, &dest), E_FAIL);
   EXPECT_TRUE(log_.Contains("StretchRect for GetRenderTargetRect"));
+}
+
+}  // namespace
+
+namespace {
+
+// Centring the view keeps it on the map and carries the screen's own
+// sprites (the menu's and the cursor) along; the free mode moves only the
+// origin, and mode 2 leaves the view to the camera pan.
+TEST_F(FrameTest, LookAtKeepsTheViewOnTheMapAndCarriesTheScreensSprites) {
+  GRAPH& g = OpenAt(0);
+  VID* button = world_->AddVid(40, [](VID& v) { v.Layer = 13; });
+  SPRITE* item = Place(button, VECTOR3(10, 20, 0));
+  SPRITE* cursor = Place(button, VECTOR3(50, 60, 0));
+  world_->menu.Add(item);
+  MouseCursorSprite = cursor;
+  VECTOR2& origin = *world_->GetViewOrigin();
+
+  world_->LookAt(VECTOR2(500.7f, 400.2f), 0);
+  EXPECT_EQ(origin, VECTOR2(340, 280));  // the point less half of 320 x 240
+  EXPECT_EQ(item->GetCoor(), VECTOR3(350, 300, 0));
+  EXPECT_EQ(cursor->GetCoor(), VECTOR3(390, 340, 0));
+
+  world_->LookAt(VECTOR2(10, 10), 0);  // held at the map's upper-left corner
+  EXPECT_EQ(origin, VECTOR2(0, 0));
+  EXPECT_EQ(item->GetCoor(), VECTOR3(10, 20, 0));
+  world_->LookAt(VECTOR2(5000, 5000), 0);  // and at its lower-right one
+  EXPECT_EQ(origin, VECTOR2(1024 - 320, 1024 - 240));
+
+  world_->LookAt(VECTOR2(10, 10), MAP::LOOK_AT_FREE);
+  EXPECT_EQ(origin, VECTOR2(-150, -110));
+  EXPECT_EQ(item->GetCoor(), VECTOR3(10 + 704, 20 + 784, 0));
+
+  world_->LookAt(VECTOR2(600, 600), 2);
+  EXPECT_EQ(origin, VECTOR2(-150, -110));
+  MouseCursorSprite = nullptr;
+  (void)g;
 }
 
 }  // namespace

@@ -218,3 +218,41 @@ TEST_F(FrameTest, AShadowLiesOnTheGroundAwayFromTheLight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ground pass puts down the geometry of opaque types below layer 4 and
+// sets no render state of its own.
+TEST_F(FrameTest, TheGroundPassDrawsOnlyOpaqueGroundLayersWithTheCallersStates) {
+  GRAPH& g = OpenAt(0);
+  VID_SURFACE* opaque = AddSurface(30, OneFrame(16, 16, 0xFF00FF00u));
+  VID_SURFACE* blended = AddSurface(31, OneFrame(16, 16, 0xFF00FF00u, 1, 2));
+  ASSERT_EQ(opaque->Layer, 3);
+  ASSERT_EQ(blended->Layer, 8);
+  SPRITE* a = Place(opaque, VECTOR3(100, 100, 0));
+  SPRITE* b = Place(blended, VECTOR3(200, 100, 0));
+  DrawWindowMin = VECTOR2(0, 0);
+  DrawWindowMax = VECTOR2(320, 240);
+  IDirect3DDevice9* d = g.GetDevice();
+  ASSERT_EQ(d->BeginScene(), D3D_OK);
+  g.Clear(COLOR(0, 0, 0));
+  d->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+  d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  ResetDrawStatistics();
+  opaque->DrawGround(a);
+  blended->DrawGround(b);
+  d->EndScene();
+  EXPECT_EQ(DrawnTotal, 1);
+  EXPECT_EQ(DrawRequests[3], 0);  // the ground pass makes no request
+  DWORD z = 0, alphaTest = 1;
+  d->GetRenderState(D3DRS_ZFUNC, &z);
+  d->GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
+  EXPECT_EQ(z, DWORD(D3DCMP_ALWAYS));
+  EXPECT_EQ(alphaTest, DWORD(FALSE));
+  int w = 0;
+  std::vector<uint32_t> p = Pixels(g.GetBackBuffer(), &w);
+  EXPECT_EQ(At(p, w, 100, 100) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(At(p, w, 200, 100) & 0xFFFFFF, 0u);
+}
+
+}  // namespace
