@@ -37,6 +37,10 @@ void ResetDrawStatistics() {
 namespace {
 
 constexpr float kCullMargin = 1.3f;
+// Depth grows with height above the ground: the draw, the shadows and the
+// lights all measure it from this base, so that each pass's depth test
+// compares heights and never the sprite's row on the screen.
+constexpr float kDepthBase = 128.0f;
 constexpr float kVertDirStretch = 1.4142f;
 constexpr uint32_t kWeaponTintFlag = 0x40;
 constexpr int kFxOpaque = 0, kFxDouble = 1, kFxAdd = 2, kFxLight = 4, kFxLightAdd = 5, kFxOpaque6 = 6,
@@ -155,7 +159,7 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     const int technique = !shaders ? FX_DRAW_OBJECT_WITHOUT_SHADER : withZ ? FX_DRAW_OBJECT_WITH_Z : FX_DRAW_OBJECT;
     // World: turned by the drawing direction with the screen's y
     // compression, raised by the height, placed at the sprite relative to
-    // the viewport's centre; the view adds the depth of the screen row.
+    // the viewport's centre; the view takes the height as the depth.
     const VECTOR2 screen = LayerToScreen(projected, Layer);
     const VECTOR2 centre = (graph->GetViewportMin() + graph->GetViewportMax()) * 0.5f;
     const float c = dir.Cos(), s = dir.Sin();
@@ -173,9 +177,8 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     D3DMATRIX view{};
     view.m[0][0] = 1.0f;
     view.m[1][1] = 1.0f;
-    view.m[1][2] = 1.0f;
     view.m[2][2] = 1.0f;
-    view.m[3][2] = centre.y + 128.0f;
+    view.m[3][2] = kDepthBase;
     view.m[3][3] = 1.0f;
     graph->SetTransform(D3DTS_VIEW, &view, nullptr);
     graph->SetTransform(D3DTS_WORLD, &world, &gamma);
@@ -256,7 +259,7 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     }
     v[i] = DISTORT_VERTEX{p.x,
                           p.y,
-                          (p.y + 128.0f + place.position.z + h) * kDepthPerUnit,
+                          (kDepthBase + place.position.z + h) * kDepthPerUnit,
                           1.0f,
                           diffuse,
                           add.GetARGB(),
@@ -452,7 +455,7 @@ void VID_SURFACE::DrawShadow(SPRITE* sprite, const VECTOR3& light) {
     const CORNER& k = corners[i];
     VECTOR3 local(k.px - FrameWidth / 2.0f + frame.Left, k.py - g - FrameHeight / 2.0f + frame.Top, k.h);
     local = local * place.scale;
-    const float depth = (at.z + 128.0f + local.z) * kDepthPerUnit;
+    const float depth = (at.z + kDepthBase + local.z) * kDepthPerUnit;
     VECTOR2 xy(local.x, local.y);
     if (!flat || IsHardwareDirect()) xy = turn.RotateVector(local);
     if (flat) xy = xy + away.RotateScreen(VECTOR2(0.0f, -frame.HeightMax * 0.6f));

@@ -136,8 +136,8 @@ bool MAP_SCENE::Build(const std::string& vidFolder, std::string& error) {
   Put(tent, 270, 200, 0);
   Put(darkening, 60, 205, 0);
   Put(additive, 160, 215, 0);
-  Put(light, 120, 160, 10);
-  Put(shading, 250, 110, 10);
+  Put(light, 240, 160, 10);
+  Put(shading, 140, 110, 10);
   cursor_ = Put(cursor, 290, 50, 0);
   MouseCursorSprite = cursor_;
   return cursor_ != nullptr;
