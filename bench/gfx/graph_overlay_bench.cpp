@@ -100,7 +100,6 @@ Overlay& TheOverlay() {
   return o;
 }
 
-using benchgfx::SecondsPerFrame;
 
 void DeviceCalls(benchmark::State& state) {
   Overlay& o = TheOverlay();
@@ -121,11 +120,8 @@ void GraphCalls(benchmark::State& state) {
   }
   for (auto _ : state) o.GraphFrame();
   state.counters["shapes/s"] = benchmark::Counter(2.0 * kShapes * double(state.iterations()), benchmark::Counter::kIsRate);
-  // Measured back to back, so that both see the same machine load.
-  constexpr int kFrames = 20;
-  double direct = SecondsPerFrame([&o] { o.DeviceFrame(); }, kFrames);
-  double wrapped = SecondsPerFrame([&o] { o.GraphFrame(); }, kFrames);
-  state.counters["ratio_to_device"] = wrapped / direct;
+  state.counters["ratio_to_device"] =
+      benchgfx::FrameTimeRatio([&o] { o.GraphFrame(); }, [&o] { o.DeviceFrame(); }, 20);
 }
 BENCHMARK(GraphCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -36,4 +36,12 @@ double SecondsPerFrame(Frame frame, int frames) {
   return std::chrono::duration<double>(Clock::now() - t0).count() / frames;
 }
 
+// The time of a frame over that of a baseline frame, measured back to back
+// so that both see the same machine load.
+template <typename Measured, typename Baseline>
+double FrameTimeRatio(Measured measured, Baseline baseline, int frames) {
+  const double base = SecondsPerFrame(baseline, frames);
+  return SecondsPerFrame(measured, frames) / base;
+}
+
 }  // namespace benchgfx

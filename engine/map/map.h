@@ -46,6 +46,14 @@ class MAP {
   // The real-time stamp of the current frame.
   uint32_t GetFrameTime() const { return frameTime_; }
   void SetFrameTime(uint32_t t) { frameTime_ = t; }
+  // The stamp the sprite types' draws mark their frames with.
+  virtual uint32_t FrameRealTime() const { return frameTime_; }
+
+  // The map's flag word; while bit 0x100 is set opaque surface types keep
+  // no height in the target's alpha channel.
+  virtual int IsFlag100() const { return (mapFlags_ & 0x100) != 0; }
+  uint32_t GetMapFlags() const { return mapFlags_; }
+  void SetMapFlags(uint32_t flags) { mapFlags_ = flags; }
 
   // ---- Sprites: the factory and the saved-id table ----
 
@@ -125,9 +133,16 @@ class MAP {
   // Screen places of map points: the projection (x, y - z) of a point less
   // the view origin, and the same through the renderer's zoom when the view
   // is scaled.
+  VECTOR2 MapToScreen(const VECTOR2& point) { return point - *GetViewOrigin(); }
   VECTOR2 MapToScreen3(const VECTOR3& point) { return point.Project() - *GetViewOrigin(); }
   VECTOR2 MapToScreenScaled(const VECTOR2& point);
   VECTOR2 MapToScreenScaled3(const VECTOR3& point) { return MapToScreenScaled(point.Project()); }
+  // Centres the view on a point. Mode 2 only starts the renderer's camera
+  // pan there. Otherwise the origin becomes the point less half the screen;
+  // without LOOK_AT_FREE it is kept inside the map first, and the menu's
+  // sprites and the cursor sprite move with it to keep their screen places.
+  static constexpr int LOOK_AT_FREE = 0x10000000;
+  virtual void LookAt(const VECTOR2& point, int mode);
   // A map load is in progress.
   virtual bool IsLoading() const { return loading_; }
   void SetLoading(bool loading) { loading_ = loading; }
@@ -183,6 +198,7 @@ class MAP {
   SPRITE_ID_TABLE spriteIds_;
   PLAYER players_[8];
   VECTOR2 viewOrigin_;
+  uint32_t mapFlags_ = 0;
   bool loading_ = false;
 
   // Declared last: destroyed after the types that point into its data view.

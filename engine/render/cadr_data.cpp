@@ -151,7 +151,9 @@ int64_t FrameBlockBytes(int format, int width, int height) {
   return FrameBlockRowBytes(format, width) * ((height + 3) / 4);
 }
 
-uint32_t FrameRealTime() { return GlobalMap ? GlobalMap->GetFrameTime() : plat::TimeGetTime(); }
+DWORD MeshVertexFvf() { return VertexBytes() == kShaderVertexBytes ? kShaderVertexFvf : kFixedVertexFvf; }
+
+uint32_t FrameRealTime() { return GlobalMap ? GlobalMap->FrameRealTime() : plat::TimeGetTime(); }
 
 int64_t FrameEvictionBytes(uint32_t availableTextureMemory) {
   if (!IsLaterEdition()) return 64000000;

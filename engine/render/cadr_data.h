@@ -95,6 +95,9 @@ extern CADR_DATA* FrameRingHead;
 extern int64_t FrameTextureBytes;
 extern int64_t MeshVertexBytes;
 
+// The vertex format of the height meshes on the current device.
+DWORD MeshVertexFvf();
+
 // The real-time stamp of the current frame: the map's frame stamp, or the
 // platform's multimedia timer while there is no map.
 uint32_t FrameRealTime();

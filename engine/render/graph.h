@@ -21,6 +21,7 @@
 
 class DLG_COMBO;
 class DLG_CHECK;
+class FRAME_LAYERS;
 
 // What owns device objects beside the renderer (the map's sprite types, the
 // spatial index's ground cache): told to let them go before a device reset
@@ -165,6 +166,35 @@ class GRAPH {
   // opaque, stretched to fit (the movie's picture).
   HRESULT DrawPicture(TEXTURE& texture, const RECT& dest, const RECT& source);
 
+  // ---- the frame ----
+  // Draws one frame of the map: the layers through the layer drawer, the
+  // lighting the detail level chooses, the weather, the always-on-top
+  // cursor, then the screen effects. With drawWorld 0 only the wind gust,
+  // the movie and the effects (undrawn) move on.
+  void Draw(int drawWorld);
+  // One light quad into the frame's light pass.
+  void DrawLit(const VECTOR3& position, const VECTOR2& halfSize, COLOR colour);
+  // Stencil set-up for one sprite's shadow, and the shadow casters drawn
+  // into it; later drawing is masked where the stencil differs.
+  void SetShadowScissor(const VECTOR3& position, const VECTOR2& halfSize, const VECTOR2& shift);
+  // Copies the rectangle of the current target at (x, y) of dest's size into dest.
+  HRESULT GetRenderTargetRect(int x, int y, TEXTURE* dest);
+  // The regions' fog: nothing is drawn.
+  void DrawFogQuad(const VECTOR2& topLeft, const VECTOR2& bottomRight, int value1, int value2, int zero1,
+                   int zero2, int zero3, uint32_t flags);
+  // Pixels covered by light quads in this frame.
+  int GetLightFill() const { return lightFill_; }
+  uint8_t GetStencilCounter() const { return stencilCounter_; }
+  // What draws the layers and the shadow casters; null draws none.
+  void SetFrameLayers(FRAME_LAYERS* layers) { frameLayers_ = layers; }
+  FRAME_LAYERS* GetFrameLayers() const { return frameLayers_; }
+  // The camera pan and the other timed screen effects.
+  void SetEffect(int slot, int value1, int value2, int duration);
+  // Environment flags: the given bits are set, or cleared with bit 31.
+  void SetEnvironment(uint32_t flags);
+  // Sprites drawn as white outlines.
+  void SetWireframe(int on);
+
   // ---- accessors ----
   IDirect3DDevice9* GetDevice() const { return device_; }
   IDirect3D9* GetDirect3D() const { return d3d_; }
@@ -214,6 +244,19 @@ class GRAPH {
   bool Prepare2D(DWORD srcBlend, DWORD destBlend);
   HRESULT DrawQuad2D(const VECTOR2& a, const VECTOR2& b, uint32_t diffuse, uint32_t specular);
   void PrintArgs(float x, float y, const char* format, va_list args);
+  // The frame's lighting passes by detail band.
+  void DrawLightingHigh(const VECTOR2& viewportMin, const VECTOR2& viewportMax);
+  void DrawLightingMap(const VECTOR2& viewportMin, const VECTOR2& viewportMax, const VECTOR2& viewMin,
+                       const VECTOR2& viewMax);
+  void DrawLightingLow();
+  void DrawAlwaysTopCursor();
+  void DrawLightSpot(const struct LIGHT_VERTEX* v, DWORD src, DWORD dest);
+  HRESULT DrawScreenQuad(const VECTOR2& texels, DWORD filter, uint32_t diffuse, uint32_t specular);
+  // Weather, wind and screen effects that the frame runs.
+  void UpdateWindGust();
+  void DrawSnow();
+  void DrawRain();
+  void DrawEffects(int drawWorld);
 
   D3DPRESENT_PARAMETERS present_{};
   uint32_t status_ = 0;
@@ -262,7 +305,11 @@ class GRAPH {
   bool detailChecked_ = false;  // SetGraphDetail has tested the device once
   DEVICE_OBJECT_OWNER* mapTypes_ = nullptr;
   DEVICE_OBJECT_OWNER* groundCache_ = nullptr;
+  FRAME_LAYERS* frameLayers_ = nullptr;
 };
+
+// A rectangle of the two corners, each coordinate truncated.
+RECT MakeRect(const VECTOR2& a, const VECTOR2& b);
 
 // Indices into the effect's handles, in the order they are looked up.
 enum EffectHandle {

@@ -10,6 +10,13 @@
 inline constexpr uint32_t kQuadZBits = 0x3F7FFFFE;  // 0.99999988f
 inline constexpr float kQuadZ = 0.99999988f;
 
+// Pre-transformed depth: a unit of map height or screen row is 1/8192.
+inline constexpr float kDepthPerUnit = 1.0f / 8192.0f;
+// The y compression of the map's ground plane on the screen.
+inline constexpr float kScreenYCompression = 0.7070602f;
+// Colour writes of red, green and blue (D3DRS_COLORWRITEENABLE 7).
+inline constexpr DWORD kColourWriteRGB = 0x7;
+
 struct TINT_VERTEX {
   static constexpr DWORD FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;  // 0xC4
   float x, y, z, rhw;

@@ -152,7 +152,7 @@ VID::~VID() {
 
 VID* VID::Clone() { return new VID; }
 void VID::Draw(SPRITE*) {}
-void VID::DrawShadow(SPRITE*, int) {}
+void VID::DrawShadow(SPRITE*, const VECTOR3&) {}
 void VID::DrawGround(SPRITE*) {}
 void VID::DrawMesh(SPRITE*) {}
 void VID::DrawMeshShadow(SPRITE*) {}
@@ -751,4 +751,17 @@ VID* LoadVidType(RESOURCE& file, STREAM& headRecord, int number, const STRING& n
   }
   vid->ChooseLayer();
   return vid;
+}
+
+void VID::AppendCellPoints(const int16_t* cells, std::vector<VECTOR3>& points) const {
+  // The cell table ends at 256 cells whatever size the frame claims.
+  const int columns = FrameWidth / 8 < 0 ? 0 : FrameWidth / 8 > GRID_CELLS ? GRID_CELLS : FrameWidth / 8;
+  const int rows = FrameHeight / 8 < 0 ? 0 : FrameHeight / 8 > GRID_CELLS ? GRID_CELLS : FrameHeight / 8;
+  const int halfWidth = FrameWidth / 2, halfHeight = FrameHeight / 2;
+  for (int row = rows - 1; row >= 0; --row)
+    for (int column = 0; column < columns; ++column) {
+      const int16_t z = cells[size_t(row) * GRID_CELLS + size_t(column)];
+      if (z == GRID_CELL_EMPTY || points.size() >= GRID_POINT_LIMIT) continue;
+      points.emplace_back(float(column * 8 - halfWidth), float(row * 8 - halfHeight), float(z));
+    }
 }

@@ -5,7 +5,9 @@
 // types); the base class itself serves as EmptyVid and as a plain head.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
@@ -149,7 +151,8 @@ class VID {
   virtual VID* Clone();
   virtual ~VID();
   virtual void Draw(SPRITE* sprite);
-  virtual void DrawShadow(SPRITE* sprite, int pass);
+  // The sprite's ground shadow cast away from a light point (x and y used).
+  virtual void DrawShadow(SPRITE* sprite, const VECTOR3& light);
   virtual void DrawGround(SPRITE* sprite);
   // The later edition's mesh draw path.
   virtual void DrawMesh(SPRITE* sprite);
@@ -269,6 +272,11 @@ class VID {
 
   bool IsAloneInRing() const { return NextSharer == this; }
 
+  static constexpr int GRID_CELLS = 256;
+  static constexpr int GRID_PIXELS = GRID_CELLS * 8;
+  static constexpr int16_t GRID_CELL_EMPTY = -32000;
+  static constexpr size_t GRID_POINT_LIMIT = 4194304;
+
   int Number = -1;
   STRING Name;
   uint32_t SpriteType = 0;
@@ -348,6 +356,12 @@ class VID {
   // Takes a copy of the points as GridPoints (none for a count of 0) and
   // their x and y bounds, which always include 0.
   void StoreGridPoints(const VECTOR3* points, int count);
+  // Height-grid rasterising: frames fall on a table of 256 x 256 cells of
+  // 8 x 8 pixels; each cell holds the largest height put on it, or
+  // GRID_CELL_EMPTY. The cells of one frame become points, from the bottom
+  // row upward, relative to the frame's centre; past GRID_POINT_LIMIT
+  // points in all further ones are dropped.
+  void AppendCellPoints(const int16_t* cells, std::vector<VECTOR3>& points) const;
 
  private:
   // Applies the operation to this type and down its chain of link types.

@@ -5,6 +5,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/weapon.h"
+#include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 
 int64_t LightTableBytes = 0;
@@ -118,4 +119,12 @@ bool VID_LIGHT::GetLightQuad(SPRITE* sprite, GAMMA screenGamma, LIGHT_QUAD& out)
   out.halfSize = h;
   out.colour = COLOR(g.Apply(COLOR(c)).GetARGB() | 0xFF000000u);
   return true;
+}
+
+void VID_LIGHT::Draw(SPRITE* sprite) {
+  if (!GlobalGraph) return;
+  LIGHT_QUAD quad;
+  if (!GetLightQuad(sprite, GlobalGraph->GetGamma(), quad)) return;
+  if (quad.castsShadows) GlobalGraph->SetShadowScissor(quad.position, quad.halfSize, quad.shadowShift);
+  GlobalGraph->DrawLit(quad.position, quad.halfSize, quad.colour);
 }

@@ -35,6 +35,9 @@ class VID_LIGHT : public VID {
   VID* Clone() override;
   bool Load(RESOURCE& file) override;
   void ChooseLayer() override { Layer = 7; }
+  // The sprite's light quad through the frame's light pass, its shadow
+  // casters first for a type with P_Wind.
+  void Draw(SPRITE* sprite) override;
 
   // The light a sprite of this type gives in its current frame, with the
   // sprite's and the type's gamma (and the screen's, unless the type has

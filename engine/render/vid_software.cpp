@@ -11,13 +11,9 @@
 
 namespace {
 
-// Frames are rasterised into cells of 8 x 8 pixels, 256 x 256 of them, so
-// pixel coordinates run from 0 to 2047.
-constexpr int kCellsPerSide = 256;
-constexpr int kPixelLimit = kCellsPerSide * 8;
-constexpr int16_t kEmptyCell = -32000;
-// The grid points of all frames together; further points are dropped.
-constexpr size_t kMaxRasterPoints = 4194304;
+constexpr int kCellsPerSide = VID::GRID_CELLS;
+constexpr int kPixelLimit = VID::GRID_PIXELS;
+constexpr int16_t kEmptyCell = VID::GRID_CELL_EMPTY;
 
 uint16_t Bytes16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Bytes32(const uint8_t* p) {
@@ -237,21 +233,12 @@ void VID_SOFTWARE::RasteriseFrames() {
   std::vector<VECTOR3> points;
   std::vector<int16_t> cells(size_t(kCellsPerSide) * kCellsPerSide);
   int* starts = new int[size_t(noCadr)];
-  // The cell table ends at 256 cells whatever size the frame claims.
-  const int columns = std::clamp(FrameWidth / 8, 0, kCellsPerSide);
-  const int rows = std::clamp(FrameHeight / 8, 0, kCellsPerSide);
-  const int halfWidth = FrameWidth / 2, halfHeight = FrameHeight / 2;
   for (int f = 0; f < noCadr; ++f) {
     starts[f] = int(points.size());
     if (FrameOffsets[f] < 0) continue;
     std::fill(cells.begin(), cells.end(), kEmptyCell);
     if (!FillCells(f, cells.data())) continue;
-    for (int row = rows - 1; row >= 0; --row)
-      for (int column = 0; column < columns; ++column) {
-        const int16_t z = cells[size_t(row) * kCellsPerSide + column];
-        if (z == kEmptyCell || points.size() >= kMaxRasterPoints) continue;
-        points.emplace_back(float(column * 8 - halfWidth), float(row * 8 - halfHeight), float(z));
-      }
+    AppendCellPoints(cells.data(), points);
   }
   ReleaseGridPoints();
   StoreGridPoints(points.data(), int(points.size()));

@@ -100,6 +100,8 @@ void VID_SURFACE::ChooseLayer() {
   } else {
     Layer = 8;
   }
+  // Grid points the fast-load data did not give are rasterised once.
+  if (IsBuildVidZToGridZ() && Frames && noCadr > 0 && !GridPoints) RasteriseGridPoints();
 }
 
 bool VID_SURFACE::LeaveRingWithOwnData() {

@@ -25,6 +25,26 @@
 #include "engine/render/vid.h"
 
 class STREAM;
+class SPRITE;
+
+// The visible rectangle of the layer being drawn, in projected map units
+// (x, y - z); the layer drawing sets it before it draws the sprites.
+extern VECTOR2 DrawWindowMin;
+extern VECTOR2 DrawWindowMax;
+// 1 while the layer drawing draws the current player's unit chain first:
+// those sprites are drawn faint through whatever stands in front of them.
+extern int PlayerUnitPass;
+
+// Draw statistics of the frame: requests and draws per layer, and totals.
+extern int DrawRequests[16];
+extern int DrawnPerLayer[16];
+extern int DrawnTotal;
+extern int VerticesDrawn;
+extern int TrianglesDrawn;
+extern int BuiltTerrainDrawn;
+extern int ShadowsDrawn;
+// Sets every draw statistic to 0; the frame does it first.
+void ResetDrawStatistics();
 
 // SurfaceFlags bits.
 constexpr uint32_t SF_RESIDENT = 0x1;      // frames never enter the texture ring
@@ -57,6 +77,18 @@ class VID_SURFACE : public VID {
   ~VID_SURFACE() override;
 
   VID* Clone() override;
+  // Draws the sprite's current frame with the type's blend and shape.
+  void Draw(SPRITE* sprite) override;
+  // The frame as a ground shadow pointing away from the light point.
+  void DrawShadow(SPRITE* sprite, const VECTOR3& light) override;
+  // The frame's geometry for the ground layers, with the render states the
+  // caller set.
+  void DrawGround(SPRITE* sprite) override;
+  // The direction the sprite's frame is turned by when drawn: none without
+  // P_HardwareDirect; else what is left of the sprite's direction after its
+  // view, or its direction itself (P_SkipGridw), or the way it moves on the
+  // screen (P_VertDir).
+  DIRECTION GetDrawDirection(SPRITE* sprite) const;
   void ReleaseDeviceObjects() override;
   void RestoreDeviceObjects() override;
   bool Load(RESOURCE& file) override;
@@ -107,6 +139,15 @@ class VID_SURFACE : public VID {
 
  private:
   struct Reader;
+  struct PLACE;
+  // Scale, position and culling of a draw; false when the sprite is culled.
+  bool PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const;
+  // The frame's geometry: the mesh through the effect, or the quad or tent.
+  // False when a draw call failed.
+  bool DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex, const PLACE& place, DIRECTION dir,
+                    const GAMMA& gamma, bool heightInAlpha);
+  // The height-grid points rasterised from the frames' pixels and meshes.
+  void RasteriseGridPoints();
   void DeleteFrames();
   bool LoadFast(int32_t offset);
   void ReadFrames(RESOURCE& file);

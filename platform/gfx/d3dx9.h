@@ -150,7 +150,7 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* dest, const PALETTEENTRY* d
                                   const void* source, D3DFORMAT sourceFormat, UINT sourcePitch,
                                   const PALETTEENTRY* sourcePalette, const RECT* sourceRect, DWORD filter,
                                   D3DCOLOR colorKey);
-// Saves a rectangle of any surface; BMP only.
+// Saves a rectangle of any surface as a BMP or an opaque PNG.
 HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
                                const PALETTEENTRY* palette, const RECT* rect);
 

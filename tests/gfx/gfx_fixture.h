@@ -26,6 +26,15 @@ struct PlainVertex {  // XYZRHW | DIFFUSE
 };
 constexpr DWORD kPlainFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 
+// A surface's pixels as ARGB, rows from the top; its width when asked.
+inline std::vector<uint32_t> ReadPixels(IDirect3DSurface9* surface, int* width = nullptr) {
+  std::vector<uint32_t> p;
+  int w = 0, h = 0;
+  EXPECT_TRUE(plat::gfx::ReadSurfacePixels(surface, p, w, h));
+  if (width) *width = w;
+  return p;
+}
+
 class DeviceTest : public ::testing::Test {
  protected:
   static constexpr int kSize = 64;
@@ -93,11 +102,7 @@ class DeviceTest : public ::testing::Test {
   }
 
   std::vector<uint32_t> Pixels(IDirect3DSurface9* surface, int* width = nullptr) {
-    std::vector<uint32_t> p;
-    int w = 0, h = 0;
-    EXPECT_TRUE(plat::gfx::ReadSurfacePixels(surface, p, w, h));
-    if (width) *width = w;
-    return p;
+    return ReadPixels(surface, width);
   }
   uint32_t Pixel(IDirect3DSurface9* surface, int x, int y) {
     int w = 0;

@@ -56,6 +56,39 @@ TEST(GraphCheck, DrawsAFrameAndSavesIt) {
   EXPECT_EQ(p[0] & 0xFFFFFF, 0x000040u);  // the dark blue ground
 }
 
+TEST(GraphCheck, DrawsTheDemoMapAsAPng) {
+  gwtest::TempDir dir;
+  dir.Write("settings.ini", "[graph]\r\nScreenX=320\r\nScreenY=240\r\nBPP=32\r\n");
+  const std::string settings = dir.path() + "/settings.ini";
+  const char* argv[] = {"graph-check", "--settings", settings.c_str(), "--data", GW_DEMO_TREE, "--map",
+                        "--detail",    "3",          "--out",          "map.png"};
+  Output o;
+  ASSERT_EQ(RunGraphCheck(10, argv, o.out, o.err), 0) << Output::Read(o.err);
+  EXPECT_NE(Output::Read(o.out).find("(detail 3)"), std::string::npos);
+  plat::gfx::Image image;
+  std::string error;
+  ASSERT_TRUE(plat::gfx::ReadImageFile(dir.path() + "/map.png", image, error)) << error;
+  EXPECT_EQ(image.fileFormat, D3DXIFF_PNG);
+  ASSERT_EQ(image.width, 320);
+  ASSERT_EQ(image.height, 240);
+  // The boulder stands at (90, 150 - its height); the ground tiles cover
+  // much of the screen.
+  std::vector<uint32_t> p = image.ToArgb();
+  int lit = 0;
+  for (uint32_t c : p) lit += (c & 0xFFFFFF) != 0;
+  EXPECT_GT(lit, int(p.size()) / 4);
+  const uint32_t rock = p[size_t(140) * 320 + 90];
+  EXPECT_GT(rock & 0xFF, 0x40u) << std::hex << rock;
+
+  // A data folder without the sprite types draws nothing.
+  const std::string data = DemoData();
+  const char* bare[] = {"graph-check", "--data", data.c_str(), "--map", "--out", "none.png"};
+  Output o2;
+  EXPECT_EQ(RunGraphCheck(6, bare, o2.out, o2.err), 1);
+  EXPECT_NE(Output::Read(o2.err).find("cannot read the sprite type vid/"), std::string::npos)
+      << Output::Read(o2.err);
+}
+
 TEST(GraphCheck, RefusesWhatItCannotUse) {
   gwtest::TempDir dir;
   Output o;

@@ -50,6 +50,28 @@ inline std::vector<uint32_t> PicturePalette() {
   return p;
 }
 
+// A ".vid" loaded as the list loader does: the five HEAD values, then the
+// type's own load. Null (a test failure) when the file cannot be opened.
+inline std::unique_ptr<VID_SURFACE> LoadSurfaceVid(const std::string& name, int number, uint32_t property) {
+  RESOURCE r;
+  if (r.OpenRead(STRING(name.c_str()), FourCC("VID ")) != 0 || r.FindFirst(FourCC("HEAD")) != RES_FOUND) {
+    ADD_FAILURE() << "cannot open " << name;
+    return nullptr;
+  }
+  uint16_t format = 0, speed = 0;
+  int16_t frames = 0, w = 0, h = 0;
+  EXPECT_TRUE(r.ReadUInt16(format) && r.ReadUInt16(speed) && r.ReadInt16(frames) && r.ReadInt16(w) &&
+              r.ReadInt16(h));
+  auto v = std::make_unique<VID_SURFACE>();
+  v->Number = number;
+  v->Name = name.c_str();
+  v->FileName = name.c_str();
+  v->Property = property;
+  v->SetFileHead(format, speed, frames, w, h);
+  v->Load(r);
+  return v;
+}
+
 class SurfaceTest : public rendertest::TextureTest {
  protected:
   void SetUp() override {
@@ -77,22 +99,8 @@ class SurfaceTest : public rendertest::TextureTest {
 
   // Loads a ".vid" as the list loader does; the test keeps the type.
   VID_SURFACE* Load(const std::string& name, int number = 1, uint32_t property = 0) {
-    RESOURCE r;
-    if (r.OpenRead(STRING(name.c_str()), FourCC("VID ")) != 0 || r.FindFirst(FourCC("HEAD")) != RES_FOUND) {
-      ADD_FAILURE() << "cannot open " << name;
-      return nullptr;
-    }
-    uint16_t format = 0, speed = 0;
-    int16_t frames = 0, w = 0, h = 0;
-    EXPECT_TRUE(r.ReadUInt16(format) && r.ReadUInt16(speed) && r.ReadInt16(frames) && r.ReadInt16(w) &&
-                r.ReadInt16(h));
-    auto v = std::make_unique<VID_SURFACE>();
-    v->Number = number;
-    v->Name = name.c_str();
-    v->FileName = name.c_str();
-    v->Property = property;
-    v->SetFileHead(format, speed, frames, w, h);
-    v->Load(r);
+    std::unique_ptr<VID_SURFACE> v = LoadSurfaceVid(name, number, property);
+    if (!v) return nullptr;
     types_.push_back(std::move(v));
     return static_cast<VID_SURFACE*>(types_.back().get());
   }

@@ -15,12 +15,13 @@
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"
 #include "tools/graph_check/contact_sheet.h"
+#include "tools/graph_check/map_scene.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
-    "                   [--vid FILE]\n"
+    "                   [--vid FILE | --map]\n"
     "  Opens the renderer as the editor's start-up does and draws one frame of\n"
     "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
     "  --offscreen      draw without a display (the default)\n"
@@ -33,6 +34,11 @@ const char kUsage[] =
     "  --out FILE       the screenshot (default graph-check.bmp)\n"
     "  --vid FILE       draw a contact sheet of the frames of a surface sprite\n"
     "                   type (a .vid file or an image) in place of the primitives\n"
+    "  --map            draw a small map of the demo's sprite types in the data\n"
+    "                   folder's vid (ground, a boulder, banners in every blend\n"
+    "                   and shape, two lamps, the cursor) as the frame draws it\n"
+    "  --wireframe      draw the map's sprites as outlines\n"
+    "  FILE.png         an --out name ending in .png writes a PNG\n"
     "  --help           this text\n";
 
 struct Options {
@@ -42,6 +48,8 @@ struct Options {
   std::string data = ".";
   std::string out = "graph-check.bmp";
   std::string vid;
+  bool map = false;
+  bool wireframe = false;
 };
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE* err, bool& done) {
@@ -62,6 +70,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE
       o.window = false;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--map") {
+      o.map = true;
+    } else if (a == "--wireframe") {
+      o.wireframe = true;
     } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : a == "--vid" ? value(o.vid) : false) {
     } else if (a == "--detail" && value(number)) {
       o.detail = std::atoi(number.c_str());
@@ -97,6 +109,26 @@ void DrawFrame(GRAPH& g) {
   g.DrawCircle(VECTOR2(w * 0.75f, h * 0.8f), h * 0.1f, COLOR_YELLOW);
   g.DrawBigPixel(VECTOR2(w * 0.75f, h * 0.8f), COLOR_LIGHT_RED);
   g.PrintfXY(w * 0.05f, h * 0.88f, "graph-check: detail %u, %.0f x %.0f", g.GetGraphDetail(), double(w), double(h));
+}
+
+// The demo map's frame through the renderer's frame drawing.
+bool DrawMap(GRAPH& g, bool wireframe, FILE* err) {
+  MAP_SCENE scene;
+  std::string error;
+  if (!scene.Build("vid", error)) {
+    std::fprintf(err, "graph-check: %s\n", error.c_str());
+    return false;
+  }
+  GRAPH* old = GlobalGraph;
+  GlobalGraph = &g;
+  g.SetViewPort(VECTOR2(0, 0), g.GetScreenSize());
+  g.SetFrameLayers(&scene.Layers());
+  g.SetWireframe(wireframe);
+  g.Draw(1);
+  g.SetWireframe(0);
+  g.SetFrameLayers(nullptr);
+  GlobalGraph = old;
+  return true;
 }
 
 }  // namespace
@@ -166,9 +198,13 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
       graph->SetGraphDetail(unsigned(detail));
       graph->SetFont(font, fontX, fontY);
       if (graph->PreTact() == 0) {
-        const bool drawn = vid.empty() ? (DrawFrame(*graph), true) : DrawContactSheet(*graph, vid, out, err);
+        const bool drawn = o.map          ? DrawMap(*graph, o.wireframe, err)
+                           : vid.empty() ? (DrawFrame(*graph), true)
+                                         : DrawContactSheet(*graph, vid, out, err);
         graph->PostTact(1);
-        HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), D3DXIFF_BMP, graph->GetBackBuffer(), nullptr, nullptr);
+        const bool png = shot.size() > 4 && shot.compare(shot.size() - 4, 4, ".png") == 0;
+        HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), png ? D3DXIFF_PNG : D3DXIFF_BMP, graph->GetBackBuffer(),
+                                            nullptr, nullptr);
         if (!drawn) {
           std::fprintf(err, "graph-check: nothing drawn\n");
         } else if (SUCCEEDED(hr)) {

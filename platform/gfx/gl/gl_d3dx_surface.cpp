@@ -333,11 +333,16 @@ HRESULT D3DXLoadSurfaceFromMemory(IDirect3DSurface9* dest, const PALETTEENTRY* d
 HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, IDirect3DSurface9* surface,
                                const PALETTEENTRY* palette, const RECT* rect) {
   GlSurface* s = AsGlSurface(surface);
-  if (!file || !s || (format != D3DXIFF_BMP && format != D3DXIFF_DIB)) return D3DERR_INVALIDCALL;
+  if (!file || !s || (format != D3DXIFF_BMP && format != D3DXIFF_DIB && format != D3DXIFF_PNG))
+    return D3DERR_INVALIDCALL;
   RECT r = rect ? *rect : RECT{0, 0, LONG(s->width()), LONG(s->height())};
   if (!ValidSourceRect(r, int(s->width()), int(s->height()))) return D3DERR_INVALIDCALL;
   std::vector<uint32_t> pixels;
   if (!ReadRect(s, palette, r, pixels)) return D3DERR_INVALIDCALL;
+  if (format == D3DXIFF_PNG) {
+    const std::string png = EncodePng(pixels.data(), r.right - r.left, r.bottom - r.top);
+    return !png.empty() && plat::WriteFileAtomic(file, png) ? D3D_OK : E_FAIL;
+  }
   bool alpha = GetFormatInfo(s->format()).hasAlpha && !GetFormatInfo(s->format()).blockCompressed;
   std::string bmp = EncodeBmp(pixels.data(), r.right - r.left, r.bottom - r.top, alpha);
   return plat::WriteFileAtomic(file, bmp) ? D3D_OK : E_FAIL;

@@ -1,0 +1,40 @@
+#include "tools/graph_check/layer_walk.h"
+
+#include "engine/render/vid.h"
+#include "engine/render/vid_surface.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+
+void LAYER_WALK::DrawLayer(int layer, const VECTOR2& viewMin, const VECTOR2& viewMax) {
+  layers.push_back(layer);
+  if (!index || layer < 0 || layer >= kCellLayers) return;
+  if (layer == kSortedLayer) {
+    SPRITE_LIST& list = index->GetLayer9List();
+    for (int i = list.Count() - 1; i >= 0; --i)
+      if (!list[i]->IsChainFlag()) list[i]->Draw();
+    return;
+  }
+  DrawWindowMin = viewMin;
+  DrawWindowMax = viewMax;
+  for (int c = 0; c < index->GetCellCount(); ++c) {
+    SPRITE_LIST& list = index->GetCell(c).layers[layer];
+    for (int i = 0; i < list.Count(); ++i)
+      if (!list[i]->IsChainFlag()) list[i]->Draw();
+  }
+}
+
+void LAYER_WALK::DrawShadows(int layer, const VECTOR3& centre, const VECTOR2& halfSize, const VECTOR2& shift) {
+  shadowLayers.push_back(layer);
+  if (!index || layer < 0 || layer > kWindList) return;
+  const VECTOR3 light(centre.x + shift.x, centre.y + shift.y, centre.z);
+  const VECTOR2 savedMin = DrawWindowMin, savedMax = DrawWindowMax;
+  DrawWindowMin = centre.Project() - halfSize;
+  DrawWindowMax = centre.Project() + halfSize;
+  for (int c = 0; c < index->GetCellCount(); ++c) {
+    SPRITE_LIST& list = index->GetCell(c).layers[layer];
+    for (int i = 0; i < list.Count(); ++i)
+      if (!list[i]->IsChainFlag()) list[i]->GetVid()->DrawShadow(list[i], light);
+  }
+  DrawWindowMin = savedMin;
+  DrawWindowMax = savedMax;
+}
