@@ -12,6 +12,7 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_kinds.h"
+#include "engine/world/stext.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
       return new LINKER(vid, coor, dir, parent);
     case B_BUILDED_TERRAIN:
       return new BUILDED_TERRAIN(vid, coor, dir, parent);
+    case B_FRAME:
+      return new FRAME(vid, coor, dir, parent);
+    case B_TEXT:
+      return new STEXT(vid, coor, dir, parent);
     default:
       return nullptr;
   }
@@ -76,6 +81,19 @@ VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
   VECTOR2 zoom(scale.x, scale.y);
   VECTOR2 shifted = origin * zoom;
   return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
+}
+
+// The pan hands the point to the renderer's effect 2, which calls back here
+// with mode 0 each frame. The clamping to the map's bounds and the move of
+// the menu and cursor sprites belong to the map's own view code.
+void MAP::LookAt(const VECTOR2& point, int mode) {
+  if (mode == kLookPan) {
+    if (GlobalGraph) GlobalGraph->SetEffect(GRAPH::EFF_PAN, TruncToInt(point.x), TruncToInt(point.y), -1);
+    return;
+  }
+  const VECTOR2 half = GlobalGraph ? GlobalGraph->GetScreenSize() / 2 : VECTOR2();
+  const VECTOR2 origin = point - half;
+  *GetViewOrigin() = VECTOR2(float(TruncToInt(origin.x)), float(TruncToInt(origin.y)));
 }
 
 float MAP::GetGridZ(const VECTOR2&) { return 0.0f; }
