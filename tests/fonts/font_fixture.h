@@ -16,24 +16,36 @@
 
 namespace fonttest {
 
-class FontTest : public rendertest::GraphTest {
+// An open renderer of a size, with the whole screen as viewport, as
+// GlobalGraph.
+class GlobalGraphTest : public rendertest::GraphTest {
  protected:
-  static constexpr int kW = 256, kH = 96;
-
-  void SetUp() override {
-    rendertest::GraphTest::SetUp();
-    if (HasFatalFailure()) return;
-    params_.screenWidth = kW;
-    params_.screenHeight = kH;
+  void OpenGlobal(int width, int height) {
+    params_.screenWidth = width;
+    params_.screenHeight = height;
     GRAPH& g = Make();
-    g.SetViewPort(VECTOR2(0, 0), VECTOR2(kW, kH));
+    g.SetViewPort(VECTOR2(0, 0), VECTOR2(float(width), float(height)));
     ASSERT_EQ(g.Init(window_), 0) << log_.Text();
     GlobalGraph = &g;
   }
   void TearDown() override {
-    world_.DeleteAllVids();
     GlobalGraph = nullptr;
     rendertest::GraphTest::TearDown();
+  }
+};
+
+class FontTest : public GlobalGraphTest {
+ protected:
+  static constexpr int kW = 256, kH = 96;
+
+  void SetUp() override {
+    GlobalGraphTest::SetUp();
+    if (HasFatalFailure()) return;
+    OpenGlobal(kW, kH);
+  }
+  void TearDown() override {
+    world_.DeleteAllVids();
+    GlobalGraphTest::TearDown();
   }
 
   // A font type of the number from a head of the point size.

@@ -8,7 +8,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input_map.h"
 #include "engine/world/minimap.h"
-#include "tests/render/graph_fixture.h"
+#include "tests/fonts/font_fixture.h"
 #include "tests/support/golden_image.h"
 #include "tests/world/test_world.h"
 
@@ -21,19 +21,14 @@ class RailWorld : public gwtest::TestWorld {
   const LIST<R_DOT*>* GetRailDots() override { return &dots; }
 };
 
-class MinimapTest : public rendertest::GraphTest {
+class MinimapTest : public fonttest::GlobalGraphTest {
  protected:
   static constexpr int kW = 256, kH = 192;
 
   void SetUp() override {
-    rendertest::GraphTest::SetUp();
+    fonttest::GlobalGraphTest::SetUp();
     if (HasFatalFailure()) return;
-    params_.screenWidth = kW;
-    params_.screenHeight = kH;
-    GRAPH& g = Make();
-    g.SetViewPort(VECTOR2(0, 0), VECTOR2(kW, kH));
-    ASSERT_EQ(g.Init(window_), 0) << log_.Text();
-    GlobalGraph = &g;
+    OpenGlobal(kW, kH);
     // Side 0 and side 1 each friendly to themselves; side 2 to nobody.
     world_.GetPlayer(0)->SetRelation(0, 2);
     world_.GetPlayer(1)->SetRelation(1, 2);
@@ -42,8 +37,7 @@ class MinimapTest : public rendertest::GraphTest {
   void TearDown() override {
     world_.Index().DeleteAll();
     world_.DeleteAllVids();
-    GlobalGraph = nullptr;
-    rendertest::GraphTest::TearDown();
+    fonttest::GlobalGraphTest::TearDown();
   }
 
   VID* Type(int number, uint32_t mask, int spriteClass, uint32_t property = 0) {
