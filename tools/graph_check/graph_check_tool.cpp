@@ -15,12 +15,13 @@
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"
 #include "tools/graph_check/contact_sheet.h"
+#include "tools/graph_check/effects_sheet.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
-    "                   [--vid FILE]\n"
+    "                   [--vid FILE] [--effects]\n"
     "  Opens the renderer as the editor's start-up does and draws one frame of\n"
     "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
     "  --offscreen      draw without a display (the default)\n"
@@ -33,6 +34,9 @@ const char kUsage[] =
     "  --out FILE       the screenshot (default graph-check.bmp)\n"
     "  --vid FILE       draw a contact sheet of the frames of a surface sprite\n"
     "                   type (a .vid file or an image) in place of the primitives\n"
+    "  --effects        also draw a fade, rain and snow, a tagged text and the\n"
+    "                   minimap, saved beside FILE as -fade, -weather, -text and\n"
+    "                   -minimap.bmp\n"
     "  --help           this text\n";
 
 struct Options {
@@ -42,6 +46,7 @@ struct Options {
   std::string data = ".";
   std::string out = "graph-check.bmp";
   std::string vid;
+  bool effects = false;
 };
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE* err, bool& done) {
@@ -62,6 +67,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE
       o.window = false;
     } else if (a == "--window") {
       o.window = true;
+    } else if (a == "--effects") {
+      o.effects = true;
     } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : a == "--vid" ? value(o.vid) : false) {
     } else if (a == "--detail" && value(number)) {
       o.detail = std::atoi(number.c_str());
@@ -169,6 +176,11 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
         const bool drawn = vid.empty() ? (DrawFrame(*graph), true) : DrawContactSheet(*graph, vid, out, err);
         graph->PostTact(1);
         HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), D3DXIFF_BMP, graph->GetBackBuffer(), nullptr, nullptr);
+        if (drawn && SUCCEEDED(hr) && o.effects) {
+          const std::string stem = shot.size() > 4 ? shot.substr(0, shot.size() - 4) : shot;
+          if (graph->PreTact() != 0 || !DrawEffectFrames(*graph, stem, out, err)) hr = E_FAIL;
+          graph->PostTact(0);
+        }
         if (!drawn) {
           std::fprintf(err, "graph-check: nothing drawn\n");
         } else if (SUCCEEDED(hr)) {
