@@ -38,6 +38,12 @@ RECT Measure(ID3DXFont* font, const char* text, int count) {
   return r;
 }
 
+// A tab stop: base + cells x the cell width, wrapping as 32-bit arithmetic
+// does, since the number of cells comes from the text.
+int TabStop(int base, int cells, int cellWidth) {
+  return int(uint32_t(base) + uint32_t(cells) * uint32_t(cellWidth));
+}
+
 int OffsetOf(const LIST<int>& offsets, int line) { return line >= 0 && line < offsets.Count() ? offsets[line] : 0; }
 
 }  // namespace
@@ -50,9 +56,20 @@ VID_FONT* GetUsableFont(int number) {
   return f->GetFont() ? f : nullptr;
 }
 
+VID_FONT::VID_FONT(const VID& head, const STRING& faceName) : VID(head) {
+  TakeHead(faceName);
+  MakeFont();
+}
+
+VID_FONT::VID_FONT(const VID& head, const STRING& faceName, ID3DXFont* font) : VID(head) {
+  TakeHead(faceName);
+  font_ = font;
+  if (font_) MeasureX();
+}
+
 // The head's values without what belongs to the head's own ring: a font
 // shares no frame data and no footprint grid.
-VID_FONT::VID_FONT(const VID& head, const STRING& faceName) : VID(head) {
+void VID_FONT::TakeHead(const STRING& faceName) {
   VID* before = NextSharer;
   while (before->NextSharer != this) before = before->NextSharer;
   before->NextSharer = NextSharer;
@@ -71,7 +88,13 @@ VID_FONT::VID_FONT(const VID& head, const STRING& faceName) : VID(head) {
   DefaultFrameSpeed = kDefaultFrameSpeed;
   noCadr = kFontFrames;
   FileName = faceName;
-  MakeFont();
+}
+
+// The font's cell: the size of "X".
+void VID_FONT::MeasureX() {
+  const RECT x = Measure(font_, "X", 1);
+  FrameWidth = int16_t(x.right);
+  FrameHeight = int16_t(x.bottom);
 }
 
 void VID_FONT::MakeFont() {
@@ -95,9 +118,7 @@ void VID_FONT::MakeFont() {
     Error(ERR_CREATE, (STRING("font") + (IsLaterEdition() ? STRING(": ") : STRING()) + FileName).c_str(), hr);
     return;
   }
-  const RECT x = Measure(font_, "X", 1);
-  FrameWidth = int16_t(x.right);
-  FrameHeight = int16_t(x.bottom);
+  MeasureX();
 }
 
 VID_FONT::~VID_FONT() {
@@ -154,7 +175,7 @@ void VID_FONT::CalcText(const STRING& text, int& width, int& height, int& lineCo
         endLine();
         break;
       case TEXT_TOKEN::ALIGN:
-        w = p.value * current->FrameWidth;
+        w = TabStop(0, p.value, current->FrameWidth);
         break;
       case TEXT_TOKEN::FONT:
         if (VID_FONT* f = GetUsableFont(p.value)) current = f;
@@ -166,7 +187,9 @@ void VID_FONT::CalcText(const STRING& text, int& width, int& height, int& lineCo
   endLine();
   for (int i = 0; i < lineOffsets.Count(); ++i) {
     int& offset = lineOffsets[i];
-    offset = (flags & ALIGN_CENTRE) ? -offset / 2 : (flags & ALIGN_RIGHT) ? -offset : 0;
+    // Negated through unsigned arithmetic: a wrapped tab stop may leave the
+    // lowest int.
+    offset = (flags & ALIGN_CENTRE) ? -(offset / 2) : (flags & ALIGN_RIGHT) ? int(0u - uint32_t(offset)) : 0;
   }
 }
 
@@ -210,7 +233,7 @@ void VID_FONT::DrawText(int x, int y, const STRING& text, int length, int firstL
         penX = x + OffsetOf(lineOffsets, line);
         break;
       case TEXT_TOKEN::ALIGN:
-        penX = x + p.value * current->FrameWidth;
+        penX = TabStop(x, p.value, current->FrameWidth);
         break;
       case TEXT_TOKEN::FONT:
         if (VID_FONT* f = GetUsableFont(p.value)) {

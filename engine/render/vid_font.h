@@ -24,6 +24,9 @@ class VID_FONT : public VID {
 
   // Takes the head's values and makes the font of the face name.
   VID_FONT(const VID& head, const STRING& faceName);
+  // The same with a font made elsewhere, which the type then owns (a
+  // measuring font of a fuzz target or a tool without a device).
+  VID_FONT(const VID& head, const STRING& faceName, ID3DXFont* font);
   ~VID_FONT() override;
 
   VID* Clone() override;
@@ -50,7 +53,9 @@ class VID_FONT : public VID {
 
  private:
   VID_FONT() = default;
+  void TakeHead(const STRING& faceName);
   void MakeFont();
+  void MeasureX();
 
   ID3DXFont* font_ = nullptr;
 };

@@ -146,6 +146,9 @@ TEST_F(FontTest, AnUnterminatedTagTakesTheRest) {
   f->CalcText("ab<Color=0xFF", w, h, n, offsets, 0);
   EXPECT_EQ(w, Width(f, "ab"));
   EXPECT_EQ(n, 1);
+  // A tab stop past the int range wraps as 32-bit arithmetic does.
+  f->CalcText("<Align=3000000000>x", w, h, n, offsets, VID_FONT::ALIGN_RIGHT);
+  EXPECT_EQ(n, 1);
   f->CalcText("ab<Colo", w, h, n, offsets, 0);
   EXPECT_EQ(w, Width(f, "ab<Colo")) << "an opening cut short is plain text";
   Begin();
