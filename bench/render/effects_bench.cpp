@@ -10,12 +10,11 @@
 // Each ratio is printed as the counter ratio_to_baseline.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/gfx/graph_bench.h"
 #include "bench/gfx/offscreen_bench.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
@@ -39,19 +38,8 @@ constexpr int kTile = 256;
 
 struct World {
   World() {
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    plat::StartWindowSystem("headless");
-    if (chdir(GW_DEMO_DATA_DIR) != 0) return;
-    GRAPH_PARAMS params;
-    params.screenWidth = kWidth;
-    params.screenHeight = kHeight;
-    params.fullScreen = 1;
-    params.flags = 0;
-    graph = std::make_unique<GRAPH>(params);
-    if (graph->Init(nullptr) != 0) {
-      graph.reset();
-      return;
-    }
+    graph = benchgfx::OpenBenchGraph(kWidth, kHeight, GW_DEMO_DATA_DIR);
+    if (!graph) return;
     graph->SetViewPort(VECTOR2(0, 0), VECTOR2(kWidth, kHeight));
     GlobalGraph = graph.get();
     map = std::make_unique<MAP>();
