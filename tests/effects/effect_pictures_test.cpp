@@ -2,12 +2,16 @@
 // screenshot read back by another program.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/random.h"
 #include "tests/effects/effects_fixture.h"
+#include "platform/gfx/image_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/golden_image.h"
 
 namespace {
@@ -149,26 +153,41 @@ TEST_F(EffectPicturesTest, ScreenshotReadsBackWithTheSamePixels) {
   const std::string file = dir_.path() + "/shot.bmp";
   ASSERT_EQ(SaveScreenShot(file.c_str(), 0, 0, kW, kH), D3D_OK);
   EXPECT_TRUE(log_.Contains("SaveScreenShot(" + file + ") = 0"));
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizers a child process at this point upsets the leak
+  // checker's end-of-run thread walk: the file is read with the platform's
+  // own reader there, and by Python's imaging library in the other builds.
+  plat::gfx::Image image;
+  std::string error;
+  ASSERT_TRUE(plat::gfx::ReadImageFile(file, image, error)) << error;
+  EXPECT_EQ(image.width, kW);
+  EXPECT_EQ(image.height, kH);
+  const std::vector<uint32_t> read = image.ToArgb(), drawn = BackPixels();
+  ASSERT_EQ(read.size(), drawn.size());
+  for (size_t k = 0; k < read.size(); ++k) ASSERT_EQ(read[k] & 0xFFFFFF, drawn[k] & 0xFFFFFF) << k;
+  return;
+#endif
+  const std::string listing = dir_.path() + "/pixels.txt";
   const std::string script = "from PIL import Image\nim = Image.open('" + file +
-                             "').convert('RGB')\nprint(im.size[0], im.size[1])\n"
-                             "for p in im.getdata(): print('%02X%02X%02X' % p)\n";
-  const std::string scriptFile = dir_.path() + "/read.py";
-  FILE* f = std::fopen(scriptFile.c_str(), "w");
+                             "').convert('RGB')\nout = open('" + listing + "', 'w')\n"
+                             "out.write('%d %d\\n' % im.size)\n"
+                             "for p in im.getdata(): out.write('%02X%02X%02X\\n' % p)\n";
+  dir_.Write("read.py", script);
+  const gwtest::ChildResult child = gwtest::RunChild("/usr/bin/python3", {dir_.path() + "/read.py"});
+  ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0)
+      << "Python's imaging library could not read the file";
+  FILE* f = std::fopen(listing.c_str(), "r");
   ASSERT_NE(f, nullptr);
-  std::fputs(script.c_str(), f);
-  std::fclose(f);
-  FILE* pipe = popen(("/usr/bin/python3 " + scriptFile).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   int w = 0, h = 0;
-  ASSERT_EQ(std::fscanf(pipe, "%d %d", &w, &h), 2) << "Python's imaging library could not read the file";
+  ASSERT_EQ(std::fscanf(f, "%d %d", &w, &h), 2);
   EXPECT_EQ(w, kW);
   EXPECT_EQ(h, kH);
   const std::vector<uint32_t> expected = BackPixels();
   size_t i = 0, mismatches = 0;
   unsigned rgb = 0;
-  while (std::fscanf(pipe, "%x", &rgb) == 1 && i < expected.size())
+  while (std::fscanf(f, "%x", &rgb) == 1 && i < expected.size())
     if ((expected[i++] & 0xFFFFFF) != rgb) ++mismatches;
-  pclose(pipe);
+  std::fclose(f);
   EXPECT_EQ(i, expected.size());
   EXPECT_EQ(mismatches, 0u);
 }
