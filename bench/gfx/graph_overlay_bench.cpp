@@ -16,6 +16,7 @@
 #include "engine/render/vertices.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/test_controls.h"
+#include "bench/gfx/graph_bench.h"
 #include "bench/gfx/offscreen_bench.h"
 #include "platform/win/window.h"
 
@@ -25,20 +26,9 @@ constexpr int kWidth = 640, kHeight = 480, kShapes = 1000;
 
 struct Overlay {
   Overlay() {
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    plat::StartWindowSystem("headless");
     // The effect file is read from the demo data.
-    if (chdir(GW_DEMO_DATA_DIR) != 0) return;
-    GRAPH_PARAMS params;
-    params.screenWidth = kWidth;
-    params.screenHeight = kHeight;
-    params.fullScreen = 1;
-    params.flags = 0;
-    graph = std::make_unique<GRAPH>(params);
-    if (graph->Init(nullptr) != 0) {
-      graph.reset();
-      return;
-    }
+    graph = benchgfx::OpenBenchGraph(kWidth, kHeight, GW_DEMO_DATA_DIR);
+    if (!graph) return;
     DeviceFrame();  // shaders compiled before anything is timed
     GraphFrame();
   }

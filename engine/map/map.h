@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/list.h"
+#include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
@@ -19,6 +20,13 @@ class MENU;
 class SPRITE;
 class SPRITE_LIST;
 class STREAM;
+
+// A node of the rail network at a map position (the rail network owns it).
+struct R_DOT {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t z = 0;
+};
 
 constexpr int MAX_VID = 4096;
 
@@ -141,6 +149,7 @@ class MAP {
   // pan there. Otherwise the origin becomes the point less half the screen;
   // without LOOK_AT_FREE it is kept inside the map first, and the menu's
   // sprites and the cursor sprite move with it to keep their screen places.
+  static constexpr int LOOK_AT_PAN = 2;
   static constexpr int LOOK_AT_FREE = 0x10000000;
   virtual void LookAt(const VECTOR2& point, int mode);
   // A map load is in progress.
@@ -164,6 +173,19 @@ class MAP {
   virtual SPRITE* GetCurrentPlayerUnit() { return nullptr; }
   // A screen point as a map point: the point plus the view origin.
   virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
+
+  // ---- What the screen effects, text sprites and minimap ask of the map ----
+  // The map script's string variable of that name; empty without a script.
+  virtual STRING GetScriptString(const STRING& name) { (void)name; return STRING(); }
+  // The entry of a key in a section of the game's text ini, or the default
+  // when there is none (no text ini: always the default).
+  virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText) {
+    (void)section;
+    (void)key;
+    return defaultText;
+  }
+  // The dots of the rail network, null while the map has none.
+  virtual const LIST<R_DOT*>* GetRailDots() { return nullptr; }
 
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept

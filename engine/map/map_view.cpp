@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kLookAtPan = 2;
-constexpr int kPanSlot = 2;
-
 float ClampOrigin(float v, float low, float high) {
   if (v > high) v = high;
   if (v < low) v = low;
@@ -27,8 +24,8 @@ void ShiftSprite(SPRITE* s, const VECTOR2& by) {
 }  // namespace
 
 void MAP::LookAt(const VECTOR2& point, int mode) {
-  if (mode == kLookAtPan) {
-    if (GlobalGraph) GlobalGraph->SetEffect(kPanSlot, TruncToInt(point.x), TruncToInt(point.y), -1);
+  if (mode == LOOK_AT_PAN) {
+    if (GlobalGraph) GlobalGraph->SetEffect(GRAPH::EFF_PAN, TruncToInt(point.x), TruncToInt(point.y), -1);
     return;
   }
   const VECTOR2 screen = GlobalGraph ? GlobalGraph->GetScreenSize() : VECTOR2();

@@ -12,6 +12,7 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_kinds.h"
+#include "engine/world/stext.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
       return new LINKER(vid, coor, dir, parent);
     case B_BUILDED_TERRAIN:
       return new BUILDED_TERRAIN(vid, coor, dir, parent);
+    case B_FRAME:
+      return new FRAME(vid, coor, dir, parent);
+    case B_TEXT:
+      return new STEXT(vid, coor, dir, parent);
     default:
       return nullptr;
   }

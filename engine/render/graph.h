@@ -22,6 +22,9 @@
 class DLG_COMBO;
 class DLG_CHECK;
 class FRAME_LAYERS;
+class STREAM;
+class VID;
+struct PLAIN_VERTEX;
 
 // What owns device objects beside the renderer (the map's sprite types, the
 // spatial index's ground cache): told to let them go before a device reset
@@ -188,12 +191,6 @@ class GRAPH {
   // What draws the layers and the shadow casters; null draws none.
   void SetFrameLayers(FRAME_LAYERS* layers) { frameLayers_ = layers; }
   FRAME_LAYERS* GetFrameLayers() const { return frameLayers_; }
-  // The camera pan and the other timed screen effects.
-  void SetEffect(int slot, int value1, int value2, int duration);
-  // Environment flags: the given bits are set, or cleared with bit 31.
-  void SetEnvironment(uint32_t flags);
-  // Sprites drawn as white outlines.
-  void SetWireframe(int on);
 
   // ---- accessors ----
   IDirect3DDevice9* GetDevice() const { return device_; }
@@ -234,6 +231,62 @@ class GRAPH {
   // effects set them.
   uint32_t effectStart[kEffectSlots] = {};
 
+  // ---- screen effects, weather and environment (graph_effects.cpp, weather.cpp) ----
+  // Environment flags.
+  static constexpr uint32_t ENV_SHADOWS = 0x1;
+  static constexpr uint32_t ENV_SHADOWS_ALT = 0x2;
+  static constexpr uint32_t ENV_SHAKE = 0x4;
+  static constexpr uint32_t ENV_GUST = 0x80;
+  static constexpr uint32_t ENV_RAIN_MASK = 0xC00;
+  static constexpr uint32_t ENV_SNOW_MASK = 0xC000;
+  // The effect slots that have a meaning of their own.
+  enum EffectSlot : int {
+    EFF_STOP = 0,
+    EFF_FLASH = 1,
+    EFF_PAN = 2,
+    EFF_DIP = 3,
+    EFF_ALPHAAPPEAR = 5,
+    EFF_HOLD1 = 6,
+    EFF_HOLD2 = 7,
+    EFF_FADE_OUT = 9,
+    EFF_FADE_IN = 10,
+    EFF_GAMMA = 11,
+    EFF_ZOOM = 12,
+  };
+  // Slot outside 0 to 15: nothing happens; duration -1: the slot's default.
+  void SetEffect(int slot, int value1, int value2, int duration);
+  // (now - start) x 100 / duration for a running slot 1 to 15, else -1.
+  int GetEffectProgress(int slot) const;
+  void ShiftEffectTimes(uint32_t from, uint32_t to);
+  // Advances the running effects and, with drawWorld, draws them.
+  void DrawEffects(int drawWorld);
+  // The loading screen: 0 before the redraw period passed, 1 after it, 2
+  // while the remembered effect ends.
+  int ShowTextScreen(const STRING& text, VID* picture, DIRECTION dir, int effect);
+  void ShowLoadText(const STRING& text);
+  const STRING& GetLoadText() const { return loadText_; }
+  void SetEnvironment(int value);
+  void SetWind(int speedThousandths, DIRECTION dir);
+  void UpdateWindGust();
+  void DrawRain();
+  void DrawSnow();
+  void SetGamma(GAMMA g) { gamma_ = g; }
+  // The "GRPH" record of a map, and the record older maps keep in "HEAD";
+  // the readers return false (state as before) when the stream runs short.
+  bool Save(STREAM& s) const;
+  bool Load(STREAM& s);
+  bool LoadOldState(STREAM& s);
+  // The running effects.
+  bool SaveEffects(STREAM& s) const;
+  bool LoadEffects(STREAM& s);
+  void EnterGDI();
+  void LeaveGDI();
+  void PlayMovie(const STRING& fileName);
+  void SetWireframe(int on);
+  int GetEffectValue1(int slot) const { return effectValue1_[slot & 15]; }
+  int GetEffectValue2(int slot) const { return effectValue2_[slot & 15]; }
+  uint32_t GetEffectDuration(int slot) const { return effectDuration_[slot & 15]; }
+
  private:
   bool LoadEffect();
   bool LoadEffectFile(const char* file, bool last);
@@ -252,11 +305,6 @@ class GRAPH {
   void DrawAlwaysTopCursor();
   void DrawLightSpot(const struct LIGHT_VERTEX* v, DWORD src, DWORD dest);
   HRESULT DrawScreenQuad(const VECTOR2& texels, DWORD filter, uint32_t diffuse, uint32_t specular);
-  // Weather, wind and screen effects that the frame runs.
-  void UpdateWindGust();
-  void DrawSnow();
-  void DrawRain();
-  void DrawEffects(int drawWorld);
 
   D3DPRESENT_PARAMETERS present_{};
   uint32_t status_ = 0;
@@ -306,6 +354,23 @@ class GRAPH {
   DEVICE_OBJECT_OWNER* mapTypes_ = nullptr;
   DEVICE_OBJECT_OWNER* groundCache_ = nullptr;
   FRAME_LAYERS* frameLayers_ = nullptr;
+
+  // ---- screen effects (graph_effects.cpp) ----
+  void DrawCrossFade(uint32_t t, uint32_t d, int drawWorld);
+  void DrawParticles(const PLAIN_VERTEX* vertices, int count);
+  void StopEffect(int slot);
+  int32_t effectValue1_[kEffectSlots] = {};
+  int32_t effectValue2_[kEffectSlots] = {};
+  uint32_t effectDuration_[kEffectSlots] = {};
+  VECTOR2 panStart_;
+  VECTOR3 scaleAtStart_{1, 1, 1};
+  GAMMA gammaAtStart_;
+  STRING loadText_;
+  float gustBase_ = -1;  // -1: no gust running
+  uint32_t gustStart_ = 0;
+  int textScreenFrame_ = 0;
+  uint32_t textScreenLast_ = 0;
+  int textScreenEffect_ = 0;
 };
 
 // A rectangle of the two corners, each coordinate truncated.
@@ -332,3 +397,7 @@ enum EffectHandle {
 };
 
 extern GRAPH* GlobalGraph;
+
+// Writes the rectangle of the back buffer as a BMP file (through a temporary
+// file renamed over the target) and logs the result; the device's result.
+HRESULT SaveScreenShot(const STRING& fileName, int left, int top, int right, int bottom);

@@ -133,6 +133,20 @@ void VID::JoinRingBehind(VID& source) {
   source.NextSharer = this;
 }
 
+void VID::FillClone(VID& clone) {
+  clone.Layer = Layer;
+  clone.Format = Format;
+  clone.noCadr = noCadr;
+  clone.DefaultFrameSpeed = DefaultFrameSpeed;
+  clone.FrameWidth = FrameWidth;
+  clone.FrameHeight = FrameHeight;
+  clone.FrameSize = FrameSize;
+  clone.LinkDots = LinkDots;
+  clone.LastDrawTime = LastDrawTime;
+  clone.JoinRingBehind(*this);
+  clone.LoadFlags &= ~VLF_OWNER;
+}
+
 VID::~VID() {
   int live = GetSpriteCount();
   if (live) Error(ERR_GENERAL, "Not all sprites with this VID deleted", live);

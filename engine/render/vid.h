@@ -353,6 +353,10 @@ class VID {
  protected:
   // Enters the source's sharing ring right behind it.
   void JoinRingBehind(VID& source);
+  // What every clone takes from this type: its layer, format, frame counts
+  // and sizes, link dots and last draw time; then it enters the ring behind
+  // this type and owns nothing.
+  void FillClone(VID& clone);
   // Takes a copy of the points as GridPoints (none for a count of 0) and
   // their x and y bounds, which always include 0.
   void StoreGridPoints(const VECTOR3* points, int count);

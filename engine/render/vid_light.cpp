@@ -36,16 +36,8 @@ void VID_LIGHT::FreeTable() {
 
 VID* VID_LIGHT::Clone() {
   auto* v = new VID_LIGHT;
-  v->Layer = Layer;
-  v->Format = Format;
-  v->noCadr = noCadr;
-  v->DefaultFrameSpeed = DefaultFrameSpeed;
-  v->FrameWidth = FrameWidth;
-  v->FrameHeight = FrameHeight;
-  v->FrameSize = FrameSize;
   v->LightColors = LightColors;
   v->LightColorBytes = LightColorBytes;
-  v->LinkDots = LinkDots;
   // The footprint grid belongs to the ring like the colour table: the last
   // type of the ring frees it, whichever of them goes first.
   v->GridPoints = GridPoints;
@@ -55,9 +47,7 @@ VID* VID_LIGHT::Clone() {
   v->GridMaxX = GridMaxX;
   v->GridMinY = GridMinY;
   v->GridMaxY = GridMaxY;
-  v->LastDrawTime = LastDrawTime;
-  v->JoinRingBehind(*this);
-  v->LoadFlags &= ~VLF_OWNER;
+  FillClone(*v);
   return v;
 }
 

@@ -89,6 +89,29 @@ TEST(GraphCheck, DrawsTheDemoMapAsAPng) {
       << Output::Read(o2.err);
 }
 
+TEST(GraphCheck, DrawsTheEffectFrames) {
+  gwtest::TempDir dir;
+  const std::string data = DemoData();
+  const char* argv[] = {"graph-check", "--data", data.c_str(), "--out", "shot.bmp", "--effects"};
+  Output o;
+  ASSERT_EQ(RunGraphCheck(6, argv, o.out, o.err), 0) << Output::Read(o.err);
+  // The fade darkens the bands; the text frame holds the yellow of its colour tag.
+  plat::gfx::Image fade, text;
+  std::string error;
+  ASSERT_TRUE(plat::gfx::ReadImageFile(dir.path() + "/shot-fade.bmp", fade, error)) << error;
+  ASSERT_TRUE(plat::gfx::ReadImageFile(dir.path() + "/shot-text.bmp", text, error)) << error;
+  for (const char* name : {"weather", "minimap"}) {
+    plat::gfx::Image image;
+    EXPECT_TRUE(plat::gfx::ReadImageFile(dir.path() + "/shot-" + name + ".bmp", image, error)) << name;
+  }
+  const std::vector<uint32_t> dark = fade.ToArgb(), lit = text.ToArgb();
+  EXPECT_LT(dark[0] & 0xFF, 80u / 2) << "the ground at half the fade";
+  size_t yellow = 0;
+  for (uint32_t c : lit)
+    if (((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 150 && (c & 0xFF) < 80) ++yellow;
+  EXPECT_GT(yellow, 20u);
+}
+
 TEST(GraphCheck, RefusesWhatItCannotUse) {
   gwtest::TempDir dir;
   Output o;

@@ -6,6 +6,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_kinds.h"
+#include "engine/world/stext.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/test_world.h"
@@ -25,8 +26,11 @@ TEST_F(SpriteFactoryTest, ClassTable) {
   for (int cls = 0; cls <= 28; ++cls) {
     VID* v = world_.AddVid(100 + cls, [&](VID& t) { t.SpriteClass = cls; });
     SPRITE* s = world_.CreateSprite(v, VECTOR3(10.0f, 10.0f, 0.0f), 0, nullptr);
-    if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN) {
+    if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN || cls == B_FRAME ||
+        cls == B_TEXT) {
       ASSERT_NE(s, nullptr) << cls;
+      EXPECT_EQ(dynamic_cast<FRAME*>(s) != nullptr, cls == B_FRAME || cls == B_TEXT);
+      EXPECT_EQ(dynamic_cast<STEXT*>(s) != nullptr, cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<PRIMITIVE*>(s) != nullptr, cls == B_PRIMITIVE);
       EXPECT_EQ(dynamic_cast<LINKER*>(s) != nullptr, cls == B_LINKER);
       EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN*>(s) != nullptr, cls == B_BUILDED_TERRAIN);

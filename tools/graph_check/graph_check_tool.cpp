@@ -16,12 +16,13 @@
 #include "platform/win/window.h"
 #include "tools/graph_check/contact_sheet.h"
 #include "tools/graph_check/map_scene.h"
+#include "tools/graph_check/effects_sheet.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
-    "                   [--vid FILE | --map]\n"
+    "                   [--vid FILE | --map] [--effects]\n"
     "  Opens the renderer as the editor's start-up does and draws one frame of\n"
     "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
     "  --offscreen      draw without a display (the default)\n"
@@ -39,6 +40,9 @@ const char kUsage[] =
     "                   and shape, two lamps, the cursor) as the frame draws it\n"
     "  --wireframe      draw the map's sprites as outlines\n"
     "  FILE.png         an --out name ending in .png writes a PNG\n"
+    "  --effects        also draw a fade, rain and snow, a tagged text and the\n"
+    "                   minimap, saved beside FILE as -fade, -weather, -text and\n"
+    "                   -minimap.bmp\n"
     "  --help           this text\n";
 
 struct Options {
@@ -50,6 +54,7 @@ struct Options {
   std::string vid;
   bool map = false;
   bool wireframe = false;
+  bool effects = false;
 };
 
 bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE* err, bool& done) {
@@ -74,6 +79,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE
       o.map = true;
     } else if (a == "--wireframe") {
       o.wireframe = true;
+    } else if (a == "--effects") {
+      o.effects = true;
     } else if (a == "--settings" ? value(o.settings) : a == "--data" ? value(o.data) : a == "--out" ? value(o.out) : a == "--vid" ? value(o.vid) : false) {
     } else if (a == "--detail" && value(number)) {
       o.detail = std::atoi(number.c_str());
@@ -205,6 +212,11 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
         const bool png = shot.size() > 4 && shot.compare(shot.size() - 4, 4, ".png") == 0;
         HRESULT hr = D3DXSaveSurfaceToFileA(shot.c_str(), png ? D3DXIFF_PNG : D3DXIFF_BMP, graph->GetBackBuffer(),
                                             nullptr, nullptr);
+        if (drawn && SUCCEEDED(hr) && o.effects) {
+          const std::string stem = shot.size() > 4 ? shot.substr(0, shot.size() - 4) : shot;
+          if (graph->PreTact() != 0 || !DrawEffectFrames(*graph, stem, out, err)) hr = E_FAIL;
+          graph->PostTact(0);
+        }
         if (!drawn) {
           std::fprintf(err, "graph-check: nothing drawn\n");
         } else if (SUCCEEDED(hr)) {
