@@ -5,7 +5,7 @@
 
 MAP* GlobalMap = nullptr;
 
-MAP::MAP() : vids_(MAX_VID, nullptr) {}
+MAP::MAP() : vids_(MAX_VID, nullptr) { CreateGridZ(); }
 
 MAP::~MAP() { DeleteAllVids(); }
 

@@ -9,6 +9,7 @@
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/vectors.h"
+#include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
 #include "engine/map/weapon.h"
@@ -76,13 +77,14 @@ class MAP {
 
   // The map's size in map units.
   VECTOR2 GetSize() const { return size_; }
-  void SetSize(const VECTOR2& size) { size_ = size; }
+  // The size, and a new height grid for it.
+  void SetSize(const VECTOR2& size);
 
   // ---- What the sprite world asks of the map ----
-  // Until the height grid, the players, the script and the view have their
-  // own bodies these answer for a map without them: flat ground at height
-  // 0, neutral players, no script, the view at the origin, no menu. A test
-  // world derives from MAP and answers them its own way.
+  // The ground comes from the map's height grid. Until the players, the
+  // script and the view have their own bodies these answer for a map
+  // without them: neutral players, no script, the view at the origin, no
+  // menu. A test world derives from MAP and answers them its own way.
 
   // The larger of the height grid's two layers under a point.
   virtual float GetGridZ(const VECTOR2& point);
@@ -145,10 +147,9 @@ class MAP {
 
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept
-  // when higher), and cleared when it holds exactly z. A map without a
-  // height grid marks nothing.
-  virtual void RaiseGridZ1(const VECTOR3& point) { (void)point; }
-  virtual void ClearGridZ1(const VECTOR3& point) { (void)point; }
+  // when higher), and cleared when it holds exactly z.
+  virtual void RaiseGridZ1(const VECTOR3& point);
+  virtual void ClearGridZ1(const VECTOR3& point);
 
   // The read-only views of the fast-load pair, null when it is not mapped.
   const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
@@ -165,6 +166,23 @@ class MAP {
   void AssignWeapon(VID& vid);
   // The weapon of number n, or null past the table.
   WEAPON* GetWeapon(int n);
+
+  // ---- The height grid ----
+  // Frees both layers and makes them anew, all 0, for the current size.
+  void CreateGridZ();
+  HEIGHT_GRID& GetHeightGrid() { return gridZ_; }
+  // The ground test of a type's footprint: 0 fits, 1 ground too high, 2
+  // (P_ZeroZ types) too low; 0 for a type that never moves.
+  int TestGridZ(VID* vid, const VECTOR3& point, DIRECTION dir);
+  // The neighbour directions the grid leaves open to the type, one bit each.
+  int GetFreeDirections(VID* vid, const VECTOR3& point);
+  // How high tall cells in front of a point reach up on screen.
+  float GetCoverHeight(float x, float y) const;
+  // Raises the ground layer under a point inside the map to its z.
+  void RaiseGridZ0(const VECTOR3& point);
+
+ private:
+  HEIGHT_GRID gridZ_;
 
  private:
   static constexpr int kTeams = 10;
