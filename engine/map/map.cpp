@@ -1,5 +1,7 @@
 #include "engine/map/map.h"
 
+#include <algorithm>
+
 #include "engine/foundation/error_log.h"
 #include "engine/render/vid.h"
 
@@ -23,6 +25,7 @@ bool MAP::SetVid(int number, VID* vid) {
   }
   delete vids_[number];
   vids_[number] = vid;
+  if (vid) vidCount_ = std::max(vidCount_, number + 1);
   return true;
 }
 
@@ -31,6 +34,7 @@ void MAP::DeleteAllVids() {
     delete v;
     v = nullptr;
   }
+  vidCount_ = 0;
 }
 
 bool MAP::CreateFastLoad() {
@@ -40,26 +44,7 @@ bool MAP::CreateFastLoad() {
   return WriteFastLoadPair(types);
 }
 
-int MAP::GetVidCount() const {
-  int n = 0;
-  for (VID* v : vids_) n += v != nullptr;
-  return n;
-}
-
 WEAPON* MAP::GetWeapon(int n) {
   if (n < 0 || n >= int(weapons_.size())) return nullptr;
   return &weapons_[n];
-}
-
-void MAP::AssignWeapon(VID& vid) {
-  if (weapons_.empty()) {
-    vid.Weapon = nullptr;
-    return;
-  }
-  if (vid.NWeapon >= 0 && vid.NWeapon < int(weapons_.size())) {
-    vid.Weapon = &weapons_[vid.NWeapon];
-    return;
-  }
-  if (ErrorLog) ErrorLog->Log("nWeapon > noWeapon");
-  vid.Weapon = &weapons_[0];
 }
