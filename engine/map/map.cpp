@@ -9,7 +9,12 @@ MAP* GlobalMap = nullptr;
 
 MAP::MAP() : vids_(MAX_VID, nullptr) { CreateGridZ(); }
 
-MAP::~MAP() { DeleteAllVids(); }
+MAP::~MAP() {
+  DeleteAllVids();
+  // The empty type outlives every map: it must not keep a weapon of this one.
+  if (!weapons_.empty() && EmptyVid.Weapon >= weapons_.data() && EmptyVid.Weapon < weapons_.data() + weapons_.size())
+    EmptyVid.Weapon = nullptr;
+}
 
 VID* MAP::GetVid(int number) const {
   if (number < 0 || number >= MAX_VID || !vids_[number]) return &EmptyVid;
