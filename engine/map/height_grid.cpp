@@ -102,28 +102,26 @@ float HEIGHT_GRID::GetCoverHeight(float x, float y) const {
   return 0.0f;
 }
 
-int HEIGHT_GRID::Footprint(const VID* vid, const VECTOR2& p, DIRECTION d, CELLS out[2]) const {
-  const bool noise = vid->IsNoise();
-  VECTOR2 offset, half;
-  if (noise) {
-    offset = d.RotateScreen(VECTOR2(0.0f, 0.27f * vid->LoadedSize.y));
-    half = VECTOR2(0.6f * vid->LoadedSize.x, 0.3f * vid->LoadedSize.y);
-  } else {
-    half = VECTOR2(vid->SizeXYZ.x / 2.0f, vid->SizeXYZ.y / 2.0f);
-  }
+HEIGHT_GRID::CELLS HEIGHT_GRID::RectAround(const VECTOR2& centre, VECTOR2 half) const {
   if (half.x > kFootprintInset) half.x -= kFootprintInset;
   if (half.y > kFootprintInset) half.y -= kFootprintInset;
-  auto rect = [&](const VECTOR2& centre) {
-    CELLS c;
-    c.c0 = ColumnOf(centre.x - half.x);
-    c.r0 = RowOf(centre.y - half.y);
-    c.c1 = ColumnOf(centre.x + half.x);
-    c.r1 = RowOf(centre.y + half.y);
-    return c;
-  };
-  out[0] = rect(p + offset);
-  if (!noise) return 1;
-  out[1] = rect(p - offset);
+  CELLS c;
+  c.c0 = ColumnOf(centre.x - half.x);
+  c.r0 = RowOf(centre.y - half.y);
+  c.c1 = ColumnOf(centre.x + half.x);
+  c.r1 = RowOf(centre.y + half.y);
+  return c;
+}
+
+int HEIGHT_GRID::Footprint(const VID* vid, const VECTOR2& p, DIRECTION d, CELLS out[2]) const {
+  if (!vid->IsNoise()) {
+    out[0] = RectAround(p, VECTOR2(vid->SizeXYZ.x / 2.0f, vid->SizeXYZ.y / 2.0f));
+    return 1;
+  }
+  const VECTOR2 offset = d.RotateScreen(VECTOR2(0.0f, 0.27f * vid->LoadedSize.y));
+  const VECTOR2 half(0.6f * vid->LoadedSize.x, 0.3f * vid->LoadedSize.y);
+  out[0] = RectAround(p + offset, half);
+  out[1] = RectAround(p - offset, half);
   return 2;
 }
 
@@ -188,11 +186,8 @@ int HEIGHT_GRID::GetFreeDirections(const VID* vid, const VECTOR3& position) cons
   int mask = 255;
   if (!vid || vid->MoveMask == 0 || IsEmpty()) return mask;
   // The plain footprint, whatever the type's properties.
-  VID plain;
-  plain.Property = 0;
-  plain.SizeXYZ = vid->SizeXYZ;
-  CELLS f;
-  Footprint(&plain, VECTOR2(position.x, position.y), DIRECTION(0), &f);
+  const CELLS f =
+      RectAround(VECTOR2(position.x, position.y), VECTOR2(vid->SizeXYZ.x / 2.0f, vid->SizeXYZ.y / 2.0f));
   const float z = position.z;
   struct REGION {
     int c0, r0, c1, r1, bit;

@@ -66,6 +66,9 @@ class HEIGHT_GRID {
   int Footprint(const VID* vid, const VECTOR2& position, DIRECTION direction, CELLS out[2]) const;
 
  private:
+  // The cells around a centre within a half extent, each component above 3
+  // narrowed by 3.
+  CELLS RectAround(const VECTOR2& centre, VECTOR2 half) const;
   bool Inside(const VECTOR3& point) const;
   int16_t* WriterCell(int layer, const VECTOR3& point);
   int ConfirmedHeight(const CELLS* rects, int count) const;
