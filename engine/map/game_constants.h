@@ -10,6 +10,7 @@ class GAME_CONSTANTS {
   float gravity2 = 0.0f;
   float driftDecay = 0.0f;
   int mouseTipDelay = 0;  // milliseconds
+  int messageTime = 0;    // milliseconds a queued message line waits
   int debugMode = 0;
 };
 

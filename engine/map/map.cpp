@@ -1,13 +1,20 @@
 #include "engine/map/map.h"
 
+#include <algorithm>
+
 #include "engine/foundation/error_log.h"
 #include "engine/render/vid.h"
 
 MAP* GlobalMap = nullptr;
 
-MAP::MAP() : vids_(MAX_VID, nullptr) {}
+MAP::MAP() : vids_(MAX_VID, nullptr) { CreateGridZ(); }
 
-MAP::~MAP() { DeleteAllVids(); }
+MAP::~MAP() {
+  DeleteAllVids();
+  // The empty type outlives every map: it must not keep a weapon of this one.
+  if (!weapons_.empty() && EmptyVid.Weapon >= weapons_.data() && EmptyVid.Weapon < weapons_.data() + weapons_.size())
+    EmptyVid.Weapon = nullptr;
+}
 
 VID* MAP::GetVid(int number) const {
   if (number < 0 || number >= MAX_VID || !vids_[number]) return &EmptyVid;
@@ -23,6 +30,7 @@ bool MAP::SetVid(int number, VID* vid) {
   }
   delete vids_[number];
   vids_[number] = vid;
+  if (vid) vidCount_ = std::max(vidCount_, number + 1);
   return true;
 }
 
@@ -31,6 +39,7 @@ void MAP::DeleteAllVids() {
     delete v;
     v = nullptr;
   }
+  vidCount_ = 0;
 }
 
 bool MAP::CreateFastLoad() {
@@ -40,26 +49,7 @@ bool MAP::CreateFastLoad() {
   return WriteFastLoadPair(types);
 }
 
-int MAP::GetVidCount() const {
-  int n = 0;
-  for (VID* v : vids_) n += v != nullptr;
-  return n;
-}
-
 WEAPON* MAP::GetWeapon(int n) {
   if (n < 0 || n >= int(weapons_.size())) return nullptr;
   return &weapons_[n];
-}
-
-void MAP::AssignWeapon(VID& vid) {
-  if (weapons_.empty()) {
-    vid.Weapon = nullptr;
-    return;
-  }
-  if (vid.NWeapon >= 0 && vid.NWeapon < int(weapons_.size())) {
-    vid.Weapon = &weapons_[vid.NWeapon];
-    return;
-  }
-  if (ErrorLog) ErrorLog->Log("nWeapon > noWeapon");
-  vid.Weapon = &weapons_[0];
 }

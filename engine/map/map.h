@@ -10,16 +10,19 @@
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
 #include "engine/map/weapon.h"
 #include "engine/render/fast_load.h"
+#include "platform/base/wintypes.h"
 
 class VID;
 class MENU;
 class SPRITE;
 class SPRITE_LIST;
 class STREAM;
+class RESOURCE;
 
 // A node of the rail network at a map position (the rail network owns it).
 struct R_DOT {
@@ -46,7 +49,8 @@ class MAP {
   bool SetVid(int number, VID* vid);
   // Deletes every type of the table.
   void DeleteAllVids();
-  int GetVidCount() const;
+  // One past the highest number in use.
+  int GetVidCount() const { return vidCount_; }
 
   // Non-zero while a network game runs; a map alone plays no network game.
   virtual int IsNetworkGame() const { return 0; }
@@ -92,13 +96,14 @@ class MAP {
 
   // The map's size in map units.
   VECTOR2 GetSize() const { return size_; }
-  void SetSize(const VECTOR2& size) { size_ = size; }
+  // The size, and a new height grid for it.
+  void SetSize(const VECTOR2& size);
 
   // ---- What the sprite world asks of the map ----
-  // Until the height grid, the players, the script and the view have their
-  // own bodies these answer for a map without them: flat ground at height
-  // 0, neutral players, no script, the view at the origin, no menu. A test
-  // world derives from MAP and answers them its own way.
+  // The ground comes from the map's height grid. Until the players, the
+  // script and the view have their own bodies these answer for a map
+  // without them: neutral players, no script, the view at the origin, no
+  // menu. A test world derives from MAP and answers them its own way.
 
   // The larger of the height grid's two layers under a point.
   virtual float GetGridZ(const VECTOR2& point);
@@ -189,10 +194,9 @@ class MAP {
 
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept
-  // when higher), and cleared when it holds exactly z. A map without a
-  // height grid marks nothing.
-  virtual void RaiseGridZ1(const VECTOR3& point) { (void)point; }
-  virtual void ClearGridZ1(const VECTOR3& point) { (void)point; }
+  // when higher), and cleared when it holds exactly z.
+  virtual void RaiseGridZ1(const VECTOR3& point);
+  virtual void ClearGridZ1(const VECTOR3& point);
 
   // The read-only views of the fast-load pair, null when it is not mapped.
   const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
@@ -205,10 +209,70 @@ class MAP {
   std::vector<WEAPON>& GetWeapons() { return weapons_; }
   int GetWeaponCount() const { return int(weapons_.size()); }
   // Points the type at its weapon: the entry NWeapon, or the first entry
-  // (reported) when the table is shorter; none while the table is empty.
+  // (reported) when the number is not in the table; an all-zero record
+  // while the table is empty.
   void AssignWeapon(VID& vid);
   // The weapon of number n, or null past the table.
   WEAPON* GetWeapon(int n);
+
+  // ---- The sprite-type registry ----
+  // Loads every type of the resource's "OBJ " chunk that the load list
+  // "objects_load_list.txt" allows, after the weapons when the map has none.
+  void LoadVid(RESOURCE& res);
+  // Reads one "OBJ " element after its number and makes its type; null when
+  // the element makes none.
+  VID* LoadVidFile(RESOURCE& res, int number);
+  // Replaces the weapon table by the resource's "WEAP" chunk.
+  void LoadWeapon(RESOURCE& res);
+  // Points every loaded type (and the empty type) at its weapon again.
+  void RelinkWeapons();
+  // Re-reads every type's name, head values and weapon from the resource
+  // file (SetResourceFile names it).
+  void ReloadVid();
+  void SetResourceFile(const STRING& name) { resourceFile_ = name; }
+  // A type saved by number: the loaded type or null; -1 for none.
+  VID* LoadVidRef(STREAM& stream);
+  void SaveVidRef(STREAM& stream, VID* vid);
+  // The next and previous loaded type whose mask shares a bit with the kind,
+  // wrapping around; -1 when no other one does.
+  int NextVidOfKind(int start, uint32_t kind) const;
+  int PrevVidOfKind(int start, uint32_t kind) const;
+  // The editor's pickers: the types of a kind as "%04i %s" with the number
+  // as item data, the given number selected.
+  void FillVidCombo(HWND combo, uint32_t kind, int selected);
+  void FillVidList(HWND list, uint32_t kind, int selected, bool sort);
+  void FillVidTree(HWND tree, uint32_t kind, int selected, bool sort);
+  // The target surface type takes the source's pictures and properties.
+  void CopyVid(VID* target, VID* source);
+  // Two types exchange their numbers, slots, references and event slots.
+  void SwapVidRefs(VID* a, VID* b);
+  // Deletes the types a map brought, and their sprites.
+  void ReleaseMapVids();
+  void ReleaseVidDevice();
+  void RestoreVidDevice();
+
+  // ---- The height grid ----
+  // Frees both layers and makes them anew, all 0, for the current size.
+  void CreateGridZ();
+  HEIGHT_GRID& GetHeightGrid() { return gridZ_; }
+  // The ground test of a type's footprint: 0 fits, 1 ground too high, 2
+  // (P_ZeroZ types) too low; 0 for a type that never moves.
+  int TestGridZ(VID* vid, const VECTOR3& point, DIRECTION dir);
+  // The neighbour directions the grid leaves open to the type, one bit each.
+  int GetFreeDirections(VID* vid, const VECTOR3& point);
+  // How high tall cells in front of a point reach up on screen.
+  float GetCoverHeight(float x, float y) const;
+  // Raises the ground layer under a point inside the map to its z.
+  void RaiseGridZ0(const VECTOR3& point);
+
+ private:
+  bool IsVidOfKind(int number, uint32_t kind) const;
+  std::vector<VID*> VidsOfKind(uint32_t kind, bool sorted) const;
+
+  HEIGHT_GRID gridZ_;
+  // One past the highest number in use.
+  int vidCount_ = 0;
+  STRING resourceFile_ = "objects.res";
 
  private:
   static constexpr int kTeams = 10;
@@ -228,3 +292,11 @@ class MAP {
 };
 
 extern MAP* GlobalMap;
+
+class INI_FILE;
+// The game's text ini, when the start-up found one.
+extern INI_FILE* TextIni;
+// What the loading screen shows while the types load: its text and the
+// picture of type 0.
+extern STRING LoadingText;
+extern VID* LoadingVid;

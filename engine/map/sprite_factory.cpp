@@ -83,32 +83,12 @@ VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
   return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
 }
 
-float MAP::GetGridZ(const VECTOR2&) { return 0.0f; }
-float MAP::GetVidGroundZ(VID*, const VECTOR2&, DIRECTION) { return 0.0f; }
 int MAP::CallScriptEvent(int, SPRITE*, int32_t, int32_t) { return 0; }
 int MAP::CallScriptEventInt(int, SPRITE*, int32_t, int32_t) { return 0; }
 int MAP::GetScriptActionVar(int) { return 0; }
 void MAP::SetScriptActionVar(int, int) {}
 void MAP::OnSpriteDelete(SPRITE*) {}
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }
-// Flat ground at height 0 until the height grid is loaded: nothing rises
-// into a footprint, and every neighbour is open.
-int MAP::MarkSpriteGridZ(VID* vid, const VECTOR3& point, DIRECTION) {
-  if (!vid || vid->MoveMask == 0) return 0;
-  return point.z < 0.0f ? 1 : 0;
-}
-bool MAP::IsBelowGridZ(const VECTOR3& point) { return point.z < 0.0f; }
-int MAP::IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) {
-  VECTOR3 d = to - from;
-  int n = TruncToInt(std::max(std::fabs(d.x), std::fabs(d.y)) / 12.0f);
-  if (n == 0) return IsBelowGridZ(from) ? 1 : 0;
-  VECTOR3 step = d * (1.0f / float(n));
-  VECTOR3 p = from;
-  for (int i = 0; i <= n; ++i, p = p + step)
-    if (IsBelowGridZ(p)) return std::max(1, TruncToInt((p - from).ApproxLength()));
-  return 0;
-}
-uint8_t MAP::BuildVidGridZ(VID*, const VECTOR3&) { return 255; }
 // The type marks its frame's grid points in the height grid's second layer.
 void MAP::SetSpriteGrid(SPRITE* sprite) {
   if (sprite) sprite->GetVid()->SetGrid(sprite);

@@ -71,6 +71,8 @@ class TestWorld : public MAP {
   // ground there rises above the point, else 0; 0 for MoveMask 0.
   int MarkSpriteGridZ(VID* v, const VECTOR3& p, DIRECTION d) override;
   bool IsBelowGridZ(const VECTOR3& p) override { return GetGridZ(VECTOR2(p.x, p.y)) > p.z; }
+  // The walls stand for the grid here: every neighbour is open.
+  uint8_t BuildVidGridZ(VID*, const VECTOR3&) override { return 255; }
   void SetSpriteGrid(SPRITE*) override { ++gridSets; }
   void ClearSpriteGrid(SPRITE*) override { ++gridClears; }
   // The highest ground over a rectangle.

@@ -1,0 +1,87 @@
+// HEIGHT_GRID: the map's coarse model of the ground and of tall objects, a
+// raster of 8 x 8 map-unit cells in two int16 layers. Layer 0 is the ground
+// the map file stores and the editor paints; layer 1 is raised and cleared at
+// run time by sprites whose types mark their own height. Every query clamps a
+// point to the border cells; the writers act only on points inside the map.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/vectors.h"
+
+class VID;
+
+// Map units per cell side.
+constexpr int kGridZCell = 8;
+
+class HEIGHT_GRID {
+ public:
+  // A rectangle of cells, both corners included.
+  struct CELLS {
+    int c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+  };
+
+  // Frees both layers and makes them anew, all 0, for a map of the size.
+  void Create(const VECTOR2& mapSize);
+
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
+  // A cell of a layer (0 or 1); the cell must lie in the grid.
+  int16_t At(int layer, int column, int row) const { return layers_[layer][size_t(column + row * width_)]; }
+  int16_t& At(int layer, int column, int row) { return layers_[layer][size_t(column + row * width_)]; }
+  // The larger of the two layers in a cell of the grid.
+  int Top(int column, int row) const;
+
+  // The cell column and row of a point, clamped to the grid.
+  int ColumnOf(float x) const;
+  int RowOf(float y) const;
+
+  // The larger of the two layers in the point's cell.
+  float GetGridZ(const VECTOR2& point) const;
+  // Layer 0 or layer 1 of the point's cell is above the point's z.
+  bool IsBelowGridZ(const VECTOR3& point) const;
+  // How high tall cells in front of a point (further down the screen, up to
+  // 32 rows) reach, in steps of one cell: the first row, from the furthest,
+  // whose cell is at least as high as its distance in map units.
+  float GetCoverHeight(float x, float y) const;
+  // The confirmed height under a type's footprint.
+  float GetVidGroundZ(const VID* vid, const VECTOR2& position, DIRECTION direction) const;
+  // 0 when the footprint fits at the position's height, 1 when the ground is
+  // too high, 2 (P_ZeroZ types) when it is too low.
+  int TestGridZ(const VID* vid, const VECTOR3& position, DIRECTION direction) const;
+  // The neighbour directions the grid leaves open, one bit each.
+  int GetFreeDirections(const VID* vid, const VECTOR3& position) const;
+
+  // Writers: raise a cell of layer 0 or 1 to the point's z (truncated) when
+  // that is higher; clear a layer 1 cell that holds exactly that height.
+  // Points outside the map are ignored.
+  void Raise(int layer, const VECTOR3& point);
+  void Clear1(const VECTOR3& point);
+
+  // The footprint rectangles of a type at a place: one, or two for P_Noise
+  // types. Returns their number.
+  int Footprint(const VID* vid, const VECTOR2& position, DIRECTION direction, CELLS out[2]) const;
+
+ private:
+  // The cells around a centre within a half extent, each component above 3
+  // narrowed by 3.
+  CELLS RectAround(const VECTOR2& centre, VECTOR2 half) const;
+  bool Inside(const VECTOR3& point) const;
+  int16_t* WriterCell(int layer, const VECTOR3& point);
+  int ConfirmedHeight(const CELLS* rects, int count) const;
+  // The step test of a P_ZeroZ type against a height: 0, 1 (too high) or 2.
+  static int StepTest(const VID* vid, float height, float z);
+  // The highest value of both layers over the cells of a rectangle that lie
+  // in the grid, -16383 when none does.
+  int HighestIn(int c0, int r0, int c1, int r1) const;
+  // Whether a cell of the rectangle (clipped to the grid) is above z.
+  bool AnyAbove(int c0, int r0, int c1, int r1, float z) const;
+
+  std::vector<int16_t> layers_[2];
+  int width_ = 0;
+  int height_ = 0;
+  VECTOR2 size_;
+};

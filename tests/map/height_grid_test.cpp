@@ -1,0 +1,176 @@
+// The height grid: cell counts, clamped reads, the confirmed height over a
+// footprint, segments, cover height, the footprint tests and the writers.
+#include <gtest/gtest.h>
+
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+
+namespace {
+
+class HeightGridTest : public ::testing::Test {
+ protected:
+  HeightGridTest() {
+    InitSinCosTables();
+    map_.SetSize(VECTOR2(256.0f, 256.0f));
+  }
+  HEIGHT_GRID& Grid() { return map_.GetHeightGrid(); }
+  // A type whose footprint is one cell: 6 x 6 units narrows to 3 x 3.
+  VID& Small(uint32_t property = 0) {
+    vid_.Property = property;
+    vid_.MoveMask = 1;
+    vid_.SizeXYZ = VECTOR3(6.0f, 6.0f, 10.0f);
+    vid_.LoadedSize = vid_.SizeXYZ;
+    return vid_;
+  }
+  MAP map_;
+  VID vid_;
+};
+
+TEST_F(HeightGridTest, CellCountsRoundTheSizeUpToWholeCells) {
+  struct Case {
+    float x, y;
+    int width, height;
+  } cases[] = {{4096, 2048, 512, 256}, {100, 100, 13, 13}, {8, 1, 1, 1}, {0, 0, 0, 0}};
+  for (const Case& c : cases) {
+    map_.SetSize(VECTOR2(c.x, c.y));
+    EXPECT_EQ(Grid().GetWidth(), c.width) << c.x;
+    EXPECT_EQ(Grid().GetHeight(), c.height) << c.y;
+  }
+  // An empty grid answers flat ground and never blocks.
+  EXPECT_EQ(map_.GetGridZ(VECTOR2(5, 5)), 0.0f);
+  EXPECT_FALSE(map_.IsBelowGridZ(VECTOR3(5, 5, -10)));
+  EXPECT_EQ(map_.TestGridZ(&Small(), VECTOR3(5, 5, -10), DIRECTION(0)), 0);
+}
+
+TEST_F(HeightGridTest, ReadsClampToTheBorderCellsAndTakeTheHigherLayer) {
+  Grid().At(0, 31, 3) = 40;
+  Grid().At(1, 31, 3) = 55;
+  Grid().At(0, 0, 0) = 9;
+  EXPECT_EQ(map_.GetGridZ(VECTOR2(5000.0f, 30.0f)), 55.0f) << "beyond the right edge reads the last column";
+  EXPECT_EQ(map_.GetGridZ(VECTOR2(256.0f, 24.0f)), 55.0f);
+  EXPECT_EQ(map_.GetGridZ(VECTOR2(-3.0f, -100.0f)), 9.0f);
+  EXPECT_TRUE(map_.IsBelowGridZ(VECTOR3(250.0f, 29.0f, 54.5f)));
+  EXPECT_FALSE(map_.IsBelowGridZ(VECTOR3(250.0f, 29.0f, 55.0f)));
+}
+
+TEST_F(HeightGridTest, ConfirmedHeightDependsOnTheWalkingOrder) {
+  // Three cells in a row: half extents 9 and 3 narrow to 6 and 3, which
+  // cover columns 0 to 2 and one row from (12, 12).
+  vid_.Property = 0;
+  vid_.SizeXYZ = VECTOR3(18.0f, 6.0f, 1.0f);
+  struct Case {
+    int16_t a, b, c;
+    float want;
+  } cases[] = {{10, 12, 30, 12.0f}, {10, 30, 12, 30.0f}, {3, 0, 0, 3.0f}};
+  for (const Case& c : cases) {
+    map_.CreateGridZ();
+    Grid().At(0, 0, 1) = c.a;
+    Grid().At(0, 1, 1) = c.b;
+    Grid().At(0, 2, 1) = c.c;
+    HEIGHT_GRID::CELLS rects[2];
+    ASSERT_EQ(Grid().Footprint(&vid_, VECTOR2(12.0f, 12.0f), DIRECTION(0), rects), 1);
+    ASSERT_EQ(rects[0].c0, 0);
+    ASSERT_EQ(rects[0].c1, 2);
+    ASSERT_EQ(rects[0].r0, rects[0].r1);
+    EXPECT_EQ(map_.GetVidGroundZ(&vid_, VECTOR2(12.0f, 12.0f), DIRECTION(0)), c.want) << c.a << c.b << c.c;
+  }
+}
+
+TEST_F(HeightGridTest, NoiseTypesStandOnTwoRectanglesTurnedWithTheirDirection) {
+  VID& v = Small(P_Noise);
+  v.LoadedSize = VECTOR3(10.0f, 100.0f, 1.0f);
+  HEIGHT_GRID::CELLS rects[2];
+  ASSERT_EQ(Grid().Footprint(&v, VECTOR2(128.0f, 128.0f), DIRECTION(0), rects), 2);
+  // Offset (0, 27) turned in screen projection is (0, 19.09); half extent
+  // (6, 30) narrowed to (3, 27).
+  EXPECT_EQ(rects[0].r0, 15);
+  EXPECT_EQ(rects[0].r1, 21);
+  EXPECT_EQ(rects[1].r0, 10);
+  EXPECT_EQ(rects[1].r1, 16);
+  EXPECT_EQ(rects[0].c0, 15);
+  EXPECT_EQ(rects[0].c1, 16);
+  // Turned a quarter: the offset is (-27, 0).
+  ASSERT_EQ(Grid().Footprint(&v, VECTOR2(128.0f, 128.0f), DIRECTION(64), rects), 2);
+  EXPECT_EQ(rects[0].c0, 12);
+  EXPECT_EQ(rects[1].c0, 19);
+  EXPECT_EQ(rects[1].c1, 19);
+  // The second rectangle alone too high fails the test.
+  Grid().At(0, 16, 10) = 50;
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(128.0f, 128.0f, 0.0f), DIRECTION(0)), 1);
+}
+
+TEST_F(HeightGridTest, SegmentsSampleEveryTwelveUnitsFromTheFirstStep) {
+  Grid().At(0, 0, 0) = 100;  // under the start only
+  EXPECT_EQ(map_.IsSegmentBlocked(VECTOR3(4, 4, 10), VECTOR3(15, 4, 10)), 1) << "11 units test the start";
+  EXPECT_EQ(map_.IsSegmentBlocked(VECTOR3(4, 4, 10), VECTOR3(100, 4, 10)), 0) << "longer ones skip it";
+  map_.CreateGridZ();
+  Grid().At(0, 5, 0) = 20;  // x 40 to 47
+  // Samples at 16, 28, 40: blocked 36 units along.
+  EXPECT_EQ(map_.IsSegmentBlocked(VECTOR3(4, 4, 10), VECTOR3(100, 4, 10)), 36);
+  EXPECT_EQ(map_.IsSegmentBlocked(VECTOR3(4, 4, 30), VECTOR3(100, 4, 30)), 0);
+}
+
+TEST_F(HeightGridTest, CoverHeightIsTheFurthestRowReachingItsDistance) {
+  Grid().At(0, 2, 12) = 16;  // two rows in front of row 10
+  EXPECT_EQ(map_.GetCoverHeight(20.0f, 80.0f), 16.0f);
+  Grid().At(1, 2, 15) = 39;  // 40 needed five rows on
+  EXPECT_EQ(map_.GetCoverHeight(20.0f, 80.0f), 16.0f);
+  Grid().At(1, 2, 15) = 40;
+  EXPECT_EQ(map_.GetCoverHeight(20.0f, 80.0f), 40.0f);
+  EXPECT_EQ(map_.GetCoverHeight(20.0f, 200.0f), 0.0f);
+  EXPECT_EQ(map_.GetCoverHeight(9999.0f, 9999.0f), 0.0f) << "clamped to the last cell";
+}
+
+TEST_F(HeightGridTest, FootprintTestsStepLimitsAndNeverBlockingTypes) {
+  VID& v = Small();
+  Grid().At(0, 4, 4) = 12;
+  const VECTOR3 at(36.0f, 36.0f, 10.0f);
+  EXPECT_EQ(map_.TestGridZ(&v, at, DIRECTION(0)), 1);
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 12), DIRECTION(0)), 0);
+  v.MoveMask = 0;
+  EXPECT_EQ(map_.TestGridZ(&v, at, DIRECTION(0)), 0);
+  EXPECT_EQ(map_.GetFreeDirections(&v, at), 255);
+  Small(P_ZeroZ);
+  v.MoveUpZ = 4.0f;
+  v.MoveDownZ = 6.0f;
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 7), DIRECTION(0)), 1);
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 8), DIRECTION(0)), 0);
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 18), DIRECTION(0)), 0);
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 19), DIRECTION(0)), 2);
+}
+
+TEST_F(HeightGridTest, FreeDirectionsClearTheSidesTheGridCloses) {
+  VID& v = Small();
+  Grid().At(0, 4, 3) = 20;  // above the cell (4, 4)
+  Grid().At(1, 5, 4) = 20;  // to its right
+  EXPECT_EQ(map_.GetFreeDirections(&v, VECTOR3(36, 36, 10)), 255 & ~0x1 & ~0x8);
+  // At the top-left corner the strips outside the grid are not tested.
+  EXPECT_EQ(map_.GetFreeDirections(&v, VECTOR3(4, 4, 10)), 255);
+  // A P_ZeroZ type: beyond the grid counts as far too deep.
+  Small(P_ZeroZ);
+  v.MoveUpZ = 4.0f;
+  v.MoveDownZ = 4.0f;
+  map_.CreateGridZ();
+  EXPECT_EQ(map_.GetFreeDirections(&v, VECTOR3(4, 4, 0)), 0x2 | 0x8 | 0x80);
+  Grid().At(0, 7, 6) = 8;  // below and right, two cells out
+  EXPECT_EQ(map_.GetFreeDirections(&v, VECTOR3(44, 36, 0)), 255 & ~0x80);
+}
+
+TEST_F(HeightGridTest, WritersActInsideTheMapAndClearOnlyTheirOwnHeight) {
+  map_.RaiseGridZ0(VECTOR3(17.0f, 9.0f, 12.9f));
+  EXPECT_EQ(Grid().At(0, 2, 1), 12);
+  map_.RaiseGridZ0(VECTOR3(17.0f, 9.0f, 5.0f));
+  EXPECT_EQ(Grid().At(0, 2, 1), 12) << "raising never lowers";
+  map_.RaiseGridZ1(VECTOR3(256.0f, 9.0f, 30.0f));
+  map_.RaiseGridZ1(VECTOR3(-1.0f, 9.0f, 30.0f));
+  EXPECT_EQ(Grid().At(1, 31, 1), 0);
+  EXPECT_EQ(Grid().At(1, 0, 1), 0);
+  map_.RaiseGridZ1(VECTOR3(17.0f, 9.0f, 10.0f));
+  map_.RaiseGridZ1(VECTOR3(18.0f, 10.0f, 25.0f));  // another sprite, higher
+  map_.ClearGridZ1(VECTOR3(17.0f, 9.0f, 10.0f));
+  EXPECT_EQ(Grid().At(1, 2, 1), 25);
+  map_.ClearGridZ1(VECTOR3(18.0f, 10.0f, 25.5f));
+  EXPECT_EQ(Grid().At(1, 2, 1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "tools/objects_list/objects_list_tool.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/resource.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: objects-list [options] [RESOURCE]\n"
+    "Loads the sprite types of RESOURCE (default \"objects.res\") as the program\n"
+    "does at start-up, under the load list \"objects_load_list.txt\" of the data\n"
+    "folder, and prints one line per loaded type:\n"
+    "  number, name, file, class, weapon\n"
+    "The loader's log lines (refused numbers, missing files, bad weapons) go to\n"
+    "the error output.\n"
+    "options:\n"
+    "  -C FOLDER        the data folder (default: the current folder)\n"
+    "  -h, --help       show this text\n";
+
+// The kind of type the loader made, by its format word.
+const char* KindOf(const VID& v) {
+  if (v.IsFont()) return "font";
+  if (v.IsSurface()) return "surface";
+  if (v.IsLight()) return "light";
+  return "palette";
+}
+
+// Copies what the loader logged to err.
+void CopyLog(FILE* log, FILE* err) {
+  std::fflush(log);
+  std::rewind(log);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, log)) > 0) std::fwrite(buffer, 1, n, err);
+}
+
+}  // namespace
+
+int RunObjectsList(int argc, const char* const* argv, FILE* out, FILE* err) {
+  std::string folder, resource = "objects.res";
+  bool named = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, out);
+      return 0;
+    }
+    if (a == "-C" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (!a.empty() && a[0] != '-' && !named) {
+      resource = a;
+      named = true;
+    } else {
+      std::fprintf(err, "objects-list: unexpected argument '%s'\n%s", a.c_str(), kUsage);
+      return 1;
+    }
+  }
+  if (!folder.empty() && chdir(folder.c_str()) != 0) {
+    std::fprintf(err, "objects-list: cannot enter the folder '%s'\n", folder.c_str());
+    return 1;
+  }
+  FILE* log = std::tmpfile();
+  if (!log) {
+    std::fputs("objects-list: no temporary file for the log\n", err);
+    return 1;
+  }
+  MYERROR* oldLog = ErrorLog;
+  ErrorLog = new MYERROR(log);
+  MAP* oldMap = GlobalMap;
+  int result = 0;
+  {
+    MAP map;
+    GlobalMap = &map;
+    RESOURCE res;
+    if (res.OpenUserFile(resource.c_str(), FourCC("DATA")) != 0) {
+      std::fprintf(err, "objects-list: cannot read '%s' as a resource file of type DATA\n", resource.c_str());
+      result = 1;
+    } else {
+      map.LoadVid(res);
+      for (int n = 0; n < map.GetVidCount(); ++n) {
+        if (!map.IsVidLoaded(n)) continue;
+        const VID& v = *map.GetVid(n);
+        std::fprintf(out, "%04i\t%s\t%s\t%s class %i\tweapon %i\n", n, v.Name.c_str(), v.FileName.c_str(), KindOf(v),
+                     v.SpriteClass, v.NWeapon);
+      }
+    }
+    map.DeleteAllVids();
+    GlobalMap = oldMap;
+  }
+  CopyLog(log, err);
+  delete ErrorLog;  // closes the temporary file
+  ErrorLog = oldLog;
+  return result;
+}
