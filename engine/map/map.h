@@ -184,11 +184,7 @@ class MAP {
   virtual STRING GetScriptString(const STRING& name) { (void)name; return STRING(); }
   // The entry of a key in a section of the game's text ini, or the default
   // when there is none (no text ini: always the default).
-  virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText) {
-    (void)section;
-    (void)key;
-    return defaultText;
-  }
+  virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText);
   // The dots of the rail network, null while the map has none.
   virtual const LIST<R_DOT*>* GetRailDots() { return nullptr; }
 

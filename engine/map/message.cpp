@@ -7,7 +7,9 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
+#include "engine/world/stext.h"
 
 namespace {
 
@@ -24,19 +26,18 @@ SPRITE* MakeRowSprite(int vidNumber, float x, float y) {
   return GlobalMap->CreateSprite(GlobalMap->GetVid(vidNumber), VECTOR3(x, y, kLift), DIRECTION(0), nullptr);
 }
 
-// Hands a line to the text sprite of its row. This is the one place the
-// panel talks to the text sprite class, which takes its text through its
-// action 120 once that class is part of the engine; the panel keeps each
-// row's text itself meanwhile.
+// Hands a line to the text sprite of its row through the text sprite's
+// action 120, which copies the text it is lent.
 void SetSpriteText(SPRITE* text, const STRING& line) {
-  (void)text;
-  (void)line;
+  STRING lent = line;
+  ACTION_ARG arg(&lent);
+  text->Action(STEXT::ACT_SET_SOURCE, arg.Handle(), 0, 0);
 }
 
 void DeleteSprite(SPRITE*& sprite) {
   SPRITE* gone = sprite;
   sprite = nullptr;
-  delete gone;
+  if (gone) gone->Delete();
 }
 
 void MoveRow(SPRITE* sprite, float dy) { sprite->SetY(sprite->GetY() + dy); }

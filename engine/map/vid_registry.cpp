@@ -16,6 +16,7 @@
 #include "engine/map/map.h"
 #include "engine/render/format_names.h"
 #include "engine/render/vid.h"
+#include "engine/render/vid_font.h"
 #include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -29,6 +30,10 @@
 INI_FILE* TextIni = nullptr;
 STRING LoadingText;
 VID* LoadingVid = nullptr;
+
+STRING MAP::GetGameText(const STRING& section, const STRING& key, const STRING& defaultText) {
+  return TextIni ? TextIni->IniGetString(section, key, defaultText) : defaultText;
+}
 
 namespace {
 
@@ -77,16 +82,12 @@ bool IsImageFile(const STRING& file) {
 // The font type of a face: the type that draws text in that face. The font
 // class takes the face name and the head values.
 VID* MakeFontVid(STREAM& head, int number, const STRING& name, const STRING& face) {
-  auto* v = new VID;
-  v->Number = number;
-  v->Name = name;
-  v->FileName = face;
-  v->Format = 0x4000;
-  if (!v->LoadHead(head)) {
-    delete v;
-    return nullptr;
-  }
-  return v;
+  VID values;
+  values.Number = number;
+  values.Name = name;
+  values.Format = VID_FONT::FORMAT_FONT;
+  if (!values.LoadHead(head)) return nullptr;
+  return new VID_FONT(values, face);
 }
 
 // ---- The load list ----

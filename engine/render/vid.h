@@ -87,6 +87,13 @@ constexpr uint32_t P_HardwareDirect = 0x20000000;
 constexpr uint32_t P_Ground = 0x40000000;
 constexpr uint32_t P_NotDamageForFriend = 0x80000000;
 
+// A frame side from a head's float size: a size outside 16 bits (or not a
+// number at all) is held at the nearest side a frame can have.
+inline int16_t FrameSideFromSize(float size) {
+  if (!(size > 0.0f)) return 0;
+  return size >= 32767.0f ? int16_t(32767) : int16_t(size);
+}
+
 // Animations.
 constexpr int ANI_STAND = 0;
 constexpr int ANI_STOP_MOVE = 1;

@@ -81,8 +81,8 @@ void VID_FONT::TakeHead(const STRING& faceName) {
   GridFrameStart = nullptr;
   GridPointCount = 0;
 
-  FrameWidth = int16_t(SizeXYZ.x);
-  FrameHeight = int16_t(SizeXYZ.y);
+  FrameWidth = FrameSideFromSize(SizeXYZ.x);
+  FrameHeight = FrameSideFromSize(SizeXYZ.y);
   FrameSize = VECTOR2(SizeXYZ.x, SizeXYZ.y);
   Format = FORMAT_FONT;
   DefaultFrameSpeed = kDefaultFrameSpeed;

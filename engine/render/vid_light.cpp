@@ -10,17 +10,6 @@
 
 int64_t LightTableBytes = 0;
 
-namespace {
-
-// A frame side from the head's float size: a size outside 16 bits (or not a
-// number at all) is held at the nearest side a frame can have.
-int16_t FrameSide(float size) {
-  if (!(size > 0.0f)) return 0;
-  return size >= 32767.0f ? int16_t(32767) : int16_t(size);
-}
-
-}  // namespace
-
 VID_LIGHT::~VID_LIGHT() {
   if (IsAloneInRing()) FreeTable();
 }
@@ -56,8 +45,8 @@ bool VID_LIGHT::Load(RESOURCE& file) {
     Error(ERR_LOAD, "DATA", 0);
     return true;
   }
-  FrameWidth = FrameSide(SizeXYZ.x);
-  FrameHeight = FrameSide(SizeXYZ.y);
+  FrameWidth = FrameSideFromSize(SizeXYZ.x);
+  FrameHeight = FrameSideFromSize(SizeXYZ.y);
   FrameSize = VECTOR2(SizeXYZ.x, SizeXYZ.y);
   void* table = nullptr;
   const int bytes = file.SubLoad(&table);

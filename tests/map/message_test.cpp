@@ -5,6 +5,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/message.h"
+#include "engine/world/stext.h"
 #include "tests/world/test_world.h"
 
 namespace {
@@ -57,6 +58,22 @@ TEST_F(MessageTest, SixLinesIntoFiveRowsLeaveTheLastFiveBottomUp) {
   int live = 0;
   for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite()) ++live;
   EXPECT_EQ(live, 10) << "the first line's text and icon are gone";
+}
+
+TEST_F(MessageTest, ARowOfATextTypeShowsItsLine) {
+  constexpr int kTextFont = 7;
+  world_.AddVid(kTextFont, [](VID& v) {
+    v.FrameHeight = 15;
+    v.SpriteClass = B_TEXT;
+  });
+  MESSAGE m(kTextFont, kIcon, 398.0f, 388.0f, 2, 5000);
+  m.AddLine("first", -1.0f, -1.0f);
+  m.AddLine("second", -1.0f, -1.0f);
+  auto* bottom = dynamic_cast<STEXT*>(m.GetText(1));
+  auto* top = dynamic_cast<STEXT*>(m.GetText(0));
+  ASSERT_TRUE(bottom && top);
+  EXPECT_STREQ(bottom->GetText().c_str(), "second");
+  EXPECT_STREQ(top->GetText().c_str(), "first");
 }
 
 TEST_F(MessageTest, IconsOnlyForPointsAndEmptyTextsChangeNothing) {
