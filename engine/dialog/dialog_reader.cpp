@@ -15,14 +15,6 @@ const char kTrimSet[] = " \t\r\n";
 
 bool StartsWith(const char* line, const char* tag) { return std::strncmp(line, tag, std::strlen(tag)) == 0; }
 
-// Truncated toward zero and held to the range of int; NaN gives 0.
-int TruncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return 2147483647;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
-
 // Reads the next line with its line end, or its next kMaxLine bytes when it
 // is longer; false at the end of the file. Zero bytes are no text: they are
 // left out, so that they cannot cut a line short of its line end.

@@ -101,8 +101,8 @@ void VID_FONT::MakeFont() {
   IDirect3DDevice9* device = GlobalGraph ? GlobalGraph->GetDevice() : nullptr;
   HDC screen = plat::GetDC(nullptr);
   LOGFONTA lf;
-  lf.lfHeight = -plat::MulDiv(FrameHeight, int(float(plat::GetDeviceCaps(screen, LOGPIXELSY)) * ScaleXYZ.y), 72);
-  lf.lfWidth = -plat::MulDiv(FrameWidth, int(float(plat::GetDeviceCaps(screen, LOGPIXELSX)) * ScaleXYZ.x), 72);
+  lf.lfHeight = -plat::MulDiv(FrameHeight, TruncToInt(float(plat::GetDeviceCaps(screen, LOGPIXELSY)) * ScaleXYZ.y), 72);
+  lf.lfWidth = -plat::MulDiv(FrameWidth, TruncToInt(float(plat::GetDeviceCaps(screen, LOGPIXELSX)) * ScaleXYZ.x), 72);
   plat::ReleaseDC(nullptr, screen);
   lf.lfWeight = IsBoldFont() ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = IsItalicFont() ? 1 : 0;

@@ -20,13 +20,6 @@ SPRITE_CREATE_PARAMS& SpriteCreateRecord() {
   return record;
 }
 
-int TruncToInt(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT_MAX;
-  if (v <= -2147483648.0f) return INT_MIN;
-  return int(v);
-}
-
 namespace {
 
 // Box sides are the frame size times 1.3, halved.

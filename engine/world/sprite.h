@@ -60,10 +60,6 @@ constexpr int CMD_PAUSE = 18;
 // Remaining life that never runs out.
 constexpr int kUnlimitedLife = 999999;
 
-// Converts a coordinate to an int the way a report prints it: truncated
-// toward zero, with NaN as 0 and values beyond the int range at its ends.
-int TruncToInt(float v);
-
 // The creation parameters of the next sprite: the map's sprite-record reader
 // points SpriteCreateParams at the one static record just before it creates a
 // sprite, and the full constructor takes them and clears the pointer.
