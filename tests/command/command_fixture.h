@@ -14,30 +14,10 @@
 #include "engine/world/sprite_ids.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/world/recording_sprite.h"
 #include "tests/world/test_world.h"
 
 namespace gwtest {
-
-// Keeps every action it is sent and carries none of them out.
-class RecordingSprite : public SPRITE {
- public:
-  using SPRITE::SPRITE;
-  int Action(int code, int var1, int var2, int var3) override {
-    acts.push_back({code, var1, var2, var3});
-    return 0;
-  }
-  std::vector<int> Codes() const {
-    std::vector<int> codes;
-    for (const ACT& a : acts) codes.push_back(a.code);
-    return codes;
-  }
-  int CountOf(int code) const {
-    int n = 0;
-    for (const ACT& a : acts) n += a.code == code;
-    return n;
-  }
-  std::vector<ACT> acts;
-};
 
 // Answers the busy query (114) with `busy`; everything else as a sprite.
 class BusySprite : public SPRITE {

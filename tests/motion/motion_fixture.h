@@ -12,26 +12,10 @@
 #include "engine/world/sprite.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/world/recording_sprite.h"
 #include "tests/world/test_world.h"
 
 namespace gwtest {
-
-// A sprite that keeps every action it is sent.
-class RecordingSprite : public SPRITE {
- public:
-  using SPRITE::SPRITE;
-  int Action(int code, int var1, int var2, int var3) override {
-    acts.push_back({code, var1, var2, var3});
-    return 0;
-  }
-  int DamageTaken() const {
-    int total = 0;
-    for (const ACT& a : acts)
-      if (a.code == ACT_DAMAGE) total += a.var1;
-    return total;
-  }
-  std::vector<ACT> acts;
-};
 
 class MotionTest : public ::testing::Test {
  protected:
