@@ -442,6 +442,28 @@ TEST_F(Resources, FontsResolveAndDrawInsideTheirMeasuredRectangle) {
   font->Release();
 }
 
+TEST_F(Resources, AQuadAfterTextDrawsWhereItsVerticesSay) {
+  // The text sets up its own vertex layout; a quad of the same kind as the
+  // one drawn before the text must not be read through the text's layout.
+  LOGFONTA lf{};
+  lf.lfHeight = -14;
+  lf.lfWeight = FW_NORMAL;
+  std::strcpy(lf.lfFaceName, "Arial");
+  ID3DXFont* font = nullptr;
+  ASSERT_EQ(D3DXCreateFontIndirect(device_, &lf, &font), D3D_OK);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
+  device_->BeginScene();
+  Plain2D();
+  Quad(0, 0, 4, 4, 0xFF00FF00);
+  RECT at{2, 40, 3, 41};
+  font->DrawTextA("Text", -1, &at, DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX, 0xFFFFFFFF);
+  Quad(20, 10, 50, 30, 0xFF0000FF);
+  device_->EndScene();
+  EXPECT_EQ(BackPixel(35, 20) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(BackPixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+  font->Release();
+}
+
 TEST_F(Resources, SphereMeshHasItsCountsAndDraws) {
   ID3DXMesh* mesh = nullptr;
   // More vertices than 16-bit indices reach are refused before any is made:

@@ -372,7 +372,13 @@ class GlDevice final : public IDirect3DDevice9 {
   const uint32_t* CurrentPalette(uint64_t& serial) const;
   // Reading and writing OpenGL textures through a scratch framebuffer.
   GLuint ScratchFramebuffer();
-  void InvalidateState() { stateValid_ = false; }
+  // Called by whoever drew with OpenGL beside the device (the font, the
+  // effect): every state is applied again at the next draw, and the vertex
+  // pointers are set again, since that drawer set its own.
+  void InvalidateState() {
+    stateValid_ = false;
+    pointerBase_ = ~size_t(0);
+  }
   void SetProgramUser(GlProgramUser* user) { programUser_ = user; }
   GlProgramUser* programUser() const { return programUser_; }
   // Binds the current target and applies every state for a draw with the
