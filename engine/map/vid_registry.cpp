@@ -15,6 +15,7 @@
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/format_names.h"
+#include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/render/vid_font.h"
 #include "engine/render/vid_surface.h"
@@ -552,4 +553,7 @@ void MAP::ReleaseVidDevice() {
 void MAP::RestoreVidDevice() {
   for (int n = 0; n < vidCount_; ++n)
     if (vids_[size_t(n)]) vids_[size_t(n)]->RestoreDeviceObjects();
+  // The screen may have a new size: keep its centre where it was.
+  const VECTOR2 half = GlobalGraph ? GlobalGraph->GetScreenSize() / 2 : VECTOR2();
+  LookAt(*GetViewOrigin() + half, 0);
 }

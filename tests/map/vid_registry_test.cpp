@@ -237,6 +237,18 @@ TEST_F(VidRegistryTest, TypesSavedByNumberAndReleasedWithTheMap) {
   EXPECT_TRUE(Loaded().empty());
 }
 
+TEST_F(VidRegistryTest, RestoringTheDeviceKeepsTheViewOnTheMap) {
+  map_.SetSize(VECTOR2(1000, 800));
+  *map_.GetViewOrigin() = VECTOR2(100.0f, 50.0f);
+  map_.RestoreVidDevice();
+  EXPECT_EQ(*map_.GetViewOrigin(), VECTOR2(100.0f, 50.0f));
+  // An origin left past the map's edge (a smaller map, a larger screen)
+  // comes back inside.
+  *map_.GetViewOrigin() = VECTOR2(5000.0f, -30.0f);
+  map_.RestoreVidDevice();
+  EXPECT_EQ(*map_.GetViewOrigin(), VECTOR2(1000.0f, 0.0f));
+}
+
 TEST_F(VidRegistryTest, SwappedTypesExchangeSlotsReferencesAndNumbers) {
   WriteObjects({{1, "A", "Arial"}, {2, "B", "Arial"}, {3, "User", "Arial"}});
   Load();
