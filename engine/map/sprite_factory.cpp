@@ -10,6 +10,7 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/units/terrain.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_kinds.h"
 #include "engine/world/stext.h"
@@ -21,6 +22,9 @@ constexpr int32_t kEndOfList = -1;
 
 SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
   switch (spriteClass) {
+    case B_TERRAIN:
+    case B_OBJECT:
+      return new TERRAIN(vid, coor, dir, parent);
     case B_SPRITE:
       return new SPRITE(vid, coor, dir, parent);
     case B_PRIMITIVE:
