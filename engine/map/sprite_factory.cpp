@@ -10,7 +10,9 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/units/man.h"
 #include "engine/units/terrain.h"
+#include "engine/units/unit.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_kinds.h"
 #include "engine/world/stext.h"
@@ -25,6 +27,10 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
     case B_TERRAIN:
     case B_OBJECT:
       return new TERRAIN(vid, coor, dir, parent);
+    case B_UNIT:
+      return new UNIT(vid, coor, dir, parent);
+    case B_MAN:
+      return new MAN(vid, coor, dir, parent);
     case B_SPRITE:
       return new SPRITE(vid, coor, dir, parent);
     case B_PRIMITIVE:

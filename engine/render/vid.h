@@ -356,6 +356,8 @@ class VID {
   int ScriptValue = 0;
   uint32_t LoadFlags = VLF_OWNER;
   uintptr_t TreeItem = 0;
+  // Units: when not 0, a standing unit's body turns after its turret.
+  int HullFollow = 0;
 
  protected:
   // Enters the source's sharing ring right behind it.

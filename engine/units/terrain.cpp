@@ -28,6 +28,18 @@ TERRAIN::~TERRAIN() {
 }
 
 int TERRAIN::Action(int code, int var1, int var2, int var3) {
+  // The sprite's own data through a lent stream: 80 writes it, 81 (var2 the
+  // format version, var3 the id rule) reads it back; 1 when it cannot be
+  // read.
+  if (code == ACT_SAVE_DATA || code == ACT_LOAD_DATA) {
+    STREAM* stream = ACTION_ARG::Stream(var1);
+    if (!stream) return 1;
+    if (code == ACT_SAVE_DATA) {
+      SaveExData(*stream);
+      return 0;
+    }
+    return LoadExData(*stream, var2, var3) ? 0 : 1;
+  }
   int result = SPRITE::Action(code, var1, var2, var3);
   if (code != ACT_LOAD_OLD_RECORD) return result;
   STREAM* stream = ACTION_ARG::Stream(var1);

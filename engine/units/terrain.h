@@ -14,4 +14,7 @@ class TERRAIN : public SPRITE {
   // The action code that reads the rest of a sprite record of an older map
   // format: var1 is the stream's handle, var2 the format version.
   static constexpr int ACT_LOAD_OLD_RECORD = 200;
+  // Writing and reading the sprite's own data through a lent stream.
+  static constexpr int ACT_SAVE_DATA = 80;
+  static constexpr int ACT_LOAD_DATA = 81;
 };
