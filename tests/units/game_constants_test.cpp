@@ -99,3 +99,27 @@ TEST_F(GameConstantsTest, DebugModeComesFromTheConfiguration) {
 
 }  // namespace
 }  // namespace gwtest
+
+#ifdef GW_DEMO_TREE
+namespace gwtest {
+namespace {
+
+TEST_F(GameConstantsTest, DemoDataHoldsTheRecord) {
+  WorkingFolder demo(GW_DEMO_TREE);
+  RESOURCE res;
+  ASSERT_EQ(res.OpenRead("objects.res", FourCC("DATA")), 0);
+  GAME_CONSTANTS c;
+  c.Load(res);
+  EXPECT_FLOAT_EQ(c.maxScrollSpeedX, 1.5f);
+  EXPECT_FLOAT_EQ(c.maxScrollSpeedY, 1.2f);
+  EXPECT_FLOAT_EQ(c.gravity, 0.001f);
+  EXPECT_FLOAT_EQ(c.driftDecay, 0.0002f);
+  EXPECT_EQ(c.mouseTipDelay, 700);
+  EXPECT_FLOAT_EQ(c.crashSpeed, 0.15f);
+  EXPECT_EQ(c.messageTime, 4000);
+  EXPECT_FALSE(log_.Contains("CNST")) << log_.Text();
+}
+
+}  // namespace
+}  // namespace gwtest
+#endif
