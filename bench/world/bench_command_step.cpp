@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/script/ratio_reporter.h"
+#include "bench/world/bench_map.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
@@ -34,21 +34,8 @@ constexpr int kWarmUpTicks = 120;
 constexpr int kMeasuredTicks = 300;
 const int kCounts[] = {1000, 10000};
 
-// A small generator of its own, so that every run places the same map.
-struct Lcg {
-  uint32_t state;
-  uint32_t Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  float Next(float range) { return float(Next()) / float(1u << 24) * range; }
-};
-
-struct World {
-  explicit World(int count) : side(std::sqrt(float(count)) * kSpacing) {
-    InitSinCosTables();
-    GlobalMap = &map;
-    map.SetSize(VECTOR2(side, side));
+struct World : BENCH_MAP {
+  explicit World(int count) : BENCH_MAP(std::sqrt(float(count)) * kSpacing) {
     auto* walker = new VID;
     walker->Number = kWalker;
     walker->Format = 1;
@@ -71,10 +58,7 @@ struct World {
     }
     walker->ResetMapData();
     map.SetVid(kWalker, walker);
-    index = std::make_unique<SPRITE_COLLECTOR>(VECTOR2(side, side));
-    GlobalSpriteCollector = index.get();
-    GameClock = PreviousGameClock = 10;
-    Lcg rng{uint32_t(count)};
+    BenchLcg rng{uint32_t(count)};
     int columns = int(std::sqrt(float(count)));
     for (int i = 0; i < count; ++i) {
       float x = (float(i % columns) + 0.5f) * kSpacing + rng.Next(20.0f) - 10.0f;
@@ -91,28 +75,13 @@ struct World {
       }
       s->Action(110, 100, 0, 0);
     }
-    for (int t = 0; t < kWarmUpTicks; ++t) Tick();
+    for (int t = 0; t < kWarmUpTicks; ++t) Tick(kTickMs);
   }
-  ~World() {
-    index.reset();
-    GlobalSpriteCollector = nullptr;
-    map.DeleteAllVids();
-    GlobalMap = nullptr;
-  }
-  void Tick() {
-    PreviousGameClock = GameClock;
-    GameClock += kTickMs;
-    index->StepActiveSprites(true);
-  }
-
-  float side;
-  MAP map;
-  std::unique_ptr<SPRITE_COLLECTOR> index;
 };
 
 void BM_CommandStep(benchmark::State& state) {
   World world(int(state.range(0)));
-  for (auto _ : state) world.Tick();
+  for (auto _ : state) world.Tick(kTickMs);
   int moving = 0;
   int cursor = 0;
   for (SPRITE* s = world.index->FirstFlagged(&cursor); s; s = world.index->NextFlagged(&cursor))
@@ -130,13 +99,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double small = reporter.Median("CommandStep/1000");
-  const double large = reporter.Median("CommandStep/10000");
-  if (small > 0 && large > 0) {
-    std::printf("\nticks per second (CPU time): %.1f at 1000 sprites, %.1f at 10000 sprites\n", 1e9 / small,
-                1e9 / large);
-    std::printf("cost per sprite at 10000 / cost per sprite at 1000: %.2f\n", (large / 10000.0) / (small / 1000.0));
-  }
+  PrintPerSpriteRatio(reporter, "CommandStep", "sprites", 1000, 10000);
   benchmark::Shutdown();
   return 0;
 }
