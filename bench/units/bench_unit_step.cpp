@@ -5,7 +5,7 @@
 // units: a third frightened civilians that wander and rest, a third units
 // driving between waypoints of their action stack, and a third armed,
 // aggressive units of two hostile sides that pick targets in reach and fire
-// short-lived shots. Each frame is 16 ms of game time; every size is measured
+// short-lived shots; and the same map at peace. Each frame is 16 ms of game time; every size is measured
 // over the same 100 frames after the same warm-up. After the table: the cost
 // per unit per frame at 10,000 as a ratio to its cost at 1,000 (CPU time).
 #include <benchmark/benchmark.h>
@@ -69,7 +69,7 @@ VID* NewType(int number, int spriteClass) {
 }
 
 struct World : BENCH_MAP {
-  explicit World(int count) : BENCH_MAP(std::sqrt(float(count)) * kSpacing) {
+  World(int count, bool hostile) : BENCH_MAP(std::sqrt(float(count)) * kSpacing) {
     SetRandomState(4711);
     map.GetWeapons().resize(2);
     WEAPON& gun = map.GetWeapons()[kGun];
@@ -97,8 +97,10 @@ struct World : BENCH_MAP {
       map.AssignWeapon(*v);
     }
     for (VID* v : types) v->LinkVids();
-    map.GetPlayer(0)->SetRelation(1, kRelationHostile);
-    map.GetPlayer(1)->SetRelation(0, kRelationHostile);
+    if (hostile) {
+      map.GetPlayer(0)->SetRelation(1, kRelationHostile);
+      map.GetPlayer(1)->SetRelation(0, kRelationHostile);
+    }
     BenchLcg rng{uint32_t(count)};
     const int columns = int(std::sqrt(float(count)));
     for (int i = 0; i < count; ++i) {
@@ -127,8 +129,8 @@ struct World : BENCH_MAP {
   }
 };
 
-void BM_UnitStep(benchmark::State& state) {
-  World world(int(state.range(0)));
+void Step(benchmark::State& state, bool hostile) {
+  World world(int(state.range(0)), hostile);
   for (auto _ : state) world.Tick(kTickMs);
   int moving = 0, attacking = 0;
   int cursor = 0;
@@ -141,16 +143,24 @@ void BM_UnitStep(benchmark::State& state) {
   state.counters["units"] = double(state.range(0));
 }
 
+void BM_UnitStep(benchmark::State& state) { Step(state, true); }
+// The same map with the two sides at peace: nobody fires, so no shot is made
+// or deleted; the units' own steps without the world's combat.
+void BM_UnitStepAtPeace(benchmark::State& state) { Step(state, false); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto* b = benchmark::RegisterBenchmark("UnitStep", BM_UnitStep);
-  for (int n : kCounts) b->Arg(n);
-  b->Iterations(kMeasuredTicks);
+  for (auto* b : {benchmark::RegisterBenchmark("UnitStep", BM_UnitStep),
+                  benchmark::RegisterBenchmark("UnitStepAtPeace", BM_UnitStepAtPeace)}) {
+    for (int n : kCounts) b->Arg(n);
+    b->Iterations(kMeasuredTicks);
+  }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintPerSpriteRatio(reporter, "UnitStep", "units", 1000, 10000);
+  PrintPerSpriteRatio(reporter, "UnitStepAtPeace", "units at peace", 1000, 10000);
   std::printf("goal: the cost per unit at 10000 at most 1.5 times the cost at 1000\n");
   benchmark::Shutdown();
   return 0;
