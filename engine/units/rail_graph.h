@@ -154,8 +154,8 @@ struct R_POS {
 
   // The train search from this head position (route_search.cpp).
   int PushPath(R_DOT* goalDot, SPRITE* goalSprite, RAIL_CAR* train);
-  int EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train);
-  int FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite);
+  int EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train) const;
+  int FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite) const;
 };
 
 // The grid index: 100 x 100 cells of 75 map units; slot 0 of a cell counts

@@ -494,7 +494,7 @@ int R_POS::PushPath(R_DOT* goalDot, SPRITE* goalSprite, RAIL_CAR* train) {
   return s.best_steps;
 }
 
-int R_POS::EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train) {
+int R_POS::EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train) const {
   if (!train || (!goalDot && !goalSprite) || !dot) return kRailNoSearch;
   RAIL_SEARCH& s = RailSearch;
   RailMap.StartPushLine(goalDot, goalSprite, command, train);
@@ -505,7 +505,7 @@ int R_POS::EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_C
   return s.best_steps;
 }
 
-int R_POS::FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite) {
+int R_POS::FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite) const {
   if ((!goalDot && !goalSprite) || !dot) return kRailNoSearch;
   RailMap.StartPushLine(goalDot, goalSprite, 0, nullptr);
   Dot2()->PushLineFindDot();
