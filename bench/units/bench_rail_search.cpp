@@ -233,7 +233,15 @@ int RunEstimate(const Query& q) {
 }
 int RunFindPath(const Query& q) {
   RailMap.FindPath(q.start.dot->x, q.start.dot->y - q.start.dot->z, q.goal->x, q.goal->y - q.goal->z, 1);
-  return RailSearch.best_steps;
+  int steps = RailSearch.best_steps;
+  // The marks go again, so that every query (and the train searches, which
+  // keep off links marked the other way) meets the same network.
+  for (R_DOT* d = q.start.dot; d && d->path_link >= 0;) {
+    R_DOT* next = d->links[d->path_link].to;
+    d->path_link = -1;
+    d = next;
+  }
+  return steps;
 }
 
 void RunAll(benchmark::State& state, int (*search)(const Query&)) {
