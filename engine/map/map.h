@@ -24,12 +24,8 @@ class SPRITE_LIST;
 class STREAM;
 class RESOURCE;
 
-// A node of the rail network at a map position (the rail network owns it).
-struct R_DOT {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t z = 0;
-};
+// A node of the rail network (engine/units/rail_graph.h).
+class R_DOT;
 
 constexpr int MAX_VID = 4096;
 
@@ -185,8 +181,9 @@ class MAP {
   // The entry of a key in a section of the game's text ini, or the default
   // when there is none (no text ini: always the default).
   virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText);
-  // The dots of the rail network, null while the map has none.
-  virtual const LIST<R_DOT*>* GetRailDots() { return nullptr; }
+  // The dots of the rail network (RailMap's list; the body lives with the
+  // rail graph).
+  virtual const LIST<R_DOT*>* GetRailDots();
 
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept

@@ -102,7 +102,8 @@ VID::VID(const VID& o)
       LastDrawTime(o.LastDrawTime), Weapon(o.Weapon), Self(this), CopiedFrom(o.CopiedFrom), GridMinX(o.GridMinX),
       GridMaxX(o.GridMaxX), GridMinY(o.GridMinY), GridMaxY(o.GridMaxY), GridPointCount(o.GridPointCount),
       GridPoints(o.GridPoints), GridFrameStart(o.GridFrameStart), Moves(o.Moves), NeedsStep(o.NeedsStep),
-      Flags(o.Flags), ScriptValue(o.ScriptValue), LoadFlags(o.LoadFlags & ~VLF_OWNER), TreeItem(o.TreeItem) {
+      Flags(o.Flags), ScriptValue(o.ScriptValue), LoadFlags(o.LoadFlags & ~VLF_OWNER), TreeItem(o.TreeItem),
+      DestroyKind(o.DestroyKind), DestroyVid(o.DestroyVid), HeightOffset(o.HeightOffset) {
   auto copy = [](auto& to, const auto& from) { std::copy(std::begin(from), std::end(from), std::begin(to)); };
   copy(MaxSpeed, o.MaxSpeed);
   copy(MaxZSpeed, o.MaxZSpeed);

@@ -359,6 +359,15 @@ class VID {
   // Units: when not 0, a standing unit's body turns after its turret.
   int HullFollow = 0;
 
+  // ---- What rails read of their type ----
+  // The destruction record: its kind (DESTROY_CHANGE_VID: the sprite
+  // changes into the type DestroyVid; 0: no record) and the type number.
+  static constexpr int DESTROY_CHANGE_VID = 22;
+  int DestroyKind = 0;
+  int DestroyVid = 0;
+  // The height of a sprite's base above its position.
+  float HeightOffset = 0.0f;
+
  protected:
   // Enters the source's sharing ring right behind it.
   void JoinRingBehind(VID& source);

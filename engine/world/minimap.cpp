@@ -4,6 +4,7 @@
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
+#include "engine/units/rail_graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 

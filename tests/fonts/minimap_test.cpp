@@ -1,12 +1,14 @@
 // The minimap: panel geometry, the mouse, and its five passes as pixels.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "engine/input/input.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input_map.h"
+#include "engine/units/rail_graph.h"
 #include "engine/world/minimap.h"
 #include "tests/fonts/font_fixture.h"
 #include "tests/support/golden_image.h"
@@ -173,8 +175,8 @@ TEST_F(MinimapTest, Picture) {
   }
   Unit(air, 500, 200, 0);
   Unit(air, 600, 260, 1);
-  std::vector<R_DOT> rail;
-  for (int i = 0; i < 60; ++i) rail.push_back(R_DOT{50 + 15 * i, 450 - (i * 5), 0});
+  std::deque<R_DOT> rail;  // dots stay where they are made
+  for (int i = 0; i < 60; ++i) rail.emplace_back(50 + 15 * i, 450 - (i * 5), 0);
   for (R_DOT& d : rail) world_.dots.Add(&d);
   *world_.GetViewOrigin() = VECTOR2(300, 150);
   map_.Show(8, 8, 240, 120);

@@ -1,5 +1,6 @@
 #include "tools/graph_check/effects_sheet.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid_font.h"
+#include "engine/units/rail_graph.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/minimap.h"
 #include "engine/world/sprite_collector.h"
@@ -22,7 +24,7 @@ constexpr int kTextType = 3;
 class SheetMap : public MAP {
  public:
   LIST<R_DOT*> dots;
-  std::vector<R_DOT> rail;
+  std::deque<R_DOT> rail;  // dots stay where they are made
   const LIST<R_DOT*>* GetRailDots() override { return &dots; }
   int IsTimePaused() const override { return 0; }
 };
@@ -77,8 +79,8 @@ void FillMap(SheetMap& map) {
   for (const auto& u : units)
     (new SPRITE(u.type, VECTOR3(size.x * u.x, size.y * u.y, 0.0f), 0, nullptr))->SetSide(u.side);
   for (int i = 0; i < 200; ++i)
-    map.rail.push_back(R_DOT{int32_t(size.x * 0.05f + float(i) * size.x * 0.0045f),
-                             int32_t(size.y * 0.9f - float(i) * size.y * 0.004f), 0});
+    map.rail.emplace_back(int32_t(size.x * 0.05f + float(i) * size.x * 0.0045f),
+                          int32_t(size.y * 0.9f - float(i) * size.y * 0.004f), 0);
   for (R_DOT& d : map.rail) map.dots.Add(&d);
 }
 

@@ -1,0 +1,315 @@
+// The route searches on a generated network of about 10,000 dots: 20
+// parallel main lines joined at their ends by loops, shallow switches
+// between neighbouring lines, and cross lines that cross them without
+// joining. Fifty trains stand or run on it. 1,000 queries from random head
+// positions to random goal dots run through R_POS::PushPath,
+// R_POS::EstimateRoute and R_MAP::FindPath; the baseline is a Dijkstra
+// search (binary heap, link lengths) from the same start to the same goal
+// over the same dots. After the table the median time per query of each
+// search is printed with its ratio to the baseline's, and the worst query.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <vector>
+
+#include "engine/units/rail_graph.h"
+#include "engine/units/route_search.h"
+#include "engine/world/sprite.h"
+
+namespace {
+
+constexpr int kLines = 20;
+constexpr int kLineDots = 400;
+constexpr int kDotSpacing = 17;
+constexpr int kLineGap = 150;
+constexpr int kCrossLines = 12;
+constexpr int kQueries = 1000;
+constexpr int kTrains = 50;
+
+struct Lcg {
+  uint32_t state = 12345;
+  uint32_t Next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  int Below(int n) { return int(Next() % uint32_t(n)); }
+};
+
+// A one-car train that the searches ask.
+class BenchCar : public RAIL_CAR {
+ public:
+  bool IsInTrain(const SPRITE*) const override { return false; }
+  bool IsSameTrain(const RAIL_CAR* other) const override { return other == this; }
+  bool IsHead() const override { return true; }
+  bool IsLast() const override { return true; }
+  int GetSide() const override { return side; }
+  float GetSpeed() const override { return speed; }
+  VECTOR2 GetPosition() const override {
+    return head.dot ? VECTOR2(float(head.dot->x), float(head.dot->y)) : VECTOR2(0, 0);
+  }
+  const R_POS& GetHeadPos() const override { return head; }
+  const R_POS& GetTailPos() const override { return tail; }
+  SPRITE* GetGoal() const override { return nullptr; }
+  R_DOT* GetGoalDot() const override { return goalDot; }
+  int GetCommand() const override { return 23; }
+  float GetTrainLength() const override { return 2.0f; }
+  bool PathReachesTail(const R_DOT*) const override { return false; }
+  float GetAttackRange() const override { return 0.0f; }
+  RAIL_PATH* GetPath() override { return &path; }
+
+  int side = 0;
+  float speed = 0.0f;
+  R_POS head, tail;
+  R_DOT* goalDot = nullptr;
+  RAIL_PATH path;
+};
+
+R_DOT* Dot(int x, int y) { return RailMap.CreateDot(float(x), float(y), 0.0f); }
+
+// Joins a to b through dots every ~kDotSpacing along the straight line.
+void Connect(R_DOT* a, R_DOT* b) {
+  int dx = b->x - a->x, dy = b->y - a->y;
+  int steps = std::max(1, int(std::sqrt(double(dx) * dx + double(dy) * dy)) / kDotSpacing);
+  R_DOT* prev = a;
+  for (int s = 1; s < steps; ++s) {
+    R_DOT* d = Dot(a->x + dx * s / steps, a->y + dy * s / steps);
+    prev->Link(d);
+    prev = d;
+  }
+  prev->Link(b);
+}
+
+struct Network {
+  std::vector<std::vector<R_DOT*>> lines;
+  std::vector<std::unique_ptr<BenchCar>> trains;
+  std::unique_ptr<BenchCar> searcher = std::make_unique<BenchCar>();
+
+  Network() {
+    RailMap.ResetForTests();
+    const int x0 = 400, y0 = 300;
+    for (int l = 0; l < kLines; ++l) {
+      std::vector<R_DOT*> line;
+      for (int i = 0; i < kLineDots; ++i) {
+        line.push_back(Dot(x0 + i * kDotSpacing, y0 + l * kLineGap));
+        if (i) line[i - 1]->Link(line[i]);
+      }
+      lines.push_back(line);
+    }
+    // Loops: a half circle of 16 pieces joins the ends of lines 2k, 2k + 1
+    // on the right and 2k + 1, 2k + 2 on the left.
+    for (int l = 0; l + 1 < kLines; ++l) {
+      bool right = l % 2 == 0;
+      R_DOT* a = right ? lines[l].back() : lines[l].front();
+      R_DOT* b = right ? lines[l + 1].back() : lines[l + 1].front();
+      double r = kLineGap / 2.0, cy = (a->y + b->y) / 2.0;
+      R_DOT* prev = a;
+      for (int k = 1; k < 16; ++k) {
+        double t = k * 3.14159265358979 / 16;
+        int x = a->x + int((right ? 1 : -1) * r * std::sin(t));
+        int y = int(cy - r * std::cos(t));
+        R_DOT* d = Dot(x, y);
+        prev->Link(d);
+        prev = d;
+      }
+      prev->Link(b);
+    }
+    // Switches: shallow connectors from line l to line l + 1, every 40 dots.
+    for (int l = 0; l + 1 < kLines; ++l)
+      for (int i = 10 + (l % 3) * 7; i + 14 < kLineDots; i += 40) Connect(lines[l][i], lines[l + 1][i + 14]);
+    // Cross lines: straight tracks across all main lines between their dots.
+    for (int c = 0; c < kCrossLines; ++c) {
+      int x = x0 + 200 + c * 520 + kDotSpacing / 2;
+      std::vector<R_DOT*> cross;
+      for (int y = y0 - 100; y < y0 + kLines * kLineGap; y += 40) {
+        cross.push_back(Dot(x, y));
+        if (cross.size() > 1) cross[cross.size() - 2]->Link(cross.back());
+      }
+    }
+    RailMap.BuildGrid();
+    Lcg rng;
+    for (int t = 0; t < kTrains; ++t) {
+      auto car = std::make_unique<BenchCar>();
+      R_DOT* d = RailMap.GetDot(rng.Below(RailMap.GetDotCount()));
+      if (d->occupant || !d->link_count) continue;
+      car->speed = rng.Below(2) ? 0.0f : 0.05f;
+      car->side = 1;
+      car->head.Set(d, 0, rng.Below(d->link_count));
+      car->tail = car->head;
+      d->occupant = car.get();
+      trains.push_back(std::move(car));
+    }
+  }
+};
+
+struct Query {
+  R_POS start;
+  R_DOT* goal;
+};
+
+std::vector<Query> MakeQueries() {
+  std::vector<Query> q;
+  Lcg rng{777};
+  while (int(q.size()) < kQueries) {
+    R_DOT* d = RailMap.GetDot(rng.Below(RailMap.GetDotCount()));
+    R_DOT* g = RailMap.GetDot(rng.Below(RailMap.GetDotCount()));
+    if (!d->link_count || d->occupant || g == d) continue;
+    R_POS p;
+    p.Set(d, 0, rng.Below(d->link_count));
+    q.push_back({p, g});
+  }
+  return q;
+}
+
+// Dijkstra over link lengths from the dot ahead of the start to the goal.
+int Dijkstra(const Query& q) {
+  static std::vector<int> dist;
+  static std::vector<int> index;
+  const LIST<R_DOT*>& dots = RailMap.GetDots();
+  int n = dots.Count();
+  dist.assign(size_t(n), INT32_MAX);
+  index.resize(size_t(n));
+  // Dot positions by handle order: a dot's list index, found once per run.
+  static bool indexed = false;
+  static std::vector<int> byHandle;
+  if (!indexed) {
+    for (int i = 0; i < n; ++i) {
+      uint32_t h = dots[i]->GetHandle() & 0xFFFFF;
+      if (byHandle.size() <= h) byHandle.resize(h + 1);
+      byHandle[h] = i;
+    }
+    indexed = true;
+  }
+  auto at = [&](const R_DOT* d) { return byHandle[d->GetHandle() & 0xFFFFF]; };
+  using Item = std::pair<int, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+  int s = at(q.start.Dot2()), g = at(q.goal);
+  dist[size_t(s)] = 0;
+  open.push({0, s});
+  while (!open.empty()) {
+    auto [d, i] = open.top();
+    open.pop();
+    if (d > dist[size_t(i)]) continue;
+    if (i == g) return d;
+    const R_DOT* dot = dots[i];
+    for (int k = 0; k < dot->link_count; ++k) {
+      int j = at(dot->links[k].to);
+      int nd = d + dot->links[k].length;
+      if (nd < dist[size_t(j)]) {
+        dist[size_t(j)] = nd;
+        open.push({nd, j});
+      }
+    }
+  }
+  return -1;
+}
+
+Network& Net() {
+  static Network net;
+  return net;
+}
+const std::vector<Query>& Queries() {
+  static std::vector<Query> q = MakeQueries();
+  return q;
+}
+
+int RunPushPath(const Query& q) {
+  R_POS p = q.start;
+  BenchCar& car = *Net().searcher;
+  car.head = p;
+  car.speed = 0.05f;
+  return p.PushPath(q.goal, nullptr, &car);
+}
+int RunEstimate(const Query& q) {
+  BenchCar& car = *Net().searcher;
+  car.head = q.start;
+  car.speed = 0.05f;
+  return q.start.EstimateRoute(q.goal, nullptr, 23, &car);
+}
+int RunFindPath(const Query& q) {
+  RailMap.FindPath(q.start.dot->x, q.start.dot->y - q.start.dot->z, q.goal->x, q.goal->y - q.goal->z, 1);
+  int steps = RailSearch.best_steps;
+  // The marks go again, so that every query (and the train searches, which
+  // keep off links marked the other way) meets the same network.
+  for (R_DOT* d = q.start.dot; d && d->path_link >= 0;) {
+    R_DOT* next = d->links[d->path_link].to;
+    d->path_link = -1;
+    d = next;
+  }
+  return steps;
+}
+
+void RunAll(benchmark::State& state, int (*search)(const Query&)) {
+  Net();
+  const auto& qs = Queries();
+  for (auto _ : state)
+    for (const Query& q : qs) benchmark::DoNotOptimize(search(q));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(qs.size()));
+}
+
+void BM_PushPath(benchmark::State& s) { RunAll(s, RunPushPath); }
+void BM_EstimateRoute(benchmark::State& s) { RunAll(s, RunEstimate); }
+void BM_FindPath(benchmark::State& s) { RunAll(s, RunFindPath); }
+void BM_DijkstraBaseline(benchmark::State& s) { RunAll(s, Dijkstra); }
+BENCHMARK(BM_PushPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstimateRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DijkstraBaseline)->Unit(benchmark::kMillisecond);
+
+// Per-query times of one pass: the median and the worst.
+struct Times {
+  std::vector<double> us;
+  double Median() {
+    std::vector<double> s = us;
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+  }
+};
+
+Times Time(int (*search)(const Query&)) {
+  Times t;
+  for (const Query& q : Queries()) {
+    auto a = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(search(q));
+    auto b = std::chrono::steady_clock::now();
+    t.us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+  }
+  return t;
+}
+
+void PrintSummary() {
+  Net();
+  std::printf("\nRail network: %d dots, %d trains, %d queries\n", RailMap.GetDotCount(), kTrains, kQueries);
+  Times base = Time(Dijkstra);
+  double baseMedian = base.Median();
+  std::printf("%-16s median %9.1f us per query\n", "Dijkstra", baseMedian);
+  struct Row {
+    const char* name;
+    int (*search)(const Query&);
+  } rows[] = {{"PushPath", RunPushPath}, {"EstimateRoute", RunEstimate}, {"FindPath", RunFindPath}};
+  for (const Row& r : rows) {
+    Times t = Time(r.search);
+    size_t worst = size_t(std::max_element(t.us.begin(), t.us.end()) - t.us.begin());
+    const Query& q = Queries()[worst];
+    std::printf("%-16s median %9.1f us per query, %5.2f x the baseline; worst query %zu: %.1f us (%.2f x its baseline),"
+                " from (%d, %d) to (%d, %d)\n",
+                r.name, t.Median(), t.Median() / baseMedian, worst, t.us[worst], t.us[worst] / base.us[worst],
+                q.start.dot->x, q.start.dot->y, q.goal->x, q.goal->y);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitSinCosTables();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintSummary();
+  benchmark::Shutdown();
+  return 0;
+}

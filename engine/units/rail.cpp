@@ -1,0 +1,95 @@
+// Laying a rail piece into the rail graph, and its destruction and repair.
+#include "engine/units/rail.h"
+
+#include "engine/world/act.h"
+
+namespace {
+
+// The end offsets of a piece by its picture (direction index mod 12), in
+// quarters of the type's size: end 1 at (A, B), end 2 at (C, D).
+constexpr int kEnd1X[12] = {0, 1, 1, -1, 1, -1, 1, -1, 1, 1, -1, -1};
+constexpr int kEnd1Y[12] = {-1, 0, -1, -1, -1, -1, 1, 1, 1, -1, -1, 1};
+constexpr int kEnd2X[12] = {0, -1, -1, 1, 0, 0, 0, 0, -1, -1, 1, 1};
+constexpr int kEnd2Y[12] = {1, 0, 1, 1, 1, 1, -1, -1, 0, 0, 0, 0};
+
+// Pictures come in sets of 12: flat, then sloped up toward end 1, then
+// toward end 2; a fourth set lies flat. Pictures past the fourth set lie
+// flat too.
+constexpr int kPictureSets = 4;
+constexpr int kRisesAtEnd1[kPictureSets] = {0, 1, 0, 0};
+constexpr int kRisesAtEnd2[kPictureSets] = {0, 0, 1, 0};
+
+}  // namespace
+
+RAIL::RAIL(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : TERRAIN(vid, coor, dir, parent) {
+  Lay(dir.GetValue());
+}
+
+RAIL::~RAIL() { ReleaseDots(); }
+
+void RAIL::ReleaseDots() {
+  if (dot1) dot1->Release();
+  if (dot2) dot2->Release();
+  dot1 = dot2 = nullptr;
+}
+
+bool RAIL::HasReplacement() const { return vid->DestroyKind != 0; }
+
+void RAIL::ChangeIntoReplacement() {
+  // The piece keeps its picture: the replacement is the same piece whole or
+  // broken.
+  TERRAIN::Action(ACT_CHANGE_VID, vid->DestroyVid, ANI_STAND, GetDirection().GetValue());
+  SetHp(GetMaxHp());
+}
+
+void RAIL::Lay(int direction) {
+  SetDirection(DIRECTION(direction & 255));
+  ReleaseDots();
+  const VID* t = vid;
+  int i = GetDirectionIndex();
+  int piece = i % 12;
+  int set = i / 12;
+  // Each type's own height: pieces of another height lay their ends at
+  // their own heights.
+  float h = t->SizeXYZ.z;
+  float rise1 = set >= 0 && set < kPictureSets ? float(kRisesAtEnd1[set]) * h : 0.0f;
+  float rise2 = set >= 0 && set < kPictureSets ? float(kRisesAtEnd2[set]) * h : 0.0f;
+  float sx = t->SizeXYZ.x, sy = t->SizeXYZ.y, zo = t->HeightOffset;
+  const VECTOR3& c = coor;
+  float ax = float(kEnd1X[piece]), ay = float(kEnd1Y[piece]);
+  float bx = float(kEnd2X[piece]), by = float(kEnd2Y[piece]);
+  dot1 = RailMap.CreateDot(c.x + ax * sx / 4.0f, c.y + ay * sy / 4.0f, c.z + rise1 + zo);
+  dot2 = RailMap.CreateDot(c.x + bx * sx / 4.0f, c.y + by * sy / 4.0f, c.z + rise2 + zo);
+  // Each end joins the facing end of a piece laid one size from this one.
+  LinkDotAt(dot1, c.x + ax * sx * 3.0f / 4.0f, c.y + ay * sy * 3.0f / 4.0f, float(dot1->z));
+  LinkDotAt(dot2, c.x + bx * sx * 3.0f / 4.0f, c.y + by * sy * 3.0f / 4.0f, float(dot2->z));
+  dot2->Link(dot1);
+  if (HasReplacement() && t->DestroyVid < t->Number) dot1->marked = dot2->marked = 1;
+}
+
+void RAIL::LinkDotAt(R_DOT* dot, float px, float py, float pz) {
+  if (!dot) return;
+  if (R_DOT* other = RailMap.FindDot(TruncToInt(px), TruncToInt(py), TruncToInt(pz))) dot->Link(other);
+}
+
+int RAIL::Action(int code, int var1, int var2, int var3) {
+  switch (code) {
+    case ACT_LAY_RAIL:
+      Lay(var1);
+      return 0;
+    case ACT_DAMAGE:
+      TERRAIN::Action(code, var1, var2, var3);
+      if (IsDying() && vid->DestroyKind == VID::DESTROY_CHANGE_VID) {
+        if (vid->DestroyVid > vid->Number && dot1 && dot2) dot1->marked = dot2->marked = 1;
+        ChangeIntoReplacement();
+      }
+      return 0;
+    default:
+      return TERRAIN::Action(code, var1, var2, var3);
+  }
+}
+
+void RAIL::OnTrainPass(R_DOT* dot) {
+  if (!dot || (dot != dot1 && dot != dot2)) return;
+  if (HasReplacement() && vid->DestroyVid < vid->Number) ChangeIntoReplacement();
+}

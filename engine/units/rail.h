@@ -1,0 +1,40 @@
+// RAIL: a rail piece. It owns the two end dots of its piece in the rail
+// graph, links them to each other and to the facing end dots of the
+// neighbouring pieces, marks them when its type changes on destruction, and
+// is mended when a train passes a marked dot.
+#pragma once
+
+#include "engine/units/rail_graph.h"
+#include "engine/units/terrain.h"
+
+class RAIL : public TERRAIN {
+ public:
+  // Lays itself (action 60) in its direction.
+  RAIL(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent);
+  // Releases both end dots.
+  ~RAIL() override;
+
+  // 60 lays the rail in the direction var1; ACT_DAMAGE changes a dying
+  // rail into its replacement type.
+  int Action(int code, int var1, int var2, int var3) override;
+  // A train has passed a marked dot near the rail.
+  void OnTrainPass(R_DOT* dot);
+  // Links the dot to the dot at the truncated point, if there is one.
+  void LinkDotAt(R_DOT* dot, float px, float py, float pz);
+
+  R_DOT* GetDot1() const { return dot1; }
+  R_DOT* GetDot2() const { return dot2; }
+
+  static constexpr int ACT_LAY_RAIL = 60;
+
+ private:
+  void Lay(int direction);
+  void ReleaseDots();
+  // The rail's type has a destruction record that changes it into another
+  // type.
+  bool HasReplacement() const;
+  void ChangeIntoReplacement();
+
+  R_DOT* dot1 = nullptr;
+  R_DOT* dot2 = nullptr;
+};

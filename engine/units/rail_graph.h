@@ -1,0 +1,231 @@
+// The rail network: dots (R_DOT) joined by links (R_LINK), the one graph
+// RailMap (R_MAP) that makes, finds and indexes them, and R_POS, a place on
+// the graph. Rails lay their end dots into it; trains ride it; the route
+// searches over it live in route_search.h.
+//
+// Lengths along links are foreshortened: a step along y counts one and a
+// half steps along x (ISqrt(dx^2 + dy^2 * 9 / 4)). Directions are DIRECTION
+// bytes, 0 toward -y and 64 toward +x.
+//
+// Inside the graph dots point at each other; outside it (action lines,
+// scripts, crossings kept across edits) a dot is named by a 32-bit handle
+// that turns stale when the dot goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/foundation/list.h"
+#include "engine/foundation/vectors.h"
+
+class R_DOT;
+class RAIL_CAR;
+class SPRITE;
+struct R_POS;
+class STREAM;
+
+// A handle of a dot; 0 names none.
+using R_DOT_HANDLE = uint32_t;
+
+constexpr int kRailMaxLinks = 6;
+// The start value of the search arrays and of the nearest-dot queries.
+constexpr int kRailUnreached = 268435455;
+
+// The link of another segment that crosses a link: named by the handles of
+// its two end dots and its index at the first, so that an edit that removes
+// or moves links can never leave it naming something else.
+struct R_CROSS {
+  R_DOT_HANDLE dot = 0;
+  R_DOT_HANDLE to = 0;
+  int32_t link = -1;
+  bool IsSet() const { return dot != 0; }
+};
+
+// One link of a dot to another dot.
+struct R_LINK {
+  R_DOT* to = nullptr;
+  int32_t length = 0;   // foreshortened length
+  int32_t reverse = 0;  // index of the link in `to` that leads back
+  R_CROSS cross;        // set by R_MAP::BuildGrid
+  DIRECTION dir;        // from this dot toward `to`
+};
+
+// The foreshortened length of (dx, dy): ISqrt(dx^2 + dy^2 * 9 / 4).
+int RailLength(int dx, int dy);
+
+class R_DOT {
+ public:
+  R_DOT() = default;
+  R_DOT(int px, int py, int pz) : x(px), y(py), z(pz) {}
+  R_DOT(const R_DOT&) = delete;
+  R_DOT& operator=(const R_DOT&) = delete;
+
+  void AddRef() { ++ref_count; }
+  // Drops one reference; at 0 the dot unlinks itself from its neighbours,
+  // leaves RailMap and is deleted. Nothing at a count of 0 already.
+  void Release();
+
+  // Links both ways; nothing for none, itself, a dot already linked, or when
+  // either side already has 6 links (reported).
+  void Link(R_DOT* other);
+  int FindLink(const R_DOT* other) const;
+  // Removes the link to `other`: the last link moves into its slot, and the
+  // moved link's neighbour learns its new back index.
+  void RemoveLinkTo(const R_DOT* other);
+
+  int DistanceTo(const R_DOT* other) const;
+  int DistanceToXYZ(int px, int py, int pz) const;
+  // max + 0.398 * min of the two differences.
+  float ApproxDistance(float px, float py) const;
+  // max + min / 2.
+  int ApproxDistanceInt(int px, int py) const;
+  // Position of the point along link j, in foreshortened units.
+  int ProjectOnLink(int px, int py, int j) const;
+  // Distance of the point from the segment of link j (from its midpoint
+  // when the point lies beside the segment).
+  int DistanceToLink(int px, int py, int pz, int j) const;
+  // Puts the position on the nearest segment of the dots linked to this
+  // one; a dot without links leaves it unchanged.
+  void FindNearestPos(int px, int py, int pz, R_POS& pos) const;
+  // The link whose direction differs least from dir (link 0 on ties and
+  // for fewer than two links).
+  int BestLinkByDir(DIRECTION d) const;
+  // The crossing link of link j, or null when it has none or the crossing
+  // no longer exists.
+  const R_LINK* GetCross(int j) const;
+  R_DOT* GetCrossDot(int j) const;
+
+  void LogError(unsigned kind, const char* text, int n) const;
+  void DebugText() const;
+
+  // The search's entries into the dot (route_search.h).
+  int PushLine(int first, DIRECTION d);
+  int CheckAhead(int n, R_DOT* skip1, R_DOT* skip2, RAIL_CAR* train, DIRECTION d);
+  int IsLinkFree(int index, RAIL_CAR* train) const;
+  int PushLineFindDot();
+
+  R_DOT_HANDLE GetHandle() const { return handle; }
+  int GetWave() const { return link_depth[0]; }
+
+  int32_t ref_count = 0;
+  int32_t marked = 0;
+  int32_t path_link = -1;
+  int32_t path_owner = 0;  // the script's value, opaque here
+  int32_t side_lock = 0;
+  int32_t link_count = 0;
+  R_LINK links[kRailMaxLinks];
+  int32_t link_depth[kRailMaxLinks] = {};
+  int32_t link_steps[kRailMaxLinks] = {};
+  int32_t link_length[kRailMaxLinks] = {};
+  RAIL_CAR* occupant = nullptr;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t z = 0;
+  R_DOT_HANDLE handle = 0;
+};
+
+// A place on the graph: `dist` units (and `frac` 1/65536ths) along link
+// `link` of `dot`.
+struct R_POS {
+  R_DOT* dot = nullptr;
+  int32_t dist = 0;
+  int32_t frac = 0;
+  int32_t link = 0;
+
+  void Set(R_DOT* d, int distance, int index) {
+    dot = d;
+    dist = distance;
+    link = index;
+    frac = 0;
+  }
+  R_DOT* Dot2() const;
+  DIRECTION GetDir() const;
+  int GetLinkLength() const;
+  // The same place seen from the far end of the link.
+  R_POS Reversed() const;
+  void Flip() { *this = Reversed(); }
+  // 16 bytes: both end dots' x, y, z as 16-bit integers, then dist << 16.
+  bool Save(STREAM& stream) const;
+  // The saved form back; false, with the position cleared (no dot), when
+  // the bytes run short or name no link of the graph.
+  bool Load(STREAM& stream);
+  // The first dot two links beyond Dot2 that has an occupant.
+  R_DOT* FindOccupiedNear() const;
+
+  // The train search from this head position (route_search.cpp).
+  int PushPath(R_DOT* goalDot, SPRITE* goalSprite, RAIL_CAR* train);
+  int EstimateRoute(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train) const;
+  int FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite) const;
+};
+
+// The grid index: 100 x 100 cells of 75 map units; slot 0 of a cell counts
+// its entries, slots 1 to 29 hold dot indices (positions in the dot list).
+constexpr int kRailGridCells = 100;
+constexpr int kRailGridCellSize = 75;
+constexpr int ARR_SIZE = 30;
+extern int DotGrid[kRailGridCells][kRailGridCells][ARR_SIZE];
+
+class R_MAP {
+ public:
+  R_MAP() = default;
+  ~R_MAP();
+  R_MAP(const R_MAP&) = delete;
+  R_MAP& operator=(const R_MAP&) = delete;
+
+  // The dot at the truncated point (FindDot), or a new one there; one more
+  // reference either way.
+  R_DOT* CreateDot(float fx, float fy, float fz);
+  // The first dot within 1 in x and y at exactly z.
+  R_DOT* FindDot(int px, int py, int pz) const;
+  // Nearest linked dot on screen: (x - px)^2 + (y - z - py)^2.
+  R_DOT* FindNearestDot(int px, int py) const;
+  R_DOT* FindNearestDot3(int px, int py, int pz) const;
+  R_DOT* FindNearestDotXY(int px, int py) const;
+  // Rebuilds the grid index and the crossings.
+  void BuildGrid();
+  void AddDotToArray(int cx, int cy, int across, int down, int index);
+  void LockSegment(int px, int py, int value);
+  // Releases every dot once, from the last to the first.
+  void ReleaseAll();
+  void Draw() const;
+  void LogError(unsigned kind, const char* text, int n) const;
+
+  // The script's route marking (route_search.cpp).
+  void FindPath(int x1, int y1, int x2, int y2, int32_t owner);
+  // Starts a search (route_search.cpp).
+  void StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_CAR* train);
+
+  const LIST<R_DOT*>& GetDots() const { return dots; }
+  int GetDotCount() const { return dots.Count(); }
+  R_DOT* GetDot(int i) const { return i >= 0 && i < dots.Count() ? dots[i] : nullptr; }
+
+  // Handles: a dot's name outside the graph. A stale or forged handle gives
+  // null.
+  R_DOT* DotFromHandle(R_DOT_HANDLE h) const;
+
+  // Deletes every dot whatever its references and restarts the bounds: the
+  // graph lives for the run, so tests start from an empty one.
+  void ResetForTests();
+
+  int min_x = 10000;
+  int min_y = 10000;
+  int max_x = 0;
+  int max_y = 0;
+  LIST<R_DOT*> dots;
+
+ private:
+  friend class R_DOT;
+  R_DOT_HANDLE NewHandle(R_DOT* dot);
+  void FreeHandle(R_DOT_HANDLE h);
+  void Forget(R_DOT* dot);
+  void TestCrossing(R_DOT* p1, int i, R_DOT* q1, int j);
+
+  struct HandleSlot {
+    R_DOT* dot = nullptr;
+    uint32_t generation = 0;
+  };
+  std::vector<HandleSlot> handles_;
+  std::vector<uint32_t> freeHandles_;
+};
+
+extern R_MAP RailMap;
