@@ -155,8 +155,6 @@ TEST_F(MessageTest, RowCountsAreClampedAndDeletedSpritesForgotten) {
   EXPECT_EQ(unloaded.GetPointX(1), 3.0f);
 }
 
-}  // namespace
-
 TEST_F(MessageTest, ClickingARowsIconInTheMenuPansToItsPoint) {
   MESSAGE m(kFont, kIcon, 0.0f, 0.0f, 3, 50000);
   m.AddLine("a", 100.0f, 200.0f);
@@ -188,3 +186,5 @@ TEST_F(MessageTest, ClickingARowsIconInTheMenuPansToItsPoint) {
   }
   menu.SetCurrentItem(nullptr);
 }
+
+}  // namespace
