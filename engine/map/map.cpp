@@ -112,6 +112,11 @@ void MAP::SetBounds(const VECTOR2& first, const VECTOR2& second) {
   bounds_[3] = second.y;
 }
 
+STRING MAP::GetLocalPlayerUnits() {
+  PLAYER* player = GetCurrentPlayer();
+  return player && MapWorld.GetUnitsText ? MapWorld.GetUnitsText(player) : STRING();
+}
+
 // ---- What the sprite world asks of the map ----
 
 int MAP::GetScriptActionVar(int n) { return script_.GetVariableActionInt(n); }

@@ -123,6 +123,8 @@ struct MAP_WORLD {
   void (*DrawEditorBox)(SPRITE* sprite) = nullptr;
   // The renderer's counters of the frame.
   void (*GetDebugStats)(MAP_DEBUG_STATS* stats) = nullptr;
+  // PLAYER::GetUnitsText.
+  STRING (*GetUnitsText)(PLAYER* player) = nullptr;
 };
 
 extern MAP_WORLD MapWorld;
@@ -206,6 +208,9 @@ class MAP {
   INPUT& GetInput() { return input_; }
   SCRIPT& GetScript() { return script_; }
   RESOURCE& GetDemo() { return demo_; }
+
+  // The text of the current player's units; "" without one.
+  STRING GetLocalPlayerUnits();
 
   // The local player's side, 0 to 7.
   int GetCurrentSide() const { return currentSide_; }

@@ -127,6 +127,7 @@ class MapObjectTest : public ::testing::Test {
     vid->Number = number;
     vid->Name = "plain";
     vid->Format = 1;
+    vid->Flags = 0;
     vid->SpriteClass = B_SPRITE;
     vid->NoFrame[ANI_STAND] = 1;
     vid->AnimFrameCount[ANI_STAND] = 1;
@@ -176,6 +177,15 @@ TEST_F(MapObjectTest, IsInsideLeavesOutTheRightAndBottomEdges) {
       {{10.0f, 800.0f}, false},  {{-0.1f, 10.0f}, false},  {{10.0f, -0.1f}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(map_->IsInside(c.p), c.inside) << c.p.x << "," << c.p.y;
+}
+
+TEST_F(MapObjectTest, TheCurrentSideChoosesThePlayerAndItsUnitsText) {
+  map_->SetCurrentSide(10);
+  EXPECT_EQ(map_->GetCurrentSide(), 2);
+  EXPECT_EQ(map_->GetCurrentPlayer(), map_->GetPlayer(2));
+  EXPECT_EQ(std::string(map_->GetLocalPlayerUnits()), "");
+  MapWorld.GetUnitsText = [](PLAYER* p) { return STRING(p == GlobalMap->GetPlayer(2) ? "side 2" : "other"); };
+  EXPECT_EQ(std::string(map_->GetLocalPlayerUnits()), "side 2");
 }
 
 TEST_F(MapObjectTest, TeamCountersCountTeamsZeroToNineOnly) {
@@ -494,6 +504,47 @@ TEST_F(MapObjectTest, TheScriptAnswersStringsAndActionVariables) {
   EXPECT_EQ(std::string(map_->GetScriptString("Nothing")), "");
   map_->DeleteAll();
   EXPECT_EQ(map_->GetScript().CodeSize(), 0) << "the release clears the script";
+}
+
+// What the overlay asked the modules beside the map to draw.
+struct OverlayCalls {
+  std::vector<SPRITE*> boxes;
+  int rails = 0;
+  int stats = 0;
+};
+OverlayCalls& Overlay() {
+  static OverlayCalls calls;
+  return calls;
+}
+
+TEST_F(MapObjectTest, TheOverlayDrawsWhatItsFlagsAndTheDebugModeAsk) {
+  Overlay() = OverlayCalls();
+  MapWorld.DrawEditorBox = [](SPRITE* s) { Overlay().boxes.push_back(s); };
+  MapWorld.DrawRailGraph = [] { ++Overlay().rails; };
+  MapWorld.GetDebugStats = [](MAP_DEBUG_STATS*) { ++Overlay().stats; };
+  VID* active = AddVid(20);
+  active->Flags |= optActive;
+  VID* plain = AddVid(21);
+  SPRITE* flagged = MakeSprite(active, VECTOR3(50.0f, 50.0f, 0.0f));
+  MakeSprite(plain, VECTOR3(60.0f, 50.0f, 0.0f));
+  ASSERT_NE(flagged, nullptr);
+  map_->SetFlag(MAP_DEBUG_BOXES | MAP_DEBUG_RAILS | MAP_DEBUG_INFO | MAP_DEBUG_GRID | MAP_DRAW_FPS, true);
+
+  GameConstants.debugMode = 0;
+  map_->DrawDebugInfo();
+  EXPECT_TRUE(Overlay().boxes.empty()) << "only the frame rate without the debug mode";
+  EXPECT_EQ(Overlay().rails + Overlay().stats, 0);
+
+  GameConstants.debugMode = 1;
+  map_->DrawDebugInfo();
+  EXPECT_EQ(Overlay().boxes, std::vector<SPRITE*>{flagged});
+  EXPECT_EQ(Overlay().rails, 1);
+  EXPECT_EQ(Overlay().stats, 1);
+
+  map_->SetFlag(MAP_DEBUG_BOXES | MAP_DEBUG_RAILS | MAP_DEBUG_INFO, false);
+  map_->DrawDebugInfo();
+  EXPECT_EQ(Overlay().boxes.size(), 1u);
+  EXPECT_EQ(Overlay().rails + Overlay().stats, 2);
 }
 
 TEST_F(MapObjectTest, FileDialogsStartInMapsAndGiveTheChosenPathOrNothing) {
