@@ -30,13 +30,11 @@ MAP::MAP() : vids_(MAX_VID, nullptr) {
   ResetMapEvents();
   SetSize(size_);
   SetViewport(VIEW_EDGE_SCROLL, VECTOR2(kDefaultCorner, kDefaultCorner), VECTOR2());
-  script_.SetHost(nullptr);
 }
 
 MAP::~MAP() {
-  // The menu's entries hold references; the sprites themselves belong to
-  // the sprite index.
-  menu_.Clear();
+  // The menu is empty by now: the release of the map emptied it, and a menu
+  // frame leaves it when it is deleted.
   DeleteAllVids();
   // The empty type outlives every map: it must not keep a weapon of this one.
   if (!weapons_.empty() && EmptyVid.Weapon >= weapons_.data() && EmptyVid.Weapon < weapons_.data() + weapons_.size())
@@ -148,9 +146,10 @@ void MAP::LogLiveVids() const {
 }
 
 void MAP::ReleaseMenu() {
-  if (menu_.Count() == 0) return;
-  if (SPRITE* first = menu_[0]) first->Error(10, "Menu sprite exist after delete", 0);
-  menu_.DeleteSprites();
+  MENU* menu = GetMenu();
+  if (!menu || menu->Count() == 0) return;
+  if (SPRITE* first = (*menu)[0]) first->Error(10, "Menu sprite exist after delete", 0);
+  menu->DeleteSprites();
 }
 
 void MAP::DeleteAll() {

@@ -177,6 +177,7 @@ class MAP {
   void RequestLoad(const STRING& name);
   const STRING& GetRequestedMap() const { return requestedMap_; }
   STRING GetMapFileName() const { return mapFile_; }
+  // The loaded map's file name; the one before it becomes the previous one.
   void SetMapFileName(const STRING& name) { previousMapFile_ = mapFile_; mapFile_ = name; }
   const STRING& GetPreviousMapFileName() const { return previousMapFile_; }
   const STRING& GetResourceFileName() const { return resourceFile_; }
