@@ -8,6 +8,7 @@
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
+#include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
 
@@ -18,6 +19,8 @@ namespace {
 constexpr float kLift = 2000.0f;
 // An icon sits this far left of the text column.
 constexpr float kIconInset = 10.0f;
+// A row's map point that names no place.
+constexpr float kNoPoint = -999999.0f;
 
 float ViewTop() { return GlobalGraph ? GlobalGraph->GetViewportTop() : 0.0f; }
 
@@ -124,6 +127,19 @@ void MESSAGE::Tact() {
     ShiftLines();
     lastShift_ = uint32_t(GameClock);
   }
+  LookAtSelectedLine();
+}
+
+// A click on a row's icon in the menu screen pans the view to the row's point.
+void MESSAGE::LookAtSelectedLine() {
+  MENU* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr;
+  if (!menu || !(menu->GetFlags() & MENU::MENU_LEFT_CLICK)) return;
+  SPRITE* item = menu->GetCurrentItem();
+  if (!item || menu->GetSelectedVidNumber() != iconVid_) return;
+  const int row = TruncToInt(item->GetDrawOrder() - ViewTop()) / LineHeight();
+  if (row < 0 || row >= lineCount_) return;
+  if (pointX_[row] == kNoPoint && pointY_[row] == kNoPoint) return;
+  GlobalMap->LookAt(VECTOR2(pointX_[row], pointY_[row]), MAP::LOOK_AT_PAN);
 }
 
 void MESSAGE::OnSpriteDelete(SPRITE* sprite) {

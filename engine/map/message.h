@@ -38,7 +38,8 @@ class MESSAGE {
   void AddLine(const STRING& text, float px, float py);
   // Queues a line to show after the game constants' message time.
   void AddText(const STRING& text, float px, float py);
-  // The per-frame step: the queue, then the line time.
+  // The per-frame step: the queue, then the line time, then a click on a
+  // row's icon in the menu screen pans the view to the row's map point.
   void Tact();
   // Moves every row up by one; the top row's sprites go.
   void ShiftLines();
@@ -56,6 +57,7 @@ class MESSAGE {
 
  private:
   int LineHeight() const;
+  void LookAtSelectedLine();
   // The map point of the bottom row's sprites: y then lies `below` under
   // the row's top on screen, with the 2000 of height that lifts it back.
   float BottomRowY(float below) const;

@@ -23,6 +23,7 @@ class MENU : public SPRITE_LIST {
   // The current item's sprite-type number, 0 without one.
   int GetSelectedVidNumber() const;
   int GetFlags() const { return flags_; }
+  void SetFlags(int flags) { flags_ = flags; }
 
  private:
   int flags_ = 0;

@@ -2,6 +2,8 @@
 // map point, the line time, the queue, and sprites deleted from outside.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/foundation/game_clock.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/message.h"
@@ -12,6 +14,17 @@ namespace {
 
 constexpr int kFont = 4;
 constexpr int kIcon = 6;
+
+// The test world, remembering where the view was asked to go.
+struct Pan {
+  VECTOR2 point;
+  int mode;
+};
+class MessageWorld : public gwtest::TestWorld {
+ public:
+  void LookAt(const VECTOR2& point, int mode) override { pans.push_back({point, mode}); }
+  std::vector<Pan> pans;
+};
 
 class MessageTest : public ::testing::Test {
  protected:
@@ -38,7 +51,7 @@ class MessageTest : public ::testing::Test {
     for (int i = 0; i < m.GetLineCount(); ++i) rows.push_back(m.GetLineText(i).c_str());
     return rows;
   }
-  gwtest::TestWorld world_;
+  MessageWorld world_;
 };
 
 TEST_F(MessageTest, SixLinesIntoFiveRowsLeaveTheLastFiveBottomUp) {
@@ -140,6 +153,38 @@ TEST_F(MessageTest, RowCountsAreClampedAndDeletedSpritesForgotten) {
   EXPECT_EQ(unloaded.GetText(1), nullptr);
   EXPECT_EQ(unloaded.GetIcon(1), nullptr);
   EXPECT_EQ(unloaded.GetPointX(1), 3.0f);
+}
+
+TEST_F(MessageTest, ClickingARowsIconInTheMenuPansToItsPoint) {
+  MESSAGE m(kFont, kIcon, 0.0f, 0.0f, 3, 50000);
+  m.AddLine("a", 100.0f, 200.0f);
+  m.AddLine("b", 300.0f, 400.0f);
+  m.AddLine("c", -999999.0f, -999999.0f);
+  ASSERT_TRUE(m.GetIcon(1) && m.GetIcon(2));
+  MENU& menu = world_.menu;
+  struct Case {
+    SPRITE* item;
+    int flags;
+    bool pans;
+  } cases[] = {
+      {m.GetIcon(1), MENU::MENU_LEFT_CLICK, true},
+      {m.GetIcon(1), MENU::MENU_RIGHT_CLICK, false},  // the menu is not active
+      {m.GetIcon(2), MENU::MENU_LEFT_CLICK, false},   // the row names no place
+      {m.GetText(1), MENU::MENU_LEFT_CLICK, false},   // not an icon
+      {nullptr, MENU::MENU_LEFT_CLICK, false},
+  };
+  for (const Case& c : cases) {
+    world_.pans.clear();
+    menu.SetCurrentItem(c.item);
+    menu.SetFlags(c.flags);
+    Step(m, 10);
+    ASSERT_EQ(world_.pans.size(), c.pans ? 1u : 0u) << (c.item ? c.item->GetId() : 0);
+    if (c.pans) {
+      EXPECT_EQ(world_.pans[0].point, VECTOR2(300.0f, 400.0f));
+      EXPECT_EQ(world_.pans[0].mode, MAP::LOOK_AT_PAN);
+    }
+  }
+  menu.SetCurrentItem(nullptr);
 }
 
 }  // namespace
