@@ -10,6 +10,7 @@
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/map/group.h"
 #include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
@@ -261,6 +262,10 @@ class MAP {
   // Raises the ground layer under a point inside the map to its z.
   void RaiseGridZ0(const VECTOR3& point);
 
+  // ---- Map files, players, sprite groups and demos ----
+  // The head of the ring of sprite groups.
+  GROUP& GetGroups() { return groups_; }
+
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;
   std::vector<VID*> VidsOfKind(uint32_t kind, bool sorted) const;
@@ -278,7 +283,9 @@ class MAP {
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
   SPRITE_ID_TABLE spriteIds_;
-  PLAYER players_[8];
+  PLAYER_ARCADE players_[8] = {PLAYER_ARCADE(0), PLAYER_ARCADE(1), PLAYER_ARCADE(2), PLAYER_ARCADE(3),
+                               PLAYER_ARCADE(4), PLAYER_ARCADE(5), PLAYER_ARCADE(6), PLAYER_ARCADE(7)};
+  GROUP groups_{GROUP::HEAD};
   VECTOR2 viewOrigin_;
   uint32_t mapFlags_ = 0;
   bool loading_ = false;
