@@ -12,6 +12,9 @@ class GAME_CONSTANTS {
   int mouseTipDelay = 0;  // milliseconds
   int messageTime = 0;    // milliseconds a queued message line waits
   int debugMode = 0;
+  // The camera's edge and action scroll: its top speed, pixels per ms.
+  float maxScrollSpeedX = 0.0f;
+  float maxScrollSpeedY = 0.0f;
 };
 
 extern GAME_CONSTANTS GameConstants;

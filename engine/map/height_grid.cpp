@@ -247,10 +247,6 @@ void HEIGHT_GRID::Clear1(const VECTOR3& point) {
 
 void MAP::CreateGridZ() { gridZ_.Create(GetSize()); }
 
-void MAP::SetSize(const VECTOR2& size) {
-  size_ = size;
-  CreateGridZ();
-}
 
 float MAP::GetGridZ(const VECTOR2& point) { return gridZ_.GetGridZ(point); }
 

@@ -1,13 +1,18 @@
-// MAP: the map that owns the table of sprite types and the weapon table, and
-// answers the questions sprite types ask of it (is a number loaded, is this a
-// network game, the current frame's time stamp). The one map of the program
-// is GlobalMap.
+// MAP: the running map and the application object at once. It owns the
+// window, the game time's speed and frame counters, the camera, the map's
+// input record, its script, its players, its menu screen, the table of sprite
+// types and the weapon table, and every module reaches the world through it
+// (GlobalMap). This file holds the object's fields and flag word, its window
+// messages, the release of a map, the debug overlay, the camera with its view
+// modes, the coordinate conversions and the file dialogs; the height grid,
+// the sprite-type registry and the sprite factory have files of their own.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/foundation/list.h"
+#include "engine/foundation/resource.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/group.h"
@@ -15,11 +20,14 @@
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
 #include "engine/map/weapon.h"
+#include "engine/input/input.h"
 #include "engine/render/fast_load.h"
+#include "engine/script/script.h"
+#include "engine/world/menu.h"
 #include "platform/base/wintypes.h"
+#include "platform/gfx/d3d9_types.h"
 
 class VID;
-class MENU;
 class SPRITE;
 class SPRITE_LIST;
 class STREAM;
@@ -33,6 +41,92 @@ struct R_DOT {
 };
 
 constexpr int MAX_VID = 4096;
+
+// The table of the engine's script callbacks: which script function answers
+// each engine event. A release sets entry i to 1000000 + i (no function).
+constexpr int kMapEvents = 64;
+constexpr int32_t kNoMapEvent = 1000000;
+extern int32_t MapEventFunctions[kMapEvents];
+
+// The map's flag word.
+enum MapFlag : uint32_t {
+  MAP_UNIQUE_LOG = 0x1,          // keep the dated log at exit
+  MAP_EDITOR = 0x2,              // the running object is the map editor
+  MAP_STARTED = 0x8,             // start-up completed
+  MAP_ACTIVE = 0x10,             // the main window is active
+  MAP_TIME_PAUSED = 0x20,        // game time paused
+  MAP_LOADING = 0x40,            // a map is being loaded
+  MAP_LOAD_REQUESTED = 0x80,     // the next frame step loads the requested map
+  MAP_FLAG100 = 0x100,           // read by the texture-based types' drawing
+  MAP_DEMO_RECORD = 0x200,       // a demo is being recorded
+  MAP_DEMO_PLAY = 0x400,         // a demo is being played
+  MAP_DEBUG_GRID = 0x1000,       // overlay: height-grid lines
+  MAP_DEBUG_RAILS = 0x4000,      // overlay: the rail graph
+  MAP_DEBUG_BOXES = 0x10000,     // overlay: boxes of the flagged sprites
+  MAP_DEBUG_INFO = 0x20000,      // overlay: statistics
+  MAP_DRAW_FPS = 0x40000,        // overlay: frames per second
+  MAP_TIPS = 0x200000,           // mouse tips on
+  MAP_DEMO_SYNC_LOST = 0x800000, // a played demo lost synchronisation
+  MAP_QUIT = 0x1000000,          // quit (the boss key)
+  MAP_RUN_PROGRAMS = 0x2000000,  // scripts may start programs
+};
+
+// The camera's view-mode bits.
+enum ViewMode : int32_t {
+  VIEW_EDGE_SCROLL = 0x1,   // scroll while the pointer is at a screen edge
+  VIEW_FOLLOW = 0x4,        // follow the current player's unit
+  VIEW_LOOK_AHEAD = 0x8,    // follow it, looking ahead toward the pointer
+  VIEW_CENTRED = 0x10,      // keep it centred
+  VIEW_ACTION_SCROLL = 0x20,  // scroll by the move actions (codes 1-4)
+};
+
+// The renderer's counters that the statistics overlay prints.
+struct MAP_DEBUG_STATS {
+  int frameCounter = 0;
+  int vertexBuffers = 0;
+  int frameTextureMillions = 0;
+  int frameTextureRest = 0;
+  int textureMillions = 0;
+  uint32_t objects = 0;
+  uint32_t vertices = 0;
+  uint32_t triangles = 0;
+  int draw[5][2] = {};  // per layer: drawn / tested (layer 0: later edition)
+  int lights[2] = {};
+  int cacheDraw01[2] = {};  // the later edition's cache line
+};
+
+// What the map's window messages, release, overlay and camera need of the
+// modules that sit beside it: the mouse cursor and its tips, the sprite
+// groups, the players' own slots, men, the rail graph, the ground cache and
+// the renderer's counters. Each module fills its entries; an entry left empty
+// answers "none" (no mouse, no group, nothing to draw, zero counters).
+struct MAP_WORLD {
+  // The mouse-cursor object exists; MOUSE::LoadCursors, MOUSE::ReleaseCursors.
+  bool (*HasMouse)() = nullptr;
+  void (*LoadCursors)() = nullptr;
+  void (*ReleaseCursors)() = nullptr;
+  // MOUSETIPS::OnSpriteDelete.
+  void (*TipsForget)(SPRITE* sprite) = nullptr;
+  // GROUP::OnSpriteDelete over the ring; whether the ring still holds a group.
+  void (*GroupsForget)(SPRITE* sprite) = nullptr;
+  bool (*GroupsRemain)() = nullptr;
+  // The player's slot 2 (forget a sprite) and slot 5 (reset for a new map).
+  void (*PlayerForget)(PLAYER* player, SPRITE* sprite) = nullptr;
+  void (*PlayerReset)(PLAYER* player) = nullptr;
+  // MAN::GetViewShift: true with the shift for a man, false for any other unit.
+  bool (*GetViewShift)(SPRITE* unit, VECTOR2* shift) = nullptr;
+  // R_MAP::Draw.
+  void (*DrawRailGraph)() = nullptr;
+  // SPRITE_COLLECTOR::DebugDrawCache and GetBuildState.
+  int (*DebugDrawCache)() = nullptr;
+  int (*GetBuildState)() = nullptr;
+  // SPRITE::DrawEditorBox.
+  void (*DrawEditorBox)(SPRITE* sprite) = nullptr;
+  // The renderer's counters of the frame.
+  void (*GetDebugStats)(MAP_DEBUG_STATS* stats) = nullptr;
+};
+
+extern MAP_WORLD MapWorld;
 
 class MAP {
  public:
@@ -53,6 +147,107 @@ class MAP {
   // One past the highest number in use.
   int GetVidCount() const { return vidCount_; }
 
+  // ---- The map object ----
+
+  // Slot 1: the main window's messages; true when handled (the window then
+  // returns 1 without the default handling).
+  virtual bool WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Slot 3: the frame of a running map; true ends the program. The map alone
+  // never ends; the editor runs the frame step here.
+  virtual bool Tact() { return false; }
+  // Slot 4: the debug overlay.
+  virtual void DrawDebugInfo();
+  // Slot 5: the release of the map: sprites, players, menu, script, the types
+  // the map brought, the camera and the event table go back to the state
+  // before any map.
+  virtual void DeleteAll();
+
+  // Reports through the error log with the tag "MAP"; nothing without a log.
+  void Error(unsigned kind, const char* text, int number) const;
+
+  // The flag word's bits (MapFlag).
+  bool TestFlag(uint32_t flag) const { return (mapFlags_ & flag) != 0; }
+  void SetFlag(uint32_t flag, bool on) { mapFlags_ = on ? (mapFlags_ | flag) : (mapFlags_ & ~flag); }
+  bool IsStarted() const { return TestFlag(MAP_STARTED); }
+  bool IsTipsEnabled() const { return TestFlag(MAP_TIPS); }
+  bool IsActive() const { return TestFlag(MAP_ACTIVE); }
+
+  // The requested map is loaded by the next frame step.
+  void RequestLoad(const STRING& name);
+  const STRING& GetRequestedMap() const { return requestedMap_; }
+  STRING GetMapFileName() const { return mapFile_; }
+  void SetMapFileName(const STRING& name) { previousMapFile_ = mapFile_; mapFile_ = name; }
+  const STRING& GetPreviousMapFileName() const { return previousMapFile_; }
+  const STRING& GetResourceFileName() const { return resourceFile_; }
+  const STRING& GetTitle() const { return title_; }
+  void SetTitle(const STRING& title) { title_ = title; }
+
+  // Game speed, frames per second and the frame counters.
+  float GetSpeed() const { return speed_; }
+  void SetSpeed(float speed) { speed_ = speed; }
+  int GetFps() const { return fps_; }
+  void SetFps(int fps) { fps_ = fps; }
+  int GetFrameCounter() const { return frameCounter_; }
+  void SetFrameCounter(int n) { frameCounter_ = n; }
+  int GetDrawnFrames() const { return drawnFrames_; }
+  void CountDrawnFrame() { ++drawnFrames_; }
+  int32_t GetStartClock() const { return startClock_; }
+  void SetStartClock(int32_t clock) { startClock_ = clock; }
+
+  // Window, instance and accelerator table.
+  HWND GetWindow() const { return window_; }
+  void SetWindow(HWND window) { window_ = window; }
+  HINSTANCE GetInstance() const { return instance_; }
+  void SetInstance(HINSTANCE instance) { instance_ = instance; }
+  HACCEL GetAccelerators() const { return accelerators_; }
+  void SetAccelerators(HACCEL table) { accelerators_ = table; }
+
+  // The map's input record and script; the demo file while one is recorded
+  // or played.
+  INPUT& GetInput() { return input_; }
+  SCRIPT& GetScript() { return script_; }
+  RESOURCE& GetDemo() { return demo_; }
+
+  // The local player's side, 0 to 7.
+  int GetCurrentSide() const { return currentSide_; }
+  void SetCurrentSide(int side) { currentSide_ = side & 7; }
+
+  // x >= 0, y >= 0, x < width and y < height.
+  bool IsInside(const VECTOR2& point) const {
+    return point.x >= 0.0f && point.y >= 0.0f && point.x < size_.x && point.y < size_.y;
+  }
+
+  // ---- The camera ----
+  // View mode and the look-ahead rectangle's corners; the first corner
+  // (-1000, -1000) gives the default, centred on the screen.
+  void SetViewport(int mode, const VECTOR2& first, const VECTOR2& second);
+  int GetViewMode() const { return viewMode_; }
+  const VECTOR2& GetLookAheadFirst() const { return lookAhead_[0]; }
+  const VECTOR2& GetLookAheadSecond() const { return lookAhead_[1]; }
+  // The area the camera may show: minimum and maximum x and y.
+  void SetBounds(const VECTOR2& first, const VECTOR2& second);
+  float GetBoundsMinX() const { return bounds_[0]; }
+  float GetBoundsMaxX() const { return bounds_[1]; }
+  float GetBoundsMinY() const { return bounds_[2]; }
+  float GetBoundsMaxY() const { return bounds_[3]; }
+  float GetFollowFactor() const { return followFactor_; }
+  void SetFollowFactor(float k) { followFactor_ = k; }
+  // Pixels per ms of game time.
+  const VECTOR2& GetScrollVelocity() const { return scrollVelocity_; }
+  void SetScrollVelocity(const VECTOR2& v) { scrollVelocity_ = v; }
+  // The camera's update of a frame step: edge or action scrolling, then the
+  // follow modes, then the move.
+  void ScrollByEdges();
+  float ToScreenX(float x) { return x - GetViewOrigin()->x; }
+  float ToScreenY(float y) { return y - GetViewOrigin()->y; }
+
+  // ---- File dialogs ----
+  // The chosen path, or "" when the dialog was cancelled. The filter is
+  // pairs of "description\0pattern\0" ending with "\0".
+  STRING FileDialog(bool save, const char* filter);
+  STRING GetOpenFileName(const char* filter) { return FileDialog(false, filter); }
+  STRING GetSaveFileName(const char* filter) { return FileDialog(true, filter); }
+
   // Non-zero while a network game runs; a map alone plays no network game.
   virtual int IsNetworkGame() const { return 0; }
 
@@ -64,7 +259,7 @@ class MAP {
 
   // The map's flag word; while bit 0x100 is set opaque surface types keep
   // no height in the target's alpha channel.
-  virtual int IsFlag100() const { return (mapFlags_ & 0x100) != 0; }
+  virtual int IsFlag100() const { return TestFlag(MAP_FLAG100); }
   uint32_t GetMapFlags() const { return mapFlags_; }
   void SetMapFlags(uint32_t flags) { mapFlags_ = flags; }
 
@@ -97,14 +292,13 @@ class MAP {
 
   // The map's size in map units.
   VECTOR2 GetSize() const { return size_; }
-  // The size, and a new height grid for it.
+  // The size, the camera bounds (0, 0) to the size, and a new height grid.
   void SetSize(const VECTOR2& size);
 
   // ---- What the sprite world asks of the map ----
-  // The ground comes from the map's height grid. Until the players, the
-  // script and the view have their own bodies these answer for a map
-  // without them: neutral players, no script, the view at the origin, no
-  // menu. A test world derives from MAP and answers them its own way.
+  // The ground comes from the map's height grid, the players, the script,
+  // the view and the menu are the map's own. A test world derives from MAP
+  // and answers them its own way.
 
   // The larger of the height grid's two layers under a point.
   virtual float GetGridZ(const VECTOR2& point);
@@ -135,12 +329,12 @@ class MAP {
   // The same for the event function that an action line names; a and b are
   // plain integers. 0 without a script.
   virtual int CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b);
-  // The map script's numbered action variables; 0 (and nothing kept)
-  // without a script.
+  // The map script's numbered action variables ("Action<n>"); 0 (and nothing
+  // kept, reported by the script) when the script has no such variable.
   virtual int GetScriptActionVar(int n);
   virtual void SetScriptActionVar(int n, int value);
-  // Every map-wide holder (players, script, groups, mouse tips) forgets a
-  // sprite that is being deleted.
+  // Slot 2: every map-wide holder (mouse tips, players, script, groups)
+  // forgets a sprite that is being deleted.
   virtual void OnSpriteDelete(SPRITE* sprite);
   // The map point at the upper-left corner of the screen.
   virtual VECTOR2* GetViewOrigin() { return &viewOrigin_; }
@@ -158,31 +352,36 @@ class MAP {
   static constexpr int LOOK_AT_PAN = 2;
   static constexpr int LOOK_AT_FREE = 0x10000000;
   virtual void LookAt(const VECTOR2& point, int mode);
-  // A map load is in progress.
-  virtual bool IsLoading() const { return loading_; }
-  void SetLoading(bool loading) { loading_ = loading; }
-  // The running object is the map editor (which makes no birth events).
-  virtual bool IsEditor() const { return false; }
-  // The map's menu screen, null while it has none.
-  virtual MENU* GetMenu() { return nullptr; }
+  // The renderer's view transform for a view origin: the origin through the
+  // 3-D scale, truncated, back to map units, less the viewport's centre; a
+  // point's height lifts it up the screen by the same amount.
+  static D3DMATRIX ViewMatrix(const VECTOR2& origin, const VECTOR3& scale, const VECTOR2& viewportMin,
+                              const VECTOR2& viewportMax);
+  // A map load is in progress (flag 0x40).
+  virtual bool IsLoading() const { return TestFlag(MAP_LOADING); }
+  void SetLoading(bool loading) { SetFlag(MAP_LOADING, loading); }
+  // The running object is the map editor (flag 0x2; it makes no birth events).
+  virtual bool IsEditor() const { return TestFlag(MAP_EDITOR); }
+  // The map's menu screen.
+  virtual MENU* GetMenu() { return &menu_; }
   // The type a region turns a source type (Flags region conversion) into
   // at a point; the type itself while the map has no region for it. May be
   // null: the region names a source but no type to make.
   virtual VID* ConvertRegionVid(VID* vid, const VECTOR3& coor);
 
   // ---- What the input record asks of the running map ----
-  // Non-zero while the game time is paused.
-  virtual int IsTimePaused() const { return 0; }
-  // The current side's player and that player's unit; none until the
-  // players exist.
-  virtual PLAYER* GetCurrentPlayer() { return nullptr; }
-  virtual SPRITE* GetCurrentPlayerUnit() { return nullptr; }
+  // Non-zero while the game time is paused (flag 0x20).
+  virtual int IsTimePaused() const { return TestFlag(MAP_TIME_PAUSED); }
+  // The current side's player and that player's unit.
+  virtual PLAYER* GetCurrentPlayer() { return GetPlayer(currentSide_); }
+  virtual SPRITE* GetCurrentPlayerUnit() { return GetPlayerUnit(currentSide_); }
   // A screen point as a map point: the point plus the view origin.
   virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
 
   // ---- What the screen effects, text sprites and minimap ask of the map ----
-  // The map script's string variable of that name; empty without a script.
-  virtual STRING GetScriptString(const STRING& name) { (void)name; return STRING(); }
+  // The map script's string variable of that name ("name[i]" for an
+  // element); empty when the script has none.
+  virtual STRING GetScriptString(const STRING& name) { return script_.GetVariableString(name); }
   // The entry of a key in a section of the game's text ini, or the default
   // when there is none (no text ini: always the default).
   virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText);
@@ -275,11 +474,44 @@ class MAP {
   int vidCount_ = 0;
   STRING resourceFile_ = "objects.res";
 
+  // ---- The map object's own state ----
+  // Releases the menu's sprites that are still listed (reported).
+  void ReleaseMenu();
+  // Logs the types whose sprites outlived the release.
+  void LogLiveVids() const;
+  void DrawGridLines();
+  // One axis of the edge and action scroll: the new velocity.
+  float ScrollAxis(float velocity, float pointer, float screen, bool lowCode, bool highCode, float step,
+                   float limit) const;
+
+  int32_t fps_ = 0;
+  int32_t frameCounter_ = 0;
+  float speed_ = 1.0f;
+  STRING title_;
+  STRING mapFile_;
+  STRING requestedMap_;
+  STRING previousMapFile_;
+  int32_t drawnFrames_ = 0;
+  int32_t startClock_ = 0;
+  int32_t viewMode_ = VIEW_EDGE_SCROLL;
+  VECTOR2 lookAhead_[2]{VECTOR2(0.0f, 0.0f), VECTOR2(640.0f, 480.0f)};
+  float followFactor_ = 1.0f;
+  float bounds_[4] = {0.0f, 640.0f, 0.0f, 480.0f};  // min x, max x, min y, max y
+  VECTOR2 scrollVelocity_;
+  INPUT input_;
+  SCRIPT script_;
+  RESOURCE demo_;
+  HINSTANCE instance_ = nullptr;
+  HWND window_ = nullptr;
+  HACCEL accelerators_ = nullptr;
+  int32_t currentSide_ = 0;
+  MENU menu_;
+
  private:
   static constexpr int kTeams = 10;
   std::vector<VID*> vids_;
   int teams_[kTeams] = {};
-  VECTOR2 size_{4096.0f, 4096.0f};
+  VECTOR2 size_{640.0f, 480.0f};
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
   SPRITE_ID_TABLE spriteIds_;
@@ -288,7 +520,6 @@ class MAP {
   GROUP groups_{GROUP::HEAD};
   VECTOR2 viewOrigin_;
   uint32_t mapFlags_ = 0;
-  bool loading_ = false;
 
   // Declared last: destroyed after the types that point into its data view.
   FAST_LOAD_PAIR fastLoad_;

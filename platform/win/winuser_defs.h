@@ -546,6 +546,12 @@ constexpr int VK_OEM_6 = 0xDD;       // ]}
 constexpr int VK_OEM_7 = 0xDE;       // '"
 constexpr int VK_OEM_102 = 0xE2;
 
+// ---- System commands (WM_SYSCOMMAND's wParam) ----
+constexpr WPARAM SC_SIZE = 0xF000;
+constexpr WPARAM SC_MOVE = 0xF010;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_MONITORPOWER = 0xF170;
+
 // ---- Menus ----
 constexpr UINT MF_INSERT = 0x0000;
 constexpr UINT MF_CHANGE = 0x0080;
