@@ -13,6 +13,16 @@ constexpr int32_t kEndOfList = -1;
 // AddToNearest joins a group only this close to its centre.
 constexpr float kNearestGroupDistance = 300.0f;
 
+// The map's sprite-deletion notice and its release reach the ring of the
+// running map through these entries.
+[[maybe_unused]] const bool kGroupHooks = [] {
+  MapWorld.GroupsForget = [](SPRITE* sprite) {
+    if (GlobalMap) GlobalMap->GetGroups().OnSpriteDelete(sprite);
+  };
+  MapWorld.GroupsRemain = [] { return GlobalMap && GlobalMap->GetGroups().First() != nullptr; };
+  return true;
+}();
+
 }  // namespace
 
 GROUP::GROUP(GROUP* after, SPRITE* first) {

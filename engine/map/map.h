@@ -47,6 +47,13 @@ constexpr int MAX_VID = 4096;
 constexpr int kMapEvents = 64;
 constexpr int32_t kNoMapEvent = 1000000;
 extern int32_t MapEventFunctions[kMapEvents];
+// The names of the engine's script callbacks in the order of their entries
+// in MapEventFunctions; an empty name ends the list.
+constexpr int kMapEventNames = 25;
+extern const char* const MapEventNames[kMapEventNames + 1];
+// The version a map file is written with.
+constexpr int kMapVersion = 19;
+constexpr int kMapVersionLater = 20;
 
 // The map's flag word.
 enum MapFlag : uint32_t {
@@ -462,8 +469,42 @@ class MAP {
   void RaiseGridZ0(const VECTOR3& point);
 
   // ---- Map files, players, sprite groups and demos ----
+  // Slot 6: replaces the running map by the map in the file, or plays back
+  // the demo file (loading the map it names). The file is checked before the
+  // running map goes: a file that is no map (type "MAP " with a "HEAD")
+  // leaves the running map as it was. An empty name does nothing.
+  virtual void Load(STRING name);
+  // Slot 7: writes the running map to the file, through a temporary file
+  // beside it that replaces it only when written whole: a failed save
+  // reports and leaves the old file as it was. An empty name does nothing.
+  virtual void Save(const STRING& name);
+  // Binds every function of the script named after an engine callback
+  // (MapEventNames) or a sprite-type event ("F<type number>_<event>").
+  void BindScriptFunctions(SCRIPT& script);
+  // Binds one name-table entry: the type's event slot it took, or -1.
+  int BindEventFunction(SCRIPT& script, int entry);
   // The head of the ring of sprite groups.
   GROUP& GetGroups() { return groups_; }
+  // Makes the sprite index for a map being loaded, the old one (empty by
+  // then) deleted; a test world keeps an index of its own.
+  virtual void NewSpriteIndex(const VECTOR2& size);
+  // The rail network's calls in a map load: its grid once the sprites are
+  // made, and each engine's check of its links after the birth events.
+  // Nothing until the rail network answers them.
+  enum RailLoadStage { RAIL_LOAD_BUILD_GRID, RAIL_LOAD_CHECK_LINKS };
+  virtual void RailLoadStep(RailLoadStage stage, SPRITE* engine) { (void)stage, (void)engine; }
+
+  // The script's request to record a demo: creates the file when no demo is
+  // open; the next map load begins the recording. False when refused.
+  bool RecordDemo(const STRING& fileName);
+  // One frame of the demo being recorded or played: 999999 when the playback
+  // has just ended, else 1. No frame step calls it.
+  int DemoTact();
+  bool IsDemoPlaying() const { return TestFlag(MAP_DEMO_PLAY); }
+  bool IsDemoRecording() const { return TestFlag(MAP_DEMO_RECORD); }
+  // The map load's start of a recording: the "DEMO" element with the map's
+  // name, the seed and the clock.
+  void BeginDemoRecording(const STRING& mapName, uint32_t seed);
 
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;
@@ -506,6 +547,12 @@ class MAP {
   HACCEL accelerators_ = nullptr;
   int32_t currentSide_ = 0;
   MENU menu_;
+
+  // ---- Map files and demos ----
+  bool WriteMapFile(RESOURCE& res);
+  void EndDemoPlayback();
+  // The map a played demo names, loaded again when the playback ends.
+  STRING demoMapName_;
 
  private:
   static constexpr int kTeams = 10;

@@ -90,6 +90,14 @@ int KeyHeading(INPUT& input) {
   return -1;
 }
 
+// The map's release resets its players and its sprite-deletion notice
+// reaches them through these entries.
+[[maybe_unused]] const bool kPlayerHooks = [] {
+  MapWorld.PlayerForget = [](PLAYER* player, SPRITE* sprite) { player->OnSpriteDelete(sprite); };
+  MapWorld.PlayerReset = [](PLAYER* player) { player->Reset(); };
+  return true;
+}();
+
 }  // namespace
 
 // ---- PTR_SPRITE ---------------------------------------------------------------

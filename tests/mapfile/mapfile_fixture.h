@@ -22,11 +22,13 @@ namespace maptest {
 
 class MapWorld : public gwtest::TestWorld {
  public:
+  // The test world records the notice; the map's own passes it on to the
+  // players, the script and the groups.
   void OnSpriteDelete(SPRITE* sprite) override {
     TestWorld::OnSpriteDelete(sprite);
-    for (int side = 0; side < 8; ++side) GetPlayer(side)->OnSpriteDelete(sprite);
-    GetGroups().OnSpriteDelete(sprite);
+    MAP::OnSpriteDelete(sprite);
   }
+  void NewSpriteIndex(const VECTOR2& size) override { ResetIndex(size); }
 };
 
 class MapTest : public ::testing::Test {
