@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kEndOfList = -1;
 // AddToNearest joins a group only this close to its centre.
 constexpr float kNearestGroupDistance = 300.0f;
 
@@ -114,23 +113,23 @@ bool GROUP::SaveAll(STREAM& stream) const {
   for (GROUP* g = First(); g; g = Next(g)) {
     if (g->Count() == 0) continue;
     for (int i = 0; i < g->Count(); ++i) ok = stream.WriteInt32((*g)[i]->GetId()) && ok;
-    ok = stream.WriteInt32(kEndOfList) && ok;
+    ok = stream.WriteInt32(kSpriteListEnd) && ok;
   }
-  return stream.WriteInt32(kEndOfList) && ok;
+  return stream.WriteInt32(kSpriteListEnd) && ok;
 }
 
 bool GROUP::LoadAll(STREAM& stream) {
   auto resolve = [](int32_t id) { return GlobalMap ? GlobalMap->GetSpriteById(id) : nullptr; };
   int32_t id = 0;
   while (stream.ReadInt32(id)) {
-    if (id == kEndOfList) return true;
+    if (id == kSpriteListEnd) return true;
     GROUP* g = Create(this, resolve(id));
     for (;;) {
       if (!stream.ReadInt32(id)) break;
-      if (id == kEndOfList) break;
+      if (id == kSpriteListEnd) break;
       g->AddSprite(resolve(id));
     }
-    if (id != kEndOfList) break;
+    if (id != kSpriteListEnd) break;
   }
   if (ErrorLog) ErrorLog->Error("GROUP", ERR_LOAD, "groups end before their last -1", 0);
   return false;

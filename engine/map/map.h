@@ -51,6 +51,8 @@ extern int32_t MapEventFunctions[kMapEvents];
 // in MapEventFunctions; an empty name ends the list.
 constexpr int kMapEventNames = 25;
 extern const char* const MapEventNames[kMapEventNames + 1];
+// The int32 that ends a saved list of sprite ids.
+constexpr int32_t kSpriteListEnd = -1;
 // The version a map file is written with.
 constexpr int kMapVersion = 19;
 constexpr int kMapVersionLater = 20;

@@ -29,7 +29,7 @@
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
-#include "engine/render/frame_texture_ring.h"
+#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vid.h"
@@ -62,9 +62,11 @@ constexpr uint32_t kTagSprd = FourCC("SPRD");
 constexpr uint32_t kTagPlay = FourCC("PLAY");
 constexpr uint32_t kTagGrou = FourCC("GROU");
 
-constexpr int32_t kEndOfList = -1;
 // Versions: integer size, origin and positions up to 9.
 constexpr int kLastIntegerVersion = 9;
+// The largest map side a file may give, in map units: 4,096 height-grid
+// cells and 128 index cells along it.
+constexpr float kMaxMapSize = 32768.0f;
 // Every load starts the game clock here, the previous frame's clock at 1.
 constexpr int32_t kLoadClock = 10;
 constexpr int32_t kLoadPreviousClock = 1;
@@ -76,11 +78,6 @@ constexpr int kLoadingScreenSprites = 31;
 constexpr int kLoadingScreenProgress = 1;
 constexpr uint32_t kLoadingScreenHoldMs = 300;
 constexpr int kLoadingFadeMs = 500;
-// The load-progress callback's values: the loading screen begins, ends, and
-// shows another step.
-constexpr int kProgressBegin = 10;
-constexpr int kProgressEnd = 9;
-constexpr int kProgressStep = 0;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -95,10 +92,6 @@ std::string TagText(uint32_t tag) {
 
 void ShowLoadText(const char* text) {
   if (GameConstants.debugMode && GlobalGraph) GlobalGraph->ShowLoadText(text);
-}
-
-void LoadProgress(int value) {
-  if (LoadProgressHook) LoadProgressHook(value);
 }
 
 float BitsAsInt(float f) {
@@ -119,16 +112,61 @@ STRING ScriptFileOf(const STRING& mapName) {
   return STRING((base + ".lgc").c_str());
 }
 
-// Opens a file as a map and checks it has a header: a file that fails here
+// The "HEAD" element.
+struct MAP_HEAD {
+  VECTOR2 size;
+  VECTOR2 origin;
+  uint32_t clock = 0;
+  int32_t version = 0;
+};
+
+// Reads the header at the file's position: in the current layouts size and
+// origin as f32 (int32 up to version 9); in the oldest, size as two int32 and
+// origin as two int16. A header that ends early or gives a size outside
+// 1..kMaxMapSize (which would make a grid and an index of any size) is
+// reported and refused.
+bool ReadMapHead(const MAP& map, RESOURCE& res, bool oldest, MAP_HEAD& head) {
+  bool ok = false;
+  if (oldest) {
+    int32_t sx = 0, sy = 0;
+    int16_t ox = 0, oy = 0;
+    ok = res.ReadInt32(sx) && res.ReadInt32(sy) && res.ReadInt16(ox) && res.ReadInt16(oy) &&
+         res.ReadUInt32(head.clock) && res.ReadInt32(head.version);
+    head.size = VECTOR2(float(sx), float(sy));
+    head.origin = VECTOR2(float(ox), float(oy));
+  } else {
+    ok = res.ReadFloat(head.size.x) && res.ReadFloat(head.size.y) && res.ReadFloat(head.origin.x) &&
+         res.ReadFloat(head.origin.y) && res.ReadUInt32(head.clock) && res.ReadInt32(head.version);
+    if (head.version <= kLastIntegerVersion) {
+      head.size = VECTOR2(BitsAsInt(head.size.x), BitsAsInt(head.size.y));
+      head.origin = VECTOR2(BitsAsInt(head.origin.x), BitsAsInt(head.origin.y));
+    }
+  }
+  if (!ok) {
+    map.Error(ERR_LOAD, "HEAD", res.GetElementSize());
+    return false;
+  }
+  for (float side : {head.size.x, head.size.y})
+    if (!(side >= 1.0f && side <= kMaxMapSize)) {
+      map.Error(ERR_INVALID, "map size", TruncToInt(side));
+      return false;
+    }
+  return true;
+}
+
+// Opens a file as a map and checks its header: a file that fails here
 // leaves the running map as it is.
 bool OpenMapFile(const MAP& map, RESOURCE& res, const STRING& name) {
   if (res.OpenRead(name, kMapType) != 0) return false;
+  const bool oldest = res.FindFirst(kTagGrph) != RES_FOUND;
+  MAP_HEAD head;
   if (res.FindFirst(kTagHead) != RES_FOUND) {
     map.Error(ERR_SECTION, "HEAD", 0);
-    res.Close();
-    return false;
+  } else if (ReadMapHead(map, res, oldest, head)) {
+    return true;
   }
-  return true;
+  res.Close();
+  return false;
 }
 
 // One load of a map file. The reader keeps the file, the layout and where
@@ -149,6 +187,7 @@ class MAP_FILE_READER {
   bool ReadOldestHead(uint32_t seed, int32_t oldClock);
   void SetClock(uint32_t stored, bool keepStored, uint32_t seed, int32_t oldClock);
   void NewIndex(const VECTOR2& size, const VECTOR2& origin);
+  void LogHead(const MAP_HEAD& head) const;
   void ReadGrid();
   bool ReadSprites(bool oldest);
   bool ReadSpriteData(int code);
@@ -203,47 +242,31 @@ bool MAP_FILE_READER::ReadHead(uint32_t seed, int32_t oldClock) {
   ShowLoadText("Load graph parameters");
   if (GlobalGraph) GlobalGraph->Load(res_);
   if (!Find(kTagHead)) return false;
-  VECTOR2 size, origin;
-  uint32_t clock = 0;
-  int32_t version = 0;
-  if (!(res_.ReadFloat(size.x) && res_.ReadFloat(size.y) && res_.ReadFloat(origin.x) && res_.ReadFloat(origin.y) &&
-        res_.ReadUInt32(clock) && res_.ReadInt32(version))) {
-    map_.Error(ERR_LOAD, "HEAD", res_.GetElementSize());
-    return false;
-  }
-  version_ = version;
-  SetClock(clock, false, seed, oldClock);
-  if (version_ <= kLastIntegerVersion) {
-    size = VECTOR2(BitsAsInt(size.x), BitsAsInt(size.y));
-    origin = VECTOR2(BitsAsInt(origin.x), BitsAsInt(origin.y));
-  }
-  if (ErrorLog)
-    ErrorLog->Log("CurrentTime   =%-15u   SizeXY = %i, %i Map version   =%-8i NoNetworkPlayer=%i", clock,
-                  TruncToInt(size.x), TruncToInt(size.y), version_, map_.IsNetworkGame());
-  NewIndex(size, origin);
+  MAP_HEAD head;
+  if (!ReadMapHead(map_, res_, false, head)) return false;
+  version_ = head.version;
+  SetClock(head.clock, false, seed, oldClock);
+  LogHead(head);
+  NewIndex(head.size, head.origin);
   return true;
 }
 
-// The oldest header: size as two int32, origin as two int16, the clock, the
-// version and the renderer's state of that layout.
 bool MAP_FILE_READER::ReadOldestHead(uint32_t seed, int32_t oldClock) {
   if (!Find(kTagHead)) return false;
-  int32_t sx = 0, sy = 0, version = 0;
-  int16_t ox = 0, oy = 0;
-  uint32_t clock = 0;
-  if (!(res_.ReadInt32(sx) && res_.ReadInt32(sy) && res_.ReadInt16(ox) && res_.ReadInt16(oy) &&
-        res_.ReadUInt32(clock) && res_.ReadInt32(version))) {
-    map_.Error(ERR_LOAD, "HEAD", res_.GetElementSize());
-    return false;
-  }
+  MAP_HEAD head;
+  if (!ReadMapHead(map_, res_, true, head)) return false;
   if (GlobalGraph) GlobalGraph->LoadOldState(res_);
-  version_ = version;
-  SetClock(clock, true, seed, oldClock);
-  if (ErrorLog)
-    ErrorLog->Log("CurrentTime   =%-15u   SizeXY = %i, %i Map version   =%-8i NoNetworkPlayer=%i", clock, sx, sy,
-                  version_, map_.IsNetworkGame());
-  NewIndex(VECTOR2(float(sx), float(sy)), VECTOR2(float(ox), float(oy)));
+  version_ = head.version;
+  SetClock(head.clock, true, seed, oldClock);
+  LogHead(head);
+  NewIndex(head.size, head.origin);
   return true;
+}
+
+void MAP_FILE_READER::LogHead(const MAP_HEAD& head) const {
+  if (ErrorLog)
+    ErrorLog->Log("CurrentTime   =%-15u   SizeXY = %i, %i Map version   =%-8i NoNetworkPlayer=%i", head.clock,
+                  TruncToInt(head.size.x), TruncToInt(head.size.y), head.version, map_.IsNetworkGame());
 }
 
 void MAP_FILE_READER::ReadGrid() {
@@ -290,11 +313,10 @@ bool MAP_FILE_READER::ReadSprites(bool oldest) {
     if (layer != previousLayer) ShowLoadText(layer ? "Load sprites" : "Load hardware terrain");
     previousLayer = layer;
   }
-  if (IsLaterEdition() && ErrorLog) {
-    const FRAME_TEXTURE_RING* ring = GetFrameTextureRing();
-    ErrorLog->Log("Memory: vertex buffers %i, index buffers %i, textures %i", 0, 0,
-                  int(TEXTURE::GetTotalBytes() + (ring ? ring->GetBytes() : 0)));
-  }
+  if (IsLaterEdition() && ErrorLog)
+    ErrorLog->Log("Memory: vertex buffers %lld, index buffers %lld, textures %lld",
+                  static_cast<long long>(MeshVertexBytes), static_cast<long long>(MeshIndexBytes),
+                  static_cast<long long>(TEXTURE::GetTotalBytes()));
   map_.RailLoadStep(MAP::RAIL_LOAD_BUILD_GRID, nullptr);
   return true;
 }
@@ -307,7 +329,7 @@ bool MAP_FILE_READER::ReadSpriteData(int code) {
     bool end = false;
     SPRITE* s = map_.LoadSpriteRef(res_, &end);
     if (end) break;
-    LoadProgress(kProgressStep);
+    LoadProgress(kLoadProgressStep);
     if (s) s->Action(code, stream.Handle(), version_, 0);
     if (res_.NextElement(kTagSprd) != RES_FOUND) break;
   }
@@ -333,7 +355,7 @@ void MAP_FILE_READER::StartLoadingScreen(int dipProgress) {
   }
   LoadingText = map_.GetGameText("strings", "Loading", "LOADING...");
   if (!LoadingVid) LoadingVid = map_.GetVid(0);
-  LoadProgress(kProgressBegin);
+  LoadProgress(kLoadProgressBegin);
 }
 
 bool MAP_FILE_READER::Read(uint32_t seed, int32_t oldClock, int dipProgress) {
@@ -462,10 +484,7 @@ void MAP::Load(STRING name) {
   GetSpriteIdTable().Clear();
   if (!whole) return;
   const bool loadingScreen = reader.IsLoadingScreen();
-  if (ErrorLog) {
-    const FRAME_TEXTURE_RING* ring = GetFrameTextureRing();
-    ErrorLog->Log("Vid    release %i %i", int(TEXTURE::GetTotalBytes()), int(ring ? ring->GetBytes() : 0));
-  }
+  if (ErrorLog) ErrorLog->Log("Vid    release %i %i", int(TEXTURE::GetTotalBytes()), int(FrameTextureBytes));
   if (GlobalSound) GlobalSound->UpdateMusic();
 
   if (!IsLaterEdition()) {
@@ -498,12 +517,7 @@ void MAP::Load(STRING name) {
   ShowLoadText("");
 
   if (loadingScreen) {
-    LoadProgress(kProgressEnd);
-    const uint32_t begun = plat::TimeGetTime();
-    for (uint32_t passed = 0; passed < kLoadingScreenHoldMs; passed = plat::TimeGetTime() - begun) {
-      LoadProgress(kProgressStep);
-      plat::SleepMs(1);
-    }
+    EndLoadingScreen(kLoadingScreenHoldMs);
     if (GlobalGraph) GlobalGraph->SetEffect(GRAPH::EFF_FADE_IN, 0, 0, kLoadingFadeMs);
   }
 }
@@ -589,7 +603,7 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   if (index)
     for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2())
       if (IsSaved(*this, s)) s->Save(res);
-  ok = res.WriteInt32(kEndOfList) && ok;
+  ok = res.WriteInt32(kSpriteListEnd) && ok;
   end();
 
   {
@@ -604,7 +618,7 @@ bool MAP::WriteMapFile(RESOURCE& res) {
       }
   }
   begin(kTagSprd);
-  ok = res.WriteInt32(kEndOfList) && ok;
+  ok = res.WriteInt32(kSpriteListEnd) && ok;
   end();
 
   begin(kTagPlay);

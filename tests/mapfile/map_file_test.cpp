@@ -213,15 +213,25 @@ TEST_F(MapFileTest, FilesThatAreNoMapLeaveTheRunningMapLoaded) {
   ASSERT_EQ(other.Create("objects.res", FourCC("DATA")), 0);
   other.Close();
   dir_.Write("text.map", "not a map at all");
-  for (const char* name : {"missing.map", "text.map", "objects.res", "headless.map"}) {
+  // A size that would make a grid and an index of any size.
+  MapBytes huge(19);
+  huge.Head(1 << 20, 64, 0, 0, 1);
+  huge.EndSprites();
+  huge.Write("huge.map");
+  MapBytes none(19);
+  none.Head(0, 64, 0, 0, 1);
+  none.EndSprites();
+  none.Write("none.map");
+  for (const char* name : {"missing.map", "text.map", "objects.res", "headless.map", "huge.map", "none.map"}) {
     world_.Load(name);
     EXPECT_EQ(SpritesByX().size(), 1u) << name;
     EXPECT_EQ(world_.GetMapFileName(), STRING("good.map")) << name;
     EXPECT_FALSE(world_.IsLoading()) << name;
   }
   EXPECT_TRUE(log_.Contains("!!!ERROR!!!LOAD: Invalid map file text.map"));
-  EXPECT_EQ(boxes.boxes().size(), 4u);
+  EXPECT_EQ(boxes.boxes().size(), 6u);
   EXPECT_TRUE(log_.Contains("Section can't found (HEAD)"));
+  EXPECT_TRUE(log_.Contains("Invalid map size"));
   world_.Load("");  // nothing
   EXPECT_EQ(SpritesByX().size(), 1u);
 }

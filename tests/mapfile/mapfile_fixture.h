@@ -22,6 +22,12 @@ namespace maptest {
 
 class MapWorld : public gwtest::TestWorld {
  public:
+  // The test world's index goes after this class's part of the object, when
+  // the notice no longer reaches the groups and players: they let go first.
+  ~MapWorld() override {
+    GetGroups().DeleteRing();
+    for (int side = 0; side < 8; ++side) GetPlayer(side)->Reset();
+  }
   // The test world records the notice; the map's own passes it on to the
   // players, the script and the groups.
   void OnSpriteDelete(SPRITE* sprite) override {
