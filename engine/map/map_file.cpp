@@ -16,6 +16,7 @@
 // The loader finds each chunk by searching forward from the last one read;
 // only a missing "GRID" sends the search for "SPR " back to the start. Files
 // without "GRPH" are of the oldest layout (see LoadOldest).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -125,7 +126,8 @@ struct MAP_HEAD {
 // origin as two int16. A header that ends early or gives a size outside
 // 1..kMaxMapSize (which would make a grid and an index of any size) is
 // reported and refused.
-bool ReadMapHead(const MAP& map, RESOURCE& res, bool oldest, MAP_HEAD& head) {
+bool ReadMapHead(const MAP& map, RESOURCE& file, bool oldest, MAP_HEAD& head) {
+  ELEMENT_STREAM res(file);
   bool ok = false;
   if (oldest) {
     int32_t sx = 0, sy = 0;
@@ -143,7 +145,7 @@ bool ReadMapHead(const MAP& map, RESOURCE& res, bool oldest, MAP_HEAD& head) {
     }
   }
   if (!ok) {
-    map.Error(ERR_LOAD, "HEAD", res.GetElementSize());
+    map.Error(ERR_LOAD, "HEAD", file.GetElementSize());
     return false;
   }
   for (float side : {head.size.x, head.size.y})
@@ -240,7 +242,10 @@ void MAP_FILE_READER::NewIndex(const VECTOR2& size, const VECTOR2& origin) {
 
 bool MAP_FILE_READER::ReadHead(uint32_t seed, int32_t oldClock) {
   ShowLoadText("Load graph parameters");
-  if (GlobalGraph) GlobalGraph->Load(res_);
+  if (GlobalGraph) {
+    ELEMENT_STREAM state(res_);
+    GlobalGraph->Load(state);
+  }
   if (!Find(kTagHead)) return false;
   MAP_HEAD head;
   if (!ReadMapHead(map_, res_, false, head)) return false;
@@ -255,7 +260,8 @@ bool MAP_FILE_READER::ReadOldestHead(uint32_t seed, int32_t oldClock) {
   if (!Find(kTagHead)) return false;
   MAP_HEAD head;
   if (!ReadMapHead(map_, res_, true, head)) return false;
-  if (GlobalGraph) GlobalGraph->LoadOldState(res_);
+  ELEMENT_STREAM state(res_);
+  if (GlobalGraph) GlobalGraph->LoadOldState(state);
   version_ = head.version;
   SetClock(head.clock, true, seed, oldClock);
   LogHead(head);
@@ -303,9 +309,10 @@ bool MAP_FILE_READER::ReadSprites(bool oldest) {
   if (!Find(kTagSpr)) return false;
   ShowLoadText("Load hardware terrain");
   int previousLayer = 0;
+  ELEMENT_STREAM records(res_);
   for (;;) {
     bool end = false;
-    SPRITE* s = oldest ? map_.LoadSpriteOld(res_, &end) : map_.LoadSprite(res_, version_, &end);
+    SPRITE* s = oldest ? map_.LoadSpriteOld(records, &end) : map_.LoadSprite(records, version_, &end);
     if (end) break;
     if (!s) continue;
     if (s->IsClass(B_BUILDED_TERRAIN)) ++builtTerrain_;
@@ -324,13 +331,16 @@ bool MAP_FILE_READER::ReadSprites(bool oldest) {
 bool MAP_FILE_READER::ReadSpriteData(int code) {
   ShowLoadText("Load data for sprite");
   if (!Find(kTagSprd)) return false;
-  ACTION_ARG stream(&res_);
   for (;;) {
+    ELEMENT_STREAM element(res_);
     bool end = false;
-    SPRITE* s = map_.LoadSpriteRef(res_, &end);
+    SPRITE* s = map_.LoadSpriteRef(element, &end);
     if (end) break;
     LoadProgress(kLoadProgressStep);
-    if (s) s->Action(code, stream.Handle(), version_, 0);
+    if (s) {
+      ACTION_ARG stream(&element);
+      s->Action(code, stream.Handle(), version_, 0);
+    }
     if (res_.NextElement(kTagSprd) != RES_FOUND) break;
   }
   return true;
@@ -339,11 +349,13 @@ bool MAP_FILE_READER::ReadSpriteData(int code) {
 bool MAP_FILE_READER::ReadPlayersAndGroups() {
   ShowLoadText("Load players info");
   if (!Find(kTagPlay)) return false;
+  ELEMENT_STREAM players(res_);
   for (int side = 0; side < 8; ++side)
-    if (!map_.GetPlayer(side)->Load(res_)) break;
+    if (!map_.GetPlayer(side)->Load(players)) break;
   ShowLoadText("Load groups info");
   if (!Find(kTagGrou)) return false;
-  map_.GetGroups().LoadAll(res_);
+  ELEMENT_STREAM groups(res_);
+  map_.GetGroups().LoadAll(groups);
   return true;
 }
 

@@ -200,6 +200,22 @@ TEST_F(MapFileTest, MissingChunksEndTheLoadWithTheirTag) {
   }
 }
 
+TEST_F(MapFileTest, RecordsCutShortEndAtTheirElement) {
+  MapBytes m(19);
+  m.Head(2048, 2048, 0, 0, 1);
+  m.Sprite(7, 5, VECTOR3(10.0f, 10.0f, 0.0f), 0, 0, GAMMA(), VECTOR3(1.0f, 1.0f, 1.0f));  // no end mark
+  m.SpriteData(7, {0x42, 0, 0});  // a behave word cut short
+  m.Write("cut.map");
+  world_.Load("cut.map");
+  // The bytes of the following chunks are not taken for records.
+  auto sprites = SpritesByX();
+  ASSERT_EQ(sprites.size(), 1u);
+  EXPECT_TRUE(log_.Contains("sprite record cut short"));
+  EXPECT_NE(sprites.begin()->second->GetBehave(), 0x42);
+  EXPECT_TRUE(log_.Contains("sprite data ends before its behave word"));
+  EXPECT_EQ(ReportCount("Section can't found"), 0);
+}
+
 TEST_F(MapFileTest, FilesThatAreNoMapLeaveTheRunningMapLoaded) {
   Make(world_.GetVid(5), VECTOR3(10.0f, 10.0f, 0.0f));
   world_.Save("good.map");

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
+#include "tools/map_dump/map_dump_tool.h"
 
 namespace {
 
@@ -38,34 +39,36 @@ std::string Tag(uint32_t t) {
 }
 
 struct Dump {
+  explicit Dump(FILE* to) : out(to) {}
+  FILE* out;
   RESOURCE res;
   int errors = 0;
   int version = 0;
   bool oldest = false;
 
   void Fail(const char* what) {
-    std::printf("  error: %s cut short at byte %d\n", what, res.Tell());
+    std::fprintf(out, "  error: %s cut short at byte %d\n", what, res.Tell());
     ++errors;
   }
 
   void Chunks() {
-    std::puts("chunks:");
+    std::fputs("chunks:\n", out);
     for (int r = res.FindFirst(RES_ANY); r == RES_FOUND; r = res.FindNext(RES_ANY)) {
-      std::printf("  '%s' %d element(s):", Tag(res.GetChunkType()).c_str(), res.GetChunkCount());
+      std::fprintf(out, "  '%s' %d element(s):", Tag(res.GetChunkType()).c_str(), res.GetChunkCount());
       int shown = 0;
       for (int e = RES_FOUND; e == RES_FOUND && shown < 8; ++shown) {
-        std::printf(" %d", res.GetElementSize());
+        std::fprintf(out, " %d", res.GetElementSize());
         if (res.GetChunkCount() <= shown + 1) break;
         e = res.NextElement(res.GetChunkType());
       }
-      if (res.GetChunkCount() > 8) std::printf(" ...");
-      std::puts("");
+      if (res.GetChunkCount() > 8) std::fprintf(out, " ...");
+      std::fputc('\n', out);
     }
   }
 
   bool Find(uint32_t tag) {
     if (res.FindFirst(tag) == RES_FOUND) return true;
-    std::printf("'%s': missing\n", Tag(tag).c_str());
+    std::fprintf(out, "'%s': missing\n", Tag(tag).c_str());
     ++errors;
     return false;
   }
@@ -73,21 +76,22 @@ struct Dump {
   void Head() {
     oldest = res.FindFirst(FourCC("GRPH")) != RES_FOUND;
     if (!Find(FourCC("HEAD"))) return;
+    ELEMENT_STREAM in(res);
     uint32_t clock = 0;
     if (oldest) {
       int32_t sx = 0, sy = 0;
       int16_t ox = 0, oy = 0;
-      if (!(res.ReadInt32(sx) && res.ReadInt32(sy) && res.ReadInt16(ox) && res.ReadInt16(oy) &&
-            res.ReadUInt32(clock) && res.ReadInt32(version)))
+      if (!(in.ReadInt32(sx) && in.ReadInt32(sy) && in.ReadInt16(ox) && in.ReadInt16(oy) &&
+            in.ReadUInt32(clock) && in.ReadInt32(version)))
         return Fail("HEAD");
-      std::printf("header (oldest layout): size %d x %d, origin %d, %d, clock %u, version %d\n", sx, sy, ox, oy,
+      std::fprintf(out, "header (oldest layout): size %d x %d, origin %d, %d, clock %u, version %d\n", sx, sy, ox, oy,
                   clock, version);
       return;
     }
     uint32_t w[4] = {};
     for (uint32_t& v : w)
-      if (!res.ReadUInt32(v)) return Fail("HEAD");
-    if (!(res.ReadUInt32(clock) && res.ReadInt32(version))) return Fail("HEAD");
+      if (!in.ReadUInt32(v)) return Fail("HEAD");
+    if (!(in.ReadUInt32(clock) && in.ReadInt32(version))) return Fail("HEAD");
     float f[4];
     for (int i = 0; i < 4; ++i) {
       if (version <= kLastIntegerVersion) {
@@ -96,31 +100,32 @@ struct Dump {
         std::memcpy(&f[i], &w[i], sizeof(float));
       }
     }
-    std::printf("header: size %g x %g, origin %g, %g, clock %u, version %d\n", f[0], f[1], f[2], f[3], clock,
+    std::fprintf(out, "header: size %g x %g, origin %g, %g, clock %u, version %d\n", f[0], f[1], f[2], f[3], clock,
                 version);
   }
 
   void Sprites(bool print) {
     if (!Find(FourCC("SPR "))) return;
+    ELEMENT_STREAM in(res);
     int count = 0;
     for (;;) {
       int32_t id = 0;
-      if (!res.ReadInt32(id)) return Fail("sprite list");
+      if (!in.ReadInt32(id)) return Fail("sprite list");
       if (id == -1) break;
       ++count;
       if (oldest) {
         int16_t type = 0, x = 0, y = 0, z = 0;
         uint8_t dir = 0, unused = 0;
-        if (!(res.ReadInt16(type) && res.ReadInt16(x) && res.ReadInt16(y) && res.ReadInt16(z) &&
-              res.ReadUInt8(dir) && res.ReadUInt8(unused)))
+        if (!(in.ReadInt16(type) && in.ReadInt16(x) && in.ReadInt16(y) && in.ReadInt16(z) &&
+              in.ReadUInt8(dir) && in.ReadUInt8(unused)))
           return Fail("sprite record");
-        if (print) std::printf("  sprite %d: type %d at %d, %d, %d dir %u\n", id, type, x, y, z, dir);
+        if (print) std::fprintf(out, "  sprite %d: type %d at %d, %d, %d dir %u\n", id, type, x, y, z, dir);
         continue;
       }
       int32_t type = 0, dir = 0, side = 0;
       uint32_t p[3] = {};
-      if (!(res.ReadInt32(type) && res.ReadUInt32(p[0]) && res.ReadUInt32(p[1]) && res.ReadUInt32(p[2]) &&
-            res.ReadInt32(dir) && res.ReadInt32(side)))
+      if (!(in.ReadInt32(type) && in.ReadUInt32(p[0]) && in.ReadUInt32(p[1]) && in.ReadUInt32(p[2]) &&
+            in.ReadInt32(dir) && in.ReadInt32(side)))
         return Fail("sprite record");
       float at[3];
       for (int i = 0; i < 3; ++i) {
@@ -131,101 +136,104 @@ struct Dump {
         }
       }
       if (print)
-        std::printf("  sprite %d: type %d at %g, %g, %g dir %u side %d", id, type, at[0], at[1], at[2],
+        std::fprintf(out, "  sprite %d: type %d at %g, %g, %g dir %u side %d", id, type, at[0], at[1], at[2],
                     unsigned(dir & 0xFF), side);
       if (version >= kFullRecordVersion) {
         uint32_t sub = 0, add = 0;
         float s[3];
-        if (!(res.ReadUInt32(sub) && res.ReadUInt32(add) && res.ReadFloat(s[0]) && res.ReadFloat(s[1]) &&
-              res.ReadFloat(s[2])))
+        if (!(in.ReadUInt32(sub) && in.ReadUInt32(add) && in.ReadFloat(s[0]) && in.ReadFloat(s[1]) &&
+              in.ReadFloat(s[2])))
           return Fail("sprite record");
-        if (print) std::printf(" shift %08X/%08X scale %g, %g, %g", sub, add, s[0], s[1], s[2]);
+        if (print) std::fprintf(out, " shift %08X/%08X scale %g, %g, %g", sub, add, s[0], s[1], s[2]);
       }
-      if (print) std::puts("");
+      if (print) std::fputc('\n', out);
     }
-    std::printf("sprites: %d\n", count);
+    std::fprintf(out, "sprites: %d\n", count);
   }
 
   void Players() {
     if (oldest) return;
     if (!Find(FourCC("PLAY"))) return;
-    std::printf("players' units:");
+    ELEMENT_STREAM in(res);
+    std::fprintf(out, "players' units:");
     for (int side = 0; side < 8; ++side) {
       int32_t id = 0;
-      if (!res.ReadInt32(id)) {
-        std::puts("");
+      if (!in.ReadInt32(id)) {
+        std::fputc('\n', out);
         return Fail("player records");
       }
-      std::printf(" %d", id);
+      std::fprintf(out, " %d", id);
     }
-    std::puts("");
+    std::fputc('\n', out);
   }
 
   void Groups() {
     if (oldest) return;
     if (!Find(FourCC("GROU"))) return;
+    ELEMENT_STREAM in(res);
     int n = 0;
     for (;;) {
       int32_t id = 0;
-      if (!res.ReadInt32(id)) return Fail("groups");
+      if (!in.ReadInt32(id)) return Fail("groups");
       if (id == -1) break;
-      std::printf("group %d:", n++);
+      std::fprintf(out, "group %d:", n++);
       while (id != -1) {
-        std::printf(" %d", id);
-        if (!res.ReadInt32(id)) {
-          std::puts("");
+        std::fprintf(out, " %d", id);
+        if (!in.ReadInt32(id)) {
+          std::fputc('\n', out);
           return Fail("group");
         }
       }
-      std::puts("");
+      std::fputc('\n', out);
     }
-    std::printf("groups: %d\n", n);
+    std::fprintf(out, "groups: %d\n", n);
   }
 };
 
 // The reader's own log lines, without the log's CR.
-void PrintLog(FILE* log) {
+void PrintLog(FILE* log, FILE* out) {
   std::fflush(log);
   std::rewind(log);
   int c;
   while ((c = std::fgetc(log)) != EOF)
-    if (c != '\r') std::fputc(c, stdout);
+    if (c != '\r') std::fputc(c, out);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int MapDumpMain(int argc, const char* const* argv, FILE* out, FILE* err) {
   const char* file = nullptr;
   bool sprites = true;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      Usage(stdout);
+      Usage(out);
       return 0;
     }
     if (!std::strcmp(argv[i], "--no-sprites")) {
       sprites = false;
     } else if (argv[i][0] == '-' || file) {
-      Usage(stderr);
+      Usage(err);
       return 2;
     } else {
       file = argv[i];
     }
   }
   if (!file) {
-    Usage(stderr);
+    Usage(err);
     return 2;
   }
   FILE* logFile = std::tmpfile();
   if (!logFile) {
-    std::perror("map-dump");
+    std::fprintf(err, "map-dump: no temporary file for the log\n");
     return 2;
   }
+  MYERROR* oldLog = ErrorLog;
   ErrorLog = new MYERROR(logFile);
   int status = 0;
   {
-    Dump dump;
+    Dump dump(out);
     if (dump.res.OpenUserFile(file, kMapType) != 0) {
-      std::printf("%s: not a map file\n", file);
+      std::fprintf(out, "%s: not a map file\n", file);
       status = 1;
     } else {
       dump.Chunks();
@@ -236,8 +244,8 @@ int main(int argc, char** argv) {
       status = dump.errors ? 1 : 0;
     }
   }
-  PrintLog(logFile);
+  PrintLog(logFile, out);
   delete ErrorLog;
-  ErrorLog = nullptr;
+  ErrorLog = oldLog;
   return status;
 }
