@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
@@ -438,6 +439,25 @@ TEST_F(BindingTest, EventNamesBindToTheirSlotsWithTheRightParameters) {
   world_.DeleteAll();
   EXPECT_EQ(world_.GetVid(5)->ScriptFunction[SCRIPT_DAMAGE], -1);
   EXPECT_EQ(MapEventFunctions[0], kNoMapEvent);
+}
+
+TEST_F(BindingTest, LaterEditionWritesVersion20AndLoadsNoScript) {
+  SetEdition(Edition::Later);
+  LoadWithScript("main() { }\nF0005_DAMAGE(int a, int b, int c) { }\n");
+  SetEdition(Edition::First);
+  EXPECT_EQ(world_.GetScript().NameCount(), 0);
+  EXPECT_EQ(MapEventFunctions[0], kNoMapEvent);
+  EXPECT_EQ(world_.GetVid(5)->ScriptFunction[SCRIPT_DAMAGE], -1);
+  EXPECT_TRUE(log_.Contains("Memory: vertex buffers"));
+  RESOURCE res;
+  ASSERT_EQ(res.OpenRead("s.map", FourCC("MAP ")), 0);
+  ASSERT_EQ(res.FindFirst(FourCC("HEAD")), RES_FOUND);
+  float f[4];
+  uint32_t clock = 0;
+  int32_t version = 0;
+  for (float& v : f) ASSERT_TRUE(res.ReadFloat(v));
+  ASSERT_TRUE(res.ReadUInt32(clock) && res.ReadInt32(version));
+  EXPECT_EQ(version, 20);
 }
 
 TEST_F(BindingTest, BirthEventsRunForFlaggedSpritesOutsideTheEditor) {
