@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "tools/map_dump/map_dump_tool.h"
