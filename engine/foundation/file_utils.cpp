@@ -5,6 +5,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
+#include "platform/base/clock.h"
 #include "platform/base/find.h"
 #include "platform/base/mapping.h"
 #include "platform/base/paths.h"
@@ -117,3 +118,12 @@ void UnmapFile(const void* view) { plat::UnmapView(view); }
 void NoLoadProgress(int) {}
 
 LoadProgressFunction LoadProgressHook = NoLoadProgress;
+
+void EndLoadingScreen(uint32_t holdMs) {
+  LoadProgress(kLoadProgressEnd);
+  const uint32_t shown = plat::TimeGetTime();
+  while (LoadProgressHook && LoadProgressHook != NoLoadProgress && plat::TimeGetTime() - shown < holdMs) {
+    LoadProgress(kLoadProgressStep);
+    plat::SleepMs(10);
+  }
+}

@@ -71,3 +71,16 @@ void UnmapFile(const void* view);
 using LoadProgressFunction = void (*)(int);
 void NoLoadProgress(int);
 extern LoadProgressFunction LoadProgressHook;
+// The values the loaders pass: the loading screen begins, shows one more
+// step, ends.
+constexpr int kLoadProgressBegin = 10;
+constexpr int kLoadProgressStep = 0;
+constexpr int kLoadProgressEnd = 9;
+// Calls the hook when one is set.
+inline void LoadProgress(int value) {
+  if (LoadProgressHook) LoadProgressHook(value);
+}
+// Ends the loading screen: the end value, then steps for holdMs of the
+// multimedia timer so that the screen stays up that long; the steps only
+// while someone shows the screen.
+void EndLoadingScreen(uint32_t holdMs);

@@ -8,3 +8,7 @@
 
 extern int32_t GameClock;
 extern int32_t PreviousGameClock;  // the clock before the last frame step
+// The multimedia timer's readings at the last two frame steps; a map load
+// sets LastTick so that the first frame after it starts from then.
+extern uint32_t LastTick;
+extern uint32_t PreviousTick;

@@ -15,6 +15,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/map/group.h"
 #include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
@@ -42,6 +43,15 @@ constexpr int MAX_VID = 4096;
 constexpr int kMapEvents = 64;
 constexpr int32_t kNoMapEvent = 1000000;
 extern int32_t MapEventFunctions[kMapEvents];
+// The names of the engine's script callbacks in the order of their entries
+// in MapEventFunctions; an empty name ends the list.
+constexpr int kMapEventNames = 25;
+extern const char* const MapEventNames[kMapEventNames + 1];
+// The int32 that ends a saved list of sprite ids.
+constexpr int32_t kSpriteListEnd = -1;
+// The version a map file is written with.
+constexpr int kMapVersion = 19;
+constexpr int kMapVersionLater = 20;
 
 // The map's flag word.
 enum MapFlag : uint32_t {
@@ -463,6 +473,44 @@ class MAP {
   // Raises the ground layer under a point inside the map to its z.
   void RaiseGridZ0(const VECTOR3& point);
 
+  // ---- Map files, players, sprite groups and demos ----
+  // Slot 6: replaces the running map by the map in the file, or plays back
+  // the demo file (loading the map it names). The file is checked before the
+  // running map goes: a file that is no map (type "MAP " with a "HEAD")
+  // leaves the running map as it was. An empty name does nothing.
+  virtual void Load(STRING name);
+  // Slot 7: writes the running map to the file, through a temporary file
+  // beside it that replaces it only when written whole: a failed save
+  // reports and leaves the old file as it was. An empty name does nothing.
+  virtual void Save(const STRING& name);
+  // Binds every function of the script named after an engine callback
+  // (MapEventNames) or a sprite-type event ("F<type number>_<event>").
+  void BindScriptFunctions(SCRIPT& script);
+  // Binds one name-table entry: the type's event slot it took, or -1.
+  int BindEventFunction(SCRIPT& script, int entry);
+  // The head of the ring of sprite groups.
+  GROUP& GetGroups() { return groups_; }
+  // Makes the sprite index for a map being loaded, the old one (empty by
+  // then) deleted; a test world keeps an index of its own.
+  virtual void NewSpriteIndex(const VECTOR2& size);
+  // The rail network's calls in a map load: its grid once the sprites are
+  // made, and each engine's check of its links after the birth events.
+  // Nothing until the rail network answers them.
+  enum RailLoadStage { RAIL_LOAD_BUILD_GRID, RAIL_LOAD_CHECK_LINKS };
+  virtual void RailLoadStep(RailLoadStage stage, SPRITE* engine) { (void)stage, (void)engine; }
+
+  // The script's request to record a demo: creates the file when no demo is
+  // open; the next map load begins the recording. False when refused.
+  bool RecordDemo(const STRING& fileName);
+  // One frame of the demo being recorded or played: 999999 when the playback
+  // has just ended, else 1. No frame step calls it.
+  int DemoTact();
+  bool IsDemoPlaying() const { return TestFlag(MAP_DEMO_PLAY); }
+  bool IsDemoRecording() const { return TestFlag(MAP_DEMO_RECORD); }
+  // The map load's start of a recording: the "DEMO" element with the map's
+  // name, the seed and the clock.
+  void BeginDemoRecording(const STRING& mapName, uint32_t seed);
+
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;
   std::vector<VID*> VidsOfKind(uint32_t kind, bool sorted) const;
@@ -505,6 +553,12 @@ class MAP {
   int32_t currentSide_ = 0;
   MENU menu_;
 
+  // ---- Map files and demos ----
+  bool WriteMapFile(RESOURCE& res);
+  void EndDemoPlayback();
+  // The map a played demo names, loaded again when the playback ends.
+  STRING demoMapName_;
+
  private:
   static constexpr int kTeams = 10;
   std::vector<VID*> vids_;
@@ -513,7 +567,9 @@ class MAP {
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
   SPRITE_ID_TABLE spriteIds_;
-  PLAYER players_[8];
+  PLAYER_ARCADE players_[8] = {PLAYER_ARCADE(0), PLAYER_ARCADE(1), PLAYER_ARCADE(2), PLAYER_ARCADE(3),
+                               PLAYER_ARCADE(4), PLAYER_ARCADE(5), PLAYER_ARCADE(6), PLAYER_ARCADE(7)};
+  GROUP groups_{GROUP::HEAD};
   VECTOR2 viewOrigin_;
   uint32_t mapFlags_ = 0;
 

@@ -46,6 +46,14 @@ class MESSAGE {
   // Deletes every row's icon and text sprite.
   void DeleteSprites();
 
+  // Where the panel stands on the screen, and which way new rows push the
+  // old ones (-1 up, +1 down).
+  void SetPlace(float x, float y) {
+    x_ = x;
+    y_ = y;
+  }
+  void SetDirection(int direction) { direction_ = direction; }
+
   int GetLineCount() const { return lineCount_; }
   SPRITE* GetText(int row) const { return texts_[row]; }
   SPRITE* GetIcon(int row) const { return icons_[row]; }

@@ -1,41 +1,193 @@
-// PLAYER: one of the map's eight players. The sprite world asks a player for
-// its relation to a side: 1 hostile, 2 friendly, 0 neutral, from the
-// player's relation table, which the map fills and saves with its players.
-// It also names the unit the player controls, by the unit's sprite id, so
-// that a deleted unit is no unit.
+// PLAYER: one of the map's eight sides. A player keeps the side's money, its
+// relations to the other sides (1 hostile, 2 friendly, 0 neutral), the unit
+// it controls and a hero that scripts name, a list of sprites, a control
+// mode, a pause flag, a quest book and an input record of its own. The map
+// makes all eight as PLAYER_ARCADE, which adds the side's message panel and
+// the direct control of a man unit from the input: eight-way or
+// rotate-and-drive movement, aiming and attacking at the pointer, stepping
+// back out of places where the man got stuck, turning his weapon.
+//
+// The "PLAY" chunk of a map holds one 4-byte record per player: the saved id
+// of its unit, 0 without one.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 
+#include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
+#include "engine/input/input.h"
+#include "engine/world/sprite_list.h"
+
 class SPRITE;
+class STREAM;
+class MESSAGE;
 
 constexpr int kRelationNeutral = 0;
 constexpr int kRelationHostile = 1;
 constexpr int kRelationFriendly = 2;
 
+// Control modes of a player.
+constexpr int kControlNone = 0;
+constexpr int kControlEightWay = 2;  // any mode but 0, 3 and 4 moves in eight screen directions
+constexpr int kControlAimOnly = 3;
+constexpr int kControlDrive = 4;
+
+// A guarded sprite pointer that holds one reference on its sprite. It keeps
+// the sprite's id, so a sprite deleted without notice reads as none. It must
+// be emptied before it goes: one destroyed while it holds a sprite reports
+// that through the sprite and releases nothing.
+class PTR_SPRITE {
+ public:
+  PTR_SPRITE() = default;
+  ~PTR_SPRITE();
+  PTR_SPRITE(const PTR_SPRITE&) = delete;
+  PTR_SPRITE& operator=(const PTR_SPRITE&) = delete;
+
+  // References the new sprite (when there is one), releases the old one.
+  void Set(SPRITE* sprite);
+  SPRITE* Get() const;
+  operator SPRITE*() const { return Get(); }
+  SPRITE* operator->() const { return Get(); }
+
+ private:
+  int32_t id_ = 0;
+};
+
+// One step of the man's trail, kept to step back along it.
+struct PLAYER_ITEM {
+  VECTOR3 position;
+  DIRECTION direction;
+  int32_t forward = 0;
+  int32_t time = 0;  // game ms
+};
+
 class PLAYER {
  public:
-  virtual ~PLAYER() = default;
+  static constexpr int kTrailLength = 7;
+  static constexpr int kStartMoney = 1000;
 
+  explicit PLAYER(int side = 0);
+  // Resets the player before its members go.
+  virtual ~PLAYER();
+  PLAYER(const PLAYER&) = delete;
+  PLAYER& operator=(const PLAYER&) = delete;
+
+  // ---- The virtual operations, in their order ----
+  // After the map's load has bound its scripts.
+  virtual void OnMapLoaded() {}
+  // Drops the sprite from the list, and from unit and hero.
+  virtual void OnSpriteDelete(SPRITE* sprite);
+  // The "PLAY" record: the unit's saved id, 0 without one. False when the
+  // stream failed.
+  virtual bool Save(STREAM& stream) const;
+  // Reads the record and holds the unit it names; -1, 0 or an id the map
+  // did not read is no unit.
+  virtual bool Load(STREAM& stream);
+  // Back to the start values; the sprite list is left as it is.
+  virtual void Reset();
+  virtual void SpareHook() {}
+  // Holds the sprite as the unit and empties the trail.
+  virtual void SetUnit(SPRITE* unit);
+  // The control step; nothing for the plain player.
+  virtual void Tact(INPUT& input) { (void)input; }
+  virtual void OnScriptOn() {}
+  virtual void OnScriptOff() {}
+  virtual void AddMessage(const STRING& text, float x, float y) { (void)text, (void)x, (void)y; }
+  virtual void NotifySprite(SPRITE* sprite) { (void)sprite; }
+  // The units text of the hero's type in the game texts, "" without a hero.
+  virtual STRING GetUnitsText();
+
+  // ---- Money, relations, modes ----
+  int GetMoney() const { return money_; }
+  void SetMoney(int n) { money_ = n; }
+  void AddMoney(int n) { money_ = int(uint32_t(money_) + uint32_t(n)); }
+  // Sides from scripts may be any number: the side is taken modulo 8.
   int GetRelation(int side) const { return relation_[side & 7]; }
   void SetRelation(int side, int relation) { relation_[side & 7] = relation; }
+  int GetControlMode() const { return controlMode_; }
+  void SetControlMode(int mode) { controlMode_ = mode; }
+  int IsPaused() const { return paused_; }
+  void SetPaused(int flag) { paused_ = flag; }
+  int GetSide() const { return side_; }
 
-  // The unit the player controls, null when none or when it was deleted.
-  SPRITE* GetUnit() const;
-  void SetUnit(SPRITE* unit);
+  // ---- Unit, hero and sprite list ----
+  SPRITE* GetUnit() const { return unit_.Get(); }
+  SPRITE* GetHero() const { return hero_.Get(); }
+  void SetHero(SPRITE* hero) { hero_.Set(hero); }
+  SPRITE_LIST& GetSpriteList() { return sprites_; }
+  INPUT& GetInput() { return input_; }
 
-  // The player's quest book, one state per quest and part: above 0 done, 0
-  // not yet. A part the book does not hold is an unknown quest: its state
-  // is -1 and setting it is refused (false).
+  // ---- The quest book ----
+  // One state per quest and part: above 0 done, 0 not yet. A part the book
+  // does not hold is an unknown quest: its state is -1 and setting it is
+  // refused (false).
   int GetQuestState(int quest, int part) const;
   bool SetQuestState(int quest, int part, int state);
   // Enters a part into the book (the map's quest list does this).
   void AddQuest(int quest, int part, int state) { quests_[{quest, part}] = state; }
 
+  // ---- The control step's parts ----
+  // Hands the command and goal of a group's busy member to its idle members.
+  void SelectGroupTarget();
+  // Direct control of the man unit from the input.
+  void ChangePosition(INPUT& input);
+
+  // Read by tests and the debug overlay.
+  int GetTrailCount() const { return trailCount_; }
+  const PLAYER_ITEM& GetTrailItem(int i) const { return trail_[i]; }
+  bool IsSteppingBack() const { return steppingBack_ != 0; }
+  VECTOR2 GetCheckPosition() const { return checkPosition_; }
+  int GetCheckTime() const { return checkTime_; }
+
+  // The default relation of side `from` to side `to`.
+  static int DefaultRelation(int from, int to);
+
  private:
+  void SetDefaultRelations();
+  VECTOR3 AimPoint(INPUT& input, const VECTOR2& pointer) const;
+  void StopIdleMan(SPRITE* unit);
+  void KeepTrail(INPUT& input, SPRITE* unit);
+  void FindFreePlace(SPRITE* unit);
+  void TurnWeapon(SPRITE* unit, const VECTOR3& aim, int elapsed);
+
+  PLAYER_ITEM trail_[kTrailLength];
+  int32_t trailCount_ = 0;
+  int32_t steppingBack_ = 0;
+  int32_t lastTrailTime_ = 0;
+  VECTOR3 stepBackTarget_;
+  int32_t money_ = kStartMoney;
   int32_t relation_[8] = {};
-  int32_t unit_ = 0;
+  VECTOR2 previousPointer_;
+  int32_t side_ = 0;
+  int32_t controlMode_ = kControlEightWay;
+  int32_t paused_ = 0;
+  PTR_SPRITE unit_;
+  SPRITE_LIST sprites_;
+  PTR_SPRITE hero_;
+  DIRECTION weaponDirection_;
+  VECTOR2 checkPosition_;
+  int32_t checkTime_ = 0;
+  INPUT input_;
   std::map<std::pair<int, int>, int> quests_;
+};
+
+class PLAYER_ARCADE : public PLAYER {
+ public:
+  explicit PLAYER_ARCADE(int side = 0);
+  ~PLAYER_ARCADE() override;
+
+  void OnSpriteDelete(SPRITE* sprite) override;
+  void Tact(INPUT& input) override;
+  void AddMessage(const STRING& text, float x, float y) override;
+  MESSAGE& GetMessage() { return *message_; }
+
+  // The sprite-type switch typed with '[' or ']' and not carried out yet:
+  // one for the whole program (0 none, 1 '[', 2 ']').
+  static int PendingVidSwitch;
+
+ private:
+  std::unique_ptr<MESSAGE> message_;
 };

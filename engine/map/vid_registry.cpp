@@ -52,17 +52,9 @@ constexpr int kMaxLoadListDepth = 16;
 constexpr int kLoadListLine = 255;
 // The loading screen stays up at least this long after the last type.
 constexpr uint32_t kLoadScreenMs = 300;
-// Progress values the loading screen takes: the first type, a step, the end.
-constexpr int kProgressFirst = 10;
-constexpr int kProgressStep = 0;
-constexpr int kProgressEnd = 9;
 
 void Report(unsigned kind, const char* text, int number) {
   if (ErrorLog) ErrorLog->Error("MAP", kind, text, number);
-}
-
-void Progress(int value) {
-  if (LoadProgressHook) LoadProgressHook(value);
 }
 
 // The weapon of types while the table holds no record: all zero.
@@ -282,9 +274,9 @@ void MAP::LoadVid(RESOURCE& res) {
     AssignWeapon(*v);
     if (n == 0) {
       LoadingVid = v;
-      Progress(kProgressFirst);
+      LoadProgress(kLoadProgressBegin);
     } else {
-      Progress(kProgressStep);
+      LoadProgress(kLoadProgressStep);
     }
   }
   int maxWidth = 0, maxHeight = 0;
@@ -304,13 +296,7 @@ void MAP::LoadVid(RESOURCE& res) {
         "LoadVid::No   =%-15i   sizeof(VID)   =%-5i    load time     =%-6ims MaxSizeX, Y     =%i,%i "
         "sizeof(SPRITE)=%-8i",
         vidCount_, kVidBytes, int(plat::TimeGetTime() - started), maxWidth, maxHeight, kSpriteBytes);
-  Progress(kProgressEnd);
-  // Only while someone shows the loading screen is there a reason to keep it.
-  const uint32_t shown = plat::TimeGetTime();
-  while (LoadProgressHook && LoadProgressHook != NoLoadProgress && plat::TimeGetTime() - shown < kLoadScreenMs) {
-    Progress(kProgressStep);
-    plat::SleepMs(10);
-  }
+  EndLoadingScreen(kLoadScreenMs);
   fastLoad_.ReleaseHead();
 }
 

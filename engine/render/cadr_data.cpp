@@ -17,6 +17,7 @@
 CADR_DATA* FrameRingHead = nullptr;
 int64_t FrameTextureBytes = 0;
 int64_t MeshVertexBytes = 0;
+int64_t MeshIndexBytes = 0;
 
 namespace {
 
@@ -221,6 +222,7 @@ void CADR_DATA::Unload() {
     Unlink();
   }
   if (IndexBuffer) {
+    MeshIndexBytes -= int64_t(IndexCount) * 2;
     IndexBuffer->Release();
     IndexBuffer = nullptr;
   }
@@ -368,6 +370,7 @@ void CADR_DATA::CreateIndexBuffer(IDirect3DDevice9* device, const uint8_t* data)
     Error(ERR_CREATE, "index buffer", hr);
     return;
   }
+  MeshIndexBytes += length;
   void* bits = nullptr;
   hr = IndexBuffer->Lock(0, length, &bits, 0);
   if (FAILED(hr)) {

@@ -91,9 +91,11 @@ class CADR_DATA {
 // The most recently used frame with a texture; its RingPrev is the least
 // recently used one. Null while no frame holds a texture.
 extern CADR_DATA* FrameRingHead;
-// Bytes of all frame textures, and of all mesh vertex buffers.
+// Bytes of all frame textures, of all mesh vertex buffers and of all mesh
+// index buffers.
 extern int64_t FrameTextureBytes;
 extern int64_t MeshVertexBytes;
+extern int64_t MeshIndexBytes;
 
 // The vertex format of the height meshes on the current device.
 DWORD MeshVertexFvf();

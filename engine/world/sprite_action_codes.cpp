@@ -12,6 +12,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
+#include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
@@ -359,6 +360,21 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       return 0;
     case 139:
       return AccelerationQuery();
+    // The extra-data record goes through a stream that the map file lends
+    // for the call; a line or a script, which holds no lent stream, gets the
+    // report of a code without an action below.
+    case 80:
+      if (STREAM* stream = ACTION_ARG::Stream(var1)) {
+        SaveExData(*stream);
+        return 0;
+      }
+      break;
+    case 81:
+      if (STREAM* stream = ACTION_ARG::Stream(var1)) {
+        LoadExData(*stream, var2, var3);
+        return 0;
+      }
+      break;
     case 200:
       return 0;
     case 201:
@@ -374,11 +390,10 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       SetZ(float(var1));
       return 0;
     default:
-      // The extra-data record (80, 81) is written and read by SaveExData and
-      // LoadExData only: a stack line or a script cannot reach a stream.
-      Error(ERR_GENERAL, kNoAct, code);
-      return 0;
+      break;
   }
+  Error(ERR_GENERAL, kNoAct, code);
+  return 0;
 }
 
 // ---- The actions that take more than a line ----

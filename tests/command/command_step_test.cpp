@@ -188,6 +188,8 @@ TEST_F(CommandStepTest, DeathBlastSparesFriendsAndPushesNothingWithoutAMass) {
   world_.AssignWeapon(*tank);
   RecordingSprite* foe = MakeRecorder(tank, VECTOR3(530.0f, 500.0f, 0.0f));
   RecordingSprite* friendly = MakeRecorder(tank, VECTOR3(470.0f, 500.0f, 0.0f));
+  // Side 0 is its own friend by default: the foe stands on side 1.
+  foe->SetSide(1);
   friendly->SetSide(2);
   world_.GetPlayer(0)->SetRelation(2, kRelationFriendly);
   SPRITE* s = Make(shell, VECTOR3(500.0f, 500.0f, 0.0f));

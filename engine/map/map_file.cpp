@@ -1,0 +1,674 @@
+// Map files: MAP::Load replaces the running map by the one in a ".map" file
+// (or plays back a demo file), MAP::Save writes the running map.
+//
+// A map is a resource file of type "MAP " whose chunks come in this order:
+//   "WEAP", "OBJ "  copies of the sprite types stored in the map (optional)
+//   "GRPH"          the renderer's environment state
+//   "HEAD"          size x, y, origin x, y (f32; int32 up to version 9),
+//                   clock (uint32), version (int32)
+//   "GRID"          layer 0 of the height grid, int16 per cell (only when
+//                   some cell is not 0)
+//   "SPR "          one element: the sprite records, then the int32 -1
+//   "SPRD"          per sprite: its id and its own data; then an element
+//                   holding only -1
+//   "PLAY"          the eight players' unit ids
+//   "GROU"          the group ring
+// The loader finds each chunk by searching forward from the last one read;
+// only a missing "GRID" sends the search for "SPR " back to the start. Files
+// without "GRPH" are of the oldest layout (see LoadOldest).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/foundation/edition.h"
+#include "engine/foundation/element_stream.h"
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/random.h"
+#include "engine/foundation/resource.h"
+#include "engine/map/demo.h"
+#include "engine/map/game_constants.h"
+#include "engine/map/map.h"
+#include "engine/media/sound.h"
+#include "engine/render/cadr_data.h"
+#include "engine/render/graph.h"
+#include "engine/render/texture.h"
+#include "engine/render/vid.h"
+#include "engine/script/script.h"
+#include "engine/world/action_arg.h"
+#include "engine/world/menu.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+
+const char* const MapEventNames[kMapEventNames + 1] = {
+    "main",         "TrainNotAmmo",  "TrainNotPower",     "TrainDamage",           "TrainCreated",
+    "TrainSplit",   "TrainDestroy",  "TrainDestroyPower", "TrainArrive",           "???TrainNotArrive",
+    "TrainAttacked", "DepoDestroy",  "DepoBirth",         "DepoAttacked",          "DepoFree",
+    "BuildingCapture", "MasterDestroy", "???",            "???SuperWeaponWounded", "MineBlast",
+    "MineRemove",   "EnemyLinked",   "TrainClash",        "UnitCreated",           "UnitDestroy",
+    ""};
+
+namespace {
+
+constexpr uint32_t kMapType = FourCC("MAP ");
+constexpr uint32_t kTagWeap = FourCC("WEAP");
+constexpr uint32_t kTagObj = FourCC("OBJ ");
+constexpr uint32_t kTagGrph = FourCC("GRPH");
+constexpr uint32_t kTagHead = FourCC("HEAD");
+constexpr uint32_t kTagGrid = FourCC("GRID");
+constexpr uint32_t kTagSpr = FourCC("SPR ");
+constexpr uint32_t kTagSprd = FourCC("SPRD");
+constexpr uint32_t kTagPlay = FourCC("PLAY");
+constexpr uint32_t kTagGrou = FourCC("GROU");
+
+// Versions: integer size, origin and positions up to 9.
+constexpr int kLastIntegerVersion = 9;
+// The largest map side a file may give, in map units: 4,096 height-grid
+// cells and 128 index cells along it.
+constexpr float kMaxMapSize = 32768.0f;
+// Every load starts the game clock here, the previous frame's clock at 1.
+constexpr int32_t kLoadClock = 10;
+constexpr int32_t kLoadPreviousClock = 1;
+// The seed of a network game, the same on every machine.
+constexpr uint32_t kNetworkSeed = 14364543;
+// The loading screen needs this many built-terrain sprites and screen
+// effect 3 running with at least this progress when the load began.
+constexpr int kLoadingScreenSprites = 31;
+constexpr int kLoadingScreenProgress = 1;
+constexpr uint32_t kLoadingScreenHoldMs = 300;
+constexpr int kLoadingFadeMs = 500;
+// The actions that carry a sprite's own data through a stream.
+constexpr int kActSaveData = 80;
+constexpr int kActLoadData = 81;
+constexpr int kActLoadOldData = 200;
+
+// The four characters of a tag as text, for reports.
+std::string TagText(uint32_t tag) {
+  std::string s(4, ' ');
+  for (int i = 0; i < 4; ++i) s[size_t(i)] = char((tag >> (8 * i)) & 0xFF);
+  return s;
+}
+
+void ShowLoadText(const char* text) {
+  if (GameConstants.debugMode && GlobalGraph) GlobalGraph->ShowLoadText(text);
+}
+
+float BitsAsInt(float f) {
+  int32_t i = 0;
+  std::memcpy(&i, &f, sizeof(i));
+  return float(i);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The script file of a map: its name up to the last "." with ".lgc" when
+// that exists, else ".lgd" when that does, else ".lgc".
+STRING ScriptFileOf(const STRING& mapName) {
+  std::string base = mapName.c_str();
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  if (!plat::FileExists(base + ".lgc") && plat::FileExists(base + ".lgd")) return STRING((base + ".lgd").c_str());
+  return STRING((base + ".lgc").c_str());
+}
+
+// The "HEAD" element.
+struct MAP_HEAD {
+  VECTOR2 size;
+  VECTOR2 origin;
+  uint32_t clock = 0;
+  int32_t version = 0;
+};
+
+// Reads the header at the file's position: in the current layouts size and
+// origin as f32 (int32 up to version 9); in the oldest, size as two int32 and
+// origin as two int16. A header that ends early or gives a size outside
+// 1..kMaxMapSize (which would make a grid and an index of any size) is
+// reported and refused.
+bool ReadMapHead(const MAP& map, RESOURCE& file, bool oldest, MAP_HEAD& head) {
+  ELEMENT_STREAM res(file);
+  bool ok = false;
+  if (oldest) {
+    int32_t sx = 0, sy = 0;
+    int16_t ox = 0, oy = 0;
+    ok = res.ReadInt32(sx) && res.ReadInt32(sy) && res.ReadInt16(ox) && res.ReadInt16(oy) &&
+         res.ReadUInt32(head.clock) && res.ReadInt32(head.version);
+    head.size = VECTOR2(float(sx), float(sy));
+    head.origin = VECTOR2(float(ox), float(oy));
+  } else {
+    ok = res.ReadFloat(head.size.x) && res.ReadFloat(head.size.y) && res.ReadFloat(head.origin.x) &&
+         res.ReadFloat(head.origin.y) && res.ReadUInt32(head.clock) && res.ReadInt32(head.version);
+    if (head.version <= kLastIntegerVersion) {
+      head.size = VECTOR2(BitsAsInt(head.size.x), BitsAsInt(head.size.y));
+      head.origin = VECTOR2(BitsAsInt(head.origin.x), BitsAsInt(head.origin.y));
+    }
+  }
+  if (!ok) {
+    map.Error(ERR_LOAD, "HEAD", file.GetElementSize());
+    return false;
+  }
+  for (float side : {head.size.x, head.size.y})
+    if (!(side >= 1.0f && side <= kMaxMapSize)) {
+      map.Error(ERR_INVALID, "map size", TruncToInt(side));
+      return false;
+    }
+  return true;
+}
+
+// Opens a file as a map and checks its header: a file that fails here
+// leaves the running map as it is.
+bool OpenMapFile(const MAP& map, RESOURCE& res, const STRING& name) {
+  if (res.OpenRead(name, kMapType) != 0) return false;
+  const bool oldest = res.FindFirst(kTagGrph) != RES_FOUND;
+  MAP_HEAD head;
+  if (res.FindFirst(kTagHead) != RES_FOUND) {
+    map.Error(ERR_SECTION, "HEAD", 0);
+  } else if (ReadMapHead(map, res, oldest, head)) {
+    return true;
+  }
+  res.Close();
+  return false;
+}
+
+// One load of a map file. The reader keeps the file, the layout and where
+// the chunk search stands; the map only receives what is read.
+class MAP_FILE_READER {
+ public:
+  MAP_FILE_READER(MAP& map, RESOURCE& res, const STRING& name) : map_(map), res_(res), name_(name) {}
+
+  // Reads the file into the map; false when a chunk was missing (what was
+  // read so far stays). The progress of screen effect 3 when the load began
+  // decides on the loading screen.
+  bool Read(uint32_t seed, int32_t oldClock, int dipProgress);
+  bool IsLoadingScreen() const { return loadingScreen_; }
+
+ private:
+  bool Find(uint32_t tag);
+  bool ReadHead(uint32_t seed, int32_t oldClock);
+  bool ReadOldestHead(uint32_t seed, int32_t oldClock);
+  void SetClock(uint32_t stored, bool keepStored, uint32_t seed, int32_t oldClock);
+  void NewIndex(const VECTOR2& size, const VECTOR2& origin);
+  void LogHead(const MAP_HEAD& head) const;
+  void ReadGrid();
+  bool ReadSprites(bool oldest);
+  bool ReadSpriteData(int code);
+  bool ReadPlayersAndGroups();
+  void StartLoadingScreen(int dipProgress);
+
+  MAP& map_;
+  RESOURCE& res_;
+  STRING name_;
+  int version_ = 0;
+  int builtTerrain_ = 0;
+  bool loadingScreen_ = false;
+  // The next search starts from the first chunk.
+  bool fromStart_ = false;
+};
+
+bool MAP_FILE_READER::Find(uint32_t tag) {
+  const int found = fromStart_ ? res_.FindFirst(tag) : res_.FindNext(tag);
+  fromStart_ = false;
+  if (found == RES_FOUND) return true;
+  map_.Error(ERR_SECTION, TagText(tag).c_str(), 0);
+  return false;
+}
+
+void MAP_FILE_READER::SetClock(uint32_t stored, bool keepStored, uint32_t seed, int32_t oldClock) {
+  GameClock = keepStored ? int32_t(stored) : kLoadClock;
+  PreviousGameClock = keepStored ? GameClock - (kLoadClock - kLoadPreviousClock) : kLoadPreviousClock;
+  RESOURCE& demo = map_.GetDemo();
+  if (map_.IsDemoPlaying()) {
+    int32_t clock = 0;
+    if (ReadDemoClock(demo, clock)) {
+      GameClock = clock;
+      PreviousGameClock = clock - (kLoadClock - kLoadPreviousClock);
+    }
+    map_.GetInput().Reset();
+  }
+  if (GlobalGraph) GlobalGraph->ShiftEffectTimes(uint32_t(oldClock), uint32_t(GameClock));
+  if (demo.IsOpen() && !map_.IsDemoPlaying()) map_.BeginDemoRecording(name_, seed);
+  map_.SetStartClock(GameClock);
+}
+
+void MAP_FILE_READER::NewIndex(const VECTOR2& size, const VECTOR2& origin) {
+  ShowLoadText("Create new hash table");
+  map_.NewSpriteIndex(size);
+  map_.SetSize(size);
+  map_.SetBounds(VECTOR2(0.0f, 0.0f), size);
+  const VECTOR2 screen = GlobalGraph ? GlobalGraph->GetScreenSize() : VECTOR2();
+  map_.LookAt(origin + screen * 0.5f, 0);
+}
+
+bool MAP_FILE_READER::ReadHead(uint32_t seed, int32_t oldClock) {
+  ShowLoadText("Load graph parameters");
+  if (GlobalGraph) {
+    ELEMENT_STREAM state(res_);
+    GlobalGraph->Load(state);
+  }
+  if (!Find(kTagHead)) return false;
+  MAP_HEAD head;
+  if (!ReadMapHead(map_, res_, false, head)) return false;
+  version_ = head.version;
+  SetClock(head.clock, false, seed, oldClock);
+  LogHead(head);
+  NewIndex(head.size, head.origin);
+  return true;
+}
+
+bool MAP_FILE_READER::ReadOldestHead(uint32_t seed, int32_t oldClock) {
+  if (!Find(kTagHead)) return false;
+  MAP_HEAD head;
+  if (!ReadMapHead(map_, res_, true, head)) return false;
+  ELEMENT_STREAM state(res_);
+  if (GlobalGraph) GlobalGraph->LoadOldState(state);
+  version_ = head.version;
+  SetClock(head.clock, true, seed, oldClock);
+  LogHead(head);
+  NewIndex(head.size, head.origin);
+  return true;
+}
+
+void MAP_FILE_READER::LogHead(const MAP_HEAD& head) const {
+  if (ErrorLog)
+    ErrorLog->Log("CurrentTime   =%-15u   SizeXY = %i, %i Map version   =%-8i NoNetworkPlayer=%i", head.clock,
+                  TruncToInt(head.size.x), TruncToInt(head.size.y), head.version, map_.IsNetworkGame());
+}
+
+void MAP_FILE_READER::ReadGrid() {
+  ShowLoadText("Load gridZ");
+  map_.CreateGridZ();
+  if (res_.FindNext(kTagGrid) != RES_FOUND) {
+    // Without a grid the following searches start again from the top.
+    fromStart_ = true;
+    return;
+  }
+  HEIGHT_GRID& grid = map_.GetHeightGrid();
+  const int64_t cells = int64_t(grid.GetWidth()) * grid.GetHeight();
+  // The element must hold exactly the grid: anything else is refused before
+  // a byte of it is read.
+  if (res_.GetElementSize() != cells * 2) {
+    map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
+    return;
+  }
+  for (int row = 0; row < grid.GetHeight(); ++row)
+    for (int column = 0; column < grid.GetWidth(); ++column) {
+      int16_t v = 0;
+      if (!res_.ReadInt16(v)) {
+        map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
+        map_.CreateGridZ();
+        return;
+      }
+      grid.At(0, column, row) = v;
+    }
+  if (ErrorLog) ErrorLog->Log("Load GridZ from map");
+}
+
+bool MAP_FILE_READER::ReadSprites(bool oldest) {
+  if (GlobalGraph) GlobalGraph->SetDefaultStates();
+  if (!Find(kTagSpr)) return false;
+  ShowLoadText("Load hardware terrain");
+  int previousLayer = 0;
+  ELEMENT_STREAM records(res_);
+  for (;;) {
+    bool end = false;
+    SPRITE* s = oldest ? map_.LoadSpriteOld(records, &end) : map_.LoadSprite(records, version_, &end);
+    if (end) break;
+    if (!s) continue;
+    if (s->IsClass(B_BUILDED_TERRAIN)) ++builtTerrain_;
+    const int layer = s->GetVid()->Layer;
+    if (layer != previousLayer) ShowLoadText(layer ? "Load sprites" : "Load hardware terrain");
+    previousLayer = layer;
+  }
+  if (IsLaterEdition() && ErrorLog)
+    ErrorLog->Log("Memory: vertex buffers %lld, index buffers %lld, textures %lld",
+                  static_cast<long long>(MeshVertexBytes), static_cast<long long>(MeshIndexBytes),
+                  static_cast<long long>(TEXTURE::GetTotalBytes()));
+  map_.RailLoadStep(MAP::RAIL_LOAD_BUILD_GRID, nullptr);
+  return true;
+}
+
+bool MAP_FILE_READER::ReadSpriteData(int code) {
+  ShowLoadText("Load data for sprite");
+  if (!Find(kTagSprd)) return false;
+  for (;;) {
+    ELEMENT_STREAM element(res_);
+    bool end = false;
+    SPRITE* s = map_.LoadSpriteRef(element, &end);
+    if (end) break;
+    LoadProgress(kLoadProgressStep);
+    if (s) {
+      ACTION_ARG stream(&element);
+      s->Action(code, stream.Handle(), version_, 0);
+    }
+    if (res_.NextElement(kTagSprd) != RES_FOUND) break;
+  }
+  return true;
+}
+
+bool MAP_FILE_READER::ReadPlayersAndGroups() {
+  ShowLoadText("Load players info");
+  if (!Find(kTagPlay)) return false;
+  ELEMENT_STREAM players(res_);
+  for (int side = 0; side < 8; ++side)
+    if (!map_.GetPlayer(side)->Load(players)) break;
+  ShowLoadText("Load groups info");
+  if (!Find(kTagGrou)) return false;
+  ELEMENT_STREAM groups(res_);
+  map_.GetGroups().LoadAll(groups);
+  return true;
+}
+
+void MAP_FILE_READER::StartLoadingScreen(int dipProgress) {
+  loadingScreen_ = builtTerrain_ >= kLoadingScreenSprites && dipProgress >= kLoadingScreenProgress;
+  if (!loadingScreen_) {
+    LoadingText = STRING();
+    return;
+  }
+  LoadingText = map_.GetGameText("strings", "Loading", "LOADING...");
+  if (!LoadingVid) LoadingVid = map_.GetVid(0);
+  LoadProgress(kLoadProgressBegin);
+}
+
+bool MAP_FILE_READER::Read(uint32_t seed, int32_t oldClock, int dipProgress) {
+  ShowLoadText("Load extra vid");
+  if (res_.FindFirst(kTagGrph) != RES_FOUND) {
+    // The oldest layout: its header is searched from the top.
+    fromStart_ = true;
+    if (!ReadOldestHead(seed, oldClock)) return false;
+    ReadGrid();
+    return ReadSprites(true) && ReadSpriteData(kActLoadOldData);
+  }
+  if (!ReadHead(seed, oldClock)) return false;
+  ReadGrid();
+  if (!ReadSprites(false)) return false;
+  StartLoadingScreen(dipProgress);
+  return ReadSpriteData(kActLoadData) && ReadPlayersAndGroups();
+}
+
+}  // namespace
+
+// ---- Binding the script's functions -------------------------------------------
+
+int MAP::BindEventFunction(SCRIPT& script, int entry) {
+  const STRING name = script.GetName(entry);
+  const char* n = name.c_str();
+  const int length = name.Length();
+  for (int slot = 0; MapEventNames[slot][0]; ++slot)
+    if (std::strcmp(n, MapEventNames[slot]) == 0) MapEventFunctions[slot] = entry;
+  if (length < 4 || !IsDigit(n[1]) || !IsDigit(n[2]) || !IsDigit(n[3])) return -1;
+  int number = 0, at = 1;
+  // A number of more digits than an int holds names no type: it is kept
+  // below the table's size so that it is reported as not loaded.
+  for (; at < length && IsDigit(n[at]); ++at) number = number < MAX_VID ? number * 10 + (n[at] - '0') : number;
+  if (n[at] != '_') {
+    Error(ERR_MISSING, "'_' and n_animation in event function", 0);
+    return -1;
+  }
+  const char* word = n + at + 1;
+  int slot = -1, parameters = 1;
+  if (std::strncmp(word, "DAMAGE", 6) == 0) {
+    slot = SCRIPT_DAMAGE, parameters = 3;
+  } else if (std::strncmp(word, "DESTROY", 7) == 0) {
+    slot = SCRIPT_DESTROY;
+  } else if (std::strncmp(word, "COLLISION", 9) == 0) {
+    slot = SCRIPT_COLLISION, parameters = 2;
+  } else if (std::strncmp(word, "DETECT", 6) == 0) {
+    slot = SCRIPT_DETECT;
+  } else if (IsDigit(word[0])) {
+    slot = word[1] ? (word[0] - '0') * 10 + (word[1] - '0') : word[0] - '0';
+  } else {
+    Error(ERR_MISSING, "n_animation in event function", 0);
+    return -1;
+  }
+  const int count = script.NameData(entry).count;
+  const bool twoAllowed = slot == ANI_HIT || slot == ANI_BIRTH;
+  if (count != parameters && !(twoAllowed && parameters == 1 && count == 2)) {
+    Error(ERR_INVALID, (STRING("no parameters in functions '") + name + "'").c_str(), count);
+    return -1;
+  }
+  if (!IsVidLoaded(number)) {
+    Error(ERR_INVALID, (STRING("n_vid in functions '") + name + "'").c_str(), number);
+    return -1;
+  }
+  if (slot < 0 || slot >= SCRIPT_SLOTS) {
+    Error(ERR_INVALID, (STRING("n_animation in functions '") + name + "'").c_str(), slot);
+    return -1;
+  }
+  GetVid(number)->ScriptFunction[slot] = entry;
+  return slot;
+}
+
+void MAP::BindScriptFunctions(SCRIPT& script) {
+  for (int i = 0; i < script.NameCount(); ++i)
+    if (script.NameData(i).kind == SV_FUNCTION) BindEventFunction(script, i);
+}
+
+// ---- Load -----------------------------------------------------------------------
+
+void MAP::Load(STRING name) {
+  const int32_t oldClock = GameClock;
+  const int effectProgress = GlobalGraph ? GlobalGraph->GetEffectProgress(GRAPH::EFF_DIP) : -1;
+  // The floating-point precision: x86-64 computes floats in single precision
+  // already, so there is nothing to set.
+  if (name.IsEmpty()) return;
+  SetLoading(true);
+  LoadingVid = nullptr;
+
+  // The file is opened and checked before the running map goes: a file that
+  // is no map (or a demo naming none) leaves it as it was. A demo armed for
+  // recording stays open through the release; one being recorded or played
+  // is closed by it.
+  const bool demoStays = demo_.IsOpen() && !TestFlag(MAP_DEMO_PLAY | MAP_DEMO_RECORD);
+  STRING demoFile;
+  if (!demoStays && IsDemoFile(name)) {
+    RESOURCE probe;
+    STRING mapName;
+    if (OpenDemoPlayback(probe, name, mapName)) {
+      demoFile = name;
+      name = mapName;
+    }
+  }
+  RESOURCE res;
+  if (!OpenMapFile(*this, res, name)) {
+    if (ErrorLog) ErrorLog->Box("!!!ERROR!!!LOAD: Invalid map file %s", name.c_str());
+    SetLoading(false);
+    return;
+  }
+
+  ShowLoadText("Release previous map");
+  DeleteAll();
+  // Groups that lost no member to the release (the empty ones) go with it.
+  groups_.DeleteRing();
+  const bool playing = !demoFile.IsEmpty() && OpenDemoPlayback(demo_, demoFile, demoMapName_);
+  SetFlag(MAP_DEMO_PLAY, playing);
+  if (MapWorld.ReleaseCursors) MapWorld.ReleaseCursors();
+  SetMapFileName(name);
+
+  uint32_t seed = 0;
+  if (!(playing && ReadDemoSeed(demo_, seed))) seed = IsNetworkGame() ? kNetworkSeed : plat::TimeGetTime();
+  SeedCrtRandom(seed);
+
+  MAP_FILE_READER reader(*this, res, name);
+  const bool whole = reader.Read(seed, oldClock, effectProgress);
+  SetLoading(false);
+  res.Close();
+  GetSpriteIdTable().Clear();
+  if (!whole) return;
+  const bool loadingScreen = reader.IsLoadingScreen();
+  if (ErrorLog) ErrorLog->Log("Vid    release %i %i", int(TEXTURE::GetTotalBytes()), int(FrameTextureBytes));
+  if (GlobalSound) GlobalSound->UpdateMusic();
+
+  if (!IsLaterEdition()) {
+    ShowLoadText("Load script file");
+    GetScript().Load(ScriptFileOf(name));
+    if (GlobalSound) GlobalSound->UpdateMusic();
+    ShowLoadText("Connect script function with VID");
+    BindScriptFunctions(GetScript());
+  }
+
+  LastTick = plat::TimeGetTime();
+  for (int side = 0; side < 8; ++side) GetPlayer(side)->OnMapLoaded();
+
+  ShowLoadText("Run scripts for create sprites");
+  if (GlobalSpriteCollector) {
+    DEFERRED_DELETION deferred;
+    int cursor = 0;
+    if (!IsEditor())
+      for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
+        if (!s->IsDead() && s->GetVid()->ScriptFunction[ANI_BIRTH] >= 0)
+          CallScriptEvent(s->GetVid()->ScriptFunction[ANI_BIRTH], s, 0, 0);
+    for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
+      if (!s->IsDead() && s->IsClass(B_ENGINE)) RailLoadStep(MAP::RAIL_LOAD_CHECK_LINKS, s);
+  }
+
+  if (MouseCursorSprite) {
+    const VECTOR2 at = ScreenToMapSimple(GetInput().GetMousePos());
+    MouseCursorSprite->SetCoor(VECTOR3(at.x, at.y, MouseCursorSprite->GetZ()));
+  }
+  ShowLoadText("");
+
+  if (loadingScreen) {
+    EndLoadingScreen(kLoadingScreenHoldMs);
+    if (GlobalGraph) GlobalGraph->SetEffect(GRAPH::EFF_FADE_IN, 0, 0, kLoadingFadeMs);
+  }
+}
+
+// ---- Save -----------------------------------------------------------------------
+
+namespace {
+
+// Whether two names are one file: their real paths agree (or, for files that
+// do not exist, the paths the names resolve to).
+bool IsSameFile(const STRING& a, const STRING& b) {
+  if (a.IsEmpty() || b.IsEmpty()) return false;
+  auto canonical = [](const STRING& n) {
+    std::string path = plat::ResolvePath(n.c_str());
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+    return path;
+  };
+  return canonical(a) == canonical(b);
+}
+
+bool AnyStoredVid(const MAP& map) {
+  for (int n = 0; n < map.GetVidCount(); ++n)
+    if (map.IsVidLoaded(n) && map.GetVid(n)->IsStoredInMap()) return true;
+  return false;
+}
+
+bool IsSaved(MAP& map, SPRITE* s) {
+  if (s->IsLinked()) return false;
+  MENU* menu = map.GetMenu();
+  return !menu || menu->Find(s) < 0;
+}
+
+}  // namespace
+
+bool MAP::WriteMapFile(RESOURCE& res) {
+  bool ok = true;
+  auto begin = [&](uint32_t tag) { ok = res.BeginElement(tag) == 0 && ok; };
+  auto end = [&]() { ok = res.EndElement() == 0 && ok; };
+
+  if (AnyStoredVid(*this)) {
+    RESOURCE old;
+    if (old.OpenRead(mapFile_, kMapType) == 0) {
+      ok = res.CopyChunks(old, kTagWeap) == 0 && ok;
+      ok = res.CopyChunks(old, kTagObj) == 0 && ok;
+    } else if (ErrorLog) {
+      ErrorLog->Box("Can't open file '%s', needed for save map", mapFile_.c_str());
+    }
+  }
+
+  begin(kTagGrph);
+  if (GlobalGraph) {
+    ok = GlobalGraph->Save(res) && ok;
+  } else {
+    // Without a renderer the neutral state keeps the layout whole.
+    GAMMA neutral;
+    ok = res.WriteUInt32(0) && neutral.Write(res) && res.WriteUInt32(0) && res.WriteFloat(0.0f) && ok;
+  }
+  end();
+
+  begin(kTagHead);
+  const VECTOR2 origin = *GetViewOrigin();
+  ok = res.WriteFloat(GetSize().x) && res.WriteFloat(GetSize().y) && res.WriteFloat(origin.x) &&
+       res.WriteFloat(origin.y) && res.WriteUInt32(uint32_t(GameClock)) &&
+       res.WriteInt32(IsLaterEdition() ? kMapVersionLater : kMapVersion) && ok;
+  end();
+
+  HEIGHT_GRID& grid = GetHeightGrid();
+  bool raised = false;
+  for (int row = 0; row < grid.GetHeight() && !raised; ++row)
+    for (int column = 0; column < grid.GetWidth() && !raised; ++column) raised = grid.At(0, column, row) != 0;
+  if (raised) {
+    begin(kTagGrid);
+    for (int row = 0; row < grid.GetHeight(); ++row)
+      for (int column = 0; column < grid.GetWidth(); ++column) ok = res.WriteInt16(grid.At(0, column, row)) && ok;
+    end();
+  }
+
+  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+  begin(kTagSpr);
+  if (index)
+    for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2())
+      if (IsSaved(*this, s)) s->Save(res);
+  ok = res.WriteInt32(kSpriteListEnd) && ok;
+  end();
+
+  {
+    ACTION_ARG stream(&res);
+    if (index)
+      for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2()) {
+        if (!IsSaved(*this, s)) continue;
+        begin(kTagSprd);
+        ok = res.WriteInt32(s->GetId()) && ok;
+        s->Action(kActSaveData, stream.Handle(), 0, 0);
+        end();
+      }
+  }
+  begin(kTagSprd);
+  ok = res.WriteInt32(kSpriteListEnd) && ok;
+  end();
+
+  begin(kTagPlay);
+  for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;
+  end();
+  begin(kTagGrou);
+  ok = GetGroups().SaveAll(res) && ok;
+  end();
+  return ok;
+}
+
+void MAP::Save(const STRING& name) {
+  if (name.IsEmpty()) return;
+  // The map goes to a new file beside the target, which replaces the target
+  // only when every byte reached it: a failed save leaves the old file whole.
+  const std::string temp = plat::CreateSaveTempFile(name.c_str());
+  RESOURCE res;
+  if (temp.empty() || res.Create(STRING(temp.c_str()), kMapType) != 0) {
+    if (!temp.empty()) plat::RemoveFile(temp);
+    if (ErrorLog) ErrorLog->Box("Can't open file %s", name.c_str());
+    return;
+  }
+  bool ok = WriteMapFile(res);
+  ok = res.Close() == 0 && ok;
+  if (ok) {
+    plat::GiveReplacedFileMode(temp, name.c_str());
+    ok = plat::RenameReplace(temp, name.c_str());
+  }
+  if (!ok) {
+    plat::RemoveFile(temp);
+    if (ErrorLog) ErrorLog->Box("Can't save map file %s", name.c_str());
+    return;
+  }
+  if (IsSameFile(name, mapFile_)) mapFile_ = name;
+}
+
+void MAP::NewSpriteIndex(const VECTOR2& size) {
+  delete GlobalSpriteCollector;
+  GlobalSpriteCollector = new SPRITE_COLLECTOR(size);
+}
