@@ -203,14 +203,20 @@ void ResetMouseTipsState() { TipState() = TIP_STATE(); }
 
 MOUSETIPS::~MOUSETIPS() { DeleteTip(); }
 
+// The tips hold a reference on the tip sprite, so that its deletion from
+// elsewhere tells the map, and through it the tips, before it is freed.
 void MOUSETIPS::DeleteTip() {
   SPRITE* tip = tip_;
   tip_ = nullptr;
-  if (tip) tip->Delete();
+  if (!tip) return;
+  tip->Release();
+  tip->Delete();
 }
 
 void MOUSETIPS::OnSpriteDelete(SPRITE* s) {
-  if (s && s == tip_) tip_ = nullptr;
+  if (!s || s != tip_) return;
+  tip_ = nullptr;
+  s->Release();
 }
 
 void MOUSETIPS::Update(INPUT* input) {
@@ -244,6 +250,7 @@ void MOUSETIPS::Update(INPUT* input) {
   float y = mouse.y + kTipZ + kTipOffsetY;
   tip_ = GlobalMap->CreateSprite(type, VECTOR3(x, y, kTipZ), DIRECTION(0), nullptr);
   if (!tip_) return;
+  tip_->AddRef();
   STRING text = st.text;
   ACTION_ARG arg(&text);
   tip_->Action(STEXT::ACT_SET_SOURCE, arg.Handle(), 0, 0);
