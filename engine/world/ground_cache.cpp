@@ -114,6 +114,16 @@ void SetCacheQuadStates(IDirect3DDevice9* device) {
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 }
 
+// Back to the texture times the diffuse colour, with no texture, for the
+// sprites drawn after the cached quads.
+void EndCacheQuadStates(IDirect3DDevice9* device) {
+  device->SetTexture(0, nullptr);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
 }  // namespace
 
 // ---- Slots ----
@@ -240,8 +250,11 @@ void SPRITE_COLLECTOR::BuildAll() {
       // 4.3
       DrawWindowMin = corner;
       DrawWindowMax = corner + square;
+      // The bake runs between frames: it draws in a scene of its own.
+      const bool ownScene = !g.IsSceneOpen() && SUCCEEDED(device->BeginScene());
       DrawListLive(cell.builded);
       DrawListLive(cell.alphaBuilded);
+      if (ownScene) device->EndScene();
       // 4.4
       TEXTURE* copy = new TEXTURE(kCellPixels, kCellPixels, D3DFMT_DXT1, kSystemFlags);
       if (copy->IsCreated()) {
@@ -278,7 +291,7 @@ void SPRITE_COLLECTOR::BuildAll() {
   // 5. Only the cells whose bake was read back lose their layer-2 sprites:
   // the others still need them to show their ground.
   for (int i = GetCellCount() - 1; i >= 0; --i)
-    if (baked[size_t(i)]) cells_[i].layers[2].DeleteSprites();
+    if (baked[size_t(i)]) DestroyList(cells_[i].layers[2]);
   // 6.
   for (int i = GetCellCount() - 1; i >= 0; --i) {
     const COLLECTOR_CELL& cell = cells_[i];
@@ -440,6 +453,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
     if (aside) {
       SetCacheQuadStates(device);
       DrawCellQuad(*aside, VECTOR2(0, 0));
+      EndCacheQuadStates(device);
       delete aside;
     }
     const VECTOR2 corner = CornerOf(cell);
@@ -478,6 +492,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
     DrawCellQuad(*cell.groundTarget, CornerOf(cell) - savedOrigin);
     ++GroundCellsDrawn;
   }
+  EndCacheQuadStates(device);
   device->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
   for (int i = 0; i < slotCount_; ++i) {
     COLLECTOR_CELL& cell = *slots_[i];
