@@ -40,7 +40,7 @@ VECTOR2 CornerOf(const COLLECTOR_CELL& cell) {
   return cell.centre - VECTOR2(kCellPixels / 2.0f, kCellPixels / 2.0f);
 }
 
-VECTOR2& ViewOrigin() {
+VECTOR2& MapViewOrigin() {
   static VECTOR2 none;
   return GlobalMap ? *GlobalMap->GetViewOrigin() : none;
 }
@@ -80,7 +80,7 @@ bool IsDueForBake(const COLLECTOR_CELL& cell) {
 // The cell's square on the screen lies wholly inside the viewport.
 bool IsCellOnScreen(const COLLECTOR_CELL& cell) {
   if (!GlobalGraph) return false;
-  const VECTOR2 a = CornerOf(cell) - ViewOrigin();
+  const VECTOR2 a = CornerOf(cell) - MapViewOrigin();
   const VECTOR2 b = a + VECTOR2(kCellPixels, kCellPixels);
   const VECTOR2& lo = GlobalGraph->GetViewportMin();
   const VECTOR2& hi = GlobalGraph->GetViewportMax();
@@ -204,7 +204,7 @@ void SPRITE_COLLECTOR::BuildAll() {
   IDirect3DDevice9* device = g.GetDevice();
   // 1.
   const VECTOR2 savedMin = g.GetViewportMin(), savedMax = g.GetViewportMax();
-  const VECTOR2 savedOrigin = ViewOrigin();
+  const VECTOR2 savedOrigin = MapViewOrigin();
   const VECTOR3 savedScale = g.GetScale();
   // 2.
   TEXTURE* target = new TEXTURE(kCellPixels, kCellPixels, D3DFMT_A8R8G8B8, kRenderTargetFlags);
@@ -245,7 +245,7 @@ void SPRITE_COLLECTOR::BuildAll() {
       g.SetViewPort(VECTOR2(0, 0), square);
       // 4.2
       const VECTOR2 corner = CornerOf(cell);
-      ViewOrigin() = corner;
+      MapViewOrigin() = corner;
       device->Clear(0, nullptr, D3DCLEAR_TARGET | (depth ? D3DCLEAR_ZBUFFER : 0), 0xFF000000u, 0.0f, 0);
       // 4.3
       DrawWindowMin = corner;
@@ -301,7 +301,7 @@ void SPRITE_COLLECTOR::BuildAll() {
       Error(ERR_GENERAL, "exist alpha builded sprite after delete", cell.alphaBuilded[0]->GetVid()->Number);
   }
   // 7.
-  ViewOrigin() = savedOrigin;
+  MapViewOrigin() = savedOrigin;
   const STRING targetName = FormatName(target->GetFormat());
   const STRING readbackName = FormatName(readback->GetFormat());
   if (oldTarget) oldTarget->Release();
@@ -359,7 +359,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
   GRAPH& g = *GlobalGraph;
   IDirect3DDevice9* device = g.GetDevice();
   const VECTOR2 savedMin = g.GetViewportMin(), savedMax = g.GetViewportMax();
-  const VECTOR2 savedOrigin = ViewOrigin();
+  const VECTOR2 savedOrigin = MapViewOrigin();
   IDirect3DSurface9* savedDepth = g.GetDepthSurface();
   const VECTOR2 middle = (viewMin + viewMax) / 2.0f;
   const int c0 = CellX(viewMin.x), c1 = CellX(viewMax.x);
@@ -457,7 +457,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
       delete aside;
     }
     const VECTOR2 corner = CornerOf(cell);
-    ViewOrigin() = corner;
+    MapViewOrigin() = corner;
     DrawWindowMin = corner;
     DrawWindowMax = corner + VECTOR2(kCellPixels, kCellPixels);
     DrawGroundLayer(DrawWindowMin, DrawWindowMax);
@@ -478,7 +478,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
   // 5. The view's ground pass on the final target.
   const HRESULT set = g.SetRenderTarget(finalTarget, savedMin, savedMax, savedDepth);
   if (FAILED(set)) Error(ERR_SET, "rendet target for DrawBuilded", int(set));
-  ViewOrigin() = savedOrigin;
+  MapViewOrigin() = savedOrigin;
   g.Clear(COLOR(0, 0, 0));
   DrawWindowMin = viewMin;
   DrawWindowMax = viewMax;
@@ -550,7 +550,7 @@ int SPRITE_COLLECTOR::GetBuildState() const { return GroundSlotMoves >= 2 ? Grou
 
 int SPRITE_COLLECTOR::DebugDrawCache() const {
   if (GlobalGraph) {
-    const VECTOR2 viewMin = ViewOrigin();
+    const VECTOR2 viewMin = MapViewOrigin();
     const VECTOR2 viewMax = viewMin + GlobalGraph->GetScreenSize();
     for (int i = 0; i < slotCount_; ++i) {
       const COLLECTOR_CELL& cell = *slots_[i];

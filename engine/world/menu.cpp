@@ -54,12 +54,12 @@ bool ReadHead(RESOURCE& res, MENU_HEAD& head) {
   return ReadPair(res, floats, head.screen) && ReadPair(res, floats, head.origin);
 }
 
-VECTOR2 ViewOrigin() { return GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(); }
-VECTOR2 ScreenSize() { return GlobalMap ? GlobalMap->GetScreenSize() : VECTOR2(); }
+VECTOR2 CurrentViewOrigin() { return GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(); }
+VECTOR2 CurrentScreenSize() { return GlobalMap ? GlobalMap->GetScreenSize() : VECTOR2(); }
 
 // How far items move from where the file put them: the layout keeps its
 // offset from the screen's centre when the screen size differs.
-VECTOR2 PlacementShift(const MENU_HEAD& head) { return ScreenSize() / 2.0f - head.origin - head.screen / 2.0f; }
+VECTOR2 PlacementShift(const MENU_HEAD& head) { return CurrentScreenSize() / 2.0f - head.origin - head.screen / 2.0f; }
 
 // The item's extra data: a text sprite adds its text source to the record.
 void SaveItemData(SPRITE* s, STREAM& stream) {
@@ -167,7 +167,7 @@ int MENU::SaveToFile(const STRING& name) {
     Error(ERR_CREATE, name.c_str(), 0);
     return 1;
   }
-  const VECTOR2 screen = ScreenSize();
+  const VECTOR2 screen = CurrentScreenSize();
   const VECTOR2 origin = GlobalMap ? GlobalMap->ScreenToMapSimple(VECTOR2()) : VECTOR2();
   bool ok = res.BeginElement(kHeadChunk) == 0;
   if (ok) {
@@ -212,7 +212,7 @@ int MENU::DeleteFromFile(const STRING& name) {
   }
   if (!GlobalMap) return 1;
   const VECTOR2 shift = PlacementShift(head);
-  const VECTOR2 origin = ViewOrigin();
+  const VECTOR2 origin = CurrentViewOrigin();
   for (int r = 0; r == 0; r = res.NextElement(kSpriteChunk)) {
     int32_t id = 0, number = 0;
     if (!res.ReadInt32(id) || id == -1 || !res.ReadInt32(number)) break;
@@ -231,7 +231,7 @@ int MENU::DeleteFromFile(const STRING& name) {
       SPRITE* s = items[i];
       if (s && s->GetVid()->Number == number) {
         const VECTOR2 d = GlobalMap->MapToScreen3(s->GetCoor()) - wanted;
-        if (std::fabs(d.x) < kSamePlace && std::fabs(d.y) < kSamePlace) {
+        if (VECTOR2(std::fabs(d.x), std::fabs(d.y)).IsBelow(kSamePlace)) {
           if (current_ == s) current_ = nullptr;
           if (PressedItem == s) PressedItem = nullptr;
           DeleteAt(i);
@@ -247,7 +247,7 @@ int MENU::DeleteFromFile(const STRING& name) {
 
 void MENU::Update(INPUT* input) {
   if (!input) return;
-  const VECTOR2 m = input->GetMousePos() + ViewOrigin();
+  const VECTOR2 m = input->GetMousePos() + CurrentViewOrigin();
   current_ = nullptr;
   flags_ &= ~(MENU_LEFT_CLICK | MENU_RIGHT_CLICK);
   for (int i = 0; i < count; ++i) {
