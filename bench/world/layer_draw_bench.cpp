@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/script/ratio_reporter.h"
+#include "bench/world/world_cache.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
@@ -102,13 +103,7 @@ struct World {
   std::vector<VECTOR2> views;
 };
 
-World& WorldOf(int count) {
-  static std::map<int, std::unique_ptr<World>> worlds;
-  auto& w = worlds[count];
-  if (!w) w = std::make_unique<World>(count);
-  w->Use();
-  return *w;
-}
+World& WorldOf(int count) { return CachedWorld<World>(count); }
 
 // Every draw layer of one view, as the frame asks for them.
 void BM_DrawView(benchmark::State& state) {
