@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/script/ratio_reporter.h"
+#include "bench/world/world_cache.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
@@ -113,13 +114,7 @@ struct World {
   std::vector<std::vector<SPRITE*>> inView;
 };
 
-World& WorldOf(int count) {
-  static std::map<int, std::unique_ptr<World>> worlds;
-  auto& w = worlds[count];
-  if (!w) w = std::make_unique<World>(count);
-  w->Use();
-  return *w;
-}
+World& WorldOf(int count) { return CachedWorld<World>(count); }
 
 void BM_BoxWalk(benchmark::State& state) {
   World& w = WorldOf(int(state.range(0)));

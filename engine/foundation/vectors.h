@@ -70,6 +70,8 @@ struct __attribute__((may_alias)) VECTOR2 {
   float ApproxLength() const;  // the octagonal estimate
   float ApproxDistance(const VECTOR2& o) const;
   float MaxAbs() const;
+  // Both components are less than the value.
+  bool IsBelow(float value) const { return x < value && y < value; }
 
   // x then y as 4-byte floats; LoadInt and LoadShort read two signed 32-bit
   // or 16-bit integers. The loads return false (and leave the vector) when

@@ -400,6 +400,13 @@ class MAP {
   // rail graph).
   virtual const LIST<R_DOT*>* GetRailDots();
 
+  // ---- What the mouse tips ask of the map ----
+  // The tip text that the current side's player gives; empty without one.
+  virtual STRING GetLocalPlayerUnits() { return STRING(); }
+  // The screen size in pixels: the renderer's, (0, 0) without one. Menu
+  // screens keep their items' places relative to the screen's centre.
+  virtual VECTOR2 GetScreenSize() const;
+
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept
   // when higher), and cleared when it holds exactly z.

@@ -171,6 +171,8 @@ void VID::DrawShadow(SPRITE*, const VECTOR3&) {}
 void VID::DrawGround(SPRITE*) {}
 void VID::DrawMesh(SPRITE*) {}
 void VID::DrawMeshShadow(SPRITE*) {}
+void VID::DrawPass6(SPRITE*) {}
+void VID::DrawPass7(SPRITE*) {}
 void VID::DrawMeshGround(SPRITE*) {}
 void VID::ReleaseDeviceObjects() {}
 void VID::RestoreDeviceObjects() {}

@@ -172,6 +172,11 @@ class VID {
   virtual void SetReColorForArmy(int side);
   virtual void Preload();
   virtual void ChooseLayer();
+  // The later edition's layer passes: the see-through pass of the current
+  // player's unit chain and the wireframe pass of a cell's sprites. The base
+  // type draws nothing in either.
+  virtual void DrawPass6(SPRITE* sprite);
+  virtual void DrawPass7(SPRITE* sprite);
 
   // Reads the 704-byte head record and derives the frame tables: false (with
   // a report) when the record is cut short or its counts cannot stand.

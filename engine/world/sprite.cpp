@@ -248,9 +248,6 @@ SPRITE_EXDATA* SPRITE::CreateExData() {
   return exData;
 }
 
-void SPRITE::DebugText() {}
-void SPRITE::DrawGoal() {}
-
 void SPRITE::OnSpriteDelete(SPRITE* s) {
   if (!s) return;
   if (link) link->OnSpriteDelete(s);

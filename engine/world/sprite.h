@@ -421,6 +421,11 @@ class SPRITE {
   int FindInt(int v) const;
 
   // The draw order: y - z less the view origin's y.
+  // The editor's overlay (sprite_overlays.cpp): the sprite's box, number and
+  // shape, and one action stack drawn as lines, marks and numbers.
+  void DrawEditorBox();
+  void DrawStack(int k);
+
   float GetDrawOrder() const;
   // Point tests of the searches.
   bool IsPointInside(const VECTOR2& p) const;

@@ -303,6 +303,11 @@ void SPRITE_COLLECTOR::DestroyList(SPRITE_LIST& list) {
 void SPRITE_COLLECTOR::DeleteAll() {
   if (!cells_) return;
   deleting_ = 1;
+  // The ground cache's lists of sprites still to bake let go of them first.
+  for (int c = GetCellCount() - 1; c >= 0; --c) {
+    cells_[c].builded.Clear();
+    cells_[c].alphaBuilded.Clear();
+  }
   for (int c = GetCellCount() - 1; c >= 0; --c)
     for (int layer = 0; layer < kCellLayers; ++layer) DestroyList(cells_[c].layers[layer]);
   // Layer 9 (menu frames, texts) belongs to the map as much as the rest.

@@ -25,6 +25,7 @@ class TEXTURE;
 class VID;
 class POLYGON;
 class STRING;
+class IDirect3DSurface9;
 
 constexpr float kCellSize = 256.0f;
 constexpr int kCellLayers = 15;     // draw layers 0 to 14
@@ -45,6 +46,10 @@ struct COLLECTOR_CELL {
   SPRITE_LIST layers[kCellLayers + 1];  // layers 0-14, then the wind list
   TEXTURE* groundTarget = nullptr;
   TEXTURE* groundCopy = nullptr;
+
+  // (Re)makes the cell's 256 x 256 ground render target in the copy's
+  // format, else the renderer's; the cell keeps none when creation fails.
+  void CreateRenderTarget();
 };
 
 // The decoded search word.
@@ -153,6 +158,35 @@ class SPRITE_COLLECTOR {
   int GetCellCount() const { return rows_ * columns_; }
   int DrawCellOf(const SPRITE* s) const;
   int HomeCellOf(const SPRITE* s) const;
+
+  // ---- Drawing (sprite_draw.cpp) and the ground cache (ground_cache.cpp) ----
+  // Draws every sprite of a draw layer (0 to 14) in or near the view; layer
+  // 9 whole, from its lowest sprite up.
+  void DrawLayer(int layer, const VECTOR2& viewMin, const VECTOR2& viewMax);
+  // The shadows of one layer list (15: the wind lists) around the projected
+  // centre, cast away from the centre moved by shift.
+  void DrawShadows(int layer, const VECTOR3& centre, const VECTOR2& halfSize, const VECTOR2& shift);
+  // The editor's overlay of sprite names.
+  void DrawNames();
+  // Sizes the slot set of the ground cache for the screen and makes the
+  // slot textures; ReleaseCellTextures deletes them before a device reset.
+  void RestoreDeviceObjects();
+  void ReleaseCellTextures();
+  // The slot to hand to another cell (the farthest cell out of view), -1
+  // when every slotted cell is in view.
+  int ChooseCacheSlot(const VECTOR2& viewMin, const VECTOR2& viewMax) const;
+  static bool IsCellVisible(const VECTOR2& centre, const VECTOR2& viewMin, const VECTOR2& viewMax);
+  // Bakes the builded lists of every cell into compressed ground copies.
+  void BuildAll();
+  // The ground of the view from the cache, baking at most one cell.
+  void DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMax, IDirect3DSurface9* finalTarget);
+  void DrawGroundLayer(const VECTOR2& viewMin, const VECTOR2& viewMax);
+  // The slot moves of this frame when two or more, else 0.
+  int GetBuildState() const;
+  // Draws the slot map; the number of cells drawn from the cache this frame.
+  int DebugDrawCache() const;
+  int GetSlotCount() const { return slotCount_; }
+  COLLECTOR_CELL* GetSlot(int i) const { return i >= 0 && i < slotCount_ ? slots_[i] : nullptr; }
 
   // Lists.
   SPRITE_LIST& GetLayer9List() { return layer9_; }

@@ -17,13 +17,6 @@
 
 namespace {
 
-// The two boxes of a P_Noise shape: the centres lie this fraction of the
-// length off the middle (the placed type of two P_Noise sprites uses the
-// screen squash instead), each box this fraction of the size.
-constexpr float kNoiseOffset = 0.27f;
-constexpr float kNoiseOffsetPlaced = 0.7070602f;
-constexpr float kNoiseHalfX = 0.6f;
-constexpr float kNoiseHalfY = 0.3f;
 constexpr float kPushLimit = 30.0f;
 constexpr float kPushReset = 5.0f;
 constexpr int kCrushDamage = 5;
@@ -36,10 +29,6 @@ constexpr int kMaxLinkerDepth = 16;
 bool SharesMask(const VID* a, const VID* b) { return (a->MoveMask & b->MoveMask) != 0; }
 bool SameLayer(const SPRITE* a, const SPRITE* b) { return ((a->behave ^ b->behave) & 0x20) == 0; }
 
-VECTOR2 NoiseHalf(const VID* v) { return VECTOR2(kNoiseHalfX * v->LoadedSize.x, kNoiseHalfY * v->LoadedSize.y); }
-VECTOR2 NoiseOffset(const VID* v, DIRECTION d, float fraction) {
-  return d.RotateScreen(VECTOR2(0.0f, fraction * v->LoadedSize.y));
-}
 bool Closer(const VECTOR2& a, const VECTOR2& b, const VECTOR2& reach) {
   return std::fabs(a.x - b.x) < reach.x && std::fabs(a.y - b.y) < reach.y;
 }

@@ -37,7 +37,10 @@ void TestWorld::ResetIndex(VECTOR2 size) {
 }
 
 VID* TestWorld::AddVid(int number, const std::function<void(VID&)>& setUp) {
-  auto* vid = new VID;
+  return AddVid(number, new VID, setUp);
+}
+
+VID* TestWorld::AddVid(int number, VID* vid, const std::function<void(VID&)>& setUp) {
   vid->Number = number;
   vid->Name = "test type";
   vid->Format = 1;  // not empty

@@ -57,6 +57,8 @@ class TestWorld : public MAP {
   // set-up changes: no flags, layer 0, one frame for animation 0. Entered into
   // the map's table; the set-up runs before the per-side values are derived.
   VID* AddVid(int number, const std::function<void(VID&)>& setUp = {});
+  // The same for a type of a derived class made by the test (the map owns it).
+  VID* AddVid(int number, VID* vid, const std::function<void(VID&)>& setUp = {});
   // A weapon record whose default side and behave are given.
   int AddWeapon(int defaultSide, int defaultBehave);
 
