@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
@@ -79,11 +80,6 @@ VECTOR2 LayerToScreen(const VECTOR2& p, int layer) {
 float WavePhase() { return SinTable[uint32_t(GameClock / 8) & 0xFF]; }
 
 }  // namespace
-
-struct VID_SURFACE::PLACE {
-  VECTOR3 scale;
-  VECTOR3 position;
-};
 
 bool VID_SURFACE::PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const {
   (void)frame;
@@ -301,7 +297,29 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
   return true;
 }
 
+GAMMA VID_SURFACE::DrawGamma(SPRITE* sprite) const {
+  // Colour shift: the type's and the sprite's, the screen's above layer 6,
+  // and a tint while something blocks the sprite where it stands.
+  GRAPH* graph = GlobalGraph;
+  GAMMA gamma = GAMMA::AddSaturate(Gamma, sprite->GetGamma());
+  if (Layer > 6 && !IsGamma() && graph) gamma = GAMMA::AddSaturate(gamma, graph->GetGamma());
+  const bool tinted = SpriteClass == B_UNIT || (Weapon && (Weapon->GetFlags() & kWeaponTintFlag));
+  if (tinted && GlobalSpriteCollector) {
+    if (SPRITE* blocker = sprite->GetBlockerAt(sprite->GetCoor())) {
+      GAMMA tint = blocker == MouseCursorSprite ? GAMMA(-190, -190, 255) : GAMMA(255, -190, -190);
+      const int band = TruncToInt(sprite->GetZ()) % 90;
+      if (SpriteClass == B_UNIT && band > 6 && band < 84) tint.SetG(255);
+      gamma = GAMMA::AddSaturate(gamma, tint);
+    }
+  }
+  return gamma;
+}
+
 void VID_SURFACE::Draw(SPRITE* sprite) {
+  if (IsLaterEdition()) {
+    DrawLater(sprite);
+    return;
+  }
   const int layer = Layer & 15;
   ++DrawRequests[layer];
   if (!sprite || !Frames || noCadr <= 0 || IsHidden()) return;
@@ -316,19 +334,7 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
   if (IsWind() && FxMode == kFxLight && graph)
     graph->SetShadowScissor(place.position, FrameSize * 0.5f, VECTOR2());
 
-  // Colour shift: the type's and the sprite's, the screen's above layer 6,
-  // and a tint while something blocks the sprite where it stands.
-  GAMMA gamma = GAMMA::AddSaturate(Gamma, sprite->GetGamma());
-  if (Layer > 6 && !IsGamma() && graph) gamma = GAMMA::AddSaturate(gamma, graph->GetGamma());
-  const bool tinted = SpriteClass == B_UNIT || (Weapon && (Weapon->GetFlags() & kWeaponTintFlag));
-  if (tinted && GlobalSpriteCollector) {
-    if (SPRITE* blocker = sprite->GetBlockerAt(sprite->GetCoor())) {
-      GAMMA tint = blocker == MouseCursorSprite ? GAMMA(-190, -190, 255) : GAMMA(255, -190, -190);
-      const int band = TruncToInt(sprite->GetZ()) % 90;
-      if (SpriteClass == B_UNIT && band > 6 && band < 84) tint.SetG(255);
-      gamma = GAMMA::AddSaturate(gamma, tint);
-    }
-  }
+  const GAMMA gamma = DrawGamma(sprite);
 
   const bool opaque = !IsFormat2() && IsOpaqueFx(FxMode);
   const int detail = GetDetail();
@@ -395,6 +401,10 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
 }
 
 void VID_SURFACE::DrawGround(SPRITE* sprite) {
+  if (IsLaterEdition()) {
+    DrawGroundLater(sprite);
+    return;
+  }
   if (!sprite || !Frames || noCadr <= 0 || IsHidden() || IsFormat2() || Layer >= 4 || FxMode != kFxOpaque) return;
   const int frameIndex = sprite->GetFrame();
   if (frameIndex < 0 || frameIndex >= noCadr) return;
