@@ -25,11 +25,19 @@ VECTOR3 SphereDirection(uint8_t theta, uint8_t phi) {
   return VECTOR3(SinTable[theta] * CosTable[phi], -SinTable[theta] * SinTable[phi], CosTable[theta]);
 }
 
+VECTOR3 SunLightDirection(uint8_t azimuth, uint8_t elevation, uint8_t view) {
+  return SphereDirection(elevation, uint8_t(view - azimuth + 64));
+}
+
+VECTOR3 SunTextureNormal(int column, int row) {
+  return SphereDirection(uint8_t(99 - row * 128 / 31), uint8_t(column * 128 / 31 + 128));
+}
+
 uint32_t SunTexel(int column, int row, uint8_t azimuth, uint8_t elevation, uint8_t view) {
-  const VECTOR3 light = SphereDirection(elevation, uint8_t(view - azimuth + 64));
+  const VECTOR3 light = SunLightDirection(azimuth, elevation, view);
   VECTOR3 half = light + kEye;
   half.Normalize();
-  const VECTOR3 normal = SphereDirection(uint8_t(99 - row * 128 / 31), uint8_t(column * 128 / 31 + 128));
+  const VECTOR3 normal = SunTextureNormal(column, row);
   float v = std::pow(Dot(normal, half), kHighlightPower) + Dot(normal, light);
   v = std::clamp(v, 0.0f, 2.0f);
   const uint32_t g = uint32_t(v * 255.0f * 0.5f);
