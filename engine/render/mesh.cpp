@@ -6,13 +6,12 @@
 #include "engine/foundation/error_log.h"
 #include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
+#include "engine/render/vertices.h"
 #include "engine/render/vid_surface.h"
 #include "platform/gfx/d3dx9.h"
 
 namespace {
 
-// A height h moves a point h / 0.7070602 pixels up the screen.
-constexpr float kHeightToScreen = 0.7070602f;
 // Frame textures a vertex buffer may free before it tries the managed pool.
 constexpr int kVertexEvictions = 4;
 
@@ -23,7 +22,7 @@ IDirect3DVertexBuffer9* g_sharedSpare = nullptr;
 
 IDirect3DDevice9* MeshDevice() { return GlobalGraph ? GlobalGraph->GetDevice() : nullptr; }
 
-bool SoftwareVertices() { return GlobalGraph && GlobalGraph->IsSoftwareVertexProcessing(); }
+bool MeshSoftwareVertices() { return GlobalGraph && GlobalGraph->IsSoftwareVertexProcessing(); }
 
 void DropShared(IDirect3DVertexBuffer9*& buffer) {
   if (buffer) buffer->Release();
@@ -88,7 +87,7 @@ int MESH::CreateVertexBuffer(int vertexCount, DWORD format) {
     Error(ERR_CREATE, "Vertex buffer", vertexCount);
     return -1;
   }
-  const bool software = SoftwareVertices();
+  const bool software = MeshSoftwareVertices();
   const D3DPOOL pool = software ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT;
   const DWORD usage = D3DUSAGE_WRITEONLY | (software ? D3DUSAGE_SOFTWAREPROCESSING : 0);
   const UINT length = UINT(vertexCount) * stride_;
@@ -112,7 +111,7 @@ int MESH::CreateIndexBuffer(int indexCount) {
   IDirect3DDevice9* device = MeshDevice();
   HRESULT hr = E_FAIL;
   if (device && indexCount > 0) {
-    const bool software = SoftwareVertices();
+    const bool software = MeshSoftwareVertices();
     const D3DPOOL pool = software ? D3DPOOL_SYSTEMMEM : D3DPOOL_DEFAULT;
     const DWORD usage = D3DUSAGE_WRITEONLY | (software ? D3DUSAGE_SOFTWAREPROCESSING : 0);
     hr = device->CreateIndexBuffer(UINT(indexCount) * 2, usage, D3DFMT_INDEX16, pool, &indexBuffer_, nullptr);
@@ -223,7 +222,7 @@ void MESH::CreateFromVid(VID_SURFACE* type) {
     for (int j = 0; j < frame.SampleCount; ++j) {
       const uint32_t s = FrameDataU32(samples + j * 4);
       const float z = UnpackSampleZ(s);
-      const float v[3] = {UnpackSampleX(s) - halfW, (z + UnpackSampleY(s) - halfH) / kHeightToScreen, z};
+      const float v[3] = {UnpackSampleX(s) - halfW, (z + UnpackSampleY(s) - halfH) / kScreenYCompression, z};
       std::memcpy(vertexOut + j * 12, v, 12);
     }
   }
@@ -300,7 +299,7 @@ void MESH::DrawEffectPasses(int firstVertex, int vertexCount, int firstIndex, in
 void DrawQuadEffectPasses(int x, int y, int width, int height) {
   IDirect3DDevice9* device = MeshDevice();
   if (!device) return;
-  const float top = float(y) / kHeightToScreen, bottom = float(y + height) / kHeightToScreen;
+  const float top = float(y) / kScreenYCompression, bottom = float(y + height) / kScreenYCompression;
   const float left = float(x), right = float(x + width);
   const float v[12] = {left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0};
   device->SetFVF(D3DFVF_XYZ);

@@ -17,7 +17,7 @@ namespace {
 const VECTOR3 kEye(0.0f, 0.816515f, 0.577325f);
 constexpr float kHighlightPower = 20.0f;
 
-float Dot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float SunDot(const VECTOR3& a, const VECTOR3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ uint32_t SunTexel(int column, int row, uint8_t azimuth, uint8_t elevation, uint8
   VECTOR3 half = light + kEye;
   half.Normalize();
   const VECTOR3 normal = SunTextureNormal(column, row);
-  float v = std::pow(Dot(normal, half), kHighlightPower) + Dot(normal, light);
+  float v = std::pow(SunDot(normal, half), kHighlightPower) + SunDot(normal, light);
   v = std::clamp(v, 0.0f, 2.0f);
   const uint32_t g = uint32_t(v * 255.0f * 0.5f);
   return 0xFF000000u + g * 0x10000u + g * 0x100u + g;

@@ -52,6 +52,9 @@ void ResetDrawStatistics();
 constexpr uint32_t SF_RESIDENT = 0x1;      // frames never enter the texture ring
 constexpr uint32_t SF_IMAGE_FRAMES = 0x2;  // each frame is an image file
 
+// Sprites are culled against a box of their frame size times this.
+inline constexpr float kSurfaceCullMargin = 1.3f;
+
 // Bytes of the surface HEAD: old forms end after MeshMode or FxMode; only a
 // full one can hold a fast-load entry.
 constexpr int SURFACE_HEAD_NO_FX = 18;

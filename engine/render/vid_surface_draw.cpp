@@ -37,7 +37,6 @@ void ResetDrawStatistics() {
 
 namespace {
 
-constexpr float kCullMargin = 1.3f;
 // Depth grows with height above the ground: the draw, the shadows and the
 // lights all measure it from this base, so that each pass's depth test
 // compares heights and never the sprite's row on the screen.
@@ -47,7 +46,6 @@ constexpr uint32_t kWeaponTintFlag = 0x40;
 constexpr int kFxOpaque = 0, kFxDouble = 1, kFxAdd = 2, kFxLight = 4, kFxLightAdd = 5, kFxOpaque6 = 6,
               kFxGround = 7;
 constexpr int kMeshTent = 2, kMeshUpright = 0, kMeshByShape = -1, kMeshFactor = 3;
-constexpr DWORD kColourWriteAll = kColourWriteRGB | D3DCOLORWRITEENABLE_ALPHA;
 
 // Pre-transformed vertices of the quad path: one texture coordinate pair,
 // or two on the distortion path; the shadow pass has no colours.
@@ -328,7 +326,7 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
   CADR_DATA& frame = Frames[frameIndex];
   if (frame.Height == 0) return;
   PLACE place;
-  if (!PlaceSprite(sprite, frame, true, kCullMargin, place)) return;
+  if (!PlaceSprite(sprite, frame, true, kSurfaceCullMargin, place)) return;
   const DIRECTION dir = GetDrawDirection(sprite);
   GRAPH* graph = GlobalGraph;
   if (IsWind() && FxMode == kFxLight && graph)
@@ -411,7 +409,7 @@ void VID_SURFACE::DrawGround(SPRITE* sprite) {
   CADR_DATA& frame = Frames[frameIndex];
   if (frame.Height == 0) return;
   PLACE place;
-  if (!PlaceSprite(sprite, frame, false, kCullMargin, place)) return;
+  if (!PlaceSprite(sprite, frame, false, kSurfaceCullMargin, place)) return;
   const int detail = GetDetail();
   const bool heightInAlpha = detail > 7 && !(GlobalMap && GlobalMap->IsFlag100());
   DrawGeometry(sprite, frame, frameIndex, place, GetDrawDirection(sprite), Gamma, heightInAlpha);

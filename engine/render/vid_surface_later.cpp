@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr float kHeightToScreen = 0.7070602f;
 constexpr float kCentreDivisor = 1.4141204f;
-constexpr float kCullMargin = 1.3f;
 constexpr float kMaxDistortionHalf = 128.0f;
 // Draw kinds.
 constexpr int kDrawByShape = -1, kDrawPlain = 0, kDrawFlat = 1, kDrawMesh = 3, kDrawDistortion = 6;
@@ -30,7 +28,6 @@ constexpr int kBlendNormal = 0, kBlendMultiply = 1, kBlendAdd = 2, kBlendLight =
               kBlendNoDepth = 6, kBlendOnTop = 7;
 constexpr uint32_t kGroundTint = 0xFF78C0FFu;
 constexpr uint32_t kSeeThroughAlpha = 0x40;
-constexpr DWORD kColourWriteAll = kColourWriteRGB | D3DCOLORWRITEENABLE_ALPHA;
 
 bool IsNormalBlend(int blend) { return blend == kBlendNormal || blend == kBlendNoDepth; }
 
@@ -90,12 +87,12 @@ CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   CADR_DATA& frame = Frames[index];
   if (frame.Height == 0) return nullptr;
   PLACE place;
-  if (!PlaceSprite(sprite, frame, true, kCullMargin, place)) return nullptr;
+  if (!PlaceSprite(sprite, frame, true, kSurfaceCullMargin, place)) return nullptr;
   GRAPH* graph = GlobalGraph;
   IDirect3DDevice9* device = graph ? graph->GetDevice() : nullptr;
   if (!device) return nullptr;
   if (IsWind() && FxMode == kBlendLight) {
-    const VECTOR2 half(FrameSize.x * kCullMargin / 2 * place.scale.x, FrameSize.y * kCullMargin / 2 * place.scale.y);
+    const VECTOR2 half(FrameSize.x * kSurfaceCullMargin / 2 * place.scale.x, FrameSize.y * kSurfaceCullMargin / 2 * place.scale.y);
     graph->SetShadowScissor(place.position, half, VECTOR2());
   }
   DIRECTION dir = GetDrawDirection(sprite);
@@ -107,12 +104,12 @@ CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   const VECTOR2 camera = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
   if (distortion && MeshMode == kDrawDistortion) {
     const VECTOR2 at = place.position.Project() - camera;
-    const float hw = std::min(kMaxDistortionHalf, std::fabs(float(FrameWidth) * place.scale.x * kCullMargin / 2));
-    const float hh = std::min(kMaxDistortionHalf, std::fabs(float(FrameHeight) * place.scale.y * kCullMargin / 2));
+    const float hw = std::min(kMaxDistortionHalf, std::fabs(float(FrameWidth) * place.scale.x * kSurfaceCullMargin / 2));
+    const float hh = std::min(kMaxDistortionHalf, std::fabs(float(FrameHeight) * place.scale.y * kSurfaceCullMargin / 2));
     *distortion = MakeRect(at - VECTOR2(hw, hh), at + VECTOR2(hw, hh));
   }
 
-  VECTOR3 position(place.position.x - camera.x, (place.position.y - camera.y) / kHeightToScreen, place.position.z);
+  VECTOR3 position(place.position.x - camera.x, (place.position.y - camera.y) / kScreenYCompression, place.position.z);
   VECTOR3 scale = place.scale;
   const TEXTURE* target = graph->GetFrameTarget();
   const VECTOR2 screen = graph->GetScreenSize();
