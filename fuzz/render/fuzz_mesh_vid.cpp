@@ -48,6 +48,13 @@ GRAPH* OpenRenderer() {
 
 }  // namespace
 
+// The renderer is opened before the first input, so that what the device
+// and its fonts keep for the whole run is not taken for a leak of an input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  OpenRenderer();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   GRAPH* g = OpenRenderer();
   if (!g->GetDevice()) return 0;
@@ -67,4 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     v.ReleaseDeviceObjects();
   }
   return 0;
+}
+
+// The OpenGL driver and fontconfig keep a few allocations for the life of the
+// process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libEGL_mesa\nleak:swrast_dri\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\nleak:libgallium\nleak:libfontconfig\n";
 }
