@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/gfx/offscreen_bench.h"
+#include "bench/render/bench_renderer.h"
 #include "engine/map/map.h"
 #include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
@@ -47,36 +48,8 @@ SURFACE_FRAME_SOURCE Tile(uint32_t alpha) {
 
 struct Frame {
   Frame() {
-    char name[] = "/tmp/gw_frame_bench_XXXXXX";
-    folder = mkdtemp(name) ? name : "";
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    plat::StartWindowSystem("headless");
-    // The effect files come from the demo data; the types are written in
-    // the working folder, which becomes the data tree.
-    const std::string fx = std::string(GW_DEMO_DATA_DIR) + "/vid/";
-    if (folder.empty() || chdir(folder.c_str()) != 0 || mkdir("vid", 0755) != 0) return;
-    for (const char* f : {"pseudo3d.fx", "pseudo3dnew.fx"})
-      std::system(("cp '" + fx + f + "' vid/").c_str());
-    GRAPH_PARAMS params;
-    params.screenWidth = kWidth;
-    params.screenHeight = kHeight;
-    params.bitsPerPixel = 32;
-    params.fullScreen = 1;
-    params.flags = 0;
-    graph = std::make_unique<GRAPH>(params);
-    if (graph->Init(nullptr) != 0) {
-      graph.reset();
-      return;
-    }
-    GlobalGraph = graph.get();
-    graph->SetViewPort(VECTOR2(0, 0), VECTOR2(kWidth, kHeight));
-    InitSinCosTables();
-    GlobalMap = &map;
-    map.SetSize(kMapSize);
-    index = std::make_unique<SPRITE_COLLECTOR>(kMapSize);
-    GlobalSpriteCollector = index.get();
-    layers.index = index.get();
-    graph->SetFrameLayers(&layers);
+    if (!renderer.Open(kWidth, kHeight, kMapSize)) return;
+    graph = renderer.graph.get();
 
     VID_SURFACE* opaque = AddType(1, 0xFF, 0);
     VID_SURFACE* blended = AddType(2, 0x80, 0x2);
@@ -93,16 +66,7 @@ struct Frame {
     ready = copySource->IsCreated();
   }
   ~Frame() {
-    if (index) index->DeleteAll();
-    map.DeleteAllVids();
-    while (FrameRingHead) FrameRingHead->RingPrev->Unload();
     copySource.reset();
-    GlobalSpriteCollector = nullptr;
-    GlobalMap = nullptr;
-    GlobalGraph = nullptr;
-    graph.reset();
-    plat::StopWindowSystem();
-    if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
   }
 
   VID_SURFACE* AddType(int number, uint32_t alpha, uint16_t format) {
@@ -153,11 +117,9 @@ struct Frame {
     plat::gfx::FinishDevice(d);
   }
 
-  std::string folder;
-  std::unique_ptr<GRAPH> graph;
-  MAP map;
-  std::unique_ptr<SPRITE_COLLECTOR> index;
-  LAYER_WALK layers;
+  benchgfx::BENCH_RENDERER renderer;
+  GRAPH* graph = nullptr;
+  MAP& map = renderer.map;
   std::unique_ptr<TEXTURE> copySource;
   bool ready = false;
 };

@@ -215,6 +215,12 @@ VECTOR2 Min(const VECTOR2& a, const VECTOR2& b) { return VECTOR2(a.x < b.x ? a.x
 
 float VECTOR3::Length() const { return std::sqrt(x * x + y * y + z * z); }
 VECTOR3 VECTOR3::Normalized() const { return *this / Length(); }
+void VECTOR3::Normalize() {
+  const float length = Length();
+  x /= length;
+  y /= length;
+  z /= length;
+}
 
 float VECTOR3::ApproxLength() const {
   float m = Octagon(std::fabs(x), std::fabs(y));

@@ -140,6 +140,8 @@ struct VECTOR3 {
 
   float Length() const;
   VECTOR3 Normalized() const;
+  // Divides each component by the length (the sun light's vectors).
+  void Normalize();
   float ApproxLength() const;
   // The point's place in the ground plane of the screen, lifted by its height.
   VECTOR2 Project() const { return VECTOR2(x, y - z); }

@@ -158,11 +158,30 @@ uint32_t FrameRealTime() { return GlobalMap ? GlobalMap->FrameRealTime() : plat:
 
 int64_t FrameEvictionBytes(uint32_t availableTextureMemory) {
   if (!IsLaterEdition()) return 64000000;
-  const uint32_t mb = availableTextureMemory >> 20;
+  return FrameTextureBudget(availableTextureMemory >> 20);
+}
+
+int64_t FrameTextureBudget(uint32_t mb) {
   if (mb >= 1024) return 256000000;
   if (mb >= 384) return 192000000;
   if (mb >= 256) return 128000000;
   return 90000000;
+}
+
+void FillFrameBases(CADR_DATA* frames, int count) {
+  int32_t indices = 0, vertices = 0;
+  for (int f = 0; frames && f < count; ++f) {
+    frames[f].IndexBase = indices;
+    frames[f].VertexBase = vertices;
+    indices += frames[f].IndexCount;
+    vertices += frames[f].SampleCount;
+  }
+}
+
+int FrameTextureHeight(uint16_t format, int height) {
+  // The later edition keeps a second picture of the frame below the first.
+  if (IsLaterEdition() && (format & FORMAT_ALPHA_BYTE)) return (2 * height + 3) & ~3;
+  return RoundUp4(height);
 }
 
 CADR_DATA::CADR_DATA() = default;
@@ -176,6 +195,8 @@ CADR_DATA& CADR_DATA::operator=(const CADR_DATA& o) {
   Left = o.Left;
   Top = o.Top;
   DataOffset = o.DataOffset;
+  IndexBase = o.IndexBase;
+  VertexBase = o.VertexBase;
   HeightMax = o.HeightMax;
   HeightMin = o.HeightMin;
   LastUse = o.LastUse;
@@ -266,8 +287,8 @@ bool CADR_DATA::CreateTexture(VID_SURFACE* owner, int index) {
 
   // Frames idle for a while go first, sooner while frame textures take much memory.
   const uint32_t now = FrameRealTime();
-  IDirect3DDevice9* device = FrameDevice();
-  const int64_t threshold = FrameEvictionBytes(IsLaterEdition() && device ? device->GetAvailableTextureMem() : 0);
+  const int64_t threshold =
+      IsLaterEdition() ? FrameTextureBudget(GlobalGraph ? GlobalGraph->GetVideoMemory() : 0) : FrameEvictionBytes(0);
   while (FrameRingHead) {
     CADR_DATA* oldest = FrameRingHead->RingPrev;
     const uint32_t idle = now - oldest->LastUse;
@@ -287,7 +308,8 @@ bool CADR_DATA::CreateTexture(VID_SURFACE* owner, int index) {
       Height = int16_t(sheet ? int(info.Height) / GLYPH_SHEET_SIDE - 1 : int(info.Height));
     }
   } else {
-    auto t = std::make_unique<TEXTURE>(RoundUp4(Width), RoundUp4(Height), format, kFrameTextureFlags);
+    auto t = std::make_unique<TEXTURE>(RoundUp4(Width), FrameTextureHeight(owner->Format, Height), format,
+                                       kFrameTextureFlags);
     if (t->IsCreated()) Texture = t.release();
   }
   if (!Texture) {

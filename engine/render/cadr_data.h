@@ -75,6 +75,10 @@ class CADR_DATA {
   int16_t Left = 0;
   int16_t Top = 0;
   int32_t DataOffset = 0;
+  // Indices and vertices of all earlier frames of the type: where this
+  // frame's part of the type's mesh begins (FillFrameBases).
+  int32_t IndexBase = 0;
+  int32_t VertexBase = 0;
   float HeightMax = 10.0f;
   float HeightMin = CADR_Z_UNSET;
   TEXTURE* Texture = nullptr;
@@ -87,6 +91,10 @@ class CADR_DATA {
   void CreateIndexBuffer(IDirect3DDevice9* device, const uint8_t* data);
   void CreateVertexBuffer(VID_SURFACE* owner, IDirect3DDevice9* device, const uint8_t* data);
 };
+
+// Running sums of the frames' index and sample counts: frame k starts where
+// frame k - 1 ends. The loaders run it once the records are read.
+void FillFrameBases(CADR_DATA* frames, int count);
 
 // The most recently used frame with a texture; its RingPrev is the least
 // recently used one. Null while no frame holds a texture.
@@ -145,3 +153,11 @@ int64_t WalkPixelStream(const uint8_t* start, const uint8_t* end, int storedByte
 // The byte threshold of eviction: fixed in the first edition, taken from the
 // device's available texture memory (in units of 2^20 bytes) in the later one.
 int64_t FrameEvictionBytes(uint32_t availableTextureMemory);
+// The later edition's budget for a video-memory figure in units of 2^20
+// bytes: 256,000,000 from 1024 on, 192,000,000 from 384, 128,000,000 from
+// 256, else 90,000,000.
+int64_t FrameTextureBudget(uint32_t megabytes);
+// Rows of a frame texture: the height rounded up to 4; in the later edition
+// a frame with format bit 0x2000 gets twice the height plus 3, rounded down
+// to 4 (a second picture below the first).
+int FrameTextureHeight(uint16_t format, int height);

@@ -11,6 +11,7 @@
 #include "engine/foundation/registry.h"
 #include "engine/render/format_names.h"
 #include "engine/render/frame_texture_ring.h"
+#include "engine/render/mesh.h"
 #include "platform/base/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
@@ -193,7 +194,8 @@ int GRAPH::Init(HWND window) {
   words += numbers;
   if (IsLaterEdition()) {
     if (caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) words += "BUMPMAP ";
-    std::snprintf(numbers, sizeof numbers, "MaxMemory=%i ", int(device_->GetAvailableTextureMem()));
+    videoMemory_ = device_->GetAvailableTextureMem() >> 20;
+    std::snprintf(numbers, sizeof numbers, "MaxMemory=%i ", int(videoMemory_));
     words += numbers;
   }
   if (ErrorLog) ErrorLog->Log("caps=%s", words.c_str());
@@ -217,6 +219,7 @@ void GRAPH::ReleaseDeviceObjects() {
   frameTarget_ = nullptr;
   delete lightSpot_;
   lightSpot_ = nullptr;
+  ReleaseLaterObjects();
   for (IDirect3DSurface9** s : {&backBuffer_, &screenCopy_, &depthSurface_}) {
     if (*s) (*s)->Release();
     *s = nullptr;
@@ -425,6 +428,9 @@ GRAPH::~GRAPH() {
   depthSurface_ = nullptr;
   delete frameTarget_;
   frameTarget_ = nullptr;
+  ReleaseLaterObjects();
+  if (sphereMesh_) sphereMesh_->Release();
+  sphereMesh_ = nullptr;
   TEXTURE::ForgetDevice();
   // The back buffer pointer keeps its own reference, so the device's count
   // is logged first and the back buffer's after.

@@ -22,6 +22,7 @@
 class DLG_COMBO;
 class DLG_CHECK;
 class FRAME_LAYERS;
+class SPHERE_MESH;
 class STREAM;
 class VID;
 struct PLAIN_VERTEX;
@@ -287,6 +288,32 @@ class GRAPH {
   int GetEffectValue2(int slot) const { return effectValue2_[slot & 15]; }
   uint32_t GetEffectDuration(int slot) const { return effectDuration_[slot & 15]; }
 
+  // ---- the later edition: sun light, view rotation, sphere, video memory (sun.cpp) ----
+  // The environment flag of the sun light.
+  static constexpr uint32_t ENV_SUN_LIGHT = 0x10000;
+  // Bytes of the "GRPH" record the later edition writes; the first 20 are
+  // the first edition's record.
+  static constexpr int kGraphRecordBytes = 56;
+  static constexpr int kFirstGraphRecordBytes = 20;
+  // Stores the sun's colour, azimuth and elevation and rebuilds the 32 x 32
+  // light texture: a grey picture of a sphere lit from the sun, the azimuth
+  // measured against the view direction. The values stay when the texture
+  // cannot be made.
+  void BuildSunTexture(COLOR colour, uint8_t azimuth, uint8_t elevation);
+  // The effect's view transform: the view turned by `direction` (256 steps
+  // a turn) and scaled by (sx, sy), heights lifted up the screen.
+  void SetViewMatrix(uint8_t direction, float sx, float sy);
+  uint8_t GetViewDirection() const { return viewDirection_; }
+  void SetViewDirection(uint8_t direction) { viewDirection_ = direction; }
+  COLOR GetSunColour() const { return COLOR(sunColour_); }
+  uint8_t GetSunAzimuth() const { return sunAzimuth_; }
+  uint8_t GetSunElevation() const { return sunElevation_; }
+  TEXTURE* GetSunTexture() const { return sunTexture_; }
+  SPHERE_MESH* GetSphereMesh() const { return sphereMesh_; }
+  // The device's available texture memory in units of 2^20 bytes, taken
+  // each time the device objects are made.
+  uint32_t GetVideoMemory() const { return videoMemory_; }
+
  private:
   bool LoadEffect();
   bool LoadEffectFile(const char* file, bool last);
@@ -371,6 +398,16 @@ class GRAPH {
   int textScreenFrame_ = 0;
   uint32_t textScreenLast_ = 0;
   int textScreenEffect_ = 0;
+
+  // ---- the later edition (sun.cpp) ----
+  void ReleaseLaterObjects();
+  uint8_t viewDirection_ = 0;
+  uint32_t sunColour_ = 0xFFFFFFFFu;
+  uint8_t sunAzimuth_ = 32;
+  uint8_t sunElevation_ = 40;
+  TEXTURE* sunTexture_ = nullptr;
+  SPHERE_MESH* sphereMesh_ = nullptr;
+  uint32_t videoMemory_ = 0;
 };
 
 // A rectangle of the two corners, each coordinate truncated.

@@ -93,6 +93,9 @@ void GRAPH::Draw(int drawWorld) {
       if (FAILED(hr)) Error(ERR_SET, kTextBuilding, hr);
     }
     Clear(COLOR(0xFF000000u));
+    // The later edition turns and scales the world through the view; menus
+    // and the cursor of layer 9 are drawn unturned.
+    if (IsLaterEdition()) SetViewMatrix(viewDirection_, scale_.x, scale_.y);
     layer(IsLaterEdition() ? 0 : 1, viewMin, viewMax);
     layer(2, viewMin, viewMax);
     SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
@@ -116,6 +119,7 @@ void GRAPH::Draw(int drawWorld) {
     DrawRain();
     if (shake) GlobalMap->LookAt(shakeOrigin + screenSize_ * 0.5f, MAP::LOOK_AT_FREE);
     const VECTOR2 top = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+    if (IsLaterEdition()) SetViewMatrix(0, 1.0f, 1.0f);
     layer(9, top, top + screenSize_);
     DrawAlwaysTopCursor();
     SetRenderState(D3DRS_COLORWRITEENABLE, kColourWriteRGB);

@@ -5,6 +5,7 @@
 // older record inside "HEAD", and the running effects).
 #include <algorithm>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
@@ -325,10 +326,15 @@ void GRAPH::SetWireframe(int on) {
 // ---- records -----------------------------------------------------------------------
 
 // "GRPH": flags, screen gamma (subtract and add words), wind direction as
-// 4 bytes, wind speed as a float.
+// 4 bytes, wind speed as a float; the later edition goes on with the sun's
+// colour, azimuth and elevation (4 bytes each) and six reserved zero words.
 bool GRAPH::Save(STREAM& s) const {
-  return s.WriteUInt32(environment_) && gamma_.Write(s) && s.WriteUInt32(uint32_t(windDirection_.GetValue())) &&
-         s.WriteFloat(windSpeed_);
+  bool ok = s.WriteUInt32(environment_) && gamma_.Write(s) && s.WriteUInt32(uint32_t(windDirection_.GetValue())) &&
+            s.WriteFloat(windSpeed_);
+  if (!ok || !IsLaterEdition()) return ok;
+  ok = s.WriteUInt32(sunColour_) && s.WriteUInt32(sunAzimuth_) && s.WriteUInt32(sunElevation_);
+  for (int i = 0; ok && i < (kGraphRecordBytes - kFirstGraphRecordBytes - 12) / 4; ++i) ok = s.WriteUInt32(0);
+  return ok;
 }
 
 bool GRAPH::Load(STREAM& s) {
@@ -344,6 +350,20 @@ bool GRAPH::Load(STREAM& s) {
   windDirection_ = DIRECTION(int(direction & 0xFF));
   windSpeed_ = speed;
   wind_ = windDirection_.GetVector() * windSpeed_;
+  // The sun follows only in a record that goes on past the wind: a first
+  // edition's map keeps the defaults, and so does a record cut inside the sun.
+  uint8_t sun[12];
+  const int64_t left = s.Remaining();
+  if (left == 0) return true;
+  const int missing = left > 0 && left < int64_t(sizeof sun) ? int(sizeof sun - left) : s.Read(sun, sizeof sun);
+  if (missing == int(sizeof sun)) return true;
+  if (missing != 0) {
+    Error(ERR_LOAD, "GRPH sun", int(sizeof sun) - missing);
+    return true;
+  }
+  sunColour_ = uint32_t(sun[0]) | uint32_t(sun[1]) << 8 | uint32_t(sun[2]) << 16 | uint32_t(sun[3]) << 24;
+  sunAzimuth_ = sun[4];
+  sunElevation_ = sun[8];
   return true;
 }
 

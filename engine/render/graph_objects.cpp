@@ -11,6 +11,7 @@
 #include "engine/render/format_names.h"
 #include "engine/render/fx_file_resource.h"
 #include "engine/render/graph.h"
+#include "engine/render/mesh.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -179,6 +180,11 @@ void GRAPH::CreateDeviceObjects() {
     status_ |= STATUS_FAST_READBACK;
   }
   SetDefaultStates();
+  if (IsLaterEdition()) {
+    videoMemory_ = device_->GetAvailableTextureMem() >> 20;
+    if (!sphereMesh_) sphereMesh_ = new SPHERE_MESH;
+    sphereMesh_->CreateSphere(10, 12);
+  }
   if (mapTypes_) mapTypes_->RestoreDeviceObjects();
   if (groundCache_) groundCache_->RestoreDeviceObjects();
 }
@@ -290,8 +296,10 @@ void GRAPH::SetViewPort(const VECTOR2& min, const VECTOR2& max) {
   HRESULT hr = device_->SetViewport(&vp);
   if (FAILED(hr)) Error(ERR_SET, "viewport", hr);
   D3DMATRIX projection{};
-  projection.m[0][0] = 2 * scale_.x / float(vp.Width);
-  projection.m[1][1] = -2 * scale_.y / float(vp.Height);
+  // The later edition's view transform carries the scale.
+  const VECTOR3 zoom = IsLaterEdition() ? VECTOR3(1.0f, 1.0f, 1.0f) : scale_;
+  projection.m[0][0] = 2 * zoom.x / float(vp.Width);
+  projection.m[1][1] = -2 * zoom.y / float(vp.Height);
   projection.m[2][2] = 1 / (vp.MaxZ - vp.MinZ) / kDepthDivisor;
   projection.m[3][3] = 1;
   SetTransform(D3DTS_PROJECTION, &projection, nullptr);

@@ -16,6 +16,7 @@ inline constexpr float kDepthPerUnit = 1.0f / 8192.0f;
 inline constexpr float kScreenYCompression = 0.7070602f;
 // Colour writes of red, green and blue (D3DRS_COLORWRITEENABLE 7).
 inline constexpr DWORD kColourWriteRGB = 0x7;
+inline constexpr DWORD kColourWriteAll = kColourWriteRGB | 0x8;
 
 struct TINT_VERTEX {
   static constexpr DWORD FVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;  // 0xC4

@@ -169,11 +169,9 @@ VID* VID::Clone() { return new VID; }
 void VID::Draw(SPRITE*) {}
 void VID::DrawShadow(SPRITE*, const VECTOR3&) {}
 void VID::DrawGround(SPRITE*) {}
-void VID::DrawMesh(SPRITE*) {}
-void VID::DrawMeshShadow(SPRITE*) {}
+void VID::DrawPass5(SPRITE*) {}
 void VID::DrawPass6(SPRITE*) {}
 void VID::DrawPass7(SPRITE*) {}
-void VID::DrawMeshGround(SPRITE*) {}
 void VID::ReleaseDeviceObjects() {}
 void VID::RestoreDeviceObjects() {}
 bool VID::Load(RESOURCE&) { return true; }

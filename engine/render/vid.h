@@ -161,10 +161,12 @@ class VID {
   // The sprite's ground shadow cast away from a light point (x and y used).
   virtual void DrawShadow(SPRITE* sprite, const VECTOR3& light);
   virtual void DrawGround(SPRITE* sprite);
-  // The later edition's mesh draw path.
-  virtual void DrawMesh(SPRITE* sprite);
-  virtual void DrawMeshShadow(SPRITE* sprite);
-  virtual void DrawMeshGround(SPRITE* sprite);
+  // The later edition's extra passes (slots 5 to 7): a plain pass, the
+  // see-through pass of the player's unit chain and the wireframe pass. Only
+  // surface types draw anything in them.
+  virtual void DrawPass5(SPRITE* sprite);
+  virtual void DrawPass6(SPRITE* sprite);
+  virtual void DrawPass7(SPRITE* sprite);
   virtual void ReleaseDeviceObjects();
   virtual void RestoreDeviceObjects();
   // Reads what follows the five "HEAD" values; true when the type loaded.
@@ -172,11 +174,6 @@ class VID {
   virtual void SetReColorForArmy(int side);
   virtual void Preload();
   virtual void ChooseLayer();
-  // The later edition's layer passes: the see-through pass of the current
-  // player's unit chain and the wireframe pass of a cell's sprites. The base
-  // type draws nothing in either.
-  virtual void DrawPass6(SPRITE* sprite);
-  virtual void DrawPass7(SPRITE* sprite);
 
   // Reads the 704-byte head record and derives the frame tables: false (with
   // a report) when the record is cut short or its counts cannot stand.

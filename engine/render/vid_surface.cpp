@@ -6,12 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/render/fast_load.h"
 #include "engine/render/format_names.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
 #include "platform/gfx/d3dx9.h"
 
 namespace {
@@ -59,6 +62,7 @@ VID_SURFACE::VID_SURFACE() = default;
 
 VID_SURFACE::~VID_SURFACE() {
   delete[] ArmyPalette;
+  ReleaseMesh();
   if (IsAloneInRing()) {
     DeleteFrames();
     ForgetFrameData();
@@ -71,10 +75,21 @@ VID* VID_SURFACE::Clone() {
   return v;
 }
 
-void VID_SURFACE::ReleaseDeviceObjects() { UnloadFrames(); }
+// The mesh object stays without its buffers: the next draw refills it.
+void VID_SURFACE::ReleaseDeviceObjects() {
+  delete ExtraTexture;
+  ExtraTexture = nullptr;
+  if (Mesh) Mesh->ReleaseBuffers();
+  UnloadFrames();
+}
 void VID_SURFACE::RestoreDeviceObjects() {}
 
 void VID_SURFACE::Preload() {
+  if (IsLaterEdition()) {
+    BuildMesh();
+    for (int f = 0; Frames && f < noCadr; ++f) Frames[f].GetTexture(this, 0);
+    return;
+  }
   for (int f = 0; Frames && f < noCadr; ++f) {
     Frames[f].GetTexture(this, 0);
     Frames[f].LoadMesh(this);
@@ -269,6 +284,7 @@ bool VID_SURFACE::Load(RESOURCE& file) {
     BasePalette = FrameBytes(file.Tell(), kPaletteBytes);
   }
   ReadFrames(file);
+  FillFrameBases(Frames, noCadr);
   if (IsWind() && Frames) Frames[0].CalcZRange(this);
   return true;
 }
@@ -362,6 +378,7 @@ bool VID_SURFACE::LoadFast(int32_t offset) {
     frame.HeightMin = e.heightMin;
     frame.HeightMax = e.heightMax;
   }
+  FillFrameBases(Frames, noCadr);
   GridMinX = bounds[0];
   GridMaxX = bounds[1];
   GridMinY = bounds[2];

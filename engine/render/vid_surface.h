@@ -24,8 +24,10 @@
 #include "engine/render/color.h"
 #include "engine/render/vid.h"
 
+class MESH;
 class STREAM;
 class SPRITE;
+class TEXTURE;
 
 // The visible rectangle of the layer being drawn, in projected map units
 // (x, y - z); the layer drawing sets it before it draws the sprites.
@@ -49,6 +51,9 @@ void ResetDrawStatistics();
 // SurfaceFlags bits.
 constexpr uint32_t SF_RESIDENT = 0x1;      // frames never enter the texture ring
 constexpr uint32_t SF_IMAGE_FRAMES = 0x2;  // each frame is an image file
+
+// Sprites are culled against a box of their frame size times this.
+inline constexpr float kSurfaceCullMargin = 1.3f;
 
 // Bytes of the surface HEAD: old forms end after MeshMode or FxMode; only a
 // full one can hold a fast-load entry.
@@ -89,6 +94,10 @@ class VID_SURFACE : public VID {
   // view, or its direction itself (P_SkipGridw), or the way it moves on the
   // screen (P_VertDir).
   DIRECTION GetDrawDirection(SPRITE* sprite) const;
+  // The later edition's plain, see-through and wireframe passes.
+  void DrawPass5(SPRITE* sprite) override;
+  void DrawPass6(SPRITE* sprite) override;
+  void DrawPass7(SPRITE* sprite) override;
   void ReleaseDeviceObjects() override;
   void RestoreDeviceObjects() override;
   bool Load(RESOURCE& file) override;
@@ -127,9 +136,35 @@ class VID_SURFACE : public VID {
   // bytes of frame data are left there.
   const uint8_t* FrameBytes(int64_t offset, int64_t length) const;
 
+  // The later edition: makes sure the type's mesh exists and has a vertex
+  // buffer - built from the frames' samples for draw kind 3 when the first
+  // frame has indices, else the shared unit quad.
+  void BuildMesh();
+  // The preparation every later pass shares: checks and picks the frame,
+  // places and culls the sprite, builds the mesh and the texture, sets the
+  // world transform and the filters. With `distortion` (a type of draw kind
+  // 6) it receives the screen rectangle behind the sprite. Null: nothing
+  // to draw.
+  CADR_DATA* PrepareFrame(SPRITE* sprite, RECT* distortion = nullptr);
+  // The colour shift a sprite of this type is drawn with: its own and the
+  // type's, the screen's above layer 6 (without P_Gamma), and a tint while
+  // something blocks a unit where it stands.
+  GAMMA DrawGamma(SPRITE* sprite) const;
+  // Whether draw kind -1 lies flat: its first z-range value (the type's y
+  // size) is at least its second (the z size).
+  bool IsFlatByShape() const { return SizeXYZ.y >= SizeXYZ.z; }
+  MESH* GetMesh() const { return Mesh; }
+
   int SurfaceFormat = 0;
+  // The draw kind: 3 meshes, 6 distortion, 1 and -1 flat ground kinds, 0 plain.
   int MeshMode = -1;
+  // The blend kind: 0 normal, 1 multiply, 2 and 4 additive, 5 brighten, 6
+  // normal without depth writes, 7 normal over everything; 3 sets no blend.
   int FxMode = 0;
+  // The later edition's mesh of all frames (owned, made on demand) and an
+  // extra texture slot (owned).
+  MESH* Mesh = nullptr;
+  TEXTURE* ExtraTexture = nullptr;
   const uint8_t* FrameData = nullptr;
   size_t FrameDataSize = 0;            // bytes of FrameData that may be read
   const uint8_t* BasePalette = nullptr;  // 256 colours of 4 bytes, little-endian
@@ -139,7 +174,20 @@ class VID_SURFACE : public VID {
 
  private:
   struct Reader;
-  struct PLACE;
+  struct PLACE {
+    VECTOR3 scale;
+    VECTOR3 position;
+  };
+  // The later edition's main and ground draws.
+  void DrawLater(SPRITE* sprite);
+  void DrawGroundLater(SPRITE* sprite);
+  // The shader values or the shaderless set-up of the colour shift, with
+  // the technique: "Diffuse" and "Specular", or the texture factor.
+  void SetColours(const GAMMA& gamma, int technique) const;
+  // "TexShift" and "TexSize" of the frame (the glyph grid for text types);
+  // `extraY` moves the shift down (the lower half of a double texture).
+  void SetTexturePlacement(const CADR_DATA& frame, float extraY) const;
+  void ReleaseMesh();
   // Scale, position and culling of a draw; false when the sprite is culled.
   bool PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const;
   // The frame's geometry: the mesh through the effect, or the quad or tent.

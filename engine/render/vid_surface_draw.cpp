@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
@@ -36,7 +37,6 @@ void ResetDrawStatistics() {
 
 namespace {
 
-constexpr float kCullMargin = 1.3f;
 // Depth grows with height above the ground: the draw, the shadows and the
 // lights all measure it from this base, so that each pass's depth test
 // compares heights and never the sprite's row on the screen.
@@ -46,7 +46,6 @@ constexpr uint32_t kWeaponTintFlag = 0x40;
 constexpr int kFxOpaque = 0, kFxDouble = 1, kFxAdd = 2, kFxLight = 4, kFxLightAdd = 5, kFxOpaque6 = 6,
               kFxGround = 7;
 constexpr int kMeshTent = 2, kMeshUpright = 0, kMeshByShape = -1, kMeshFactor = 3;
-constexpr DWORD kColourWriteAll = kColourWriteRGB | D3DCOLORWRITEENABLE_ALPHA;
 
 // Pre-transformed vertices of the quad path: one texture coordinate pair,
 // or two on the distortion path; the shadow pass has no colours.
@@ -79,11 +78,6 @@ VECTOR2 LayerToScreen(const VECTOR2& p, int layer) {
 float WavePhase() { return SinTable[uint32_t(GameClock / 8) & 0xFF]; }
 
 }  // namespace
-
-struct VID_SURFACE::PLACE {
-  VECTOR3 scale;
-  VECTOR3 position;
-};
 
 bool VID_SURFACE::PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const {
   (void)frame;
@@ -301,23 +295,10 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
   return true;
 }
 
-void VID_SURFACE::Draw(SPRITE* sprite) {
-  const int layer = Layer & 15;
-  ++DrawRequests[layer];
-  if (!sprite || !Frames || noCadr <= 0 || IsHidden()) return;
-  const int frameIndex = sprite->GetFrame();
-  if (frameIndex < 0 || frameIndex >= noCadr) return;
-  CADR_DATA& frame = Frames[frameIndex];
-  if (frame.Height == 0) return;
-  PLACE place;
-  if (!PlaceSprite(sprite, frame, true, kCullMargin, place)) return;
-  const DIRECTION dir = GetDrawDirection(sprite);
-  GRAPH* graph = GlobalGraph;
-  if (IsWind() && FxMode == kFxLight && graph)
-    graph->SetShadowScissor(place.position, FrameSize * 0.5f, VECTOR2());
-
+GAMMA VID_SURFACE::DrawGamma(SPRITE* sprite) const {
   // Colour shift: the type's and the sprite's, the screen's above layer 6,
   // and a tint while something blocks the sprite where it stands.
+  GRAPH* graph = GlobalGraph;
   GAMMA gamma = GAMMA::AddSaturate(Gamma, sprite->GetGamma());
   if (Layer > 6 && !IsGamma() && graph) gamma = GAMMA::AddSaturate(gamma, graph->GetGamma());
   const bool tinted = SpriteClass == B_UNIT || (Weapon && (Weapon->GetFlags() & kWeaponTintFlag));
@@ -329,6 +310,29 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
       gamma = GAMMA::AddSaturate(gamma, tint);
     }
   }
+  return gamma;
+}
+
+void VID_SURFACE::Draw(SPRITE* sprite) {
+  if (IsLaterEdition()) {
+    DrawLater(sprite);
+    return;
+  }
+  const int layer = Layer & 15;
+  ++DrawRequests[layer];
+  if (!sprite || !Frames || noCadr <= 0 || IsHidden()) return;
+  const int frameIndex = sprite->GetFrame();
+  if (frameIndex < 0 || frameIndex >= noCadr) return;
+  CADR_DATA& frame = Frames[frameIndex];
+  if (frame.Height == 0) return;
+  PLACE place;
+  if (!PlaceSprite(sprite, frame, true, kSurfaceCullMargin, place)) return;
+  const DIRECTION dir = GetDrawDirection(sprite);
+  GRAPH* graph = GlobalGraph;
+  if (IsWind() && FxMode == kFxLight && graph)
+    graph->SetShadowScissor(place.position, FrameSize * 0.5f, VECTOR2());
+
+  const GAMMA gamma = DrawGamma(sprite);
 
   const bool opaque = !IsFormat2() && IsOpaqueFx(FxMode);
   const int detail = GetDetail();
@@ -395,13 +399,17 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
 }
 
 void VID_SURFACE::DrawGround(SPRITE* sprite) {
+  if (IsLaterEdition()) {
+    DrawGroundLater(sprite);
+    return;
+  }
   if (!sprite || !Frames || noCadr <= 0 || IsHidden() || IsFormat2() || Layer >= 4 || FxMode != kFxOpaque) return;
   const int frameIndex = sprite->GetFrame();
   if (frameIndex < 0 || frameIndex >= noCadr) return;
   CADR_DATA& frame = Frames[frameIndex];
   if (frame.Height == 0) return;
   PLACE place;
-  if (!PlaceSprite(sprite, frame, false, kCullMargin, place)) return;
+  if (!PlaceSprite(sprite, frame, false, kSurfaceCullMargin, place)) return;
   const int detail = GetDetail();
   const bool heightInAlpha = detail > 7 && !(GlobalMap && GlobalMap->IsFlag100());
   DrawGeometry(sprite, frame, frameIndex, place, GetDrawDirection(sprite), Gamma, heightInAlpha);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/render/texture.h"
 #include "engine/render/vid_surface.h"
@@ -37,6 +38,21 @@ MAP& FuzzSurfaceSetUp() {
     return m;
   }();
   return *map;
+}
+
+bool FuzzLoadSurfaceVid(const uint8_t* data, size_t size, VID_SURFACE& v) {
+  FuzzWriteFile("input.vid", data, size);
+  RESOURCE r;
+  if (r.OpenRead("input.vid", FourCC("VID ")) != 0 || r.FindFirst(FourCC("HEAD")) != RES_FOUND) return false;
+  uint16_t format = 0, speed = 0;
+  int16_t frames = 0, width = 0, height = 0;
+  if (!r.ReadUInt16(format) || !r.ReadUInt16(speed) || !r.ReadInt16(frames) || !r.ReadInt16(width) ||
+      !r.ReadInt16(height) || frames < 0)
+    return false;
+  v.SetFileHead(uint16_t(format | 0x40), speed, frames, width, height);
+  v.FileName = "input.vid";
+  v.Load(r);
+  return true;
 }
 
 void FuzzDecodeFrames(VID_SURFACE& v) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/render/format_names.h"
@@ -16,13 +17,15 @@
 #include "platform/win/window.h"
 #include "tools/graph_check/contact_sheet.h"
 #include "tools/graph_check/map_scene.h"
+#include "tools/graph_check/surface_scene.h"
 #include "tools/graph_check/effects_sheet.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: graph-check [--offscreen | --window] [--settings FILE] [--detail N] [--data DIR] [--out FILE.bmp]\n"
-    "                   [--vid FILE | --map] [--effects]\n"
+    "                   [--vid FILE | --map | --surfaces] [--effects] [--edition first|later]\n"
+    "                   [--view N]\n"
     "  Opens the renderer as the editor's start-up does and draws one frame of\n"
     "  lines, rectangles, circles and debug text, then saves it as a BMP file.\n"
     "  --offscreen      draw without a display (the default)\n"
@@ -38,7 +41,13 @@ const char kUsage[] =
     "  --map            draw a small map of the demo's sprite types in the data\n"
     "                   folder's vid (ground, a boulder, banners in every blend\n"
     "                   and shape, two lamps, the cursor) as the frame draws it\n"
+    "  --surfaces       draw a small map of surface types from the data folder's\n"
+    "                   vid: meshed meadow and house, stripes, banners of every\n"
+    "                   blend kind, a distortion, glyph text, the hero behind the\n"
+    "                   house and four coloured markers\n"
     "  --wireframe      draw the map's sprites as outlines\n"
+    "  --edition E      draw as the first (the default) or the later edition\n"
+    "  --view N         the later edition's view direction, 0 to 255 (a turn is 256)\n"
     "  FILE.png         an --out name ending in .png writes a PNG\n"
     "  --effects        also draw a fade, rain and snow, a tagged text and the\n"
     "                   minimap, saved beside FILE as -fade, -weather, -text and\n"
@@ -53,6 +62,9 @@ struct Options {
   std::string out = "graph-check.bmp";
   std::string vid;
   bool map = false;
+  bool surfaces = false;
+  bool later = false;
+  int view = 0;
   bool wireframe = false;
   bool effects = false;
 };
@@ -77,6 +89,18 @@ bool ParseOptions(int argc, const char* const* argv, Options& o, FILE* out, FILE
       o.window = true;
     } else if (a == "--map") {
       o.map = true;
+    } else if (a == "--surfaces") {
+      o.surfaces = true;
+    } else if (a == "--edition" && value(number) && (number == "first" || number == "later")) {
+      o.later = number == "later";
+    } else if (a == "--view" && value(number)) {
+      char* end = nullptr;
+      const long v = std::strtol(number.c_str(), &end, 10);
+      if (!end || *end || v < 0 || v > 255) {
+        std::fprintf(err, "graph-check: --view takes 0 to 255, not '%s'\n", number.c_str());
+        return false;
+      }
+      o.view = int(v);
     } else if (a == "--wireframe") {
       o.wireframe = true;
     } else if (a == "--effects") {
@@ -118,23 +142,21 @@ void DrawFrame(GRAPH& g) {
   g.PrintfXY(w * 0.05f, h * 0.88f, "graph-check: detail %u, %.0f x %.0f", g.GetGraphDetail(), double(w), double(h));
 }
 
-// The demo map's frame through the renderer's frame drawing.
-bool DrawMap(GRAPH& g, bool wireframe, FILE* err) {
-  MAP_SCENE scene;
+// A scene's frame through the renderer's frame drawing.
+template <typename SCENE>
+bool DrawScene(GRAPH& g, bool wireframe, FILE* err) {
+  SCENE scene;
   std::string error;
   if (!scene.Build("vid", error)) {
     std::fprintf(err, "graph-check: %s\n", error.c_str());
     return false;
   }
-  GRAPH* old = GlobalGraph;
-  GlobalGraph = &g;
   g.SetViewPort(VECTOR2(0, 0), g.GetScreenSize());
   g.SetFrameLayers(&scene.Layers());
   g.SetWireframe(wireframe);
   g.Draw(1);
   g.SetWireframe(0);
   g.SetFrameLayers(nullptr);
-  GlobalGraph = old;
   return true;
 }
 
@@ -178,10 +200,13 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
     return 1;
   }
 
+  const Edition oldEdition = GetEdition();
+  SetEdition(o.later ? Edition::Later : Edition::First);
   plat::gfx::UseBackend(o.window ? plat::gfx::Backend::Window : plat::gfx::Backend::Offscreen);
   if (!plat::StartWindowSystem(o.window ? "sdl" : "headless")) {
     std::fprintf(err, "graph-check: the window layer cannot start\n");
     plat::SetCurrentDir(startDir);
+    SetEdition(oldEdition);
     return 1;
   }
   MYERROR* oldLog = ErrorLog;
@@ -200,12 +225,18 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
                                     r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     }
     auto graph = std::make_unique<GRAPH>(params);
+    // The renderer is the program's one, as in the editor: meshes reach the
+    // device through it from the start.
+    GRAPH* oldGraph = GlobalGraph;
+    GlobalGraph = graph.get();
     ListAdapters(*graph, out);
     if (graph->Init(window) == 0) {
       graph->SetGraphDetail(unsigned(detail));
       graph->SetFont(font, fontX, fontY);
       if (graph->PreTact() == 0) {
-        const bool drawn = o.map          ? DrawMap(*graph, o.wireframe, err)
+        graph->SetViewDirection(uint8_t(o.view));
+        const bool drawn = o.map        ? DrawScene<MAP_SCENE>(*graph, o.wireframe, err)
+                           : o.surfaces ? DrawScene<SURFACE_SCENE>(*graph, o.wireframe, err)
                            : vid.empty() ? (DrawFrame(*graph), true)
                                          : DrawContactSheet(*graph, vid, out, err);
         graph->PostTact(1);
@@ -232,11 +263,13 @@ int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
       std::fprintf(err, "graph-check: the renderer did not open (see the log above)\n");
     }
     graph.reset();
+    GlobalGraph = oldGraph;
     if (window) plat::DestroyWindow(window);
   }
   delete ErrorLog;
   ErrorLog = oldLog;
   plat::StopWindowSystem();
   plat::SetCurrentDir(startDir);
+  SetEdition(oldEdition);
   return result;
 }

@@ -1,5 +1,7 @@
 #include "tools/graph_check/layer_walk.h"
 
+#include "engine/foundation/edition.h"
+#include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
@@ -16,11 +18,22 @@ void LAYER_WALK::DrawLayer(int layer, const VECTOR2& viewMin, const VECTOR2& vie
   }
   DrawWindowMin = viewMin;
   DrawWindowMax = viewMax;
+  const bool later = IsLaterEdition();
+  const bool wireframe = later && GlobalGraph && GlobalGraph->IsWireframe();
   for (int c = 0; c < index->GetCellCount(); ++c) {
     SPRITE_LIST& list = index->GetCell(c).layers[layer];
-    for (int i = 0; i < list.Count(); ++i)
-      if (!list[i]->IsChainFlag()) list[i]->Draw();
+    for (int i = 0; i < list.Count(); ++i) {
+      if (list[i]->IsChainFlag()) continue;
+      if (wireframe)
+        list[i]->GetVid()->DrawPass7(list[i]);
+      else
+        list[i]->Draw();
+    }
   }
+  const VID* heroType = hero ? hero->GetVid() : nullptr;
+  if (!later || !heroType || heroType->Layer != layer || heroType->Number < 200 || heroType->Number > 299) return;
+  for (SPRITE* s = hero; s; s = s->GetLink())
+    if (s->GetVid()->Layer == layer && !s->IsChainFlag()) s->GetVid()->DrawPass6(s);
 }
 
 void LAYER_WALK::DrawShadows(int layer, const VECTOR3& centre, const VECTOR2& halfSize, const VECTOR2& shift) {

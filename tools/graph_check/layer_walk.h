@@ -3,12 +3,16 @@
 // sorted list to the first, every other layer cell by cell in list order
 // with the view rectangle published for culling; the shadows of a layer list
 // cast away from the light. It also records the layers the frame asked for.
+// In the later edition the cells' sprites go through the wireframe pass while
+// the renderer's wireframe flag is on, and after each layer the hero's chain
+// is drawn once more through the see-through pass.
 #pragma once
 
 #include <vector>
 
 #include "engine/render/frame_layers.h"
 
+class SPRITE;
 class SPRITE_COLLECTOR;
 
 class LAYER_WALK : public FRAME_LAYERS {
@@ -22,4 +26,6 @@ class LAYER_WALK : public FRAME_LAYERS {
   std::vector<int> layers;        // every DrawLayer, in order
   std::vector<int> shadowLayers;  // every DrawShadows, in order
   bool systemCursor = false;
+  // The current player's hero; its type number lies in 200 to 299.
+  SPRITE* hero = nullptr;
 };

@@ -18,7 +18,7 @@ constexpr int kCursorLayer = 13;  // a layer the frame never draws
 
 }  // namespace
 
-MAP_SCENE::MAP_SCENE() {
+SCENE_WORLD::SCENE_WORLD() {
   InitSinCosTables();
   oldMap_ = GlobalMap;
   oldIndex_ = GlobalSpriteCollector;
@@ -31,7 +31,7 @@ MAP_SCENE::MAP_SCENE() {
   layers_.index = index_.get();
 }
 
-MAP_SCENE::~MAP_SCENE() {
+SCENE_WORLD::~SCENE_WORLD() {
   MouseCursorSprite = oldCursor_;
   index_->DeleteAll();
   map_->DeleteAllVids();
@@ -70,13 +70,13 @@ VID* LoadVidFile(const std::string& file, int number, std::string& error) {
   return v;
 }
 
-VID* MAP_SCENE::LoadType(const std::string& file, int number, std::string& error) {
+VID* SCENE_WORLD::LoadType(const std::string& file, int number, std::string& error) {
   VID* v = LoadVidFile(file, number, error);
   if (v) map_->SetVid(number, v);
   return v;
 }
 
-SPRITE* MAP_SCENE::Put(VID* vid, float x, float y, float z, int direction) {
+SPRITE* SCENE_WORLD::Put(VID* vid, float x, float y, float z, int direction) {
   return map_->CreateSprite(vid, VECTOR3(x, y, z), DIRECTION(direction), nullptr);
 }
 

@@ -22,28 +22,40 @@ class VID;
 // it; null with a message when the file cannot be read.
 VID* LoadVidFile(const std::string& file, int number, std::string& error);
 
-class MAP_SCENE {
+// The world a scene lives in: a map of 1024 x 1024 with its spatial index,
+// the global map, index and cursor while it lives, and a layer drawer over
+// the index.
+class SCENE_WORLD {
  public:
-  MAP_SCENE();
-  ~MAP_SCENE();
-  MAP_SCENE(const MAP_SCENE&) = delete;
-  MAP_SCENE& operator=(const MAP_SCENE&) = delete;
+  SCENE_WORLD();
+  ~SCENE_WORLD();
+  SCENE_WORLD(const SCENE_WORLD&) = delete;
+  SCENE_WORLD& operator=(const SCENE_WORLD&) = delete;
 
-  // Loads the types from the folder holding "rock.vid", "banner.vid" and
-  // "lamp.vid" and places the sprites; false with a message on failure.
-  bool Build(const std::string& vidFolder, std::string& error);
   LAYER_WALK& Layers() { return layers_; }
-  SPRITE* GetCursor() const { return cursor_; }
 
- private:
+ protected:
+  // A type read from its file (LoadVidFile) that the map then owns.
   VID* LoadType(const std::string& file, int number, std::string& error);
   SPRITE* Put(VID* vid, float x, float y, float z, int direction = 0);
 
   std::unique_ptr<MAP> map_;
   std::unique_ptr<SPRITE_COLLECTOR> index_;
   LAYER_WALK layers_;
-  SPRITE* cursor_ = nullptr;
+
+ private:
   MAP* oldMap_ = nullptr;
   SPRITE_COLLECTOR* oldIndex_ = nullptr;
   SPRITE* oldCursor_ = nullptr;
+};
+
+class MAP_SCENE : public SCENE_WORLD {
+ public:
+  // Loads the types from the folder holding "rock.vid", "banner.vid" and
+  // "lamp.vid" and places the sprites; false with a message on failure.
+  bool Build(const std::string& vidFolder, std::string& error);
+  SPRITE* GetCursor() const { return cursor_; }
+
+ private:
+  SPRITE* cursor_ = nullptr;
 };

@@ -43,7 +43,10 @@ const char kVidBuildUsage[] =
     "  --alpha-bytes      store each pixel's alpha byte (format bit 0x2000)\n"
     "  --mesh-step N      a height mesh sampled every N pixels of each frame's height\n"
     "                     image, two triangles per grid cell (default: no mesh)\n"
-    "  --mesh N, --fx N   the mesh mode (0) and blend mode (0)\n"
+    "  --draw-kind N      how the frames are drawn (0): 3 meshes, 6 distortion, 1 and\n"
+    "                     -1 flat; the later edition reads it (also --mesh N)\n"
+    "  --blend-kind N     how the frames blend (0): 1 multiply, 2 and 4 add, 5\n"
+    "                     brighten, 6 no depth writes, 7 over everything (also --fx N)\n"
     "  --frames N         the frame count of a \"HEAD\" only\n"
     "\n"
     "colours of a light type:\n"
@@ -140,7 +143,7 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     } else if (a.size() > 1 && a[0] == '-' && !value(v)) {
       if (a == "--frame" || a == "--heights" || a == "--reuse" || a == "--link" || a == "--colour" ||
           a == "--format" || a == "--frame-speed" || a == "--size" || a == "--frames" || a == "--surface-format" ||
-          a == "--mesh" || a == "--fx" || a == "--mesh-step")
+          a == "--mesh" || a == "--fx" || a == "--draw-kind" || a == "--blend-kind" || a == "--mesh-step")
         return fail(std::string(a) + " needs a value");
       return fail("unknown option '" + std::string(a) + "' (see --help)");
     } else if (a == "--frame") {
@@ -187,10 +190,10 @@ int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
     } else if (a == "--mesh-step") {
       if (!ParseInt(v, meshStep) || meshStep < 1 || meshStep > 1024)
         return fail("--mesh-step takes 1 to 1024 pixels, not '" + std::string(v) + "'");
-    } else if (a == "--mesh" || a == "--fx") {
+    } else if (a == "--mesh" || a == "--fx" || a == "--draw-kind" || a == "--blend-kind") {
       long n = 0;
       if (!ParseInt(v, n)) return fail(std::string(a) + " takes a number, not '" + std::string(v) + "'");
-      (a == "--mesh" ? mesh : fx) = n;
+      (a == "--mesh" || a == "--draw-kind" ? mesh : fx) = n;
     } else if (a.size() > 1 && a[0] == '-') {
       return fail("unknown option '" + std::string(a) + "' (see --help)");
     } else {

@@ -129,6 +129,107 @@ def banner(frame):
     write_png("banner_%d.png" % frame, w, h, pic)
 
 
+def field():
+    """A meadow with two hills, drawn as a mesh: greens shaded by the slope."""
+    w, h = 96, 64
+    pic, grey = canvas(w, h), ground(w, h)
+    hills = [(30.0, 28.0, 20.0, 24.0), (68.0, 36.0, 16.0, 16.0)]
+    for y in range(h):
+        for x in range(w):
+            height = 0.0
+            for cx, cy, r, top in hills:
+                d = ((x - cx) ** 2 + (y - cy) ** 2) / (r * r)
+                if d < 1.0:
+                    height = max(height, top * (1.0 - d))
+            slope = max(-1.0, min(1.0, (x - w / 2) / w - (y - h / 2) / h))
+            level = int(40 + height * 3 - slope * 20)
+            check = 8 if (x // 8 + y // 8) % 2 else 0
+            pic[y][x] = (level // 2, min(255, 110 + level + check), level // 3, 255)
+            grey[y][x] = (int(height), int(height), int(height), 255)
+    write_with_heights("field", w, h, pic, grey)
+
+
+def stripes():
+    """A ground tile of black and white stripes, for the picture a distortion bends."""
+    w, h = 32, 32
+    pic = canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            pic[y][x] = (235, 235, 235, 255) if (x // 4) % 2 else (20, 20, 60, 255)
+    write_png("stripes.png", w, h, pic)
+
+
+def ripple():
+    """A distortion: red and green hold how far the picture behind is moved
+    (0.5 = not at all), in rings that bend the picture outwards."""
+    w, h = 48, 48
+    pic = canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            dx, dy = (x - 23.5) / 22.0, (y - 23.5) / 22.0
+            d = math.sqrt(dx * dx + dy * dy)
+            if d > 1.0:
+                continue
+            k = math.sin(d * math.pi * 3) * (1.0 - d)
+            r = int(127.5 + 127 * k * (dx / d if d else 0))
+            g = int(127.5 + 127 * k * (dy / d if d else 0))
+            pic[y][x] = (r, g, 128, 255)
+    write_png("ripple.png", w, h, pic)
+
+
+def marker():
+    """A small white square: the scene tints it into coloured markers."""
+    w, h = 8, 8
+    write_png("marker.png", w, h, [[(255, 255, 255, 255)] * w for _ in range(h)])
+
+
+# A 5 x 7 font of the characters the demo's glyph sheet carries.
+GLYPHS = {
+    "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    "1": ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
+    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01110", "10001", "10000", "10111", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
+}
+
+
+# The text the demo shows in glyphs.
+GLYPH_TEXT = "GRIDWRIGHT 44"
+
+
+def glyph_sheet():
+    """The glyph sheet of a text type: 16 x 16 cells of 8 x 10 pixels, one
+    per character code, each glyph 7 x 9 with a cell line to its right and
+    below; written beside the sprite types, as the text type loads it. A
+    text type's frame n reads the sheet named with the first file's number
+    raised by n, so the sheet is written as glyphs000.png and once more for
+    each character of the demo's text."""
+    cw, ch = 8, 10
+    w, h = cw * 16, ch * 16
+    pic = canvas(w, h)
+    for code in range(256):
+        rows = GLYPHS.get(chr(code))
+        if not rows:
+            continue
+        ox, oy = (code % 16) * cw, (code // 16) * ch
+        for gy, row in enumerate(rows):
+            for gx, bit in enumerate(row):
+                if bit == "1":
+                    pic[oy + 1 + gy][ox + 1 + gx] = (255, 240, 120, 255)
+    for code in sorted({0} | {ord(c) for c in GLYPH_TEXT}):
+        write_png(os.path.join("..", "vid", "glyphs%03d.png" % code), w, h, pic)
+
+
 if __name__ == "__main__":
     house()
     for f in range(2):
@@ -138,3 +239,8 @@ if __name__ == "__main__":
     rock()
     for f in range(2):
         banner(f)
+    field()
+    stripes()
+    ripple()
+    marker()
+    glyph_sheet()

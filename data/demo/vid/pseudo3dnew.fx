@@ -4,9 +4,12 @@ effect 1
 # the later renderer sets with every viewport.
 #
 # Surface sprites (DrawObject, DrawObjectWithZ, DrawObjectWithoutShader) draw
-# their height meshes: position-only vertices in frame pixels
+# their meshes: position-only vertices in frame pixels
 # (x - FrameWidth / 2, (y - FrameHeight / 2 + h) / 0.7070602, h), turned and
-# placed by mWorldView, then mView and mProjection. The frame texture is the
+# placed on the ground by mWorldView (y unfolded: screen rows / 0.7070602,
+# relative to the viewport's centre). mView turns and scales the ground
+# point and lifts the height up the screen (its third row); the ground's y
+# is folded back by 0.7070602 before mProjection. The frame texture is the
 # device's texture of stage 0; TexShift and TexSize place the frame's image on
 # it, Diffuse multiplies and Specular adds the sprite's colour shift.
 #
@@ -47,7 +50,10 @@ endcode
 code vsObject
 void main() {
   vec4 world = mul(vec4(gw_Position.xyz, 1.0), mWorldView);
-  gl_Position = d3d_clip(mul(mul(world, mView), mProjection));
+  vec4 ground = mul(vec4(world.x, world.y, 0.0, 1.0), mView);
+  vec4 lift = mul(vec4(0.0, 0.0, world.z, 0.0), mView);
+  vec4 view = vec4(ground.x, ground.y * 0.7070602 + lift.y, ground.z + lift.z, 1.0);
+  gl_Position = d3d_clip(mul(view, mProjection));
   vTex0 = vec4((gw_Position.x + TexShift.x) / TexSize.x,
                (gw_Position.y * 0.7070602 - gw_Position.z + TexShift.y) / TexSize.y, 0.0, 1.0);
   vHeight = world.z;
@@ -184,7 +190,9 @@ endtechnique
 code vsDistortion
 void main() {
   vec4 world = mul(vec4(gw_Position.xyz, 1.0), mWorldView);
-  vec4 clip = mul(mul(world, mView), mProjection);
+  vec4 ground = mul(vec4(world.x, world.y, 0.0, 1.0), mView);
+  vec4 lift = mul(vec4(0.0, 0.0, world.z, 0.0), mView);
+  vec4 clip = mul(vec4(ground.x, ground.y * 0.7070602 + lift.y, ground.z + lift.z, 1.0), mProjection);
   gl_Position = d3d_clip(clip);
   vTex0 = vec4((gw_Position.x + TexShift.x) / TexSize.x,
                (gw_Position.y * 0.7070602 - gw_Position.z + TexShift.y) / TexSize.y, 0.0, 1.0);
