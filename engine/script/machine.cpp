@@ -123,30 +123,15 @@ class ScriptMachine {
     t.name = name;
     return true;
   }
-  // A text copied into a slot. A slot often holds the same short text
-  // already (a loop pushes the same variable into the same stack slot on
-  // every pass): comparing costs less than copying, and a comparison of
-  // different texts mostly ends at their first bytes. Longer texts are
-  // copied after a look at their first bytes, so that two long texts with a
-  // long common start are not read twice.
-  static void CopyText(STRING& to, const STRING& from) {
-    constexpr int kCompared = 64;
-    const char* a = to;
-    const char* b = from;
-    for (int i = 0; i < kCompared; ++i) {
-      if (a[i] != b[i]) break;
-      if (a[i] == 0) return;  // the same text
-    }
-    to = from;
-  }
   // A copy of a value. The text and the name of an integer value are never
-  // read, so only a string value's are copied.
+  // read, so only a string value's are copied (its text is shared, not
+  // copied).
   static void Copy(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
     to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
     to.value = from.value;
     to.arraySize = from.arraySize;
     if (from.kind & SK_STRING) {
-      CopyText(to.text, from.text);
+      to.text = from.text;
       to.name = from.name;
     }
   }
@@ -808,7 +793,7 @@ outOfSteps:
       if (!(top.kind & SK_STRING)) GW_FAIL();                                                                 \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                             \
       if (MOVE) std::swap(to.text, top.text);                                                                 \
-      else CopyText(to.text, top.text);                                                                       \
+      else to.text = top.text;                                                                                \
     } else {                                                                                                  \
       if (top.kind & SK_STRING) GW_FAIL();                                                                    \
       to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));           \
@@ -1222,7 +1207,7 @@ outOfSteps:
       if (((from).kind & (SK_STRING | SK_UNSET)) != SK_STRING) GW_FAIL();                             \
       s[n].name = (from).name;                                                                        \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
-      CopyText(to.text, (from).text);                                                                 \
+      to.text = (from).text;                                                                          \
     } else {                                                                                          \
       if ((from).kind & (SK_STRING | SK_UNSET)) GW_FAIL();                                            \
       to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | ((from).kind & SK_SPRITE)); \
