@@ -38,14 +38,15 @@ void SCRIPT::StackError(const STRING& text, int position) {
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' stack error %i", static_cast<const char*>(text), position);
 }
 
-// The first name-table entry that declares built-in `code`, or -1.
-int SCRIPT::ExternEntry(int code) {
+// The first name-table entry that declares built-in `code` (-1 for none),
+// with its parameter count; read after every call of a built-in.
+const SCRIPT::ExternDeclaration& SCRIPT::ExternEntry(int code) {
   if (externEntries_.empty()) {
-    externEntries_.assign(256, -1);
+    externEntries_.assign(256, ExternDeclaration{-1, 0});
     for (int i = 0; i < names_.Count(); ++i) {
       const SCRIPTVAR& v = names_[i];
-      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value] < 0)
-        externEntries_[v.value] = i;
+      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
+        externEntries_[v.value] = ExternDeclaration{i, v.count};
     }
   }
   return externEntries_[code & 0xFF];
@@ -123,6 +124,9 @@ class ScriptMachine {
     t.name = name;
     return true;
   }
+  // 0 for equal texts, 1 for different ones: what the string tests, which
+  // are == and != only, compare with 0.
+  static int TextsDiffer(const STRING& a, const STRING& b) { return a == b ? 0 : 1; }
   // A copy of a value. The text and the name of an integer value are never
   // read, so only a string value's are copied (its text is shared, not
   // copied).
@@ -280,6 +284,7 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   constexpr uint8_t kNotArith = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
 
   const unsigned generation = sc_.generation_;
+  const SlotName& strConst = SlotName::StrConst();  // the name of every pushed text
   spriteArgument_ = spriteArgument;
   code_ = sc_.code_.data();
   writableCode_ = sc_.code_.data();
@@ -425,17 +430,23 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
 // A record's fast path does not apply: its opcodes run one by one.
 #define GW_FAIL() goto fastFail
 // A record that ends in a test: on true it goes on to the next record with
-// the block start THEN_BS; on false it gives back the steps counted for the
-// other path and goes to its other record with ELSE_BS.
-#define GW_BRANCH(COND, THEN_BS, ELSE_BS) \
-  do {                                    \
-    if (COND) {                           \
-      bs = (THEN_BS);                     \
-      GW_GO(ip->next);                    \
-    }                                     \
-    budget += ip->refund;                 \
-    bs = (ELSE_BS);                       \
-    GW_GO(ip->alt);                       \
+// the block start THEN_BS; on false it settles the steps of the other path
+// and goes to its other record with ELSE_BS. When a jump folded in at ELSE_BS
+// takes the last step, the byte interpreter runs it, and stops there.
+#define GW_BRANCH(COND, THEN_BS, ELSE_BS)    \
+  do {                                       \
+    if (COND) {                              \
+      bs = (THEN_BS);                        \
+      GW_GO(ip->next);                       \
+    }                                        \
+    budget += ip->refund;                    \
+    bs = (ELSE_BS);                          \
+    if (__builtin_expect(budget < 0, 0)) {   \
+      ++budget;                              \
+      pc = bs;                               \
+      goto generic;                          \
+    }                                        \
+    GW_GO(ip->alt);                          \
   } while (0)
 // The same for a test that may be an iff: one that holds goes to the byte
 // interpreter, which rewrites the code.
@@ -745,7 +756,7 @@ outOfSteps:
       t.value = 0;
       t.text = *ip->text;
       t.arraySize = 1;
-      t.name = SlotName::StrConst();
+      t.name = strConst;
       GW_GO(ip->next);
     }
     L_PUSH_VAR: {
@@ -1086,7 +1097,7 @@ outOfSteps:
       if ((1 CMP 0) != (-1 CMP 0) || !(left.kind & right.kind & SK_STRING) ||           \
           ((left.kind | right.kind) & SK_SPRITE))                                       \
         GW_FAIL();                                                                      \
-      holds = std::strcmp(left.text, right.text) CMP 0;                                 \
+      holds = TextsDiffer(left.text, right.text) CMP 0;                                 \
     } else {                                                                            \
       holds = left.value CMP right.value;                                               \
     }                                                                                   \
@@ -1124,7 +1135,7 @@ outOfSteps:
       if ((1 CMP 0) != (-1 CMP 0) || !(top.kind & x->kind & SK_STRING) ||               \
           ((top.kind | x->kind) & SK_SPRITE))                                           \
         GW_FAIL();                                                                      \
-      holds = std::strcmp(top.text, x->text) CMP 0;                                     \
+      holds = TextsDiffer(top.text, x->text) CMP 0;                                     \
       if (holds && ip->once) GW_FAIL();                                                 \
       s[n].name = x->name;                                                              \
     } else {                                                                            \
@@ -1168,8 +1179,8 @@ outOfSteps:
     const SCRIPTSTACK& v = s[ip->a];                                                    \
     if ((v.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) GW_FAIL();           \
     s[n].name = v.name;                                                                 \
-    s[n + 1].name = SlotName::StrConst();                                               \
-    GW_BRANCH(std::strcmp(v.text, *ip->text) CMP 0, ip->c, ip->d);                      \
+    s[n + 1].name = strConst;                                                           \
+    GW_BRANCH(TextsDiffer(v.text, *ip->text) CMP 0, ip->c, ip->d);                      \
   }
     GW_TEST_TEXT(TEST_TEXT_EQ, ==)
     GW_TEST_TEXT(TEST_TEXT_NE, !=)
@@ -1263,7 +1274,7 @@ outOfSteps:
       to.text += *ip->text;                                                                                  \
     }                                                                                                        \
     s[n].name = s[ip->a].name;                                                                               \
-    s[n + 1].name = SlotName::StrConst();                                                                    \
+    s[n + 1].name = strConst;                                                                                \
     bs = ip->d;                                                                                              \
   }
 // [x][39 a op][25 line]
@@ -1951,11 +1962,11 @@ bool ScriptMachine::Builtin(int code) {
   sc_.popFloor_ = floor;
   if (sc_.generation_ != generation) return false;  // the script is gone: the run ends
   Load();
-  const int entry = sc_.ExternEntry(code);
-  if (entry < 0) return true;
+  const SCRIPT::ExternDeclaration& known = sc_.ExternEntry(code);
+  const int entry = known.entry;
+  if (entry < 0 || n_ == before - known.parameters + 1) return true;
   const SCRIPTVAR& declaration = sc_.names_[entry];
   const int parameters = declaration.count;
-  if (n_ == before - parameters + 1) return true;
   if (n_ == before - parameters) {
     if (declaration.flags & SV_VALUE_USED)
       ScriptLog("!!!ERROR!!!SCRIPT: %s() \xf4\xf3\xed\xea\xf6\xe8\xff \xed\xe5 \xe2\xe5\xf0\xed\xf3\xeb\xe0 "

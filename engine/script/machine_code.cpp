@@ -134,6 +134,21 @@ ScriptIns* ScriptTranslation::Follow(ScriptIns* ins, int q, bool branch) {
   return At(q);
 }
 
+// The other branch of a test, at `target`. An unconditional jump there is
+// folded in as in Follow(), its bytes the record's second range, and its step
+// charged on that branch alone; the branch's block start stays the jump's
+// position, as when the jump runs.
+ScriptIns* ScriptTranslation::FollowOther(ScriptIns* ins, int target) {
+  int to;
+  if (ins->hi2 == 0 && Is(target, OP_JUMP, 5) && Target(target + 1, &to)) {
+    ins->lo2 = target;
+    ins->hi2 = target + 5;
+    --ins->refund;
+    return At(to);
+  }
+  return At(target);
+}
+
 void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
   const int p = ins->pos;
   ins->next = ins->alt = nullptr;
@@ -191,7 +206,7 @@ void ScriptTranslation::Single(ScriptIns* ins) {
       ins->a = p + 5;
       ins->b = target;
       ins->next = Follow(ins, p + 5, true);
-      ins->alt = At(target);
+      ins->alt = FollowOther(ins, target);
       Set(ins, SI_IF);
       return;
     case OP_IFF:
@@ -310,17 +325,17 @@ void ScriptTranslation::Statement(ScriptIns* ins, int end, int steps, int kind) 
   Set(ins, kind);
 }
 
-void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps) {
+void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps, bool foldJump) {
   ins->c = after;
   ins->d = target;
   ins->steps = static_cast<uint8_t>(steps);
   ins->hi = after;
   ins->next = Follow(ins, after, true);
-  ins->alt = At(target);
+  ins->alt = foldJump ? FollowOther(ins, target) : At(target);
 }
 
 // [x][y][compare][24 jump] at t, with the jump that may follow it.
-bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
+bool ScriptTranslation::MatchTest(int t, ScriptIns* test, bool foldJump) {
   bool var1, var2;
   int32_t x, y;
   if (!Value(t, &var1, &x) || !Value(t + 5, &var2, &y)) return false;
@@ -332,7 +347,7 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
   test->once = code_[t + 11] == OP_IFF;
   test->a = x;
   test->b = y;
-  Test(test, t + 16, target, 4);
+  Test(test, t + 16, target, 4, foldJump);
   test->kind = static_cast<uint16_t>(SI_TEST_VV_EQ + mode * 6 + compare);
   return true;
 }
@@ -392,7 +407,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         ins->b = y;
         ins->op = binary;
         ScriptIns test;
-        if (MatchTest(p, &test)) {
+        if (MatchTest(p, &test, true)) {
           test.pos = p;
           test.handler = handlers_[test.kind];
           test.fails = 0;
@@ -641,7 +656,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     }
     if (Is(p + 5, OP_LINE, 5)) {
       ScriptIns test;
-      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test) && !test.once) {
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test, false) && !test.once) {
         // A loop's step, its jump back and its test.
         ins->a = test.a;
         ins->b = test.b;

@@ -81,7 +81,9 @@ struct ScriptIns {
   int32_t lo2 = 0, hi2 = 0;       // and from [lo2, hi2) (a merged loop test)
   uint16_t kind = SI_STUB;
   uint8_t steps = 0;              // opcodes it stands for (the step limit counts them)
-  uint8_t refund = 0;             // of those, the ones its branch does not run
+  // Of those, the ones its other branch does not run (on a branch both ways
+  // take), less one when that branch runs a jump folded in at its target.
+  int8_t refund = 0;
   uint8_t op = 0;                 // a binary opcode
   uint8_t fails = 0;              // how often its fast path did not apply
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
@@ -136,11 +138,13 @@ class ScriptTranslation {
   bool Target(int operand, int* target) const;
   bool Value(int p, bool* isVar, int32_t* v) const;
   ScriptIns* Follow(ScriptIns* ins, int q, bool branch);
+  ScriptIns* FollowOther(ScriptIns* ins, int target);
   void Single(ScriptIns* ins);
   bool Merge(ScriptIns* ins);
   bool PushThenBinary(ScriptIns* ins);
-  bool MatchTest(int t, ScriptIns* test);
-  void Test(ScriptIns* ins, int after, int target, int steps);
+  // With `foldJump`, a jump at the test's target is folded into the record.
+  bool MatchTest(int t, ScriptIns* test, bool foldJump);
+  void Test(ScriptIns* ins, int after, int target, int steps, bool foldJump = true);
   // A merged statement that ends at `end` (its line opcode's end): the block
   // start after it in d, its successor there.
   void Statement(ScriptIns* ins, int end, int steps, int kind);

@@ -356,6 +356,8 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
       "int st[64], sp, i, s, a[10];\nfib(int n);\nfib(int n) {\n  if (n < 2) return n;\n  st[sp++] = n;\n"
       "  int r = fib(n - 1);\n  n = st[sp - 1];\n  st[sp - 1] = r;\n  r = fib(n - 2);\n  sp--;\n  return r + st[sp];\n}\n"
       "main() { s = 0; for (i = 0; i < 6; i++) a[i] = i + 1; for (i = 0; i < 6; i++) s += a[i]; sp = 0;"
+      // an if whose false branch lands on the loop's jump back
+      " for (i = 0; i < 6; i++) if (a[i] > 3) s++;"
       " return fib(4) + s; }");
   bool stopped = true;
   int limit = 1;
@@ -366,7 +368,7 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
     if (HasFailure()) return;
     stopped = o.log.find("step limit reached") != std::string::npos;
     if (!stopped) {
-      EXPECT_EQ(o.result, 24) << limit;
+      EXPECT_EQ(o.result, 27) << limit;
     }
   }
   EXPECT_FALSE(stopped);
