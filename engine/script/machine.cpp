@@ -74,6 +74,17 @@ const SlotName& SCRIPT::ArgumentName(int function, int argument, bool sprite) {
 
 // One run of the machine. Keeps the stack count and item pointer in locals
 // and hands them back to the list whenever anything else may look at it.
+// Whether the test record's comparison of its variable with its chain holds
+// (TEST_VE, STEP_TEST_VE); the variables are plain integers.
+static __attribute__((noinline)) bool ChainTestHolds(const ScriptIns& ins, const SCRIPTSTACK* s) {
+  const int32_t y1 = (ins.modes & 1) ? s[ins.b].value : ins.b;
+  const int32_t y2 = (ins.modes & 2) ? s[ins.g].value : ins.g;
+  int32_t y = ScriptIntOp(ins.op, y1, y2);
+  if (ins.op2) y = ScriptIntOp(ins.op2, y, (ins.modes & 4) ? s[ins.h].value : ins.h);
+  const int32_t x = s[ins.a].value;
+  return (ins.modes >> (3 + (x > y) - (x < y) + 1)) & 1;
+}
+
 class ScriptMachine {
  public:
   ScriptMachine(SCRIPT& script, int entry) : sc_(script), entry_(entry), later_(IsLaterEdition()) {}
@@ -1185,6 +1196,34 @@ outOfSteps:
     GW_TEST_TEXT(TEST_TEXT_EQ, ==)
     GW_TEST_TEXT(TEST_TEXT_NE, !=)
 #undef GW_TEST_TEXT
+// [36 v][chain][compare]: whether the comparison of the variable at ip->a
+// with the chain holds (see machine_kinds.h); out of line, so that the
+// machine's loop keeps its registers.
+#define GW_CHAIN_HOLDS() ChainTestHolds(*ip, s)
+// A chain's variables must be plain integers.
+#define GW_CHAIN_CHECK()                                                                                  \
+  if (((ip->modes & 1) && (s[ip->b].kind & kNotArith)) || ((ip->modes & 2) && (s[ip->g].kind & kNotArith)) || \
+      ((ip->modes & 4) && (s[ip->h].kind & kNotArith)))                                                   \
+  GW_FAIL()
+    L_TEST_VE: {
+      // Its opcodes push up to three values.
+      if (n != base || hasIndex || cap - n < 3 || (s[ip->a].kind & kNotArith)) GW_FAIL();
+      GW_CHAIN_CHECK();
+      GW_TEST_BRANCH(GW_CHAIN_HOLDS(), ip->c, ip->d);
+    }
+    L_STEP_TEST_VE: {
+      // A loop's step, then its test of a chain, which reads the variables
+      // after the step, as the opcodes do.
+      const uint32_t step = static_cast<uint32_t>(ip->e);
+      if (n != base || hasIndex || cap - n < 3 || (s[step].kind & (kNotArith | SK_INT)) != SK_INT ||
+          (s[ip->a].kind & kNotArith))
+        GW_FAIL();
+      GW_CHAIN_CHECK();
+      s[step].value = GW_WRAP_ADD(s[step].value, ip->f);
+      GW_BRANCH(GW_CHAIN_HOLDS(), ip->c, ip->d);
+    }
+#undef GW_CHAIN_CHECK
+#undef GW_CHAIN_HOLDS
 #undef GW_TESTS
 #undef GW_STEP_TEST
 #undef GW_S_VALUE

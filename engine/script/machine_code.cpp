@@ -149,12 +149,20 @@ ScriptIns* ScriptTranslation::FollowOther(ScriptIns* ins, int target) {
   return At(target);
 }
 
+// A record made aside (a matched test) put in the place of `ins`.
+void ScriptTranslation::Place(ScriptIns* ins, ScriptIns made) {
+  made.pos = ins->pos;
+  made.fails = 0;
+  made.handler = handlers_[made.kind];
+  *ins = made;
+}
+
 void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
   const int p = ins->pos;
   ins->next = ins->alt = nullptr;
   ins->text = nullptr;
-  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = 0;
-  ins->op = 0;
+  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = ins->g = ins->h = 0;
+  ins->op = ins->op2 = ins->modes = 0;
   ins->fails = 0;
   ins->once = 0;
   ins->steps = 0;
@@ -352,6 +360,43 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test, bool foldJump) {
   return true;
 }
 
+// [36 v][y1][y2][op], maybe [y3][op2], then [compare][24 jump] at t: a
+// variable compared with a chain of two or three operands.
+bool ScriptTranslation::MatchChainTest(int t, ScriptIns* test, bool foldJump) {
+  bool varX, var1, var2, var3 = false;
+  int32_t x, y1, y2, y3 = 0;
+  if (!Value(t, &varX, &x) || !varX || !Value(t + 5, &var1, &y1) || !Value(t + 10, &var2, &y2) ||
+      t + 16 > size_ || !IsBinary(code_[t + 15]))
+    return false;
+  int q = t + 16;
+  uint8_t op2 = 0;
+  if (Value(q, &var3, &y3) && q + 6 <= size_ && IsBinary(code_[q + 5])) {
+    op2 = code_[q + 5];
+    q += 6;
+  } else {
+    var3 = false;
+    y3 = 0;
+  }
+  int target;
+  if (q + 6 > size_ || CompareIndex(code_[q]) < 0 || !(Is(q + 1, OP_IF, 5) || Is(q + 1, OP_IFF, 5)) ||
+      !Target(q + 2, &target))
+    return false;
+  test->once = code_[q + 1] == OP_IFF;
+  test->a = x;
+  test->b = y1;
+  test->g = y2;
+  test->h = y3;
+  test->op = code_[t + 15];
+  test->op2 = op2;
+  // The outcomes each comparison takes: bit 0 less, 1 equal, 2 greater.
+  static const uint8_t kTakes[6] = {2, 5, 4, 1, 6, 3};  // ==, !=, >, <, >=, <=
+  test->modes = static_cast<uint8_t>((var1 ? 1 : 0) | (var2 ? 2 : 0) | (var3 ? 4 : 0) |
+                                     kTakes[CompareIndex(code_[q])] << 3);
+  Test(test, q + 6, target, op2 ? 8 : 6, foldJump);
+  test->kind = SI_TEST_VE;
+  return true;
+}
+
 // [36 v][x][y][op] where [x][y][op] is a record that pushes its result:
 // both values pushed in one step (v in c, x in a, y in b); or one that makes
 // an index that an element assignment of v uses.
@@ -408,10 +453,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         ins->op = binary;
         ScriptIns test;
         if (MatchTest(p, &test, true)) {
-          test.pos = p;
-          test.handler = handlers_[test.kind];
-          test.fails = 0;
-          *ins = test;
+          Place(ins, test);
           return true;
         }
         if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
@@ -487,6 +529,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         ins->hi = q;
         ins->next = At(q);
         Set(ins, SI_PUSHBIN_VV_ADD + mode * 3 + OpIndex(binary));
+        return true;
+      }
+    }
+    if (var1) {
+      ScriptIns test;
+      if (MatchChainTest(p, &test, true)) {
+        Place(ins, test);
         return true;
       }
     }
@@ -656,6 +705,19 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     }
     if (Is(p + 5, OP_LINE, 5)) {
       ScriptIns test;
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchChainTest(target, &test, false) &&
+          !test.once) {
+        // A loop's step, its jump back and its test of a chain.
+        test.e = slot;
+        test.f = delta;
+        test.steps = static_cast<uint8_t>(3 + test.steps);
+        test.lo2 = target;
+        test.hi2 = test.hi;
+        test.hi = p + 15;
+        test.kind = SI_STEP_TEST_VE;
+        Place(ins, test);
+        return true;
+      }
       if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test, false) && !test.once) {
         // A loop's step, its jump back and its test.
         ins->a = test.a;

@@ -77,6 +77,7 @@ struct ScriptIns {
   const STRING* text = nullptr;   // a text operand
   int32_t pos = 0;                // code position of the first opcode
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;  // operands (slots, constants, block starts)
+  int32_t g = 0, h = 0;           // a chain's second and third operands (b its first)
   int32_t hi = 0;                 // made from the bytes [pos, hi)
   int32_t lo2 = 0, hi2 = 0;       // and from [lo2, hi2) (a merged loop test)
   uint16_t kind = SI_STUB;
@@ -87,6 +88,8 @@ struct ScriptIns {
   uint8_t op = 0;                 // a binary opcode
   uint8_t fails = 0;              // how often its fast path did not apply
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
+  uint8_t op2 = 0;                // a chain's second operator, 0 for none
+  uint8_t modes = 0;              // a chain's variables (bits 0-2 for b, g, h), its test's outcomes (3-5)
 };
 
 class ScriptTranslation {
@@ -127,6 +130,7 @@ class ScriptTranslation {
     ins->lo2 = ins->hi2 = 0;
   }
   void Set(ScriptIns* ins, int kind);
+  void Place(ScriptIns* ins, ScriptIns made);
   const STRING* Text(const char* text) {
     texts_.emplace_back(text);
     return &texts_.back();
@@ -144,6 +148,7 @@ class ScriptTranslation {
   bool PushThenBinary(ScriptIns* ins);
   // With `foldJump`, a jump at the test's target is folded into the record.
   bool MatchTest(int t, ScriptIns* test, bool foldJump);
+  bool MatchChainTest(int t, ScriptIns* test, bool foldJump);
   void Test(ScriptIns* ins, int after, int target, int steps, bool foldJump = true);
   // A merged statement that ends at `end` (its line opcode's end): the block
   // start after it in d, its successor there.

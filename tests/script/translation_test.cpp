@@ -254,6 +254,11 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
     for (const char* form : {"if (i @ k) s++;", "if (i @ 5) s++;", "if (5 @ i) s++;", "if (i @ k) s++; else t++;"})
       bodies.push_back(with(form, op));
   }
+  // Tests of the stepped variable against a chain of two or three operands,
+  // which may read the stepped variable or a string.
+  for (const char* test : {"i < k - t", "i <= k + 1 - t", "i > t - k * 2", "i != 7 - t", "i < 20 - i",
+                           "i >= t / 2 - 1", "i == k % t", "i < k - u", "i < a[2] - 1"})
+    tests.push_back(test);
   auto check = [&](const std::string& start, const std::string& test, const std::string& body, const char* step) {
     const std::string main =
         "main() { for (" + start + "; " + test + "; i" + step + ") " + body + " return s + t + a[3]; }";
