@@ -17,19 +17,46 @@
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
 
-char EmptyStringBuffer[1] = {0};
+EmptyTextBuffer EmptyText = {{1, 0, 1, 0}, {0}};
 
 namespace {
 
 int SizeClass(int n) { return n & ~15; }
 
-// A buffer of the size class of a text of length n. Running out of memory
-// here is fatal, as for every container of the engine.
+// A buffer of the size class of a text of length n, owned once, its length
+// set to n; null when there is no memory for it.
+char* TryNewTextBuffer(int n) {
+  const int size = SizeClass(n) + 16;
+  void* p = ::operator new(sizeof(TextBufferHeader) + static_cast<size_t>(size), std::nothrow);
+  if (!p) return nullptr;
+  TextBufferHeader* header = static_cast<TextBufferHeader*>(p);
+  header->owners = 1;
+  header->length = n;
+  header->capacity = size;
+  header->unused = 0;
+  return reinterpret_cast<char*>(header + 1);
+}
+
+// The same; running out of memory here is fatal, as for every container of
+// the engine.
 char* NewTextBuffer(int n) {
-  int size = SizeClass(n) + 16;
-  char* p = new (std::nothrow) char[static_cast<size_t>(size)];
-  if (!p) FatalStop("!!!ERROR!!!::STRING: Not enough memory %i", size);
+  char* p = TryNewTextBuffer(n);
+  if (!p) FatalStop("!!!ERROR!!!::STRING: Not enough memory %i", SizeClass(n) + 16);
   return p;
+}
+
+// A buffer holding n bytes of the text and a zero.
+char* NewText(const char* text, int n) {
+  char* p = NewTextBuffer(n);
+  std::memcpy(p, text, static_cast<size_t>(n));
+  p[n] = 0;
+  return p;
+}
+
+// The length of a text of at most n bytes that may hold a zero.
+int BoundedLength(const char* text, int n) {
+  const void* zero = std::memchr(text, 0, static_cast<size_t>(n));
+  return zero ? static_cast<int>(static_cast<const char*>(zero) - text) : n;
 }
 
 bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; }
@@ -74,11 +101,7 @@ int AutoBaseValue(const char* p) {
 }  // namespace
 
 STRING::STRING(const char* text) : text_(EmptyStringBuffer) {
-  if (text && *text) Allocate(text, static_cast<int>(std::strlen(text)));
-}
-
-STRING::STRING(const STRING& other) : text_(EmptyStringBuffer) {
-  if (!other.IsEmpty()) Allocate(other.text_, other.Length());
+  if (text && *text) text_ = NewText(text, static_cast<int>(std::strlen(text)));
 }
 
 STRING::STRING(const char* text, int n) : text_(EmptyStringBuffer) {
@@ -96,43 +119,39 @@ STRING::STRING(const char* a, const char* b) : text_(EmptyStringBuffer) {
   text_ = p;
 }
 
-STRING::~STRING() { Release(); }
-
-void STRING::Release() {
-  if (text_ != EmptyStringBuffer) delete[] text_;
-  text_ = EmptyStringBuffer;
-}
+void STRING::Free(char* text) { ::operator delete(Header(text)); }
 
 void STRING::Allocate(const char* text, int n) {
   if (n < 0) n = 0;
-  char* p = NewTextBuffer(n);
-  std::memcpy(p, text, static_cast<size_t>(n));
-  p[n] = 0;
+  text_ = NewText(text, n);
+  SetLength(BoundedLength(text_, n));
+}
+
+void STRING::Unshare() {
+  if (text_ == EmptyStringBuffer || Header(text_)->owners == 1) return;
+  char* p = NewText(text_, Length());
+  Release();
   text_ = p;
 }
 
-// Assigns n bytes that may lie inside this string's own buffer: a new buffer
-// is filled before the old one is freed, and a kept buffer is moved into.
+// Assigns n bytes without a zero that may lie inside this string's own
+// buffer: a new buffer is filled before the old one is given up, and a kept
+// buffer is moved into. The buffer is kept when this string owns it alone and
+// it is of the size class of n.
 void STRING::AssignBytes(const char* text, int n) {
   if (n == 0) {
     Release();
     return;
   }
-  if (text_ == EmptyStringBuffer || SizeClass(n) != SizeClass(Length())) {
-    char* p = NewTextBuffer(n);
-    std::memcpy(p, text, static_cast<size_t>(n));
-    p[n] = 0;
+  if (!Owned() || SizeClass(n) + 16 != Header(text_)->capacity) {
+    char* p = NewText(text, n);
     Release();
     text_ = p;
     return;
   }
   std::memmove(text_, text, static_cast<size_t>(n));
   text_[n] = 0;
-}
-
-STRING& STRING::operator=(const STRING& other) {
-  if (&other != this) AssignBytes(other.text_, other.Length());
-  return *this;
+  SetLength(n);
 }
 
 STRING& STRING::operator=(STRING&& other) noexcept {
@@ -162,9 +181,9 @@ void STRING::Fill(char c, int n) {
   p[n] = 0;
   Release();
   text_ = p;
+  SetLength(c == 0 ? 0 : n);
 }
 
-int STRING::Length() const { return static_cast<int>(std::strlen(text_)); }
 
 char STRING::LastChar() const {
   int n = Length();
@@ -250,13 +269,13 @@ STRING STRING::Mid(int from, int to) const {
 }
 
 STRING STRING::Lower() const {
-  STRING s(*this);
+  STRING s(text_, Length());
   for (char* p = s.text_; *p; ++p) *p = static_cast<char>(plat::Cp1251ToLower(static_cast<unsigned char>(*p)));
   return s;
 }
 
 STRING STRING::Upper() const {
-  STRING s(*this);
+  STRING s(text_, Length());
   for (char* p = s.text_; *p; ++p) *p = static_cast<char>(plat::Cp1251ToUpper(static_cast<unsigned char>(*p)));
   return s;
 }
@@ -281,7 +300,7 @@ STRING STRING::IncrementNumber(int n) const {
   char buffer[128];
   int w = width < 127 ? width : 127;
   std::snprintf(buffer, sizeof buffer, "%0*i", w, static_cast<int>(value));
-  STRING result(*this);
+  STRING result(text_, len);
   std::memcpy(result.text_ + start + (width - w), buffer, static_cast<size_t>(w));
   return result;
 }
@@ -291,7 +310,7 @@ STRING& STRING::operator+=(const char* text) {
   int m = static_cast<int>(std::strlen(text));
   if (m == 0) return *this;
   int n = Length();
-  if (text_ == EmptyStringBuffer || SizeClass(n + m) != SizeClass(n)) {
+  if (!Owned() || n + m >= Header(text_)->capacity) {
     char* p = NewTextBuffer(n + m);
     std::memcpy(p, text_, static_cast<size_t>(n));
     std::memcpy(p + n, text, static_cast<size_t>(m));
@@ -304,19 +323,29 @@ STRING& STRING::operator+=(const char* text) {
   // before its terminator at n is overwritten.
   std::memmove(text_ + n, text, static_cast<size_t>(m));
   text_[n + m] = 0;
+  SetLength(n + m);
   return *this;
 }
 
 void STRING::TrimRight(const char* set) {
   if (!set) return;
-  for (int i = Length() - 1; i >= 0 && InSet(text_[i], set); --i) text_[i] = 0;
+  int n = Length();
+  while (n > 0 && InSet(text_[n - 1], set)) --n;
+  if (n == Length()) return;
+  Unshare();
+  text_[n] = 0;
+  SetLength(n);
 }
 
 void STRING::TrimLeft(const char* set) {
   if (!set) return;
   int k = 0;
   while (InSet(text_[k], set)) ++k;
-  if (k > 0) std::memmove(text_, text_ + k, std::strlen(text_ + k) + 1);
+  if (k == 0) return;
+  Unshare();
+  const int n = Length() - k;
+  std::memmove(text_, text_ + k, static_cast<size_t>(n) + 1);
+  SetLength(n);
 }
 
 bool STRING::Replace(const char* pattern, const char* replacement) {
@@ -324,18 +353,22 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
   // buffer stays valid while the buffer changes.
   std::string p(pattern ? pattern : "");
   std::string r(replacement ? replacement : "");
-  char* at = std::strstr(text_, p.c_str());
-  if (!at) return false;
+  const char* found = std::strstr(text_, p.c_str());
+  if (!found) return false;
   size_t lp = p.size();
   size_t lr = r.size();
-  size_t before = static_cast<size_t>(at - text_);
-  size_t rest = std::strlen(at + lp);
+  size_t before = static_cast<size_t>(found - text_);
+  size_t rest = std::strlen(found + lp);
   if (lp >= lr) {
-    if (text_ == EmptyStringBuffer) return true;  // "" replaced by "" in an empty text
+    if (lp == 0) return true;  // "" replaced by "": nothing changes
+    Unshare();
+    char* at = text_ + before;
     std::memcpy(at, r.data(), lr);
     std::memmove(at + lr, at + lp, rest + 1);
+    SetLength(static_cast<int>(before + lr + rest));
     return true;
   }
+  const char* at = found;
   int newLength = static_cast<int>(before + lr + rest);
   char* q = NewTextBuffer(newLength);
   std::memcpy(q, text_, before);
@@ -401,15 +434,25 @@ void STRING::ReadLine(STREAM& stream) {
   AssignBytes(line.data(), static_cast<int>(line.size()));
 }
 
+void STRING::SetAt(int index, char c) {
+  if (index < 0 || index >= Length()) return;
+  Unshare();
+  text_[index] = c;
+  if (c == 0) SetLength(index);
+}
+
 void STRING::SaveScrambled(STREAM& stream) const {
-  STRING copy(*this);
+  STRING copy(text_, Length());
   for (int i = copy.Length() - 1; i >= 0; --i) copy.text_[i] = static_cast<char>(copy.text_[i] ^ kScrambleMask);
   stream.Write(copy.text_, Length() + 1);
 }
 
 void STRING::LoadScrambled(STREAM& stream) {
   ReadLine(stream);
+  // The line just read is this string's alone. A scrambled 0x15 gives a
+  // zero, which ends the text.
   for (char* p = text_; *p; ++p) *p = static_cast<char>(*p ^ kScrambleMask);
+  if (text_ != EmptyStringBuffer) SetLength(static_cast<int>(std::strlen(text_)));
 }
 
 // The file is one of the data tree (a text a map or a script names): only a
@@ -422,15 +465,13 @@ int STRING::LoadFile(const char* name) {
     return 0;
   }
   const int length = static_cast<int>(bytes.size());
-  char* p = new (std::nothrow) char[static_cast<size_t>(SizeClass(length)) + 16];
-  if (!p) {
-    Release();
-    return 0;
-  }
+  char* p = TryNewTextBuffer(length);
+  Release();
+  if (!p) return 0;
   std::memcpy(p, bytes.data(), bytes.size());
   p[length] = 0;
-  Release();
   text_ = p;
+  SetLength(BoundedLength(p, length));
   return length;
 }
 

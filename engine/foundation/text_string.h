@@ -1,49 +1,84 @@
 // STRING: the engine's one text type. A value type holding one pointer to a
-// zero-terminated text of code page 1251 bytes. Every empty string shares the
-// one static EmptyStringBuffer; a non-empty text of length n lives in a heap
-// buffer of (n & ~15) + 16 bytes, so that reassigning or appending texts of a
-// similar length reuses the buffer. The capacity is never stored: it is
-// derived from the current length, which never overstates the real one.
+// zero-terminated text of code page 1251 bytes. The text lies in a buffer
+// that every copy of the string shares: copying, passing and returning a
+// string, and reading it, never copy the text. A string that is about to
+// change while another one shares its buffer first takes a buffer of its own
+// (copy on write), so a change is never seen through another string. Buffers
+// are counted without locks: a string is never handed to another thread.
+//
+// In front of the text, the buffer's header keeps its owners, the length of
+// the text (up to its first zero) and the buffer's capacity. Every empty
+// string made without a buffer shares the one static EmptyStringBuffer; a
+// non-empty text of length n is given a buffer of (n & ~15) + 16 bytes, so
+// that reassigning or appending texts of a similar length reuses the buffer.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/base/wintypes.h"
 
 class STREAM;
 
-// The shared zero byte of every empty string; never written, never freed.
-extern char EmptyStringBuffer[1];
+// What lies in front of the text of every string buffer.
+struct TextBufferHeader {
+  int32_t owners;    // strings that share the buffer
+  int32_t length;    // characters before the text's first zero
+  int32_t capacity;  // bytes for the text, its terminating zero included
+  int32_t unused;    // keeps the text 16-byte aligned
+};
+
+// The buffer of every empty string that has none of its own; never written,
+// never freed, and never counted.
+struct EmptyTextBuffer {
+  TextBufferHeader header;
+  char text[1];
+};
+extern EmptyTextBuffer EmptyText;
+// Its zero byte, which an empty string points to.
+inline constexpr char (&EmptyStringBuffer)[1] = EmptyText.text;
 
 class STRING {
  public:
   STRING() : text_(EmptyStringBuffer) {}
   STRING(const char* text);  // NOLINT: converts implicitly, as texts are passed everywhere
-  STRING(const STRING& other);
+  // Shares the other string's buffer.
+  STRING(const STRING& other) : text_(other.text_) { Retain(); }
   STRING(STRING&& other) noexcept : text_(other.text_) { other.text_ = EmptyStringBuffer; }
   // The first n bytes of the text (zeros included) and a terminating zero.
   STRING(const char* text, int n);
   // The concatenation of two texts; always owns a buffer, even when empty.
   STRING(const char* a, const char* b);
-  ~STRING();
+  ~STRING() { Release(text_); }
 
   // Replaces the text by a new buffer of the size class of n holding n bytes
-  // of the text and a zero. The old buffer is not freed (constructors use it).
+  // of the text and a zero. The old buffer is not given up (constructors use
+  // it).
   void Allocate(const char* text, int n);
 
-  STRING& operator=(const STRING& other);
+  // Shares the other string's buffer.
+  STRING& operator=(const STRING& other) {
+    if (other.text_ != text_) {
+      char* old = text_;
+      text_ = other.text_;
+      Retain();
+      Release(old);
+    }
+    return *this;
+  }
   STRING& operator=(STRING&& other) noexcept;
   STRING& operator=(const char* text);
-  // Gives up the old buffer first, then takes a copy of the other string.
+  // Gives up the old buffer first, then shares the other string's.
   void Copy(const STRING& other);
   // n copies of c; n = 0 leaves the string unchanged.
   void Fill(char c, int n);
 
-  // Access and tests.
+  // Access and tests. The pointer to the text stays valid, and the text
+  // unchanged, while this string is neither changed nor destroyed.
   operator const char*() const { return text_; }  // NOLINT: read as a C text everywhere
   const char* c_str() const { return text_; }
-  int Length() const;
+  int Length() const { return Header(text_)->length; }
   bool IsEmpty() const { return text_[0] == 0; }
   char FirstChar() const { return text_[0]; }
   char LastChar() const;
@@ -57,9 +92,12 @@ class STRING {
   bool ContainsChar(char c) const;
   bool StartsWith(const char* other) const;
   bool operator==(const char* other) const;
-  bool operator==(const STRING& other) const { return *this == other.text_; }
+  bool operator==(const STRING& other) const {
+    return text_ == other.text_ ||
+           (Length() == other.Length() && std::memcmp(text_, other.text_, static_cast<size_t>(Length())) == 0);
+  }
   bool operator!=(const char* other) const { return !(*this == other); }
-  bool operator!=(const STRING& other) const { return !(*this == other.text_); }
+  bool operator!=(const STRING& other) const { return !(*this == other); }
 
   // Parts and copies.
   STRING Left(const char* separator) const;
@@ -87,7 +125,9 @@ class STRING {
   bool ReplaceString(const STRING& pattern, const STRING& replacement) {
     return Replace(pattern.text_, replacement.text_);
   }
-  void SetAt(int index, char c) { text_[index] = c; }
+  // Replaces the character at index; a zero ends the text there. An index
+  // outside the text changes nothing.
+  void SetAt(int index, char c);
 
   // Conversion and output.
   int ToInt() const;
@@ -109,7 +149,28 @@ class STRING {
   STRING ToBase64(int shift) const;
 
  private:
-  void Release();
+  static TextBufferHeader* Header(char* text) { return reinterpret_cast<TextBufferHeader*>(text) - 1; }
+  static const TextBufferHeader* Header(const char* text) {
+    return reinterpret_cast<const TextBufferHeader*>(text) - 1;
+  }
+  void Retain() {
+    if (text_ != EmptyStringBuffer) ++Header(text_)->owners;
+  }
+  // Gives up a buffer; the last owner frees it.
+  static void Release(char* text) {
+    if (text != EmptyStringBuffer && --Header(text)->owners == 0) Free(text);
+  }
+  void Release() {
+    Release(text_);
+    text_ = EmptyStringBuffer;
+  }
+  static void Free(char* text);
+  // Whether this string is the only owner of a buffer of its own, which it
+  // may then write.
+  bool Owned() const { return text_ != EmptyStringBuffer && Header(text_)->owners == 1; }
+  // Gives the string a buffer of its own before it writes its text.
+  void Unshare();
+  void SetLength(int n) { Header(text_)->length = n; }
   void AssignBytes(const char* text, int n);
 
   char* text_;

@@ -38,14 +38,15 @@ void SCRIPT::StackError(const STRING& text, int position) {
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' stack error %i", static_cast<const char*>(text), position);
 }
 
-// The first name-table entry that declares built-in `code`, or -1.
-int SCRIPT::ExternEntry(int code) {
+// The first name-table entry that declares built-in `code` (-1 for none),
+// with its parameter count; read after every call of a built-in.
+const SCRIPT::ExternDeclaration& SCRIPT::ExternEntry(int code) {
   if (externEntries_.empty()) {
-    externEntries_.assign(256, -1);
+    externEntries_.assign(256, ExternDeclaration{-1, 0});
     for (int i = 0; i < names_.Count(); ++i) {
       const SCRIPTVAR& v = names_[i];
-      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value] < 0)
-        externEntries_[v.value] = i;
+      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
+        externEntries_[v.value] = ExternDeclaration{i, v.count};
     }
   }
   return externEntries_[code & 0xFF];
@@ -73,6 +74,17 @@ const SlotName& SCRIPT::ArgumentName(int function, int argument, bool sprite) {
 
 // One run of the machine. Keeps the stack count and item pointer in locals
 // and hands them back to the list whenever anything else may look at it.
+// Whether the test record's comparison of its variable with its chain holds
+// (TEST_VE, STEP_TEST_VE); the variables are plain integers.
+static __attribute__((noinline)) bool ChainTestHolds(const ScriptIns& ins, const SCRIPTSTACK* s) {
+  const int32_t y1 = (ins.modes & 1) ? s[ins.b].value : ins.b;
+  const int32_t y2 = (ins.modes & 2) ? s[ins.g].value : ins.g;
+  int32_t y = ScriptIntOp(ins.op, y1, y2);
+  if (ins.op2) y = ScriptIntOp(ins.op2, y, (ins.modes & 4) ? s[ins.h].value : ins.h);
+  const int32_t x = s[ins.a].value;
+  return (ins.modes >> (3 + (x > y) - (x < y) + 1)) & 1;
+}
+
 class ScriptMachine {
  public:
   ScriptMachine(SCRIPT& script, int entry) : sc_(script), entry_(entry), later_(IsLaterEdition()) {}
@@ -123,30 +135,18 @@ class ScriptMachine {
     t.name = name;
     return true;
   }
-  // A text copied into a slot. A slot often holds the same short text
-  // already (a loop pushes the same variable into the same stack slot on
-  // every pass): comparing costs less than copying, and a comparison of
-  // different texts mostly ends at their first bytes. Longer texts are
-  // copied after a look at their first bytes, so that two long texts with a
-  // long common start are not read twice.
-  static void CopyText(STRING& to, const STRING& from) {
-    constexpr int kCompared = 64;
-    const char* a = to;
-    const char* b = from;
-    for (int i = 0; i < kCompared; ++i) {
-      if (a[i] != b[i]) break;
-      if (a[i] == 0) return;  // the same text
-    }
-    to = from;
-  }
+  // 0 for equal texts, 1 for different ones: what the string tests, which
+  // are == and != only, compare with 0.
+  static int TextsDiffer(const STRING& a, const STRING& b) { return a == b ? 0 : 1; }
   // A copy of a value. The text and the name of an integer value are never
-  // read, so only a string value's are copied.
+  // read, so only a string value's are copied (its text is shared, not
+  // copied).
   static void Copy(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
     to.kind = static_cast<uint8_t>(from.kind & ~SK_DECLARED);
     to.value = from.value;
     to.arraySize = from.arraySize;
     if (from.kind & SK_STRING) {
-      CopyText(to.text, from.text);
+      to.text = from.text;
       to.name = from.name;
     }
   }
@@ -295,6 +295,7 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   constexpr uint8_t kNotArith = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
 
   const unsigned generation = sc_.generation_;
+  const SlotName& strConst = SlotName::StrConst();  // the name of every pushed text
   spriteArgument_ = spriteArgument;
   code_ = sc_.code_.data();
   writableCode_ = sc_.code_.data();
@@ -440,17 +441,23 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
 // A record's fast path does not apply: its opcodes run one by one.
 #define GW_FAIL() goto fastFail
 // A record that ends in a test: on true it goes on to the next record with
-// the block start THEN_BS; on false it gives back the steps counted for the
-// other path and goes to its other record with ELSE_BS.
-#define GW_BRANCH(COND, THEN_BS, ELSE_BS) \
-  do {                                    \
-    if (COND) {                           \
-      bs = (THEN_BS);                     \
-      GW_GO(ip->next);                    \
-    }                                     \
-    budget += ip->refund;                 \
-    bs = (ELSE_BS);                       \
-    GW_GO(ip->alt);                       \
+// the block start THEN_BS; on false it settles the steps of the other path
+// and goes to its other record with ELSE_BS. When a jump folded in at ELSE_BS
+// takes the last step, the byte interpreter runs it, and stops there.
+#define GW_BRANCH(COND, THEN_BS, ELSE_BS)    \
+  do {                                       \
+    if (COND) {                              \
+      bs = (THEN_BS);                        \
+      GW_GO(ip->next);                       \
+    }                                        \
+    budget += ip->refund;                    \
+    bs = (ELSE_BS);                          \
+    if (__builtin_expect(budget < 0, 0)) {   \
+      ++budget;                              \
+      pc = bs;                               \
+      goto generic;                          \
+    }                                        \
+    GW_GO(ip->alt);                          \
   } while (0)
 // The same for a test that may be an iff: one that holds goes to the byte
 // interpreter, which rewrites the code.
@@ -760,7 +767,7 @@ outOfSteps:
       t.value = 0;
       t.text = *ip->text;
       t.arraySize = 1;
-      t.name = SlotName::StrConst();
+      t.name = strConst;
       GW_GO(ip->next);
     }
     L_PUSH_VAR: {
@@ -808,7 +815,7 @@ outOfSteps:
       if (!(top.kind & SK_STRING)) GW_FAIL();                                                                 \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                             \
       if (MOVE) std::swap(to.text, top.text);                                                                 \
-      else CopyText(to.text, top.text);                                                                       \
+      else to.text = top.text;                                                                                \
     } else {                                                                                                  \
       if (top.kind & SK_STRING) GW_FAIL();                                                                    \
       to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (top.kind & SK_SPRITE));           \
@@ -1101,7 +1108,7 @@ outOfSteps:
       if ((1 CMP 0) != (-1 CMP 0) || !(left.kind & right.kind & SK_STRING) ||           \
           ((left.kind | right.kind) & SK_SPRITE))                                       \
         GW_FAIL();                                                                      \
-      holds = std::strcmp(left.text, right.text) CMP 0;                                 \
+      holds = TextsDiffer(left.text, right.text) CMP 0;                                 \
     } else {                                                                            \
       holds = left.value CMP right.value;                                               \
     }                                                                                   \
@@ -1139,7 +1146,7 @@ outOfSteps:
       if ((1 CMP 0) != (-1 CMP 0) || !(top.kind & x->kind & SK_STRING) ||               \
           ((top.kind | x->kind) & SK_SPRITE))                                           \
         GW_FAIL();                                                                      \
-      holds = std::strcmp(top.text, x->text) CMP 0;                                     \
+      holds = TextsDiffer(top.text, x->text) CMP 0;                                     \
       if (holds && ip->once) GW_FAIL();                                                 \
       s[n].name = x->name;                                                              \
     } else {                                                                            \
@@ -1183,12 +1190,40 @@ outOfSteps:
     const SCRIPTSTACK& v = s[ip->a];                                                    \
     if ((v.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING) GW_FAIL();           \
     s[n].name = v.name;                                                                 \
-    s[n + 1].name = SlotName::StrConst();                                               \
-    GW_BRANCH(std::strcmp(v.text, *ip->text) CMP 0, ip->c, ip->d);                      \
+    s[n + 1].name = strConst;                                                           \
+    GW_BRANCH(TextsDiffer(v.text, *ip->text) CMP 0, ip->c, ip->d);                      \
   }
     GW_TEST_TEXT(TEST_TEXT_EQ, ==)
     GW_TEST_TEXT(TEST_TEXT_NE, !=)
 #undef GW_TEST_TEXT
+// [36 v][chain][compare]: whether the comparison of the variable at ip->a
+// with the chain holds (see machine_kinds.h); out of line, so that the
+// machine's loop keeps its registers.
+#define GW_CHAIN_HOLDS() ChainTestHolds(*ip, s)
+// A chain's variables must be plain integers.
+#define GW_CHAIN_CHECK()                                                                                  \
+  if (((ip->modes & 1) && (s[ip->b].kind & kNotArith)) || ((ip->modes & 2) && (s[ip->g].kind & kNotArith)) || \
+      ((ip->modes & 4) && (s[ip->h].kind & kNotArith)))                                                   \
+  GW_FAIL()
+    L_TEST_VE: {
+      // Its opcodes push up to three values.
+      if (n != base || hasIndex || cap - n < 3 || (s[ip->a].kind & kNotArith)) GW_FAIL();
+      GW_CHAIN_CHECK();
+      GW_TEST_BRANCH(GW_CHAIN_HOLDS(), ip->c, ip->d);
+    }
+    L_STEP_TEST_VE: {
+      // A loop's step, then its test of a chain, which reads the variables
+      // after the step, as the opcodes do.
+      const uint32_t step = static_cast<uint32_t>(ip->e);
+      if (n != base || hasIndex || cap - n < 3 || (s[step].kind & (kNotArith | SK_INT)) != SK_INT ||
+          (s[ip->a].kind & kNotArith))
+        GW_FAIL();
+      GW_CHAIN_CHECK();
+      s[step].value = GW_WRAP_ADD(s[step].value, ip->f);
+      GW_BRANCH(GW_CHAIN_HOLDS(), ip->c, ip->d);
+    }
+#undef GW_CHAIN_CHECK
+#undef GW_CHAIN_HOLDS
 #undef GW_TESTS
 #undef GW_STEP_TEST
 #undef GW_S_VALUE
@@ -1222,7 +1257,7 @@ outOfSteps:
       if (((from).kind & (SK_STRING | SK_UNSET)) != SK_STRING) GW_FAIL();                             \
       s[n].name = (from).name;                                                                        \
       to.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
-      CopyText(to.text, (from).text);                                                                 \
+      to.text = (from).text;                                                                          \
     } else {                                                                                          \
       if ((from).kind & (SK_STRING | SK_UNSET)) GW_FAIL();                                            \
       to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | ((from).kind & SK_SPRITE)); \
@@ -1278,7 +1313,7 @@ outOfSteps:
       to.text += *ip->text;                                                                                  \
     }                                                                                                        \
     s[n].name = s[ip->a].name;                                                                               \
-    s[n + 1].name = SlotName::StrConst();                                                                    \
+    s[n + 1].name = strConst;                                                                                \
     bs = ip->d;                                                                                              \
   }
 // [x][39 a op][25 line]
@@ -1966,11 +2001,11 @@ bool ScriptMachine::Builtin(int code) {
   sc_.popFloor_ = floor;
   if (sc_.generation_ != generation) return false;  // the script is gone: the run ends
   Load();
-  const int entry = sc_.ExternEntry(code);
-  if (entry < 0) return true;
+  const SCRIPT::ExternDeclaration& known = sc_.ExternEntry(code);
+  const int entry = known.entry;
+  if (entry < 0 || n_ == before - known.parameters + 1) return true;
   const SCRIPTVAR& declaration = sc_.names_[entry];
   const int parameters = declaration.count;
-  if (n_ == before - parameters + 1) return true;
   if (n_ == before - parameters) {
     if (declaration.flags & SV_VALUE_USED)
       ScriptLog("!!!ERROR!!!SCRIPT: %s() \xf4\xf3\xed\xea\xf6\xe8\xff \xed\xe5 \xe2\xe5\xf0\xed\xf3\xeb\xe0 "

@@ -134,12 +134,35 @@ ScriptIns* ScriptTranslation::Follow(ScriptIns* ins, int q, bool branch) {
   return At(q);
 }
 
+// The other branch of a test, at `target`. An unconditional jump there is
+// folded in as in Follow(), its bytes the record's second range, and its step
+// charged on that branch alone; the branch's block start stays the jump's
+// position, as when the jump runs.
+ScriptIns* ScriptTranslation::FollowOther(ScriptIns* ins, int target) {
+  int to;
+  if (ins->hi2 == 0 && Is(target, OP_JUMP, 5) && Target(target + 1, &to)) {
+    ins->lo2 = target;
+    ins->hi2 = target + 5;
+    --ins->refund;
+    return At(to);
+  }
+  return At(target);
+}
+
+// A record made aside (a matched test) put in the place of `ins`.
+void ScriptTranslation::Place(ScriptIns* ins, ScriptIns made) {
+  made.pos = ins->pos;
+  made.fails = 0;
+  made.handler = handlers_[made.kind];
+  *ins = made;
+}
+
 void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
   const int p = ins->pos;
   ins->next = ins->alt = nullptr;
   ins->text = nullptr;
-  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = 0;
-  ins->op = 0;
+  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = ins->g = ins->h = 0;
+  ins->op = ins->op2 = ins->modes = 0;
   ins->fails = 0;
   ins->once = 0;
   ins->steps = 0;
@@ -191,7 +214,7 @@ void ScriptTranslation::Single(ScriptIns* ins) {
       ins->a = p + 5;
       ins->b = target;
       ins->next = Follow(ins, p + 5, true);
-      ins->alt = At(target);
+      ins->alt = FollowOther(ins, target);
       Set(ins, SI_IF);
       return;
     case OP_IFF:
@@ -310,17 +333,17 @@ void ScriptTranslation::Statement(ScriptIns* ins, int end, int steps, int kind) 
   Set(ins, kind);
 }
 
-void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps) {
+void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps, bool foldJump) {
   ins->c = after;
   ins->d = target;
   ins->steps = static_cast<uint8_t>(steps);
   ins->hi = after;
   ins->next = Follow(ins, after, true);
-  ins->alt = At(target);
+  ins->alt = foldJump ? FollowOther(ins, target) : At(target);
 }
 
 // [x][y][compare][24 jump] at t, with the jump that may follow it.
-bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
+bool ScriptTranslation::MatchTest(int t, ScriptIns* test, bool foldJump) {
   bool var1, var2;
   int32_t x, y;
   if (!Value(t, &var1, &x) || !Value(t + 5, &var2, &y)) return false;
@@ -332,8 +355,45 @@ bool ScriptTranslation::MatchTest(int t, ScriptIns* test) {
   test->once = code_[t + 11] == OP_IFF;
   test->a = x;
   test->b = y;
-  Test(test, t + 16, target, 4);
+  Test(test, t + 16, target, 4, foldJump);
   test->kind = static_cast<uint16_t>(SI_TEST_VV_EQ + mode * 6 + compare);
+  return true;
+}
+
+// [36 v][y1][y2][op], maybe [y3][op2], then [compare][24 jump] at t: a
+// variable compared with a chain of two or three operands.
+bool ScriptTranslation::MatchChainTest(int t, ScriptIns* test, bool foldJump) {
+  bool varX, var1, var2, var3 = false;
+  int32_t x, y1, y2, y3 = 0;
+  if (!Value(t, &varX, &x) || !varX || !Value(t + 5, &var1, &y1) || !Value(t + 10, &var2, &y2) ||
+      t + 16 > size_ || !IsBinary(code_[t + 15]))
+    return false;
+  int q = t + 16;
+  uint8_t op2 = 0;
+  if (Value(q, &var3, &y3) && q + 6 <= size_ && IsBinary(code_[q + 5])) {
+    op2 = code_[q + 5];
+    q += 6;
+  } else {
+    var3 = false;
+    y3 = 0;
+  }
+  int target;
+  if (q + 6 > size_ || CompareIndex(code_[q]) < 0 || !(Is(q + 1, OP_IF, 5) || Is(q + 1, OP_IFF, 5)) ||
+      !Target(q + 2, &target))
+    return false;
+  test->once = code_[q + 1] == OP_IFF;
+  test->a = x;
+  test->b = y1;
+  test->g = y2;
+  test->h = y3;
+  test->op = code_[t + 15];
+  test->op2 = op2;
+  // The outcomes each comparison takes: bit 0 less, 1 equal, 2 greater.
+  static const uint8_t kTakes[6] = {2, 5, 4, 1, 6, 3};  // ==, !=, >, <, >=, <=
+  test->modes = static_cast<uint8_t>((var1 ? 1 : 0) | (var2 ? 2 : 0) | (var3 ? 4 : 0) |
+                                     kTakes[CompareIndex(code_[q])] << 3);
+  Test(test, q + 6, target, op2 ? 8 : 6, foldJump);
+  test->kind = SI_TEST_VE;
   return true;
 }
 
@@ -392,11 +452,8 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         ins->b = y;
         ins->op = binary;
         ScriptIns test;
-        if (MatchTest(p, &test)) {
-          test.pos = p;
-          test.handler = handlers_[test.kind];
-          test.fails = 0;
-          *ins = test;
+        if (MatchTest(p, &test, true)) {
+          Place(ins, test);
           return true;
         }
         if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
@@ -472,6 +529,13 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
         ins->hi = q;
         ins->next = At(q);
         Set(ins, SI_PUSHBIN_VV_ADD + mode * 3 + OpIndex(binary));
+        return true;
+      }
+    }
+    if (var1) {
+      ScriptIns test;
+      if (MatchChainTest(p, &test, true)) {
+        Place(ins, test);
         return true;
       }
     }
@@ -641,7 +705,20 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
     }
     if (Is(p + 5, OP_LINE, 5)) {
       ScriptIns test;
-      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test) && !test.once) {
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchChainTest(target, &test, false) &&
+          !test.once) {
+        // A loop's step, its jump back and its test of a chain.
+        test.e = slot;
+        test.f = delta;
+        test.steps = static_cast<uint8_t>(3 + test.steps);
+        test.lo2 = target;
+        test.hi2 = test.hi;
+        test.hi = p + 15;
+        test.kind = SI_STEP_TEST_VE;
+        Place(ins, test);
+        return true;
+      }
+      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test, false) && !test.once) {
         // A loop's step, its jump back and its test.
         ins->a = test.a;
         ins->b = test.b;

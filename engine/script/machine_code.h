@@ -77,14 +77,19 @@ struct ScriptIns {
   const STRING* text = nullptr;   // a text operand
   int32_t pos = 0;                // code position of the first opcode
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;  // operands (slots, constants, block starts)
+  int32_t g = 0, h = 0;           // a chain's second and third operands (b its first)
   int32_t hi = 0;                 // made from the bytes [pos, hi)
   int32_t lo2 = 0, hi2 = 0;       // and from [lo2, hi2) (a merged loop test)
   uint16_t kind = SI_STUB;
   uint8_t steps = 0;              // opcodes it stands for (the step limit counts them)
-  uint8_t refund = 0;             // of those, the ones its branch does not run
+  // Of those, the ones its other branch does not run (on a branch both ways
+  // take), less one when that branch runs a jump folded in at its target.
+  int8_t refund = 0;
   uint8_t op = 0;                 // a binary opcode
   uint8_t fails = 0;              // how often its fast path did not apply
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
+  uint8_t op2 = 0;                // a chain's second operator, 0 for none
+  uint8_t modes = 0;              // a chain's variables (bits 0-2 for b, g, h), its test's outcomes (3-5)
 };
 
 class ScriptTranslation {
@@ -125,6 +130,7 @@ class ScriptTranslation {
     ins->lo2 = ins->hi2 = 0;
   }
   void Set(ScriptIns* ins, int kind);
+  void Place(ScriptIns* ins, ScriptIns made);
   const STRING* Text(const char* text) {
     texts_.emplace_back(text);
     return &texts_.back();
@@ -136,11 +142,14 @@ class ScriptTranslation {
   bool Target(int operand, int* target) const;
   bool Value(int p, bool* isVar, int32_t* v) const;
   ScriptIns* Follow(ScriptIns* ins, int q, bool branch);
+  ScriptIns* FollowOther(ScriptIns* ins, int target);
   void Single(ScriptIns* ins);
   bool Merge(ScriptIns* ins);
   bool PushThenBinary(ScriptIns* ins);
-  bool MatchTest(int t, ScriptIns* test);
-  void Test(ScriptIns* ins, int after, int target, int steps);
+  // With `foldJump`, a jump at the test's target is folded into the record.
+  bool MatchTest(int t, ScriptIns* test, bool foldJump);
+  bool MatchChainTest(int t, ScriptIns* test, bool foldJump);
+  void Test(ScriptIns* ins, int after, int target, int steps, bool foldJump = true);
   // A merged statement that ends at `end` (its line opcode's end): the block
   // start after it in d, its successor there.
   void Statement(ScriptIns* ins, int end, int steps, int kind);

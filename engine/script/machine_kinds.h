@@ -112,6 +112,12 @@ GW_SCRIPT_TESTS(TEST_T_BIN_V)        // [36 v][op][compare][24 jump]: the value 
 GW_SCRIPT_TESTS(TEST_T_BIN_C)        // [1 c][op][compare][24 jump]
 GW_SCRIPT_INS(TEST_TEXT_EQ)          // [36 v][2 text][13][24 jump] on a string variable
 GW_SCRIPT_INS(TEST_TEXT_NE)          // [36 v][2 text][20][24 jump]
+// E: a chain of two or three operands, [y1][y2][op] or [y1][y2][op][y3][op2]
+// (variables or constants, by bits 0-2 of `modes`), computed left to right;
+// bits 3-5 of `modes` the outcomes of the comparison that hold (less, equal,
+// greater).
+GW_SCRIPT_INS(TEST_VE)               // [36 v][chain][compare][24 jump]
+GW_SCRIPT_INS(STEP_TEST_VE)          // [32-35 a][25 line][28 jump] and the test the jump goes to
 // A STEP_TEST_S record whose true branch is one merged statement that goes
 // straight back to it: the whole loop runs in one record, one kind per body
 // (GW_SCRIPT_LOOP_BODIES in machine_code.h). In `op`, bits 0-2 the outcomes

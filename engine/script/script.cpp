@@ -136,19 +136,22 @@ bool SCRIPT::StackEmpty() const {
 }
 
 int32_t SCRIPT::PopInt() {
-  if (StackEmpty()) return 0;
-  const int32_t v = stack_[stack_.Count() - 1].GetInt();
-  stack_.SetCount(stack_.Count() - 1);
+  const int n = stack_.Count();
+  if (n <= popFloor_ && StackEmpty()) return 0;
+  const SCRIPTSTACK& top = stack_[n - 1];
+  const int32_t v = (top.kind & SK_STRING) ? top.GetInt() : top.value;
+  stack_.SetCount(n - 1);
   return v;
 }
 
 // A string value gives its buffer to the caller instead of a copy: the slot
 // is popped, and whatever is pushed there next writes its own text.
 STRING SCRIPT::PopString() {
-  if (StackEmpty()) return STRING();
-  SCRIPTSTACK& top = stack_[stack_.Count() - 1];
+  const int n = stack_.Count();
+  if (n <= popFloor_ && StackEmpty()) return STRING();
+  SCRIPTSTACK& top = stack_[n - 1];
   STRING text = (top.kind & SK_INT) ? STRING(top.GetString()) : std::move(top.text);
-  stack_.SetCount(stack_.Count() - 1);
+  stack_.SetCount(n - 1);
   return text;
 }
 

@@ -271,7 +271,11 @@ class SCRIPT {
 
   // --- machine.cpp ---
   friend class ScriptMachine;
-  int ExternEntry(int code);
+  struct ExternDeclaration {
+    int entry;       // name-table index, -1 for none
+    int parameters;  // the values it takes
+  };
+  const ExternDeclaration& ExternEntry(int code);
   const SlotName& ArgumentName(int function, int argument, bool sprite);
   bool ValidSprite(SpriteHandle handle);
   std::vector<int32_t> FunctionEntries() const;
@@ -333,7 +337,7 @@ class SCRIPT {
   bool plainExecution_ = false;
   // The machine's translation of the code, made by the first run after a load.
   std::unique_ptr<ScriptTranslation> translation_;
-  std::vector<int> externEntries_;  // per built-in code: its first declaration, -1 none
+  std::vector<ExternDeclaration> externEntries_;  // per built-in code: its first declaration
   struct ArgumentNames {
     SlotName names[6];
   };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/stream.h"
@@ -84,6 +86,161 @@ TEST(StringBuffer, AssignAndAppendFromOwnBuffer) {
   self = same;
   self.Copy(same);
   EXPECT_EQ(self, "same");
+}
+
+// A copy shares the buffer; a string that changes while another shares its
+// buffer takes one of its own first, so the other string, and a pointer read
+// from it earlier, keep the old text.
+TEST(StringSharing, ChangingACopyLeavesTheOriginal) {
+  struct Case {
+    const char* what;
+    void (*change)(STRING& s);
+    const char* result;
+  } cases[] = {
+      {"SetAt", [](STRING& s) { s.SetAt(2, 'X'); }, "  Xlpha beta  "},
+      {"SetAt zero", [](STRING& s) { s.SetAt(7, 0); }, "  alpha"},
+      {"append in the class", [](STRING& s) { s += "!"; }, "  alpha beta  !"},
+      {"append past the class", [](STRING& s) { s += "0123456789"; }, "  alpha beta  0123456789"},
+      {"append itself", [](STRING& s) { s += s; }, "  alpha beta    alpha beta  "},
+      {"TrimRight", [](STRING& s) { s.TrimRight(" "); }, "  alpha beta"},
+      {"TrimLeft", [](STRING& s) { s.TrimLeft(" "); }, "alpha beta  "},
+      {"Replace shorter", [](STRING& s) { s.Replace("alpha", "a"); }, "  a beta  "},
+      {"Replace longer", [](STRING& s) { s.Replace("beta", "gamma delta"); }, "  alpha gamma delta  "},
+      {"assign a text of the class", [](STRING& s) { s = "different one"; }, "different one"},
+      {"assign its own tail", [](STRING& s) { s = s.c_str() + 2; }, "alpha beta  "},
+      {"Fill", [](STRING& s) { s.Fill('-', 3); }, "---"},
+      {"Copy", [](STRING& s) { s.Copy(STRING("other")); }, "other"},
+  };
+  for (const Case& c : cases) {
+    STRING original("  alpha beta  ");
+    STRING copy(original);
+    EXPECT_EQ(Buffer(copy), Buffer(original)) << c.what;
+    const char* before = original;
+    c.change(copy);
+    EXPECT_EQ(copy, c.result) << c.what;
+    EXPECT_EQ(copy.Length(), static_cast<int>(std::strlen(c.result))) << c.what;
+    EXPECT_EQ(original, "  alpha beta  ") << c.what;
+    EXPECT_EQ(Buffer(original), before) << c.what;
+    EXPECT_STREQ(before, "  alpha beta  ") << c.what;
+  }
+}
+
+TEST(StringSharing, AStringAloneChangesItsBufferInPlace) {
+  STRING s("alpha");
+  STRING t(s);
+  t = STRING("other");  // s owns its buffer alone again
+  const char* p = s;
+  s.SetAt(0, 'A');
+  s += "!";
+  EXPECT_EQ(Buffer(s), p);
+  EXPECT_EQ(s, "Alpha!");
+}
+
+TEST(StringSharing, SelfAssignmentKeepsTheText) {
+  STRING s("kept text");
+  STRING shared(s);
+  const STRING& same = s;
+  s = same;
+  s.Copy(same);
+  STRING moved(std::move(s));
+  s = std::move(moved);
+  EXPECT_EQ(s, "kept text");
+  EXPECT_EQ(shared, "kept text");
+  s = shared;  // already the same buffer
+  EXPECT_EQ(Buffer(s), Buffer(shared));
+  STRING empty;
+  const STRING& alias = empty;
+  empty = alias;
+  EXPECT_EQ(Buffer(empty), EmptyStringBuffer);
+}
+
+// A pointer read from a string stays valid while a string that shares the
+// buffer lives, whatever happens to the one it was read from.
+TEST(StringSharing, PointerLivesWithTheBuffer) {
+  auto keeper = std::make_unique<STRING>("first text");
+  const char* p;
+  {
+    STRING a(*keeper);
+    p = a;
+    a = "second";
+    a += " changed";
+  }
+  keeper->SetAt(0, 'F');  // alone now: in place
+  EXPECT_EQ(Buffer(*keeper), p);
+  EXPECT_STREQ(p, "First text");
+  STRING last(*keeper);
+  keeper.reset();
+  EXPECT_STREQ(p, "First text");  // `last` holds the buffer
+  EXPECT_EQ(Buffer(last), p);
+}
+
+// The stored length is the text's up to its first zero, however the text was
+// made or changed.
+TEST(StringSharing, LengthIsTheTextsUpToTheFirstZero) {
+  struct Case {
+    const char* what;
+    STRING text;
+    int length;
+  } cases[] = {
+      {"bytes with a zero", STRING("ab\0cd", 5), 2},
+      {"bytes without one", STRING("abcdef", 4), 4},
+      {"a zero set", [] {
+         STRING s("abcdef");
+         s.SetAt(3, 0);
+         s.SetAt(4, 'x');
+         return s;
+       }(), 3},
+      {"a place past the end", [] {
+         STRING s("abc");
+         s.SetAt(3, 'x');
+         s.SetAt(-1, 'x');
+         return s;
+       }(), 3},
+      {"Fill with zeros", [] {
+         STRING s;
+         s.Fill(0, 5);
+         return s;
+       }(), 0},
+      {"trimmed to nothing", [] {
+         STRING s("   ");
+         s.TrimRight(" ");
+         return s;
+       }(), 0},
+      {"appended after a trim", [] {
+         STRING s("abc   ");
+         s.TrimRight(" ");
+         s += "de";
+         return s;
+       }(), 5},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text.Length(), c.length) << c.what;
+    EXPECT_EQ(static_cast<int>(std::strlen(c.text)), c.length) << c.what;
+  }
+  STRING_STREAM stream;
+  stream.Write("a\x15" "b", 4);  // unscrambled, 0x15 becomes a zero
+  stream.Rewind();
+  STRING loaded;
+  loaded.LoadScrambled(stream);
+  EXPECT_EQ(loaded.Length(), 1);
+  EXPECT_EQ(loaded, "t");  // 'a' ^ 0x15
+}
+
+TEST(StringSharing, ComparisonByLengthAndBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {{"apple", "apple", true},   {"apple", "apricot", false}, {"apple", "apples", false},
+               {"apple", "appla", false},  {"", "", true},              {"", "a", false}};
+  for (const Case& c : cases) {
+    STRING a(c.a), b(c.b);
+    EXPECT_EQ(a == b, c.equal) << c.a << " " << c.b;
+    EXPECT_EQ(a != b, !c.equal) << c.a << " " << c.b;
+    EXPECT_TRUE(a == STRING(a));
+  }
+  STRING owned = STRING() + STRING();  // an empty text in a buffer of its own
+  EXPECT_TRUE(owned == STRING());
 }
 
 TEST(StringCompare, AccessAndTests) {

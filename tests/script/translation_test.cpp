@@ -254,6 +254,11 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
     for (const char* form : {"if (i @ k) s++;", "if (i @ 5) s++;", "if (5 @ i) s++;", "if (i @ k) s++; else t++;"})
       bodies.push_back(with(form, op));
   }
+  // Tests of the stepped variable against a chain of two or three operands,
+  // which may read the stepped variable or a string.
+  for (const char* test : {"i < k - t", "i <= k + 1 - t", "i > t - k * 2", "i != 7 - t", "i < 20 - i",
+                           "i >= t / 2 - 1", "i == k % t", "i < k - u", "i < a[2] - 1"})
+    tests.push_back(test);
   auto check = [&](const std::string& start, const std::string& test, const std::string& body, const char* step) {
     const std::string main =
         "main() { for (" + start + "; " + test + "; i" + step + ") " + body + " return s + t + a[3]; }";
@@ -356,6 +361,8 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
       "int st[64], sp, i, s, a[10];\nfib(int n);\nfib(int n) {\n  if (n < 2) return n;\n  st[sp++] = n;\n"
       "  int r = fib(n - 1);\n  n = st[sp - 1];\n  st[sp - 1] = r;\n  r = fib(n - 2);\n  sp--;\n  return r + st[sp];\n}\n"
       "main() { s = 0; for (i = 0; i < 6; i++) a[i] = i + 1; for (i = 0; i < 6; i++) s += a[i]; sp = 0;"
+      // an if whose false branch lands on the loop's jump back
+      " for (i = 0; i < 6; i++) if (a[i] > 3) s++;"
       " return fib(4) + s; }");
   bool stopped = true;
   int limit = 1;
@@ -366,7 +373,7 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
     if (HasFailure()) return;
     stopped = o.log.find("step limit reached") != std::string::npos;
     if (!stopped) {
-      EXPECT_EQ(o.result, 24) << limit;
+      EXPECT_EQ(o.result, 27) << limit;
     }
   }
   EXPECT_FALSE(stopped);
