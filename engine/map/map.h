@@ -216,8 +216,9 @@ class MAP {
   SCRIPT& GetScript() { return script_; }
   RESOURCE& GetDemo() { return demo_; }
 
-  // The text of the current player's units; "" without one.
-  STRING GetLocalPlayerUnits();
+  // The text of the current player's units (the mouse tip's text); "" without
+  // one.
+  virtual STRING GetLocalPlayerUnits();
 
   // The local player's side, 0 to 7.
   int GetCurrentSide() const { return currentSide_; }
@@ -401,8 +402,6 @@ class MAP {
   virtual const LIST<R_DOT*>* GetRailDots();
 
   // ---- What the mouse tips ask of the map ----
-  // The tip text that the current side's player gives; empty without one.
-  virtual STRING GetLocalPlayerUnits() { return STRING(); }
   // The screen size in pixels: the renderer's, (0, 0) without one. Menu
   // screens keep their items' places relative to the screen's centre.
   virtual VECTOR2 GetScreenSize() const;
