@@ -14,6 +14,11 @@ namespace {
 
 class SearchComparison : public RailGraphTest {
  protected:
+  void TearDown() override {
+    trains_.clear();
+    RailGraphTest::TearDown();
+  }
+
   // A jittered grid of dots linked to some of their neighbours (across,
   // down and diagonally, so that segments cross), at most 6 links each.
   void Generate(std::mt19937& rng) {
@@ -102,8 +107,9 @@ TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
   int searched = 0, reached = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     SCOPED_TRACE(seed);
-    RailMap.ResetForTests();
+    // The trains let go of their dots before the graph is emptied.
     trains_.clear();
+    RailMap.ResetForTests();
     std::mt19937 rng(seed);
     Generate(rng);
     PlaceTrains(rng, 1 + int(rng() % 4));
