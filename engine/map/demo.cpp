@@ -91,8 +91,9 @@ void PaceDemoFrame(int32_t clock) {
     if (ErrorLog) ErrorLog->Error("DEMO", ERR_INVALID, "frame clock before the previous frame", clock);
     DemoClockMark = clock;
   }
-  if (clock - DemoClockMark > kDemoMaxFrameGap) DemoClockMark = clock - kDemoMaxFrameGap;
-  const uint32_t due = uint32_t(clock - DemoClockMark);
+  // In 64 bits: a damaged file may give clocks a whole int range apart.
+  if (int64_t(clock) - DemoClockMark > kDemoMaxFrameGap) DemoClockMark = clock - kDemoMaxFrameGap;
+  const uint32_t due = uint32_t(int64_t(clock) - DemoClockMark);
   for (uint32_t passed = plat::TimeGetTime() - DemoTickMark; due > passed;
        passed = plat::TimeGetTime() - DemoTickMark)
     plat::SleepMs(due - passed);

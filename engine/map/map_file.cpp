@@ -215,15 +215,19 @@ bool MAP_FILE_READER::Find(uint32_t tag) {
   return false;
 }
 
+// The previous frame's clock for a clock a load starts with: as far behind it
+// as 1 is behind 10, with the clock's 32-bit wrap.
+int32_t PreviousClockOf(int32_t clock) { return int32_t(uint32_t(clock) - uint32_t(kLoadClock - kLoadPreviousClock)); }
+
 void MAP_FILE_READER::SetClock(uint32_t stored, bool keepStored, uint32_t seed, int32_t oldClock) {
   GameClock = keepStored ? int32_t(stored) : kLoadClock;
-  PreviousGameClock = keepStored ? GameClock - (kLoadClock - kLoadPreviousClock) : kLoadPreviousClock;
+  PreviousGameClock = keepStored ? PreviousClockOf(GameClock) : kLoadPreviousClock;
   RESOURCE& demo = map_.GetDemo();
   if (map_.IsDemoPlaying()) {
     int32_t clock = 0;
     if (ReadDemoClock(demo, clock)) {
       GameClock = clock;
-      PreviousGameClock = clock - (kLoadClock - kLoadPreviousClock);
+      PreviousGameClock = PreviousClockOf(clock);
     }
     map_.GetInput().Reset();
   }

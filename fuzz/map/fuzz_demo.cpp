@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::UseManualClock(1000);
     GlobalMap = new MAP;
     AddFuzzVid(*GlobalMap, 1, B_SPRITE);
+    // The sprite index owns the map's sprite.
+    GlobalMap->NewSpriteIndex(GlobalMap->GetSize());
     GlobalMap->CreateSprite(GlobalMap->GetVid(1), VECTOR3(10.0f, 10.0f, 0.0f), DIRECTION(0), nullptr);
     GlobalMap->Save("m.map");
     return GlobalMap;

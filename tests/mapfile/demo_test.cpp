@@ -1,6 +1,8 @@
 // Demos: arming and recording a header, closing it at the next load, playing
 // a demo back with its map, seed and clock, the per-frame step's pacing, its
 // synchronisation check and its end.
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,12 @@ TEST_F(DemoTest, MismatchedChecksAndBackwardClocksAreReported) {
   EXPECT_TRUE(log_.Contains("frame clock before the previous frame"));
   // The frame whose clock went back waits nothing.
   EXPECT_EQ(waits, (std::vector<uint32_t>{0, 10, 0, 15}));
+  // Clocks a whole int range apart wait at most the frame gap.
+  for (int32_t c : {INT32_MIN, INT32_MAX, INT32_MIN}) {
+    const uint32_t before = plat::TimeGetTime();
+    PaceDemoFrame(c);
+    EXPECT_LE(plat::TimeGetTime() - before, uint32_t(kDemoMaxFrameGap)) << c;
+  }
   // The release forgets the lost synchronisation.
   world_.DeleteAll();
   EXPECT_FALSE(world_.TestFlag(MAP_DEMO_SYNC_LOST));
