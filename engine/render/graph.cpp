@@ -412,6 +412,8 @@ void GRAPH::TextOut(float x, float y, const char* text, COLOR colour) {
 void GRAPH::DrawTextAt(float x, float y, const STRING& text, COLOR colour) { TextOut(x, y, text.c_str(), colour); }
 
 GRAPH::~GRAPH() {
+  // Nothing may reach a renderer that is gone through the global pointer.
+  if (GlobalGraph == this) GlobalGraph = nullptr;
   movie_.Stop();
   if (effect_) effect_->Release();
   effect_ = nullptr;

@@ -182,8 +182,11 @@ void GRAPH::CreateDeviceObjects() {
   SetDefaultStates();
   if (IsLaterEdition()) {
     videoMemory_ = device_->GetAvailableTextureMem() >> 20;
-    if (!sphereMesh_) sphereMesh_ = new SPHERE_MESH;
-    sphereMesh_->CreateSphere(10, 12);
+    // Meshes are made on the program's renderer's device.
+    if (GlobalGraph == this) {
+      if (!sphereMesh_) sphereMesh_ = new SPHERE_MESH;
+      sphereMesh_->CreateSphere(10, 12);
+    }
   }
   if (mapTypes_) mapTypes_->RestoreDeviceObjects();
   if (groundCache_) groundCache_->RestoreDeviceObjects();

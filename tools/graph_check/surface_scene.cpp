@@ -12,8 +12,8 @@
 namespace {
 
 // The hero's type number: the layer drawing looks through 200 to 299.
-constexpr int kHeroType = 200;
-constexpr int kTextType = 90;
+constexpr int kSceneHeroType = 200;
+constexpr int kGlyphTextType = 90;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool SURFACE_SCENE::Build(const std::string& vidFolder, std::string& error) {
   VID_SURFACE* stripes = surface("stripes.vid", 1, 0, 2);
   VID_SURFACE* field = surface("field.vid", 3, 0, 2);
   VID_SURFACE* hall = surface("hall.vid", 3, 0);
-  VID_SURFACE* hero = surface("rock.vid", 3, 0, -1, kHeroType);
+  VID_SURFACE* hero = surface("rock.vid", 3, 0, -1, kSceneHeroType);
   VID_SURFACE* ripple = surface("ripple.vid", 6, 0);
   VID_SURFACE* marker = surface("marker.vid", 1, 0);
   if (!stripes || !field || !hall || !hero || !ripple || !marker) return false;
@@ -71,7 +71,7 @@ bool SURFACE_SCENE::Build(const std::string& vidFolder, std::string& error) {
   // The glyph line: a text sprite of a glyph type (a view per character
   // code, 8 pixels a character), in layer 9.
   VID head;
-  head.Number = kTextType;
+  head.Number = kGlyphTextType;
   head.Name = "glyphs";
   head.SpriteClass = B_TEXT;
   VID_SURFACE* glyphs =
@@ -89,7 +89,7 @@ bool SURFACE_SCENE::Build(const std::string& vidFolder, std::string& error) {
   glyphs->AnimFrameCount[ANI_STAND] = 1;
   glyphs->ChooseLayer();
   glyphs->ResetMapData();
-  map_->SetVid(kTextType, glyphs);
+  map_->SetVid(kGlyphTextType, glyphs);
   if (auto* text = static_cast<STEXT*>(Put(glyphs, 110.0f, 14.0f, 0.0f))) {
     STRING line(kText);
     ACTION_ARG arg(&line);
