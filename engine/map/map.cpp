@@ -112,7 +112,7 @@ void MAP::SetBounds(const VECTOR2& first, const VECTOR2& second) {
 
 STRING MAP::GetLocalPlayerUnits() {
   PLAYER* player = GetCurrentPlayer();
-  return player && MapWorld.GetUnitsText ? MapWorld.GetUnitsText(player) : STRING();
+  return player ? player->GetUnitsText() : STRING();
 }
 
 // ---- What the sprite world asks of the map ----

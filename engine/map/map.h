@@ -129,8 +129,6 @@ struct MAP_WORLD {
   void (*DrawEditorBox)(SPRITE* sprite) = nullptr;
   // The renderer's counters of the frame.
   void (*GetDebugStats)(MAP_DEBUG_STATS* stats) = nullptr;
-  // PLAYER::GetUnitsText.
-  STRING (*GetUnitsText)(PLAYER* player) = nullptr;
 };
 
 extern MAP_WORLD MapWorld;
@@ -501,9 +499,9 @@ class MAP {
   virtual void NewSpriteIndex(const VECTOR2& size);
   // The rail network's calls in a map load: its grid once the sprites are
   // made, and each engine's check of its links after the birth events.
-  // Nothing until the rail network answers them.
+  // The rail network answers them (its grid; the links once trains exist).
   enum RailLoadStage { RAIL_LOAD_BUILD_GRID, RAIL_LOAD_CHECK_LINKS };
-  virtual void RailLoadStep(RailLoadStage stage, SPRITE* engine) { (void)stage, (void)engine; }
+  virtual void RailLoadStep(RailLoadStage stage, SPRITE* engine);
 
   // The script's request to record a demo: creates the file when no demo is
   // open; the next map load begins the recording. False when refused.

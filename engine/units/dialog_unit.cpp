@@ -3,6 +3,8 @@
 #include "engine/dialog/dialog_server.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/units/host_listener.h"
 #include "engine/units/unit_input.h"
@@ -11,7 +13,8 @@
 #include "engine/world/stext.h"
 
 DIALOG_UNIT* RadioSpeaker = nullptr;
-SkipDialogQuery SkipDialogSource = nullptr;
+// The running map's input record answers the skip-dialog action.
+SkipDialogQuery SkipDialogSource = [] { return GlobalMap && GlobalMap->GetInput().Get(IA_SKIP_DIALOG) != 0; };
 
 DIALOG_UNIT::~DIALOG_UNIT() { NotifyRadio(0, 0); }
 

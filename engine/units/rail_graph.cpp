@@ -559,3 +559,18 @@ void R_MAP::Draw() const {
 
 // The map answers the minimap with the one rail graph.
 const LIST<R_DOT*>* MAP::GetRailDots() { return &RailMap.dots; }
+
+// The map load builds the graph's grid once its sprites are made. An
+// engine's check of its links belongs to the trains, which add it.
+void MAP::RailLoadStep(RailLoadStage stage, SPRITE* engine) {
+  (void)engine;
+  if (stage == RAIL_LOAD_BUILD_GRID) RailMap.BuildGrid();
+}
+
+namespace {
+// The map's debug overlay draws the graph.
+[[maybe_unused]] const bool kRailHooks = [] {
+  MapWorld.DrawRailGraph = [] { RailMap.Draw(); };
+  return true;
+}();
+}  // namespace

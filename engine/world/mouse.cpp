@@ -41,6 +41,23 @@ void GiveType(SPRITE& s, VID* next) {
 
 }  // namespace
 
+namespace {
+// The map's activation and release load and free the cursors of the cursor
+// sprite, when it is the mouse object.
+MOUSE* CursorMouse() { return dynamic_cast<MOUSE*>(MouseCursorSprite); }
+
+[[maybe_unused]] const bool kMouseHooks = [] {
+  MapWorld.HasMouse = [] { return CursorMouse() != nullptr; };
+  MapWorld.LoadCursors = [] {
+    if (MOUSE* m = CursorMouse()) m->LoadCursors();
+  };
+  MapWorld.ReleaseCursors = [] {
+    if (MOUSE* m = CursorMouse()) m->ReleaseCursors();
+  };
+  return true;
+}();
+}  // namespace
+
 const char* MOUSE::CursorName(int index) {
   return index >= 0 && index < kCursorCount ? kCursorNames[index] : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/sprite_collector.h"
 
 namespace {
 
@@ -182,3 +183,14 @@ void SPRITE::DrawStack(int k) {
     }
   }
 }
+
+namespace {
+// The map's debug overlay reaches the editor boxes and the ground cache's
+// state through these entries.
+[[maybe_unused]] const bool kOverlayHooks = [] {
+  MapWorld.DrawEditorBox = [](SPRITE* sprite) { sprite->DrawEditorBox(); };
+  MapWorld.DebugDrawCache = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->DebugDrawCache() : 0; };
+  MapWorld.GetBuildState = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->GetBuildState() : 0; };
+  return true;
+}();
+}  // namespace

@@ -184,8 +184,6 @@ TEST_F(MapObjectTest, TheCurrentSideChoosesThePlayerAndItsUnitsText) {
   EXPECT_EQ(map_->GetCurrentSide(), 2);
   EXPECT_EQ(map_->GetCurrentPlayer(), map_->GetPlayer(2));
   EXPECT_EQ(std::string(map_->GetLocalPlayerUnits()), "");
-  MapWorld.GetUnitsText = [](PLAYER* p) { return STRING(p == GlobalMap->GetPlayer(2) ? "side 2" : "other"); };
-  EXPECT_EQ(std::string(map_->GetLocalPlayerUnits()), "side 2");
 }
 
 TEST_F(MapObjectTest, TeamCountersCountTeamsZeroToNineOnly) {

@@ -66,14 +66,16 @@ class DialogUnitTest : public UnitTest {
     world_.AddVid(kFontType, [](VID& v) { v.SpriteClass = B_TEXT; });
     AddUnitType(kTankType, kNoWeapon);
     unit_ = MakeUnit(kTankType, VECTOR3(1000.0f, 1000.0f, 0.0f));
+    savedSource_ = SkipDialogSource;
     SkipDialogSource = [] { return skipPressed; };
   }
   ~DialogUnitTest() override {
-    SkipDialogSource = nullptr;
+    SkipDialogSource = savedSource_;
     skipPressed = false;
     HostListener = nullptr;
     DialogServer = nullptr;
   }
+  SkipDialogQuery savedSource_ = nullptr;
   // The unit's bubble, or none.
   STEXT* Bubble() const {
     for (SPRITE* s = unit_->GetLink(); s; s = s->GetLink())
