@@ -4,32 +4,12 @@
 
 #include "engine/world/sprite_ids.h"
 #include "tests/motion/motion_fixture.h"
+#include "tests/support/record_bytes.h"
 
 namespace gwtest {
 namespace {
 
-// Little-endian record bytes made by hand.
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-    return *this;
-  }
-  Bytes& I16(int16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(uint16_t(v) >> 8));
-    return *this;
-  }
-  Bytes& U8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& F(float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return I32(v);
-  }
-};
+using Bytes = gwtest::RecordBytes;
 
 class RecordTest : public MotionTest {
  protected:

@@ -6,28 +6,13 @@
 #include "engine/units/host_listener.h"
 #include "engine/units/terrain.h"
 #include "engine/world/action_arg.h"
+#include "tests/support/record_bytes.h"
 #include "tests/units/units_fixture.h"
 
 namespace gwtest {
 namespace {
 
-// Little-endian bytes of 4- and 2-byte values.
-struct Bytes {
-  Bytes& I32(int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-    return *this;
-  }
-  Bytes& I16(int16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(uint16_t(v) >> 8));
-    return *this;
-  }
-  Bytes& U8(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  std::vector<uint8_t> b;
-};
+using Bytes = gwtest::RecordBytes;
 
 class UnitDataTest : public UnitTest {
  protected:
