@@ -42,29 +42,10 @@ constexpr int kMeasuredTicks = 100;
 const int kCounts[] = {1000, 10000};
 
 VID* NewType(int number, int spriteClass) {
-  auto* v = new VID;
-  v->Number = number;
-  v->Format = 1;
-  v->Flags = optActive;
-  v->Property = P_Hash;
-  v->SpriteType = U_UNIT;
-  v->SpriteClass = spriteClass;
-  v->Layer = 3;
-  v->Moves = 1;
-  v->MoveMask = 1;
+  VID* v = NewWalkingVid(number, U_UNIT, spriteClass, 0.08f, 0.5f, {0, 1, 2, 3, 8});
   v->MaxHp = 100;
-  v->SizeXYZ = VECTOR3(24.0f, 16.0f, 20.0f);
-  v->MaxSpeed[0] = v->MaxSpeed[1] = 0.08f;
-  v->Acceleration[0] = v->Acceleration[1] = 999999.0f;
-  v->RotationPeriod = 0.5f;
-  v->LifeTime = kUnlimitedLife;
-  v->NeedsStep = 1;
   v->NoDir = 8;
   for (int& f : v->ScriptFunction) f = -1;
-  for (int a : {0, 1, 2, 3, 8}) {
-    v->NoFrame[a] = v->AnimFrameCount[a] = 4;
-    v->FrameSpeed[a] = 100;
-  }
   return v;
 }
 

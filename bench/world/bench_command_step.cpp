@@ -36,26 +36,7 @@ const int kCounts[] = {1000, 10000};
 
 struct World : BENCH_MAP {
   explicit World(int count) : BENCH_MAP(std::sqrt(float(count)) * kSpacing) {
-    auto* walker = new VID;
-    walker->Number = kWalker;
-    walker->Format = 1;
-    walker->Flags = optActive;
-    walker->Property = P_Hash;
-    walker->SpriteType = U_OBJECT;
-    walker->SpriteClass = B_SPRITE;
-    walker->Layer = 3;
-    walker->Moves = 1;
-    walker->MoveMask = 1;
-    walker->SizeXYZ = VECTOR3(24.0f, 16.0f, 20.0f);
-    walker->MaxSpeed[0] = walker->MaxSpeed[1] = 0.1f;
-    walker->Acceleration[0] = walker->Acceleration[1] = 999999.0f;
-    walker->RotationPeriod = 999999.0f;
-    walker->LifeTime = kUnlimitedLife;
-    walker->NeedsStep = 1;
-    for (int a : {0, 1, 2, 3}) {
-      walker->NoFrame[a] = walker->AnimFrameCount[a] = 4;
-      walker->FrameSpeed[a] = 100;
-    }
+    VID* walker = NewWalkingVid(kWalker, U_OBJECT, B_SPRITE, 0.1f, 999999.0f, {0, 1, 2, 3});
     walker->ResetMapData();
     map.SetVid(kWalker, walker);
     BenchLcg rng{uint32_t(count)};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 
 struct BenchLcg {
@@ -23,6 +26,34 @@ struct BenchLcg {
   }
   float Next(float range) { return float(Next()) / float(1u << 24) * range; }
 };
+
+// A walking sprite type of the benchmarks: 24 x 16 x 20, instant
+// acceleration, unlimited life, stepped every frame, four frames of 100 ms in
+// each of the animations given.
+inline VID* NewWalkingVid(int number, int spriteType, int spriteClass, float speed, float rotationPeriod,
+                          std::initializer_list<int> animations) {
+  auto* v = new VID;
+  v->Number = number;
+  v->Format = 1;
+  v->Flags = optActive;
+  v->Property = P_Hash;
+  v->SpriteType = spriteType;
+  v->SpriteClass = spriteClass;
+  v->Layer = 3;
+  v->Moves = 1;
+  v->MoveMask = 1;
+  v->SizeXYZ = VECTOR3(24.0f, 16.0f, 20.0f);
+  v->MaxSpeed[0] = v->MaxSpeed[1] = speed;
+  v->Acceleration[0] = v->Acceleration[1] = 999999.0f;
+  v->RotationPeriod = rotationPeriod;
+  v->LifeTime = kUnlimitedLife;
+  v->NeedsStep = 1;
+  for (int a : animations) {
+    v->NoFrame[a] = v->AnimFrameCount[a] = 4;
+    v->FrameSpeed[a] = 100;
+  }
+  return v;
+}
 
 // A square map of the side with its index; the clock starts at 10 as after a
 // map load.
