@@ -65,6 +65,9 @@ class MYERROR {
   // the tag is itself a format filled with the trailing arguments.
   void Error(const char* tagFormat, unsigned kind, const char* name, int number, ...)
       __attribute__((format(printf, 2, 6)));
+  // The run's dated log keeps its name when the log is closed, instead of
+  // becoming the folder's "error.log".
+  void KeepRunLogName() { filesRunLog_ = false; }
   // The line of the exception's code; returns EXCEPTION_EXECUTE_HANDLER.
   int LogException(const EXCEPTION_RECORD& record);
 

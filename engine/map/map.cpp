@@ -27,12 +27,14 @@ void ResetMapEvents() {
 }  // namespace
 
 MAP::MAP() : vids_(MAX_VID, nullptr) {
+  script_.SetHost(&scriptHost_);
   ResetMapEvents();
   SetSize(size_);
   SetViewport(VIEW_EDGE_SCROLL, VECTOR2(kDefaultCorner, kDefaultCorner), VECTOR2());
 }
 
 MAP::~MAP() {
+  if (ownsProgram_) Shutdown();
   // The menu is empty by now: the release of the map emptied it, and a menu
   // frame leaves it when it is deleted.
   DeleteAllVids();

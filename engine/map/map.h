@@ -24,9 +24,15 @@
 #include "engine/render/fast_load.h"
 #include "engine/script/script.h"
 #include "engine/world/menu.h"
+#include "engine/world/mouse.h"
+#include "engine/render/graph_params.h"
+#include "engine/script/script_host.h"
 #include "platform/base/wintypes.h"
 #include "platform/gfx/d3d9_types.h"
 
+namespace plat {
+class InstanceLock;
+}
 class VID;
 class SPRITE;
 class SPRITE_LIST;
@@ -515,6 +521,74 @@ class MAP {
   // name, the seed and the clock.
   void BeginDemoRecording(const STRING& mapName, uint32_t seed);
 
+  // ---- The program: start-up, frame step, game time, script calls, shutdown ----
+  // The program's whole start-up (the map's part): the error log, the
+  // configuration, the global engine objects, the single-instance check, the
+  // renderer, the optional start dialog, the main window, the sprite types,
+  // the key bindings and the start map's name (GetRequestedMap). IsStarted()
+  // tells whether it completed; whatever it made the destructor releases,
+  // in the shutdown's order, either way.
+  MAP(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int showCommand, GRAPH_PARAMS& params);
+  // One frame step of the main loop: the flagged list, a requested load, the
+  // game clock, frames per second, the camera, input and the message pump.
+  // True ends the program (the window closed or the boss key).
+  bool Step();
+  // Game time stops (the clock goes on and is taken back on resumption).
+  void PauseTime();
+  void ResumeTime();
+  int32_t GetPausedAt() const { return pausedAt_; }
+  // Script calls: a function by index or by name with a given pattern of
+  // three arguments ('p' a sprite id, 'i' an int); what the script returns.
+  int CallScriptEventFmt(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
+  int CallScriptFunction(const STRING& name, const char* pattern, int32_t a, int32_t b, int32_t c);
+  // The script's built-in functions. The map alone knows none: each is
+  // reported as unknown and answered with 0.
+  virtual int ExternFunction(SCRIPT& script, int code);
+  // Activates keyboard layouts in turn until the named one is current (at
+  // most 16 tries).
+  void SetLanguage(const STRING& name);
+  // The tip under the resting mouse.
+  MOUSETIPS& GetMouseTips() { return mouseTips_; }
+  // The program's base name and the configuration file start-up read.
+  const STRING& GetProgramName() const { return programName_; }
+  const STRING& GetConfigFile() const { return configFile_; }
+  // The command line asked for the fast-load files only.
+  bool IsCreateFastLoad() const { return createFastLoad_; }
+  // The start-up ran and the shutdown releases the program's objects.
+  bool OwnsProgram() const { return ownsProgram_; }
+
+ protected:
+  // The shutdown of the program, run by the destructor of an object that
+  // ran the start-up.
+  void Shutdown();
+
+ private:
+  // The start-up's steps after the error log and the configuration.
+  void StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params);
+  bool CreateMainWindow(HINSTANCE previous, int showCommand, bool noSysMenu);
+  // The pump of step 9: true at WM_QUIT.
+  bool PumpMessages();
+  class MAP_SCRIPT_HOST : public ScriptHost {
+   public:
+    explicit MAP_SCRIPT_HOST(MAP& map) : map_(map) {}
+    int ExternFunction(SCRIPT& script, int code) override { return map_.ExternFunction(script, code); }
+    bool IsLiveSprite(SpriteHandle handle) override;
+
+   private:
+    MAP& map_;
+  };
+  MAP_SCRIPT_HOST scriptHost_{*this};
+  MOUSETIPS mouseTips_;
+  int32_t pausedAt_ = 0;
+  uint32_t fpsTick_ = 0;
+  STRING programName_;
+  STRING configFile_;
+  bool createFastLoad_ = false;
+  bool ownsProgram_ = false;
+  bool classRegistered_ = false;
+  // The other copy of the program is asked to come to the front through it.
+  plat::InstanceLock* instanceLock_ = nullptr;
+
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;
   std::vector<VID*> VidsOfKind(uint32_t kind, bool sorted) const;
@@ -590,3 +664,17 @@ extern INI_FILE* TextIni;
 // picture of type 0.
 extern STRING LoadingText;
 extern VID* LoadingVid;
+
+// ---- The program's start-up ----
+// The renderer's start-up record that the entry point hands to the map.
+extern GRAPH_PARAMS GraphParams;
+// The direction the loading screen's picture is shown in.
+extern DIRECTION LoadingDirection;
+// The loaders' progress hook of a started program: the loading screen with
+// LoadingText, LoadingVid and LoadingDirection, and the music kept going.
+void LoadProgressCallback(int step);
+// The program's base name that start-up uses for its configuration file,
+// window class and settings path: the running program's file name without
+// its extension, unless set here (empty: back to that).
+void SetProgramBaseName(const STRING& name);
+STRING GetProgramBaseName();

@@ -93,8 +93,6 @@ VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
   return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
 }
 
-int MAP::CallScriptEvent(int, SPRITE*, int32_t, int32_t) { return 0; }
-int MAP::CallScriptEventInt(int, SPRITE*, int32_t, int32_t) { return 0; }
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }
 // The type marks its frame's grid points in the height grid's second layer.
 void MAP::SetSpriteGrid(SPRITE* sprite) {

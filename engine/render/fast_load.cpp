@@ -1,6 +1,7 @@
 #include "engine/render/fast_load.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/foundation/error_log.h"
@@ -8,6 +9,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/render/vid_surface.h"
 #include "platform/base/clock.h"
+#include "platform/base/paths.h"
 
 namespace {
 
@@ -124,22 +126,45 @@ bool WritePixels(const VID_SURFACE& v, const CADR_DATA& frame, PAIR_FILE& out) {
 // Patches the entry offset and the stamp into the ".vid" HEAD, keeping the
 // file's times. False when the HEAD cannot hold them or the file cannot be
 // written.
+// The stamp goes into a copy of the ".vid" that is renamed over it only when
+// patched whole, so a failed write never leaves a damaged sprite-type file;
+// the file keeps its times.
 bool PatchHead(const STRING& file, int32_t offset, const uint8_t* stamp) {
   if (!FileExists(file)) return false;
   FILETIME created{}, accessed{}, written{};
   const bool haveTimes = GetFileTimes(file, &created, &accessed, &written) == 0;
+  const std::string real = plat::ResolvePath(file.c_str());
+  std::string bytes;
+  if (real.empty() || !plat::ReadWholeFile(real, bytes)) return false;
+  const std::string temp = plat::CreateSaveTempFile(real);
+  if (temp.empty()) return false;
+  bool ok = false;
+  if (FILE* copy = std::fopen(temp.c_str(), "wb")) {
+    ok = std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
+    ok = std::fclose(copy) == 0 && ok;
+  }
   RESOURCE vid;
-  if (vid.OpenUpdate(file, kVidType) != 0) return false;
-  if (vid.FindFirst(kHeadChunk) != RES_FOUND || vid.GetElementSize() < SURFACE_HEAD_FULL) {
-    vid.Close();
+  if (ok && vid.OpenUpdate(STRING(temp.c_str()), kVidType) == 0) {
+    ok = vid.FindFirst(kHeadChunk) == RES_FOUND && vid.GetElementSize() >= SURFACE_HEAD_FULL;
+    if (ok) {
+      const int at = vid.Tell();
+      vid.Seek(at + SURFACE_HEAD_FAST_OFFSET);
+      ok = vid.WriteInt32(offset) && vid.Write(stamp, int(FAST_LOAD_STAMP_BYTES)) == 0;
+    }
+    ok = vid.Close() == 0 && ok;
+  } else {
+    ok = false;
+  }
+  if (ok) {
+    plat::GiveReplacedFileMode(temp, real);
+    ok = plat::RenameReplace(temp, real);
+  }
+  if (!ok) {
+    plat::RemoveFile(temp);
     return false;
   }
-  const int at = vid.Tell();
-  vid.Seek(at + SURFACE_HEAD_FAST_OFFSET);
-  bool ok = vid.WriteInt32(offset) && vid.Write(stamp, int(FAST_LOAD_STAMP_BYTES)) == 0;
-  ok = vid.Close() == 0 && ok;
   if (haveTimes) SetFileTimes(file, &created, &accessed, &written);
-  return ok;
+  return true;
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "editor/win_main.h"
+
+#include <new>
+#include <string>
+
+#include "editor/editor_resources.h"
+#include "editor/map_edit.h"
+#include "engine/foundation/crash_handler.h"
+#include "platform/gfx/gfx_backend.h"
+#include "platform/win/window.h"
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand) {
+  // 1.-2. The constructor runs the whole start-up; it stores the object in
+  // GlobalMap before it makes the window.
+  MAP_EDIT* edit = new (std::nothrow) MAP_EDIT(instance, previous, STRING(commandLine ? commandLine : ""),
+                                               showCommand, GraphParams);
+  GlobalMap = edit;
+  if (!edit) return 0;
+  // 3. Start-up is tested once, before the loop.
+  if (edit->IsStarted())
+    while (!edit->Tact()) {
+    }
+  // 4. The editor's shutdown, then the map's.
+  delete edit;
+  GlobalMap = nullptr;
+  return 0;
+}
+
+int ProgramMain(int argc, char** argv, Edition edition) {
+  SetEdition(edition);
+  const bool ownWindowSystem = plat::WindowBackendName().empty();
+  if (ownWindowSystem && !plat::StartWindowSystem()) return 1;
+  // Without a display the frames go to the offscreen device.
+  if (plat::WindowBackendName() == "headless") plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
+  if (!LoadEditorResources()) {
+    if (ownWindowSystem) plat::StopWindowSystem();
+    return 1;
+  }
+  if (edition == Edition::Later) InstallCrashHandler(kStartupDumpName);
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  const int code = WinMain(plat::GetModuleHandle(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
+  if (ownWindowSystem) plat::StopWindowSystem();
+  return code;
+}

@@ -1,0 +1,427 @@
+// The program's start-up and shutdown, both the map object's: its start-up
+// constructor reads the configuration, makes every global engine object, the
+// main window and the renderer, loads the sprite types and names the start
+// map; its destructor releases all of it again in a fixed order.
+#include <algorithm>
+#include <cfenv>
+#include <cstring>
+
+#include "engine/dialog/dialog_server.h"
+#include "engine/foundation/edition.h"
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/ini_file.h"
+#include "engine/foundation/registry.h"
+#include "engine/input/input.h"
+#include "engine/input/input_map.h"
+#include "engine/map/game_constants.h"
+#include "engine/map/map.h"
+#include "engine/map/map_startup.h"
+#include "engine/media/sound.h"
+#include "engine/render/graph.h"
+#include "engine/render/vid.h"
+#include "engine/units/man.h"
+#include "engine/world/ground_cache.h"
+#include "engine/world/mouse.h"
+#include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_draw.h"
+#include "platform/base/clock.h"
+#include "platform/base/instance_lock.h"
+#include "platform/base/memory.h"
+#include "platform/base/paths.h"
+#include "platform/win/cursor.h"
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/keyboard.h"
+#include "platform/win/menu.h"
+#include "platform/win/window.h"
+
+GRAPH_PARAMS GraphParams;
+DIRECTION LoadingDirection(0);
+
+namespace {
+
+STRING g_programBaseName;
+
+// The renderer's reach into the loaded map: the layers of the spatial index,
+// the map's sprite types and the ground cache's textures across a device
+// reset.
+SPRITE_LAYERS g_frameLayers;
+GROUND_CACHE_OBJECTS g_groundCacheObjects;
+class MAP_TYPE_OBJECTS : public DEVICE_OBJECT_OWNER {
+ public:
+  void ReleaseDeviceObjects() override {
+    if (GlobalMap) GlobalMap->ReleaseVidDevice();
+  }
+  void RestoreDeviceObjects() override {
+    if (GlobalMap) GlobalMap->RestoreVidDevice();
+  }
+} g_mapTypeObjects;
+
+// The map's hooks that start-up owns: the mouse tips and a man's view shift.
+[[maybe_unused]] const bool kStartupHooks = [] {
+  MapWorld.TipsForget = [](SPRITE* sprite) {
+    if (GlobalMap) GlobalMap->GetMouseTips().OnSpriteDelete(sprite);
+  };
+  MapWorld.GetViewShift = [](SPRITE* unit, VECTOR2* shift) {
+    const MAN* man = dynamic_cast<const MAN*>(unit);
+    if (!man) return false;
+    *shift = man->GetViewShift();
+    return true;
+  };
+  return true;
+}();
+
+// The file name of a path without its folder and extension.
+STRING BaseNameOf(const std::string& path) {
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return STRING(name.c_str());
+}
+
+// GlobalMemoryStatus gives 32-bit sizes: larger values read as the largest.
+unsigned Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : unsigned(v); }
+
+// The current directory in the data's own form, folders joined by "\".
+STRING CurrentDirectory() {
+  std::string dir = plat::CurrentDir();
+  return STRING(dir.c_str());
+}
+
+}  // namespace
+
+void SetProgramBaseName(const STRING& name) { g_programBaseName = name; }
+
+STRING GetProgramBaseName() {
+  if (!g_programBaseName.IsEmpty()) return g_programBaseName;
+  return BaseNameOf(plat::ModulePath());
+}
+
+void LoadProgressCallback(int step) {
+  if (!GlobalGraph) return;
+  const STRING text = LoadingText;
+  if (GlobalGraph->ShowTextScreen(text, LoadingVid, LoadingDirection, step) && GlobalSound)
+    GlobalSound->UpdateMusic();
+}
+
+STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
+  STARTUP_CONFIG c;
+  c.uniqueLog = config.IniGetInt("game", "UniqueLog", 0);
+  c.dialogs = config.IniGetString("game", "Dialogs", "");
+  c.title = config.IniGetString("common", "Title", programName);
+  c.regPath = config.IniGetString("common", "RegPath", STRING("SOFTWARE\\Pellwick\\") + programName);
+  c.vsync = config.IniGetInt("graph", "VSync", 1);
+  c.vertexSoftware = config.IniGetInt("graph", "VertexSoftware", 0);
+  c.saveDemo = config.IniGetInt("game", "SaveDemo", 0);
+  c.startDialogIsFull = config.IniGetInt("game", "StartDialogIsFull", 0);
+  c.defaultScreenX = config.IniGetInt("graph", "DefaultScreenX", 640);
+  c.defaultScreenY = config.IniGetInt("graph", "DefaultScreenY", 480);
+  c.defaultColorBpp = config.IniGetInt("graph", "DefaultColorBPP", 16);
+  c.startDialog = config.IniGetInt("game", "StartDialog", 0);
+  c.graphDetail = config.IniGetInt("graph", "GraphDetail", 10);
+  c.font = config.IniGetString("graph", "Font", "Arial");
+  c.fontSizeX = config.IniGetInt("graph", "FontSizeX", 0);
+  c.fontSizeY = config.IniGetInt("graph", "FontSizeY", 8);
+  c.resource = config.IniGetString("game", "Resource", "objects.res");
+  c.drawFps = config.IniGetInt("game", "DrawFPS", 0);
+  c.drawDebugInfo = config.IniGetInt("game", "DrawDebugInfo", 0);
+  c.language = config.IniGetString("common", "Language", "");
+  c.startMap = config.IniGetString("game", "StartMap", "maps\\logo.map");
+  if (IsLaterEdition()) {
+    c.tripleBuffer = config.IniGetInt("graph", "TripleBuffer", 0);
+    c.defaultFullScreen = config.IniGetInt("graph", "DefaultFullScreen", 1);
+    c.drawGammaIntersection = config.IniGetInt("game", "DrawGammaIntersection", 0);
+    c.localLogs = config.IniGetInt("debug", "qLocalLogs", 0);
+    c.logs = config.IniGetInt("debug", "Logs", 0);
+    c.noBuildToTerrain = config.IniGetInt("debug", "qNoBuildToTerrain", 0);
+    c.xTemp = config.IniGetInt("debug", "qxTemp", 0);
+    c.debugNoSysMenu = config.IniGetInt("debug", "qNoSysMenu", 0);
+    c.soundHighQuality = config.IniGetInt("sound", "SoundHighQuality", 0);
+  }
+  return c;
+}
+
+STRING ChooseConfigFile(const STRING& commandLine, const STRING& currentDir, const STRING& programName) {
+  if (commandLine.Contains(".cfg")) return currentDir + "\\" + commandLine;
+  return currentDir + "\\" + programName + ".cfg";
+}
+
+STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey) {
+  if (!commandLine.IsEmpty() && !commandLine.Contains(".cfg")) return commandLine;
+  return startMapKey;
+}
+
+// ---- Start-up ----
+
+MAP::MAP(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int showCommand, GRAPH_PARAMS& params)
+    : MAP() {
+  // 1. The members are made; note the fast-load request.
+  ownsProgram_ = true;
+  createFastLoad_ = commandLine.Contains("createfastload");
+  // 2. The timer's resolution is 1 ms here already.
+  LastTick = plat::TimeGetTime();
+  PreviousTick = LastTick - 10;
+  fpsTick_ = LastTick;
+  // 3.
+  InitSinCosTables();
+  // 4. The initial state; the delegated constructor made the rest.
+  mapFlags_ = MAP_DEBUG_INFO | MAP_TIPS;
+  startClock_ = GameClock;
+  instance_ = instance;
+  // 5. MAP() made the height grid for 640 x 480.
+  // 6.
+  LoadProgressHook = LoadProgressCallback;
+  // 7.
+  if (!ErrorLog) ErrorLog = new MYERROR(1);
+  StartUp(commandLine, previous, showCommand, params);
+}
+
+void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params) {
+  // 8. The program's name and its configuration file.
+  programName_ = GetProgramBaseName();
+  const STRING currentDir = CurrentDirectory();
+  configFile_ = ChooseConfigFile(commandLine, currentDir, programName_);
+  // The file the user named (or the program's own beside the data), read by
+  // its path.
+  INI_FILE config(configFile_, plat::ProfileFile::User);
+  const STARTUP_CONFIG c = ReadStartupConfig(config, programName_);
+
+  // 9.
+  const plat::MemoryStatus m = plat::GetMemoryStatus();
+  ErrorLog->Log("Memory:: TotalPhys=%u AvailPhys=%u TotalPageFile=%u AvailPageFile=%u TotalVirtual=%u AvailVirtual=%u",
+                Clamp32(m.totalPhys), Clamp32(m.availPhys), Clamp32(m.totalPageFile), Clamp32(m.availPageFile),
+                Clamp32(m.totalVirtual), Clamp32(m.availVirtual));
+  // 10. COM has nothing to initialise here.
+  // 11.
+  SetFlag(MAP_UNIQUE_LOG, c.uniqueLog != 0);
+  // 12.
+  if (!DialogServer) DialogServer = new qDlgSrv;
+  DialogServer->Load(c.dialogs);
+  // 13.
+  delete TextIni;
+  TextIni = new INI_FILE(currentDir + "\\vid\\12345.fx", plat::ProfileFile::User);
+  // 14.
+  title_ = c.title;
+  // 15.
+  delete SettingsRegistry;
+  SettingsRegistry = new REGISTRY(c.regPath);
+  // 16. No network object is made: this program plays no network game.
+  // 17. One copy per window class and title: in this process through the
+  // window list, across processes through a lock in the user's runtime folder.
+  if (HWND other = plat::FindWindow(programName_.c_str(), title_.c_str())) {
+    plat::SetForegroundWindow(other);
+    plat::ShowWindow(other, SW_SHOWNORMAL);
+    return;
+  }
+  instanceLock_ = new plat::InstanceLock(programName_.c_str(), title_.c_str());
+  if (!instanceLock_->Acquire()) return;
+  // 18.
+  currentSide_ = 0;
+  SettingsRegistry->SetString("GamePath", currentDir);
+  ErrorLog->Log("Registry path = '%s'", SettingsRegistry->GetPath().c_str());
+  if (IsLaterEdition()) ErrorLog->Log("WindowsUserPath is '%s'", plat::UserConfigDir().c_str());
+  // 19.
+  if (c.vsync) params.flags |= GRAPH_PARAM_VSYNC;
+  if (c.vertexSoftware) params.flags |= GRAPH_PARAM_SOFTWARE_VERTEX;
+  if (c.saveDemo) params.flags |= GRAPH_PARAM_SAVE_DEMO;
+  if (c.startDialogIsFull) params.flags |= GRAPH_PARAM_START_DIALOG_FULL;
+  params.adapter = SettingsRegistry->GetInt("Device", 0);
+  params.screenWidth = SettingsRegistry->GetInt("ScreenX", c.defaultScreenX);
+  params.screenHeight = SettingsRegistry->GetInt("ScreenY", c.defaultScreenY);
+  params.bitsPerPixel = SettingsRegistry->GetInt("BPP", c.defaultColorBpp);
+  params.fullScreen = SettingsRegistry->GetInt("FullScreen", IsLaterEdition() ? c.defaultFullScreen : 1);
+  std::snprintf(params.title, sizeof params.title, "%s", title_.c_str());
+  // 20.
+  GlobalGraph = new GRAPH(params);
+  // 21.
+  if (c.startDialog && plat::DialogBoxParam(instance_, "START_DIALOG", nullptr, StartDialogProc, 0) == 0) return;
+  // 22. The later edition also takes a default from its "debug" section.
+  const bool noSysMenu = SettingsRegistry->GetInt("qNoSysMenu", c.debugNoSysMenu) != 0;
+  // 23.-27.
+  if (!CreateMainWindow(previous, showCommand, noSysMenu)) return;
+  // 28.
+  GlobalGraph->SetFrameLayers(&g_frameLayers);
+  GlobalGraph->SetDeviceObjectOwners(&g_mapTypeObjects, &g_groundCacheObjects);
+  if (GlobalGraph->Init(window_) != 0) return;
+  // 29.
+  GlobalGraph->SetGraphDetail(unsigned(c.graphDetail));
+  GlobalGraph->SetFont(c.font, c.fontSizeX, c.fontSizeY);
+  // 30.
+  resourceFile_ = c.resource;
+  RESOURCE objects;
+  if (objects.OpenRead(c.resource, FourCC("DATA")) != 0) {
+    Error(ERR_OPEN, "resource file", 0);
+    return;
+  }
+  // 31.
+  delete GlobalSound;
+  GlobalSound = new SOUND(window_, &objects,
+                          SettingsRegistry->GetInt("SoundHighQuality", IsLaterEdition() ? c.soundHighQuality : 0));
+  // 32.
+  GameConstants.Load(objects);
+  GameConstants.ReadDebugMode(config);
+  // 33.
+  SetFlag(MAP_DRAW_FPS, (c.drawFps & 1) != 0);
+  SetFlag(MAP_DEBUG_INFO, (c.drawDebugInfo & 1) != 0);
+  // 34. The SSE arithmetic of this machine has no precision control: every
+  // float is computed in single precision already.
+  // 35.
+  SetBounds(VECTOR2(0.0f, 0.0f), size_);
+  LookAt(GlobalGraph->GetScreenSize() * 0.5f, 0);
+  // 36.
+  delete GlobalSpriteCollector;
+  GlobalSpriteCollector = new SPRITE_COLLECTOR(size_);
+  // 37.
+  if (createFastLoad_) {
+    RemoveFile(FAST_LOAD_ENTRY_FILE);
+    RemoveFile(FAST_LOAD_DATA_FILE);
+  }
+  // 38.
+  LoadVid(objects);
+  plat::ShowCursor(true);
+  objects.Close();
+  plat::SetCursor(nullptr);
+  // 39.
+  if (!c.language.IsEmpty()) SetLanguage(c.language);
+  // 40.
+  const VECTOR2 centre = GlobalGraph->GetScreenSize() * 0.5f;
+  auto* mouse = new MOUSE(&EmptyVid, VECTOR3(centre.x, centre.y, 0.0f), DIRECTION(0), nullptr);
+  MouseCursorSprite = mouse;
+  mouse->LoadCursors();
+  // 41.
+  InputMap.Load("input.cfg");
+  INPUT::InitDirectInput(window_);
+  // 42. The eight players are the map's own members, sides 0 to 7.
+  // 43.
+  SetBounds(VECTOR2(0.0f, 0.0f), size_);
+  // 44.
+  requestedMap_ = ChooseStartMap(commandLine, c.startMap);
+  // 45.
+  if (createFastLoad_) {
+    CreateFastLoad();
+    return;
+  }
+  // 46.
+  SetFlag(MAP_STARTED, true);
+  ErrorLog->Log("sizeof(SPRITE) = %i  sizeof(INPUT) = %i", 104, INPUT::kRecordSize);
+}
+
+bool MAP::CreateMainWindow(HINSTANCE previous, int showCommand, bool noSysMenu) {
+  // 23. The class's menu is given to the window when it is made: the window
+  // layer keeps menus by window.
+  if (!previous) {
+    WNDCLASSA wc;
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = MainWndProc;
+    wc.hInstance = instance_;
+    wc.hIcon = plat::LoadIcon(instance_, "AppIcon");
+    wc.hCursor = plat::LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(plat::GetStockObject(BLACK_BRUSH));
+    wc.lpszMenuName = noSysMenu ? nullptr : "AppMenu";
+    wc.lpszClassName = programName_.c_str();
+    if (!plat::RegisterClass(wc)) return false;
+    classRegistered_ = true;
+  }
+  // 24.
+  const bool fullScreen = GlobalGraph->IsFullScreen();
+  int x = 0, y = 0;
+  if (!fullScreen) {
+    x = SettingsRegistry->GetInt("WindowPositionX", 0);
+    y = SettingsRegistry->GetInt("WindowPositionY", 0);
+  }
+  // 25. Messages sent while the window is made already reach this object.
+  GlobalMap = this;
+  // 26.
+  DWORD style = WS_POPUP | WS_VISIBLE;
+  if (!fullScreen && !noSysMenu) style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  const VECTOR2 screen = GlobalGraph->GetScreenSize();
+  HMENU menu = noSysMenu ? nullptr : plat::LoadMenu(instance_, "AppMenu");
+  window_ = plat::CreateWindowEx(WS_EX_APPWINDOW, programName_.c_str(), title_.c_str(), style, x, y, int(screen.x),
+                                 int(screen.y), nullptr, menu, instance_, nullptr);
+  if (!window_) return false;
+  plat::ShowWindow(window_, showCommand);
+  plat::UpdateWindow(window_);
+  // 27.
+  accelerators_ = plat::LoadAccelerators(instance_, "AppAccel");
+  plat::ShowCursor(false);
+  return true;
+}
+
+void MAP::SetLanguage(const STRING& name) {
+  for (int i = 0; i < 16; ++i) {
+    char layout[KL_NAMELENGTH] = {};
+    plat::GetKeyboardLayoutName(layout);
+    const char* digits = layout;
+    while (*digits == '0') ++digits;
+    if (name == digits) return;
+    plat::ActivateKeyboardLayout(HKL_NEXT, KLF_REORDER);
+  }
+}
+
+// ---- Shutdown ----
+
+void MAP::Shutdown() {
+  // 1.
+  mouseTips_.DeleteTip();
+  // 2. MAP's own release, whatever object derives from it.
+  if (GlobalSpriteCollector) MAP::DeleteAll();
+  // 3. Each global pointer is cleared as its object goes, so nothing that
+  // runs later reaches a deleted object.
+  delete GlobalSpriteCollector;
+  GlobalSpriteCollector = nullptr;
+  delete MouseCursorSprite;
+  MouseCursorSprite = nullptr;
+  delete DialogServer;
+  DialogServer = nullptr;
+  delete TextIni;
+  TextIni = nullptr;
+  delete GlobalSound;
+  GlobalSound = nullptr;
+  GameConstants = GAME_CONSTANTS();
+  delete SettingsRegistry;
+  SettingsRegistry = nullptr;
+  // 4.
+  for (int n = MAX_VID - 1; n >= 0; --n) {
+    delete vids_[size_t(n)];
+    vids_[size_t(n)] = nullptr;
+  }
+  vidCount_ = 0;
+  if (ErrorLog) ErrorLog->Log("Vid    release (vid mem = %i)", VidMemoryBytes);
+  // 5.
+  fastLoad_.Release();
+  // 6.
+  if (GlobalGraph) {
+    GlobalGraph->SetFrameLayers(nullptr);
+    GlobalGraph->SetDeviceObjectOwners(nullptr, nullptr);
+  }
+  delete GlobalGraph;
+  GlobalGraph = nullptr;
+  // A window that start-up left (it stopped after making it) goes with the
+  // map; the map no longer answers its messages, so its end asks for no
+  // quit.
+  if (GlobalMap == this) GlobalMap = nullptr;
+  HWND window = window_;
+  window_ = nullptr;
+  if (window && plat::IsWindow(window)) plat::DestroyWindow(window);
+  if (classRegistered_) plat::UnregisterClass(programName_.c_str(), instance_);
+  classRegistered_ = false;
+  // 7.
+  gridZ_ = HEIGHT_GRID();
+  weapons_.clear();
+  if (EmptyVid.Weapon) EmptyVid.Weapon = nullptr;
+  // 8. Nothing to undo for COM or the timer; the lock goes.
+  delete instanceLock_;
+  instanceLock_ = nullptr;
+  LoadProgressHook = NoLoadProgress;
+  // 9. A kept dated log is closed under its own name and the shutdown goes
+  // on to its normal end.
+  if (TestFlag(MAP_UNIQUE_LOG) && ErrorLog) {
+    ErrorLog->Log("end successful");
+    ErrorLog->KeepRunLogName();
+  }
+  // 10.
+  delete ErrorLog;
+  ErrorLog = nullptr;
+}

@@ -1,0 +1,45 @@
+// One running copy per window class and title, across processes: the first
+// copy holds an exclusive lock on a file in the user's runtime folder; a
+// second copy finds the lock taken, asks the first to come to the front
+// through a pipe beside the lock, and stops. The first copy polls the pipe
+// once per frame.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+class InstanceLock {
+ public:
+  // The lock's name is made from the class and the title; nothing is taken yet.
+  InstanceLock(std::string_view className, std::string_view title);
+  ~InstanceLock();
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when this process now holds the lock (or already did). False when
+  // another process holds it: that one is then asked to come to the front.
+  bool Acquire();
+  bool IsHeld() const { return lockFd_ >= 0; }
+  // True once for every request to come to the front that arrived since the
+  // last call (several requests count once).
+  bool TakeFrontRequest();
+  // The lock file's path.
+  const std::string& LockPath() const { return lockPath_; }
+
+ private:
+  void AskToFront() const;
+
+  std::string lockPath_;
+  std::string pipePath_;
+  int lockFd_ = -1;
+  int pipeFd_ = -1;
+  int pipeKeepFd_ = -1;  // a writer of our own, so the pipe never reads as closed
+};
+
+// The folder for per-user run-time files: $XDG_RUNTIME_DIR, else a folder of
+// the user's own under the system's temporary folder.
+std::string UserRuntimeDir();
+
+}  // namespace plat
