@@ -1,0 +1,100 @@
+#include "tests/program/startup_fixture.h"
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "editor/editor_resources.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/render/graph.h"
+#include "platform/base/paths.h"
+
+namespace programtest {
+
+void StartupTest::SetUp() {
+  // The single-instance lock lives in the test's own runtime folder.
+  setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+  plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
+  plat::gfx::ClearInjectedFailures();
+  plat::gfx::ResetDeviceConfig();
+  ASSERT_TRUE(plat::StartWindowSystem("headless"));
+  plat::SetScreenSize(1024, 768);
+  const char* root = std::getenv("GW_SOURCE_DIR");
+  for (const char* fx : {"pseudo3d.fx", "pseudo3dnew.fx"}) {
+    std::string bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(std::string(root ? root : "..") + "/data/demo/vid/" + fx, bytes)) << fx;
+    dir_.Write(std::string("vid/") + fx, bytes);
+  }
+  dir_.Write("logs/keep", "");
+  cwd_ = std::make_unique<gwtest::WorkingFolder>(dir_.path());
+  registry_ = std::make_unique<gwtest::TempRegistry>(dir_);
+  // The editor's menu, accelerators and start dialog.
+  ASSERT_TRUE(LoadEditorResources());
+  SetProgramBaseName(kProgramName);
+  oldFatal_ = plat::SetFatalExitHandler([this](int code) {
+    ++fatalExits_;
+    throw plat::FatalExitException{code};
+  });
+  // The log the start-up opens is the run's own.
+  ASSERT_EQ(ErrorLog, nullptr);
+  GameClock = 10;
+}
+
+void StartupTest::TearDown() {
+  map_.reset();
+  delete ErrorLog;
+  ErrorLog = nullptr;
+  plat::SetFatalExitHandler(oldFatal_);
+  SetProgramBaseName("");
+  registry_.reset();
+  cwd_.reset();
+  plat::StopWindowSystem();
+  plat::gfx::ClearInjectedFailures();
+  plat::gfx::ResetDeviceConfig();
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+void StartupTest::WriteObjects(const std::vector<ObjectType>& types) {
+  std::string ini = kObjectDeclarations;
+  for (const ObjectType& t : types) {
+    const std::string zeros17 = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+    ini += "\nNumber = " + std::to_string(t.number) + "\nName = " + t.name +
+           "\nSpriteType = 1024\nSpriteClass = 9\nProperty = 0\nMoveMask = 0\nSizeXYZ = 16 16 16\nMaxHp = 0"
+           "\nMaxSpeed = 0 0\nMaxZSpeed = 0 0\nAcceleration = 999999 999999\nRotationPeriod = 0\nNWeapon = 0"
+           "\nDeathRange = 0\nDeathDamageMinMax = 0 0\nDeathPush = 0\nLinkXYZ = 0 0 0\nLinkVid = 0\nTopZ = 0"
+           "\nMoveUpZ = 0\nMoveDownZ = 0\nLifeTime = 999999\nReserved = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+           "\nNoDir = 1\nNoFrame = " +
+           std::to_string(t.frames) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nSFX = " + zeros17 +
+           "\nFrameSpeed = 100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nChildX = " + zeros17 + "\nChildY = " + zeros17 +
+           "\nChildZ = " + zeros17 + "\nChildVid = " + zeros17 + "\nNoChild = " + zeros17 +
+           "\nGammaRGBA = 0 0 0 0\nScaleXYZ = 1 1 1\nFileName = " + t.file + "\n";
+  }
+  dir_.Write("objects.ini", ini);
+  RESOURCE res;
+  ASSERT_EQ(res.Create("objects.res", FourCC("DATA")), 0);
+  ASSERT_EQ(res.CompileIni("objects.ini"), 0);
+  ASSERT_EQ(res.Close(), 0);
+}
+
+MAP& StartupTest::Start(const std::string& commandLine) {
+  GraphParams = GRAPH_PARAMS();
+  map_ = std::make_unique<MAP>(nullptr, nullptr, STRING(commandLine.c_str()), SW_SHOWNORMAL, GraphParams);
+  return *map_;
+}
+
+void StartupTest::Finish() { map_.reset(); }
+
+std::vector<std::string> StartupTest::DatedLogs() const {
+  std::vector<std::string> names;
+  if (DIR* d = opendir((dir_.path() + "/logs").c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.rfind("error", 0) == 0 && name != "error.log") names.push_back(name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+}  // namespace programtest
