@@ -158,8 +158,8 @@ TEST_F(DemoVidTest, ObjectsReadBackWithTheValuesOfTheirSource) {
   EXPECT_EQ(i, source.records.size());
 }
 
-// Every type of the list loads from its ".vid" file, the surface types as
-// the surface class; the light type waits for the light class.
+// Every type of the list that names a ".vid" file loads from it, the surface
+// types as the surface class; the light type waits for the light class.
 TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
   RESOURCE list;
   ASSERT_EQ(list.OpenRead("objects.res", FourCC("DATA")), 0);
@@ -169,6 +169,8 @@ TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
     ASSERT_NO_FATAL_FAILURE(entry.Read(list));
     const STRING& name = entry.name;
     std::string path = entry.fileName.c_str();
+    // A file name without an extension names a font face: no file to load.
+    if (path.find('.') == std::string::npos) continue;
     for (char& c : path)
       if (c == '\\') c = '/';
     RESOURCE file;

@@ -8,6 +8,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
+#include "tools/tool_log.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ const char* KindOf(const VID& v) {
   if (v.IsSurface()) return "surface";
   if (v.IsLight()) return "light";
   return "palette";
-}
-
-// Copies what the loader logged to err.
-void CopyLog(FILE* log, FILE* err) {
-  std::fflush(log);
-  std::rewind(log);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, log)) > 0) std::fwrite(buffer, 1, n, err);
 }
 
 }  // namespace
@@ -65,13 +57,11 @@ int RunObjectsList(int argc, const char* const* argv, FILE* out, FILE* err) {
     std::fprintf(err, "objects-list: cannot enter the folder '%s'\n", folder.c_str());
     return 1;
   }
-  FILE* log = std::tmpfile();
-  if (!log) {
+  TOOL_LOG log;
+  if (!log.IsOpen()) {
     std::fputs("objects-list: no temporary file for the log\n", err);
     return 1;
   }
-  MYERROR* oldLog = ErrorLog;
-  ErrorLog = new MYERROR(log);
   MAP* oldMap = GlobalMap;
   int result = 0;
   {
@@ -93,8 +83,6 @@ int RunObjectsList(int argc, const char* const* argv, FILE* out, FILE* err) {
     map.DeleteAllVids();
     GlobalMap = oldMap;
   }
-  CopyLog(log, err);
-  delete ErrorLog;  // closes the temporary file
-  ErrorLog = oldLog;
+  log.CopyTo(err);
   return result;
 }

@@ -230,6 +230,236 @@ def glyph_sheet():
         write_png(os.path.join("..", "vid", "glyphs%03d.png" % code), w, h, pic)
 
 
+
+# ---- The running demo's types: ground, units, shots, effects, cursor ----
+
+# Letters of the loading picture that the glyph sheet does not carry.
+LOADING_GLYPHS = dict(GLYPHS)
+LOADING_GLYPHS.update({
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    " ": ["00000"] * 7,
+})
+
+
+def shade(colour, k):
+    """colour scaled by k, each part kept in 0..255."""
+    return tuple(max(0, min(255, int(c * k))) for c in colour[:3]) + (255,)
+
+
+def noise(x, y, seed):
+    """A fixed pseudo-random value 0..7 for a pixel, the same every run."""
+    h = (x * 374761393 + y * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return (h >> 16) & 7
+
+
+def loading():
+    """Sprite type 0, the loading picture: the program's name on a dark panel."""
+    text, scale = "GRIDWRIGHT DEMO", 3
+    w, h = 6 * scale * len(text) + 16, 7 * scale + 16
+    pic = [[(30, 34, 48, 255) for _ in range(w)] for _ in range(h)]
+    for x in range(w):
+        pic[0][x] = pic[h - 1][x] = (200, 170, 80, 255)
+    for y in range(h):
+        pic[y][0] = pic[y][w - 1] = (200, 170, 80, 255)
+    for i, c in enumerate(text):
+        for gy, row in enumerate(LOADING_GLYPHS[c]):
+            for gx, bit in enumerate(row):
+                if bit != "1":
+                    continue
+                for sy in range(scale):
+                    for sx in range(scale):
+                        pic[8 + gy * scale + sy][8 + (i * 6 + gx) * scale + sx] = (255, 230, 140, 255)
+    write_png("loading.png", w, h, pic)
+
+
+def cursor(index):
+    """Sprite type 1, the mouse cursor: an arrow (0), a cross hair (1) and a
+    ring for a move order (2); white with a black edge."""
+    s = 24
+    inside = [[False] * s for _ in range(s)]
+    for y in range(s):
+        for x in range(s):
+            if index == 0:
+                inside[y][x] = x <= y * 0.6 and y < 18 or (y >= 12 and 4 <= x <= 7 and y <= 22 and x <= y - 10)
+            elif index == 1:
+                d = math.hypot(x - 11.5, y - 11.5)
+                inside[y][x] = 7 <= d <= 9 or (abs(x - 11.5) < 1 and abs(y - 11.5) > 3) or \
+                    (abs(y - 11.5) < 1 and abs(x - 11.5) > 3)
+            else:
+                d = math.hypot(x - 11.5, (y - 11.5) * 1.6)
+                inside[y][x] = 6 <= d <= 9
+    pic = canvas(s, s)
+    for y in range(s):
+        for x in range(s):
+            if inside[y][x]:
+                pic[y][x] = (255, 255, 255, 255)
+            elif any(0 <= y + dy < s and 0 <= x + dx < s and inside[y + dy][x + dx]
+                     for dy in (-1, 0, 1) for dx in (-1, 0, 1)):
+                pic[y][x] = (0, 0, 0, 255)
+    write_png("cursor_%d.png" % index, s, s, pic)
+
+
+def ground_tile(name, base, seed, pebbles):
+    """A 128 x 128 ground tile in a few shades of its colour that joins its
+    neighbours without a seam; pebbles are darker dots."""
+    s = 128
+    pic = canvas(s, s)
+    for y in range(s):
+        for x in range(s):
+            k = 0.86 + 0.04 * noise(x // 2, y // 2, seed)
+            if pebbles and noise(x // 3, y // 3, seed + 7) == 0 and noise(x, y, seed + 3) < 6:
+                k = 0.6
+            pic[y][x] = shade(base, k)
+    write_png(name + ".png", s, s, pic)
+
+
+def disc(pic, cx, cy, r, colour, squash=1.0):
+    for y in range(len(pic)):
+        for x in range(len(pic[0])):
+            if (x + 0.5 - cx) ** 2 + ((y + 0.5 - cy) / squash) ** 2 <= r * r:
+                pic[y][x] = colour
+
+
+def bar(pic, cx, cy, ax, ay, back, front, half, colour):
+    """A bar along the direction (ax, ay) from `back` to `front` units off
+    the point (cx, cy), `half` units wide to either side."""
+    for y in range(len(pic)):
+        for x in range(len(pic[0])):
+            px, py = x + 0.5 - cx, y + 0.5 - cy
+            along = px * ax + py * ay
+            across = -px * ay + py * ax
+            if back <= along <= front and abs(across) <= half:
+                pic[y][x] = colour
+
+
+WALKER_VIEWS = 8
+WALKER_POSES = ("stand", "go0", "go1", "fight", "dead")
+
+
+def walker(pose, view):
+    """Sprite type 8, the walker: a round hull on two legs with a gun, seen
+    from above, in 8 directions (view 0 looks up the screen, the views turn
+    clockwise); two steps of its walk, the flash of a shot and its wreck."""
+    s = 32
+    pic = canvas(s, s)
+    angle = view * 2 * math.pi / WALKER_VIEWS
+    ax, ay = math.sin(angle), -math.cos(angle)
+    cx = cy = 16.0
+    if pose == "dead":  # one wreck serves every direction
+        disc(pic, cx, cy + 2, 9, (50, 46, 40, 255), 0.6)
+        disc(pic, cx - 2, cy + 1, 4, (90, 80, 60, 255), 0.6)
+        write_png("walker_dead.png", s, s, pic)
+        return
+    step = {"go0": 3.0, "go1": -3.0}.get(pose, 0.0)
+    for side, forward in ((-1, step), (1, -step)):
+        lx, ly = cx + side * 8 * -ay, cy + side * 8 * ax
+        bar(pic, lx, ly, ax, ay, -5 + forward, 5 + forward, 2.0, (40, 40, 36, 255))
+    disc(pic, cx, cy, 7, (96, 112, 70, 255))
+    disc(pic, cx - 1.5, cy - 1.5, 3.5, (140, 160, 100, 255))
+    bar(pic, cx, cy, ax, ay, 2, 12, 1.2, (30, 30, 30, 255))
+    if pose == "fight":
+        disc(pic, cx + 14 * ax, cy + 14 * ay, 2.5, (255, 220, 90, 255))
+    write_png("walker_%s_%d.png" % (pose, view), s, s, pic)
+
+
+def turret(dead):
+    """Sprite type 9, the turret's base: a round concrete plinth with four
+    bolts; its wreck is dark and cracked."""
+    s = 40
+    pic = canvas(s, s)
+    if dead:
+        disc(pic, 20, 20, 16, (60, 58, 56, 255), 0.75)
+        bar(pic, 20, 20, 0.8, 0.6, -14, 14, 1, (30, 28, 26, 255))
+        bar(pic, 20, 20, -0.5, 0.86, -10, 12, 1, (30, 28, 26, 255))
+        write_png("turret_dead.png", s, s, pic)
+        return
+    disc(pic, 20, 20, 17, (70, 70, 74, 255), 0.75)
+    disc(pic, 20, 19, 15, (150, 150, 146, 255), 0.75)
+    for bx, by in ((9, 19), (31, 19), (20, 10), (20, 28)):
+        disc(pic, bx, by, 1.6, (90, 90, 96, 255))
+    write_png("turret.png", s, s, pic)
+
+
+GUN_VIEWS = 16
+
+
+def gun(view, firing):
+    """Sprite type 10, the turret's gun, linked on top of the base: a
+    cupola with a long barrel in 16 directions; firing adds the flash."""
+    s = 40
+    pic = canvas(s, s)
+    angle = view * 2 * math.pi / GUN_VIEWS
+    ax, ay = math.sin(angle), -math.cos(angle)
+    bar(pic, 20, 20, ax, ay, 0, 17, 1.5, (40, 44, 40, 255))
+    disc(pic, 20, 20, 7, (120, 60, 50, 255))
+    disc(pic, 19, 19, 3.5, (170, 90, 70, 255))
+    if firing:
+        disc(pic, 20 + 18 * ax, 20 + 18 * ay, 3, (255, 230, 120, 255))
+    write_png("gun_%s_%d.png" % ("fire" if firing else "aim", view), s, s, pic)
+
+
+def shell():
+    """Sprite type 11, the shell in flight: a hot dot with a dark rim."""
+    s = 8
+    pic = canvas(s, s)
+    disc(pic, 4, 4, 3.5, (60, 40, 20, 255))
+    disc(pic, 4, 4, 2.2, (255, 200, 80, 255))
+    write_png("shell.png", s, s, pic)
+
+
+def burst(frame):
+    """The shell's end: three frames of a growing flash."""
+    s = 32
+    pic = canvas(s, s)
+    r = 5 + frame * 5
+    disc(pic, 16, 16, r, (200, 70, 20, 255), 0.8)
+    disc(pic, 16, 16, r * 0.65, (255, 170, 40, 255), 0.8)
+    disc(pic, 16, 16, r * 0.3, (255, 250, 200, 255), 0.8)
+    write_png("burst_%d.png" % frame, s, s, pic)
+
+
+def smoke(frame):
+    """Sprite type 12, smoke: a grey puff that grows and thins out over four
+    frames (the edge is dithered: palette types keep or drop a pixel whole)."""
+    s = 32
+    pic = canvas(s, s)
+    r = 9 + frame * 2
+    for y in range(s):
+        for x in range(s):
+            d = math.hypot(x + 0.5 - 16, (y + 0.5 - 18 + frame) * 1.2) / r
+            if d > 1.0:
+                continue
+            keep = d < 0.7 - frame * 0.1 or noise(x, y, frame) >= int(8 * (d - 0.4)) + frame
+            if keep:
+                level = 150 - frame * 12 + noise(x // 2, y // 2, 5) * 4
+                pic[y][x] = (level, level, level + 6, 255)
+    write_png("smoke_%d.png" % frame, s, s, pic)
+
+
+def demo_types():
+    loading()
+    for i in range(3):
+        cursor(i)
+    ground_tile("grass", (88, 150, 60), 1, False)
+    ground_tile("dirt", (150, 118, 80), 2, True)
+    for pose in WALKER_POSES[:-1]:
+        for v in range(WALKER_VIEWS):
+            walker(pose, v)
+    walker("dead", 0)
+    turret(False)
+    turret(True)
+    for v in range(GUN_VIEWS):
+        gun(v, False)
+        gun(v, True)
+    shell()
+    for f in range(3):
+        burst(f)
+    for f in range(4):
+        smoke(f)
+
+
 if __name__ == "__main__":
     house()
     for f in range(2):
@@ -244,3 +474,4 @@ if __name__ == "__main__":
     ripple()
     marker()
     glyph_sheet()
+    demo_types()
