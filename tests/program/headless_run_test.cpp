@@ -1,0 +1,148 @@
+// The real program, headless, on a copy of the demo tree: a child process
+// runs the programs' own entry with the headless window layer and the
+// offscreen device. A timer of the window layer plays the user: it activates
+// the window, switches run time on through the menu, watches the sprites
+// move and closes the window. The parent reads the exit code and the log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "editor/map_edit.h"
+#include "editor/win_main.h"
+#include "engine/foundation/error_log.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/menu.h"
+#include "platform/win/window.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user's steps, one per timer tick of 100 ms.
+constexpr int kActivateTick = 2;
+constexpr int kRunTimeTick = 5;
+constexpr int kCloseTick = 40;
+
+std::map<int32_t, VECTOR3> g_start;
+int g_tick = 0;
+
+void SnapshotPositions() {
+  g_start.clear();
+  if (!GlobalSpriteCollector) return;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+    g_start[s->GetId()] = s->GetCoor();
+}
+
+int CountMoved() {
+  int moved = 0;
+  if (!GlobalSpriteCollector) return 0;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite()) {
+    auto it = g_start.find(s->GetId());
+    if (it == g_start.end()) continue;
+    const VECTOR3 a = it->second, b = s->GetCoor();
+    if (a.x != b.x || a.y != b.y) ++moved;
+  }
+  return moved;
+}
+
+void UserTick(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_tick;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  if (!edit || !ErrorLog) return;
+  HWND window = edit->GetWindow();
+  if (g_tick == kActivateTick) plat::headless::SwitchApp(true);
+  if (g_tick == kRunTimeTick && window) {
+    SnapshotPositions();
+    plat::headless::ChooseMenuItem(window, CMD_RUN_TIME);
+  }
+  // The menu's command arrives through the message queue.
+  if (g_tick == kRunTimeTick + 1 && window) {
+    const UINT state = plat::GetMenuState(plat::GetMenu(window), CMD_RUN_TIME, MF_BYCOMMAND);
+    ErrorLog->Log("test: run time %s, menu item %s, %i sprites", edit->IsRunTime() ? "on" : "off",
+                  (state & MF_CHECKED) ? "checked" : "unchecked", int(g_start.size()));
+  }
+  if (g_tick == kCloseTick && window) {
+    ErrorLog->Log("test: %i sprites moved, %i frames drawn", CountMoved(), edit->GetDrawnFrames());
+    plat::PostMessage(window, WM_CLOSE, 0, 0);
+  }
+}
+
+// Runs the program in a child process in `tree`; its exit code, or -1.
+int RunProgramIn(const std::string& tree) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(tree.c_str()) != 0) _exit(90);
+    setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
+    setenv("GW_AUDIO", "null", 1);
+    if (!plat::StartWindowSystem("headless")) _exit(91);
+    // The program's name, as the installed program has it: its configuration
+    // is "gridwright.cfg".
+    SetProgramBaseName("gridwright");
+    plat::SetTimer(nullptr, 0, 100, UserTick);
+    char name[] = "gridwright";
+    char* argv[] = {name, nullptr};
+    const int code = ProgramMain(1, argv, Edition::First);
+    plat::StopWindowSystem();
+    _exit(code);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The position of a text in the log, npos when it is missing.
+size_t At(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
+
+TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
+  gwtest::TempDir dir;
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  fs::remove(tree + "/logs/error.log");
+
+  EXPECT_EQ(RunProgramIn(tree), 0);
+  ASSERT_TRUE(fs::exists(tree + "/logs/error.log"));
+  const std::string log = dir.Read("demo/logs/error.log");
+
+  // Start-up completed and loaded the demo map.
+  const size_t started = At(log, "sizeof(SPRITE) = 104  sizeof(INPUT) = 39");
+  ASSERT_NE(started, std::string::npos) << log;
+  EXPECT_EQ(At(log, "Couldn't open 'maps\\demo.map'"), std::string::npos) << log;
+  // The editor's default script ran its main after the load; its Log
+  // built-in reaches the map, which has no dispatcher for it yet.
+  EXPECT_NE(At(log, "Unknown extern Function 171", started), std::string::npos) << log;
+  // Run time through the menu, and the sprites moved in it.
+  const size_t runTime = At(log, "test: run time on, menu item checked", started);
+  ASSERT_NE(runTime, std::string::npos) << log;
+  const size_t movedAt = At(log, "test: ", runTime + 1);
+  ASSERT_NE(movedAt, std::string::npos) << log;
+  const int moved = std::atoi(log.c_str() + movedAt + 6);
+  EXPECT_GT(moved, 0) << log.substr(movedAt, 80);
+  // The shutdown, in its order.
+  size_t at = movedAt;
+  for (const char* line : {"Player release", "Sprite release", "Menu   release", "Average fps=", "Script release",
+                           "No EmptyVid=", "Mouse  release", "Vid    release (vid mem = "}) {
+    const size_t next = At(log, line, at);
+    ASSERT_NE(next, std::string::npos) << line << "\n" << log.substr(movedAt);
+    at = next;
+  }
+  // The run's dated log was filed under its fixed name.
+  size_t dated = 0;
+  for (const auto& e : fs::directory_iterator(tree + "/logs"))
+    if (e.path().filename() != "error.log" && e.path().filename().string().rfind("error", 0) == 0) ++dated;
+  EXPECT_EQ(dated, 0u);
+}
+
+}  // namespace
