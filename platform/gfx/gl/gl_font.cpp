@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -21,7 +22,12 @@ namespace plat::gfx {
 
 FontMatch MatchFont(std::string_view faceName, bool bold, bool italic) {
   FontMatch m;
-  static bool ready = FcInit();
+  // Fontconfig's caches go back at exit, so that leak checkers see none.
+  static bool ready = [] {
+    const bool ok = FcInit();
+    std::atexit(FcFini);
+    return ok;
+  }();
   if (!ready) return m;
   FcPattern* pattern = FcPatternCreate();
   std::string family = Cp1251ToUtf8(faceName);
