@@ -19,6 +19,16 @@ int64_t RoundEven(int64_t n) { return (n + 1) & ~int64_t{1}; }
 // Words of the chunk header in the current layout: flags, extra, count.
 constexpr int kCurrentHeader = 12;
 constexpr int kOlderHeader = 4;
+// Type, size and the current layout's header: where a chunk's first element
+// begins.
+constexpr int kChunkHead = 8 + kCurrentHeader;
+// The bytes read ahead at a time; longer reads go straight to the caller.
+constexpr size_t kWindowBytes = 16 * 1024;
+
+void PutWord(unsigned char* out, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+}
 
 int32_t ClampToInt32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
@@ -64,6 +74,15 @@ void RESOURCE::ResetFields() {
   walkStopped_ = false;
   fileLength_ = 0;
   lengthDirty_ = false;
+  cursorValid_ = false;
+  windowLength_ = 0;
+  holding_ = false;
+  held_.clear();
+  newChunk_ = false;
+  headerStale_ = false;
+  appendReady_ = false;
+  seekPending_ = false;
+  filePosition_ = -1;
 }
 
 // Resource files are files of the data tree ("objects.res", sounds, the
@@ -107,6 +126,7 @@ int RESOURCE::Create(const STRING& name, uint32_t type) {
     Error(ERR_CREATE, name);
     return 1;
   }
+  ResetFields();
   file_ = f;
   name_ = name;
   signature_ = RES_SIGNATURE;
@@ -134,11 +154,11 @@ int RESOURCE::Attach(FILE* file, uint32_t type) {
     Error(ERR_OPEN, "file is NULL");
     return RES_ATTACH_NULL;
   }
+  const STRING name = name_;
+  ResetFields();
+  name_ = name;
   file_ = file;
   lastOperation_ = 2;
-  pending_ = Pending();
-  hasElement_ = false;
-  walkStopped_ = false;
   chunkSize_ = chunkPosition_ = elementPosition_ = elementSize_ = count_ = extra_ = 0;
   flags_ = 0;
   lengthDirty_ = true;
@@ -182,6 +202,7 @@ int RESOURCE::Close() {
   int result = 0;
   if (file_) {
     DropUnfinishedElement();
+    Settle();
     if (written_) {
       SeekTo(start_ + 4);
       WriteWord(end_ - start_ - 8);
@@ -215,13 +236,63 @@ int64_t RESOURCE::FileLength() {
 
 bool RESOURCE::ReadWord(int32_t& value) {
   unsigned char b[4];
-  if (std::fread(b, 1, 4, file_) != 4) return false;
+  if (ReadBytes(b, 4) != 4) return false;
   value = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
                                static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
 
+void RESOURCE::Sync() {
+  if (!cursorValid_) return;
+  std::fseek(file_, static_cast<long>(cursor_), SEEK_SET);
+  cursorValid_ = false;
+  lastOperation_ = 2;
+}
+
+bool RESOURCE::FillWindow() {
+  if (window_.size() < kWindowBytes) window_.resize(kWindowBytes);
+  windowStart_ = cursor_;
+  windowLength_ = 0;
+  if (std::fseek(file_, static_cast<long>(cursor_), SEEK_SET) != 0) return false;
+  windowLength_ = std::fread(window_.data(), 1, kWindowBytes, file_);
+  return windowLength_ > 0;
+}
+
+size_t RESOURCE::ReadBytes(void* buffer, size_t length) {
+  if (!cursorValid_) {
+    const long at = std::ftell(file_);
+    cursor_ = at < 0 ? 0 : at;
+    cursorValid_ = true;
+  }
+  lastOperation_ = 1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t moved = 0;
+  while (moved < length) {
+    if (cursor_ >= windowStart_ && cursor_ < windowStart_ + static_cast<int64_t>(windowLength_)) {
+      const size_t offset = static_cast<size_t>(cursor_ - windowStart_);
+      const size_t n = std::min(length - moved, windowLength_ - offset);
+      std::memcpy(out + moved, window_.data() + offset, n);
+      moved += n;
+      cursor_ += static_cast<int64_t>(n);
+      continue;
+    }
+    const size_t rest = length - moved;
+    if (rest >= kWindowBytes) {
+      windowLength_ = 0;
+      if (std::fseek(file_, static_cast<long>(cursor_), SEEK_SET) != 0) break;
+      const size_t n = std::fread(out + moved, 1, rest, file_);
+      moved += n;
+      cursor_ += static_cast<int64_t>(n);
+      break;
+    }
+    if (!FillWindow()) break;
+  }
+  return moved;
+}
+
 bool RESOURCE::RawWrite(const void* data, size_t length) {
+  Sync();
+  windowLength_ = 0;
   lengthDirty_ = true;
   wrote_ = true;
   const bool ok = std::fwrite(data, 1, length, file_) == length;
@@ -230,29 +301,86 @@ bool RESOURCE::RawWrite(const void* data, size_t length) {
 }
 
 bool RESOURCE::WriteWord(int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+  unsigned char b[4];
+  PutWord(b, value);
   return RawWrite(b, 4);
 }
 
+// Type, size, flags, extra and count of the current chunk, at the file's position.
+bool RESOURCE::WriteChunkHeader() {
+  unsigned char b[kChunkHead];
+  PutWord(b, static_cast<int32_t>(type_));
+  PutWord(b + 4, chunkSize_);
+  PutWord(b + 8, static_cast<int32_t>(flags_));
+  PutWord(b + 12, extra_);
+  PutWord(b + 16, count_);
+  return RawWrite(b, sizeof b);
+}
+
+// A position before the start of the file is refused, as fseek refuses it:
+// the file stays where it was.
 void RESOURCE::SeekTo(int64_t offset) {
-  std::fseek(file_, static_cast<long>(offset), SEEK_SET);
   lastOperation_ = 2;
+  if (offset < 0) return;
+  cursor_ = offset;
+  cursorValid_ = true;
+}
+
+void RESOURCE::Settle() {
+  appendReady_ = false;
+  if (headerStale_) {
+    headerStale_ = false;
+    bool ok = true;
+    if (chunkSize_ & 1) {
+      SeekTo(int64_t{chunkPosition_} + 8 + chunkSize_);
+      const unsigned char pad = 0;
+      ok = RawWrite(&pad, 1);
+    }
+    SeekTo(chunkPosition_);
+    ok = WriteChunkHeader() && ok;
+    if (!ok) Error(ERR_SAVE, "EndElement");
+  }
+  if (holding_) {
+    // The element goes on being written in the file itself.
+    holding_ = false;
+    SeekTo(int64_t{elementPosition_} + 4);
+    if (!held_.empty()) RawWrite(held_.data(), held_.size());
+    held_.clear();
+    lastOperation_ = 0;
+  } else if (seekPending_) {
+    SeekTo(restPosition_);
+  }
+  seekPending_ = false;
+  filePosition_ = -1;
 }
 
 int RESOURCE::Read(void* buffer, int length) {
   if (!file_ || length <= 0) return length;
-  if (lastOperation_ == 0) std::fseek(file_, 0, SEEK_CUR);
-  lastOperation_ = 1;
-  size_t n = std::fread(buffer, 1, static_cast<size_t>(length), file_);
-  return length - static_cast<int>(n);
+  // Most reads are a few bytes inside the window.
+  if (cursorValid_ && !holding_ && !headerStale_ && !seekPending_ && cursor_ >= windowStart_ &&
+      cursor_ + length <= windowStart_ + static_cast<int64_t>(windowLength_)) {
+    std::memcpy(buffer, window_.data() + (cursor_ - windowStart_), static_cast<size_t>(length));
+    cursor_ += length;
+    appendReady_ = false;
+    lastOperation_ = 1;
+    return 0;
+  }
+  Settle();
+  return length - static_cast<int>(ReadBytes(buffer, static_cast<size_t>(length)));
 }
 
 int RESOURCE::Write(const void* buffer, int length) {
   if (!file_ || length <= 0) return length;
+  if (holding_) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    held_.insert(held_.end(), bytes, bytes + length);
+    return 0;
+  }
+  Settle();
+  Sync();
   if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
   lastOperation_ = 0;
+  windowLength_ = 0;
   lengthDirty_ = true;
   wrote_ = true;
   size_t n = std::fwrite(buffer, 1, static_cast<size_t>(length), file_);
@@ -262,28 +390,41 @@ int RESOURCE::Write(const void* buffer, int length) {
 
 int64_t RESOURCE::Remaining() {
   if (!file_) return 0;
-  return std::max<int64_t>(0, FileLength() - Tell());
+  Settle();
+  const int64_t length = FileLength();
+  return std::max<int64_t>(0, length - Tell());
 }
 
 void RESOURCE::Seek(int offset) {
   if (!file_) return;
+  Settle();
   SeekTo(offset);
 }
 
 void RESOURCE::Skip(int n) {
   if (!file_) return;
-  std::fseek(file_, n, SEEK_CUR);
-  lastOperation_ = 2;
+  Settle();
+  if (cursorValid_) {
+    SeekTo(cursor_ + n);
+  } else {
+    std::fseek(file_, n, SEEK_CUR);
+    lastOperation_ = 2;
+  }
 }
 
 int RESOURCE::Tell() {
   if (!file_) return 0;
-  return ClampToInt32(std::ftell(file_));
+  if (holding_) return ClampToInt32(int64_t{elementPosition_} + 4 + static_cast<int64_t>(held_.size()));
+  Settle();
+  return ClampToInt32(cursorValid_ ? cursor_ : std::ftell(file_));
 }
 
+// A filter moves the bytes between the buffer and the file itself.
 int RESOURCE::ReadFiltered(void* buffer, int length, RES_FILTER* filter) {
   if (!filter) return Read(buffer, length);
   if (!file_ || length <= 0) return length;
+  Settle();
+  Sync();
   if (lastOperation_ == 0) std::fseek(file_, 0, SEEK_CUR);
   lastOperation_ = 1;
   return length - filter->Read(buffer, length, file_);
@@ -292,8 +433,11 @@ int RESOURCE::ReadFiltered(void* buffer, int length, RES_FILTER* filter) {
 int RESOURCE::WriteFiltered(const void* buffer, int length, RES_FILTER* filter) {
   if (!filter) return Write(buffer, length);
   if (!file_ || length <= 0) return length;
+  Settle();
+  Sync();
   if (lastOperation_ == 1) std::fseek(file_, 0, SEEK_CUR);
   lastOperation_ = 0;
+  windowLength_ = 0;
   lengthDirty_ = true;
   wrote_ = true;
   extra_ += length - filter->Write(buffer, length, file_);
@@ -325,6 +469,7 @@ int RESOURCE::WriteWholeFile(const STRING& fileName) {
 
 int RESOURCE::FindFirst(uint32_t type) {
   if (!file_) return RES_NOT_OPEN;
+  Settle();
   chunkPosition_ = start_ + 4;
   chunkSize_ = 0;
   hasElement_ = false;
@@ -340,6 +485,7 @@ void RESOURCE::StepBack() {
 
 int RESOURCE::FindNext(uint32_t type) {
   if (!file_) return RES_NOT_OPEN;
+  Settle();
   const bool riff = signature_ == RIFF_SIGNATURE;
   for (;;) {
     int64_t step = RoundEven(chunkSize_) + 8;
@@ -419,6 +565,7 @@ int RESOURCE::WalkToEnd(uint32_t type) {
 
 int RESOURCE::NextElement(uint32_t type) {
   if (!file_) return -1;
+  Settle();
   const int64_t chunkEnd = int64_t{chunkPosition_} + chunkSize_ + 8;
   const int64_t next = int64_t{elementPosition_} + elementSize_ + 4;
   if (chunkPosition_ < start_ + 12 || elementPosition_ < chunkPosition_ + 8 || next >= chunkEnd)
@@ -471,18 +618,27 @@ int RESOURCE::BeginElement(uint32_t type) {
     return -1;
   }
   DropUnfinishedElement();
-  if (!WalkToLastChunk()) {
-    Error(ERR_SAVE, "chunks do not fit the file, nothing appended");
-    return -1;
-  }
-  // Appending where bytes lie that no chunk accounts for (a chunk hidden
-  // behind a short recorded length, or data of another owner) would write
-  // over them.
-  const bool haveChunk = chunkPosition_ >= start_ + 12;
-  const int64_t lastEnd = haveChunk ? int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_) : int64_t{start_} + 12;
-  if (FileLength() > lastEnd) {
-    Error(ERR_SAVE, "data after the last chunk, nothing appended", ClampToInt32(FileLength() - lastEnd));
-    return -1;
+  const bool appendReady = appendReady_;
+  int64_t lastEnd = 0, fileLength = 0;
+  if (appendReady) {
+    // The element before was the last thing written: its chunk ends the file.
+    lastEnd = fileLength = int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_);
+  } else {
+    Settle();
+    if (!WalkToLastChunk()) {
+      Error(ERR_SAVE, "chunks do not fit the file, nothing appended");
+      return -1;
+    }
+    // Appending where bytes lie that no chunk accounts for (a chunk hidden
+    // behind a short recorded length, or data of another owner) would write
+    // over them.
+    const bool haveChunk = chunkPosition_ >= start_ + 12;
+    lastEnd = haveChunk ? int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_) : int64_t{start_} + 12;
+    if (FileLength() > lastEnd) {
+      Error(ERR_SAVE, "data after the last chunk, nothing appended", ClampToInt32(FileLength() - lastEnd));
+      return -1;
+    }
+    fileLength = FileLength();
   }
   if (lastEnd > INT32_MAX - (1 << 20)) {
     Error(ERR_SAVE, "file too large", ClampToInt32(lastEnd));
@@ -490,7 +646,8 @@ int RESOURCE::BeginElement(uint32_t type) {
   }
 
   pending_.open = true;
-  pending_.fileLength = FileLength();
+  pending_.appendReady = appendReady;
+  pending_.fileLength = fileLength;
   pending_.chunkSize = chunkSize_;
   pending_.chunkPosition = chunkPosition_;
   pending_.count = count_;
@@ -502,7 +659,11 @@ int RESOURCE::BeginElement(uint32_t type) {
 
   // A last chunk of the older layout cannot take elements: its header is
   // shorter than the one EndElement writes. Such a chunk gets a new one after it.
-  if (!haveChunk || type_ != type || !(flags_ & RES_CURRENT_LAYOUT)) {
+  const bool haveChunk = chunkPosition_ >= start_ + 12;
+  newChunk_ = !haveChunk || type_ != type || !(flags_ & RES_CURRENT_LAYOUT);
+  if (newChunk_) {
+    // The chunk before is finished: its header goes to the file now.
+    if (appendReady) Settle();
     chunkPosition_ = static_cast<int32_t>(lastEnd);
     type_ = type;
     count_ = 0;
@@ -513,7 +674,9 @@ int RESOURCE::BeginElement(uint32_t type) {
   elementSize_ = 0;
   extra_ = 0;
   hasElement_ = false;
-  SeekTo(int64_t{elementPosition_} + 4);
+  appendReady_ = false;
+  holding_ = true;
+  held_.clear();
   return 0;
 }
 
@@ -522,7 +685,8 @@ int RESOURCE::EndElement() {
     if (file_) Error(ERR_SAVE, "EndElement without BeginElement");
     return -1;
   }
-  int64_t size = int64_t{Tell()} - elementPosition_ - 4;
+  const bool held = holding_;
+  const int64_t size = held ? static_cast<int64_t>(held_.size()) : int64_t{Tell()} - elementPosition_ - 4;
   if (size < 0 || size > INT32_MAX - 64 - chunkSize_) {
     Error(ERR_SAVE, "element size", ClampToInt32(size));
     DropUnfinishedElement();
@@ -538,18 +702,37 @@ int RESOURCE::EndElement() {
   // that it always reaches the end of the file's last chunk.
   end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
   bool ok = true;
-  SeekTo(elementPosition_);
-  ok = WriteWord(elementSize_) && ok;
-  if (chunkSize_ & 1) {
-    SeekTo(int64_t{chunkPosition_} + 8 + chunkSize_);
-    const unsigned char pad = 0;
-    ok = RawWrite(&pad, 1) && ok;
+  if (held) {
+    // Header (of a new chunk), size and bytes in one run at the end of the
+    // file; the header's final count and size and the pad byte follow when
+    // the writer turns to anything else.
+    holding_ = false;
+    const int64_t at = newChunk_ ? int64_t{chunkPosition_} : int64_t{elementPosition_};
+    if (filePosition_ != at || cursorValid_) SeekTo(at);
+    if (newChunk_) ok = WriteChunkHeader();
+    ok = WriteWord(elementSize_) && ok;
+    if (size > 0) ok = RawWrite(held_.data(), held_.size()) && ok;
+    held_.clear();
+    filePosition_ = ok ? int64_t{elementPosition_} + 4 + size : -1;
+    elementPosition_ += elementSize_ + 4;
+    headerStale_ = true;
+    seekPending_ = true;
+    restPosition_ = int64_t{chunkPosition_} + kChunkHead;
+    appendReady_ = ok;
+    lastOperation_ = 0;
+  } else {
+    SeekTo(elementPosition_);
+    ok = WriteWord(elementSize_) && ok;
+    if (chunkSize_ & 1) {
+      SeekTo(int64_t{chunkPosition_} + 8 + chunkSize_);
+      const unsigned char pad = 0;
+      ok = RawWrite(&pad, 1) && ok;
+    }
+    elementPosition_ += elementSize_ + 4;
+    SeekTo(chunkPosition_);
+    ok = WriteChunkHeader() && ok;
+    lastOperation_ = 0;
   }
-  elementPosition_ += elementSize_ + 4;
-  SeekTo(chunkPosition_);
-  ok = WriteWord(static_cast<int32_t>(type_)) && WriteWord(chunkSize_) && WriteWord(static_cast<int32_t>(flags_)) &&
-       WriteWord(extra_) && WriteWord(count_) && ok;
-  lastOperation_ = 0;
   if (!ok) {
     Error(ERR_SAVE, "EndElement");
     return -1;
@@ -557,15 +740,24 @@ int RESOURCE::EndElement() {
   return 0;
 }
 
-// An element begun and never ended is taken out again: the file is cut back
-// to its length before the element and the chunk fields are restored.
+// An element begun and never ended is taken out again: the chunk fields are
+// restored and the file is cut back to its length before the element (an
+// element still held in memory never reached it).
 void RESOURCE::DropUnfinishedElement(bool report) {
   if (!pending_.open) return;
   if (report) Error(ERR_SAVE, "element not ended, dropped");
-  std::fflush(file_);
-  if (ftruncate(fileno(file_), static_cast<off_t>(pending_.fileLength)) != 0) Error(ERR_SAVE, "ftruncate");
-  fileLength_ = pending_.fileLength;
-  lengthDirty_ = false;
+  if (holding_) {
+    holding_ = false;
+    held_.clear();
+    appendReady_ = pending_.appendReady;
+  } else {
+    Sync();
+    std::fflush(file_);
+    if (ftruncate(fileno(file_), static_cast<off_t>(pending_.fileLength)) != 0) Error(ERR_SAVE, "ftruncate");
+    windowLength_ = 0;
+    fileLength_ = pending_.fileLength;
+    lengthDirty_ = false;
+  }
   chunkSize_ = pending_.chunkSize;
   chunkPosition_ = pending_.chunkPosition;
   count_ = pending_.count;
@@ -576,7 +768,9 @@ void RESOURCE::DropUnfinishedElement(bool report) {
   type_ = pending_.type;
   hasElement_ = false;
   pending_ = Pending();
-  SeekTo(chunkPosition_);
+  seekPending_ = true;
+  restPosition_ = chunkPosition_;
+  lastOperation_ = 2;
 }
 
 // ---- Loading ---------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "engine/foundation/stream.h"
 #include "engine/foundation/text_string.h"
@@ -164,11 +165,21 @@ class RESOURCE : public STREAM {
   bool ReadWord(int32_t& value);
   bool WriteWord(int32_t value);
   bool RawWrite(const void* data, size_t length);
+  bool WriteChunkHeader();
   void SeekTo(int64_t offset);
   void StepBack();
   void DropUnfinishedElement(bool report = true);
   bool WalkToLastChunk();
   void ResetFields();
+  // Reading through the window: the bytes moved.
+  size_t ReadBytes(void* buffer, size_t length);
+  bool FillWindow();
+  // Puts the file where reading stands before the file itself is used.
+  void Sync();
+  // Brings the file up to date with what is held back: the current chunk's
+  // header and pad byte, an element's bytes, the position. Every operation
+  // but the writing of elements begins with it.
+  void Settle();
 
   // The fields of the format, in the order the file format describes them.
   bool written_ = false;   // set by EndElement: Close rewrites the header's length
@@ -197,8 +208,36 @@ class RESOURCE : public STREAM {
   bool writeFailed_ = false;  // a write was refused
   struct Pending {            // an element begun and not yet ended
     bool open = false;
+    bool appendReady = false;
     int64_t fileLength = 0;  // the file's length when it was begun: dropping it cuts back to this
     int32_t chunkSize = 0, chunkPosition = 0, count = 0, elementPosition = 0, elementSize = 0, extra = 0;
     uint32_t flags = 0, type = 0;
   } pending_;
+
+  // Reading: while cursorValid_ is set, reads stand at cursor_ (the file's own
+  // position is then of no account) and are served from window_, which holds
+  // windowLength_ bytes of the file from windowStart_. Jumping from element
+  // to element thus costs no system call. Any write empties the window.
+  bool cursorValid_ = false;
+  int64_t cursor_ = 0;
+  std::vector<unsigned char> window_;
+  int64_t windowStart_ = 0;
+  size_t windowLength_ = 0;
+
+  // Writing: the element begun is held in memory (held_) and reaches the file
+  // in one piece, size first, at EndElement; the chunk's header and pad byte
+  // are rewritten only once the writer does anything but append another
+  // element (headerStale_). While appendReady_ is set, the current chunk is
+  // known to end the file, so that the next element needs no walk over the
+  // chunks. filePosition_ is where the file stands after the last element
+  // written (-1: unknown); restPosition_ is where an operation that follows
+  // finds the file (seekPending_).
+  bool holding_ = false;
+  std::vector<unsigned char> held_;
+  bool newChunk_ = false;
+  bool headerStale_ = false;
+  bool appendReady_ = false;
+  bool seekPending_ = false;
+  int64_t restPosition_ = 0;
+  int64_t filePosition_ = -1;
 };

@@ -493,6 +493,9 @@ class MAP {
   // beside it that replaces it only when written whole: a failed save
   // reports and leaves the old file as it was. An empty name does nothing.
   virtual void Save(const STRING& name);
+  // The chunks Save writes, appended to an open resource file of type
+  // "MAP ": false when a write failed.
+  bool WriteMapFile(RESOURCE& res);
   // Binds every function of the script named after an engine callback
   // (MapEventNames) or a sprite-type event ("F<type number>_<event>").
   void BindScriptFunctions(SCRIPT& script);
@@ -632,7 +635,6 @@ class MAP {
   MENU menu_;
 
   // ---- Map files and demos ----
-  bool WriteMapFile(RESOURCE& res);
   void EndDemoPlayback();
   // The map a played demo names, loaded again when the playback ends.
   STRING demoMapName_;

@@ -1,7 +1,7 @@
-// The map's debug overlay: the frame rate, and with the game constants'
-// debug mode the renderer's counters, the height grid's lines, the boxes of
-// the flagged sprites and the rail graph. The editor draws it after its own
-// overlay.
+// The map's debug overlay: the frame rate, the numbers of the sprite groups
+// (in the editor, or in debug mode), and with the game constants' debug mode
+// the renderer's counters, the height grid's lines, the boxes of the flagged
+// sprites and the rail graph. The editor draws it after its own overlay.
 #include <algorithm>
 
 #include "engine/foundation/edition.h"
@@ -45,6 +45,8 @@ void MAP::DrawDebugInfo() {
   const float top = g.GetViewportTop();
   const float right = g.GetViewportRight();
   if (TestFlag(MAP_DRAW_FPS)) g.PrintfXY(left, top + 1, "%i", fps_);
+  // Each group's members show the group's place in the ring.
+  if (IsEditor() || GameConstants.debugMode) groups_.DrawNumbers();
   if (!GameConstants.debugMode) return;
 
   if (TestFlag(MAP_DEBUG_INFO)) {

@@ -5,17 +5,19 @@
 
 void SPRITE_ID_TABLE::Add(int32_t savedId, SPRITE* sprite) {
   if (savedId == 0) return;
+  last_[savedId] = saved_.Count();
   saved_.Add(savedId);
   sprites_.Add(sprite ? sprite->GetId() : 0);
 }
 
 SPRITE* SPRITE_ID_TABLE::Find(int32_t savedId) const {
   if (savedId == 0) return nullptr;
-  int i = saved_.Find(savedId);
-  return i < 0 ? nullptr : SpriteFromId(sprites_[i]);
+  auto it = last_.find(savedId);
+  return it == last_.end() ? nullptr : SpriteFromId(sprites_[it->second]);
 }
 
 void SPRITE_ID_TABLE::Clear() {
   saved_.Clear();
   sprites_.Clear();
+  last_.clear();
 }

@@ -3,10 +3,12 @@
 // Two parallel lists, the saved ids and the sprites' own ids; entries are only
 // appended and a later entry for the same saved id wins. The table keeps the
 // sprites' ids, not their addresses, so a sprite deleted since it was read
-// resolves to null.
+// resolves to null. A map of saved id to its last pair makes each lookup
+// constant-time: maps hold a hundred thousand sprites and more.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/foundation/list.h"
 
@@ -24,4 +26,5 @@ class SPRITE_ID_TABLE {
  private:
   LIST<int32_t> saved_;
   LIST<int32_t> sprites_;
+  std::unordered_map<int32_t, int> last_;  // saved id -> index of its last pair
 };
