@@ -1,7 +1,8 @@
 // The engine's explicit-stack searches against the plain recursive
 // transcription (recursive_search.cpp), on a few hundred generated graphs
 // with standing and moving trains: the same answers, the same best dot and
-// the same path.
+// the same path. Unbounded, the walks also leave every arrival alike; with
+// the bound the answers stay the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,6 +37,13 @@ Outcome Capture(int result, FakeTrain& train) {
   return o;
 }
 
+// The answers alone: what the bounded walk must keep.
+Outcome Answers(Outcome o) {
+  o.checkCount = 0;
+  o.linkSteps.clear();
+  return o;
+}
+
 TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
   int searched = 0, reached = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
@@ -60,11 +68,16 @@ TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
 
       RailMap.StartPushLine(goalDot, goalSprite, command, searcher);
       RailSearch.max_depth = maxDepth;
+      RailSearch.bounded = false;
       Outcome engine = Capture(start->PushLine(first, dir), train);
       RailMap.StartPushLine(goalDot, goalSprite, command, searcher);
       RailSearch.max_depth = maxDepth;
       Outcome plain = Capture(RecursivePushLine(start, first, dir), train);
       ASSERT_EQ(engine, plain) << "train search from query " << q;
+      RailMap.StartPushLine(goalDot, goalSprite, command, searcher);
+      RailSearch.max_depth = maxDepth;
+      Outcome bounded = Capture(start->PushLine(first, dir), train);
+      ASSERT_EQ(Answers(bounded), Answers(plain)) << "bounded train search from query " << q;
       ++searched;
       if (engine.bestSteps < kRailNoRoute) ++reached;
 
@@ -82,6 +95,10 @@ TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
 
       // The wave search, with every dot's wave.
       RailMap.StartPushLine(goalDot, goalSprite, 0, nullptr);
+      int wbounded = start->PushLineFindDot();
+      Outcome waveBounded{wbounded, RailSearch.best_steps, 0, 0, RailSearch.best_dot, {}, {}};
+      RailMap.StartPushLine(goalDot, goalSprite, 0, nullptr);
+      RailSearch.bounded = false;
       int wa = start->PushLineFindDot();
       Outcome waveA{wa, RailSearch.best_steps, 0, 0, RailSearch.best_dot, {}, {}};
       for (int i = 0; i < RailMap.GetDotCount(); ++i) waveA.linkSteps.push_back(RailMap.GetDot(i)->GetWave());
@@ -90,6 +107,7 @@ TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
       Outcome waveB{wb, RailSearch.best_steps, 0, 0, RailSearch.best_dot, {}, {}};
       for (int i = 0; i < RailMap.GetDotCount(); ++i) waveB.linkSteps.push_back(RailMap.GetDot(i)->GetWave());
       ASSERT_EQ(waveA, waveB) << "wave search from query " << q;
+      ASSERT_EQ(waveBounded, Answers(waveB)) << "bounded wave search from query " << q;
     }
   }
   // The generated cases reach goals as well as miss them.
