@@ -145,10 +145,8 @@ bool RAIL_SEARCH::CannotReachGoal(const R_DOT* dot, int at) {
 int R_DOT::IsLinkFree(int index, RAIL_CAR* train) const {
   if (index < 0 || index >= link_count) return 0;
   const R_DOT* to = links[index].to;
-  if (train) {
-    int lock = train->GetSide() + 4;
-    if (side_lock == lock && to->side_lock == lock) return 0;
-  }
+  // Both ends locked alike, and the lock is the train's side's.
+  if (train && side_lock == to->side_lock && side_lock == train->GetSide() + 4) return 0;
   const RAIL_CAR* other = to->occupant;
   const RAIL_SEARCH& s = RailSearch;
   if (other && !(train && other->IsSameTrain(train))) {
@@ -329,6 +327,7 @@ bool EnterDot(PushFrame& f, int* result, bool bound) {
 // A standing car of another train on either dot of the segment crossing
 // link o blocks it.
 bool CrossingBlocked(const R_DOT* dot, int o) {
+  if (!dot->links[o].cross.IsSet()) return false;
   const RAIL_SEARCH& s = RailSearch;
   const R_LINK* c = dot->GetCross(o);
   if (!c) return false;
