@@ -122,6 +122,10 @@ class R_DOT {
   int32_t y = 0;
   int32_t z = 0;
   R_DOT_HANDLE handle = 0;
+  // The search's hop distance to the nearest goal place, valid while
+  // hops_stamp is the search's (route_search.h).
+  int32_t goal_hops = 0;
+  uint32_t hops_stamp = 0;
 };
 
 // A place on the graph: `dist` units (and `frac` 1/65536ths) along link

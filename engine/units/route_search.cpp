@@ -30,6 +30,9 @@ void RAIL_SEARCH::CopyPath() {
 }
 
 void RAIL_SEARCH::RecordGoal(R_DOT* dot) {
+  // A worse goal after a cut: the cut may have hidden arrivals that the
+  // full walk would have had by now, so the bounded walk is given up.
+  if (cut && steps > best_steps) restart = true;
   best_steps = steps;
   best_dot = dot;
   CopyPath();
@@ -68,10 +71,73 @@ void R_MAP::StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_
     int range = train ? TruncToInt(train->GetAttackRange()) : 0;
     s.attack_range = std::max(20, range - 20 * s.car_steps - 150);
   }
+  s.ClearArrivals();
+  s.bounded = true;
+  s.fresh = true;
+  s.cut = s.restart = false;
+  s.hops_radius = -1;
+  if (++s.hops_stamp == 0) {
+    // The stamp wrapped: no dot may keep one that looks current.
+    for (int i = 0; i < dots.Count(); ++i) dots[i]->hops_stamp = 0;
+    s.hops_stamp = 1;
+  }
+}
+
+void RAIL_SEARCH::ClearArrivals() {
+  const LIST<R_DOT*>& dots = RailMap.GetDots();
   for (int i = 0; i < dots.Count(); ++i) {
     R_DOT* d = dots[i];
     for (int j = 0; j < d->link_count; ++j) d->link_depth[j] = d->link_steps[j] = d->link_length[j] = kRailUnreached;
   }
+}
+
+// ---- bounding ----
+
+bool RAIL_SEARCH::IsGoalPlace(const R_DOT* dot) const {
+  if (dot == goal_dot || IsGoalTrain(dot->occupant)) return true;
+  if ((command == kRailCmdAttack || command == kRailCmdAttack2) && goal_sprite &&
+      (!dot->occupant || IsOwnTrain(dot->occupant))) {
+    VECTOR2 g = SpritePoint(goal_sprite);
+    return attack_range >= TruncToInt(dot->ApproxDistance(g.x, g.y));
+  }
+  return false;
+}
+
+void RAIL_SEARCH::CountGoalHops() {
+  static std::vector<R_DOT*> queue;
+  queue.clear();
+  hops_radius = best_steps;
+  auto reach = [&](R_DOT* d, int hops) {
+    d->hops_stamp = hops_stamp;
+    d->goal_hops = hops;
+    queue.push_back(d);
+  };
+  if (goal_sprite) {
+    const LIST<R_DOT*>& dots = RailMap.GetDots();
+    for (int i = 0; i < dots.Count(); ++i)
+      if (IsGoalPlace(dots[i])) reach(dots[i], 0);
+  } else if (goal_dot) {
+    reach(goal_dot, 0);
+  }
+  for (size_t head = 0; head < queue.size(); ++head) {
+    R_DOT* d = queue[head];
+    if (d->goal_hops >= hops_radius) break;
+    for (int i = 0; i < d->link_count; ++i) {
+      R_DOT* n = d->links[i].to;
+      if (n->hops_stamp != hops_stamp) reach(n, d->goal_hops + 1);
+    }
+  }
+}
+
+bool RAIL_SEARCH::CannotReachGoal(const R_DOT* dot, int at) {
+  if (best_steps >= kRailNoRoute) return false;
+  if (hops_radius < 0) CountGoalHops();
+  int hops = dot->hops_stamp == hops_stamp ? dot->goal_hops : hops_radius + 1;
+  // The goal place is `hops` links on; the dot before it, with at least
+  // at + hops - 1 steps, would have to expand.
+  if (int64_t(at) + hops - 1 < best_steps) return false;
+  cut = true;
+  return true;
 }
 
 // ---- IsLinkFree ----
@@ -79,10 +145,8 @@ void R_MAP::StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_
 int R_DOT::IsLinkFree(int index, RAIL_CAR* train) const {
   if (index < 0 || index >= link_count) return 0;
   const R_DOT* to = links[index].to;
-  if (train) {
-    int lock = train->GetSide() + 4;
-    if (side_lock == lock && to->side_lock == lock) return 0;
-  }
+  // Both ends locked alike, and the lock is the train's side's.
+  if (train && side_lock == to->side_lock && side_lock == train->GetSide() + 4) return 0;
   const RAIL_CAR* other = to->occupant;
   const RAIL_SEARCH& s = RailSearch;
   if (other && !(train && other->IsSameTrain(train))) {
@@ -184,7 +248,7 @@ struct PushFrame {
 // goals and the nearest substitute, and whether the way in is free. False
 // when the dot ends the search at once (its result in *result); true with
 // the frame ready to try the dot's links.
-bool EnterDot(PushFrame& f, int* result) {
+bool EnterDot(PushFrame& f, int* result, bool bound) {
   RAIL_SEARCH& s = RailSearch;
   R_DOT* dot = f.dot;
   int first = f.first;
@@ -253,6 +317,7 @@ bool EnterDot(PushFrame& f, int* result) {
   *result = r;
   f.result = r;
   if (s.steps >= s.best_steps) return false;
+  if (bound && s.CannotReachGoal(dot, s.steps)) return false;
   ++s.depth;
   ++s.steps;
   f.next = 0;
@@ -262,6 +327,7 @@ bool EnterDot(PushFrame& f, int* result) {
 // A standing car of another train on either dot of the segment crossing
 // link o blocks it.
 bool CrossingBlocked(const R_DOT* dot, int o) {
+  if (!dot->links[o].cross.IsSet()) return false;
   const RAIL_SEARCH& s = RailSearch;
   const R_LINK* c = dot->GetCross(o);
   if (!c) return false;
@@ -273,15 +339,37 @@ bool CrossingBlocked(const R_DOT* dot, int o) {
   return false;
 }
 
+int WalkPushLine(R_DOT* root, int first, DIRECTION d, bool bound);
+
 }  // namespace
 
 int R_DOT::PushLine(int first, DIRECTION d) {
   RAIL_SEARCH& s = RailSearch;
+  // Bounding needs a walk it can start again from the arrays as
+  // StartPushLine left them, and no check stack that could fill (its
+  // message must come as often as in the full walk).
+  bool bound = s.bounded && s.fresh && s.car_steps < kRailCheckStack;
+  s.fresh = false;
+  if (!bound) return WalkPushLine(this, first, d, false);
+  const RAIL_SEARCH before = s;
+  int pathLength = s.path_buffer ? s.path_buffer->length : 0;
+  int result = WalkPushLine(this, first, d, true);
+  if (!s.restart) return result;
+  s = before;
+  if (s.path_buffer) s.path_buffer->length = pathLength;
+  s.ClearArrivals();
+  return WalkPushLine(this, first, d, false);
+}
+
+namespace {
+
+int WalkPushLine(R_DOT* root, int first, DIRECTION d, bool bound) {
+  RAIL_SEARCH& s = RailSearch;
   static std::vector<PushFrame> frames;
   frames.clear();
   int result = -2;
-  PushFrame start{this, first, d, -2, true, 0, 0, 0};
-  if (!EnterDot(start, &result)) return result;
+  PushFrame start{root, first, d, -2, true, 0, 0, 0};
+  if (!EnterDot(start, &result, bound)) return result;
   frames.push_back(start);
   int childResult = -2;
   bool returning = false;
@@ -323,7 +411,9 @@ int R_DOT::PushLine(int first, DIRECTION d) {
         if (s.depth - 1 < kRailPathSteps) s.path[s.depth - 1] = static_cast<uint8_t>(o);
         PushFrame child{n, l.reverse, l.dir, -2, true, 0, 0, 0};
         int r = -2;
-        if (EnterDot(child, &r)) {
+        bool expand = EnterDot(child, &r, bound);
+        if (s.restart) return -2;
+        if (expand) {
           frames.push_back(child);
           descended = true;
           break;
@@ -344,6 +434,8 @@ int R_DOT::PushLine(int first, DIRECTION d) {
   return childResult;
 }
 
+}  // namespace
+
 // ---- the wave search ----
 
 namespace {
@@ -356,7 +448,7 @@ struct WaveFrame {
 
 // Steps 1 to 3 on reaching a dot; true with the frame ready to spread the
 // wave to its links.
-bool EnterWave(WaveFrame& f, int* result) {
+bool EnterWave(WaveFrame& f, int* result, bool bound) {
   RAIL_SEARCH& s = RailSearch;
   R_DOT* dot = f.dot;
   *result = -2;
@@ -388,6 +480,7 @@ bool EnterWave(WaveFrame& f, int* result) {
   *result = r;
   f.result = r;
   if (s.find_depth >= s.best_steps) return false;
+  if (bound && s.CannotReachGoal(dot, s.find_depth)) return false;
   ++s.find_depth;
   f.next = 0;
   return true;
@@ -397,11 +490,15 @@ bool EnterWave(WaveFrame& f, int* result) {
 
 int R_DOT::PushLineFindDot() {
   RAIL_SEARCH& s = RailSearch;
+  // A goal found in the wave is never replaced by a deeper one, so the
+  // bound holds throughout.
+  bool bound = s.bounded;
+  s.fresh = false;
   static std::vector<WaveFrame> frames;
   frames.clear();
   int result = -2;
   WaveFrame start{this, -2, 0};
-  if (!EnterWave(start, &result)) return result;
+  if (!EnterWave(start, &result, bound)) return result;
   frames.push_back(start);
   int childResult = -2;
   bool returning = false;
@@ -416,7 +513,7 @@ int R_DOT::PushLineFindDot() {
       int i = f.next++;
       WaveFrame child{f.dot->links[i].to, -2, 0};
       int r = -2;
-      if (EnterWave(child, &r)) {
+      if (EnterWave(child, &r, bound)) {
         frames.push_back(child);
         descended = true;
         break;

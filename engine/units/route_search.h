@@ -106,6 +106,26 @@ struct RAIL_SEARCH {
   int check_stack[kRailCheckStack] = {};
   int check_count = 0;
 
+  // Bounding. Once a goal is found, a dot whose expansion could reach no
+  // goal dot in fewer steps than best_steps is not expanded: every way on
+  // from it takes at least one step per link, and its hop distance to the
+  // nearest dot where a goal can be recorded is known. Such an expansion
+  // records nothing, so the answers are those of the full walk. Should a
+  // goal be recorded with more steps than the one before it after anything
+  // was cut (a reversal into the goal), the walk starts again unbounded.
+  // Tests switch bounding off after StartPushLine to see every arrival.
+  bool bounded = true;
+  // The per-link arrays are as StartPushLine left them.
+  bool fresh = false;
+  // An expansion was cut / the bounded walk must start again.
+  bool cut = false;
+  bool restart = false;
+  // The hop distances to the goal dots (R_DOT::goal_hops) are those of
+  // this stamp, counted out to hops_radius; farther dots are at least
+  // hops_radius + 1 away.
+  uint32_t hops_stamp = 0;
+  int hops_radius = -1;
+
   // The goal is reached at this dot: best_steps and best_dot, and the path
   // so far into the train's path buffer.
   void RecordGoal(R_DOT* dot);
@@ -117,6 +137,16 @@ struct RAIL_SEARCH {
   // The occupant is a car of the searching train.
   bool IsOwnTrain(const RAIL_CAR* occupant) const;
   void ClearCheckStack() { check_count = 0; }
+  // A dot where a goal can be recorded: the goal dot, a car of the goal
+  // train, or for the attack commands a free dot within range.
+  bool IsGoalPlace(const R_DOT* dot) const;
+  // The expansion of the dot with `at` steps (or wave depth) so far cannot
+  // record a goal; false while no goal is found.
+  bool CannotReachGoal(const R_DOT* dot, int at);
+  // Counts the hop distances from every goal place out to best_steps.
+  void CountGoalHops();
+  // Sets every per-link array entry of every dot to kRailUnreached.
+  void ClearArrivals();
 };
 
 extern RAIL_SEARCH RailSearch;

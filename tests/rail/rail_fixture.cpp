@@ -71,4 +71,59 @@ std::vector<R_DOT*> RailGraphTest::Track(int x, int y, int dx, int dy, int count
   return dots;
 }
 
+void GeneratedGraphTest::Generate(std::mt19937& rng, int minSize, int maxSize) {
+  std::uniform_int_distribution<int> size(minSize, maxSize);
+  int w = size(rng), h = size(rng);
+  std::uniform_int_distribution<int> jitter(-20, 20);
+  std::vector<std::vector<R_DOT*>> grid(w, std::vector<R_DOT*>(h));
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) grid[x][y] = Dot(200 + x * 90 + jitter(rng), 200 + y * 70 + jitter(rng));
+  std::bernoulli_distribution straight(0.8), diagonal(0.25);
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      if (x + 1 < w && straight(rng)) grid[x][y]->Link(grid[x + 1][y]);
+      if (y + 1 < h && straight(rng)) grid[x][y]->Link(grid[x][y + 1]);
+      if (x + 1 < w && y + 1 < h && diagonal(rng)) grid[x][y]->Link(grid[x + 1][y + 1]);
+      if (x + 1 < w && y > 0 && diagonal(rng)) grid[x][y]->Link(grid[x + 1][y - 1]);
+    }
+  RailMap.BuildGrid();
+  std::bernoulli_distribution lock(0.05), planned(0.05);
+  for (int i = 0; i < RailMap.GetDotCount(); ++i) {
+    R_DOT* d = RailMap.GetDot(i);
+    if (lock(rng)) d->side_lock = 4 + int(rng() % 3);
+    if (planned(rng) && d->link_count) d->path_link = int(rng() % d->link_count);
+  }
+}
+
+R_DOT* GeneratedGraphTest::AnyLinkedDot(std::mt19937& rng) {
+  for (int tries = 0; tries < 100; ++tries)
+    if (R_DOT* d = AnyDot(rng); d->link_count) return d;
+  return nullptr;
+}
+
+void GeneratedGraphTest::PlaceTrains(std::mt19937& rng, int count) {
+  std::uniform_real_distribution<float> speed(-0.1f, 0.1f);
+  for (int k = 0; k < count; ++k) {
+    auto t = std::make_unique<FakeTrain>(1 + int(rng() % 3));
+    t->side = int(rng() % 3);
+    t->speed = rng() % 2 ? 0.0f : speed(rng);
+    t->length = float(rng() % 4);
+    t->attackRange = float(rng() % 600);
+    t->command = int(rng() % 3) == 0 ? kRailCmdCouple : 0;
+    for (size_t c = 0; c < t->cars.size(); ++c) {
+      R_DOT* d = AnyLinkedDot(rng);
+      if (!d || d->occupant) continue;
+      R_DOT* ahead = d->links[rng() % d->link_count].to;
+      R_DOT* behind = d->links[rng() % d->link_count].to;
+      t->Place(int(c), d, ahead, behind);
+    }
+    trains_.push_back(std::move(t));
+  }
+  for (auto& t : trains_) {
+    if (rng() % 2) t->goalDot = AnyDot(rng);
+    if (rng() % 2) t->goal = trains_[rng() % trains_.size()]->Sprite(0);
+    if (!t->goalDot && !t->goal) t->goalDot = AnyDot(rng);
+  }
+}
+
 }  // namespace railtest

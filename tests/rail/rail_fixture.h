@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "engine/units/rail_graph.h"
@@ -93,6 +94,27 @@ class RailGraphTest : public ::testing::Test {
   // A straight run of `count` dots from (x, y), `step` apart along x or y,
   // each linked to the one before; the dots in order.
   static std::vector<R_DOT*> Track(int x, int y, int dx, int dy, int count);
+};
+
+// Generated graphs with trains on them, for the tests that run many
+// searches: a jittered grid of dots linked to some of their neighbours
+// (across, down and diagonally, so that segments cross), side locks, routes
+// planned by scripts and fake trains standing or moving.
+class GeneratedGraphTest : public RailGraphTest {
+ protected:
+  void TearDown() override {
+    trains_.clear();
+    RailGraphTest::TearDown();
+  }
+
+  // A grid of minSize to maxSize dots a side, at most 6 links a dot.
+  void Generate(std::mt19937& rng, int minSize = 3, int maxSize = 9);
+  R_DOT* AnyDot(std::mt19937& rng) { return RailMap.GetDot(int(rng() % RailMap.GetDotCount())); }
+  R_DOT* AnyLinkedDot(std::mt19937& rng);
+  // Trains of 1 to 3 cars on free dots, standing or moving, with goals.
+  void PlaceTrains(std::mt19937& rng, int count);
+
+  std::vector<std::unique_ptr<FakeTrain>> trains_;
 };
 
 }  // namespace railtest
