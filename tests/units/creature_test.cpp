@@ -43,13 +43,7 @@ class CreatureTest : public UnitTest {
       roaming(B_CIV_ROBOT)(v);
       v.Property |= P_ZeroZ;
     });
-    for (int n : {kMeadowType, kDesertType})
-      world_.AddVid(n, [](VID& v) {
-        v.SpriteClass = B_REGION;
-        v.SpriteType = U_REGION;
-        v.Flags = optActive;
-        v.Layer = REGION::kRegionLayer;
-      });
+    for (int n : {kMeadowType, kDesertType}) AddRegionType(n);
     for (int n : {kTargetObject, kOtherObject})
       world_.AddVid(n, [](VID& v) {
         v.SpriteClass = B_OBJECT;
@@ -59,11 +53,9 @@ class CreatureTest : public UnitTest {
     clock_.Set(4096);
   }
 
+  // Regions stand above the creatures.
   REGION* MakeRegion(int type, VECTOR2 centre, VECTOR2 size) {
-    auto* r = dynamic_cast<REGION*>(world_.CreateSprite(world_.GetVid(type), VECTOR3(centre.x, centre.y, 100.0f),
-                                                        DIRECTION(0), nullptr));
-    if (r) r->SetSize(size.x, size.y);
-    return r;
+    return UnitTest::MakeRegion(type, VECTOR3(centre.x, centre.y, 100.0f), size);
   }
   template <typename T>
   T* Make(int type, VECTOR3 at, DIRECTION d = DIRECTION(0)) {
