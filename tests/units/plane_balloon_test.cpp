@@ -146,6 +146,58 @@ TEST_F(PlaneTest, AvoidTurnsAwayFromWhatBlocksAhead) {
   EXPECT_EQ(p->GetDirection(), DIRECTION(0));
 }
 
+TEST_F(PlaneTest, FlyToGoalTurnsAndGoesOnceHeadingForIt) {
+  UNIT* target = MakeUnit(kTargetType, VECTOR3(1500.0f, 1000.0f, 0.0f));
+  PLANE* p = MakePlane(VECTOR3(1000.0f, 1000.0f, 100.0f));
+  ASSERT_TRUE(target && p);
+  p->SetGoal(target);
+  p->ChangeAnimation(ANI_L_ROTATE);
+  clock_.Step(100);
+  p->FlyToGoal();
+  EXPECT_EQ(p->GetDirection(), DIRECTION(64));
+  EXPECT_EQ(p->GetAnimation(), ANI_GO);
+}
+
+TEST_F(PlaneTest, IdleFlightBanksAndLevelsOut) {
+  PLANE* p = MakePlane(VECTOR3(1000.0f, 1000.0f, 100.0f));
+  p->ChangeAnimation(ANI_HIT);
+  p->IdleStep();
+  EXPECT_EQ(p->GetAnimation(), ANI_GO) << "any other animation levels out";
+  int banked = 0, turned = 0;
+  for (int i = 0; i < 400; ++i) {
+    const DIRECTION before = p->GetDirection();
+    const int animation = p->GetAnimation();
+    p->IdleStep();
+    if (animation == ANI_GO && p->GetAnimation() != ANI_GO) ++banked;
+    if (before != p->GetDirection()) {
+      ++turned;
+      EXPECT_EQ(before.Difference(p->GetDirection()), PLANE::kBankTurn);
+      EXPECT_TRUE(animation == ANI_L_ROTATE || animation == ANI_R_ROTATE);
+    }
+  }
+  EXPECT_GT(banked, 5);
+  EXPECT_GT(turned, 5);
+}
+
+TEST_F(PlaneTest, BalloonMovesOnlyUpOrDownWhileRisingOrDescending) {
+  ClaimingCar* car = MakeCar(VECTOR3(1500.0f, 1000.0f, 0.0f));
+  BALLOON* b = MakeBalloon(VECTOR3(1000.0f, 1000.0f, 50.0f));
+  b->MoveToSprite(car);
+  ASSERT_NE(b->GetSpeedXY(), 0.0f);
+  b->lift_state = BALLOON::kRising;
+  b->speedZ = kClimb;
+  clock_.Step(100);
+  b->MoveZ();
+  EXPECT_FLOAT_EQ(b->GetX(), 1000.0f);
+  EXPECT_FLOAT_EQ(b->GetZ(), 55.0f);
+  b->lift_state = BALLOON::kCruising;
+  b->speed = 0.1f;
+  b->speedZ = 0.0f;
+  clock_.Step(100);
+  b->MoveZ();
+  EXPECT_FLOAT_EQ(b->GetX(), 1010.0f) << "cruising it heads for its goal";
+}
+
 TEST_F(PlaneTest, TwoBalloonsNeverTakeOneClaimedPassenger) {
   ClaimingCar* nearCar = MakeCar(VECTOR3(500.0f, 500.0f, 0.0f));
   ClaimingCar* farCar = MakeCar(VECTOR3(900.0f, 500.0f, 0.0f));

@@ -63,6 +63,16 @@ TEST_F(FrameTest, RegionTilesItsRectangleSteppingTheFrames) {
   EXPECT_EQ(At(p, w, 90, 120), 0u) << "left of the rectangle";
   EXPECT_EQ(At(p, w, 160, 156), 0u) << "below it";
   EXPECT_TRUE(gwtest::MatchesGolden("region_tiles", p, w, int(p.size()) / w));
+
+  // The editor's outline: white, one pixel outside the rectangle.
+  ASSERT_EQ(g.GetDevice()->BeginScene(), D3D_OK);
+  g.Clear(COLOR(0, 0, 0));
+  r->DebugText();
+  g.GetDevice()->EndScene();
+  p = Pixels(g.GetBackBuffer(), &w);
+  EXPECT_EQ(At(p, w, 95, 120), 0xFFFFFFu);
+  EXPECT_EQ(At(p, w, 160, 87), 0xFFFFFFu);
+  EXPECT_EQ(At(p, w, 160, 120), 0u);
 }
 
 }  // namespace
