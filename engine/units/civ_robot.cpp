@@ -37,13 +37,14 @@ bool CIV_ROBOT::IsTargetVid(const SPRITE* s) {
 SPRITE* CIV_ROBOT::FindTarget() {
   if (!GlobalSpriteCollector) return nullptr;
   SPRITE* remembered = nullptr;
+  const REGION* home = GetRegion();
   for (SPRITE* s = GlobalSpriteCollector->FirstInBox(coor.x - kSearchHalfX, coor.y - kSearchHalfY,
                                                      coor.x + kSearchHalfX, coor.y + kSearchHalfY);
        s; s = GlobalSpriteCollector->NextInBox()) {
     if (!s->TestVidMask(U_OBJECT) || !s->IsClass(B_OBJECT) || !IsTargetVid(s)) continue;
-    if (region) {
+    if (home) {
       REGION* r = FindRegion(s->GetCoor2());
-      if (!r || r->GetVid() != region->GetVid()) continue;
+      if (!r || r->GetVid() != home->GetVid()) continue;
     }
     if (Random(3) == 0) return s;
     remembered = s;
@@ -101,9 +102,10 @@ void CIV_ROBOT::MoveZ() {
   }
   // 3.
   const VECTOR2 p2(p.x, p.y);
-  if (region && !region->Contains(p2)) {
+  const REGION* home = GetRegion();
+  if (home && !home->Contains(p2)) {
     REGION* r = FindRegion(p2);
-    if (!r || r->GetVid() != region->GetVid()) {
+    if (!r || r->GetVid() != home->GetVid()) {
       RandomTurn();
       return;
     }

@@ -24,8 +24,6 @@ CREATURE::CREATURE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : UNIT
   SetRegion(FindRegion(GetCoor2()));
 }
 
-CREATURE::~CREATURE() { SetRegion(nullptr); }
-
 int CREATURE::FrameStep() { return GameClock - PreviousGameClock; }
 
 REGION* CREATURE::FindRegion(const VECTOR2& point) {
@@ -39,25 +37,22 @@ REGION* CREATURE::FindRegion(const VECTOR2& point) {
   return nullptr;
 }
 
-void CREATURE::SetRegion(REGION* r) {
-  if (r == region) return;
-  REGION* old = region;
-  region = r;
-  if (r) r->AddRef();
-  if (old) old->Release();
-}
+REGION* CREATURE::GetRegion() const { return dynamic_cast<REGION*>(SpriteFromId(region)); }
+
+void CREATURE::SetRegion(REGION* r) { region = r ? r->GetId() : 0; }
 
 void CREATURE::RetryRegion() {
-  if (!(creature_flags & kRegionSearchPending) || region) return;
+  if (!(creature_flags & kRegionSearchPending) || GetRegion()) return;
   creature_flags &= ~kRegionSearchPending;
   const VECTOR3 at = DlgGetCoor();
   SetRegion(FindRegion(VECTOR2(at.x, at.y)));
 }
 
 bool CREATURE::AcceptsRegionAt(const VECTOR2& point) {
-  if (!region || region->Contains(point)) return true;
+  const REGION* home = GetRegion();
+  if (!home || home->Contains(point)) return true;
   REGION* other = FindRegion(point);
-  if (!other || other->GetVid() != region->GetVid()) return false;
+  if (!other || other->GetVid() != home->GetVid()) return false;
   SetRegion(other);
   return true;
 }
@@ -67,7 +62,7 @@ void CREATURE::KeepToGround(VECTOR3& p) const {
 }
 
 void CREATURE::OnSpriteDelete(SPRITE* s) {
-  if (s && s == region) SetRegion(nullptr);
+  if (s && s->GetId() == region) SetRegion(nullptr);
   UNIT::OnSpriteDelete(s);
 }
 

@@ -24,7 +24,7 @@ class CREATURE : public UNIT {
   static constexpr int32_t kIdleWindowMask = ~2047;
 
   CREATURE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent);
-  ~CREATURE() override;
+  ~CREATURE() override = default;
 
   int Action(int code, int var1, int var2, int var3) override;
   void MoveZ() override;
@@ -33,15 +33,16 @@ class CREATURE : public UNIT {
   // The first region of the flagged list, walked from its end, that
   // contains the point.
   static REGION* FindRegion(const VECTOR2& point);
-  REGION* GetRegion() const { return region; }
+  // The region the creature lives in; none when it stands in no region or
+  // its region was deleted.
+  REGION* GetRegion() const;
 
   uint32_t creature_flags = 0;
-  // The region the creature lives in; it holds a reference on it, so that it
-  // hears of the region's deletion.
-  REGION* region = nullptr;
+  // The id of the region the creature lives in (0: none). An id names
+  // nothing once its sprite is deleted, however that deletion runs.
+  int32_t region = 0;
 
  protected:
-  // Replaces the region, moving the reference.
   void SetRegion(REGION* r);
   // Searches once when the search is pending and the creature has no region.
   void RetryRegion();

@@ -92,7 +92,6 @@ TEST_F(CreatureTest, ADeletedRegionIsSearchedForOnceMore) {
   REGION* first = MakeRegion(kMeadowType, VECTOR2(500.0f, 500.0f), VECTOR2(400.0f, 400.0f));
   auto* c = Make<CREATURE>(kCreatureType, VECTOR3(500.0f, 500.0f, 0.0f));
   ASSERT_EQ(c->GetRegion(), first);
-  EXPECT_GT(first->GetRefCount(), 1) << "the creature holds its region";
   REGION* second = MakeRegion(kMeadowType, VECTOR2(520.0f, 500.0f), VECTOR2(400.0f, 400.0f));
   first->Delete();
   EXPECT_EQ(c->GetRegion(), nullptr);
@@ -102,6 +101,23 @@ TEST_F(CreatureTest, ADeletedRegionIsSearchedForOnceMore) {
   MakeRegion(kMeadowType, VECTOR2(500.0f, 500.0f), VECTOR2(400.0f, 400.0f));
   c->Action(UNIT::ACT_COMMAND_STEP, 0, 0, 0);
   EXPECT_EQ(c->GetRegion(), nullptr) << "only one more search";
+}
+
+TEST_F(CreatureTest, ACreatureAndItsRegionGoInOneFrame) {
+  for (bool regionFirst : {false, true}) {
+    REGION* r = MakeRegion(kMeadowType, VECTOR2(500.0f, 500.0f), VECTOR2(400.0f, 400.0f));
+    auto* c = Make<CREATURE>(kCreatureType, VECTOR3(500.0f, 500.0f, 0.0f));
+    ASSERT_EQ(c->GetRegion(), r);
+    {
+      DEFERRED_DELETION frame;
+      (regionFirst ? static_cast<SPRITE*>(r) : c)->Delete();
+      if (regionFirst) {
+        EXPECT_EQ(c->GetRegion(), nullptr);
+      }
+      (regionFirst ? static_cast<SPRITE*>(c) : r)->Delete();
+    }
+  }
+  EXPECT_FALSE(log_.Contains("Reference count")) << log_.Text();
 }
 
 TEST_F(CreatureTest, StepsStayInTheRegionOrARegionOfItsType) {
