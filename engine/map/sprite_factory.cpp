@@ -10,7 +10,13 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/units/balloon.h"
+#include "engine/units/cannon.h"
+#include "engine/units/civ_robot.h"
+#include "engine/units/creature.h"
 #include "engine/units/man.h"
+#include "engine/units/plane.h"
+#include "engine/units/region.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
 #include "engine/world/sprite.h"
@@ -43,6 +49,20 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
       return new FRAME(vid, coor, dir, parent);
     case B_TEXT:
       return new STEXT(vid, coor, dir, parent);
+    // Aircraft, shells, regions, and the roaming kinds that the editor's
+    // factory also makes.
+    case B_AVIA:
+      return new PLANE(vid, coor, dir, parent);
+    case B_CANNON:
+      return new CANNON(vid, coor, dir, parent);
+    case B_REGION:
+      return new REGION(vid, coor, dir, parent);
+    case B_CIV_ROBOT:
+      return new CIV_ROBOT(vid, coor, dir, parent);
+    case B_CREATURE:
+      return new CREATURE(vid, coor, dir, parent);
+    case B_BALLOON:
+      return new BALLOON(vid, coor, dir, parent);
     default:
       return nullptr;
   }
@@ -93,7 +113,7 @@ VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
   return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
 }
 
-VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3&) { return vid; }
+VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3& coor) { return REGION::ConvertVid(vid, coor); }
 // The type marks its frame's grid points in the height grid's second layer.
 void MAP::SetSpriteGrid(SPRITE* sprite) {
   if (sprite) sprite->GetVid()->SetGrid(sprite);

@@ -56,6 +56,12 @@ class UNIT : public TERRAIN, public DIALOG_UNIT {
   void DlgAppendLink(SPRITE* sprite) override { AppendLink(sprite); }
   void DlgPlaySFX(int sfx) override { PlaySFX(sfx); }
 
+  // The claimed mark of a balloon passenger: a balloon that has chosen the
+  // unit marks it so that no other balloon chooses it. Only train cars keep
+  // the mark; every other kind is never claimed and ignores the setting.
+  virtual bool IsClaimed() const { return false; }
+  virtual void SetClaimed(bool) {}
+
   uint32_t dodgeFlags = 0;    // kDodgePositive / kDodgeNegative once chosen
   int32_t ammo = 0;           // in 1/64 units
   uint32_t lastGiveUp = 0;    // game clock of the last attack given up

@@ -115,4 +115,19 @@ MAN* UnitTest::MakeMan(int type, VECTOR3 at, DIRECTION d) {
   return dynamic_cast<MAN*>(world_.CreateSprite(world_.GetVid(type), at, d, nullptr));
 }
 
+VID* UnitTest::AddRegionType(int number) {
+  return world_.AddVid(number, [](VID& v) {
+    v.SpriteClass = B_REGION;
+    v.SpriteType = U_REGION;
+    v.Flags = optActive;
+    v.Layer = REGION::kRegionLayer;
+  });
+}
+
+REGION* UnitTest::MakeRegion(int type, VECTOR3 at, VECTOR2 size) {
+  auto* r = dynamic_cast<REGION*>(world_.CreateSprite(world_.GetVid(type), at, DIRECTION(0), nullptr));
+  if (r) r->SetSize(size.x, size.y);
+  return r;
+}
+
 }  // namespace gwtest

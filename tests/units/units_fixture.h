@@ -14,6 +14,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/units/man.h"
+#include "engine/units/region.h"
 #include "engine/units/unit.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +104,10 @@ class UnitTest : public ::testing::Test {
   VID* AddUnitType(int number, int weapon, int spriteClass = B_UNIT, VID* linkType = nullptr);
   UNIT* MakeUnit(int type, VECTOR3 at, DIRECTION d = DIRECTION(0), int side = 0);
   MAN* MakeMan(int type, VECTOR3 at, DIRECTION d = DIRECTION(0));
+  // A region type (class B_REGION in the flagged list and draw layer 5), and
+  // a region of a type with its size.
+  VID* AddRegionType(int number);
+  REGION* MakeRegion(int type, VECTOR3 at, VECTOR2 size);
 
   TempDir dir_;
   LogCapture log_{dir_};

@@ -23,22 +23,27 @@ class SpriteFactoryTest : public ::testing::Test {
   gwtest::TestWorld world_;
 };
 
-// Class 9 makes a plain sprite, classes 0 and 1 terrain, 2 units and 7 men;
+// Class 9 makes a plain sprite, classes 0 and 1 terrain, 2 units and 7 men,
+// 4, 20, 25 and 26 the other unit kinds, 5 shells and 23 regions;
 // every other number reports itself until its class is built.
 TEST_F(SpriteFactoryTest, ClassTable) {
   for (int cls = 0; cls <= 28; ++cls) {
     VID* v = world_.AddVid(100 + cls, [&](VID& t) { t.SpriteClass = cls; });
     SPRITE* s = world_.CreateSprite(v, VECTOR3(10.0f, 10.0f, 0.0f), 0, nullptr);
+    // Aircraft, balloons, creatures and civil robots are units; shells and
+    // regions plain sprites.
+    const bool unitKind = cls == B_UNIT || cls == B_MAN || cls == B_AVIA || cls == B_BALLOON || cls == B_CREATURE ||
+                          cls == B_CIV_ROBOT;
     if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN || cls == B_FRAME ||
-        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN) {
+        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_CANNON || cls == B_REGION) {
       ASSERT_NE(s, nullptr) << cls;
       EXPECT_EQ(dynamic_cast<FRAME*>(s) != nullptr, cls == B_FRAME || cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<STEXT*>(s) != nullptr, cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<PRIMITIVE*>(s) != nullptr, cls == B_PRIMITIVE);
       EXPECT_EQ(dynamic_cast<LINKER*>(s) != nullptr, cls == B_LINKER);
       EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN*>(s) != nullptr, cls == B_BUILDED_TERRAIN);
-      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN);
-      EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, cls == B_UNIT || cls == B_MAN);
+      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || unitKind);
+      EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, unitKind);
       EXPECT_EQ(dynamic_cast<MAN*>(s) != nullptr, cls == B_MAN);
       EXPECT_EQ(s->GetVid(), v);
       EXPECT_NE(s->GetId(), 0);

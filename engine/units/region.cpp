@@ -1,0 +1,249 @@
+#include "engine/units/region.h"
+
+#include <algorithm>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/render/graph.h"
+#include "engine/render/vid.h"
+#include "engine/render/vid_surface.h"
+#include "engine/units/terrain.h"
+#include "engine/world/action_arg.h"
+#include "engine/world/sprite_collector.h"
+
+namespace {
+
+constexpr int kFogPhaseMask = 7;
+constexpr int kFogGrowth = 2;
+constexpr int kFogEighths = 8;
+const COLOR kOutlineColour(255, 255, 255);
+
+VECTOR2 OwnSizeOf(const SPRITE& s) {
+  const auto* r = dynamic_cast<const REGION*>(&s);
+  return r ? r->GetOwnSize() : VECTOR2();
+}
+
+// The fog level that fills the fog up to its top: eight steps per unit,
+// held within an int.
+int32_t FullFogLevel(int32_t top) {
+  return int32_t(std::clamp<int64_t>(int64_t(top) * kFogEighths, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+REGION::REGION(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator) : SPRITE(vid, coor, dir, creator) {
+  // The footprint test of the sprite world reads the rectangle through this.
+  RegionSizeOf = &OwnSizeOf;
+}
+
+REGION::~REGION() {
+  if (GlobalMap) GlobalMap->OnSpriteDelete(this);
+}
+
+void REGION::SetFog(int bottom, int top, COLOR colour) {
+  fogBottom = bottom;
+  fogTop = top;
+  fogColour = colour;
+  fadeTable.reset();
+  fadeTableSize = 0;
+  if (bottom >= top) return;
+  const int64_t n = int64_t(top) - int64_t(bottom);
+  if (n > kMaxFogDepth) {
+    // The heights come from map data: a table this wide is no fog anyone
+    // could see, and its size could not be trusted.
+    Error(ERR_INVALID, "fog heights too far apart for DrawFog", int(std::min<int64_t>(n, INT32_MAX)));
+    return;
+  }
+  fadeTableSize = size_t(n) * kFogEighths + 1;
+  fadeTable = std::make_unique<uint16_t[]>(fadeTableSize);
+  for (size_t d = 0; d < fadeTableSize; ++d) fadeTable[d] = uint16_t(int64_t(d) * 255 / n / kFogEighths);
+}
+
+bool REGION::Contains(const VECTOR2& point) const { return IsPointInBox(point, GetCoor2(), size * 0.5f); }
+
+VECTOR2 REGION::GetSize() const {
+  if ((regionFlags & kAllMap) && GlobalMap) return GlobalMap->GetSize();
+  return size;
+}
+
+// The corners of the rectangle in its drawn place on the ground, relative to
+// the view.
+VECTOR2 REGION::GetScreenTopLeft() const {
+  const VECTOR2 corner = coor.Project() - size * 0.5f;
+  return GlobalMap ? GlobalMap->MapToScreen(corner) : corner;
+}
+
+VECTOR2 REGION::GetScreenBottomRight() const {
+  const VECTOR2 corner = coor.Project() + size * 0.5f;
+  return GlobalMap ? GlobalMap->MapToScreen(corner) : corner;
+}
+
+VID* REGION::ConvertVid(VID* vid, const VECTOR3& point) {
+  if (!GlobalSpriteCollector || !vid) return vid;
+  const VECTOR2 p(point.x, point.y);
+  int cursor = 0;
+  for (SPRITE* s = GlobalSpriteCollector->FirstInLayer(&cursor, kRegionLayer); s;
+       s = GlobalSpriteCollector->NextInLayer(&cursor, kRegionLayer)) {
+    if (!s->IsClass(B_REGION) || !(s->GetZ() > point.z)) continue;
+    const auto* r = dynamic_cast<const REGION*>(s);
+    if (!r || (!(r->regionFlags & kAllMap) && !r->Contains(p))) continue;
+    for (int i = 0; i < kPairs; ++i) {
+      // A pair whose conversion type is not loaded converts nothing.
+      VID* to = r->convertVids[i];
+      if (r->sourceVids[i] == vid && to && to != &EmptyVid) return to;
+    }
+  }
+  return vid;
+}
+
+int REGION::Action(int code, int var1, int var2, int var3) {
+  switch (code) {
+    case TERRAIN::ACT_SAVE_DATA:
+      SPRITE::Action(code, var1, var2, var3);
+      return Save(var1);
+    case TERRAIN::ACT_LOAD_DATA:
+    case TERRAIN::ACT_LOAD_OLD_RECORD:
+      SPRITE::Action(code, var1, var2, var3);
+      return Load(var1, var2);
+    default:
+      return SPRITE::Action(code, var1, var2, var3);
+  }
+}
+
+int REGION::Save(int handle) {
+  STREAM* s = ACTION_ARG::Stream(handle);
+  if (!s) return 0;
+  s->WriteUInt32(regionFlags);
+  s->WriteInt32(fogTop);
+  s->WriteInt32(fogBottom);
+  s->WriteUInt32(fogColour.GetARGB());
+  s->WriteFloat(size.x);
+  s->WriteFloat(size.y);
+  s->WriteUInt32(reservedValue);
+  MAP* map = GlobalMap;
+  auto saveRef = [&](VID* v) {
+    if (map)
+      map->SaveVidRef(*s, v);
+    else
+      s->WriteInt32(v ? v->Number : -1);
+  };
+  saveRef(environmentVid);
+  for (int i = 0; i < kPairs; ++i) {
+    saveRef(sourceVids[i]);
+    saveRef(convertVids[i]);
+  }
+  return 0;
+}
+
+int REGION::Load(int handle, int version) {
+  STREAM* s = ACTION_ARG::Stream(handle);
+  if (!s) return 0;
+  const int64_t left = s->Remaining();
+  if (left >= 0 && left < kRecordSize) {
+    Error(ERR_LOAD, "region data cut short", int(left));
+    return 1;
+  }
+  uint32_t flagWord = 0, colour = 0, reservedWord = 0;
+  int32_t top = 0, bottom = 0;
+  VECTOR2 readSize;
+  bool ok = s->ReadUInt32(flagWord) && s->ReadInt32(top) && s->ReadInt32(bottom) && s->ReadUInt32(colour);
+  if (ok && version <= kIntSizeVersion) {
+    int32_t w = 0, h = 0;
+    ok = s->ReadInt32(w) && s->ReadInt32(h);
+    readSize = VECTOR2(float(w), float(h));
+  } else if (ok) {
+    ok = s->ReadFloat(readSize.x) && s->ReadFloat(readSize.y);
+  }
+  ok = ok && s->ReadUInt32(reservedWord);
+  int32_t numbers[1 + 2 * kPairs] = {};
+  for (int32_t& n : numbers) ok = ok && s->ReadInt32(n);
+  if (!ok) {
+    Error(ERR_LOAD, "region data cut short", version);
+    return 1;
+  }
+  auto typeOf = [](int32_t n) -> VID* {
+    return GlobalMap && GlobalMap->IsVidLoaded(n) ? GlobalMap->GetVid(n) : nullptr;
+  };
+  regionFlags = flagWord;
+  size = readSize;
+  reservedValue = reservedWord;
+  VID* environment = typeOf(numbers[0]);
+  environmentVid = environment ? environment : &EmptyVid;
+  for (int i = 0; i < kPairs; ++i) {
+    sourceVids[i] = typeOf(numbers[1 + 2 * i]);
+    convertVids[i] = typeOf(numbers[2 + 2 * i]);
+    // The factory asks the regions only about types with this mark.
+    if (sourceVids[i]) sourceVids[i]->Flags |= VF_REGION_CONVERSION;
+  }
+  SetFog(bottom, top, COLOR(colour));
+  return 0;
+}
+
+void REGION::Draw() {
+  if (vid->IsHidden()) return;
+  DrawTiles();
+  DrawFog();
+}
+
+void REGION::DrawTiles() {
+  if (vid == &EmptyVid || !vid->IsSurface()) return;
+  const auto* surface = dynamic_cast<const VID_SURFACE*>(vid);
+  if (!surface || !surface->Frames) return;
+  const float stepX = float(vid->FrameWidth), stepY = float(vid->FrameHeight);
+  // A type without a tile size would never leave the first tile.
+  if (!(stepX > 0.0f) || !(stepY > 0.0f)) return;
+  const int frames = vid->noCadr;
+  const bool phased = !vid->IsOnePhase() && frames > 0;
+  const VECTOR3 home = coor;
+  const int32_t homeFrame = frame;
+  const VECTOR2 half = size * 0.5f;
+  const VECTOR2 picture = vid->FrameSize * 0.5f;
+  int tile = 0;
+  for (float y = home.y - half.y; y < home.y + half.y; y += stepY) {
+    for (float x = home.x - half.x; x < home.x + half.x; x += stepX) {
+      if (phased) frame = int32_t((int64_t(frame) + 2 * int64_t(tile)) % frames);
+      ++tile;
+      // Placed for the type's draw alone: the index keeps the home place.
+      coor = VECTOR3(x + picture.x, y + picture.y, home.z);
+      vid->Draw(this);
+      if (x + stepX == x) break;  // too far out for the step to count
+    }
+    if (y + stepY == y) break;
+  }
+  coor = home;
+  frame = homeFrame;
+}
+
+void REGION::DrawFog() {
+  if (!HasFog()) {
+    fogLevel = 0;
+    return;
+  }
+  const int32_t full = FullFogLevel(fogTop);
+  if (regionFlags & kSlowBorn) {
+    const int32_t phase = GameClock & kFogPhaseMask;
+    if (phase < fogPhase) {
+      if (fogLevel < full)
+        fogLevel += kFogGrowth;
+      else if (fogLevel > full)
+        fogLevel = 0;
+    }
+    fogPhase = phase;
+  } else {
+    fogLevel = full;
+  }
+  if (!GlobalGraph) return;
+  const bool whole = regionFlags & kAllMap;
+  const VECTOR2 a = whole ? GlobalGraph->GetViewportMin() : GetScreenTopLeft();
+  const VECTOR2 b = whole ? GlobalGraph->GetViewportMax() : GetScreenBottomRight();
+  // The call carries plain numbers; the fade table stays with the region.
+  GlobalGraph->DrawFogQuad(a, b, fogBottom, fogTop, int(fogColour.GetARGB()), 0, fogLevel, regionFlags & kInvert);
+}
+
+void REGION::DebugText() {
+  if (!GlobalGraph) return;
+  GlobalGraph->DrawRect(GetScreenTopLeft() - VECTOR2(1.0f, 1.0f), GetScreenBottomRight() + VECTOR2(1.0f, 1.0f),
+                        kOutlineColour);
+}

@@ -1,0 +1,78 @@
+// A region drawn through the renderer on the offscreen device: its picture
+// tiled over its rectangle, each tile stepping the frame on, and nothing
+// drawn outside the rectangle. The fog is handed to the renderer's fog
+// drawing, which draws nothing in this edition.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/render/vid_surface.h"
+#include "engine/units/region.h"
+#include "tests/frame/frame_fixture.h"
+#include "tests/support/golden_image.h"
+
+namespace {
+
+using frametest::FrameTest;
+
+constexpr uint32_t kRed = 0xFFE02020u;
+constexpr uint32_t kGreen = 0xFF20C040u;
+constexpr uint32_t kBlue = 0xFF3040E0u;
+
+SURFACE_FRAME_SOURCE Tile(uint32_t argb) {
+  SURFACE_FRAME_SOURCE f;
+  f.width = f.height = 32;
+  f.argb.assign(32 * 32, argb);
+  // A dark edge shows where one tile ends and the next begins.
+  for (int i = 0; i < 32; ++i) f.argb[size_t(i)] = f.argb[size_t(i) * 32] = 0xFF101010u;
+  return f;
+}
+
+uint32_t At(const std::vector<uint32_t>& p, int width, int x, int y) { return p[size_t(y) * width + x] & 0xFFFFFFu; }
+
+TEST_F(FrameTest, RegionTilesItsRectangleSteppingTheFrames) {
+  GRAPH& g = OpenAt(0);
+  SURFACE_VID_SOURCE source;
+  source.frameWidth = 32;
+  source.frameHeight = 32;
+  source.meshMode = 1;
+  source.frames = {Tile(kRed), Tile(kGreen), Tile(kBlue)};
+  VID_SURFACE* v = AddSurface(30, source, 0, B_REGION);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->Layer, REGION::kRegionLayer);
+  auto* r = dynamic_cast<REGION*>(Place(v, VECTOR3(160.0f, 120.0f, 0.0f)));
+  ASSERT_NE(r, nullptr);
+  r->SetSize(128.0f, 64.0f);
+  r->SetFog(0, 40, COLOR(0xFF8090A0u));
+  r->frame = 0;
+  DrawWindowMin = VECTOR2(0, 0);
+  DrawWindowMax = VECTOR2(320, 240);
+  ASSERT_EQ(g.GetDevice()->BeginScene(), D3D_OK);
+  g.Clear(COLOR(0, 0, 0));
+  r->Draw();
+  g.GetDevice()->EndScene();
+  EXPECT_EQ(r->GetFogLevel(), 320);
+  int w = 0;
+  std::vector<uint32_t> p = Pixels(g.GetBackBuffer(), &w);
+  // Tiles from (96, 88): frames 0 2 0 0 in the first row, 2 0 0 2 in the
+  // second ((f + 2i) mod 3 from the previous tile's frame).
+  const uint32_t expected[2][4] = {{kRed, kBlue, kRed, kRed}, {kBlue, kRed, kRed, kBlue}};
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 4; ++col)
+      EXPECT_EQ(At(p, w, 96 + 32 * col + 16, 88 + 32 * row + 16), expected[row][col] & 0xFFFFFFu) << row << "," << col;
+  EXPECT_EQ(At(p, w, 90, 120), 0u) << "left of the rectangle";
+  EXPECT_EQ(At(p, w, 160, 156), 0u) << "below it";
+  EXPECT_TRUE(gwtest::MatchesGolden("region_tiles", p, w, int(p.size()) / w));
+
+  // The editor's outline: white, one pixel outside the rectangle.
+  ASSERT_EQ(g.GetDevice()->BeginScene(), D3D_OK);
+  g.Clear(COLOR(0, 0, 0));
+  r->DebugText();
+  g.GetDevice()->EndScene();
+  p = Pixels(g.GetBackBuffer(), &w);
+  EXPECT_EQ(At(p, w, 95, 120), 0xFFFFFFu);
+  EXPECT_EQ(At(p, w, 160, 87), 0xFFFFFFu);
+  EXPECT_EQ(At(p, w, 160, 120), 0u);
+}
+
+}  // namespace
