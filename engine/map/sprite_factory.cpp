@@ -10,6 +10,7 @@
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
@@ -43,6 +44,9 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
       return new FRAME(vid, coor, dir, parent);
     case B_TEXT:
       return new STEXT(vid, coor, dir, parent);
+    // Train cars.
+    case B_ENGINE:
+      return new ENGINE(vid, coor, dir, parent);
     default:
       return nullptr;
   }

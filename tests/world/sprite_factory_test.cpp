@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/stream.h"
+#include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
@@ -23,23 +24,25 @@ class SpriteFactoryTest : public ::testing::Test {
   gwtest::TestWorld world_;
 };
 
-// Class 9 makes a plain sprite, classes 0 and 1 terrain, 2 units and 7 men;
-// every other number reports itself until its class is built.
+// Class 9 makes a plain sprite, classes 0 and 1 terrain, 2 units, 7 men and
+// 21 train cars; every other number reports itself until its class is built.
 TEST_F(SpriteFactoryTest, ClassTable) {
   for (int cls = 0; cls <= 28; ++cls) {
     VID* v = world_.AddVid(100 + cls, [&](VID& t) { t.SpriteClass = cls; });
     SPRITE* s = world_.CreateSprite(v, VECTOR3(10.0f, 10.0f, 0.0f), 0, nullptr);
     if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN || cls == B_FRAME ||
-        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN) {
+        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN || cls == B_ENGINE) {
       ASSERT_NE(s, nullptr) << cls;
       EXPECT_EQ(dynamic_cast<FRAME*>(s) != nullptr, cls == B_FRAME || cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<STEXT*>(s) != nullptr, cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<PRIMITIVE*>(s) != nullptr, cls == B_PRIMITIVE);
       EXPECT_EQ(dynamic_cast<LINKER*>(s) != nullptr, cls == B_LINKER);
       EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN*>(s) != nullptr, cls == B_BUILDED_TERRAIN);
-      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN);
-      EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, cls == B_UNIT || cls == B_MAN);
+      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr,
+                cls == B_TERRAIN || cls == B_OBJECT || cls == B_UNIT || cls == B_MAN || cls == B_ENGINE);
+      EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, cls == B_UNIT || cls == B_MAN || cls == B_ENGINE);
       EXPECT_EQ(dynamic_cast<MAN*>(s) != nullptr, cls == B_MAN);
+      EXPECT_EQ(dynamic_cast<ENGINE*>(s) != nullptr, cls == B_ENGINE);
       EXPECT_EQ(s->GetVid(), v);
       EXPECT_NE(s->GetId(), 0);
       delete s;
