@@ -48,6 +48,19 @@ void DamageByIds(const std::vector<std::pair<int32_t, int>>& hits, SPRITE* sourc
     if (SPRITE* s = SpriteFromId(id)) s->Action(ACT_DAMAGE, amount, from, 0);
 }
 
+// The ids of the hashed sprites in the cells around a box that pass the
+// test; taken before anything is done to them, since that may move them in
+// the index the walk is reading.
+template <typename Test>
+std::vector<int32_t> SpritesAround(const VECTOR2& centre, const VECTOR2& half, Test test) {
+  std::vector<int32_t> ids;
+  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+  if (!index) return ids;
+  for (SPRITE* s = index->FirstAround(centre, half); s; s = index->NextInBox())
+    if (test(s)) ids.push_back(s->GetId());
+  return ids;
+}
+
 }  // namespace
 
 // ---- the per-frame checks ----
@@ -211,16 +224,12 @@ void ENGINE::MoveTrain() {
 void ENGINE::PassDot(R_POS& pos, float& v, SPRITE* goalSprite) {
   R_DOT* passed = pos.dot;
   if (passed->marked) {
-    if (GlobalSpriteCollector) {
-      LIST<SPRITE*> near;
-      GlobalSpriteCollector->CollectInBox(near, float(passed->x) - kRailPassHalfWidth,
-                                          float(passed->y) - kRailPassHalfHeight,
-                                          float(passed->x) + kRailPassHalfWidth,
-                                          float(passed->y) + kRailPassHalfHeight);
-      for (int i = 0; i < near.Count(); ++i)
-        if (near[i]->IsClass(B_RAIL))
-          if (RAIL* rail = dynamic_cast<RAIL*>(near[i])) rail->OnTrainPass(passed);
-    }
+    const VECTOR2 centre(float(passed->x), float(passed->y));
+    const VECTOR2 half(kRailPassHalfWidth, kRailPassHalfHeight);
+    for (int32_t id : SpritesAround(centre, half, [&](const SPRITE* s) {
+           return s->IsClass(B_RAIL) && IsPointInBox(s->GetCoor2(), centre, half);
+         }))
+      if (RAIL* rail = dynamic_cast<RAIL*>(SpriteFromId(id))) rail->OnTrainPass(passed);
     passed->marked = 0;
   }
   R_DOT* reached = FarDot(pos);
@@ -452,16 +461,13 @@ void ENGINE::CollapseWagons(const R_POS& pos, float v, int a) {
 }
 
 void ENGINE::CrushUnder() {
-  if (!GlobalSpriteCollector) return;
-  const VECTOR2 lo = GetBoxMin(), hi = GetBoxMax();
-  LIST<SPRITE*> near;
-  GlobalSpriteCollector->CollectInBox(near, lo.x, lo.y, hi.x, hi.y);
+  const VECTOR2 half(vid->SizeXYZ.x, vid->SizeXYZ.y);
   std::vector<std::pair<int32_t, int>> hits;
-  for (int i = 0; i < near.Count(); ++i) {
-    SPRITE* s = near[i];
-    if (s == this || !s->GetVid()->IsCrush() || IsInTrain(s)) continue;
-    if (s->BoxOverlaps(vid, coor) && s->ZOverlaps(vid, coor.z)) hits.emplace_back(s->GetId(), kCrushDamage);
-  }
+  for (int32_t id : SpritesAround(GetCoor2(), half, [&](const SPRITE* s) {
+         return s != this && s->GetVid()->IsCrush() && !IsInTrain(s) && s->BoxOverlaps(vid, coor) &&
+                s->ZOverlaps(vid, coor.z);
+       }))
+    hits.emplace_back(id, kCrushDamage);
   DamageByIds(hits, this);
 }
 
