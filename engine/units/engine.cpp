@@ -161,6 +161,13 @@ ENGINE::~ENGINE() {
     leader->Release();
   }
   if (GlobalMap && GlobalMap->GetCurrentPlayerUnit() == this) ClearPathMarkers();
+  // Trains aiming at this car learn of it while it is still a car with its
+  // links, whichever way its deletion came.
+  if (!all) {
+    const std::vector<ENGINE*> others = AllCars();
+    for (ENGINE* c : others)
+      if (c != this && (c->goal == this || c->attack_leader == this)) c->ForgetTrainSprite(this);
+  }
   if (!all) FreeDots();
   ENGINE* before = prev_engine;
   ENGINE* after = next_engine;

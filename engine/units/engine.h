@@ -300,6 +300,9 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);
   void LinkFromSaved(ENGINE** field, SPRITE* s, const char* which);
+  // The train's part of a sprite's deletion: a lost leader or goal stops
+  // the train, a lost coupling goal passes to its neighbour.
+  void ForgetTrainSprite(SPRITE* s);
   void SetSideOf(int side);
   void Hide();
   void Show();

@@ -335,6 +335,11 @@ void ENGINE::ResumeWork(int code, int token, int dot, int dot2) {
 // ---- deletions ----
 
 void ENGINE::OnSpriteDelete(SPRITE* s) {
+  ForgetTrainSprite(s);
+  UNIT::OnSpriteDelete(s);
+}
+
+void ENGINE::ForgetTrainSprite(SPRITE* s) {
   if (s && (s == attack_leader || s == goal)) {
     // A sprite being deleted is no longer a car to the checks: its own
     // chain is read as it stands.
@@ -345,7 +350,6 @@ void ENGINE::OnSpriteDelete(SPRITE* s) {
     else
       SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
   }
-  UNIT::OnSpriteDelete(s);
 }
 
 // ---- path markers ----
