@@ -48,6 +48,11 @@ enum TRAIN_COMMAND : int {
   kTrainStopKeepGunners = 30,
 };
 
+inline bool IsTrainDriveCommand(int c) {
+  return c == kTrainDrive || c == kTrainPatrol || c == kTrainCouple || c == kTrainRam;
+}
+inline bool IsTrainAttackCommand(int c) { return c == kTrainAttack || c == kTrainAttackPoint; }
+
 // Gunner commands given by armed cars.
 constexpr int kGunnerAttack = 3;
 constexpr int kGunnerAttackPlace = 4;

@@ -33,7 +33,6 @@ constexpr float kNearestFoundRadius = 15000.0f;
 constexpr int32_t kNearestFoundWords[2] = {20584, 20585};
 // Commands of units that count as attacking for ReleaseAttackersOf.
 bool IsUnitAttack(int c) { return c == CMD_ATTACK || c == CMD_ATTACK_PLACE || c == 5; }
-bool IsTrainAttack(int c) { return c == kTrainAttack || c == kTrainAttackPoint; }
 
 std::vector<int32_t>& MarkerIds() {
   static std::vector<int32_t> ids;
@@ -155,7 +154,7 @@ void ENGINE::SetTrainCommand(ENGINE* car, int type, SPRITE* goalSprite, R_DOT* d
   // not free a marker that is also the new one.
   if (goalSprite) goalSprite->AddRef();
   // 4.
-  const bool leads = IsTrainAttack(type) && !car->IsSupplyOrPowered();
+  const bool leads = IsTrainAttackCommand(type) && !car->IsSupplyOrPowered();
   for (ENGINE* c = car->GetFirst(); c; c = c->next_engine) {
     if (SPRITE* old = c->attack_leader) {
       c->attack_leader = nullptr;
@@ -261,13 +260,13 @@ void ENGINE::ReleaseAttackersOf(SPRITE* car) {
     if (!u) continue;
     if (u->GetGoal() == car) {
       ENGINE* e = AsEngine(u);
-      if (e && IsTrainAttack(e->SPRITE::GetCommand()))
+      if (e && IsTrainAttackCommand(e->SPRITE::GetCommand()))
         SetTrainCommand(e, kTrainStop, nullptr, nullptr, nullptr);
       else if (!e && IsUnitAttack(u->GetCommand()))
         u->SetCommand(CMD_NONE, nullptr);
     }
     SPRITE* l = u->GetLink();
-    if (l && l->GetGoal() == car && (IsUnitAttack(l->GetCommand()) || IsTrainAttack(l->GetCommand())))
+    if (l && l->GetGoal() == car && (IsUnitAttack(l->GetCommand()) || IsTrainAttackCommand(l->GetCommand())))
       l->SetCommand(CMD_NONE, nullptr);
   }
 }
@@ -275,7 +274,7 @@ void ENGINE::ReleaseAttackersOf(SPRITE* car) {
 // ---- range tests ----
 
 int ENGINE::InAttackRange() const {
-  if (!goal || !IsTrainAttack(SPRITE::GetCommand())) return 2;
+  if (!goal || !IsTrainAttackCommand(SPRITE::GetCommand())) return 2;
   if (attack_leader) {
     ENGINE* leader = AsEngine(attack_leader);
     SPRITE* shooter = leader ? ShooterOf(leader) : nullptr;
@@ -372,7 +371,7 @@ void ENGINE::MakePathMarkers(R_DOT* from) {
   if (!from || !GlobalMap) return;
   VID* markerVid = GlobalMap->GetVid(kPathMarkerType);
   const int command = SPRITE::GetCommand();
-  const int side = IsTrainAttack(command) ? 1 : command == kTrainRam ? 3 : command == kTrainCouple ? 2 : -1;
+  const int side = IsTrainAttackCommand(command) ? 1 : command == kTrainRam ? 3 : command == kTrainCouple ? 2 : -1;
   R_DOT* d = from;
   for (int i = 0; i < path.length && i < kRailPathSteps; ++i) {
     const int j = path.steps[i];

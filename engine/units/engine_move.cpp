@@ -38,8 +38,6 @@ constexpr int kStopDamage = 2;
 // Rail points are computed in 1/256 units.
 constexpr int kRailFixed = 256;
 
-bool IsDriveCommand(int c) { return c == kTrainDrive || c == kTrainPatrol || c == kTrainCouple || c == kTrainRam; }
-bool IsAttackCommand(int c) { return c == kTrainAttack || c == kTrainAttackPoint; }
 
 // Damage by sprite id, so that a car destroyed by an earlier hit is skipped.
 void DamageByIds(const std::vector<std::pair<int32_t, int>>& hits, SPRITE* source) {
@@ -152,7 +150,7 @@ void ENGINE::StartIfIdle() {
   if (held) return;
   const int command = SPRITE::GetCommand();
   if (!(flags & SF_MOVING) && speed == 0.0f) {
-    if (IsDriveCommand(command)) {
+    if (IsTrainDriveCommand(command)) {
       StartMove();
     } else if (command == kTrainRepair) {
       for (ENGINE* c = this; c; c = c->next_engine)
@@ -162,10 +160,10 @@ void ENGINE::StartIfIdle() {
         }
     }
   }
-  if (!(flags & SF_MOVING) && IsAttackCommand(command) && Random(4) == 0 && InAttackRange() != 1) StartMove();
+  if (!(flags & SF_MOVING) && IsTrainAttackCommand(command) && Random(4) == 0 && InAttackRange() != 1) StartMove();
   if (target_speed == 0.0f && (flags & SF_MOVING)) {
     UpdateAccel();
-    if (target_speed == 0.0f && speed == 0.0f && IsDriveCommand(command))
+    if (target_speed == 0.0f && speed == 0.0f && IsTrainDriveCommand(command))
       SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
   }
 }
@@ -284,7 +282,7 @@ void ENGINE::PassDot(R_POS& pos, float& v, SPRITE* goalSprite) {
     }
     return;
   }
-  if (IsAttackCommand(command)) {
+  if (IsTrainAttackCommand(command)) {
     if (InAttackRange() == 1) Brake();
   } else if (pos.dot->link_count < 2 || ahead->link_count < 2) {
     if (command != kTrainDrive)
