@@ -123,6 +123,7 @@ TEST_F(TrainTest, PlacedCarStandsOnItsLinkFacingItsWay) {
   EXPECT_EQ(car->GetDirection().GetValue(), 64);
   EXPECT_EQ(line[2]->occupant, car);
   // No dot near: the car keeps no rail position.
+  ResetCars();
   RailMap.ResetForTests();
   ENGINE* lost = MakeCar(kLoco, 360.0f, 500.0f, DIRECTION(64));
   ASSERT_NE(lost, nullptr);
