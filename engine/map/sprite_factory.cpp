@@ -14,6 +14,7 @@
 #include "engine/units/cannon.h"
 #include "engine/units/civ_robot.h"
 #include "engine/units/creature.h"
+#include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/plane.h"
 #include "engine/units/region.h"
@@ -63,6 +64,9 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
       return new CREATURE(vid, coor, dir, parent);
     case B_BALLOON:
       return new BALLOON(vid, coor, dir, parent);
+    // Train cars.
+    case B_ENGINE:
+      return new ENGINE(vid, coor, dir, parent);
     default:
       return nullptr;
   }

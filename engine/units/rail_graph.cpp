@@ -13,6 +13,7 @@
 #include "engine/map/map.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
+#include "engine/units/engine.h"
 #include "engine/units/route_search.h"
 
 R_MAP RailMap;
@@ -560,11 +561,13 @@ void R_MAP::Draw() const {
 // The map answers the minimap with the one rail graph.
 const LIST<R_DOT*>* MAP::GetRailDots() { return &RailMap.dots; }
 
-// The map load builds the graph's grid once its sprites are made. An
-// engine's check of its links belongs to the trains, which add it.
+// The map load builds the graph's grid once its sprites are made, and then
+// lets every train car mend the links its neighbours do not mirror.
 void MAP::RailLoadStep(RailLoadStage stage, SPRITE* engine) {
-  (void)engine;
-  if (stage == RAIL_LOAD_BUILD_GRID) RailMap.BuildGrid();
+  if (stage == RAIL_LOAD_BUILD_GRID)
+    RailMap.BuildGrid();
+  else if (ENGINE* car = ENGINE::AsEngine(engine))
+    car->CheckLinks();
 }
 
 namespace {

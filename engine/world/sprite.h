@@ -198,6 +198,11 @@ class SPRITE {
   // Raises stack i's count to n again after its top lines were popped, never
   // above the lines written since it was last filled; 0 when n is out of range.
   void RaiseStackCount(int i, int n);
+  // The goal that a saved-command line (code 74) names by its var1: the
+  // sprite this sprite's ledger holds for the token (handed over with its
+  // reference: *held is set and the caller releases it once done), else a
+  // live sprite of that id, else none.
+  SPRITE* TakeSavedGoal(int32_t token, bool* held);
   // Editor waypoints on stack i: 1 when the click closed a loop.
   int AddWaypoint(int i, int code, float x, float y, float z);
   int IsWaypointAt(int i, int code, float x, float y, float z) const;

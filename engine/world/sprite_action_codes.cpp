@@ -490,24 +490,29 @@ void SPRITE::SaveCommand() {
   PushAct(0, ACT_RESTORE_COMMAND + 256 * GetCommand(), token, 0, 0);
 }
 
-void SPRITE::RestoreCommand(int command, int32_t token) {
-  // The saved goal: the one this sprite's ledger holds for the token (whose
-  // reference is given back after the command has taken the goal), else a
-  // live sprite of that id; a marker whose line was replayed or forged is
-  // gone, and the command goes without goal.
-  SPRITE* held = nullptr;
+SPRITE* SPRITE::TakeSavedGoal(int32_t token, bool* held) {
+  // A marker whose line was replayed or forged is gone, and the command
+  // goes without goal.
+  *held = false;
   if (token && exData) {
     std::vector<SPRITE_EXDATA::HeldGoal>& ledger = exData->heldGoals;
     for (size_t k = 0; k < ledger.size(); ++k)
       if (ledger[k].token == token) {
-        held = ledger[k].sprite;
+        SPRITE* s = ledger[k].sprite;
         ledger.erase(ledger.begin() + std::ptrdiff_t(k));
-        break;
+        *held = true;
+        return s;
       }
   }
-  SPRITE* target = held ? held : SpriteFromId(token);
+  return SpriteFromId(token);
+}
+
+void SPRITE::RestoreCommand(int command, int32_t token) {
+  // The saved goal's reference is given back after the command has taken it.
+  bool held = false;
+  SPRITE* target = TakeSavedGoal(token, &held);
   SetCommand(command, target);
-  if (held) held->Release();
+  if (held) target->Release();
 }
 
 void SPRITE::Fidget() {

@@ -29,13 +29,7 @@ class RailDraw : public fonttest::GlobalGraphTest {
   }
   // The pixel is the colour, within what the 16-bit format keeps of it.
   static ::testing::AssertionResult Is(const std::vector<uint32_t>& p, int w, int x, int y, uint32_t rgb) {
-    uint32_t got = p[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
-    for (int shift = 0; shift < 24; shift += 8) {
-      int a = int(got >> shift & 255), b = int(rgb >> shift & 255);
-      if (a - b > 8 || b - a > 8)
-        return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << got << ", not " << rgb;
-    }
-    return ::testing::AssertionSuccess();
+    return gwtest::PixelIs(p, w, x, y, rgb);
   }
 
   gwtest::TestWorld world_{VECTOR2(1000, 1000)};

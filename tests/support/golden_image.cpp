@@ -132,4 +132,14 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& argb, int& width, i
   return MatchesGolden(name, argb, width, height, options);
 }
 
+::testing::AssertionResult PixelIs(const std::vector<uint32_t>& argb, int width, int x, int y, uint32_t rgb) {
+  uint32_t got = argb[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
+  for (int shift = 0; shift < 24; shift += 8) {
+    int a = int(got >> shift & 255), b = int(rgb >> shift & 255);
+    if (a - b > 8 || b - a > 8)
+      return ::testing::AssertionFailure() << "(" << x << ", " << y << ") is " << std::hex << got << ", not " << rgb;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace gwtest

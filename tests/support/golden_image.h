@@ -32,6 +32,10 @@ struct GoldenOptions {
 ::testing::AssertionResult SurfaceMatchesGolden(const std::string& name, IDirect3DSurface9* surface,
                                                 const GoldenOptions& options = {});
 
+// The pixel at (x, y) of a picture `width` pixels wide is the RGB colour,
+// each channel within 8 (what a 16-bit format keeps of it).
+::testing::AssertionResult PixelIs(const std::vector<uint32_t>& argb, int width, int x, int y, uint32_t rgb);
+
 // RGB PNG files of ARGB pixels; false (with a message) on failure.
 bool WritePng(const std::string& path, const std::vector<uint32_t>& argb, int width, int height,
               std::string& error);

@@ -1,0 +1,716 @@
+// The train car: construction and destruction, its place on the rails, the
+// chain of a train (touching, attaching, reversing, coupling, uncoupling),
+// the per-train totals, saving and loading, and the train's own action codes.
+#include "engine/units/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/stream.h"
+#include "engine/map/map.h"
+#include "engine/map/player.h"
+#include "engine/map/weapon.h"
+#include "engine/render/vid.h"
+#include "engine/world/action_arg.h"
+#include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
+
+namespace {
+
+// Weapon record values of a car (float indices of the record).
+constexpr int kWeaponCarLength = 2;  // byte offset 8
+constexpr int kWeaponMass = 3;       // 12
+constexpr int kWeaponPower = 4;      // 16
+constexpr int kWeaponRange = 7;      // 28
+constexpr int kWeaponBuildTime = 13; // 52, int
+
+// The map format from which a car's rail positions and neighbours are saved.
+constexpr int kRailPositionVersion = 6;
+// A car placed across a junction keeps its direction when a link lies this
+// close (in 256ths of a turn) to it or to its reverse.
+constexpr int kAlongLink = 20;
+constexpr int kAgainstLink = 128 - kAlongLink;
+// A car whose direction is nearer to the reverse of its head link than to
+// the link runs backwards along its body.
+constexpr int kReversedTurn = 64;
+// The id written for a missing neighbour.
+constexpr int32_t kNoNeighbour = 0;
+// The base speed of a powered car and the speed totals, in thousandths.
+constexpr int kSpeedScale = 1000;
+constexpr int kNoSpeedLimit = 10000;
+constexpr int kSlowestSpeed = 5;
+constexpr float kNoMinRange = 999999.0f;
+
+const WEAPON* WeaponOf(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
+
+float WeaponFloat(const VID* v, int i) {
+  const WEAPON* w = WeaponOf(v);
+  return w ? w->GetFloat(i) : 0.0f;
+}
+
+int WeaponInt(const VID* v, int i) {
+  const WEAPON* w = WeaponOf(v);
+  return w ? w->GetInt(i) : 0;
+}
+
+// Every live car, for the checks that must find cars naming another car
+// whatever their chain says.
+std::vector<ENGINE*>& AllCars() {
+  static std::vector<ENGINE*> cars;
+  return cars;
+}
+
+bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
+
+bool IsValid(const R_POS& p) { return ENGINE::FarDot(p) != nullptr; }
+
+int DotDistance(const R_DOT* d, const VECTOR3& c) {
+  return d ? d->DistanceToXYZ(TruncToInt(c.x), TruncToInt(c.y), TruncToInt(c.z)) : kRailUnreached;
+}
+
+}  // namespace
+
+int ENGINE::LastSearchSteps = 0;
+int ENGINE::LastSearchNearSteps = 0;
+
+// ---- TRAIN_INFO ----
+
+TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
+  min_range = kNoMinRange;
+  max_speed = kNoSpeedLimit;
+  ammo_percent = 0;
+  int64_t percentSum = 0;
+  VID* mineVid = GlobalMap ? GlobalMap->GetVid(kMineType) : nullptr;
+  auto add = [&](const ENGINE* c) {
+    const VID* v = c->GetVid();
+    const int side = c->SPRITE::GetSide();
+    const int number = c->TypeNumber();
+    kinds |= number == kSupplyCarType ? 2 : 1;
+    const VID* gunnerVid = v->LinkVidPtr;
+    const bool hasAmmo = c->GetAmmo() > 0;
+    float range = WeaponFloat(v, kWeaponRange);
+    if (c->GetGunner() && WeaponOf(gunnerVid)) range = WeaponFloat(gunnerVid, kWeaponRange);
+    if (hasAmmo) {
+      max_range = std::max(max_range, range);
+      if (range != 0.0f) min_range = std::min(min_range, range);
+    }
+    const float carPower = c->OwnPower();
+    const float carMass = c->OwnMass();
+    power += carPower;
+    mass += carMass;
+    if (carPower > 0.0f) {
+      powered_mass += carMass;
+      max_speed = std::min(max_speed, TruncToInt(c->GetBaseSpeed() * kSpeedScale));
+    }
+    ++car_count;
+    hp += c->GetHp();
+    max_hp += c->GetMaxHp();
+    if (gunnerVid) {
+      const SPRITE* gunner = c->GetGunner();
+      if (gunner) {
+        if (!gunner->IsClass(B_SPRITE)) hp += gunner->GetHp();
+      } else if (gunnerVid->GetPlayerCount(side) >= v->GetPlayerCount(side)) {
+        hp += gunnerVid->GetPlayerMaxHp(side);
+      }
+      max_hp += gunnerVid->GetPlayerMaxHp(side);
+    }
+    if (number == kMineCarType && hasAmmo && mineVid) damage_potential += mineVid->GetDeathDamageMaxTotal();
+    cost += WeaponInt(v, kWeaponBuildTime) / 1000;
+    const int maxAmmo = c->GetMaxAmmo();
+    if (maxAmmo != 0 && maxAmmo != UNIT::kUnlimitedAmmo && number != kRepairCarType) {
+      ++stock_cars;
+      stock_ammo += c->GetAmmo();
+      stock_max_ammo += maxAmmo;
+      percentSum += int64_t(c->GetAmmo()) * 100 / maxAmmo;
+    }
+  };
+  for (const ENGINE* c = car; c; c = c->GetNextEngine()) add(c);
+  for (const ENGINE* c = car ? car->GetPrevEngine() : nullptr; c; c = c->GetPrevEngine()) add(c);
+  if (min_range == kNoMinRange) min_range = 0.0f;
+  if (power - powered_mass != 0.0f) {
+    max_speed = TruncToInt(float(max_speed) * (power - mass) / (power - powered_mass));
+    if (max_speed < kSlowestSpeed) max_speed = 0;
+  }
+  if (max_speed == kNoSpeedLimit) max_speed = 0;
+  ammo_percent = stock_cars ? int(percentSum / stock_cars) : 100;
+}
+
+int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f); }
+
+// ---- construction and destruction ----
+
+ENGINE::ENGINE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* parent) : UNIT(v, c, d, parent) {
+  AllCars().push_back(this);
+  if (GlobalMap && GlobalMap->IsLoading()) return;
+  PutOnRails();
+  if (SPRITE* gunner = GetGunner()) gunner->SetDirection(dir);
+}
+
+ENGINE::~ENGINE() {
+  const bool all = IsDeletingAll();
+  if (!all) FireEvent(kEventUnitDestroy, nullptr);
+  if (attack_leader == this)
+    SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
+  else if (attack_leader) {
+    SPRITE* leader = attack_leader;
+    attack_leader = nullptr;
+    leader->Release();
+  }
+  if (GlobalMap && GlobalMap->GetCurrentPlayerUnit() == this) ClearPathMarkers();
+  // Trains aiming at this car learn of it while it is still a car with its
+  // links, whichever way its deletion came.
+  if (!all) {
+    const std::vector<ENGINE*> others = AllCars();
+    for (ENGINE* c : others)
+      if (c != this && (c->goal == this || c->attack_leader == this)) c->ForgetTrainSprite(this);
+  }
+  if (!all) FreeDots();
+  ENGINE* before = prev_engine;
+  ENGINE* after = next_engine;
+  const bool couldPull = CanPull();
+  const bool single = IsSingle();
+  if (before && before->next_engine != this)
+    DlgError(ERR_GENERAL, "prev_engine->next_engine==this", 0);
+  if (after && after->prev_engine != this)
+    DlgError(ERR_GENERAL, "next_engine->prev_engine==this", 0);
+  // Whatever the links say, no car may keep naming this one.
+  std::vector<ENGINE*>& cars = AllCars();
+  cars.erase(std::remove(cars.begin(), cars.end(), this), cars.end());
+  for (ENGINE* c : cars) {
+    if (c->prev_engine == this) c->prev_engine = nullptr;
+    if (c->next_engine == this) c->next_engine = nullptr;
+  }
+  prev_engine = next_engine = nullptr;
+  if (!all) {
+    if (before) before->UpdateAccel();
+    if (after) after->UpdateAccel();
+    if (before && after) FireEventOn(kEventTrainSplit, before, after);
+    if (couldPull) FireEvent(kEventTrainDestroyPower, nullptr);
+    if (single) FireEvent(kEventTrainDestroy, nullptr);
+    if (train_complete)
+      for (ENGINE* c : cars)
+        if (c->SPRITE::GetSide() == SPRITE::GetSide() && c->train_number == train_number) {
+          c->FireEvent(kEventTrainCreated, nullptr);
+          break;
+        }
+  }
+}
+
+void ENGINE::FireEventOn(int event, SPRITE* car, SPRITE* other) {
+  if (!GlobalMap || event < 0 || event >= kMapEvents) return;
+  GlobalMap->CallScriptEvent(MapEventFunctions[event], car, other ? other->GetId() : 0, 0);
+}
+
+void ENGINE::FireEvent(int event, SPRITE* other) const { FireEventOn(event, const_cast<ENGINE*>(this), other); }
+
+void ENGINE::DlgError(unsigned kind, const char* text, int value) {
+  if (ErrorLog) ErrorLog->Error("ENGINE %i", kind, text, value, vid && vid != &EmptyVid ? vid->Number : -1);
+}
+
+ENGINE* ENGINE::AsEngine(SPRITE* s) {
+  if (!s || s->IsDead() || !s->IsClass(B_ENGINE)) return nullptr;
+  return dynamic_cast<ENGINE*>(s);
+}
+
+ENGINE* ENGINE::OccupantOf(const R_DOT* d) { return d ? dynamic_cast<ENGINE*>(d->occupant) : nullptr; }
+
+// ---- chain queries ----
+
+ENGINE* ENGINE::GetFirst() {
+  ENGINE* c = this;
+  while (c->prev_engine) c = c->prev_engine;
+  return c;
+}
+
+const ENGINE* ENGINE::GetFirst() const {
+  const ENGINE* c = this;
+  while (c->prev_engine) c = c->prev_engine;
+  return c;
+}
+
+ENGINE* ENGINE::GetLast() {
+  ENGINE* c = this;
+  while (c->next_engine) c = c->next_engine;
+  return c;
+}
+
+ENGINE* ENGINE::GetCar(int n) {
+  ENGINE* c = GetFirst();
+  for (; c && n > 0; --n) c = c->next_engine;
+  return n < 0 ? nullptr : c;
+}
+
+int ENGINE::CountCars() const {
+  int n = 0;
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine) ++n;
+  return n;
+}
+
+bool ENGINE::IsInTrain(const SPRITE* s) const {
+  if (!s) return false;
+  for (const ENGINE* c = this; c; c = c->next_engine)
+    if (c == s) return true;
+  for (const ENGINE* c = prev_engine; c; c = c->prev_engine)
+    if (c == s) return true;
+  return false;
+}
+
+bool ENGINE::IsSameTrain(const RAIL_CAR* other) const {
+  const ENGINE* e = dynamic_cast<const ENGINE*>(other);
+  return e && IsInTrain(e);
+}
+
+bool ENGINE::TrainHasSide(int side) const {
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->SPRITE::GetSide() == side) return true;
+  return false;
+}
+
+ENGINE* ENGINE::FindPullingCar() {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->CanPull()) return c;
+  return nullptr;
+}
+
+ENGINE* ENGINE::FindRepairCar() {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->IsRepairCar()) return c;
+  return nullptr;
+}
+
+float ENGINE::GetTrainLength() const { return float(CountCars()) * 1.33f + 0.5f; }
+
+bool ENGINE::PathReachesTail(const R_DOT* from) const {
+  const ENGINE* last = this;
+  while (last->next_engine) last = last->next_engine;
+  const R_DOT* behind = FarDot(last->tail);
+  const R_DOT* d = from;
+  if (!d || !behind) return false;
+  if (d == behind) return true;
+  for (int i = 0; i < path.length && i < kRailPathSteps; ++i) {
+    int j = path.steps[i];
+    if (j >= d->link_count) break;
+    d = d->links[j].to;
+    if (d == behind) return true;
+  }
+  return false;
+}
+
+// ---- car properties ----
+
+float ENGINE::CarLength() const { return WeaponFloat(vid, kWeaponCarLength); }
+
+float ENGINE::OwnMass() const { return WeaponFloat(vid, kWeaponMass) + WeaponFloat(vid->LinkVidPtr, kWeaponMass); }
+
+float ENGINE::OwnPower() const { return WeaponFloat(vid, kWeaponPower); }
+
+bool ENGINE::TrainLacksPower() const {
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->HasPower() || c->TypeNumber() == kPoweredType) return false;
+  return true;
+}
+
+// ---- rail occupancy ----
+
+void ENGINE::TakeDots() {
+  FreeDots();
+  if (head.dot) head.dot->occupant = this;
+  if (tail.dot) tail.dot->occupant = this;
+}
+
+void ENGINE::FreeDots() {
+  R_DOT* dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
+  for (R_DOT* d : dots)
+    if (d && d->occupant == this) d->occupant = nullptr;
+}
+
+// ---- placing a car ----
+
+void ENGINE::PutOnRails() {
+  const int x = TruncToInt(coor.x), y = TruncToInt(coor.y), z = TruncToInt(coor.z);
+  R_DOT* d = RailMap.FindNearestDot3(x, y, z);
+  if (!d || d->link_count == 0) return;
+  bool along = false;
+  for (int i = d->link_count - 1; i >= 0 && !along; --i) {
+    int turn = dir.Difference(d->links[i].dir);
+    along = turn > kAgainstLink || turn < kAlongLink;
+  }
+  if (!along) SetDirection(d->links[0].dir);
+  const float h = CarLength() / 2.0f;
+  auto place = [&](R_POS& end, DIRECTION toward) {
+    end = R_POS();
+    d->FindNearestPos(TruncToInt(coor.x + toward.Sin() * h), TruncToInt(coor.y - toward.Cos() * h), z, end);
+    // The end's link must lead away from the car's centre. Where links are
+    // shorter than half a car this is the same as taking the end dot nearer
+    // the centre as the from-dot; on longer links only the direction tells.
+    if (IsValid(end) && end.GetDir().Difference(toward) > 64) end.Flip();
+  };
+  place(head, dir);
+  place(tail, dir.Opposite());
+  if (!IsValid(head) || !IsValid(tail)) {
+    head = tail = R_POS();
+    return;
+  }
+  MoveOnRails(head);
+  CheckRails();
+  AttachBehind(FindTouchingCar());
+  TakeDots();
+}
+
+// ---- touching cars ----
+
+int ENGINE::TouchCode(const ENGINE* other, bool strict) const {
+  if (!other || IsInTrain(other)) return 0;
+  auto touch = [strict](const R_POS& a, const R_POS& b) {
+    R_DOT* a2 = FarDot(a);
+    if (!a2 || a.dot != FarDot(b) || a2 != b.dot) return false;
+    int rest = a.GetLinkLength() - b.dist;
+    return strict ? a.dist > rest : a.dist >= rest;
+  };
+  if (touch(head, other->head)) return 1;
+  if (touch(head, other->tail)) return 2;
+  if (touch(tail, other->head)) return 3;
+  if (touch(tail, other->tail)) return 4;
+  if (head.dot && head.dot == other->head.dot) return strict ? (head.link == other->head.link ? 2 : 1) : 100;
+  if (head.dot && head.dot == other->tail.dot) return 200;
+  if (tail.dot && tail.dot == other->head.dot) return 300;
+  if (tail.dot && tail.dot == other->tail.dot) return 400;
+  return 0;
+}
+
+ENGINE* ENGINE::FindTouchingCar() const {
+  R_DOT* dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
+  for (R_DOT* d : dots) {
+    ENGINE* other = OccupantOf(d);
+    if (other && TouchCode(other, false)) return other;
+  }
+  return nullptr;
+}
+
+ENGINE* ENGINE::FindOverlappingCar(int* code) const {
+  R_DOT* dots[2] = {head.dot, FarDot(head)};
+  for (R_DOT* d : dots) {
+    ENGINE* other = OccupantOf(d);
+    int c = other ? TouchCode(other, true) : 0;
+    if (c) {
+      if (code) *code = c;
+      return other;
+    }
+  }
+  if (code) *code = 0;
+  return nullptr;
+}
+
+ENGINE* ENGINE::FindCarAhead() const {
+  R_DOT* ahead = FarDot(head);
+  if (!ahead) return nullptr;
+  const int back = head.dot->links[head.link].reverse;
+  const std::pair<R_DOT*, int> links[2] = {{head.dot, head.link}, {ahead, back}};
+  for (const auto& [dot, j] : links) {
+    const R_LINK* cross = dot->GetCross(j);
+    if (!cross) continue;
+    R_DOT* ends[2] = {dot->GetCrossDot(j), cross->to};
+    for (R_DOT* e : ends) {
+      ENGINE* other = OccupantOf(e);
+      if (other && !IsInTrain(other)) return other;
+    }
+  }
+  return nullptr;
+}
+
+// ---- the chain ----
+
+void ENGINE::AttachBehind(ENGINE* other) {
+  if (!other || IsInTrain(other)) return;
+  if (!other->IsSingle()) {
+    if (other->GetLast()->DistanceTo(this) > other->GetFirst()->DistanceTo(this)) other->ReverseTrain();
+  } else if (DotDistance(FarDot(other->tail), coor) > DotDistance(FarDot(other->head), coor)) {
+    other->ReverseTrain();
+  }
+  ENGINE* last = other->GetLast();
+  if (!IsValid(last->tail)) return;
+  last->next_engine = this;
+  prev_engine = last;
+  head = last->tail.Reversed();
+  tail = R_POS();
+  tail.dot = head.dot;
+  tail.link = head.dot->BestLinkByDir(last->tail.GetDir());
+  reversed = dir.Difference(head.GetDir()) > kReversedTurn ? 1 : 0;
+  MoveOnRails(head);
+  CheckRails();
+}
+
+void ENGINE::ReverseTrain() {
+  ENGINE* oldHead = GetFirst();
+  ENGINE* oldLast = GetLast();
+  for (ENGINE* c = oldHead; c;) {
+    ENGINE* next = c->next_engine;
+    std::swap(c->prev_engine, c->next_engine);
+    std::swap(c->head, c->tail);
+    c->reversed ^= 1;
+    c = next;
+  }
+  if (oldHead == oldLast) {
+    oldHead->target_speed = -oldHead->target_speed;
+    return;
+  }
+  oldLast->flags = (oldLast->flags & ~SF_MOVING) | (oldHead->flags & SF_MOVING);
+  oldLast->speed = oldHead->speed;
+  oldLast->accel = oldHead->accel;
+  oldLast->target_speed = -oldHead->target_speed;
+  oldHead->path.length = 0;
+}
+
+bool ENGINE::CanCouple(const ENGINE* a, const ENGINE* b) {
+  if (!a || !b) return false;
+  auto coupling = [](const ENGINE* x, const ENGINE* y) {
+    return x->SPRITE::GetCommand() == kTrainCouple && x->goal && y->IsInTrain(x->goal);
+  };
+  if (coupling(a, b) || coupling(b, a)) return true;
+  return (a->held || b->held) && a->SPRITE::GetSide() == b->SPRITE::GetSide();
+}
+
+bool ENGINE::Couple(R_POS& pos, float& v) {
+  int code = 0;
+  ENGINE* other = FindOverlappingCar(&code);
+  if (!other) {
+    if (!FindCarAhead()) return false;
+    // Another train stands on the crossing track: halt before it.
+    if (v > kCrossingHaltSpeed) DlgPlaySFX(kSfxHalt);
+    pos = head;
+    v = 0.0f;
+    target_speed = -target_speed;
+    return true;
+  }
+  if (!CanCouple(this, other)) {
+    v = Collide(other, code);
+    FireEvent(kEventTrainClash, other);
+    return false;
+  }
+  if (other->next_engine || code == 1 || code == 4) other->ReverseTrain();
+  const bool sameSide = SPRITE::GetSide() == other->SPRITE::GetSide();
+  if (sameSide) {
+    const bool thisCoupling = SPRITE::GetCommand() == kTrainCouple && goal && other->IsInTrain(goal);
+    const bool otherCoupling = other->SPRITE::GetCommand() == kTrainCouple && other->goal && IsInTrain(other->goal);
+    if (!thisCoupling)
+      Action(ACT_SAVE_WORK, 0, 0, 0);
+    else if (!otherCoupling)
+      other->Action(ACT_SAVE_WORK, 0, 0, 0);
+  }
+  if (other->next_engine) {
+    DlgError(ERR_GENERAL, "can't link", 0);
+  } else {
+    other->next_engine = this;
+    prev_engine = other;
+  }
+  SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
+  ChangeAnimation(kAniCoupled);
+  if (!sameSide) {
+    for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+      if (c->SPRITE::GetSide() != 0) ReleaseAttackersOf(c);
+    if (other->SPRITE::GetSide() == 1)
+      other->FireEvent(kEventEnemyLinked, nullptr);
+    else
+      FireEvent(kEventEnemyLinked, nullptr);
+  }
+  return true;
+}
+
+void ENGINE::Uncouple(ENGINE* car) {
+  DlgPlaySFX(kSfxUncouple);
+  ENGINE* oldHead = GetFirst();
+  ENGINE* oldLast = GetLast();
+  bool found = false;
+  for (ENGINE* c = prev_engine; c && !found; c = c->prev_engine)
+    if (c == car && c->next_engine) {
+      c->next_engine->prev_engine = nullptr;
+      c->next_engine = nullptr;
+      found = true;
+    }
+  for (ENGINE* c = next_engine; c && !found; c = c->next_engine)
+    if (c == car && c->prev_engine) {
+      c->prev_engine->next_engine = nullptr;
+      c->prev_engine = nullptr;
+      found = true;
+    }
+  if (!found) {
+    DlgError(ERR_GENERAL, "не найден вагон для отцепления", 0);
+    return;
+  }
+  if (oldHead == oldLast) return;
+  ENGINE* rear = oldLast->GetFirst();
+  rear->Brake();
+  if (rear->speed == 0.0f) {
+    rear->ReverseTrain();
+    rear->GetFirst()->SetSpeed(kNudgeSpeed);
+  }
+  if (oldHead->speed == 0.0f)
+    oldHead->SetSpeed(kNudgeSpeed);
+  else
+    oldHead->UpdateAccel();
+}
+
+void ENGINE::SplitAtPoint(float x, float y) {
+  const VECTOR2 p(x, y);
+  bool toPrev = !next_engine || (prev_engine && next_engine->DistanceToPoint(p) > prev_engine->DistanceToPoint(p));
+  Uncouple(toPrev ? prev_engine : next_engine);
+}
+
+void ENGINE::CheckLinks() {
+  if (prev_engine && prev_engine->next_engine != this) {
+    prev_engine->DlgError(ERR_GENERAL, "PrevEngine->NextEngine!=this", 0);
+    prev_engine->next_engine = this;
+  }
+  if (next_engine && next_engine->prev_engine != this) {
+    next_engine->DlgError(ERR_GENERAL, "NextEngine->PrevEngine!=this", 0);
+    next_engine->prev_engine = this;
+  }
+}
+
+void ENGINE::SetTrainBehave(int value) {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine) {
+    int w = 0;
+    if (value != 1) {
+      w = 1;
+      if ((value == 2 || value == 4) && c->GetMaxAmmo() <= 5) w = 0;
+      if (value == 4 || value == 5) w |= 2;
+      if (value == 3 || value == 5) w |= 16;
+    }
+    c->behave = w;
+  }
+}
+
+void ENGINE::SpreadBehave() {
+  const int bits = behave & 3;
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+    c->behave = c->CanPull() ? (c->behave | bits) : (c->behave & ~3);
+}
+
+// ---- saving and loading ----
+
+int ENGINE::SaveData(int stream) {
+  UNIT::Action(ACT_SAVE_DATA, stream, 0, 0);
+  STREAM* s = ACTION_ARG::Stream(stream);
+  if (!s) return 1;
+  bool ok = head.Save(*s) && tail.Save(*s);
+  ok = s->WriteInt32(prev_engine ? prev_engine->GetId() : kNoNeighbour) && ok;
+  ok = s->WriteInt32(next_engine ? next_engine->GetId() : kNoNeighbour) && ok;
+  return ok ? 0 : 1;
+}
+
+void ENGINE::LinkFromSaved(ENGINE** field, SPRITE* s, const char* which) {
+  *field = nullptr;
+  if (!s) return;
+  ENGINE* car = AsEngine(s);
+  if (!car || car == this) {
+    DlgError(ERR_LOAD, which, s->GetVid() ? s->GetVid()->Number : -1);
+    return;
+  }
+  *field = car;
+}
+
+namespace {
+
+// The car's own part of a saved record: the two rail positions and the two
+// neighbour ids.
+struct SAVED_CAR {
+  bool ok = false;
+  int32_t prev = kNoNeighbour;
+  int32_t next = kNoNeighbour;
+};
+
+}  // namespace
+
+int ENGINE::Action(int code, int var1, int var2, int var3) {
+  switch (code) {
+    case ACT_SAVE_DATA:
+      return SaveData(var1);
+    case ACT_LOAD_DATA:
+    case ACT_LOAD_OLD_RECORD: {
+      if (UNIT::Action(code, var1, var2, var3) != 0) return 1;
+      if (var2 < kRailPositionVersion) {
+        PutOnRails();
+      } else {
+        STREAM* s = ACTION_ARG::Stream(var1);
+        if (!s) return 1;
+        SAVED_CAR saved;
+        saved.ok = head.Load(*s) && tail.Load(*s) && s->ReadInt32(saved.prev) && s->ReadInt32(saved.next);
+        if (!saved.ok) {
+          DlgError(ERR_LOAD, "train car data cut short or off the rails", var2);
+          head = tail = R_POS();
+          return 1;
+        }
+        auto resolve = [](int32_t id) -> SPRITE* {
+          if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalMap) return nullptr;
+          return GlobalMap->GetSpriteById(id);
+        };
+        SPRITE* before = resolve(saved.prev);
+        SPRITE* after = resolve(saved.next);
+        if (!before && saved.prev != kNoNeighbour && saved.prev != kSpriteListEnd)
+          DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
+        if (!after && saved.next != kNoNeighbour && saved.next != kSpriteListEnd)
+          DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
+        LinkFromSaved(&prev_engine, before, "prev_engine is not a train car");
+        LinkFromSaved(&next_engine, after, "next_engine is not a train car");
+        TakeDots();
+        reversed = IsValid(head) && dir.Difference(head.GetDir()) > kReversedTurn ? 1 : 0;
+      }
+      if (HasPower() && GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->NotifySprite(this);
+      return 0;
+    }
+    case ACT_SET_SIDE:
+      SetSideOf(var1);
+      return 0;
+    case ACT_HIDE:
+      Hide();
+      return 0;
+    case ACT_SHOW:
+      Show();
+      return 0;
+    case ACT_SET_TRAIN_BEHAVE:
+      SetTrainBehave(var1);
+      return 0;
+    case ACT_GET_HEAD:
+      return GetFirst()->GetId();
+    case ACT_GET_LAST:
+      return GetLast()->GetId();
+    case ACT_GET_NEXT:
+      return next_engine ? next_engine->GetId() : 0;
+    case ACT_IS_HEAD:
+      return IsHead() ? 1 : 0;
+    case ACT_IS_IN_TRAIN:
+      return IsInTrain(SpriteFromId(var1)) ? 1 : 0;
+    case ACT_CAN_PULL:
+      return CanPull() ? 1 : 0;
+    default:
+      return CommandAction(code, var1, var2, var3);
+  }
+}
+
+void ENGINE::SetSideOf(int side) {
+  if (side < 0 || side > 7) {
+    UNIT::Action(ACT_SET_SIDE, side, 0, 0);  // refused and reported there
+    return;
+  }
+  if (GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->OnSpriteDelete(this);
+  SetSide(side);
+  if (HasPower() && GlobalMap) GlobalMap->GetPlayer(side)->NotifySprite(this);
+}
+
+void ENGINE::Hide() {
+  UNIT::Action(ACT_HIDE, 0, 0, 0);
+  FreeDots();
+  if (prev_engine && prev_engine->next_engine == this) prev_engine->next_engine = nullptr;
+  if (next_engine && next_engine->prev_engine == this) next_engine->prev_engine = nullptr;
+}
+
+void ENGINE::Show() {
+  UNIT::Action(ACT_SHOW, 0, 0, 0);
+  TakeDots();
+  if (prev_engine) prev_engine->next_engine = this;
+  if (next_engine) next_engine->prev_engine = this;
+}
