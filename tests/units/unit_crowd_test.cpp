@@ -62,7 +62,7 @@ struct Lcg {
   float Next(float range) { return float(Next() % 65536u) / 65536.0f * range; }
 };
 
-// What a unit is after the run.
+// What a unit is after the run; ids count from the crowd's first unit.
 struct Record {
   int32_t id, x8, y8, hp, goal, command, side;
 };
@@ -197,6 +197,7 @@ class UnitCrowdTest : public ::testing::Test {
       const int type = types[i % 9];
       const int side = type == kCivilian ? 3 : (i / 9) % 2;
       SPRITE* s = Place(type, x, y, side, rng.Next());
+      if (i == 0) idBase_ = s->GetId() - 1;
       if (i == 19) world_.SetPlayerUnit(0, s);  // a driver the civilians flee
     }
     // A dense knot at the map's corner, partly at its very edge.
@@ -238,8 +239,11 @@ class UnitCrowdTest : public ::testing::Test {
     std::vector<Record> out;
     for (SPRITE* s : Units()) {
       SPRITE* g = s->GetGoal();
-      out.push_back({s->GetId(), TruncToInt(s->coor.x * 8.0f), TruncToInt(s->coor.y * 8.0f), s->GetHp(),
-                     g ? g->GetId() : -1, s->GetCommand(), s->GetSide()});
+      // Ids count on from those of earlier tests: they are kept relative to
+      // the crowd's first.
+      const int32_t goal = !g ? -1 : g->GetId() == 0 ? 0 : g->GetId() - idBase_;
+      out.push_back({s->GetId() - idBase_, TruncToInt(s->coor.x * 8.0f), TruncToInt(s->coor.y * 8.0f), s->GetHp(),
+                     goal, s->GetCommand(), s->GetSide()});
     }
     std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) { return a.id < b.id; });
     return out;
@@ -261,6 +265,7 @@ class UnitCrowdTest : public ::testing::Test {
   TestWorld world_{VECTOR2(kSide, kSide)};
   TestClock clock_{0};
   VID* shot_ = nullptr;
+  int32_t idBase_ = 0;
   int gun_ = 0, picker_ = 0, spotter_ = 0, aheadOnly_ = 0, brawler_ = 0;
 };
 
