@@ -64,6 +64,9 @@ bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLi
 bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
 bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
 
+// How many sprites ahead the frame walk fetches the next ones.
+constexpr int kStepFetchAhead = 4;
+
 }  // namespace
 
 COLLECTOR_CELL::~COLLECTOR_CELL() {
@@ -435,6 +438,14 @@ void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
   // sprites born during the walk are appended and take their first step
   // (which their birth frame gate cuts short) in the same walk.
   for (int i = 0; i < active_.Count(); ++i) {
+    // On a large map the sprites of the walk are rarely in the cache: each
+    // is fetched a few steps ahead, its extra data once the sprite is in.
+    if (i + kStepFetchAhead < active_.Count()) {
+      if (SPRITE* ahead = active_[i + kStepFetchAhead]) __builtin_prefetch(ahead);
+    }
+    if (i + kStepFetchAhead / 2 < active_.Count()) {
+      if (SPRITE* ahead = active_[i + kStepFetchAhead / 2]; ahead && ahead->exData) __builtin_prefetch(ahead->exData);
+    }
     SPRITE* s = active_[i];
     if (!s || s->IsDead()) continue;
     if (running)
