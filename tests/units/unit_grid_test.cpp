@@ -23,7 +23,7 @@
 namespace gwtest {
 namespace {
 
-constexpr float kSide = 3000.0f;
+constexpr float kGridMapSide = 3000.0f;
 constexpr int kHashed = 1;
 constexpr int kPlain = 2;
 constexpr int kHead = 3;  // carries a linked unit
@@ -54,7 +54,7 @@ class UnitGridTest : public ::testing::Test {
 
   SPRITE_COLLECTOR& Index() { return world_.Index(); }
 
-  float Coordinate() { return std::uniform_real_distribution<float>(-300.0f, kSide + 300.0f)(rng_); }
+  float Coordinate() { return std::uniform_real_distribution<float>(-300.0f, kGridMapSide + 300.0f)(rng_); }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   std::vector<SPRITE*> Walk() {
@@ -99,7 +99,7 @@ class UnitGridTest : public ::testing::Test {
     }
   }
 
-  TestWorld world_{VECTOR2(kSide, kSide)};
+  TestWorld world_{VECTOR2(kGridMapSide, kGridMapSide)};
   std::mt19937 rng_{3601};
 };
 
