@@ -509,6 +509,13 @@ class SPRITE {
   // Where the spatial index last put the sprite in its active list: a hint
   // that spares a search of the whole list when the sprite leaves it.
   int32_t activeSlot = -1;
+  // Where the spatial index keeps the sprite as a unit: the side list that
+  // holds it (-1 none) and its slot there, and its bucket of the unit grid
+  // and its slot in the bucket. Only the index writes them.
+  int32_t unitList = -1;
+  int32_t unitSlot = -1;
+  int32_t unitCell = -1;
+  int32_t unitCellSlot = -1;
   friend class SPRITE_COLLECTOR;
 };
 

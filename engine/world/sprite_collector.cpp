@@ -64,6 +64,9 @@ bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLi
 bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
 bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
 
+// How many sprites ahead the frame walk fetches the next ones.
+constexpr int kStepFetchAhead = 4;
+
 }  // namespace
 
 COLLECTOR_CELL::~COLLECTOR_CELL() {
@@ -86,6 +89,7 @@ SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size) {
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < columns_; ++c)
       GetCell(c, r).centre = VECTOR2(float(c) * kCellSize + kCellSize / 2, float(r) * kCellSize + kCellSize / 2);
+  unitCells_.resize(size_t(GetCellCount()) + 1);
 }
 
 SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
@@ -145,7 +149,12 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   // 5.
   if (s->IsHashed() && GetCell(HomeCellOf(s)).sprites.AddUnique(s)) s->Error(ERR_GENERAL, "hash second insert", 0);
   // 6.
-  if (IsUnitType(s->vid) && sides_[s->GetSide()].AddUnique(s)) s->Error(ERR_GENERAL, "hash second unit insert", 0);
+  if (IsUnitType(s->vid)) {
+    if (IsInSide(s, s->GetSide()))
+      s->Error(ERR_GENERAL, "hash second unit insert", 0);
+    else
+      AddToSide(s, s->GetSide());
+  }
 }
 
 int SPRITE_COLLECTOR::Remove(SPRITE* s) {
@@ -168,7 +177,7 @@ int SPRITE_COLLECTOR::Remove(SPRITE* s) {
   // 5.
   if (cells_ && s->IsHashed() && RemoveFromHome(s)) missing |= kMissingHome;
   // 6.
-  if (IsUnitType(s->vid) && sides_[s->GetSide()].Remove(s)) missing |= kMissingSide;
+  if (IsUnitType(s->vid) && RemoveFromSide(s, s->GetSide())) missing |= kMissingSide;
   // 7.
   bool cursor = s == MouseCursorSprite || (MouseCursorSprite && s == MouseCursorSprite->link);
   if (missing && !cursor && !s->IsDying()) s->Error(ERR_GENERAL, "hash can't delete", missing);
@@ -195,12 +204,103 @@ void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
     int into = CellIndex(CellX(to.x), CellY(to.y));
     if (from != into && GetCell(from).sprites.Remove(s) == 0) GetCell(into).sprites.Add(s);
   }
+  // 4. Marks that a sprite brought from another index are dropped.
+  if (s->unitCell >= 0 && !unitGridLost_) {
+    int into = UnitCellOf(to);
+    if (into != s->unitCell) {
+      if (TakeFromUnitCell(s))
+        PutInUnitCell(s, into);
+      else if (s->unitList >= 0 && s->unitList < 8 && IsInSide(s, s->unitList))
+        LoseUnitGrid();
+    }
+  }
 }
 
 void SPRITE_COLLECTOR::ChangeSide(SPRITE* s, int side) {
   if (!s || !IsUnitType(s->vid)) return;
-  sides_[s->GetSide()].Remove(s);
-  sides_[side & 7].Add(s);
+  RemoveFromSide(s, s->GetSide());
+  AddToSide(s, side & 7);
+}
+
+// ---- The side lists and the unit grid ----
+//
+// While the grid holds, every unit of a side list stands in it exactly once,
+// and its unitList and unitSlot name its place in the side list; a unit that
+// comes to stand in two side lists (a side changed around the index) gives
+// the grid up for good, and the searches walk the side lists as before.
+
+bool SPRITE_COLLECTOR::IsInSide(const SPRITE* s, int side) const {
+  if (unitGridLost_) return sides_[side].Find(const_cast<SPRITE*>(s)) >= 0;
+  return s->unitList == side && s->unitSlot >= 0 && s->unitSlot < sides_[side].Count() &&
+         sides_[side][s->unitSlot] == s;
+}
+
+void SPRITE_COLLECTOR::AddToSide(SPRITE* s, int side) {
+  SPRITE_LIST& list = sides_[side];
+  list.Add(s);
+  if (unitGridLost_) return;
+  const int other = s->unitList;
+  if (other >= 0 && other < 8 && IsInSide(s, other)) {
+    LoseUnitGrid();
+    return;
+  }
+  // Marks left by an index the sprite stood in before mean nothing here.
+  s->unitCell = s->unitCellSlot = -1;
+  s->unitList = side;
+  s->unitSlot = list.Count() - 1;
+  PutInUnitCell(s, UnitCellOf(s->coor));
+}
+
+// As SPRITE_LIST::Remove: the last entry of the list takes the place of the
+// sprite's, and the list's reference is given back.
+int SPRITE_COLLECTOR::RemoveFromSide(SPRITE* s, int side) {
+  SPRITE_LIST& list = sides_[side];
+  if (!unitGridLost_ && s->unitList == side && !IsInSide(s, side)) LoseUnitGrid();
+  int i = unitGridLost_ ? list.Find(s) : (s->unitList == side ? s->unitSlot : -1);
+  if (i < 0) return 1;
+  list.DeleteFast(i);
+  if (!unitGridLost_) {
+    if (i < list.Count()) list[i]->unitSlot = i;
+    s->unitList = s->unitSlot = -1;
+    if (!TakeFromUnitCell(s)) LoseUnitGrid();
+  }
+  s->Release();
+  return 0;
+}
+
+int SPRITE_COLLECTOR::UnitCellOf(const VECTOR3& p) const {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return GetCellCount();
+  return CellIndex(CellX(p.x), CellY(p.y));
+}
+
+void SPRITE_COLLECTOR::PutInUnitCell(SPRITE* s, int cell) {
+  std::vector<SPRITE*>& bucket = unitCells_[size_t(cell)];
+  s->unitCell = cell;
+  s->unitCellSlot = int(bucket.size());
+  bucket.push_back(s);
+}
+
+bool SPRITE_COLLECTOR::TakeFromUnitCell(SPRITE* s) {
+  const int cell = s->unitCell, slot = s->unitCellSlot;
+  s->unitCell = s->unitCellSlot = -1;
+  if (cell < 0 || size_t(cell) >= unitCells_.size()) return false;
+  std::vector<SPRITE*>& bucket = unitCells_[size_t(cell)];
+  if (slot < 0 || size_t(slot) >= bucket.size() || bucket[size_t(slot)] != s) return false;
+  SPRITE* last = bucket.back();
+  bucket.pop_back();
+  if (last != s) {
+    bucket[size_t(slot)] = last;
+    last->unitCellSlot = slot;
+  }
+  return true;
+}
+
+void SPRITE_COLLECTOR::LoseUnitGrid() {
+  for (std::vector<SPRITE*>& bucket : unitCells_) {
+    for (SPRITE* s : bucket) s->unitList = s->unitSlot = s->unitCell = s->unitCellSlot = -1;
+    bucket.clear();
+  }
+  unitGridLost_ = true;
 }
 
 // The box walk keeps its place when the sprite it just gave leaves its home
@@ -338,6 +438,14 @@ void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
   // sprites born during the walk are appended and take their first step
   // (which their birth frame gate cuts short) in the same walk.
   for (int i = 0; i < active_.Count(); ++i) {
+    // On a large map the sprites of the walk are rarely in the cache: each
+    // is fetched a few steps ahead, its extra data once the sprite is in.
+    if (i + kStepFetchAhead < active_.Count()) {
+      if (SPRITE* ahead = active_[i + kStepFetchAhead]) __builtin_prefetch(ahead);
+    }
+    if (i + kStepFetchAhead / 2 < active_.Count()) {
+      if (SPRITE* ahead = active_[i + kStepFetchAhead / 2]; ahead && ahead->exData) __builtin_prefetch(ahead->exData);
+    }
     SPRITE* s = active_[i];
     if (!s || s->IsDead()) continue;
     if (running)

@@ -4,6 +4,9 @@
 // layer 9, in the wind list of its draw cell, in the sprite list of its home
 // cell (x, y) when it is hashed, in the list of its side when it is a unit,
 // in the active list and in the named list, as its type and state decide.
+// Beside the side lists, every unit they hold stands in the unit grid's bucket
+// of its home cell, so that a search with a reach looks at the units near the
+// point instead of every unit of the map.
 // Every module that creates, moves, hides, finds, draws or deletes sprites
 // goes through it; the searches driven by a packed search word are in
 // sprite_search.cpp.
@@ -137,6 +140,14 @@ class SPRITE_COLLECTOR {
   SPRITE* FindNamed(const STRING& name);
   void CollectInBox(LIST<SPRITE*>& result, float x0, float y0, float x1, float y1);
   void CollectInCircle(int layer, const VECTOR2& point, LIST<SPRITE*>& result);
+  // The units of the side lists of the sides in the mask (bit s for side s)
+  // that may stand within reach of the point along both axes, in the order of
+  // the unit walk: side by side from 0, each side's list from its last entry.
+  // Units whose coordinates are not finite are always among them. False, with
+  // the result empty, when the walk of the side lists is to be used instead:
+  // a point or reach that is not finite, a reach over half the map, or a grid
+  // that cannot tell the walk's order (a unit listed twice).
+  bool CollectUnitsNear(const VECTOR2& point, float reach, uint32_t sideMask, std::vector<SPRITE*>& result) const;
   // The first sprite that a sprite of the type placed there would collide
   // with; GroundMarker() when the ground blocks it.
   SPRITE* SpriteAt(VID* vid, const VECTOR3* position, DIRECTION dir);
@@ -191,7 +202,8 @@ class SPRITE_COLLECTOR {
   // Lists.
   SPRITE_LIST& GetLayer9List() { return layer9_; }
   SPRITE_LIST& GetActiveList() { return active_; }
-  SPRITE_LIST& GetSideList(int side) { return sides_[side & 7]; }
+  // Read only: the index keeps the unit grid beside the side lists.
+  const SPRITE_LIST& GetSideList(int side) const { return sides_[side & 7]; }
   LIST<SPRITE*>& GetNamedList() { return named_; }
 
  private:
@@ -205,6 +217,14 @@ class SPRITE_COLLECTOR {
   int RemoveFromHome(SPRITE* s);
   SPRITE_LIST& WalkList(int layer, int cell);
   SPRITE* StepGlobalWalk(GLOBAL_WALK& w, bool forward);
+  // The side lists and the unit grid beside them.
+  void AddToSide(SPRITE* s, int side);
+  bool IsInSide(const SPRITE* s, int side) const;
+  int RemoveFromSide(SPRITE* s, int side);
+  int UnitCellOf(const VECTOR3& p) const;
+  void PutInUnitCell(SPRITE* s, int cell);
+  bool TakeFromUnitCell(SPRITE* s);
+  void LoseUnitGrid();
 
   int slotCount_ = 0;
   COLLECTOR_CELL* slots_[kGroundCacheSlots] = {};
@@ -229,6 +249,12 @@ class SPRITE_COLLECTOR {
   int deleting_ = 0;
   int deferDepth_ = 0;
   std::vector<SPRITE*> graveyard_;
+  // The units of the side lists by home cell; the bucket after the last cell
+  // holds those whose coordinates are not finite.
+  std::vector<std::vector<SPRITE*>> unitCells_;
+  // Set for good when a unit came to stand in two side lists: the grid is
+  // given up and searches walk the side lists.
+  bool unitGridLost_ = false;
 };
 
 // The index of the loaded map; null while there is none.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
@@ -123,41 +125,64 @@ SPRITE* SPRITE::FindRandomTarget() {
   if (w->IsFlag8() && !(vid->Flags & VF_SYNC) && GlobalMap && GlobalMap->IsNetworkGame())
     Error(ERR_GENERAL, "(synchro)P_RandomTarget, not propImportantForSync", vid->Number);
 
+  uint32_t sides = 0;
+  for (int side = 0; side < 8; ++side)
+    if (w->IsFlag80() || GetRelation(side) == 1) sides |= 1u << side;
   SPRITE* best = nullptr;
   float bestDistance = searchRange + 1.0f;
   bool bestClear = false;
-  for (int side = 0; side < 8; ++side) {
-    if (!w->IsFlag80() && GetRelation(side) != 1) continue;
-    int state = 0;
-    for (SPRITE* u = GlobalSpriteCollector->FirstUnit(&state, side); u; u = GlobalSpriteCollector->NextUnit(&state)) {
-      // A sprite never takes itself for a target, even when it searches its
-      // own side.
-      if (u == this || !(u->vid->SpriteType & mask) || u->vid->MaxHp == 0 || u->vid->IsInvisibleForEnemy() ||
-          (flags & SF_NOGRID) || ((u->vid->SpriteType & U_AVIA) && u->parent))
-        continue;
-      bool ahead = dir.Difference(GetDirectionToSprite(u)) < kFacingCone;
-      if (w->IsFlag2() && !ahead) continue;
-      float d = DistanceTo(u);
-      if (d > searchRange || d < minRange) continue;
-      bool clear = d <= fireRange && (w->IsFlag1() || !IsLineOfFireBlocked(u->coor));
-      bool better;
-      if (!best) {
-        better = true;
-      } else if (clear != bestClear) {
-        better = clear;
-      } else if (u->GetTargetPriority() != best->GetTargetPriority()) {
-        better = u->GetTargetPriority() > best->GetTargetPriority();
-      } else if (w->IsFlag4() && ahead) {
-        better = true;
-      } else {
-        better = d < bestDistance;
-      }
-      if (!better) continue;
-      if (w->IsFlag8() && Random(2) == 0) return u;
-      best = u;
-      bestDistance = d;
-      bestClear = clear;
+  // Weighs one candidate against the best so far; true when a random pick
+  // takes it at once.
+  auto consider = [&](SPRITE* u) {
+    // A sprite never takes itself for a target, even when it searches its
+    // own side.
+    if (u == this || !(u->vid->SpriteType & mask) || u->vid->MaxHp == 0 || u->vid->IsInvisibleForEnemy() ||
+        (flags & SF_NOGRID) || ((u->vid->SpriteType & U_AVIA) && u->parent))
+      return false;
+    float d = DistanceTo(u);
+    if (d > searchRange || d < minRange) return false;
+    bool ahead = dir.Difference(GetDirectionToSprite(u)) < kFacingCone;
+    if (w->IsFlag2() && !ahead) return false;
+    bool clear = d <= fireRange && (w->IsFlag1() || !IsLineOfFireBlocked(u->coor));
+    bool better;
+    if (!best) {
+      better = true;
+    } else if (clear != bestClear) {
+      better = clear;
+    } else if (u->GetTargetPriority() != best->GetTargetPriority()) {
+      better = u->GetTargetPriority() > best->GetTargetPriority();
+    } else if (w->IsFlag4() && ahead) {
+      better = true;
+    } else {
+      better = d < bestDistance;
     }
+    if (!better) return false;
+    if (w->IsFlag8() && Random(2) == 0) return true;
+    best = u;
+    bestDistance = d;
+    bestClear = clear;
+    return false;
+  };
+  // The candidates are met in the order of the walk of the side lists, near
+  // ones only when the index can give them: the same target wins and the
+  // same random numbers are drawn.
+  static std::vector<SPRITE*> spare;
+  std::vector<SPRITE*> near = std::move(spare);
+  if (GlobalSpriteCollector->CollectUnitsNear(GetCoor2(), searchRange, sides, near)) {
+    for (SPRITE* u : near)
+      if (consider(u)) {
+        best = u;
+        break;
+      }
+    spare = std::move(near);
+    return best;
+  }
+  spare = std::move(near);
+  for (int side = 0; side < 8; ++side) {
+    if (!(sides & (1u << side))) continue;
+    int state = 0;
+    for (SPRITE* u = GlobalSpriteCollector->FirstUnit(&state, side); u; u = GlobalSpriteCollector->NextUnit(&state))
+      if (consider(u)) return u;
   }
   return best;
 }

@@ -10,7 +10,9 @@
 // From the word the search picks the smallest list that can hold the wanted
 // sprites: the home cells around the point, the side lists, the map's menu,
 // the active list, or else the whole index.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/foundation/polygon.h"
 #include "engine/map/map.h"
@@ -178,8 +180,15 @@ SPRITE* SPRITE_COLLECTOR::FindInRadius(int32_t word, const VECTOR2& point, float
   if (w.word & kHashedBit) {
     for (SPRITE* s = FirstAround(point, VECTOR2(radius, radius)); s; s = NextInBox()) consider(s);
   } else if (IsUnitsOnly(w.typeMask)) {
-    for (int side = 0; side < 8; ++side)
-      if (w.sideMask & (kSideBit0 << side)) walkList(sides_[side]);
+    // The units near the point, met in the order of the side lists' walk:
+    // the same sprite wins a tie as in the walk.
+    std::vector<SPRITE*> near;
+    if (CollectUnitsNear(point, radius, w.sideMask >> 12, near)) {
+      for (SPRITE* s : near) consider(s);
+    } else {
+      for (int side = 0; side < 8; ++side)
+        if (w.sideMask & (kSideBit0 << side)) walkList(sides_[side]);
+    }
   } else if (w.typeMask == U_MENU) {
     if (SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr) walkList(*menu);
   } else if (IsNamedActive(w)) {
@@ -235,6 +244,32 @@ void SPRITE_COLLECTOR::CollectInBox(LIST<SPRITE*>& result, float x0, float y0, f
       SPRITE_LIST& list = GetCell(c, r).sprites;
       if (list.Count()) result.Add(list[0]);
     }
+}
+
+bool SPRITE_COLLECTOR::CollectUnitsNear(const VECTOR2& point, float reach, uint32_t sideMask,
+                                        std::vector<SPRITE*>& result) const {
+  result.clear();
+  if (unitGridLost_ || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(reach) || reach < 0.0f)
+    return false;
+  // The margin covers the rounding of the distance test's differences, so
+  // that every unit the test can admit lies in the box of cells.
+  const float margin = 4.0f + (std::fabs(point.x) + std::fabs(point.y) + reach) * (1.0f / 4096.0f);
+  const float r = reach + margin;
+  const int c0 = CellX(point.x - r), c1 = CellX(point.x + r);
+  const int r0 = CellY(point.y - r), r1 = CellY(point.y + r);
+  // Over half the map the walk of the side lists costs no more.
+  if (2 * (c1 - c0 + 1) * (r1 - r0 + 1) > GetCellCount()) return false;
+  auto take = [&](const std::vector<SPRITE*>& bucket) {
+    for (SPRITE* s : bucket)
+      if (sideMask & (1u << s->unitList)) result.push_back(s);
+  };
+  for (int row = r0; row <= r1; ++row)
+    for (int column = c0; column <= c1; ++column) take(unitCells_[size_t(CellIndex(column, row))]);
+  take(unitCells_.back());
+  std::sort(result.begin(), result.end(), [](const SPRITE* a, const SPRITE* b) {
+    return a->unitList != b->unitList ? a->unitList < b->unitList : a->unitSlot > b->unitSlot;
+  });
+  return true;
 }
 
 void SPRITE_COLLECTOR::CollectInCircle(int layer, const VECTOR2& point, LIST<SPRITE*>& result) {
