@@ -951,6 +951,8 @@ void GlDevice::Finish() {
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   int slot = TransformSlot(state);
   if (slot < 0 || !matrix) return D3DERR_INVALIDCALL;
+  // The same matrix again changes nothing: the programs keep their uniforms.
+  if (std::memcmp(&transforms_[size_t(slot)], matrix, sizeof *matrix) == 0) return D3D_OK;
   transforms_[size_t(slot)] = *matrix;
   ++g_uniformSerial;
   return D3D_OK;
@@ -968,6 +970,7 @@ HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* v) {
   if (v->Width == 0 || v->Height == 0 || v->X + v->Width > renderTarget_->width() ||
       v->Y + v->Height > renderTarget_->height())
     return D3DERR_INVALIDCALL;
+  if (std::memcmp(&viewport_, v, sizeof *v) == 0) return D3D_OK;
   viewport_ = *v;
   ++g_uniformSerial;
   stateValid_ = false;
@@ -1085,6 +1088,7 @@ const uint32_t* GlDevice::CurrentPalette(uint64_t& serial) const {
 
 HRESULT GlDevice::SetScissorRect(const RECT* r) {
   if (!r || r->left > r->right || r->top > r->bottom) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&scissor_, r, sizeof *r) == 0) return D3D_OK;
   scissor_ = *r;
   stateValid_ = false;
   return D3D_OK;
