@@ -130,11 +130,7 @@ TEST_F(DeviceDrawing, TextureFactorReplacesDiffuse) {
 TEST_F(DeviceDrawing, AlphaBlendingMixesWithTheTarget) {
   Plain2D();
   device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.f, 0);
-  device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  BlendDiffuseAlpha();
   device_->BeginScene();
   Quad(0, 0, 16, 16, 0x80FF0000);
   device_->EndScene();

@@ -82,6 +82,16 @@ class DeviceTest : public ::testing::Test {
     device_->SetRenderState(D3DRS_LIGHTING, FALSE);
   }
 
+  // The diffuse colour's alpha blended over the target (source alpha, one
+  // minus source alpha).
+  void BlendDiffuseAlpha() {
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  }
+
   void Quad(float x0, float y0, float x1, float y1, uint32_t color, float z = 0.5f) {
     PlainVertex v[4] = {{x0, y0, z, 1, color}, {x1, y0, z, 1, color}, {x1, y1, z, 1, color}, {x0, y1, z, 1, color}};
     device_->SetFVF(kPlainFvf);

@@ -15,6 +15,9 @@ namespace plat::gfx {
 namespace {
 
 constexpr size_t kStreamBytes = 4u << 20;
+// The most vertex bytes gathered before they are drawn; a larger draw is
+// drawn at once, as it is.
+constexpr size_t kBatchBytes = 1u << 20;
 GlDevice* g_currentDevice = nullptr;
 
 // Every device alive, for what the window layer reports about their windows.
@@ -203,6 +206,12 @@ GlDevice::GlDevice(GlDirect3D* d3d, std::unique_ptr<GlContext> context, UINT ada
 const DeviceConfig& GlDevice::config() const { return d3d_->config(); }
 
 void GlDevice::MakeCurrent() {
+  FlushBatch();
+  batch_.open = false;
+  BindContext();
+}
+
+void GlDevice::BindContext() {
   if (g_currentDevice != this) {
     context_->MakeCurrent();
     g_currentDevice = this;
@@ -802,6 +811,8 @@ HRESULT GlDevice::EndScene() {
   if (FAILED(injected)) return injected;
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
+  FlushBatch();
+  BindContext();
   glFlush();
   return D3D_OK;
 }
@@ -940,6 +951,8 @@ void GlDevice::Finish() {
 HRESULT GlDevice::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   int slot = TransformSlot(state);
   if (slot < 0 || !matrix) return D3DERR_INVALIDCALL;
+  // The same matrix again changes nothing: the programs keep their uniforms.
+  if (std::memcmp(&transforms_[size_t(slot)], matrix, sizeof *matrix) == 0) return D3D_OK;
   transforms_[size_t(slot)] = *matrix;
   ++g_uniformSerial;
   return D3D_OK;
@@ -957,6 +970,7 @@ HRESULT GlDevice::SetViewport(const D3DVIEWPORT9* v) {
   if (v->Width == 0 || v->Height == 0 || v->X + v->Width > renderTarget_->width() ||
       v->Y + v->Height > renderTarget_->height())
     return D3DERR_INVALIDCALL;
+  if (std::memcmp(&viewport_, v, sizeof *v) == 0) return D3D_OK;
   viewport_ = *v;
   ++g_uniformSerial;
   stateValid_ = false;
@@ -1074,6 +1088,7 @@ const uint32_t* GlDevice::CurrentPalette(uint64_t& serial) const {
 
 HRESULT GlDevice::SetScissorRect(const RECT* r) {
   if (!r || r->left > r->right || r->top > r->bottom) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&scissor_, r, sizeof *r) == 0) return D3D_OK;
   scissor_ = *r;
   stateValid_ = false;
   return D3D_OK;
@@ -1466,24 +1481,88 @@ HRESULT GlDevice::DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT& v
   return D3D_OK;
 }
 
+void GlDevice::PointAtStream(const VertexLayout& layout, DWORD fvf) {
+  if (pointerBuffer_ != streamBuffer_ || pointerBase_ == ~size_t(0) || pointerFvf_ != fvf ||
+      pointerStride_ != layout.stride) {
+    SetVertexPointers(layout, streamBuffer_, 0);
+    pointerBuffer_ = streamBuffer_;
+    pointerBase_ = 0;
+    pointerFvf_ = fvf;
+    pointerStride_ = layout.stride;
+  }
+}
+
+bool GlDevice::JoinsBatch(GLenum mode, UINT stride) const {
+  if (!batch_.open || !stateValid_ || g_currentDevice != this) return false;
+  if (batch_.serial != g_uniformSerial || batch_.mode != mode || batch_.stride != stride || batch_.fvf != fvf_)
+    return false;
+  // A texture whose contents changed must be uploaded before this draw, and
+  // after the draws gathered, which read the old contents.
+  if (renderTarget_ && renderTarget_->NeedsUpload()) return false;
+  for (IDirect3DBaseTexture9* t : textures_)
+    if (t && AsGlTexture(t)->level()->NeedsUpload()) return false;
+  return true;
+}
+
+void GlDevice::AppendToBatch(const void* data, UINT count, UINT stride) {
+  const size_t start = batch_.bytes.size();
+  batch_.bytes.resize(start + size_t(count) * stride);
+  std::memcpy(batch_.bytes.data() + start, data, size_t(count) * stride);
+  batch_.firsts.push_back(GLint(batch_.vertices));
+  batch_.counts.push_back(GLsizei(count));
+  batch_.vertices += count;
+}
+
+void GlDevice::FlushBatch() {
+  if (batch_.vertices == 0) return;
+  BindContext();
+  const UINT stride = batch_.stride;
+  const GLint first = GLint(StreamVertices(batch_.bytes.data(), batch_.bytes.size(), stride) / stride);
+  PointAtStream(batch_.layout, batch_.fvf);
+  if (first != 0)
+    for (GLint& f : batch_.firsts) f += first;
+  glMultiDrawArrays(batch_.mode, batch_.firsts.data(), batch_.counts.data(), GLsizei(batch_.counts.size()));
+  batch_.bytes.clear();
+  batch_.firsts.clear();
+  batch_.counts.clear();
+  batch_.vertices = 0;
+}
+
 HRESULT GlDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* data, UINT stride) {
   UINT count = 0;
   HRESULT hr = DrawCommon(type, primitiveCount, count);
   if (FAILED(hr)) return hr;
   if (!data || stride == 0) return D3DERR_INVALIDCALL;
   if (IsLost() || primitiveCount == 0) return D3D_OK;
-  VertexLayout layout = LayoutOfFvf(fvf_);
-  layout.stride = int(stride);
-  if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
-  size_t offset = StreamVertices(data, size_t(count) * stride, stride);
-  if (pointerBuffer_ != streamBuffer_ || pointerBase_ == ~size_t(0) || pointerFvf_ != fvf_ || pointerStride_ != int(stride)) {
-    SetVertexPointers(layout, streamBuffer_, 0);
-    pointerBuffer_ = streamBuffer_;
-    pointerBase_ = 0;
-    pointerFvf_ = fvf_;
-    pointerStride_ = int(stride);
+  const GLenum mode = PrimitiveMode(type);
+  const size_t bytes = size_t(count) * stride;
+  if (programUser_ || bytes > kBatchBytes) {
+    // Drawn at once, after what was gathered.
+    MakeCurrent();
+    VertexLayout layout = LayoutOfFvf(fvf_);
+    layout.stride = int(stride);
+    if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
+    size_t offset = StreamVertices(data, bytes, stride);
+    PointAtStream(layout, fvf_);
+    glDrawArrays(mode, GLint(offset / stride), GLsizei(count));
+  } else {
+    if (!JoinsBatch(mode, stride)) {
+      MakeCurrent();
+      VertexLayout layout = LayoutOfFvf(fvf_);
+      layout.stride = int(stride);
+      if (!PrepareDraw(layout)) return D3DERR_INVALIDCALL;
+      if (batch_.bytes.capacity() < kBatchBytes) batch_.bytes.reserve(kBatchBytes);
+      batch_.open = true;
+      batch_.mode = mode;
+      batch_.stride = stride;
+      batch_.fvf = fvf_;
+      batch_.serial = g_uniformSerial;
+      batch_.layout = layout;
+    } else if (batch_.bytes.size() + bytes > kBatchBytes) {
+      FlushBatch();
+    }
+    AppendToBatch(data, count, stride);
   }
-  glDrawArrays(PrimitiveMode(type), GLint(offset / stride), GLsizei(count));
   CountDraw(primitiveCount);
   return D3D_OK;
 }

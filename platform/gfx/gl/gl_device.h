@@ -111,6 +111,8 @@ class GlSurface final : public IDirect3DSurface9, public GlResource {
   bool HasGpu() const { return tex_ != 0; }
   bool HasCpu() const { return !cpu_.empty(); }
   bool IsLockable() const;
+  // GpuTexture would upload first: the system copy or the palette changed.
+  bool NeedsUpload() const;
   // Reads the pixels in the surface's own format (rows of RowPitch bytes).
   bool ReadBytes(std::vector<uint8_t>& bytes);
   // Replaces a rectangle with bytes of the surface's format.
@@ -361,6 +363,9 @@ class GlDevice final : public IDirect3DDevice9 {
                                  UINT vertexStride) override;
 
   // ---- for the resources, effects, fonts and test controls
+  // Makes the device's context current for work with OpenGL: the draws the
+  // device gathered are drawn first, since that work may change what they
+  // read or were set up with.
   void MakeCurrent();
   void Register(GlDeviceChild* child) { children_.insert(child); }
   void Unregister(GlDeviceChild* child) { children_.erase(child); }
@@ -422,9 +427,16 @@ class GlDevice final : public IDirect3DDevice9 {
   // the window again when the device went windowed.
   void ShowWindowMode();
   void BindTarget();
+  void BindContext();
   void ApplyStates(bool rhw);
   GLuint FixedFunctionProgram(bool rhw, const VertexLayout& layout);
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitiveCount, UINT& vertexCount);
+  // Points the vertex attributes at the stream buffer, for vertices of the
+  // layout (unless they point there already).
+  void PointAtStream(const VertexLayout& layout, DWORD fvf);
+  bool JoinsBatch(GLenum mode, UINT stride) const;
+  void AppendToBatch(const void* data, UINT vertexCount, UINT stride);
+  void FlushBatch();
   HRESULT CopySurface(GlSurface* src, const RECT& srcRect, GlSurface* dst, const RECT& dstRect, bool linear);
   static UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives);
 
@@ -497,6 +509,24 @@ class GlDevice final : public IDirect3DDevice9 {
   int pointerStride_ = -1;
   GLuint currentProgram_ = 0;
   bool lastRhw_ = false;
+  // Draws from memory in a row, of the same primitive type and vertex size
+  // and with nothing changed between them (states, transforms, target,
+  // textures and their contents), are gathered and drawn with one call, each
+  // as it was given: when a draw cannot join, at the end of the scene, or
+  // before anything else works with OpenGL (MakeCurrent).
+  struct DrawBatch {
+    std::vector<uint8_t> bytes;  // the vertices gathered
+    std::vector<GLint> firsts;   // each draw's first vertex in them
+    std::vector<GLsizei> counts;  // and its number of vertices
+    UINT vertices = 0;
+    bool open = false;  // the states below were applied and still hold
+    GLenum mode = 0;
+    UINT stride = 0;
+    DWORD fvf = 0;
+    uint64_t serial = 0;  // the uniform serial it was set up with
+    VertexLayout layout;
+  };
+  DrawBatch batch_;
 };
 
 class GlDirect3D final : public IDirect3D9 {

@@ -1,5 +1,7 @@
 // The Direct3D object: adapters, display modes, format checks and caps from
 // the device configuration, and device creation on the selected backend.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +14,20 @@ namespace plat::gfx {
 
 namespace {
 bool Contains(const std::vector<D3DFORMAT>& list, D3DFORMAT f) { return std::find(list.begin(), list.end(), f) != list.end(); }
+
+// The software rasteriser bins every frame's triangles into memory that it
+// frees when the frame is drawn. The C library gives freed memory at the top
+// of the heap back to the system once more than 128 KB of it is free, so each
+// frame faulted its bins in again, page by page, with the system flushing the
+// address translations of every rasteriser thread for each range given back:
+// for a frame of many small sprites that cost more than the binning itself.
+// Freed memory up to this much now stays in the process for the next frame.
+constexpr int kKeptFreeBytes = 64 << 20;
+
+void KeepFrameMemory() {
+  static const bool kept = mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes) != 0;
+  (void)kept;
+}
 }  // namespace
 
 GlDirect3D::GlDirect3D(const DeviceConfig& config) : config_(config) {}
@@ -129,6 +145,7 @@ HRESULT GlDirect3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focus, DWOR
   if (!AutoDepthFormat(config_, *params, depth)) return D3DERR_NOTAVAILABLE;
 
   HWND window = params->hDeviceWindow ? params->hDeviceWindow : focus;
+  KeepFrameMemory();
   std::unique_ptr<GlContext> context;
   if (CurrentBackend() == Backend::Offscreen) {
     // The image stands for the window's client area: the configured size, else

@@ -252,6 +252,15 @@ GLuint GlSurface::GpuTexture() {
   return tex_;
 }
 
+bool GlSurface::NeedsUpload() const {
+  if (!tex_ || !device_) return false;
+  if (gpuStale_) return true;
+  if (!GetFormatInfo(format_).paletted) return false;
+  uint64_t serial = 0;
+  device_->CurrentPalette(serial);
+  return serial != uploadedPalette_;
+}
+
 void GlSurface::SyncCpuFromGpu() {
   if (!cpuStale_ || !tex_ || cpu_.empty() || !device_) {
     cpuStale_ = false;
