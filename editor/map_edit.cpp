@@ -110,8 +110,8 @@ SPRITE* MAP_EDIT::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPR
 }
 
 SPRITE* MAP_EDIT::CreateEditorClass(VID*, const VECTOR3&, DIRECTION, SPRITE*) {
-  // The editor's own classes (20 civil robots, 25 creatures, 26 balloons,
-  // and 3, 22, 24 once they leave the map's factory) are made here when they
-  // exist; until then the map's factory makes what it knows.
+  // The editor makes no class of its own: civil robots (20), creatures (25)
+  // and balloons (26) come from the map's factory like every other kind, so
+  // the editor and a running map make the same objects.
   return nullptr;
 }

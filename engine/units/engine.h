@@ -280,8 +280,8 @@ class ENGINE : public UNIT, public RAIL_CAR {
   RAIL_PATH path;
 
   // The claimed flag that balloons read and write.
-  int IsClaimed() const { return claimed; }
-  void SetClaimed(int on) { claimed = on; }
+  bool IsClaimed() const override { return claimed != 0; }
+  void SetClaimed(bool on) override { claimed = on ? 1 : 0; }
 
   // The dot at the far end of the position's link; none for a position
   // that names no link of its dot.

@@ -251,7 +251,7 @@ void ENGINE::ReleaseAttackersOf(SPRITE* car) {
   // Taken first: the commands below change goals, never the lists.
   std::vector<int32_t> units;
   for (int side = 0; side < 8; ++side) {
-    SPRITE_LIST& list = GlobalSpriteCollector->GetSideList(side);
+    const SPRITE_LIST& list = GlobalSpriteCollector->GetSideList(side);
     for (int i = 0; i < list.Count(); ++i)
       if (list[i]) units.push_back(list[i]->GetId());
   }
