@@ -18,17 +18,13 @@
 #include <queue>
 #include <vector>
 
+#include "bench/units/rail_network.h"
 #include "engine/units/rail_graph.h"
 #include "engine/units/route_search.h"
 #include "engine/world/sprite.h"
 
 namespace {
 
-constexpr int kLines = 20;
-constexpr int kLineDots = 400;
-constexpr int kDotSpacing = 17;
-constexpr int kLineGap = 150;
-constexpr int kCrossLines = 12;
 constexpr int kQueries = 1000;
 constexpr int kTrains = 50;
 
@@ -70,68 +66,13 @@ class BenchCar : public RAIL_CAR {
   RAIL_PATH path;
 };
 
-R_DOT* Dot(int x, int y) { return RailMap.CreateDot(float(x), float(y), 0.0f); }
-
-// Joins a to b through dots every ~kDotSpacing along the straight line.
-void Connect(R_DOT* a, R_DOT* b) {
-  int dx = b->x - a->x, dy = b->y - a->y;
-  int steps = std::max(1, int(std::sqrt(double(dx) * dx + double(dy) * dy)) / kDotSpacing);
-  R_DOT* prev = a;
-  for (int s = 1; s < steps; ++s) {
-    R_DOT* d = Dot(a->x + dx * s / steps, a->y + dy * s / steps);
-    prev->Link(d);
-    prev = d;
-  }
-  prev->Link(b);
-}
-
 struct Network {
   std::vector<std::vector<R_DOT*>> lines;
   std::vector<std::unique_ptr<BenchCar>> trains;
   std::unique_ptr<BenchCar> searcher = std::make_unique<BenchCar>();
 
   Network() {
-    RailMap.ResetForTests();
-    const int x0 = 400, y0 = 300;
-    for (int l = 0; l < kLines; ++l) {
-      std::vector<R_DOT*> line;
-      for (int i = 0; i < kLineDots; ++i) {
-        line.push_back(Dot(x0 + i * kDotSpacing, y0 + l * kLineGap));
-        if (i) line[i - 1]->Link(line[i]);
-      }
-      lines.push_back(line);
-    }
-    // Loops: a half circle of 16 pieces joins the ends of lines 2k, 2k + 1
-    // on the right and 2k + 1, 2k + 2 on the left.
-    for (int l = 0; l + 1 < kLines; ++l) {
-      bool right = l % 2 == 0;
-      R_DOT* a = right ? lines[l].back() : lines[l].front();
-      R_DOT* b = right ? lines[l + 1].back() : lines[l + 1].front();
-      double r = kLineGap / 2.0, cy = (a->y + b->y) / 2.0;
-      R_DOT* prev = a;
-      for (int k = 1; k < 16; ++k) {
-        double t = k * 3.14159265358979 / 16;
-        int x = a->x + int((right ? 1 : -1) * r * std::sin(t));
-        int y = int(cy - r * std::cos(t));
-        R_DOT* d = Dot(x, y);
-        prev->Link(d);
-        prev = d;
-      }
-      prev->Link(b);
-    }
-    // Switches: shallow connectors from line l to line l + 1, every 40 dots.
-    for (int l = 0; l + 1 < kLines; ++l)
-      for (int i = 10 + (l % 3) * 7; i + 14 < kLineDots; i += 40) Connect(lines[l][i], lines[l + 1][i + 14]);
-    // Cross lines: straight tracks across all main lines between their dots.
-    for (int c = 0; c < kCrossLines; ++c) {
-      int x = x0 + 200 + c * 520 + kDotSpacing / 2;
-      std::vector<R_DOT*> cross;
-      for (int y = y0 - 100; y < y0 + kLines * kLineGap; y += 40) {
-        cross.push_back(Dot(x, y));
-        if (cross.size() > 1) cross[cross.size() - 2]->Link(cross.back());
-      }
-    }
-    RailMap.BuildGrid();
+    lines = railbench::BuildNetwork();
     Lcg rng;
     for (int t = 0; t < kTrains; ++t) {
       auto car = std::make_unique<BenchCar>();
