@@ -45,65 +45,58 @@ constexpr int kNoSpeedLimit = 10000;
 constexpr int kSlowestSpeed = 5;
 constexpr float kNoMinRange = 999999.0f;
 
-const WEAPON *WeaponOf(const VID *v) {
-  return v && v->NWeapon != 0 ? v->Weapon : nullptr;
-}
+const WEAPON* WeaponOf(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
 
-float WeaponFloat(const VID *v, int i) {
-  const WEAPON *w = WeaponOf(v);
+float WeaponFloat(const VID* v, int i) {
+  const WEAPON* w = WeaponOf(v);
   return w ? w->GetFloat(i) : 0.0f;
 }
 
-int WeaponInt(const VID *v, int i) {
-  const WEAPON *w = WeaponOf(v);
+int WeaponInt(const VID* v, int i) {
+  const WEAPON* w = WeaponOf(v);
   return w ? w->GetInt(i) : 0;
 }
 
 // Every live car, for the checks that must find cars naming another car
 // whatever their chain says.
-std::vector<ENGINE *> &AllCars() {
-  static std::vector<ENGINE *> cars;
+std::vector<ENGINE*>& AllCars() {
+  static std::vector<ENGINE*> cars;
   return cars;
 }
 
-bool IsDeletingAll() {
-  return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting();
+bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
+
+bool IsValid(const R_POS& p) { return ENGINE::FarDot(p) != nullptr; }
+
+int DotDistance(const R_DOT* d, const VECTOR3& c) {
+  return d ? d->DistanceToXYZ(TruncToInt(c.x), TruncToInt(c.y), TruncToInt(c.z)) : kRailUnreached;
 }
 
-bool IsValid(const R_POS &p) { return ENGINE::FarDot(p) != nullptr; }
-
-int DotDistance(const R_DOT *d, const VECTOR3 &c) {
-  return d ? d->DistanceToXYZ(TruncToInt(c.x), TruncToInt(c.y), TruncToInt(c.z))
-           : kRailUnreached;
-}
-
-} // namespace
+}  // namespace
 
 int ENGINE::LastSearchSteps = 0;
 int ENGINE::LastSearchNearSteps = 0;
 
 // ---- TRAIN_INFO ----
 
-TRAIN_INFO::TRAIN_INFO(const ENGINE *car) {
+TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
   min_range = kNoMinRange;
   max_speed = kNoSpeedLimit;
   ammo_percent = 0;
   int64_t percentSum = 0;
-  VID *mineVid = GlobalMap ? GlobalMap->GetVid(kMineType) : nullptr;
-  auto add = [&](const ENGINE *c) {
-    const VID *v = c->GetVid();
+  VID* mineVid = GlobalMap ? GlobalMap->GetVid(kMineType) : nullptr;
+  auto add = [&](const ENGINE* c) {
+    const VID* v = c->GetVid();
     const int side = c->SPRITE::GetSide();
     const int number = c->TypeNumber();
     kinds |= number == kSupplyCarType ? 2 : 1;
-    const VID *gunnerVid = v->LinkVidPtr;
+    const VID* gunnerVid = v->LinkVidPtr;
     const bool hasAmmo = c->GetAmmo() > 0;
     float range = WeaponFloat(v, kWeaponRange);
-    if (c->GetGunner() && WeaponOf(gunnerVid))
-      range = WeaponFloat(gunnerVid, kWeaponRange);
+    if (c->GetGunner() && WeaponOf(gunnerVid)) range = WeaponFloat(gunnerVid, kWeaponRange);
     if (hasAmmo) {
       max_range = std::max(max_range, range);
-      if (range != 0.0f)
-        min_range = std::min(min_range, range);
+      if (range != 0.0f) min_range = std::min(min_range, range);
     }
     const float carPower = c->OwnPower();
     const float carMass = c->OwnMass();
@@ -111,93 +104,73 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE *car) {
     mass += carMass;
     if (carPower > 0.0f) {
       powered_mass += carMass;
-      max_speed =
-          std::min(max_speed, TruncToInt(c->GetBaseSpeed() * kSpeedScale));
+      max_speed = std::min(max_speed, TruncToInt(c->GetBaseSpeed() * kSpeedScale));
     }
     ++car_count;
     hp += c->GetHp();
     max_hp += c->GetMaxHp();
     if (gunnerVid) {
-      const SPRITE *gunner = c->GetGunner();
+      const SPRITE* gunner = c->GetGunner();
       if (gunner) {
-        if (!gunner->IsClass(B_SPRITE))
-          hp += gunner->GetHp();
+        if (!gunner->IsClass(B_SPRITE)) hp += gunner->GetHp();
       } else if (gunnerVid->GetPlayerCount(side) >= v->GetPlayerCount(side)) {
         hp += gunnerVid->GetPlayerMaxHp(side);
       }
       max_hp += gunnerVid->GetPlayerMaxHp(side);
     }
-    if (number == kMineCarType && hasAmmo && mineVid)
-      damage_potential += mineVid->GetDeathDamageMaxTotal();
+    if (number == kMineCarType && hasAmmo && mineVid) damage_potential += mineVid->GetDeathDamageMaxTotal();
     cost += WeaponInt(v, kWeaponBuildTime) / 1000;
     const int maxAmmo = c->GetMaxAmmo();
-    if (maxAmmo != 0 && maxAmmo != UNIT::kUnlimitedAmmo &&
-        number != kRepairCarType) {
+    if (maxAmmo != 0 && maxAmmo != UNIT::kUnlimitedAmmo && number != kRepairCarType) {
       ++stock_cars;
       stock_ammo += c->GetAmmo();
       stock_max_ammo += maxAmmo;
       percentSum += int64_t(c->GetAmmo()) * 100 / maxAmmo;
     }
   };
-  for (const ENGINE *c = car; c; c = c->GetNextEngine())
-    add(c);
-  for (const ENGINE *c = car ? car->GetPrevEngine() : nullptr; c;
-       c = c->GetPrevEngine())
-    add(c);
-  if (min_range == kNoMinRange)
-    min_range = 0.0f;
+  for (const ENGINE* c = car; c; c = c->GetNextEngine()) add(c);
+  for (const ENGINE* c = car ? car->GetPrevEngine() : nullptr; c; c = c->GetPrevEngine()) add(c);
+  if (min_range == kNoMinRange) min_range = 0.0f;
   if (power - powered_mass != 0.0f) {
-    max_speed =
-        TruncToInt(float(max_speed) * (power - mass) / (power - powered_mass));
-    if (max_speed < kSlowestSpeed)
-      max_speed = 0;
+    max_speed = TruncToInt(float(max_speed) * (power - mass) / (power - powered_mass));
+    if (max_speed < kSlowestSpeed) max_speed = 0;
   }
-  if (max_speed == kNoSpeedLimit)
-    max_speed = 0;
+  if (max_speed == kNoSpeedLimit) max_speed = 0;
   ammo_percent = stock_cars ? int(percentSum / stock_cars) : 100;
 }
 
-int TRAIN_INFO::GetAccel() const {
-  return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f);
-}
+int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f); }
 
 // ---- construction and destruction ----
 
-ENGINE::ENGINE(VID *v, VECTOR3 c, DIRECTION d, SPRITE *parent)
-    : UNIT(v, c, d, parent) {
+ENGINE::ENGINE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* parent) : UNIT(v, c, d, parent) {
   AllCars().push_back(this);
-  if (GlobalMap && GlobalMap->IsLoading())
-    return;
+  if (GlobalMap && GlobalMap->IsLoading()) return;
   PutOnRails();
-  if (SPRITE *gunner = GetGunner())
-    gunner->SetDirection(dir);
+  if (SPRITE* gunner = GetGunner()) gunner->SetDirection(dir);
 }
 
 ENGINE::~ENGINE() {
   const bool all = IsDeletingAll();
-  if (!all)
-    FireEvent(kEventUnitDestroy, nullptr);
+  if (!all) FireEvent(kEventUnitDestroy, nullptr);
   if (attack_leader == this)
     SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
   else if (attack_leader) {
-    SPRITE *leader = attack_leader;
+    SPRITE* leader = attack_leader;
     attack_leader = nullptr;
     leader->Release();
   }
-  if (GlobalMap && GlobalMap->GetCurrentPlayerUnit() == this)
-    ClearPathMarkers();
+  if (GlobalMap && GlobalMap->GetCurrentPlayerUnit() == this) ClearPathMarkers();
   // Trains aiming at this car learn of it while it is still a car with its
   // links, whichever way its deletion came.
   if (!all) {
-    const std::vector<ENGINE *> others = AllCars();
-    for (ENGINE *c : others)
-      if (c != this && (c->goal == this || c->attack_leader == this))
-        c->ForgetTrainSprite(this);
+    const std::vector<ENGINE*> others = AllCars();
+    for (ENGINE* c : others)
+      if (c != this && (c->goal == this || c->attack_leader == this)) c->ForgetTrainSprite(this);
   }
-  if (!all)
-    FreeDots();
-  ENGINE *before = prev_engine;
-  ENGINE *after = next_engine;
+  if (!all) FreeDots();
+  ENGINE* before = prev_engine;
+  ENGINE* after = next_engine;
   const bool couldPull = CanPull();
   const bool single = IsSingle();
   if (before && before->next_engine != this)
@@ -205,159 +178,124 @@ ENGINE::~ENGINE() {
   if (after && after->prev_engine != this)
     DlgError(ERR_GENERAL, "next_engine->prev_engine==this", 0);
   // Whatever the links say, no car may keep naming this one.
-  std::vector<ENGINE *> &cars = AllCars();
+  std::vector<ENGINE*>& cars = AllCars();
   cars.erase(std::remove(cars.begin(), cars.end(), this), cars.end());
-  for (ENGINE *c : cars) {
-    if (c->prev_engine == this)
-      c->prev_engine = nullptr;
-    if (c->next_engine == this)
-      c->next_engine = nullptr;
+  for (ENGINE* c : cars) {
+    if (c->prev_engine == this) c->prev_engine = nullptr;
+    if (c->next_engine == this) c->next_engine = nullptr;
   }
   prev_engine = next_engine = nullptr;
   if (!all) {
-    if (before)
-      before->UpdateAccel();
-    if (after)
-      after->UpdateAccel();
-    if (before && after)
-      FireEventOn(kEventTrainSplit, before, after);
-    if (couldPull)
-      FireEvent(kEventTrainDestroyPower, nullptr);
-    if (single)
-      FireEvent(kEventTrainDestroy, nullptr);
+    if (before) before->UpdateAccel();
+    if (after) after->UpdateAccel();
+    if (before && after) FireEventOn(kEventTrainSplit, before, after);
+    if (couldPull) FireEvent(kEventTrainDestroyPower, nullptr);
+    if (single) FireEvent(kEventTrainDestroy, nullptr);
     if (train_complete)
-      for (ENGINE *c : cars)
-        if (c->SPRITE::GetSide() == SPRITE::GetSide() &&
-            c->train_number == train_number) {
+      for (ENGINE* c : cars)
+        if (c->SPRITE::GetSide() == SPRITE::GetSide() && c->train_number == train_number) {
           c->FireEvent(kEventTrainCreated, nullptr);
           break;
         }
   }
 }
 
-void ENGINE::FireEventOn(int event, SPRITE *car, SPRITE *other) {
-  if (!GlobalMap || event < 0 || event >= kMapEvents)
-    return;
-  GlobalMap->CallScriptEvent(MapEventFunctions[event], car,
-                             other ? other->GetId() : 0, 0);
+void ENGINE::FireEventOn(int event, SPRITE* car, SPRITE* other) {
+  if (!GlobalMap || event < 0 || event >= kMapEvents) return;
+  GlobalMap->CallScriptEvent(MapEventFunctions[event], car, other ? other->GetId() : 0, 0);
 }
 
-void ENGINE::FireEvent(int event, SPRITE *other) const {
-  FireEventOn(event, const_cast<ENGINE *>(this), other);
+void ENGINE::FireEvent(int event, SPRITE* other) const { FireEventOn(event, const_cast<ENGINE*>(this), other); }
+
+void ENGINE::DlgError(unsigned kind, const char* text, int value) {
+  if (ErrorLog) ErrorLog->Error("ENGINE %i", kind, text, value, vid && vid != &EmptyVid ? vid->Number : -1);
 }
 
-void ENGINE::DlgError(unsigned kind, const char *text, int value) {
-  if (ErrorLog)
-    ErrorLog->Error("ENGINE %i", kind, text, value,
-                    vid && vid != &EmptyVid ? vid->Number : -1);
+ENGINE* ENGINE::AsEngine(SPRITE* s) {
+  if (!s || s->IsDead() || !s->IsClass(B_ENGINE)) return nullptr;
+  return dynamic_cast<ENGINE*>(s);
 }
 
-ENGINE *ENGINE::AsEngine(SPRITE *s) {
-  if (!s || s->IsDead() || !s->IsClass(B_ENGINE))
-    return nullptr;
-  return dynamic_cast<ENGINE *>(s);
-}
-
-ENGINE *ENGINE::OccupantOf(const R_DOT *d) {
-  return d ? dynamic_cast<ENGINE *>(d->occupant) : nullptr;
-}
+ENGINE* ENGINE::OccupantOf(const R_DOT* d) { return d ? dynamic_cast<ENGINE*>(d->occupant) : nullptr; }
 
 // ---- chain queries ----
 
-ENGINE *ENGINE::GetFirst() {
-  ENGINE *c = this;
-  while (c->prev_engine)
-    c = c->prev_engine;
+ENGINE* ENGINE::GetFirst() {
+  ENGINE* c = this;
+  while (c->prev_engine) c = c->prev_engine;
   return c;
 }
 
-const ENGINE *ENGINE::GetFirst() const {
-  const ENGINE *c = this;
-  while (c->prev_engine)
-    c = c->prev_engine;
+const ENGINE* ENGINE::GetFirst() const {
+  const ENGINE* c = this;
+  while (c->prev_engine) c = c->prev_engine;
   return c;
 }
 
-ENGINE *ENGINE::GetLast() {
-  ENGINE *c = this;
-  while (c->next_engine)
-    c = c->next_engine;
+ENGINE* ENGINE::GetLast() {
+  ENGINE* c = this;
+  while (c->next_engine) c = c->next_engine;
   return c;
 }
 
-ENGINE *ENGINE::GetCar(int n) {
-  ENGINE *c = GetFirst();
-  for (; c && n > 0; --n)
-    c = c->next_engine;
+ENGINE* ENGINE::GetCar(int n) {
+  ENGINE* c = GetFirst();
+  for (; c && n > 0; --n) c = c->next_engine;
   return n < 0 ? nullptr : c;
 }
 
 int ENGINE::CountCars() const {
   int n = 0;
-  for (const ENGINE *c = GetFirst(); c; c = c->next_engine)
-    ++n;
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine) ++n;
   return n;
 }
 
-bool ENGINE::IsInTrain(const SPRITE *s) const {
-  if (!s)
-    return false;
-  for (const ENGINE *c = this; c; c = c->next_engine)
-    if (c == s)
-      return true;
-  for (const ENGINE *c = prev_engine; c; c = c->prev_engine)
-    if (c == s)
-      return true;
+bool ENGINE::IsInTrain(const SPRITE* s) const {
+  if (!s) return false;
+  for (const ENGINE* c = this; c; c = c->next_engine)
+    if (c == s) return true;
+  for (const ENGINE* c = prev_engine; c; c = c->prev_engine)
+    if (c == s) return true;
   return false;
 }
 
-bool ENGINE::IsSameTrain(const RAIL_CAR *other) const {
-  const ENGINE *e = dynamic_cast<const ENGINE *>(other);
+bool ENGINE::IsSameTrain(const RAIL_CAR* other) const {
+  const ENGINE* e = dynamic_cast<const ENGINE*>(other);
   return e && IsInTrain(e);
 }
 
 bool ENGINE::TrainHasSide(int side) const {
-  for (const ENGINE *c = GetFirst(); c; c = c->next_engine)
-    if (c->SPRITE::GetSide() == side)
-      return true;
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->SPRITE::GetSide() == side) return true;
   return false;
 }
 
-ENGINE *ENGINE::FindPullingCar() {
-  for (ENGINE *c = GetFirst(); c; c = c->next_engine)
-    if (c->CanPull())
-      return c;
+ENGINE* ENGINE::FindPullingCar() {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->CanPull()) return c;
   return nullptr;
 }
 
-ENGINE *ENGINE::FindRepairCar() {
-  for (ENGINE *c = GetFirst(); c; c = c->next_engine)
-    if (c->IsRepairCar())
-      return c;
+ENGINE* ENGINE::FindRepairCar() {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->IsRepairCar()) return c;
   return nullptr;
 }
 
-float ENGINE::GetTrainLength() const {
-  return float(CountCars()) * 1.33f + 0.5f;
-}
+float ENGINE::GetTrainLength() const { return float(CountCars()) * 1.33f + 0.5f; }
 
-bool ENGINE::PathReachesTail(const R_DOT *from) const {
-  const ENGINE *last = this;
-  while (last->next_engine)
-    last = last->next_engine;
-  const R_DOT *behind = FarDot(last->tail);
-  const R_DOT *d = from;
-  if (!d || !behind)
-    return false;
-  if (d == behind)
-    return true;
+bool ENGINE::PathReachesTail(const R_DOT* from) const {
+  const ENGINE* last = this;
+  while (last->next_engine) last = last->next_engine;
+  const R_DOT* behind = FarDot(last->tail);
+  const R_DOT* d = from;
+  if (!d || !behind) return false;
+  if (d == behind) return true;
   for (int i = 0; i < path.length && i < kRailPathSteps; ++i) {
     int j = path.steps[i];
-    if (j >= d->link_count)
-      break;
+    if (j >= d->link_count) break;
     d = d->links[j].to;
-    if (d == behind)
-      return true;
+    if (d == behind) return true;
   }
   return false;
 }
@@ -366,17 +304,13 @@ bool ENGINE::PathReachesTail(const R_DOT *from) const {
 
 float ENGINE::CarLength() const { return WeaponFloat(vid, kWeaponCarLength); }
 
-float ENGINE::OwnMass() const {
-  return WeaponFloat(vid, kWeaponMass) +
-         WeaponFloat(vid->LinkVidPtr, kWeaponMass);
-}
+float ENGINE::OwnMass() const { return WeaponFloat(vid, kWeaponMass) + WeaponFloat(vid->LinkVidPtr, kWeaponMass); }
 
 float ENGINE::OwnPower() const { return WeaponFloat(vid, kWeaponPower); }
 
 bool ENGINE::TrainLacksPower() const {
-  for (const ENGINE *c = GetFirst(); c; c = c->next_engine)
-    if (c->HasPower() || c->TypeNumber() == kPoweredType)
-      return false;
+  for (const ENGINE* c = GetFirst(); c; c = c->next_engine)
+    if (c->HasPower() || c->TypeNumber() == kPoweredType) return false;
   return true;
 }
 
@@ -384,44 +318,36 @@ bool ENGINE::TrainLacksPower() const {
 
 void ENGINE::TakeDots() {
   FreeDots();
-  if (head.dot)
-    head.dot->occupant = this;
-  if (tail.dot)
-    tail.dot->occupant = this;
+  if (head.dot) head.dot->occupant = this;
+  if (tail.dot) tail.dot->occupant = this;
 }
 
 void ENGINE::FreeDots() {
-  R_DOT *dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
-  for (R_DOT *d : dots)
-    if (d && d->occupant == this)
-      d->occupant = nullptr;
+  R_DOT* dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
+  for (R_DOT* d : dots)
+    if (d && d->occupant == this) d->occupant = nullptr;
 }
 
 // ---- placing a car ----
 
 void ENGINE::PutOnRails() {
-  const int x = TruncToInt(coor.x), y = TruncToInt(coor.y),
-            z = TruncToInt(coor.z);
-  R_DOT *d = RailMap.FindNearestDot3(x, y, z);
-  if (!d || d->link_count == 0)
-    return;
+  const int x = TruncToInt(coor.x), y = TruncToInt(coor.y), z = TruncToInt(coor.z);
+  R_DOT* d = RailMap.FindNearestDot3(x, y, z);
+  if (!d || d->link_count == 0) return;
   bool along = false;
   for (int i = d->link_count - 1; i >= 0 && !along; --i) {
     int turn = dir.Difference(d->links[i].dir);
     along = turn > kAgainstLink || turn < kAlongLink;
   }
-  if (!along)
-    SetDirection(d->links[0].dir);
+  if (!along) SetDirection(d->links[0].dir);
   const float h = CarLength() / 2.0f;
-  auto place = [&](R_POS &end, DIRECTION toward) {
+  auto place = [&](R_POS& end, DIRECTION toward) {
     end = R_POS();
-    d->FindNearestPos(TruncToInt(coor.x + toward.Sin() * h),
-                      TruncToInt(coor.y - toward.Cos() * h), z, end);
+    d->FindNearestPos(TruncToInt(coor.x + toward.Sin() * h), TruncToInt(coor.y - toward.Cos() * h), z, end);
     // The end's link must lead away from the car's centre. Where links are
     // shorter than half a car this is the same as taking the end dot nearer
     // the centre as the from-dot; on longer links only the direction tells.
-    if (IsValid(end) && end.GetDir().Difference(toward) > 64)
-      end.Flip();
+    if (IsValid(end) && end.GetDir().Difference(toward) > 64) end.Flip();
   };
   place(head, dir);
   place(tail, dir.Opposite());
@@ -437,77 +363,60 @@ void ENGINE::PutOnRails() {
 
 // ---- touching cars ----
 
-int ENGINE::TouchCode(const ENGINE *other, bool strict) const {
-  if (!other || IsInTrain(other))
-    return 0;
-  auto touch = [strict](const R_POS &a, const R_POS &b) {
-    R_DOT *a2 = FarDot(a);
-    if (!a2 || a.dot != FarDot(b) || a2 != b.dot)
-      return false;
+int ENGINE::TouchCode(const ENGINE* other, bool strict) const {
+  if (!other || IsInTrain(other)) return 0;
+  auto touch = [strict](const R_POS& a, const R_POS& b) {
+    R_DOT* a2 = FarDot(a);
+    if (!a2 || a.dot != FarDot(b) || a2 != b.dot) return false;
     int rest = a.GetLinkLength() - b.dist;
     return strict ? a.dist > rest : a.dist >= rest;
   };
-  if (touch(head, other->head))
-    return 1;
-  if (touch(head, other->tail))
-    return 2;
-  if (touch(tail, other->head))
-    return 3;
-  if (touch(tail, other->tail))
-    return 4;
-  if (head.dot && head.dot == other->head.dot)
-    return strict ? (head.link == other->head.link ? 2 : 1) : 100;
-  if (head.dot && head.dot == other->tail.dot)
-    return 200;
-  if (tail.dot && tail.dot == other->head.dot)
-    return 300;
-  if (tail.dot && tail.dot == other->tail.dot)
-    return 400;
+  if (touch(head, other->head)) return 1;
+  if (touch(head, other->tail)) return 2;
+  if (touch(tail, other->head)) return 3;
+  if (touch(tail, other->tail)) return 4;
+  if (head.dot && head.dot == other->head.dot) return strict ? (head.link == other->head.link ? 2 : 1) : 100;
+  if (head.dot && head.dot == other->tail.dot) return 200;
+  if (tail.dot && tail.dot == other->head.dot) return 300;
+  if (tail.dot && tail.dot == other->tail.dot) return 400;
   return 0;
 }
 
-ENGINE *ENGINE::FindTouchingCar() const {
-  R_DOT *dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
-  for (R_DOT *d : dots) {
-    ENGINE *other = OccupantOf(d);
-    if (other && TouchCode(other, false))
-      return other;
+ENGINE* ENGINE::FindTouchingCar() const {
+  R_DOT* dots[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
+  for (R_DOT* d : dots) {
+    ENGINE* other = OccupantOf(d);
+    if (other && TouchCode(other, false)) return other;
   }
   return nullptr;
 }
 
-ENGINE *ENGINE::FindOverlappingCar(int *code) const {
-  R_DOT *dots[2] = {head.dot, FarDot(head)};
-  for (R_DOT *d : dots) {
-    ENGINE *other = OccupantOf(d);
+ENGINE* ENGINE::FindOverlappingCar(int* code) const {
+  R_DOT* dots[2] = {head.dot, FarDot(head)};
+  for (R_DOT* d : dots) {
+    ENGINE* other = OccupantOf(d);
     int c = other ? TouchCode(other, true) : 0;
     if (c) {
-      if (code)
-        *code = c;
+      if (code) *code = c;
       return other;
     }
   }
-  if (code)
-    *code = 0;
+  if (code) *code = 0;
   return nullptr;
 }
 
-ENGINE *ENGINE::FindCarAhead() const {
-  R_DOT *ahead = FarDot(head);
-  if (!ahead)
-    return nullptr;
+ENGINE* ENGINE::FindCarAhead() const {
+  R_DOT* ahead = FarDot(head);
+  if (!ahead) return nullptr;
   const int back = head.dot->links[head.link].reverse;
-  const std::pair<R_DOT *, int> links[2] = {{head.dot, head.link},
-                                            {ahead, back}};
-  for (const auto &[dot, j] : links) {
-    const R_LINK *cross = dot->GetCross(j);
-    if (!cross)
-      continue;
-    R_DOT *ends[2] = {dot->GetCrossDot(j), cross->to};
-    for (R_DOT *e : ends) {
-      ENGINE *other = OccupantOf(e);
-      if (other && !IsInTrain(other))
-        return other;
+  const std::pair<R_DOT*, int> links[2] = {{head.dot, head.link}, {ahead, back}};
+  for (const auto& [dot, j] : links) {
+    const R_LINK* cross = dot->GetCross(j);
+    if (!cross) continue;
+    R_DOT* ends[2] = {dot->GetCrossDot(j), cross->to};
+    for (R_DOT* e : ends) {
+      ENGINE* other = OccupantOf(e);
+      if (other && !IsInTrain(other)) return other;
     }
   }
   return nullptr;
@@ -515,20 +424,15 @@ ENGINE *ENGINE::FindCarAhead() const {
 
 // ---- the chain ----
 
-void ENGINE::AttachBehind(ENGINE *other) {
-  if (!other || IsInTrain(other))
-    return;
+void ENGINE::AttachBehind(ENGINE* other) {
+  if (!other || IsInTrain(other)) return;
   if (!other->IsSingle()) {
-    if (other->GetLast()->DistanceTo(this) >
-        other->GetFirst()->DistanceTo(this))
-      other->ReverseTrain();
-  } else if (DotDistance(FarDot(other->tail), coor) >
-             DotDistance(FarDot(other->head), coor)) {
+    if (other->GetLast()->DistanceTo(this) > other->GetFirst()->DistanceTo(this)) other->ReverseTrain();
+  } else if (DotDistance(FarDot(other->tail), coor) > DotDistance(FarDot(other->head), coor)) {
     other->ReverseTrain();
   }
-  ENGINE *last = other->GetLast();
-  if (!IsValid(last->tail))
-    return;
+  ENGINE* last = other->GetLast();
+  if (!IsValid(last->tail)) return;
   last->next_engine = this;
   prev_engine = last;
   head = last->tail.Reversed();
@@ -541,10 +445,10 @@ void ENGINE::AttachBehind(ENGINE *other) {
 }
 
 void ENGINE::ReverseTrain() {
-  ENGINE *oldHead = GetFirst();
-  ENGINE *oldLast = GetLast();
-  for (ENGINE *c = oldHead; c;) {
-    ENGINE *next = c->next_engine;
+  ENGINE* oldHead = GetFirst();
+  ENGINE* oldLast = GetLast();
+  for (ENGINE* c = oldHead; c;) {
+    ENGINE* next = c->next_engine;
     std::swap(c->prev_engine, c->next_engine);
     std::swap(c->head, c->tail);
     c->reversed ^= 1;
@@ -561,27 +465,22 @@ void ENGINE::ReverseTrain() {
   oldHead->path.length = 0;
 }
 
-bool ENGINE::CanCouple(const ENGINE *a, const ENGINE *b) {
-  if (!a || !b)
-    return false;
-  auto coupling = [](const ENGINE *x, const ENGINE *y) {
-    return x->SPRITE::GetCommand() == kTrainCouple && x->goal &&
-           y->IsInTrain(x->goal);
+bool ENGINE::CanCouple(const ENGINE* a, const ENGINE* b) {
+  if (!a || !b) return false;
+  auto coupling = [](const ENGINE* x, const ENGINE* y) {
+    return x->SPRITE::GetCommand() == kTrainCouple && x->goal && y->IsInTrain(x->goal);
   };
-  if (coupling(a, b) || coupling(b, a))
-    return true;
+  if (coupling(a, b) || coupling(b, a)) return true;
   return (a->held || b->held) && a->SPRITE::GetSide() == b->SPRITE::GetSide();
 }
 
-bool ENGINE::Couple(R_POS &pos, float &v) {
+bool ENGINE::Couple(R_POS& pos, float& v) {
   int code = 0;
-  ENGINE *other = FindOverlappingCar(&code);
+  ENGINE* other = FindOverlappingCar(&code);
   if (!other) {
-    if (!FindCarAhead())
-      return false;
+    if (!FindCarAhead()) return false;
     // Another train stands on the crossing track: halt before it.
-    if (v > kCrossingHaltSpeed)
-      DlgPlaySFX(kSfxHalt);
+    if (v > kCrossingHaltSpeed) DlgPlaySFX(kSfxHalt);
     pos = head;
     v = 0.0f;
     target_speed = -target_speed;
@@ -592,14 +491,11 @@ bool ENGINE::Couple(R_POS &pos, float &v) {
     FireEvent(kEventTrainClash, other);
     return false;
   }
-  if (other->next_engine || code == 1 || code == 4)
-    other->ReverseTrain();
+  if (other->next_engine || code == 1 || code == 4) other->ReverseTrain();
   const bool sameSide = SPRITE::GetSide() == other->SPRITE::GetSide();
   if (sameSide) {
-    const bool thisCoupling =
-        SPRITE::GetCommand() == kTrainCouple && goal && other->IsInTrain(goal);
-    const bool otherCoupling = other->SPRITE::GetCommand() == kTrainCouple &&
-                               other->goal && IsInTrain(other->goal);
+    const bool thisCoupling = SPRITE::GetCommand() == kTrainCouple && goal && other->IsInTrain(goal);
+    const bool otherCoupling = other->SPRITE::GetCommand() == kTrainCouple && other->goal && IsInTrain(other->goal);
     if (!thisCoupling)
       Action(ACT_SAVE_WORK, 0, 0, 0);
     else if (!otherCoupling)
@@ -614,9 +510,8 @@ bool ENGINE::Couple(R_POS &pos, float &v) {
   SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
   ChangeAnimation(kAniCoupled);
   if (!sameSide) {
-    for (ENGINE *c = GetFirst(); c; c = c->next_engine)
-      if (c->SPRITE::GetSide() != 0)
-        ReleaseAttackersOf(c);
+    for (ENGINE* c = GetFirst(); c; c = c->next_engine)
+      if (c->SPRITE::GetSide() != 0) ReleaseAttackersOf(c);
     if (other->SPRITE::GetSide() == 1)
       other->FireEvent(kEventEnemyLinked, nullptr);
     else
@@ -625,18 +520,18 @@ bool ENGINE::Couple(R_POS &pos, float &v) {
   return true;
 }
 
-void ENGINE::Uncouple(ENGINE *car) {
+void ENGINE::Uncouple(ENGINE* car) {
   DlgPlaySFX(kSfxUncouple);
-  ENGINE *oldHead = GetFirst();
-  ENGINE *oldLast = GetLast();
+  ENGINE* oldHead = GetFirst();
+  ENGINE* oldLast = GetLast();
   bool found = false;
-  for (ENGINE *c = prev_engine; c && !found; c = c->prev_engine)
+  for (ENGINE* c = prev_engine; c && !found; c = c->prev_engine)
     if (c == car && c->next_engine) {
       c->next_engine->prev_engine = nullptr;
       c->next_engine = nullptr;
       found = true;
     }
-  for (ENGINE *c = next_engine; c && !found; c = c->next_engine)
+  for (ENGINE* c = next_engine; c && !found; c = c->next_engine)
     if (c == car && c->prev_engine) {
       c->prev_engine->next_engine = nullptr;
       c->prev_engine = nullptr;
@@ -646,9 +541,8 @@ void ENGINE::Uncouple(ENGINE *car) {
     DlgError(ERR_GENERAL, "не найден вагон для отцепления", 0);
     return;
   }
-  if (oldHead == oldLast)
-    return;
-  ENGINE *rear = oldLast->GetFirst();
+  if (oldHead == oldLast) return;
+  ENGINE* rear = oldLast->GetFirst();
   rear->Brake();
   if (rear->speed == 0.0f) {
     rear->ReverseTrain();
@@ -662,9 +556,7 @@ void ENGINE::Uncouple(ENGINE *car) {
 
 void ENGINE::SplitAtPoint(float x, float y) {
   const VECTOR2 p(x, y);
-  bool toPrev =
-      !next_engine || (prev_engine && next_engine->DistanceToPoint(p) >
-                                          prev_engine->DistanceToPoint(p));
+  bool toPrev = !next_engine || (prev_engine && next_engine->DistanceToPoint(p) > prev_engine->DistanceToPoint(p));
   Uncouple(toPrev ? prev_engine : next_engine);
 }
 
@@ -682,35 +574,30 @@ void ENGINE::CheckLinks() {
   // never end, so the ring is opened before this car.
   if (prev_engine && ChainIsRing()) {
     DlgError(ERR_GENERAL, "train closes on itself", 0);
-    if (prev_engine->next_engine == this)
-      prev_engine->next_engine = nullptr;
+    if (prev_engine->next_engine == this) prev_engine->next_engine = nullptr;
     prev_engine = nullptr;
   }
 }
 
 bool ENGINE::ChainIsRing() const {
-  const ENGINE *slow = this;
-  const ENGINE *fast = this;
+  const ENGINE* slow = this;
+  const ENGINE* fast = this;
   while (fast && fast->prev_engine) {
     fast = fast->prev_engine->prev_engine;
     slow = slow->prev_engine;
-    if (fast == slow)
-      return true;
+    if (fast == slow) return true;
   }
   return false;
 }
 
 void ENGINE::SetTrainBehave(int value) {
-  for (ENGINE *c = GetFirst(); c; c = c->next_engine) {
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine) {
     int w = 0;
     if (value != 1) {
       w = 1;
-      if ((value == 2 || value == 4) && c->GetMaxAmmo() <= 5)
-        w = 0;
-      if (value == 4 || value == 5)
-        w |= 2;
-      if (value == 3 || value == 5)
-        w |= 16;
+      if ((value == 2 || value == 4) && c->GetMaxAmmo() <= 5) w = 0;
+      if (value == 4 || value == 5) w |= 2;
+      if (value == 3 || value == 5) w |= 16;
     }
     c->behave = w;
   }
@@ -718,7 +605,7 @@ void ENGINE::SetTrainBehave(int value) {
 
 void ENGINE::SpreadBehave() {
   const int bits = behave & 3;
-  for (ENGINE *c = GetFirst(); c; c = c->next_engine)
+  for (ENGINE* c = GetFirst(); c; c = c->next_engine)
     c->behave = c->CanPull() ? (c->behave | bits) : (c->behave & ~3);
 }
 
@@ -726,20 +613,18 @@ void ENGINE::SpreadBehave() {
 
 int ENGINE::SaveData(int stream) {
   UNIT::Action(ACT_SAVE_DATA, stream, 0, 0);
-  STREAM *s = ACTION_ARG::Stream(stream);
-  if (!s)
-    return 1;
+  STREAM* s = ACTION_ARG::Stream(stream);
+  if (!s) return 1;
   bool ok = head.Save(*s) && tail.Save(*s);
   ok = s->WriteInt32(prev_engine ? prev_engine->GetId() : kNoNeighbour) && ok;
   ok = s->WriteInt32(next_engine ? next_engine->GetId() : kNoNeighbour) && ok;
   return ok ? 0 : 1;
 }
 
-void ENGINE::LinkFromSaved(ENGINE **field, SPRITE *s, const char *which) {
+void ENGINE::LinkFromSaved(ENGINE** field, SPRITE* s, const char* which) {
   *field = nullptr;
-  if (!s)
-    return;
-  ENGINE *car = AsEngine(s);
+  if (!s) return;
+  ENGINE* car = AsEngine(s);
   if (!car || car == this) {
     DlgError(ERR_LOAD, which, s->GetVid() ? s->GetVid()->Number : -1);
     return;
@@ -757,107 +642,94 @@ struct SAVED_CAR {
   int32_t next = kNoNeighbour;
 };
 
-} // namespace
+}  // namespace
 
 int ENGINE::Action(int code, int var1, int var2, int var3) {
   switch (code) {
-  case ACT_SAVE_DATA:
-    return SaveData(var1);
-  case ACT_LOAD_DATA:
-  case ACT_LOAD_OLD_RECORD: {
-    if (UNIT::Action(code, var1, var2, var3) != 0)
-      return 1;
-    if (var2 < kRailPositionVersion) {
-      PutOnRails();
-    } else {
-      STREAM *s = ACTION_ARG::Stream(var1);
-      if (!s)
-        return 1;
-      SAVED_CAR saved;
-      saved.ok = head.Load(*s) && tail.Load(*s) && s->ReadInt32(saved.prev) &&
-                 s->ReadInt32(saved.next);
-      if (!saved.ok) {
-        DlgError(ERR_LOAD, "train car data cut short or off the rails", var2);
-        head = tail = R_POS();
-        return 1;
+    case ACT_SAVE_DATA:
+      return SaveData(var1);
+    case ACT_LOAD_DATA:
+    case ACT_LOAD_OLD_RECORD: {
+      if (UNIT::Action(code, var1, var2, var3) != 0) return 1;
+      if (var2 < kRailPositionVersion) {
+        PutOnRails();
+      } else {
+        STREAM* s = ACTION_ARG::Stream(var1);
+        if (!s) return 1;
+        SAVED_CAR saved;
+        saved.ok = head.Load(*s) && tail.Load(*s) && s->ReadInt32(saved.prev) && s->ReadInt32(saved.next);
+        if (!saved.ok) {
+          DlgError(ERR_LOAD, "train car data cut short or off the rails", var2);
+          head = tail = R_POS();
+          return 1;
+        }
+        auto resolve = [](int32_t id) -> SPRITE* {
+          if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalMap) return nullptr;
+          return GlobalMap->GetSpriteById(id);
+        };
+        SPRITE* before = resolve(saved.prev);
+        SPRITE* after = resolve(saved.next);
+        if (!before && saved.prev != kNoNeighbour && saved.prev != kSpriteListEnd)
+          DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
+        if (!after && saved.next != kNoNeighbour && saved.next != kSpriteListEnd)
+          DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
+        LinkFromSaved(&prev_engine, before, "prev_engine is not a train car");
+        LinkFromSaved(&next_engine, after, "next_engine is not a train car");
+        TakeDots();
+        reversed = IsValid(head) && dir.Difference(head.GetDir()) > kReversedTurn ? 1 : 0;
       }
-      auto resolve = [](int32_t id) -> SPRITE * {
-        if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalMap)
-          return nullptr;
-        return GlobalMap->GetSpriteById(id);
-      };
-      SPRITE *before = resolve(saved.prev);
-      SPRITE *after = resolve(saved.next);
-      if (!before && saved.prev != kNoNeighbour && saved.prev != kSpriteListEnd)
-        DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
-      if (!after && saved.next != kNoNeighbour && saved.next != kSpriteListEnd)
-        DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
-      LinkFromSaved(&prev_engine, before, "prev_engine is not a train car");
-      LinkFromSaved(&next_engine, after, "next_engine is not a train car");
-      TakeDots();
-      reversed = IsValid(head) && dir.Difference(head.GetDir()) > kReversedTurn
-                     ? 1
-                     : 0;
+      if (HasPower() && GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->NotifySprite(this);
+      return 0;
     }
-    if (HasPower() && GlobalMap)
-      GlobalMap->GetPlayer(SPRITE::GetSide())->NotifySprite(this);
-    return 0;
-  }
-  case ACT_SET_SIDE:
-    SetSideOf(var1);
-    return 0;
-  case ACT_HIDE:
-    Hide();
-    return 0;
-  case ACT_SHOW:
-    Show();
-    return 0;
-  case ACT_SET_TRAIN_BEHAVE:
-    SetTrainBehave(var1);
-    return 0;
-  case ACT_GET_HEAD:
-    return GetFirst()->GetId();
-  case ACT_GET_LAST:
-    return GetLast()->GetId();
-  case ACT_GET_NEXT:
-    return next_engine ? next_engine->GetId() : 0;
-  case ACT_IS_HEAD:
-    return IsHead() ? 1 : 0;
-  case ACT_IS_IN_TRAIN:
-    return IsInTrain(SpriteFromId(var1)) ? 1 : 0;
-  case ACT_CAN_PULL:
-    return CanPull() ? 1 : 0;
-  default:
-    return CommandAction(code, var1, var2, var3);
+    case ACT_SET_SIDE:
+      SetSideOf(var1);
+      return 0;
+    case ACT_HIDE:
+      Hide();
+      return 0;
+    case ACT_SHOW:
+      Show();
+      return 0;
+    case ACT_SET_TRAIN_BEHAVE:
+      SetTrainBehave(var1);
+      return 0;
+    case ACT_GET_HEAD:
+      return GetFirst()->GetId();
+    case ACT_GET_LAST:
+      return GetLast()->GetId();
+    case ACT_GET_NEXT:
+      return next_engine ? next_engine->GetId() : 0;
+    case ACT_IS_HEAD:
+      return IsHead() ? 1 : 0;
+    case ACT_IS_IN_TRAIN:
+      return IsInTrain(SpriteFromId(var1)) ? 1 : 0;
+    case ACT_CAN_PULL:
+      return CanPull() ? 1 : 0;
+    default:
+      return CommandAction(code, var1, var2, var3);
   }
 }
 
 void ENGINE::SetSideOf(int side) {
   if (side < 0 || side > 7) {
-    UNIT::Action(ACT_SET_SIDE, side, 0, 0); // refused and reported there
+    UNIT::Action(ACT_SET_SIDE, side, 0, 0);  // refused and reported there
     return;
   }
-  if (GlobalMap)
-    GlobalMap->GetPlayer(SPRITE::GetSide())->OnSpriteDelete(this);
+  if (GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->OnSpriteDelete(this);
   SetSide(side);
-  if (HasPower() && GlobalMap)
-    GlobalMap->GetPlayer(side)->NotifySprite(this);
+  if (HasPower() && GlobalMap) GlobalMap->GetPlayer(side)->NotifySprite(this);
 }
 
 void ENGINE::Hide() {
   UNIT::Action(ACT_HIDE, 0, 0, 0);
   FreeDots();
-  if (prev_engine && prev_engine->next_engine == this)
-    prev_engine->next_engine = nullptr;
-  if (next_engine && next_engine->prev_engine == this)
-    next_engine->prev_engine = nullptr;
+  if (prev_engine && prev_engine->next_engine == this) prev_engine->next_engine = nullptr;
+  if (next_engine && next_engine->prev_engine == this) next_engine->prev_engine = nullptr;
 }
 
 void ENGINE::Show() {
   UNIT::Action(ACT_SHOW, 0, 0, 0);
   TakeDots();
-  if (prev_engine)
-    prev_engine->next_engine = this;
-  if (next_engine)
-    next_engine->prev_engine = this;
+  if (prev_engine) prev_engine->next_engine = this;
+  if (next_engine) next_engine->prev_engine = this;
 }

@@ -20,15 +20,13 @@ class ENGINE;
 // Sprite-type numbers that give a car or a sprite its role in the train
 // rules; the game data provides them.
 enum TRAIN_ROLE_TYPE : int {
-  kGunCarType = 35, // gun car; its gunner is rebuilt only while its side is
-                    // short of type 40
-  kGunCarLimitType = 40, // counted against type 35
-  kSupplyCarType = 45,   // reloads the neediest car of its train
-  kMineType = 70,        // the mine a type-82 car lays
-  kMineCarType = 82,     // mine car
-  kLaidBesideType = 86,  // made beside the laid object
-  kRepairCarType =
-      85, // repairs, lays an object, ignores side locks and marked-dot limits
+  kGunCarType = 35,         // gun car; its gunner is rebuilt only while its side is short of type 40
+  kGunCarLimitType = 40,    // counted against type 35
+  kSupplyCarType = 45,      // reloads the neediest car of its train
+  kMineType = 70,           // the mine a type-82 car lays
+  kMineCarType = 82,        // mine car
+  kLaidBesideType = 86,     // made beside the laid object
+  kRepairCarType = 85,      // repairs, lays an object, ignores side locks and marked-dot limits
   kRamCarType = 97,         // runs into its target; a crash always destroys it
   kPoweredType = 351,       // counts as powered for the lack-of-power test
   kWorkEffectType = 588,    // work effect and the effect on marked dots
@@ -40,23 +38,20 @@ enum TRAIN_ROLE_TYPE : int {
 // Train commands (the sprite command of every car of a train).
 enum TRAIN_COMMAND : int {
   kTrainStop = 0,
-  kTrainDrive = 23,       // drive to goal_dot
-  kTrainRepair = 24,      // drive a repair car to goal_dot and work there
-  kTrainPatrol = 25,      // patrol between two dots
-  kTrainCouple = 26,      // couple to the goal car
-  kTrainRam = 27,         // run into the goal car or goal_dot
-  kTrainAttack = 28,      // attack the goal sprite
-  kTrainAttackPoint = 29, // attack a marker sprite at a point
+  kTrainDrive = 23,    // drive to goal_dot
+  kTrainRepair = 24,   // drive a repair car to goal_dot and work there
+  kTrainPatrol = 25,   // patrol between two dots
+  kTrainCouple = 26,   // couple to the goal car
+  kTrainRam = 27,      // run into the goal car or goal_dot
+  kTrainAttack = 28,   // attack the goal sprite
+  kTrainAttackPoint = 29,  // attack a marker sprite at a point
   kTrainStopKeepGunners = 30,
 };
 
 inline bool IsTrainDriveCommand(int c) {
-  return c == kTrainDrive || c == kTrainPatrol || c == kTrainCouple ||
-         c == kTrainRam;
+  return c == kTrainDrive || c == kTrainPatrol || c == kTrainCouple || c == kTrainRam;
 }
-inline bool IsTrainAttackCommand(int c) {
-  return c == kTrainAttack || c == kTrainAttackPoint;
-}
+inline bool IsTrainAttackCommand(int c) { return c == kTrainAttack || c == kTrainAttackPoint; }
 
 // Gunner commands given by armed cars.
 constexpr int kGunnerAttack = 3;
@@ -88,21 +83,21 @@ enum TRAIN_EVENT : int {
 // The totals of one train, gathered afresh from any of its cars: the car
 // itself and everything behind it, then everything ahead.
 struct TRAIN_INFO {
-  explicit TRAIN_INFO(const ENGINE *car);
+  explicit TRAIN_INFO(const ENGINE* car);
 
-  int kinds = 0; // bit 0: a car not of type 45; bit 1: a car of type 45
-  float max_range = 0.0f; // largest attack range among cars with ammunition
-  float min_range = 0.0f; // smallest non-zero one; 0 when none
+  int kinds = 0;                // bit 0: a car not of type 45; bit 1: a car of type 45
+  float max_range = 0.0f;       // largest attack range among cars with ammunition
+  float min_range = 0.0f;       // smallest non-zero one; 0 when none
   float power = 0.0f;
-  float mass = 0.0f;         // cars and gunners
-  float powered_mass = 0.0f; // cars with power and their gunners
-  int max_speed = 0;         // thousandths of a map unit per ms
+  float mass = 0.0f;            // cars and gunners
+  float powered_mass = 0.0f;    // cars with power and their gunners
+  int max_speed = 0;            // thousandths of a map unit per ms
   int car_count = 0;
   int hp = 0;
   int max_hp = 0;
   int damage_potential = 0;
   int cost = 0;
-  int stock_cars = 0; // cars with a limited stock of ammunition
+  int stock_cars = 0;           // cars with a limited stock of ammunition
   int stock_ammo = 0;
   int stock_max_ammo = 0;
   int ammo_percent = 100;
@@ -113,7 +108,7 @@ struct TRAIN_INFO {
 };
 
 class ENGINE : public UNIT, public RAIL_CAR {
-public:
+ public:
   // Action codes of trains.
   static constexpr int ACT_SET_SIDE = 97;
   static constexpr int ACT_HIDE = 132;
@@ -140,68 +135,66 @@ public:
   static constexpr int kAniCoupled = 11;
   static constexpr int kAniCrash = 12;
 
-  ENGINE(VID *vid, VECTOR3 coor, DIRECTION dir, SPRITE *parent);
+  ENGINE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent);
   ~ENGINE() override;
 
   // ---- SPRITE slots ----
   int Action(int code, int var1, int var2, int var3) override;
   void MoveZ() override;
-  void OnSpriteDelete(SPRITE *s) override;
+  void OnSpriteDelete(SPRITE* s) override;
   void DebugText() override;
   void DrawGoal() override;
   // Every car's goals, its gunner's goal, the patrol ends, a box around a
   // ram target and the planned route.
   void DrawPath();
   void SetTrainCommand(int command, int a, int b, int c) override;
-  void DlgError(unsigned kind, const char *text, int value) override;
+  void DlgError(unsigned kind, const char* text, int value) override;
 
   // ---- What the rail network asks of a car ----
-  bool IsInTrain(const SPRITE *sprite) const override;
-  bool IsSameTrain(const RAIL_CAR *other) const override;
+  bool IsInTrain(const SPRITE* sprite) const override;
+  bool IsSameTrain(const RAIL_CAR* other) const override;
   bool IsHead() const override { return prev_engine == nullptr; }
   bool IsLast() const override { return next_engine == nullptr; }
   int GetSide() const override { return SPRITE::GetSide(); }
   float GetSpeed() const override { return speed; }
   VECTOR2 GetPosition() const override { return GetCoor2(); }
-  const R_POS &GetHeadPos() const override { return head; }
-  const R_POS &GetTailPos() const override { return tail; }
-  SPRITE *GetGoal() const override { return goal; }
-  R_DOT *GetGoalDot() const override { return DotOf(goal_dot); }
+  const R_POS& GetHeadPos() const override { return head; }
+  const R_POS& GetTailPos() const override { return tail; }
+  SPRITE* GetGoal() const override { return goal; }
+  R_DOT* GetGoalDot() const override { return DotOf(goal_dot); }
   int GetCommand() const override { return SPRITE::GetCommand(); }
   float GetTrainLength() const override;
-  bool PathReachesTail(const R_DOT *dot) const override;
+  bool PathReachesTail(const R_DOT* dot) const override;
   float GetAttackRange() const override;
-  RAIL_PATH *GetPath() override { return &path; }
+  RAIL_PATH* GetPath() override { return &path; }
 
   // ---- Chain queries ----
-  ENGINE *GetFirst();
-  ENGINE *GetLast();
-  const ENGINE *GetFirst() const;
+  ENGINE* GetFirst();
+  ENGINE* GetLast();
+  const ENGINE* GetFirst() const;
   // The n-th car from the head; none past the end.
-  ENGINE *GetCar(int n);
+  ENGINE* GetCar(int n);
   bool IsSingle() const { return !prev_engine && !next_engine; }
-  ENGINE *GetPrevEngine() const { return prev_engine; }
-  ENGINE *GetNextEngine() const { return next_engine; }
+  ENGINE* GetPrevEngine() const { return prev_engine; }
+  ENGINE* GetNextEngine() const { return next_engine; }
   bool TrainHasSide(int side) const;
-  ENGINE *FindPullingCar();
-  ENGINE *FindRepairCar();
+  ENGINE* FindPullingCar();
+  ENGINE* FindRepairCar();
   int CountCars() const;
 
   // ---- Car properties ----
   int TypeNumber() const { return vid ? vid->Number : -1; }
   float CarLength() const;
-  float OwnMass() const; // the car's own mass and its gunner type's
+  float OwnMass() const;   // the car's own mass and its gunner type's
   float OwnPower() const;
   bool CanPull() const { return OwnPower() - OwnMass() > 1.0f; }
   bool HasPower() const { return OwnPower() != 0.0f; }
-  bool IsSupplyOrPowered() const {
-    return TypeNumber() == kSupplyCarType || HasPower();
-  }
+  bool IsSupplyOrPowered() const { return TypeNumber() == kSupplyCarType || HasPower(); }
   bool IsRepairCar() const { return TypeNumber() == kRepairCarType; }
   bool TrainLacksPower() const;
-  static bool AlwaysTrue(const ENGINE *, const ENGINE *) { return true; }
+  static bool AlwaysTrue(const ENGINE*, const ENGINE*) { return true; }
   // The car's gunner (its link child of its type's link type), or none.
-  SPRITE *GetGunner() const { return HasLinkVidChild() ? link : nullptr; }
+  SPRITE* GetGunner() const { return HasLinkVidChild() ? link : nullptr; }
   bool HasArmedGunner() const { return HasArmedLink(); }
 
   // ---- Rail occupancy and placement ----
@@ -209,17 +202,17 @@ public:
   void FreeDots();
   void PutOnRails();
   // 0, 1-4 (ends touching on one link) or 100-400 (ends on one dot).
-  int TouchCode(const ENGINE *other, bool strict) const;
-  ENGINE *FindTouchingCar() const;
-  ENGINE *FindOverlappingCar(int *code) const;
-  ENGINE *FindCarAhead() const;
-  void AttachBehind(ENGINE *other);
+  int TouchCode(const ENGINE* other, bool strict) const;
+  ENGINE* FindTouchingCar() const;
+  ENGINE* FindOverlappingCar(int* code) const;
+  ENGINE* FindCarAhead() const;
+  void AttachBehind(ENGINE* other);
   void ReverseTrain();
   // The head's coupling step: true when something was coupled or the train
   // halted before a crossing track; the speed may change.
-  bool Couple(R_POS &pos, float &speed);
-  static bool CanCouple(const ENGINE *a, const ENGINE *b);
-  void Uncouple(ENGINE *car);
+  bool Couple(R_POS& pos, float& speed);
+  static bool CanCouple(const ENGINE* a, const ENGINE* b);
+  void Uncouple(ENGINE* car);
   void SplitAtPoint(float x, float y);
   // After a map load: mends links that a neighbour does not mirror.
   void CheckLinks();
@@ -231,44 +224,43 @@ public:
   // ---- Movement (engine_move.cpp) ----
   void MoveTrain();
   void UpdateAccel();
-  void UpdateSpeed(float &v);
+  void UpdateSpeed(float& v);
   void Brake();
   void StopNow();
   void SetSpeed(float v) { speed = reversed & 1 ? -v : v; }
-  float Collide(ENGINE *other, int code);
-  void CollapseWagons(const R_POS &pos, float v, int a);
-  void MoveOnRails(const R_POS &previousHead);
+  float Collide(ENGINE* other, int code);
+  void CollapseWagons(const R_POS& pos, float v, int a);
+  void MoveOnRails(const R_POS& previousHead);
   void CheckRails();
   void Animate();
 
   // ---- Commands (engine_command.cpp) ----
-  static void SetTrainCommand(ENGINE *car, int type, SPRITE *goalSprite,
-                              R_DOT *dot, R_DOT *dot2);
-  static void CommandAtDot(ENGINE *car, int type, int x, int y);
-  static void MoveToPoint(ENGINE *car, const VECTOR3 &p, bool planar);
-  static void AttackCommand(ENGINE *car, SPRITE *target);
+  static void SetTrainCommand(ENGINE* car, int type, SPRITE* goalSprite, R_DOT* dot, R_DOT* dot2);
+  static void CommandAtDot(ENGINE* car, int type, int x, int y);
+  static void MoveToPoint(ENGINE* car, const VECTOR3& p, bool planar);
+  static void AttackCommand(ENGINE* car, SPRITE* target);
   void Restart();
   void MoveToNearestFound();
   void CopyNeighbourCommand();
-  static void ReleaseAttackersOf(SPRITE *car);
+  static void ReleaseAttackersOf(SPRITE* car);
   // 0 out of range, 1 in range, 2 nothing to test.
   int InAttackRange() const;
   bool ShowMarkers() const;
-  void ShowPathMarkers(R_DOT *from);
-  void MakePathMarkers(R_DOT *from);
+  void ShowPathMarkers(R_DOT* from);
+  void MakePathMarkers(R_DOT* from);
   static void ClearPathMarkers();
   // The markers shown, by sprite id: a marker deleted by anything else (a
   // map reload) is simply gone.
-  static const std::vector<int32_t> &PathMarkerIds();
+  static const std::vector<int32_t>& PathMarkerIds();
   // The two step counters of the last search, shown in the debug line.
   static int LastSearchSteps;
   static int LastSearchNearSteps;
 
   // ---- Fields ----
   int32_t reversed = 0;
-  ENGINE *prev_engine = nullptr;
-  ENGINE *next_engine = nullptr;
-  SPRITE *attack_leader = nullptr; // holds a reference
+  ENGINE* prev_engine = nullptr;
+  ENGINE* next_engine = nullptr;
+  SPRITE* attack_leader = nullptr;  // holds a reference
   // The dots are kept by handle: rails may be removed under a train.
   R_DOT_HANDLE goal_dot = 0;
   R_DOT_HANDLE patrol_from = 0;
@@ -295,35 +287,29 @@ public:
 
   // The dot at the far end of the position's link; none for a position
   // that names no link of its dot.
-  static R_DOT *FarDot(const R_POS &p) {
-    return p.dot && p.link >= 0 && p.link < p.dot->link_count
-               ? p.dot->links[p.link].to
-               : nullptr;
+  static R_DOT* FarDot(const R_POS& p) {
+    return p.dot && p.link >= 0 && p.link < p.dot->link_count ? p.dot->links[p.link].to : nullptr;
   }
-  static R_DOT *DotOf(R_DOT_HANDLE h) {
-    return h ? RailMap.DotFromHandle(h) : nullptr;
-  }
-  static R_DOT_HANDLE HandleOf(const R_DOT *d) {
-    return d ? d->GetHandle() : 0;
-  }
+  static R_DOT* DotOf(R_DOT_HANDLE h) { return h ? RailMap.DotFromHandle(h) : nullptr; }
+  static R_DOT_HANDLE HandleOf(const R_DOT* d) { return d ? d->GetHandle() : 0; }
   // The car standing as the dot's occupant, or none.
-  static ENGINE *OccupantOf(const R_DOT *d);
+  static ENGINE* OccupantOf(const R_DOT* d);
   // The sprite as a train car, or none.
-  static ENGINE *AsEngine(SPRITE *s);
+  static ENGINE* AsEngine(SPRITE* s);
 
   // Fires a map event with the car and a second sprite.
-  void FireEvent(int event, SPRITE *other) const;
-  static void FireEventOn(int event, SPRITE *car, SPRITE *other);
+  void FireEvent(int event, SPRITE* other) const;
+  static void FireEventOn(int event, SPRITE* car, SPRITE* other);
 
-private:
+ private:
   int SaveData(int stream);
   // The codes of commands and service (engine_command.cpp); the rest goes
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);
-  void LinkFromSaved(ENGINE **field, SPRITE *s, const char *which);
+  void LinkFromSaved(ENGINE** field, SPRITE* s, const char* which);
   // The train's part of a sprite's deletion: a lost leader or goal stops
   // the train, a lost coupling goal passes to its neighbour.
-  void ForgetTrainSprite(SPRITE *s);
+  void ForgetTrainSprite(SPRITE* s);
   void SetSideOf(int side);
   void Hide();
   void Show();
@@ -335,8 +321,8 @@ private:
   bool SideLockAhead() const;
   bool FollowLaidRoutes();
   void StartIfIdle();
-  void PassDot(R_POS &pos, float &v, SPRITE *goalSprite);
-  bool RouteLeadsAhead(const R_POS &pos) const;
+  void PassDot(R_POS& pos, float& v, SPRITE* goalSprite);
+  bool RouteLeadsAhead(const R_POS& pos) const;
   void CrushUnder();
-  void DamageTrainFrom(ENGINE *first, int amount, bool forward);
+  void DamageTrainFrom(ENGINE* first, int amount, bool forward);
 };

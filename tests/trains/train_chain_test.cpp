@@ -10,7 +10,7 @@
 namespace traintest {
 namespace {
 
-R_POS Pos(R_DOT *from, R_DOT *to, int dist) {
+R_POS Pos(R_DOT* from, R_DOT* to, int dist) {
   R_POS p;
   p.Set(from, dist, from->FindLink(to));
   return p;
@@ -21,18 +21,17 @@ using TrainInfoTest = TrainTest;
 TEST_F(TrainInfoTest, TotalsOfATrain) {
   Track(0, 500, 100, 0, 8);
   const int stocked = AddWeapon(kCarLength, 2.0f, 0.0f, 0.0f, 40);
-  AddCarType(40, stocked); // a car with a limited stock
-  const int unlimited =
-      AddWeapon(kCarLength, 1.0f, 0.0f, 0.0f, UNIT::kUnlimitedAmmo);
+  AddCarType(40, stocked);  // a car with a limited stock
+  const int unlimited = AddWeapon(kCarLength, 1.0f, 0.0f, 0.0f, UNIT::kUnlimitedAmmo);
   AddCarType(41, unlimited);
-  AddCarType(kRepairCarType, stocked); // a repair car's stock does not count
+  AddCarType(kRepairCarType, stocked);  // a repair car's stock does not count
   const int slowPower = AddWeapon(kCarLength, 1.0f, 3.0f);
   AddCarType(42, slowPower, 0.05f);
   const int heavy = AddWeapon(kCarLength, 8.6f, 0.0f);
   AddCarType(43, heavy);
 
   struct Case {
-    const char *name;
+    const char* name;
     std::vector<int> types;
     int maxSpeed;
     bool canMove;
@@ -47,18 +46,14 @@ TEST_F(TrainInfoTest, TotalsOfATrain) {
       {"slowest powered car leads the scale", {kLoco, 42}, 50, true, 100},
       {"power only matching the mass", {42, kWagon, kWagon}, 0, true, 100},
       {"scaled below 5 is 0", {kLoco, 43}, 0, true, 100},
-      {"repair and unlimited cars have no stock",
-       {kLoco, 41, kRepairCarType},
-       100 * 6 / 9,
-       true,
-       100},
+      {"repair and unlimited cars have no stock", {kLoco, 41, kRepairCarType}, 100 * 6 / 9, true, 100},
       {"stocked car", {kLoco, 40}, 100 * 7 / 9, true, 100},
   };
   float y = 500.0f;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetCars();
-    std::vector<ENGINE *> cars = MakeTrain(c.types, 560.0f, y);
+    std::vector<ENGINE*> cars = MakeTrain(c.types, 560.0f, y);
     ASSERT_EQ(cars.front()->CountCars(), int(c.types.size()));
     TRAIN_INFO info(cars.back());
     EXPECT_EQ(info.car_count, int(c.types.size()));
@@ -72,9 +67,9 @@ TEST_F(TrainInfoTest, AmmunitionPercentAveragesTheStockedCars) {
   Track(0, 500, 100, 0, 8);
   const int stocked = AddWeapon(kCarLength, 1.0f, 0.0f, 0.0f, 40);
   AddCarType(40, stocked);
-  std::vector<ENGINE *> cars = MakeTrain({kLoco, 40, 40}, 560.0f, 500.0f);
-  cars[1]->ammo = 10 * UNIT::kAmmoScale; // 25 %
-  cars[2]->ammo = 40 * UNIT::kAmmoScale; // 100 %
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, 40, 40}, 560.0f, 500.0f);
+  cars[1]->ammo = 10 * UNIT::kAmmoScale;  // 25 %
+  cars[2]->ammo = 40 * UNIT::kAmmoScale;  // 100 %
   TRAIN_INFO info(cars[0]);
   EXPECT_EQ(info.stock_cars, 2);
   EXPECT_EQ(info.stock_ammo, 50);
@@ -85,18 +80,18 @@ TEST_F(TrainInfoTest, AmmunitionPercentAveragesTheStockedCars) {
 
 TEST_F(TrainTest, PlacementAcrossAJunctionTakesTheLinkAlongTheCarOrLinkZero) {
   // A junction at (400, 500): link 0 west, link 1 east, link 2 north-east.
-  std::vector<R_DOT *> line = Track(100, 500, 100, 0, 7);
-  R_DOT *junction = line[3];
-  R_DOT *branch = Dot(500, 400);
+  std::vector<R_DOT*> line = Track(100, 500, 100, 0, 7);
+  R_DOT* junction = line[3];
+  R_DOT* branch = Dot(500, 400);
   junction->Link(branch);
   RailMap.BuildGrid();
   const int east = junction->links[1].dir.GetValue();
   const int branchDir = junction->links[2].dir.GetValue();
   ASSERT_GT(DIRECTION(100).Difference(DIRECTION(branchDir)), 20);
   struct Case {
-    const char *name;
+    const char* name;
     int dir;
-    R_DOT *ahead; // the dot the car's head runs to
+    R_DOT* ahead;  // the dot the car's head runs to
   };
   const Case cases[] = {
       {"along east", east, line[4]},
@@ -105,10 +100,10 @@ TEST_F(TrainTest, PlacementAcrossAJunctionTakesTheLinkAlongTheCarOrLinkZero) {
       {"within 20 of the reverse of east", east + 128 + 10, line[2]},
       {"along nothing: link 0", 100, line[2]},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetCars();
-    ENGINE *car = MakeCar(kLoco, 400.0f, 500.0f, DIRECTION(c.dir));
+    ENGINE* car = MakeCar(kLoco, 400.0f, 500.0f, DIRECTION(c.dir));
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->head.dot, junction);
     EXPECT_EQ(ENGINE::FarDot(car->head), c.ahead);
@@ -116,8 +111,8 @@ TEST_F(TrainTest, PlacementAcrossAJunctionTakesTheLinkAlongTheCarOrLinkZero) {
 }
 
 TEST_F(TrainTest, PlacedCarStandsOnItsLinkFacingItsWay) {
-  std::vector<R_DOT *> line = Track(100, 500, 100, 0, 6);
-  ENGINE *car = MakeCar(kLoco, 360.0f, 500.0f, DIRECTION(64));
+  std::vector<R_DOT*> line = Track(100, 500, 100, 0, 6);
+  ENGINE* car = MakeCar(kLoco, 360.0f, 500.0f, DIRECTION(64));
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(car->head.dot, line[2]);
   EXPECT_EQ(ENGINE::FarDot(car->head), line[3]);
@@ -130,7 +125,7 @@ TEST_F(TrainTest, PlacedCarStandsOnItsLinkFacingItsWay) {
   // No dot near: the car keeps no rail position.
   ResetCars();
   RailMap.ResetForTests();
-  ENGINE *lost = MakeCar(kLoco, 360.0f, 500.0f, DIRECTION(64));
+  ENGINE* lost = MakeCar(kLoco, 360.0f, 500.0f, DIRECTION(64));
   ASSERT_NE(lost, nullptr);
   EXPECT_EQ(lost->head.dot, nullptr);
   Frame();
@@ -138,43 +133,36 @@ TEST_F(TrainTest, PlacedCarStandsOnItsLinkFacingItsWay) {
 }
 
 TEST_F(TrainTest, TouchCodesByEnds) {
-  std::vector<R_DOT *> d = Track(0, 500, 100, 0, 5);
-  ENGINE *me = MakeCar(kWagon, 2000.0f, 2000.0f, DIRECTION(64));
-  ENGINE *other = MakeCar(kWagon, 2000.0f, 2500.0f, DIRECTION(64));
+  std::vector<R_DOT*> d = Track(0, 500, 100, 0, 5);
+  ENGINE* me = MakeCar(kWagon, 2000.0f, 2000.0f, DIRECTION(64));
+  ENGINE* other = MakeCar(kWagon, 2000.0f, 2500.0f, DIRECTION(64));
   ASSERT_TRUE(me && other);
   // Both were put on the track's end and coupled: part them.
-  me->prev_engine = me->next_engine = other->prev_engine = other->next_engine =
-      nullptr;
+  me->prev_engine = me->next_engine = other->prev_engine = other->next_engine = nullptr;
   struct Case {
-    const char *name;
+    const char* name;
     R_POS mh, mt, oh, ot;
     int loose, strict;
   };
   const Case cases[] = {
-      {"head to head", Pos(d[1], d[2], 60), Pos(d[1], d[0], 20),
-       Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 1, 1},
-      {"head to tail", Pos(d[1], d[2], 60), Pos(d[1], d[0], 20),
-       Pos(d[2], d[3], 30), Pos(d[2], d[1], 50), 2, 2},
-      {"tail to head", Pos(d[1], d[0], 20), Pos(d[1], d[2], 60),
-       Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 3, 3},
-      {"tail to tail", Pos(d[1], d[0], 20), Pos(d[1], d[2], 60),
-       Pos(d[2], d[3], 30), Pos(d[2], d[1], 50), 4, 4},
-      {"ends just meeting", Pos(d[1], d[2], 50), Pos(d[1], d[0], 20),
-       Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 1, 0},
-      {"heads on one dot, other links", Pos(d[1], d[2], 10),
-       Pos(d[1], d[0], 30), Pos(d[1], d[0], 10), Pos(d[0], d[1], 50), 100, 1},
-      {"heads on one dot, one link", Pos(d[1], d[2], 10), Pos(d[1], d[0], 30),
-       Pos(d[1], d[2], 5), Pos(d[0], d[1], 50), 100, 2},
-      {"head on the other's tail dot", Pos(d[1], d[2], 10), Pos(d[2], d[3], 10),
-       Pos(d[3], d[4], 10), Pos(d[1], d[0], 10), 200, 200},
-      {"tail on the other's head dot", Pos(d[3], d[4], 10), Pos(d[1], d[0], 10),
-       Pos(d[1], d[2], 10), Pos(d[2], d[3], 10), 300, 300},
-      {"tail on the other's tail dot", Pos(d[3], d[4], 10), Pos(d[1], d[0], 10),
-       Pos(d[4], d[3], 10), Pos(d[1], d[2], 10), 400, 400},
-      {"apart", Pos(d[0], d[1], 10), Pos(d[0], d[1], 5), Pos(d[3], d[4], 10),
-       Pos(d[3], d[4], 5), 0, 0},
+      {"head to head", Pos(d[1], d[2], 60), Pos(d[1], d[0], 20), Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 1, 1},
+      {"head to tail", Pos(d[1], d[2], 60), Pos(d[1], d[0], 20), Pos(d[2], d[3], 30), Pos(d[2], d[1], 50), 2, 2},
+      {"tail to head", Pos(d[1], d[0], 20), Pos(d[1], d[2], 60), Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 3, 3},
+      {"tail to tail", Pos(d[1], d[0], 20), Pos(d[1], d[2], 60), Pos(d[2], d[3], 30), Pos(d[2], d[1], 50), 4, 4},
+      {"ends just meeting", Pos(d[1], d[2], 50), Pos(d[1], d[0], 20), Pos(d[2], d[1], 50), Pos(d[2], d[3], 30), 1, 0},
+      {"heads on one dot, other links", Pos(d[1], d[2], 10), Pos(d[1], d[0], 30), Pos(d[1], d[0], 10),
+       Pos(d[0], d[1], 50), 100, 1},
+      {"heads on one dot, one link", Pos(d[1], d[2], 10), Pos(d[1], d[0], 30), Pos(d[1], d[2], 5),
+       Pos(d[0], d[1], 50), 100, 2},
+      {"head on the other's tail dot", Pos(d[1], d[2], 10), Pos(d[2], d[3], 10), Pos(d[3], d[4], 10),
+       Pos(d[1], d[0], 10), 200, 200},
+      {"tail on the other's head dot", Pos(d[3], d[4], 10), Pos(d[1], d[0], 10), Pos(d[1], d[2], 10),
+       Pos(d[2], d[3], 10), 300, 300},
+      {"tail on the other's tail dot", Pos(d[3], d[4], 10), Pos(d[1], d[0], 10), Pos(d[4], d[3], 10),
+       Pos(d[1], d[2], 10), 400, 400},
+      {"apart", Pos(d[0], d[1], 10), Pos(d[0], d[1], 5), Pos(d[3], d[4], 10), Pos(d[3], d[4], 5), 0, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     me->head = c.mh;
     me->tail = c.mt;
@@ -189,8 +177,7 @@ TEST_F(TrainTest, TouchCodesByEnds) {
 
 TEST_F(TrainTest, CarsPlacedInARowCouple) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
   ASSERT_EQ(cars.size(), 3u);
   EXPECT_TRUE(cars[0]->IsHead());
   EXPECT_EQ(cars[0]->GetNextEngine(), cars[1]);
@@ -206,8 +193,7 @@ TEST_F(TrainTest, CarsPlacedInARowCouple) {
   EXPECT_FALSE(cars[2]->TrainLacksPower());
   EXPECT_EQ(cars[0]->Action(ENGINE::ACT_GET_LAST, 0, 0, 0), cars[2]->GetId());
   EXPECT_EQ(cars[2]->Action(ENGINE::ACT_GET_HEAD, 0, 0, 0), cars[0]->GetId());
-  EXPECT_EQ(cars[2]->Action(ENGINE::ACT_IS_IN_TRAIN, cars[0]->GetId(), 0, 0),
-            1);
+  EXPECT_EQ(cars[2]->Action(ENGINE::ACT_IS_IN_TRAIN, cars[0]->GetId(), 0, 0), 1);
   EXPECT_EQ(cars[0]->Action(ENGINE::ACT_CAN_PULL, 0, 0, 0), 1);
   EXPECT_EQ(cars[1]->Action(ENGINE::ACT_CAN_PULL, 0, 0, 0), 0);
   // Each car's head meets the tail of the car ahead.
@@ -221,7 +207,7 @@ TEST_F(TrainTest, CarsPlacedInARowCouple) {
 
 TEST_F(TrainTest, ReversingASingleCarNegatesOnlyItsTarget) {
   Track(0, 500, 100, 0, 10);
-  ENGINE *car = MakeCar(kLoco, 560.0f, 500.0f, DIRECTION(64));
+  ENGINE* car = MakeCar(kLoco, 560.0f, 500.0f, DIRECTION(64));
   car->speed = 0.05f;
   car->target_speed = 0.1f;
   car->accel = 40;
@@ -237,9 +223,8 @@ TEST_F(TrainTest, ReversingASingleCarNegatesOnlyItsTarget) {
 
 TEST_F(TrainTest, ReversingATrainHandsTheRunToTheNewHead) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
-  ENGINE *head = cars[0];
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  ENGINE* head = cars[0];
   head->flags |= SF_MOVING;
   head->speed = 0.07f;
   head->accel = 30;
@@ -255,34 +240,30 @@ TEST_F(TrainTest, ReversingATrainHandsTheRunToTheNewHead) {
   EXPECT_EQ(cars[2]->accel, 30);
   EXPECT_EQ(cars[2]->target_speed, -0.1f);
   EXPECT_EQ(head->path.length, 0);
-  for (ENGINE *c : cars)
-    EXPECT_EQ(c->reversed, 1);
+  for (ENGINE* c : cars) EXPECT_EQ(c->reversed, 1);
 }
 
 TEST_F(TrainTest, TrainsOfOtherSidesLinkAsEnemiesAndStop) {
   Track(0, 500, 100, 0, 12);
-  ENGINE *standing = MakeCar(kWagon, 700.0f, 500.0f, DIRECTION(64), 1);
-  ENGINE *coming = MakeCar(kLoco, 400.0f, 500.0f, DIRECTION(64), 0);
+  ENGINE* standing = MakeCar(kWagon, 700.0f, 500.0f, DIRECTION(64), 1);
+  ENGINE* coming = MakeCar(kLoco, 400.0f, 500.0f, DIRECTION(64), 0);
   ASSERT_TRUE(standing && coming);
   ENGINE::SetTrainCommand(coming, kTrainCouple, standing, nullptr, nullptr);
   EXPECT_EQ(coming->GetCommand(), kTrainCouple);
-  for (int i = 0; i < 400 && coming->IsSingle(); ++i)
-    Frame();
+  for (int i = 0; i < 400 && coming->IsSingle(); ++i) Frame();
   ASSERT_TRUE(coming->IsInTrain(standing));
   EXPECT_EQ(coming->GetCommand(), kTrainStop);
   EXPECT_EQ(standing->GetCommand(), kTrainStop);
   EXPECT_FALSE(coming->flags & SF_MOVING);
-  EXPECT_TRUE(coming->GetAnimation() == ENGINE::kAniCoupled ||
-              standing->GetAnimation() == ENGINE::kAniCoupled);
+  EXPECT_TRUE(coming->GetAnimation() == ENGINE::kAniCoupled || standing->GetAnimation() == ENGINE::kAniCoupled);
   EXPECT_EQ(EventCount(kEventEnemyLinked), 1);
-  EXPECT_TRUE(FiredWith(kEventEnemyLinked, standing)); // the side-1 car
+  EXPECT_TRUE(FiredWith(kEventEnemyLinked, standing));  // the side-1 car
 }
 
 TEST_F(TrainTest, CouplingOntoACarInsideItsTrainIsRefused) {
-  std::vector<R_DOT *> d = Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 460.0f, 500.0f);
-  ENGINE *single = MakeCar(kLoco, 860.0f, 500.0f, DIRECTION(64));
+  std::vector<R_DOT*> d = Track(0, 500, 100, 0, 10);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 460.0f, 500.0f);
+  ENGINE* single = MakeCar(kLoco, 860.0f, 500.0f, DIRECTION(64));
   ASSERT_TRUE(single->IsSingle());
   // The single car's head stands on the dot of the middle car's tail, and
   // both are held: they may couple, but the middle car sits inside its
@@ -302,10 +283,9 @@ TEST_F(TrainTest, CouplingOntoACarInsideItsTrainIsRefused) {
 
 TEST_F(TrainTest, LinkCheckMendsOneSidedLinks) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
-  cars[0]->next_engine = nullptr; // the head forgot the car behind it
-  cars[2]->prev_engine = nullptr; // the last car forgot the car ahead
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  cars[0]->next_engine = nullptr;  // the head forgot the car behind it
+  cars[2]->prev_engine = nullptr;  // the last car forgot the car ahead
   cars[1]->CheckLinks();
   EXPECT_EQ(cars[0]->GetNextEngine(), cars[1]);
   EXPECT_EQ(cars[2]->GetPrevEngine(), cars[1]);
@@ -319,7 +299,7 @@ TEST_F(TrainTest, LinkCheckMendsOneSidedLinks) {
 // and walks along it end.
 TEST_F(TrainTest, LinkCheckOpensRings) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> pair = MakeTrain({kLoco, kWagon}, 560.0f, 500.0f);
+  std::vector<ENGINE*> pair = MakeTrain({kLoco, kWagon}, 560.0f, 500.0f);
   pair[0]->prev_engine = pair[1];
   pair[0]->CheckLinks();
   EXPECT_FALSE(pair[0]->ChainIsRing());
@@ -327,8 +307,7 @@ TEST_F(TrainTest, LinkCheckOpensRings) {
   EXPECT_EQ(pair[0]->CountCars(), 2);
   EXPECT_TRUE(log_.Contains("train closes on itself"));
 
-  std::vector<ENGINE *> three =
-      MakeTrain({kLoco, kWagon, kWagon}, 860.0f, 500.0f);
+  std::vector<ENGINE*> three = MakeTrain({kLoco, kWagon, kWagon}, 860.0f, 500.0f);
   three[0]->prev_engine = three[2];
   three[2]->next_engine = three[0];
   three[1]->CheckLinks();
@@ -339,8 +318,7 @@ TEST_F(TrainTest, LinkCheckOpensRings) {
 
 TEST_F(TrainTest, DestructionEventsByCase) {
   Track(0, 500, 100, 0, 12);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 760.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 760.0f, 500.0f);
   // A middle car: the train splits.
   const int32_t middle = cars[1]->GetId();
   cars[1]->Delete();
@@ -360,7 +338,7 @@ TEST_F(TrainTest, DestructionEventsByCase) {
   EXPECT_EQ(EventCount(kEventTrainSplit), 0);
   // A freshly built last car hands "TrainCreated" to a car of its run.
   world_.scriptCalls.clear();
-  ENGINE *mate = MakeCar(kWagon, 1060.0f, 500.0f, DIRECTION(64));
+  ENGINE* mate = MakeCar(kWagon, 1060.0f, 500.0f, DIRECTION(64));
   mate->train_number = 7;
   cars[2]->train_number = 7;
   cars[2]->train_complete = 1;
@@ -370,21 +348,18 @@ TEST_F(TrainTest, DestructionEventsByCase) {
 
 TEST_F(TrainTest, DestructionClearsEveryPointerToTheCar) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
   // A broken mirror: the last car names the head as the car ahead.
   cars[2]->prev_engine = cars[0];
   cars[0]->Delete();
   EXPECT_EQ(cars[2]->GetPrevEngine(), nullptr);
   EXPECT_EQ(cars[1]->GetPrevEngine(), nullptr);
-  EXPECT_TRUE(log_.Contains("next_engine->prev_engine==this") ||
-              cars[1]->IsHead());
+  EXPECT_TRUE(log_.Contains("next_engine->prev_engine==this") || cars[1]->IsHead());
 }
 
 TEST_F(TrainTest, HidingUnlinksAndShowingRelinks) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
   cars[1]->Action(ENGINE::ACT_HIDE, 0, 0, 0);
   EXPECT_EQ(cars[0]->GetNextEngine(), nullptr);
   EXPECT_EQ(cars[2]->GetPrevEngine(), nullptr);
@@ -397,8 +372,7 @@ TEST_F(TrainTest, HidingUnlinksAndShowingRelinks) {
 
 TEST_F(TrainTest, UncouplingSplitsTheTrain) {
   Track(0, 500, 100, 0, 12);
-  std::vector<ENGINE *> cars =
-      MakeTrain({kLoco, kWagon, kWagon}, 760.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 760.0f, 500.0f);
   cars[0]->Uncouple(cars[1]);
   EXPECT_EQ(cars[1]->GetNextEngine(), nullptr);
   EXPECT_EQ(cars[2]->GetPrevEngine(), nullptr);
@@ -409,7 +383,7 @@ TEST_F(TrainTest, UncouplingSplitsTheTrain) {
   EXPECT_NE(cars[2]->speed, 0.0f);
   EXPECT_NE(cars[0]->speed, 0.0f);
   // A car that is not in the train.
-  ENGINE *stranger = MakeCar(kWagon, 2000.0f, 2000.0f, DIRECTION(64));
+  ENGINE* stranger = MakeCar(kWagon, 2000.0f, 2000.0f, DIRECTION(64));
   cars[0]->Uncouple(stranger);
   EXPECT_TRUE(log_.Contains("не найден вагон для отцепления"));
   // Splitting at a point cuts toward the nearer neighbour.
@@ -419,19 +393,18 @@ TEST_F(TrainTest, UncouplingSplitsTheTrain) {
 
 TEST_F(TrainTest, BehaveWordsOverTheTrain) {
   Track(0, 500, 100, 0, 10);
-  std::vector<ENGINE *> cars = MakeTrain({kLoco, kArmedWagon}, 560.0f, 500.0f);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kArmedWagon}, 560.0f, 500.0f);
   struct Case {
     int value, loco, armed;
   };
   // The locomotive has no ammunition (5 or less), the armed wagon 10.
-  const Case cases[] = {{1, 0, 0}, {2, 0, 1},   {3, 17, 17},
-                        {4, 2, 3}, {5, 19, 19}, {0, 1, 1}};
-  for (const Case &c : cases) {
+  const Case cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 17, 17}, {4, 2, 3}, {5, 19, 19}, {0, 1, 1}};
+  for (const Case& c : cases) {
     cars[1]->Action(ENGINE::ACT_SET_TRAIN_BEHAVE, c.value, 0, 0);
     EXPECT_EQ(cars[0]->GetBehave(), c.loco) << c.value;
     EXPECT_EQ(cars[1]->GetBehave(), c.armed) << c.value;
   }
 }
 
-} // namespace
-} // namespace traintest
+}  // namespace
+}  // namespace traintest

@@ -18,7 +18,7 @@
 namespace {
 
 class SpriteFactoryTest : public ::testing::Test {
-protected:
+ protected:
   gwtest::TempDir dir_;
   gwtest::LogCapture log_{dir_};
   gwtest::TestWorld world_;
@@ -29,39 +29,31 @@ protected:
 // regions; every other number reports itself until its class is built.
 TEST_F(SpriteFactoryTest, ClassTable) {
   for (int cls = 0; cls <= 28; ++cls) {
-    VID *v = world_.AddVid(100 + cls, [&](VID &t) { t.SpriteClass = cls; });
-    SPRITE *s = world_.CreateSprite(v, VECTOR3(10.0f, 10.0f, 0.0f), 0, nullptr);
+    VID* v = world_.AddVid(100 + cls, [&](VID& t) { t.SpriteClass = cls; });
+    SPRITE* s = world_.CreateSprite(v, VECTOR3(10.0f, 10.0f, 0.0f), 0, nullptr);
     // Aircraft, balloons, creatures and civil robots are units; shells and
     // regions plain sprites.
-    const bool unitKind = cls == B_UNIT || cls == B_MAN || cls == B_ENGINE ||
-                          cls == B_AVIA || cls == B_BALLOON ||
+    const bool unitKind = cls == B_UNIT || cls == B_MAN || cls == B_ENGINE || cls == B_AVIA || cls == B_BALLOON ||
                           cls == B_CREATURE || cls == B_CIV_ROBOT;
-    if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER ||
-        cls == B_BUILDED_TERRAIN || cls == B_FRAME || cls == B_TEXT ||
-        cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_CANNON ||
-        cls == B_REGION) {
+    if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN || cls == B_FRAME ||
+        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_CANNON || cls == B_REGION) {
       ASSERT_NE(s, nullptr) << cls;
-      EXPECT_EQ(dynamic_cast<FRAME *>(s) != nullptr,
-                cls == B_FRAME || cls == B_TEXT);
-      EXPECT_EQ(dynamic_cast<STEXT *>(s) != nullptr, cls == B_TEXT);
-      EXPECT_EQ(dynamic_cast<PRIMITIVE *>(s) != nullptr, cls == B_PRIMITIVE);
-      EXPECT_EQ(dynamic_cast<LINKER *>(s) != nullptr, cls == B_LINKER);
-      EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN *>(s) != nullptr,
-                cls == B_BUILDED_TERRAIN);
-      EXPECT_EQ(dynamic_cast<TERRAIN *>(s) != nullptr,
-                cls == B_TERRAIN || cls == B_OBJECT || unitKind);
-      EXPECT_EQ(dynamic_cast<UNIT *>(s) != nullptr, unitKind);
-      EXPECT_EQ(dynamic_cast<MAN *>(s) != nullptr, cls == B_MAN);
-      EXPECT_EQ(dynamic_cast<ENGINE *>(s) != nullptr, cls == B_ENGINE);
+      EXPECT_EQ(dynamic_cast<FRAME*>(s) != nullptr, cls == B_FRAME || cls == B_TEXT);
+      EXPECT_EQ(dynamic_cast<STEXT*>(s) != nullptr, cls == B_TEXT);
+      EXPECT_EQ(dynamic_cast<PRIMITIVE*>(s) != nullptr, cls == B_PRIMITIVE);
+      EXPECT_EQ(dynamic_cast<LINKER*>(s) != nullptr, cls == B_LINKER);
+      EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN*>(s) != nullptr, cls == B_BUILDED_TERRAIN);
+      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || unitKind);
+      EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, unitKind);
+      EXPECT_EQ(dynamic_cast<MAN*>(s) != nullptr, cls == B_MAN);
+      EXPECT_EQ(dynamic_cast<ENGINE*>(s) != nullptr, cls == B_ENGINE);
       EXPECT_EQ(s->GetVid(), v);
       EXPECT_NE(s->GetId(), 0);
       delete s;
     } else {
       EXPECT_EQ(s, nullptr) << cls;
       char expected[64];
-      std::snprintf(
-          expected, sizeof expected,
-          "MAP: 0x%X Couldn't create the sprite - Behave is invalidate", cls);
+      std::snprintf(expected, sizeof expected, "MAP: 0x%X Couldn't create the sprite - Behave is invalidate", cls);
       EXPECT_TRUE(log_.Contains(expected)) << cls << "\n" << log_.Text();
     }
   }
@@ -70,37 +62,36 @@ TEST_F(SpriteFactoryTest, ClassTable) {
 }
 
 TEST_F(SpriteFactoryTest, BirthEventRunsOnlyOutsideLoadingAndEditing) {
-  VID *v = world_.AddVid(1);
+  VID* v = world_.AddVid(1);
   v->ScriptFunction[ANI_BIRTH] = 17;
-  VID *silent = world_.AddVid(2);
-  SPRITE *parent = world_.CreateSprite(silent, VECTOR3(), 0, nullptr);
+  VID* silent = world_.AddVid(2);
+  SPRITE* parent = world_.CreateSprite(silent, VECTOR3(), 0, nullptr);
   EXPECT_TRUE(world_.scriptCalls.empty());
-  SPRITE *child = world_.CreateSprite(v, VECTOR3(), 0, parent);
+  SPRITE* child = world_.CreateSprite(v, VECTOR3(), 0, parent);
   ASSERT_EQ(world_.scriptCalls.size(), 1u);
   EXPECT_EQ(world_.scriptCalls[0].function, 17);
   EXPECT_EQ(world_.scriptCalls[0].sprite, child->GetId());
   EXPECT_EQ(world_.scriptCalls[0].a, parent->GetId());
   EXPECT_EQ(world_.scriptCalls[0].b, 0);
   world_.SetLoading(true);
-  SPRITE *loaded = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE* loaded = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
   world_.SetLoading(false);
   world_.editor = true;
-  SPRITE *edited = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE* edited = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
   EXPECT_EQ(world_.scriptCalls.size(), 1u);
-  for (SPRITE *s : {parent, child, loaded, edited})
-    delete s;
+  for (SPRITE* s : {parent, child, loaded, edited}) delete s;
 }
 
 TEST_F(SpriteFactoryTest, RegionConversionThatLeavesNoTypeMakesNothing) {
-  VID *target = world_.AddVid(2);
-  VID *source = world_.AddVid(1);
-  VID *orphan = world_.AddVid(3);
+  VID* target = world_.AddVid(2);
+  VID* source = world_.AddVid(1);
+  VID* orphan = world_.AddVid(3);
   // A region marks its source types once the map is loaded.
   source->Flags |= VF_REGION_CONVERSION;
   orphan->Flags |= VF_REGION_CONVERSION;
   world_.conversions[source] = target;
   world_.conversions[orphan] = nullptr;
-  SPRITE *s = world_.CreateSprite(source, VECTOR3(), 0, nullptr);
+  SPRITE* s = world_.CreateSprite(source, VECTOR3(), 0, nullptr);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->GetVid(), target);
   EXPECT_EQ(world_.CreateSprite(orphan, VECTOR3(), 0, nullptr), nullptr);
@@ -110,9 +101,9 @@ TEST_F(SpriteFactoryTest, RegionConversionThatLeavesNoTypeMakesNothing) {
 }
 
 TEST_F(SpriteFactoryTest, IdsAreNeverReservedAndDieWithTheirSprite) {
-  VID *v = world_.AddVid(1);
-  SPRITE *a = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
-  SPRITE *b = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  VID* v = world_.AddVid(1);
+  SPRITE* a = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE* b = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
   int32_t ida = a->GetId();
   EXPECT_NE(ida, 0);
   EXPECT_NE(ida, -1);
@@ -122,18 +113,18 @@ TEST_F(SpriteFactoryTest, IdsAreNeverReservedAndDieWithTheirSprite) {
   EXPECT_EQ(SpriteFromId(-1), nullptr);
   delete a;
   EXPECT_EQ(SpriteFromId(ida), nullptr);
-  SPRITE *c = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
-  EXPECT_NE(c->GetId(), ida); // ids are not handed out again at once
+  SPRITE* c = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  EXPECT_NE(c->GetId(), ida);  // ids are not handed out again at once
   delete b;
   delete c;
 }
 
 TEST_F(SpriteFactoryTest, SavedIdTable) {
-  VID *v = world_.AddVid(1);
-  SPRITE *first = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
-  SPRITE *later = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
-  SPRITE *zero = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
-  SPRITE_ID_TABLE &table = world_.GetSpriteIdTable();
+  VID* v = world_.AddVid(1);
+  SPRITE* first = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE* later = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE* zero = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  SPRITE_ID_TABLE& table = world_.GetSpriteIdTable();
   table.Add(500, first);
   table.Add(500, later);
   table.Add(0, zero);
@@ -144,8 +135,7 @@ TEST_F(SpriteFactoryTest, SavedIdTable) {
   EXPECT_EQ(world_.GetSpriteById(600), nullptr);
   EXPECT_EQ(world_.GetSpriteById(700), nullptr);
   delete later;
-  EXPECT_EQ(world_.GetSpriteById(500),
-            nullptr); // a kept id of a deleted sprite
+  EXPECT_EQ(world_.GetSpriteById(500), nullptr);  // a kept id of a deleted sprite
   table.Clear();
   EXPECT_EQ(world_.GetSpriteById(500), nullptr);
   delete first;
@@ -153,12 +143,11 @@ TEST_F(SpriteFactoryTest, SavedIdTable) {
 }
 
 TEST_F(SpriteFactoryTest, LoadSpriteRefTellsTheEndFromNone) {
-  VID *v = world_.AddVid(1);
-  SPRITE *s = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  VID* v = world_.AddVid(1);
+  SPRITE* s = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
   world_.GetSpriteIdTable().Add(77, s);
   STRING_STREAM stream;
-  for (int32_t value : {77, 12345, -1})
-    stream.WriteInt32(value);
+  for (int32_t value : {77, 12345, -1}) stream.WriteInt32(value);
   stream.Rewind();
   bool end = true;
   EXPECT_EQ(world_.LoadSpriteRef(stream, &end), s);
@@ -178,8 +167,8 @@ TEST_F(SpriteFactoryTest, LoadSpriteRefTellsTheEndFromNone) {
 }
 
 TEST_F(SpriteFactoryTest, PlayerUnitsAreNamedByIdAndSidesTakenModuloEight) {
-  VID *v = world_.AddVid(1);
-  SPRITE *unit = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
+  VID* v = world_.AddVid(1);
+  SPRITE* unit = world_.CreateSprite(v, VECTOR3(), 0, nullptr);
   world_.SetPlayerUnit(10, unit);
   EXPECT_EQ(world_.GetPlayerUnit(2), unit);
   EXPECT_EQ(world_.GetPlayerUnit(3), nullptr);
@@ -187,4 +176,4 @@ TEST_F(SpriteFactoryTest, PlayerUnitsAreNamedByIdAndSidesTakenModuloEight) {
   EXPECT_EQ(world_.GetPlayerUnit(2), nullptr);
 }
 
-} // namespace
+}  // namespace

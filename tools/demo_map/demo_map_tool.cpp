@@ -152,26 +152,13 @@ int RunDemoMap(int argc, const char* const* argv, FILE* out, FILE* err) {
     std::fprintf(err, "demo-map: %s: %s\n", files[0].c_str(), error.c_str());
     return 1;
   }
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    std::fprintf(err, "demo-map: cannot enter the folder '%s'\n", folder.c_str());
-    return 1;
-  }
-
   TOOL_LOG log;
-  if (!log.IsOpen()) {
-    std::fputs("demo-map: no temporary file for the log\n", err);
-    return 1;
-  }
+  if (!StartInFolder("demo-map", folder, log, err)) return 1;
   int result = 1;
   {
     MAP map;
     DemoMapWriter writer(map, err);
-    RESOURCE res;
-    if (res.OpenUserFile("objects.res", FourCC("DATA")) != 0) {
-      std::fputs("demo-map: cannot read 'objects.res' as a resource file of type DATA\n", err);
-    } else {
-      map.LoadVid(res);
-      res.Close();
+    if (LoadToolTypes("demo-map", map, "objects.res", err)) {
       if (writer.Build(d)) {
         map.Save(STRING(output.c_str()));
         RESOURCE written;

@@ -53,26 +53,16 @@ int RunObjectsList(int argc, const char* const* argv, FILE* out, FILE* err) {
       return 1;
     }
   }
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    std::fprintf(err, "objects-list: cannot enter the folder '%s'\n", folder.c_str());
-    return 1;
-  }
   TOOL_LOG log;
-  if (!log.IsOpen()) {
-    std::fputs("objects-list: no temporary file for the log\n", err);
-    return 1;
-  }
+  if (!StartInFolder("objects-list", folder, log, err)) return 1;
   MAP* oldMap = GlobalMap;
   int result = 0;
   {
     MAP map;
     GlobalMap = &map;
-    RESOURCE res;
-    if (res.OpenUserFile(resource.c_str(), FourCC("DATA")) != 0) {
-      std::fprintf(err, "objects-list: cannot read '%s' as a resource file of type DATA\n", resource.c_str());
+    if (!LoadToolTypes("objects-list", map, resource, err)) {
       result = 1;
     } else {
-      map.LoadVid(res);
       for (int n = 0; n < map.GetVidCount(); ++n) {
         if (!map.IsVidLoaded(n)) continue;
         const VID& v = *map.GetVid(n);
