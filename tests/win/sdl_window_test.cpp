@@ -311,13 +311,21 @@ TEST_F(SdlDevice, FullScreenFollowsTheDeviceAndTheDesktopModeComesBack) {
   ASSERT_EQ(device_->Reset(&params_), S_OK);
   expectWindow(kW, kH, "windowed");
   expectMode(desktopW, desktopH, "windowed");
-  // A mode no screen has: full screen at the desktop's mode.
+  // A mode no screen has: the desktop's mode stays and a window of the back
+  // buffer's size stands in for the screen, so the viewport taken from the
+  // window fits the back buffer.
   params_.Windowed = FALSE;
   params_.BackBufferWidth = 701;
   params_.BackBufferHeight = 503;
   ASSERT_EQ(device_->Reset(&params_), S_OK);
-  expectWindow(desktopW, desktopH, "full screen at an odd size");
+  expectWindow(701, 503, "full screen at an odd size");
   expectMode(desktopW, desktopH, "full screen at an odd size");
+  RECT client;
+  GetClientRect(main_, &client);
+  EXPECT_EQ(client.right - client.left, 701);
+  EXPECT_LE(client.bottom - client.top, 503);  // less the menu bar, where the window has one
+  D3DVIEWPORT9 whole{0, 0, 701, 503, 0.0f, 1.0f};
+  EXPECT_EQ(device_->SetViewport(&whole), S_OK);
   // The device's release gives the window back.
   device_->Release();
   device_ = nullptr;

@@ -346,6 +346,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       if (!fullScreen_) return true;
       // SDL puts the desktop's mode back as the window leaves full screen.
       SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowBordered(window_, windowedBordered_ ? SDL_TRUE : SDL_FALSE);
       SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
       SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
       fullScreen_ = false;
@@ -355,16 +356,18 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (!fullScreen_) {
       SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
       SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      windowedBordered_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_BORDERLESS) == 0;
     }
     int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect bounds{0, 0, 0, 0};
+    const bool haveBounds = SDL_GetDisplayBounds(display, &bounds) == 0;
     SDL_DisplayMode want{0, mode->width, mode->height, mode->refreshRate, nullptr};
     SDL_DisplayMode got;
     auto show = [&](const SDL_DisplayMode& m) {
       // The window takes the screen's place and size first: a window manager
       // then makes it full screen, and without one it covers the screen all
       // the same.
-      SDL_Rect bounds;
-      if (!fullScreen_ && SDL_GetDisplayBounds(display, &bounds) == 0) {
+      if (!fullScreen_ && haveBounds) {
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, m.w, m.h);
       }
@@ -373,13 +376,20 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     bool set = SDL_GetClosestDisplayMode(display, &want, &got) && got.w == mode->width && got.h == mode->height &&
                show(got);
     if (!set) {
-      // Full screen all the same, in the mode the desktop has.
-      Log("full screen: the mode %dx%d cannot be set; the desktop's mode is kept", mode->width, mode->height);
-      SDL_DisplayMode desktop;
-      if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || !show(desktop)) {
-        Log("full screen: %s", SDL_GetError());
-        return false;
-      }
+      // The screen cannot take the mode: the desktop's mode stays and a
+      // borderless window of the mode's size, centred on the screen, stands
+      // in for it. The window keeps the size of the device's back buffer, so
+      // what the program draws, the viewport it sets from the window and the
+      // pointer's place all agree, as they do in a real full-screen mode.
+      Log("full screen: the mode %dx%d cannot be set; the desktop's mode is kept and a window of that size stands "
+          "in for it",
+          mode->width, mode->height);
+      SDL_SetWindowFullscreen(window_, 0);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowSize(window_, mode->width, mode->height);
+      if (haveBounds)
+        SDL_SetWindowPosition(window_, bounds.x + std::max(0, (bounds.w - mode->width) / 2),
+                              bounds.y + std::max(0, (bounds.h - mode->height) / 2));
     }
     fullScreen_ = true;
     SyncNativeRect();
@@ -672,6 +682,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   HWND native_ = nullptr;
   bool fullScreen_ = false;
   SDL_Rect windowed_{0, 0, 800, 600};  // where the window was before full screen
+  bool windowedBordered_ = true;       // whether it had a border then
   Surface surface_{this};
   ImGuiUi ui_;
   MessageBoxHandler oldBox_;
