@@ -11,9 +11,11 @@
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/balloon.h"
+#include "engine/units/building.h"
 #include "engine/units/cannon.h"
 #include "engine/units/civ_robot.h"
 #include "engine/units/creature.h"
+#include "engine/units/depo.h"
 #include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/plane.h"
@@ -67,6 +69,11 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
     // Train cars.
     case B_ENGINE:
       return new ENGINE(vid, coor, dir, parent);
+    // Buildings that build units, and depots that sell them.
+    case B_BUILDING:
+      return new BUILDING(vid, coor, dir, parent);
+    case B_DEPO:
+      return new DEPO(vid, coor, dir, parent);
     default:
       return nullptr;
   }
