@@ -19,6 +19,7 @@
 #include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/plane.h"
+#include "engine/units/rail.h"
 #include "engine/units/region.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
@@ -69,11 +70,14 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
     // Train cars.
     case B_ENGINE:
       return new ENGINE(vid, coor, dir, parent);
-    // Buildings that build units, and depots that sell them.
+    // Buildings that build units, depots that sell them, and the rail pieces
+    // that trains run on.
     case B_BUILDING:
       return new BUILDING(vid, coor, dir, parent);
     case B_DEPO:
       return new DEPO(vid, coor, dir, parent);
+    case B_RAIL:
+      return new RAIL(vid, coor, dir, parent);
     default:
       return nullptr;
   }
