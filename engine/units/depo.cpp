@@ -72,7 +72,10 @@ int DEPO::Action(int code, int var1, int var2, int var3) {
   switch (code) {
     case ACT_BUILD_UNIT:
       // The order is used up whether or not it could be queued.
-      if (GlobalMap && GlobalMap->IsVidLoaded(var1) && QueueUnit(var1)) StartNext();
+      if (GlobalMap && GlobalMap->IsVidLoaded(var1)) {
+        QueueUnit(var1);
+        StartNext();
+      }
       return 0;
     case ACT_KEEP_WORK:
       if (GetCommand() == kCommandBuild && queue_count > 0) {
