@@ -88,6 +88,14 @@ TEST_F(TrainServiceTest, EachGunnerTakesTheGoalAsItComesWithinItsCarsRange) {
   near->SetCommand(kGunnerAttack, cars[0]);
   StepFrame(1);
   EXPECT_EQ(near->GetCommand(), CMD_NONE);
+  // A point has no side: the gunner keeps aiming at the marker of a point
+  // attack within range.
+  cars[1]->Action(ACT_COOR_ATTACK, int(cars[1]->GetX()) + 100, int(cars[1]->GetY()), 0);
+  SPRITE* marker = cars[1]->GetGoal();
+  ASSERT_NE(marker, nullptr);
+  for (int i = 0; i < 3; ++i) CommandSteps();
+  EXPECT_EQ(near->GetCommand(), kGunnerAttackPlace);
+  EXPECT_EQ(near->GetGoal(), marker);
 }
 
 TEST_F(TrainServiceTest, GunnersWaitOnNewCarsLeadersAndUnloadedGunCars) {
