@@ -11,12 +11,15 @@
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/balloon.h"
+#include "engine/units/building.h"
 #include "engine/units/cannon.h"
 #include "engine/units/civ_robot.h"
 #include "engine/units/creature.h"
+#include "engine/units/depo.h"
 #include "engine/units/engine.h"
 #include "engine/units/man.h"
 #include "engine/units/plane.h"
+#include "engine/units/rail.h"
 #include "engine/units/region.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
@@ -67,6 +70,14 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
     // Train cars.
     case B_ENGINE:
       return new ENGINE(vid, coor, dir, parent);
+    // Buildings that build units, depots that sell them, and the rail pieces
+    // that trains run on.
+    case B_BUILDING:
+      return new BUILDING(vid, coor, dir, parent);
+    case B_DEPO:
+      return new DEPO(vid, coor, dir, parent);
+    case B_RAIL:
+      return new RAIL(vid, coor, dir, parent);
     default:
       return nullptr;
   }

@@ -256,6 +256,27 @@ class ENGINE : public UNIT, public RAIL_CAR {
   static int LastSearchSteps;
   static int LastSearchNearSteps;
 
+  // ---- Service and gunners (engine_service.cpp) ----
+  // Per frame, on cars with a weapon or an armed gunner: the gunner's orders.
+  void UpdateLinked();
+  // A repair car's 1024-ms step: mends the car of its train that needs it
+  // most; a supply car's: reloads the car that has spent the most.
+  void RepairNeediestCar();
+  void ReloadNeediestCar();
+  // How badly the car needs mending, 0 to 100.
+  int GetRepairNeed() const;
+  // One repair step on this car; at full hit points the step goes into
+  // rebuilding a lost gunner.
+  void RepairCar();
+  // Hit points to the maximum; a lost gunner is rebuilt when asked for,
+  // a present one is serviced.
+  void Repair(bool rebuild);
+  // 100 - ammunition x 100 / maximum; 0 without a maximum.
+  int GetAmmoSpentPercent() const;
+  bool NeedsService() const;
+  // The attack range of a sprite's own weapon, 0 without one.
+  static float FireRangeOf(const SPRITE* s);
+
   // ---- Fields ----
   int32_t reversed = 0;
   ENGINE* prev_engine = nullptr;
@@ -317,6 +338,12 @@ class ENGINE : public UNIT, public RAIL_CAR {
   void SaveWork();
   void ResumeWork(int code, int token, int dot, int dot2);
   void TimedChecks();
+  // Service parts (engine_service.cpp).
+  void TimedService();
+  int DamageCar(int amount, int sourceId);
+  void FullService();
+  bool MineStockAllowsRefill() const;
+  void WorkAtDot();
   // Movement parts.
   bool SideLockAhead() const;
   bool FollowLaidRoutes();

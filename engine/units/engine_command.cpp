@@ -39,11 +39,6 @@ std::vector<int32_t>& MarkerIds() {
   return ids;
 }
 
-float RangeOf(const SPRITE* s) {
-  const VID* v = s ? s->GetVid() : nullptr;
-  return v && v->NWeapon != 0 && v->Weapon ? v->Weapon->GetFireRange() : 0.0f;
-}
-
 // What shoots for a car: a type-35 car itself, others their armed gunner.
 SPRITE* ShooterOf(ENGINE* c) {
   if (c->TypeNumber() == kGunCarType) return c;
@@ -94,8 +89,18 @@ int ENGINE::CommandAction(int code, int var1, int var2, int var3) {
       SPRITE* g = GetFirst()->goal;
       return g ? g->GetId() : 0;
     }
-    case ACT_COMMAND_STEP:
+    case ACT_COMMAND_STEP: {
+      if (IsDying()) return 0;
       Animate();
+      const int32_t self = GetId();
+      if (HasWeapon() || HasArmedGunner()) UpdateLinked();
+      if (SpriteFromId(self) == this && IsRepairCar() && SPRITE::GetCommand() == kTrainRepair) WorkAtDot();
+      return 0;
+    }
+    case ACT_DAMAGE:
+      return DamageCar(var1, var2);
+    case ACT_REFILL:
+      FullService();
       return 0;
     case ACT_COUPLE_TO:
     case ACT_COUPLE_TO2: {
@@ -279,14 +284,14 @@ int ENGINE::InAttackRange() const {
     ENGINE* leader = AsEngine(attack_leader);
     SPRITE* shooter = leader ? ShooterOf(leader) : nullptr;
     if (!shooter) return 2;
-    return shooter->DistanceTo(goal) <= RangeOf(shooter) - kRangeMargin ? 1 : 0;
+    return shooter->DistanceTo(goal) <= ENGINE::FireRangeOf(shooter) - kRangeMargin ? 1 : 0;
   }
   int armed = 0;
   for (ENGINE* c = const_cast<ENGINE*>(GetFirst()); c; c = c->next_engine) {
     SPRITE* shooter = ShooterOf(c);
     if (!shooter) continue;
     ++armed;
-    if (shooter->DistanceTo(goal) > RangeOf(shooter) - kRangeMargin) return 0;
+    if (shooter->DistanceTo(goal) > ENGINE::FireRangeOf(shooter) - kRangeMargin) return 0;
   }
   return armed ? 1 : 2;
 }
@@ -296,7 +301,7 @@ float ENGINE::GetAttackRange() const {
   bool any = false;
   auto consider = [&](ENGINE* c) {
     if (!c->HasArmedGunner() || c->GetAmmo() <= 0) return;
-    const float r = RangeOf(c->TypeNumber() == kGunCarType ? static_cast<SPRITE*>(c) : c->GetGunner());
+    const float r = ENGINE::FireRangeOf(c->TypeNumber() == kGunCarType ? static_cast<SPRITE*>(c) : c->GetGunner());
     if (!any || r < best) best = r;
     any = true;
   };

@@ -72,12 +72,14 @@ void ENGINE::MoveZ() {
 void ENGINE::TimedChecks() {
   if (PreviousGameClock < (GameClock & kAttackedMarkPeriod)) flags &= ~SF_UNITBIT1;
   if (!(PreviousGameClock < (GameClock & kServicePeriod))) return;
+  const int32_t self = GetId();
   if (IsHead()) {
     TRAIN_INFO info(this);
     if (info.ammo_percent <= kLowAmmoPercent) FireEvent(kEventTrainNotAmmo, nullptr);
     if (info.hp < info.max_hp / 2) FireEvent(kEventTrainDamage, nullptr);
   }
-  if (TypeNumber() == kGunCarType) claimed = 0;
+  // The train's scripts may have deleted the car.
+  if (SpriteFromId(self) == this) TimedService();
 }
 
 void ENGINE::Animate() {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
+#include "engine/units/engine.h"
 #include "engine/script/script.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -46,6 +48,9 @@ MapDescription Description() {
   EXPECT_TRUE(ReadMapDescription(ReadFile(std::string(GW_DEMO_SOURCE) + "/maps/demo.txt"), d, error)) << error;
   return d;
 }
+
+// The demo's train cars: a wagon, a locomotive, the supply and the repair car.
+bool IsTrainCarType(int type) { return type == 29 || type == 30 || type == 45 || type == 85; }
 
 // A sprite as map-dump prints it.
 struct Dumped {
@@ -109,11 +114,22 @@ TEST_F(DemoTree, TheMapHoldsTheSpritesSidesAndGroupsOfItsDescription) {
   ASSERT_EQ(got.sprites.size(), want.sprites.size()) << got.text;
 
   // Every described sprite once, with its type, place and side (the types'
-  // own side, 0 here, where the description names none).
+  // own side, 0 here, where the description names none). A train car is put
+  // on the rails nearest its place: it stands on the same track within half
+  // a car of it.
   std::multiset<Dumped> described, dumped;
-  for (const DescribedSprite& s : want.sprites) described.insert(Dumped{s.type, s.x, s.y, s.side < 0 ? 0 : s.side});
-  for (const auto& [id, s] : got.sprites) dumped.insert(s);
+  std::vector<Dumped> describedCars, dumpedCars;
+  for (const DescribedSprite& s : want.sprites) {
+    const Dumped d{s.type, s.x, s.y, s.side < 0 ? 0 : s.side};
+    (IsTrainCarType(s.type) ? describedCars.push_back(d) : void(described.insert(d)));
+  }
+  for (const auto& [id, s] : got.sprites) (IsTrainCarType(s.type) ? dumpedCars.push_back(s) : void(dumped.insert(s)));
   EXPECT_TRUE(described == dumped) << got.text;
+  ASSERT_EQ(describedCars.size(), dumpedCars.size()) << got.text;
+  for (const Dumped& c : describedCars)
+    EXPECT_TRUE(std::any_of(dumpedCars.begin(), dumpedCars.end(), [&](const Dumped& d) {
+      return d.type == c.type && d.side == c.side && d.x == c.x && std::fabs(d.y - c.y) <= 16.0f;
+    })) << "car of type " << c.type << " at " << c.x << ", " << c.y << "\n" << got.text;
 
   std::set<int> sides;
   for (const DescribedSprite& s : want.sprites)
@@ -225,7 +241,7 @@ TEST_F(DemoTree, EveryTypeOfTheLoadListLoadsWithItsWeaponAndSounds) {
   EXPECT_EQ(log.find("Can't open file"), std::string::npos) << log;
   EXPECT_EQ(log.find("nWeapon"), std::string::npos) << log;
   EXPECT_EQ(log.find("not HEAD"), std::string::npos) << log;
-  EXPECT_NE(log.find("LoadWeapon::No=3 "), std::string::npos) << log;
+  EXPECT_NE(log.find("LoadWeapon::No=7 "), std::string::npos) << log;
   map.DeleteAllVids();
   GlobalMap = old;
 }
@@ -263,22 +279,40 @@ TEST_F(DemoTree, TheScriptsCompileAndTheMapBindsTheEvents) {
   }
 }
 
+// The demo map loaded as the program loads it, with the types and game
+// constants of "objects.res"; the global map while it lives.
+struct DemoMap {
+  DemoMap() : old(GlobalMap) {
+    GlobalMap = &map;
+    InitSinCosTables();
+    GameClock = PreviousGameClock = 10;
+  }
+  ~DemoMap() {
+    map.DeleteAll();
+    delete GlobalSpriteCollector;
+    GlobalSpriteCollector = nullptr;
+    map.DeleteAllVids();
+    GlobalMap = old;
+  }
+  bool Load() {
+    RESOURCE objects;
+    if (objects.OpenRead("objects.res", FourCC("DATA")) != 0) return false;
+    map.LoadVid(objects);
+    GameConstants.Load(objects);
+    map.Load("maps\\demo.map");
+    return GlobalSpriteCollector != nullptr;
+  }
+  MAP map;
+  MAP* old;
+};
+
 // The demo map loaded as the program loads it: the script's events bind to
 // the types, and the running map moves its walkers along their stacks and
 // sets the two sides fighting.
 TEST_F(DemoTree, TheLoadedMapRunsItsPatrolsAndFights) {
-  MAP map;
-  MAP* old = GlobalMap;
-  GlobalMap = &map;
-  InitSinCosTables();
-  GameClock = PreviousGameClock = 10;
-  {
-    RESOURCE objects;
-    ASSERT_EQ(objects.OpenRead("objects.res", FourCC("DATA")), 0);
-    map.LoadVid(objects);
-  }
-  map.Load("maps\\demo.map");
-  ASSERT_TRUE(GlobalSpriteCollector);
+  DemoMap demo;
+  ASSERT_TRUE(demo.Load());
+  MAP& map = demo.map;
   EXPECT_EQ(MapEventFunctions[0], map.GetScript().MainIndex());
   EXPECT_GE(map.GetVid(8)->ScriptFunction[ANI_GO], 0);
   EXPECT_GE(map.GetVid(8)->ScriptFunction[ANI_FIGHT], 0);
@@ -306,11 +340,47 @@ TEST_F(DemoTree, TheLoadedMapRunsItsPatrolsAndFights) {
   }
   for (const auto& [s, w] : walkers) EXPECT_GT(w.second, 40.0f) << "a walker at " << w.first.x << ", " << w.first.y;
   EXPECT_EQ(firing, (std::set<int>{0, 1})) << "shells of both sides";
-  map.DeleteAll();
-  delete GlobalSpriteCollector;
-  GlobalSpriteCollector = nullptr;
-  map.DeleteAllVids();
-  GlobalMap = old;
+}
+
+// The railway side of the demo map: its depot sells the wagon its stack
+// orders, placed on the rails at the depot, and the short train's repair car
+// mends a damaged car of its train every 1024 ms.
+TEST_F(DemoTree, TheLoadedMapsDepotSellsACarAndItsRepairCarMendsTheTrain) {
+  DemoMap demo;
+  ASSERT_TRUE(demo.Load());
+  MAP& map = demo.map;
+  std::vector<SPRITE*> wagons;
+  SPRITE* depot = nullptr;
+  SPRITE* repair = nullptr;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite2(); s; s = GlobalSpriteCollector->NextSprite2()) {
+    if (s->GetVid()->Number == 29) wagons.push_back(s);
+    if (s->GetVid()->Number == 31) depot = s;
+    if (s->GetVid()->Number == 85) repair = s;
+  }
+  ASSERT_EQ(wagons.size(), 1u);
+  ASSERT_TRUE(depot && repair);
+  EXPECT_EQ(depot->GetVid()->SpriteClass, B_DEPO);
+  SPRITE* damaged = wagons[0];
+  const int32_t damagedId = damaged->GetId();
+  const int money = map.GetPlayer(0)->GetMoney();
+  damaged->Action(ACT_DAMAGE, 60, 0, 0);
+  ASSERT_EQ(damaged->GetHp(), 40);
+  ASSERT_TRUE(ENGINE::AsEngine(repair)->IsInTrain(damaged)) << "one train of four cars";
+  for (int frame = 0; frame < 250; ++frame) {
+    PreviousGameClock = GameClock;
+    GameClock += 20;
+    GlobalSpriteCollector->StepActiveSprites(true);
+  }
+  // 5 s: the wagon sold for its price, on the rails at the depot.
+  std::vector<SPRITE*> sold;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite2(); s; s = GlobalSpriteCollector->NextSprite2())
+    if (s->GetVid()->Number == 29 && s->GetId() != damagedId) sold.push_back(s);
+  ASSERT_EQ(sold.size(), 1u) << log_.Text();
+  EXPECT_EQ(sold[0]->GetX(), depot->GetX());
+  EXPECT_LE(std::fabs(sold[0]->GetY() - depot->GetY()), 16.0f);
+  EXPECT_EQ(map.GetPlayer(0)->GetMoney(), money - 100);
+  // Four or five repair steps of 10.
+  EXPECT_GE(damaged->GetHp(), 80);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/stream.h"
+#include "engine/units/building.h"
+#include "engine/units/depo.h"
 #include "engine/units/engine.h"
 #include "engine/units/man.h"
+#include "engine/units/rail.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
 #include "engine/world/sprite.h"
@@ -25,8 +28,9 @@ class SpriteFactoryTest : public ::testing::Test {
 };
 
 // Class 9 makes a plain sprite, classes 0 and 1 terrain, 2 units and 7 men,
-// 4, 20, 25 and 26 the other unit kinds, 21 train cars, 5 shells and 23
-// regions; every other number reports itself until its class is built.
+// 4, 20, 25 and 26 the other unit kinds, 21 train cars, 3 buildings, 24
+// depots, 22 rail pieces, 5 shells and 23 regions; every other number
+// reports itself until its class is built.
 TEST_F(SpriteFactoryTest, ClassTable) {
   for (int cls = 0; cls <= 28; ++cls) {
     VID* v = world_.AddVid(100 + cls, [&](VID& t) { t.SpriteClass = cls; });
@@ -34,19 +38,23 @@ TEST_F(SpriteFactoryTest, ClassTable) {
     // Aircraft, balloons, creatures and civil robots are units; shells and
     // regions plain sprites.
     const bool unitKind = cls == B_UNIT || cls == B_MAN || cls == B_ENGINE || cls == B_AVIA || cls == B_BALLOON ||
-                          cls == B_CREATURE || cls == B_CIV_ROBOT;
+                          cls == B_CREATURE || cls == B_CIV_ROBOT || cls == B_BUILDING || cls == B_DEPO;
     if (cls == B_SPRITE || cls == B_PRIMITIVE || cls == B_LINKER || cls == B_BUILDED_TERRAIN || cls == B_FRAME ||
-        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_CANNON || cls == B_REGION) {
+        cls == B_TEXT || cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_CANNON || cls == B_REGION ||
+        cls == B_RAIL) {
       ASSERT_NE(s, nullptr) << cls;
       EXPECT_EQ(dynamic_cast<FRAME*>(s) != nullptr, cls == B_FRAME || cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<STEXT*>(s) != nullptr, cls == B_TEXT);
       EXPECT_EQ(dynamic_cast<PRIMITIVE*>(s) != nullptr, cls == B_PRIMITIVE);
       EXPECT_EQ(dynamic_cast<LINKER*>(s) != nullptr, cls == B_LINKER);
       EXPECT_EQ(dynamic_cast<BUILDED_TERRAIN*>(s) != nullptr, cls == B_BUILDED_TERRAIN);
-      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || unitKind);
+      EXPECT_EQ(dynamic_cast<TERRAIN*>(s) != nullptr, cls == B_TERRAIN || cls == B_OBJECT || unitKind || cls == B_RAIL);
       EXPECT_EQ(dynamic_cast<UNIT*>(s) != nullptr, unitKind);
       EXPECT_EQ(dynamic_cast<MAN*>(s) != nullptr, cls == B_MAN);
       EXPECT_EQ(dynamic_cast<ENGINE*>(s) != nullptr, cls == B_ENGINE);
+      EXPECT_EQ(dynamic_cast<BUILDING*>(s) != nullptr, cls == B_BUILDING);
+      EXPECT_EQ(dynamic_cast<DEPO*>(s) != nullptr, cls == B_DEPO);
+      EXPECT_EQ(dynamic_cast<RAIL*>(s) != nullptr, cls == B_RAIL);
       EXPECT_EQ(s->GetVid(), v);
       EXPECT_NE(s->GetId(), 0);
       delete s;
