@@ -43,8 +43,13 @@ TEST_F(BalloonMapTest, TwoBalloonsFetchAndBoardTwoCarsOfTheirOwnTypeAndSide) {
     ENGINE* b = MakeCar(1000.0f);
     ASSERT_TRUE(a && foreignCar && b);
     for (ENGINE* car : {a, foreignCar, b}) EXPECT_TRUE(car->IsClaimed()) << "cars start claimed";
-    // Only type 35 has its claim cleared by the clock; the foreign type is
-    // freed here so that only its type keeps it out.
+    // Only type 35 has its claim cleared, once the clock passes a multiple
+    // of 1024 ms.
+    Frames(52, 20);
+    EXPECT_FALSE(a->IsClaimed());
+    EXPECT_FALSE(b->IsClaimed());
+    EXPECT_EQ(foreignCar->IsClaimed(), foreign.type != kCarType);
+    // The foreign car is freed here so that only its type or side keeps it out.
     foreignCar->SetClaimed(false);
     // The foreign car is the nearest to the first balloon.
     BALLOON* first = MakeBalloon(VECTOR3(660.0f, 1400.0f, kFlight));
