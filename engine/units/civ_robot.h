@@ -45,8 +45,8 @@ class CIV_ROBOT : public CREATURE {
   static constexpr int kStateScared = 12;
   // Decisions fall once in every window of this many ms of the clock.
   static constexpr int32_t kDecideWindowMask = ~2047;
-  // What a decision looks for: train cars (class 21) in the home cells,
-  // within this distance.
+  // What a decision looks for, within this distance: sprites of class 21
+  // (train cars) whose type mask holds bit 0x200, in the home cells.
   static constexpr int32_t kLookWord = 0x30000015;
   static constexpr float kLookRadius = 350.0f;
   // A hurt robot alarms the robots nearer than this, found in a box of these
