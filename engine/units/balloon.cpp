@@ -38,11 +38,13 @@ void BALLOON::PickPassenger() {
   if (!GlobalSpriteCollector) return;
   UNIT* best = nullptr;
   float bestDistance = 0.0f;
-  for (SPRITE* s = GlobalSpriteCollector->FirstUnitAll(); s; s = GlobalSpriteCollector->NextUnitAll()) {
+  // Every sprite of the index; the nearest in the ground plane wins, the
+  // first found on a tie.
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite()) {
     if (!CanPick(s)) continue;
     UNIT* u = static_cast<UNIT*>(s);
     if (u->IsClaimed()) continue;
-    const float d = DistanceTo(u);
+    const float d = DistanceExact(u);
     if (!best || d < bestDistance) {
       best = u;
       bestDistance = d;

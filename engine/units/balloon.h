@@ -16,14 +16,24 @@ class BALLOON : public PLANE {
   static constexpr uint8_t kDescending = 2;
   // An attack run bursts this near its goal, in x and in y.
   static constexpr float kGoalReach = 10.0f;
+  // A carrying balloon reloads once in every window of this many ms.
+  static constexpr int32_t kReloadWindowMask = ~1023;
+  // The command under which a set-down turns into an attack of the goal.
+  static constexpr int kCmdDropAndAttack = 9;
+  // Train commands under which a carried car keeps the balloon's goal as its
+  // own: coupling to it and running into it.
+  static constexpr int kCmdCouple = 26;
+  static constexpr int kCmdRam = 27;
 
   BALLOON(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent);
   ~BALLOON() override = default;
 
   void MoveZ() override;
   void KeepAltitude() override;
-  // The transport decisions; a later stage of the game fills them in.
-  void Behave() override {}
+  // The transport decisions of each flight step (balloon_behave.cpp):
+  // carrying, it reloads, sets its load down near the goal or turns with it;
+  // empty, it looks for a passenger and starts to descend onto it.
+  void Behave() override;
   void GoalStep() override;
 
   // A unit of the balloon's side whose type's link type is the balloon's
@@ -39,6 +49,12 @@ class BALLOON : public PLANE {
   void PickPassenger();
   // Hangs the balloon on its goal.
   void Board();
+  // The distance to the goal within which the carried unit is set down: the
+  // float at byte 28 of its type's weapon record; 0 without one.
+  static float SetDownDistance(const SPRITE* carried);
+  // The sprite type of the chain sprite deleted at set-down: the child type
+  // of the carried type's ANI_OPEN animation (its hook); none when unset.
+  static VID* HookVid(const SPRITE* carried);
 
   int32_t attack_run = 0;
   uint8_t lift_state = kCruising;
@@ -46,4 +62,10 @@ class BALLOON : public PLANE {
  private:
   // The unit part of a carriable sprite, or none.
   UNIT* Carriable(SPRITE* s) const;
+  void CarryStep();
+  void EmptyStep();
+  // Sets the carried unit down at the goal and rises.
+  void SetDown(SPRITE* carried);
+  // A reload divisor of 0 or less is reported once per balloon.
+  bool reloadErrorReported_ = false;
 };

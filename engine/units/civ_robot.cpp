@@ -41,6 +41,8 @@ SPRITE* CIV_ROBOT::FindTarget() {
   for (SPRITE* s = GlobalSpriteCollector->FirstInBox(coor.x - kSearchHalfX, coor.y - kSearchHalfY,
                                                      coor.x + kSearchHalfX, coor.y + kSearchHalfY);
        s; s = GlobalSpriteCollector->NextInBox()) {
+    // The walk covers whole cells: only the box itself counts.
+    if (!IsPointInBox(s->GetCoor2(), GetCoor2(), VECTOR2(kSearchHalfX, kSearchHalfY))) continue;
     if (!s->TestVidMask(U_OBJECT) || !s->IsClass(B_OBJECT) || !IsTargetVid(s)) continue;
     if (home) {
       REGION* r = FindRegion(s->GetCoor2());

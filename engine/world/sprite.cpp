@@ -14,6 +14,7 @@
 
 SPRITE_CREATE_PARAMS* SpriteCreateParams = nullptr;
 RegionSizeFunction RegionSizeOf = nullptr;
+SpriteDrawSource SpriteRandomSource = nullptr;
 
 SPRITE_CREATE_PARAMS& SpriteCreateRecord() {
   static SPRITE_CREATE_PARAMS record;
@@ -341,7 +342,11 @@ void SPRITE::SetName(const STRING& name) {
     GlobalSpriteCollector->AddNamed(this);
 }
 
-int SPRITE::Random(int n) const { return RandomForVid(vid, n); }
+int SPRITE::Random(int n) const {
+  int value = 0;
+  if (SpriteRandomSource && SpriteRandomSource(*this, n, &value)) return value;
+  return RandomForVid(vid, n);
+}
 
 float SPRITE::RandomFloat(float x) const { return RandomFloatForVid(vid, x); }
 

@@ -525,6 +525,13 @@ class SPRITE {
 using RegionSizeFunction = VECTOR2 (*)(const SPRITE& region);
 extern RegionSizeFunction RegionSizeOf;
 
+// A source that may take the place of the generators for SPRITE::Random: it
+// answers true and sets *value when it supplies the draw of the sprite, false
+// to leave the draw to the type's generator. Tests script the draws of the
+// sprites they watch through it; none is set in the program.
+using SpriteDrawSource = bool (*)(const SPRITE& sprite, int n, int* value);
+extern SpriteDrawSource SpriteRandomSource;
+
 // What the blocker searches answer when the ground blocks: a marker sprite
 // that never stands on a map. Callers compare against it.
 SPRITE* GroundMarker();

@@ -36,16 +36,10 @@ constexpr size_t kRecordSize = 18;
 constexpr int kMaxRecords = 96;
 constexpr int kTypes = 6;
 
-int32_t ReadInt(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return int32_t(v);
-}
-
 // A variable: as given, or (by its selector bits) a live sprite's id or a
 // type number, which reach the paths behind the checks.
 int32_t Variable(const uint8_t* p, uint8_t selector, const std::vector<int32_t>& ids) {
-  int32_t raw = ReadInt(p);
+  int32_t raw = ReadFuzzInt(p);
   switch (selector & 3) {
     case 1:
       return ids.empty() ? raw : ids[uint32_t(raw) % ids.size()];

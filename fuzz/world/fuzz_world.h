@@ -28,6 +28,13 @@ class InputStream : public STREAM {
   size_t position_ = 0;
 };
 
+// A little-endian 32-bit value of the input.
+inline int32_t ReadFuzzInt(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return int32_t(v);
+}
+
 // A sprite type of the number and class with one standing frame, entered
 // into the map's table.
 inline VID* AddFuzzVid(MAP& map, int number, int spriteClass) {

@@ -28,19 +28,7 @@ class ClaimingCar : public UNIT {
 class PlaneTest : public UnitTest {
  protected:
   PlaneTest() {
-    auto flying = [](int cls) {
-      return [cls](VID& v) {
-        v.SpriteClass = cls;
-        v.SpriteType = U_AVIA;
-        v.MaxHp = 50;
-        v.MaxSpeed[0] = 0.1f;
-        v.MaxZSpeed[0] = kClimb;
-        v.Acceleration[0] = v.Acceleration[1] = 999999.0f;
-        v.TopZ = kFlight;
-        v.RotationPeriod = 999999.0f;
-        v.MoveMask = 2;
-      };
-    };
+    auto flying = [](int cls) { return [cls](VID& v) { SetFlying(v, cls, kFlight, kClimb); }; };
     world_.AddVid(kPlaneType, flying(B_AVIA));
     balloonVid_ = world_.AddVid(kBalloonType, flying(B_BALLOON));
     auto passenger = [this](VID& v) {

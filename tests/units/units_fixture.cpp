@@ -115,6 +115,18 @@ MAN* UnitTest::MakeMan(int type, VECTOR3 at, DIRECTION d) {
   return dynamic_cast<MAN*>(world_.CreateSprite(world_.GetVid(type), at, d, nullptr));
 }
 
+void UnitTest::SetFlying(VID& v, int spriteClass, float flight, float climb) {
+  v.SpriteClass = spriteClass;
+  v.SpriteType = U_AVIA;
+  v.MaxHp = 50;
+  v.MaxSpeed[0] = 0.1f;
+  v.MaxZSpeed[0] = climb;
+  v.Acceleration[0] = v.Acceleration[1] = 999999.0f;
+  v.TopZ = flight;
+  v.RotationPeriod = 999999.0f;
+  v.MoveMask = 2;
+}
+
 VID* UnitTest::AddRegionType(int number) {
   return world_.AddVid(number, [](VID& v) {
     v.SpriteClass = B_REGION;

@@ -104,6 +104,9 @@ class UnitTest : public ::testing::Test {
   VID* AddUnitType(int number, int weapon, int spriteClass = B_UNIT, VID* linkType = nullptr);
   UNIT* MakeUnit(int type, VECTOR3 at, DIRECTION d = DIRECTION(0), int side = 0);
   MAN* MakeMan(int type, VECTOR3 at, DIRECTION d = DIRECTION(0));
+  // A flying type of the class: 50 hit points, speed 0.1, instant
+  // acceleration and turns, flight height and climb speed as given.
+  static void SetFlying(VID& v, int spriteClass, float flight, float climb);
   // A region type (class B_REGION in the flagged list and draw layer 5), and
   // a region of a type with its size.
   VID* AddRegionType(int number);
