@@ -81,6 +81,9 @@ class BuiltinWorld : public MAP {
   int IsNetworkGame() const override { return network; }
 
   const std::string& Folder() const { return folder_; }
+  // A sprite type of the number, class and type mask, with its directions,
+  // one frame per animation and 100 hit points; entered into the table.
+  VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
 
   // The world as built: units of sides 0 and 1, menu items, the train's
   // cars (head first) and the region.
@@ -101,7 +104,6 @@ class BuiltinWorld : public MAP {
  private:
   void AddTypes();
   void AddSprites();
-  VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
 
   std::string folder_;
   SPRITE_COLLECTOR* index_ = nullptr;
