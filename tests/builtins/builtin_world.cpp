@@ -135,12 +135,11 @@ void BuiltinWorld::AddSprites() {
 }
 
 bool BuiltinWorld::Compile(const std::string& source) {
-  const std::string path = folder_ + "/builtins.lgc";
   {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(folder_ + "/builtins.lgc", std::ios::binary);
     out << source;
   }
-  return GetScript().LoadScript(path.c_str()) == 0;
+  return GetScript().LoadScript("builtins.lgc") == 0;
 }
 
 int BuiltinWorld::Run(const char* function, const char* pattern, int32_t a, int32_t b, int32_t c) {

@@ -64,13 +64,13 @@ class BuiltinWorld : public MAP {
   static constexpr int kMissing = 99;  // a number without a type
   static constexpr float kCarLength = 40.0f;
 
-  // Files the scripts write and read go to the folder (the working
-  // directory is left as it is).
+  // The folder is the working folder (the data tree) where the script's
+  // source and the files the scripts name go.
   explicit BuiltinWorld(const std::string& folder);
   ~BuiltinWorld() override;
 
   // Compiles the source text as the map's script (written to
-  // "<folder>/builtins.lgc"); true when it compiled.
+  // "builtins.lgc" in the folder); true when it compiled.
   bool Compile(const std::string& source);
   // Runs a function of the script with the pattern's arguments; its result.
   int Run(const char* function, const char* pattern = "iii", int32_t a = 0, int32_t b = 0, int32_t c = 0);
@@ -81,6 +81,7 @@ class BuiltinWorld : public MAP {
   int IsNetworkGame() const override { return network; }
 
   const std::string& Folder() const { return folder_; }
+  SPRITE_COLLECTOR& Index() { return *index_; }
   // A sprite type of the number, class and type mask, with its directions,
   // one frame per animation and 100 hit points; entered into the table.
   VID* AddType(int number, int spriteClass, uint32_t mask, int directions);

@@ -124,7 +124,7 @@ void MenuAction(MAP& map) {
   DEFERRED_DELETION deferred;
   for (int32_t id : MatchingItems(map, vid, direction)) {
     SPRITE* item = SpriteFromId(id);
-    if (!item || item->IsDead()) continue;
+    if (!item) continue;  // deleted by an earlier item's action
     if (code >= 0 && code < kAnimationActions)
       item->ChangeAnimation(code);
     else

@@ -140,8 +140,7 @@ void Action(MAP& map) {
     return map.PushString(text ? *text : STRING());
   }
   if (value != 0 && IsOneOf(code, kActionSpriteResults)) {
-    SPRITE* result = SpriteFromId(value);
-    return map.PushSprite(result && !result->IsDead() ? result : nullptr, "return Action");
+    return map.PushSprite(SpriteFromId(value), "return Action");
   }
   map.PushInt(value);
 }

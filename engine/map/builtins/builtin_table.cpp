@@ -95,10 +95,9 @@ STRING MAP::PopString() { return builtinScript_->PopString(); }
 
 SPRITE* MAP::PopSprite() {
   // The script reports a value that is no sprite and gives 0 for it.
+  // A sprite's id names it until its deletion has run its DESTROY event.
   const SpriteHandle handle = builtinScript_->PopSprite();
-  SPRITE* sprite = handle ? SpriteFromId(handle) : nullptr;
-  // A sprite deleted during this frame's walk waits there to be freed.
-  return sprite && !sprite->IsDead() ? sprite : nullptr;
+  return handle ? SpriteFromId(handle) : nullptr;
 }
 
 VID* MAP::PopVid(const char* context) {
