@@ -1,8 +1,8 @@
 // The small map the built-in tests, the built-in fuzzer and the benchmark run
-// scripts on: a MAP with a sprite index of its own (it becomes the global map
-// and index while it lives), sprite types built in memory, units of two
-// sides, a menu with items at known screen places, a two-car train on a short
-// track and a region. The map's own dispatcher answers the script's
+// scripts on: a MAP of 1536 x 1536 with a sprite index of its own (it becomes
+// the global map and index while it lives), sprite types built in memory,
+// units of two sides, a menu with items at known screen places, a two-car
+// train on a short track and a region. The map's own dispatcher answers the script's
 // built-ins; only the players are recording stand-ins.
 //
 // Uses nothing of GoogleTest, so that the fuzzer and the benchmark build it
@@ -94,7 +94,7 @@ class BuiltinWorld : public MAP {
   // (250, 400) index 0.
   SPRITE* buttons[3] = {};
   ENGINE* cars[2] = {};    // at (560, 600) and (520, 600), facing +x, coupled
-  REGION* region = nullptr;  // at (2000, 2000), 200 x 200
+  REGION* region = nullptr;  // at (1300, 200), 200 x 200
   RecordingMouse* mouse = nullptr;  // the cursor sprite, outside the index
 
   RecordingPlayer players[8] = {RecordingPlayer(0), RecordingPlayer(1), RecordingPlayer(2), RecordingPlayer(3),
