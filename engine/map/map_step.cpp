@@ -8,7 +8,6 @@
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
@@ -157,12 +156,8 @@ int MAP::CallScriptFunction(const STRING& name, const char* pattern, int32_t a, 
   return script_.CallFunction(name, pattern, a, b, c);
 }
 
-int MAP::ExternFunction(SCRIPT& script, int code) {
-  // The map alone has no built-ins: each is reported as unknown, the stack
-  // is left as it is and the script goes on.
-  (void)script;
-  ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
-  return 0;
+bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) {
+  map_.checkedHandle_ = handle;
+  map_.checkedSprite_ = handle != 0 ? SpriteFromId(handle) : nullptr;
+  return map_.checkedSprite_ != nullptr;
 }
-
-bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) { return handle != 0 && SpriteFromId(handle) != nullptr; }
