@@ -544,8 +544,9 @@ class MAP {
   // three arguments ('p' a sprite id, 'i' an int); what the script returns.
   int CallScriptEventFmt(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
   int CallScriptFunction(const STRING& name, const char* pattern, int32_t a, int32_t b, int32_t c);
-  // The script's built-in functions. The map alone knows none: each is
-  // reported as unknown and answered with 0.
+  // The script's built-in functions (engine/map/builtins): runs the row of
+  // the code on the script's stack; an unknown code is reported and leaves
+  // the stack as it is. Always 0.
   virtual int ExternFunction(SCRIPT& script, int code);
   // Activates keyboard layouts in turn until the named one is current (at
   // most 16 tries).
@@ -655,6 +656,36 @@ class MAP {
 
   // Declared last: destroyed after the types that point into its data view.
   FAST_LOAD_PAIR fastLoad_;
+
+  // ---- The stack operations of the script's built-ins (engine/map/builtins) ----
+ public:
+  // They work on the script whose built-in runs (the map's own script
+  // outside a call). Pops below the values the call was given read 0 or the
+  // empty text (reported by the script).
+  int32_t PopInt();
+  // An int popped as text is its decimal text.
+  STRING PopString();
+  // The popped sprite, or null for int 0, a value that is no sprite
+  // ("this variable is not unit", reported by the script) or a sprite that no
+  // longer lives.
+  SPRITE* PopSprite();
+  // The type of a popped number; EmptyVid for a number without a type,
+  // reported as "Invalid nvid" with the context unless that is empty.
+  VID* PopVid(const char* context);
+  void PushInt(int32_t v);
+  void PushString(const STRING& text);
+  // A sprite value under a name for the script's messages; null pushes int 0.
+  void PushSprite(SPRITE* sprite, const char* name);
+  // Whether the top value is a text.
+  bool IsTopString() const;
+  // What the script asked of a network game's pause: 0 nothing yet, 1
+  // resume, 2 pause.
+  int GetNetworkPauseRequest() const { return networkPauseRequest_; }
+  void SetNetworkPauseRequest(int request) { networkPauseRequest_ = request; }
+
+ private:
+  SCRIPT* builtinScript_ = &script_;
+  int networkPauseRequest_ = 0;
 };
 
 extern MAP* GlobalMap;

@@ -8,7 +8,6 @@
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
@@ -155,14 +154,6 @@ int MAP::CallScriptEventFmt(int function, const char* pattern, int32_t a, int32_
 
 int MAP::CallScriptFunction(const STRING& name, const char* pattern, int32_t a, int32_t b, int32_t c) {
   return script_.CallFunction(name, pattern, a, b, c);
-}
-
-int MAP::ExternFunction(SCRIPT& script, int code) {
-  // The map alone has no built-ins: each is reported as unknown, the stack
-  // is left as it is and the script goes on.
-  (void)script;
-  ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
-  return 0;
 }
 
 bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) { return handle != 0 && SpriteFromId(handle) != nullptr; }

@@ -1,0 +1,111 @@
+// Built-ins on the map itself: map files and demos, quitting, the pause, the
+// current player's messages and script mode, the camera, the map names and
+// the keyboard layout.
+#include "engine/map/builtins/builtin_table.h"
+#include "engine/map/map.h"
+#include "engine/media/sound.h"
+#include "engine/world/mouse.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/win/window.h"
+
+namespace map_builtins {
+
+// The pause requests a network game gets instead of a paused clock.
+constexpr int kNetworkResume = 1;
+constexpr int kNetworkPause = 2;
+
+void LoadMap(MAP& map) {
+  STRING name;
+  if (PopScriptFile(map, "LoadMap", &name)) map.RequestLoad(name);
+}
+
+void SaveMap(MAP& map) {
+  STRING name;
+  if (PopScriptFile(map, "SaveMap", &name)) map.Save(name);
+}
+
+// A demo already open (recorded or played) keeps going.
+void RecordDemo(MAP& map) {
+  const STRING name = map.PopString();
+  if (map.GetDemo().IsOpen()) return;
+  if (IsScriptFileAllowed(name, "RecordDemo")) map.RecordDemo(name);
+}
+
+void Quit(MAP& map) {
+  map.PopString();
+  if (map.GetWindow()) plat::PostMessage(map.GetWindow(), WM_CLOSE, 0, 0);
+}
+
+void PauseGame(MAP& map) {
+  const bool on = map.PopInt() != 0;
+  if (map.IsNetworkGame()) return map.SetNetworkPauseRequest(on ? kNetworkPause : kNetworkResume);
+  if (on) {
+    map.PauseTime();
+    if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->SetCursorIndex(0);
+    if (GlobalSound) GlobalSound->PauseSecondMusic();
+  } else {
+    map.ResumeTime();
+    if (GlobalSound) GlobalSound->ResumeSecondMusic();
+  }
+}
+
+void PlayerMessage(MAP& map) {
+  const float b = float(map.PopInt());
+  const float a = float(map.PopInt());
+  const STRING text = map.PopString();
+  if (PLAYER* player = map.GetCurrentPlayer()) player->AddMessage(text, a, b);
+}
+
+void LookAt(MAP& map) { map.LookAt(PopBuiltinPoint(map), 0); }
+
+void SetViewport(MAP& map) {
+  const VECTOR2 second = PopBuiltinPoint(map);
+  const VECTOR2 first = PopBuiltinPoint(map);
+  map.SetViewport(map.PopInt(), first, second);
+}
+
+void GetViewMode(MAP& map) { map.PushInt(map.GetViewMode()); }
+
+void SetMapBounds(MAP& map) {
+  const VECTOR2 second = PopBuiltinPoint(map);
+  const VECTOR2 first = PopBuiltinPoint(map);
+  map.SetBounds(first, second);
+}
+
+void PlayerScriptOn(MAP& map) {
+  const bool on = map.PopInt() != 0;
+  PLAYER* player = map.GetCurrentPlayer();
+  if (!player) return;
+  if (on)
+    player->OnScriptOn();
+  else
+    player->OnScriptOff();
+}
+
+void GetPreviousMapName(MAP& map) { map.PushString(map.GetPreviousMapFileName()); }
+
+void GetMapName(MAP& map) { map.PushString(map.GetMapFileName()); }
+
+void SetLanguage(MAP& map) { map.SetLanguage(map.PopString()); }
+
+void IsMapLoading(MAP& map) { map.PushInt(map.IsLoading() ? 1 : 0); }
+
+}  // namespace map_builtins
+
+extern const BUILTIN_ROW kMapBuiltins[] = {
+    {110, "LoadMap", "s", BR_NONE, nullptr, map_builtins::LoadMap},
+    {111, "SaveMap", "s", BR_NONE, nullptr, map_builtins::SaveMap},
+    {112, "RecordDemo", "s", BR_NONE, nullptr, map_builtins::RecordDemo},
+    {113, "Quit", "s", BR_NONE, nullptr, map_builtins::Quit},
+    {116, "PauseGame", "i", BR_NONE, nullptr, map_builtins::PauseGame},
+    {117, "PlayerMessage", "sii", BR_NONE, nullptr, map_builtins::PlayerMessage},
+    {119, "LookAt", "ii", BR_NONE, nullptr, map_builtins::LookAt},
+    {120, "SetViewport", "iiiii", BR_NONE, nullptr, map_builtins::SetViewport},
+    {121, "GetViewMode", "", BR_INT, nullptr, map_builtins::GetViewMode},
+    {122, "SetMapBounds", "iiii", BR_NONE, nullptr, map_builtins::SetMapBounds},
+    {123, "PlayerScriptOn", "i", BR_NONE, nullptr, map_builtins::PlayerScriptOn},
+    {124, "GetPreviousMapName", "", BR_TEXT, nullptr, map_builtins::GetPreviousMapName},
+    {126, "GetMapName", "", BR_TEXT, nullptr, map_builtins::GetMapName},
+    {127, "SetLanguage", "s", BR_NONE, nullptr, map_builtins::SetLanguage},
+    {129, "IsMapLoading", "", BR_INT, nullptr, map_builtins::IsMapLoading, BE_LATER},
+    {}};

@@ -1,0 +1,122 @@
+// The dispatcher of the map script's built-ins: the table by code, the
+// stack operations the handlers use, and the state kept between calls.
+#include "engine/map/builtins/builtin_table.h"
+
+#include <vector>
+
+#include "engine/foundation/edition.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/script/script_log.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_ids.h"
+#include "platform/base/paths.h"
+
+namespace {
+
+struct BUILTIN_TABLE {
+  const BUILTIN_ROW* slots[kBuiltinSlots] = {};
+  std::vector<const BUILTIN_ROW*> rows;  // the filled slots in code order
+};
+
+BUILTIN_TABLE BuildTable(BuiltinEditions edition) {
+  BUILTIN_TABLE table;
+  const int last = edition == BE_LATER ? kLastBuiltinLater : kLastBuiltin;
+  for (const BUILTIN_ROW* list : kBuiltinLists)
+    for (const BUILTIN_ROW* row = list; row->code != 0; ++row)
+      if (row->code >= kFirstBuiltin && row->code <= last && (row->editions & edition))
+        table.slots[row->code - kFirstBuiltin] = row;
+  for (const BUILTIN_ROW* row : table.slots)
+    if (row) table.rows.push_back(row);
+  return table;
+}
+
+const BUILTIN_TABLE& Table() {
+  static const BUILTIN_TABLE first = BuildTable(BE_FIRST);
+  static const BUILTIN_TABLE later = BuildTable(BE_LATER);
+  return IsLaterEdition() ? later : first;
+}
+
+}  // namespace
+
+BUILTIN_STATE& BuiltinState() {
+  static BUILTIN_STATE state;
+  return state;
+}
+
+VECTOR2 PopBuiltinPoint(MAP& map) {
+  const float y = float(map.PopInt());
+  const float x = float(map.PopInt());
+  return VECTOR2(x, y);
+}
+
+bool IsScriptFileAllowed(const STRING& name, const char* builtin) {
+  if (plat::IsContainedPath(name.c_str())) return true;
+  ScriptLog("!!!ERROR!!!SCRIPT: %s refuses the file '%s' outside the data tree", builtin, name.c_str());
+  return false;
+}
+
+bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
+  *name = map.PopString();
+  return IsScriptFileAllowed(*name, builtin);
+}
+
+const BUILTIN_ROW* FindBuiltin(int code) {
+  if (code < kFirstBuiltin || code > kLastBuiltin) return nullptr;
+  return Table().slots[code - kFirstBuiltin];
+}
+
+int BuiltinCount() { return int(Table().rows.size()); }
+
+const BUILTIN_ROW* BuiltinAt(int i) {
+  const BUILTIN_TABLE& table = Table();
+  return i >= 0 && i < int(table.rows.size()) ? table.rows[size_t(i)] : nullptr;
+}
+
+int MAP::ExternFunction(SCRIPT& script, int code) {
+  const BUILTIN_ROW* row = FindBuiltin(code);
+  if (!row || !row->handler) {
+    // The stack is left as it is; the machine then reports the count.
+    ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
+    return 0;
+  }
+  // A built-in may run script functions of its own (a sprite's event): the
+  // handler's pops and pushes go to the script that called it.
+  SCRIPT* outer = builtinScript_;
+  builtinScript_ = &script;
+  row->handler(*this);
+  builtinScript_ = outer;
+  return 0;
+}
+
+int32_t MAP::PopInt() { return builtinScript_->PopInt(); }
+
+STRING MAP::PopString() { return builtinScript_->PopString(); }
+
+SPRITE* MAP::PopSprite() {
+  // The script reports a value that is no sprite and gives 0 for it.
+  const SpriteHandle handle = builtinScript_->PopSprite();
+  SPRITE* sprite = handle ? SpriteFromId(handle) : nullptr;
+  // A sprite deleted during this frame's walk waits there to be freed.
+  return sprite && !sprite->IsDead() ? sprite : nullptr;
+}
+
+VID* MAP::PopVid(const char* context) {
+  const int32_t number = PopInt();
+  VID* vid = GetVid(number);
+  if (vid == &EmptyVid && context && *context) ScriptLog("!!!ERROR!!!SCRIPT: Invalid nvid %s %i", context, number);
+  return vid;
+}
+
+void MAP::PushInt(int32_t v) { builtinScript_->PushInt(v); }
+
+void MAP::PushString(const STRING& text) { builtinScript_->PushString(text); }
+
+void MAP::PushSprite(SPRITE* sprite, const char* name) {
+  if (sprite)
+    builtinScript_->PushSprite(sprite->GetId(), name);
+  else
+    builtinScript_->PushInt(0);
+}
+
+bool MAP::IsTopString() const { return builtinScript_->IsTopString(); }

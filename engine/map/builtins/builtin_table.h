@@ -1,0 +1,129 @@
+// The map script's built-in functions. A script declares a built-in with
+// `extern` and its code; calling it runs one byte, which the machine hands to
+// MAP::ExternFunction. The dispatcher looks the code up in one table of rows
+// indexed by code - 65 (codes 65 to 254) and runs the row's handler, which
+// pops the arguments (the last one is on top), does the work through the
+// engine's objects and pushes at most one result.
+//
+// How a file of built-ins joins the table:
+//   - it defines one row list, ended by a row of code 0:
+//       extern const BUILTIN_ROW kFileBuiltins[] = {
+//           {114, "Exec", "s", BR_INT, nullptr, Exec},
+//           ...
+//           {}};
+//   - it declares that list and adds it to kBuiltinLists in the block at the
+//     end of this header (one line each, nothing else changes here);
+//   - its handlers are `void Handler(MAP& map)`: they pop with map.PopInt,
+//     PopString, PopSprite and PopVid, push with PushInt, PushString and
+//     PushSprite (engine/map/map.h), and keep what lives between calls in
+//     BuiltinState().
+// The rows also drive the tests: a test declares each row's built-in with
+// `extern`, pushes arguments of the row's kinds, and checks the result's kind
+// and name against the row.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
+
+class MAP;
+
+// The first and the last built-in code; the table has a slot for each.
+constexpr int kFirstBuiltin = 65;
+constexpr int kLastBuiltin = 254;
+constexpr int kBuiltinSlots = kLastBuiltin - kFirstBuiltin + 1;
+// The later edition's table ends earlier: its codes above this are unknown.
+constexpr int kLastBuiltinLater = 250;
+
+// The kind of a built-in's result.
+enum BuiltinResult : uint8_t {
+  BR_NONE,    // pushes nothing
+  BR_INT,
+  BR_TEXT,
+  BR_SPRITE,  // a sprite value under the row's result name, int 0 for none
+  BR_VARIES,  // the handler decides per call (Action: int, text or sprite)
+};
+
+// The editions a row belongs to.
+enum BuiltinEditions : uint8_t {
+  BE_FIRST = 1,
+  BE_LATER = 2,
+  BE_BOTH = BE_FIRST | BE_LATER,
+};
+
+using BuiltinHandler = void (*)(MAP& map);
+
+struct BUILTIN_ROW {
+  int code = 0;  // 0 ends a row list
+  // The name the engine's messages give the built-in; a script may declare
+  // any name for the code.
+  const char* name = nullptr;
+  // One letter per argument in the order of the declaration: 'i' int, 's'
+  // text, 'p' sprite (or int 0 for none), 'v' sprite-type number, 'a' an int
+  // or a text (the handler looks at the value's kind).
+  const char* arguments = "";
+  BuiltinResult result = BR_NONE;
+  // The name a sprite result is pushed under; null for other results.
+  const char* resultName = nullptr;
+  // Null: the code has its row (name and kinds) but no handler yet, and is
+  // answered as an unknown code.
+  BuiltinHandler handler = nullptr;
+  uint8_t editions = BE_BOTH;
+};
+
+// What the built-ins keep between calls: one copy for the whole run, made on
+// first use and never reset by a map load.
+struct BUILTIN_STATE {
+  // The text buffer that the text built-ins take their argument into or
+  // build their result in.
+  STRING text;
+  // FirstUnit / NextUnit: the sprite index's unit-walk state (side 0 before
+  // any FirstUnit) and the type mask of the walk (0 before any: no unit).
+  int unitCursor = 0;
+  uint32_t unitMask = 0;
+  // FirstSprite / NextSprite: the cursor in the index's list of listed
+  // sprites.
+  int spriteCursor = 0;
+  // FirstFile / NextFile: the running file search.
+  FindHandle search;
+};
+BUILTIN_STATE& BuiltinState();
+
+// Action codes below this select an animation.
+constexpr int kAnimationActions = 17;
+
+// The point of two int arguments: pops y, then x.
+VECTOR2 PopBuiltinPoint(MAP& map);
+
+// Whether a script may name this file: a path inside the data tree (not
+// absolute, no drive letter, no ".." component). Otherwise one line is
+// logged with the built-in's name and the built-in does nothing.
+bool IsScriptFileAllowed(const STRING& name, const char* builtin);
+// Pops a file name and tells whether the script may name it (as above).
+bool PopScriptFile(MAP& map, const char* builtin, STRING* name);
+
+// The row of a code in the running edition, or null when the code is unknown
+// there (outside 65-254, above 250 in the later edition, or without a row).
+// A row without handler is returned too.
+const BUILTIN_ROW* FindBuiltin(int code);
+// Every row of the running edition in code order.
+int BuiltinCount();
+const BUILTIN_ROW* BuiltinAt(int i);
+
+// ---- The row lists: one per file of built-ins ----
+// A later list's row replaces an earlier one's row of the same code and
+// edition.
+extern const BUILTIN_ROW kPendingBuiltins[];  // builtin_pending.cpp: names and kinds of codes without handler yet
+extern const BUILTIN_ROW kSpriteBuiltins[];   // builtin_sprites.cpp: creation, search, iteration, Action
+extern const BUILTIN_ROW kMenuBuiltins[];     // builtin_menu.cpp: the menu screen
+extern const BUILTIN_ROW kMapBuiltins[];      // builtin_map.cpp: map files, demos, view, players
+extern const BUILTIN_ROW kInputBuiltins[];    // builtin_input.cpp: input, bindings, cursor
+inline const BUILTIN_ROW* const kBuiltinLists[] = {
+    kPendingBuiltins,
+    kSpriteBuiltins,
+    kMenuBuiltins,
+    kMapBuiltins,
+    kInputBuiltins,
+};
