@@ -686,6 +686,12 @@ class MAP {
  private:
   SCRIPT* builtinScript_ = &script_;
   int networkPauseRequest_ = 0;
+
+  // ---- What the file built-ins ask of the dispatcher (engine/map/builtins) ----
+ public:
+  // The script whose built-in runs (the map's own outside a call): the
+  // owner of the text files a built-in opens.
+  SCRIPT& GetBuiltinScript() { return *builtinScript_; }
 };
 
 extern MAP* GlobalMap;
