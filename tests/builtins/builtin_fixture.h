@@ -1,14 +1,17 @@
 // What the built-in tests share: a fresh working folder, the error log
-// captured from a mark on, the small map, and the first edition again after
-// each test.
+// captured from a mark on, the headless window system with a window for the
+// map, the small map (made anew where a test needs a fresh one), and the
+// first edition again after each test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/input/input_map.h"
 #include "tests/builtins/builtin_world.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -39,15 +42,22 @@ class BuiltinLog {
 
 class BuiltinTest : public ::testing::Test {
  protected:
-  BuiltinTest() { GameClock = PreviousGameClock = 1000; }
-  ~BuiltinTest() override {
-    SetEdition(Edition::First);
-    GameClock = PreviousGameClock = 0;
-  }
+  BuiltinTest();
+  ~BuiltinTest() override;
+
+  BuiltinWorld& world() { return *world_; }
+  // The small map made anew (the old one goes first).
+  BuiltinWorld& Rebuild();
+  // Runs the built-in on the map's script with the values already pushed;
+  // the stack count afterwards.
+  int Call(int code);
+  // The message the map's window got, 0 when none is waiting.
+  unsigned NextWindowMessage();
 
   gwtest::TempDir dir_;
   BuiltinLog log_{dir_};
-  BuiltinWorld world_{dir_.path()};
+  HWND window_ = nullptr;
+  std::unique_ptr<BuiltinWorld> world_;
 };
 
 }  // namespace builtintest

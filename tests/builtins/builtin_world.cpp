@@ -43,6 +43,7 @@ BuiltinWorld::~BuiltinWorld() {
     p.SetHero(nullptr);
   }
   GetScript().Clear();
+  delete mouse;
   // The sprites go while the map still answers them, the cars before the
   // rails they stand on.
   delete index_;
@@ -81,8 +82,14 @@ void BuiltinWorld::AddTypes() {
   carRecord.SetFloat(4, kCarPower);
   GetWeapons() = {none, carRecord};
 
-  AddType(kTank, B_UNIT, U_UNIT, 8)->MaxSpeed[0] = 0.1f;
-  AddType(kScout, B_UNIT, U_UNIT | U_OBJECT, 8)->MaxSpeed[0] = 0.2f;
+  AddType(kCursor, B_SPRITE, U_SPRITE, 1);
+  VID* tank = AddType(kTank, B_UNIT, U_UNIT, 8);
+  tank->MaxSpeed[0] = 0.1f;
+  tank->Flags = optActive;
+  tank->Property = P_Hash;
+  VID* scout = AddType(kScout, B_UNIT, U_UNIT | U_OBJECT, 8);
+  scout->MaxSpeed[0] = 0.2f;
+  scout->Property = P_Hash;
   AddType(kButton, B_FRAME, U_MENU, 4)->Layer = kSortedLayer;
   AddType(kFlatButton, B_FRAME, U_MENU, 0)->Layer = kSortedLayer;
   VID* car = AddType(kCar, B_ENGINE, U_UNIT, 8);
@@ -123,6 +130,8 @@ void BuiltinWorld::AddSprites() {
     cars[i] = ENGINE::AsEngine(make(kCar, 560.0f - kCarLength * float(i), 600.0f, DIRECTION(64), 0));
   region = dynamic_cast<REGION*>(make(kRegion, 2000.0f, 2000.0f, DIRECTION(0), 0));
   if (region) region->SetSize(200.0f, 200.0f);
+  mouse = new RecordingMouse(GetVid(kCursor), VECTOR3(0.0f, 0.0f, 0.0f), DIRECTION(0), nullptr);
+  MouseCursorSprite = mouse;
 }
 
 bool BuiltinWorld::Compile(const std::string& source) {

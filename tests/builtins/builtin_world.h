@@ -14,6 +14,7 @@
 
 #include "engine/map/map.h"
 #include "engine/map/player.h"
+#include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 
 class ENGINE;
@@ -39,9 +40,21 @@ class RecordingPlayer : public PLAYER {
   std::vector<Message> messages;
 };
 
+// The mouse cursor, keeping the actions it was sent.
+class RecordingMouse : public MOUSE {
+ public:
+  using MOUSE::MOUSE;
+  int Action(int code, int var1, int var2, int var3) override {
+    actions.push_back({code, var1, var2, var3});
+    return MOUSE::Action(code, var1, var2, var3);
+  }
+  std::vector<ACT> actions;
+};
+
 class BuiltinWorld : public MAP {
  public:
   // Sprite types.
+  static constexpr int kCursor = 1;    // the mouse cursor's type
   static constexpr int kTank = 10;     // a unit: class B_UNIT, 8 directions
   static constexpr int kScout = 11;    // another unit type, mask U_UNIT | U_HERO
   static constexpr int kButton = 20;   // a menu item: class B_FRAME, mask U_MENU, 4 directions
@@ -68,6 +81,9 @@ class BuiltinWorld : public MAP {
   int IsNetworkGame() const override { return network; }
 
   const std::string& Folder() const { return folder_; }
+  // A sprite type of the number, class and type mask, with its directions,
+  // one frame per animation and 100 hit points; entered into the table.
+  VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
 
   // The world as built: units of sides 0 and 1, menu items, the train's
   // cars (head first) and the region.
@@ -78,6 +94,7 @@ class BuiltinWorld : public MAP {
   SPRITE* buttons[3] = {};
   ENGINE* cars[2] = {};    // at (560, 600) and (520, 600), facing +x, coupled
   REGION* region = nullptr;  // at (2000, 2000), 200 x 200
+  RecordingMouse* mouse = nullptr;  // the cursor sprite, outside the index
 
   RecordingPlayer players[8] = {RecordingPlayer(0), RecordingPlayer(1), RecordingPlayer(2), RecordingPlayer(3),
                                 RecordingPlayer(4), RecordingPlayer(5), RecordingPlayer(6), RecordingPlayer(7)};
@@ -87,7 +104,6 @@ class BuiltinWorld : public MAP {
  private:
   void AddTypes();
   void AddSprites();
-  VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
 
   std::string folder_;
   SPRITE_COLLECTOR* index_ = nullptr;

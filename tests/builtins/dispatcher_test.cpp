@@ -61,12 +61,12 @@ TEST_F(DispatcherTest, UnknownCodesAreReportedAndLeaveTheStack) {
   for (const Case& c : cases) {
     SetEdition(c.edition);
     SCOPED_TRACE(c.code);
-    SCRIPT& script = world_.GetScript();
+    SCRIPT& script = world().GetScript();
     script.PushInt(7);
     script.PushString("text");
     const int before = script.StackCount();
     log_.Clear();
-    EXPECT_EQ(world_.ExternFunction(script, c.code), 0);
+    EXPECT_EQ(world().ExternFunction(script, c.code), 0);
     EXPECT_EQ(script.StackCount(), before);
     EXPECT_EQ(log_.Count("!!!ERROR!!!LOGIC: Unknown extern Function " + std::to_string(c.code)), 1) << log_.Text();
     EXPECT_EQ(script.PopString(), STRING("text"));
@@ -75,8 +75,8 @@ TEST_F(DispatcherTest, UnknownCodesAreReportedAndLeaveTheStack) {
 }
 
 TEST_F(DispatcherTest, UnknownCodeInAScriptLogsAndTheMachineReportsTheCount) {
-  ASSERT_TRUE(world_.Compile("extern Nothing(int a) 67;\nmain() { Nothing(5); return 3; }"));
-  EXPECT_EQ(world_.Run("main"), 3);
+  ASSERT_TRUE(world().Compile("extern Nothing(int a) 67;\nmain() { Nothing(5); return 3; }"));
+  EXPECT_EQ(world().Run("main"), 3);
   EXPECT_TRUE(log_.Contains("Unknown extern Function 67"));
 }
 
@@ -89,30 +89,30 @@ TEST_F(DispatcherTest, SpriteArgumentsThatAreNoSpriteAreReported) {
                         Case{Edition::Later, "this variable is not sprite"}}) {
     SetEdition(c.edition);
     SCOPED_TRACE(c.text);
-    SCRIPT& script = world_.GetScript();
+    SCRIPT& script = world().GetScript();
     log_.Clear();
     // A plain int that happens to be a live sprite's id is no sprite value.
-    script.PushInt(world_.tanks[0]->GetId());
-    EXPECT_EQ(world_.PopSprite(), nullptr);
+    script.PushInt(world().tanks[0]->GetId());
+    EXPECT_EQ(world().PopSprite(), nullptr);
     EXPECT_EQ(log_.Count(c.text), 1) << log_.Text();
     // Int 0 is no sprite, silently; a sprite value resolves.
     script.PushInt(0);
-    EXPECT_EQ(world_.PopSprite(), nullptr);
-    script.PushSprite(world_.tanks[0]->GetId(), "s");
-    EXPECT_EQ(world_.PopSprite(), world_.tanks[0]);
+    EXPECT_EQ(world().PopSprite(), nullptr);
+    script.PushSprite(world().tanks[0]->GetId(), "s");
+    EXPECT_EQ(world().PopSprite(), world().tanks[0]);
     EXPECT_EQ(log_.Count(c.text), 1);
   }
 }
 
 TEST_F(DispatcherTest, TypeArgumentsReportUnknownTypesWithTheirContext) {
-  SCRIPT& script = world_.GetScript();
+  SCRIPT& script = world().GetScript();
   script.PushInt(BuiltinWorld::kTank);
-  EXPECT_EQ(world_.PopVid("for MenuFind"), world_.GetVid(BuiltinWorld::kTank));
+  EXPECT_EQ(world().PopVid("for MenuFind"), world().GetVid(BuiltinWorld::kTank));
   script.PushInt(BuiltinWorld::kMissing);
-  EXPECT_EQ(world_.PopVid("for MenuFind"), &EmptyVid);
+  EXPECT_EQ(world().PopVid("for MenuFind"), &EmptyVid);
   EXPECT_EQ(log_.Count("!!!ERROR!!!SCRIPT: Invalid nvid for MenuFind 99"), 1) << log_.Text();
   script.PushInt(-5);
-  EXPECT_EQ(world_.PopVid(""), &EmptyVid);
+  EXPECT_EQ(world().PopVid(""), &EmptyVid);
   EXPECT_FALSE(log_.Contains("-5")) << "an empty context reports nothing";
 }
 
@@ -120,13 +120,13 @@ TEST_F(DispatcherTest, ResultsGoToTheScriptWhoseBuiltinRuns) {
   // A second script calls a built-in on the map: its stack gets the result,
   // the map's own script stays as it was.
   SCRIPT other;
-  other.SetHost(world_.GetScript().Host());
-  other.PushSprite(world_.tanks[1]->GetId(), "s");
-  const int mapCount = world_.GetScript().StackCount();
-  world_.ExternFunction(other, 83);
+  other.SetHost(world().GetScript().Host());
+  other.PushSprite(world().tanks[1]->GetId(), "s");
+  const int mapCount = world().GetScript().StackCount();
+  world().ExternFunction(other, 83);
   EXPECT_EQ(other.StackCount(), 1);
   EXPECT_EQ(other.PopInt(), BuiltinWorld::kTank);
-  EXPECT_EQ(world_.GetScript().StackCount(), mapCount);
+  EXPECT_EQ(world().GetScript().StackCount(), mapCount);
 }
 
 }  // namespace
