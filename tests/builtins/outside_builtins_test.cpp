@@ -26,7 +26,8 @@
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/support/temp_registry.h"
 
-namespace builtintest {
+// A namespace of its own: the tests of one folder build as one unit.
+namespace builtintest::outside {
 namespace {
 
 constexpr const char* kSettingsPath = "SOFTWARE\\Pellwick\\gridwright";
@@ -525,4 +526,4 @@ TEST_F(OutsideBuiltinsTest, UnknownSelectorLeavesTheScriptWithoutAValue) {
 }
 
 }  // namespace
-}  // namespace builtintest
+}  // namespace builtintest::outside
