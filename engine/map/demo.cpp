@@ -1,6 +1,8 @@
 #include "engine/map/demo.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
@@ -82,6 +84,30 @@ bool ReadDemoFrame(RESOURCE& demo, DEMO_FRAME& frame, bool* endMark) {
 bool WriteDemoFrame(RESOURCE& demo, const DEMO_FRAME& frame) {
   return demo.WriteInt32(frame.clock) && demo.WriteInt32(frame.fps) && frame.input.Save(demo) == 0 &&
          demo.WriteInt32(frame.check);
+}
+
+bool WriteDemoText(RESOURCE& demo, const STRING& text) {
+  return demo.Write(text.c_str(), int(std::strlen(text.c_str())) + 1) == 0;
+}
+
+STRING ReadDemoText(RESOURCE& demo) {
+  const int left = demo.ElementBytesLeft();
+  if (left <= 0) return STRING();
+  if (left == 4) {
+    // Four bytes may be the end mark of a finished recording: no text.
+    const int at = demo.Tell();
+    int32_t word = 0;
+    const bool endMark = demo.ReadInt32(word) && word == kDemoEndMark;
+    demo.Seek(at);
+    if (endMark) return STRING();
+  }
+  std::string text;
+  for (int i = 0; i < left; ++i) {
+    char c = 0;
+    if (demo.Read(&c, 1) != 0 || c == '\n' || c == 0) break;
+    if (c != '\r') text += c;
+  }
+  return STRING(text.data(), int(text.size()));
 }
 
 void PaceDemoFrame(int32_t clock) {

@@ -62,6 +62,16 @@ bool BeginDemoElement(RESOURCE& demo, const STRING& mapName, uint32_t seed, int3
 bool ReadDemoFrame(RESOURCE& demo, DEMO_FRAME& frame, bool* endMark);
 bool WriteDemoFrame(RESOURCE& demo, const DEMO_FRAME& frame);
 
+// ---- Texts a map's script reads while a demo records or plays ----
+// While a demo records, each text a script reads from a file or the settings
+// goes into the demo's element: its bytes and a zero byte. A playback gives
+// the script the recorded texts in turn instead.
+bool WriteDemoText(RESOURCE& demo, const STRING& text);
+// The next recorded text: bytes up to a zero byte or a line feed, carriage
+// returns dropped, never past the element. Once the texts are used up (only
+// the end mark or nothing is left) the empty text, and nothing is consumed.
+STRING ReadDemoText(RESOURCE& demo);
+
 // Waits until the real time since the last paced frame has caught up with the
 // recorded time of a frame at `clock`, at most kDemoMaxFrameGap ms, then sets
 // the marks to this frame. A clock below the mark (a damaged file) waits

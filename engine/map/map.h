@@ -691,6 +691,12 @@ class MAP {
   // looking the id up a second time.
   SpriteHandle checkedHandle_ = 0;
   SPRITE* checkedSprite_ = nullptr;
+
+  // ---- What the file built-ins ask of the dispatcher (engine/map/builtins) ----
+ public:
+  // The script whose built-in runs (the map's own outside a call): the
+  // owner of the text files a built-in opens.
+  SCRIPT& GetBuiltinScript() { return *builtinScript_; }
 };
 
 extern MAP* GlobalMap;

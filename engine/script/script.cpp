@@ -8,6 +8,8 @@
 #include "engine/script/script_log.h"
 #include "platform/base/paths.h"
 
+void (*ScriptClearedHook)(SCRIPT& script) = nullptr;
+
 SCRIPT::SCRIPT() {
   for (int i = 0; i < 256; ++i) actionSlots_[i] = eventSlots_[i] = -1;
 }
@@ -49,6 +51,7 @@ void SCRIPT::Clear() {
   argumentNames_.clear();
   argumentNamesMade_.clear();
   ++generation_;
+  if (ScriptClearedHook) ScriptClearedHook(*this);
 }
 
 void SCRIPT::Error(int kind, const STRING& text, int number) {

@@ -344,3 +344,8 @@ class SCRIPT {
   std::vector<ArgumentNames> argumentNames_;
   std::vector<bool> argumentNamesMade_;
 };
+
+// Called at the end of every SCRIPT::Clear (and so when a script object goes)
+// with the script: what the engine keeps for a script beside it, such as the
+// text files its built-ins opened, goes with it. Null: nothing is called.
+extern void (*ScriptClearedHook)(SCRIPT& script);

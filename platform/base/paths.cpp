@@ -416,6 +416,11 @@ bool IsUnder(const std::string& path, const std::string& root) {
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+// The data tree: the working folder and the program's own folder.
+bool IsInDataTree(const std::string& real) {
+  return IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir()));
+}
+
 // Reads a whole regular file. Without blocking, so that a FIFO cannot hang the
 // open; only a regular file is read, and its size comes from the open file
 // itself (a device or a pipe would give an endless or unknown length). With
@@ -437,7 +442,7 @@ int OpenRegularFile(std::string_view name, bool insideTree, struct stat& st, std
   }
   if (insideTree) {
     std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
-    if (real.empty() || !(IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir())))) {
+    if (real.empty() || !IsInDataTree(real)) {
       win::Log("%s: leads outside the data folder (to %s); it is not read", path.c_str(), real.c_str());
       close(fd);
       return -1;
@@ -491,5 +496,50 @@ FILE* OpenRegularStream(std::string_view name, bool dataTree) {
 
 FILE* OpenDataFile(std::string_view name) { return OpenRegularStream(name, true); }
 FILE* OpenUserFile(std::string_view name) { return OpenRegularStream(name, false); }
+
+FILE* CreateDataFile(std::string_view name) {
+  if (name.empty()) return nullptr;
+  const std::string path = ResolvePath(name);
+  // An existing file is opened without emptying it, so that it can be
+  // checked first; without blocking, so that a FIFO cannot hang the open.
+  const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // A new file: its folder must lie in the tree, and O_EXCL never follows
+    // a link at the name (a dangling link would create its target elsewhere).
+    const std::string folder = RealPath(DirOf(path));
+    if (folder.empty()) return nullptr;
+    if (!IsInDataTree(folder)) {
+      win::Log("%s: its folder lies outside the data folder (in %s); it is not written", path.c_str(),
+               folder.c_str());
+      return nullptr;
+    }
+    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      win::Log("%s: a link that leads nowhere, not a regular file; it is not written", path.c_str());
+      return nullptr;
+    }
+  }
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    win::Log("%s: not a regular file; it is not written", path.c_str());
+    close(fd);
+    return nullptr;
+  }
+  const std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
+  if (real.empty() || !IsInDataTree(real)) {
+    win::Log("%s: leads outside the data folder (to %s); it is not written", path.c_str(), real.c_str());
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = ftruncate(fd, 0) == 0 ? fdopen(fd, "w+b") : nullptr;
+  if (!f) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return f;
+}
 
 }  // namespace plat

@@ -102,4 +102,11 @@ FILE* OpenDataFile(std::string_view name);
 // FIFO or a folder): opened for reading in binary mode, or null.
 FILE* OpenUserFile(std::string_view name);
 
+// A file of the data tree named by data or a script, opened for writing and
+// reading in binary mode and emptied; a missing file is created. What is
+// written, after every link, must lie inside the working folder or the
+// program's own folder, and must be a regular file; otherwise nothing is
+// created or emptied, the refusal is logged, and the result is null.
+FILE* CreateDataFile(std::string_view name);
+
 }  // namespace plat

@@ -117,6 +117,64 @@ TEST(ReadDataFile, RefusesLinksThatLeadOutsideTheTree) {
   EXPECT_NE(lines[1].find("secret.txt: leads outside the data folder"), std::string::npos) << lines[1];
 }
 
+// A file a script writes is created or emptied only inside the tree: links
+// at the name or on the way that lead outside, and devices or FIFOs, are
+// refused before anything is created or emptied; links inside are followed.
+TEST(CreateDataFile, WritesOnlyRegularFilesInsideTheTree) {
+  gwtest::TempDir outside;
+  outside.Write("secret.txt", "outside");
+  const std::string out = outside.path();
+  gwtest::TempDir dir;
+  dir.Write("Saves/old.txt", "old text");
+  ASSERT_EQ(symlink((out + "/secret.txt").c_str(), "file_link.txt"), 0);
+  ASSERT_EQ(symlink((out + "/new.txt").c_str(), "dangling_link.txt"), 0);
+  ASSERT_EQ(symlink(out.c_str(), "folder_link"), 0);
+  ASSERT_EQ(symlink("Saves/old.txt", "inner_link.txt"), 0);
+  ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  struct Case {
+    const char* name;
+    const char* logged;  // null: written
+  } cases[] = {
+      {"SAVES\\old.txt", nullptr},
+      {"saves\\new.txt", nullptr},
+      {"inner_link.txt", nullptr},
+      {"file_link.txt", "file_link.txt: leads outside the data folder"},
+      {"dangling_link.txt", "dangling_link.txt: a link that leads nowhere"},
+      {"folder_link\\secret.txt", "secret.txt: leads outside the data folder"},
+      {"folder_link\\new.txt", "new.txt: its folder lies outside the data folder"},
+      {"pipe.txt", "pipe.txt: not a regular file"},
+      {"missing\\new.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    FILE* f = plat::CreateDataFile(c.name);
+    if (c.logged) {
+      EXPECT_EQ(f, nullptr) << c.name;
+      ASSERT_EQ(lines.size(), 1u) << c.name;
+      EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+    } else if (std::string(c.name).rfind("missing", 0) == 0) {
+      EXPECT_EQ(f, nullptr) << c.name;  // no folder is made for it
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_NE(f, nullptr) << c.name;
+      EXPECT_TRUE(lines.empty()) << c.name;
+      // Emptied, and open for reading back what was written.
+      ASSERT_GE(std::fputs("x\r\n", f), 0);
+      std::rewind(f);
+      char buf[8] = {};
+      EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 3u) << c.name;
+      std::fclose(f);
+    }
+  }
+  plat::SetWinLogSink(old);
+  EXPECT_EQ(outside.Read("secret.txt"), "outside");
+  EXPECT_FALSE(outside.Exists("new.txt"));
+  EXPECT_EQ(dir.Read("Saves/old.txt"), "x\r\n");  // through the link inside, too
+  EXPECT_EQ(dir.Read("Saves/new.txt"), "x\r\n");
+}
+
 std::vector<std::string> SaveTemps() {
   std::vector<std::string> names;
   DIR* d = opendir(".");

@@ -120,10 +120,14 @@ extern const BUILTIN_ROW kSpriteBuiltins[];   // builtin_sprites.cpp: creation, 
 extern const BUILTIN_ROW kMenuBuiltins[];     // builtin_menu.cpp: the menu screen
 extern const BUILTIN_ROW kMapBuiltins[];      // builtin_map.cpp: map files, demos, view, players
 extern const BUILTIN_ROW kInputBuiltins[];    // builtin_input.cpp: input, bindings, cursor
+extern const BUILTIN_ROW kVidBuiltins[];      // builtin_vid.cpp: sprite-type properties
+extern const BUILTIN_ROW kFileBuiltins[];     // builtin_files.cpp: text files, settings, file search, program start
 inline const BUILTIN_ROW* const kBuiltinLists[] = {
     kPendingBuiltins,
     kSpriteBuiltins,
     kMenuBuiltins,
     kMapBuiltins,
     kInputBuiltins,
+    kVidBuiltins,
+    kFileBuiltins,
 };
