@@ -30,6 +30,7 @@ void EditorTest::SetUp() {
       {VID_BALLOON, "Balloon", file, 1, 16, 26},
       {VID_REGION, "Region", file, 1, 128, 23},
       {VID_MENU, "Menu", file, 1, 32, 9},
+      {VID_TERRAIN, "Ground", file, 1, 2, 0},
   });
 }
 

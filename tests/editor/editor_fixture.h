@@ -25,6 +25,7 @@ enum TestVid : int {
   VID_BALLOON = 8,
   VID_REGION = 9,
   VID_MENU = 10,
+  VID_TERRAIN = 11,
 };
 
 // The settings store's path of the test program.

@@ -105,8 +105,7 @@ TEST_F(EditorObjectTest, SetCurrentVidUsesTheKindsLastTypeOrItsNextAndIgnoresAnE
   } steps[] = {
       {"an Object given for Unit: the first Unit after it", VID_OBJECT_B, KIND_UNIT, VID_UNIT, KIND_UNIT},
       {"a Unit given for Object: Object's last type", VID_UNIT, KIND_OBJECT, VID_OBJECT_B, KIND_OBJECT},
-      {"Terrain has no type: nothing changes", VID_OBJECT_B, KIND_TERRAIN, VID_OBJECT_B, KIND_OBJECT},
-      {"Dummy has no type either", VID_OBJECT_B, KIND_DUMMY, VID_OBJECT_B, KIND_OBJECT},
+      {"Dummy has no type: nothing changes", VID_OBJECT_B, KIND_DUMMY, VID_OBJECT_B, KIND_OBJECT},
       {"Unit again: its last type", VID_OBJECT_A, KIND_UNIT, VID_UNIT, KIND_UNIT},
       {"a Unit given for Unit becomes its last type", VID_ROBOT, KIND_UNIT, VID_ROBOT, KIND_UNIT},
       {"a type for a kind above Region is kept", VID_MENU, KIND_OTHER, VID_MENU, KIND_OTHER},
