@@ -4,6 +4,7 @@
 // offscreen device.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ enum TestVid : int {
   VID_MENU = 10,
   VID_TERRAIN = 11,
 };
+
+// Numbers as a stored binary value: 32-bit little-endian each.
+inline std::vector<unsigned char> Int32Bytes(const std::vector<int32_t>& numbers) {
+  std::vector<unsigned char> bytes;
+  for (int32_t n : numbers)
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(uint32_t(n) >> shift));
+  return bytes;
+}
 
 // The settings store's path of the test program.
 inline constexpr const char* kRegistryPath = "SOFTWARE\\Pellwick\\gwtest";

@@ -326,3 +326,37 @@ TEST_F(EditorObjectTest, DeletedSpritesLeaveTheSelectionAndTheHeldRegion) {
 
 }  // namespace
 }  // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_F(EditorObjectTest, LoadClearsTheUndoHistoryShowsTheNameAndKeepsGammaAside) {
+  dir_.Write("maps/keep", "");
+  MAP_EDIT& edit = Started();
+  ASSERT_TRUE(edit.TestEditFlag(EDIT_NEW_MAP)) << "the logo map counts as new";
+  // The map's own gamma, saved with it.
+  GlobalGraph->SetGamma(GAMMA(10, 20, 30));
+  edit.Save("maps\\edited.map");
+  GlobalGraph->SetGamma(GAMMA());
+  static int cleared = 0;
+  EditUndoHooks.Clear = [](MAP_EDIT&) { ++cleared; };
+  edit.SetEditFlag(EDIT_GAMMA_OFF, true);
+  edit.Load("maps\\edited.map");
+  EditUndoHooks.Clear = nullptr;
+  EXPECT_GE(cleared, 1);
+  EXPECT_STREQ(edit.GetFileName().c_str(), "maps\\edited.map");
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\edited.map");
+  EXPECT_EQ(edit.GetStoredGamma(), GAMMA(10, 20, 30));
+  EXPECT_TRUE(GlobalGraph->GetGamma().IsZero());
+  EXPECT_EQ(edit.GetBoundsMinX(), -kEditorViewMargin);
+  EXPECT_EQ(edit.GetBoundsMaxY(), edit.GetSize().y + kEditorViewMargin);
+  Finish();
+
+  // A start map of its own is no new map.
+  MAP_EDIT& named = Started("maps\\edited.map");
+  EXPECT_FALSE(named.TestEditFlag(EDIT_NEW_MAP));
+  EXPECT_STREQ(named.GetFileName().c_str(), "maps\\edited.map");
+}
+
+}  // namespace
+}  // namespace editortest

@@ -22,13 +22,6 @@ namespace {
 
 class EditorSettingsTest : public EditorTest {};
 
-std::vector<unsigned char> Int32s(const std::vector<int32_t>& numbers) {
-  std::vector<unsigned char> bytes;
-  for (int32_t n : numbers)
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(uint32_t(n) >> shift));
-  return bytes;
-}
-
 TEST_F(EditorSettingsTest, FirstRunTakesTheDefaultsAndTheShutdownWritesThemBack) {
   MAP_EDIT& edit = StartEditor();
   ASSERT_TRUE(edit.IsStarted()) << FixedLog();
@@ -79,7 +72,7 @@ TEST_F(EditorSettingsTest, ChangesSurviveARestart) {
   EXPECT_EQ(Store().GetInt("NoHideVids", -1), 2);
   std::vector<unsigned char> hidden(8);
   EXPECT_EQ(Store().GetData("HideVids", hidden.data(), 8), 8);
-  EXPECT_EQ(hidden, Int32s({VID_OBJECT_B, VID_UNIT})) << "ascending numbers";
+  EXPECT_EQ(hidden, Int32Bytes({VID_OBJECT_B, VID_UNIT})) << "ascending numbers";
 
   MAP_EDIT& again = StartEditor();
   ASSERT_TRUE(again.IsStarted()) << FixedLog();
@@ -123,7 +116,7 @@ TEST_F(EditorSettingsTest, HiddenTypesSkipUnloadedNumbersAndACountPastTheTable) 
   numbers[4095] = VID_RAIL;
   numbers[4096] = VID_UNIT;  // past the table: not read
   Store().SetInt("NoHideVids", 5000);
-  const std::vector<unsigned char> bytes = Int32s(numbers);
+  const std::vector<unsigned char> bytes = Int32Bytes(numbers);
   Store().SetData("HideVids", bytes.data(), int(bytes.size()));
   MAP_EDIT& edit = StartEditor();
   ASSERT_TRUE(edit.IsStarted()) << FixedLog();
@@ -134,7 +127,7 @@ TEST_F(EditorSettingsTest, HiddenTypesSkipUnloadedNumbersAndACountPastTheTable) 
 
   // A count larger than the stored value reads only what the value holds.
   Store().SetInt("NoHideVids", 3000);
-  const std::vector<unsigned char> two = Int32s({VID_OBJECT_A, 9999});
+  const std::vector<unsigned char> two = Int32Bytes({VID_OBJECT_A, 9999});
   Store().SetData("HideVids", two.data(), int(two.size()));
   MAP_EDIT& short_ = StartEditor();
   ASSERT_TRUE(short_.IsStarted()) << FixedLog();

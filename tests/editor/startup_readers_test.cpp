@@ -8,6 +8,7 @@
 #include "editor/editor_settings.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,13 +54,6 @@ TEST(ItemNamesTest, MissingFileGivesNoNames) {
   EXPECT_STREQ(names[0].c_str(), "A");
 }
 
-std::vector<unsigned char> Bytes(const std::vector<int32_t>& numbers) {
-  std::vector<unsigned char> b;
-  for (int32_t n : numbers)
-    for (int s = 0; s < 32; s += 8) b.push_back(static_cast<unsigned char>(uint32_t(n) >> s));
-  return b;
-}
-
 TEST(HiddenVidsTest, CountIsClampedToTheValueAndTheTable) {
   std::vector<int32_t> many(5000, 7);
   many[4096] = 9;
@@ -80,7 +74,7 @@ TEST(HiddenVidsTest, CountIsClampedToTheValueAndTheTable) {
       {"at most 4096 numbers", 5000, many, 20000, std::vector<int>(4096, 7)},
   };
   for (const auto& c : cases) {
-    const std::vector<unsigned char> b = Bytes(c.stored);
+    const std::vector<unsigned char> b = editortest::Int32Bytes(c.stored);
     EXPECT_EQ(ReadHiddenVids(c.count, b.data(), c.bytes), c.read) << c.what;
   }
   EXPECT_TRUE(ReadHiddenVids(3, nullptr, 0).empty());
