@@ -158,6 +158,11 @@ TEST_F(EditorObjectTest, KindChangesSwitchTheToolbarAndTheModeText) {
       EXPECT_EQ(Enabled(CMD_DELETE_MODE), s.deleting);
       EXPECT_EQ(Enabled(CMD_GROUND0), s.ground0);
       EXPECT_TRUE(Checked(s.button));
+      int checkedKinds = 0;
+      for (UINT b : {CMD_KIND_ALL, CMD_KIND_DUMMY, CMD_KIND_TERRAIN, CMD_KIND_OBJECT, CMD_KIND_UNIT, CMD_KIND_AVIA,
+                     CMD_KIND_RAILWAY, CMD_KIND_MENU, CMD_KIND_REGION})
+        checkedKinds += Checked(b) ? 1 : 0;
+      EXPECT_EQ(checkedKinds, 1) << "one kind button of the group is down";
       EXPECT_EQ(MenuText(kModeMenuPosition, true), s.text);
       EXPECT_EQ(PointerVid(), s.vid);
     }
