@@ -271,6 +271,10 @@ void MAP_EDIT::DeleteAll() {
   if (ErrorLog) ErrorLog->Log("Select release");
   selection_.Clear();
   heldRegion_ = nullptr;
+  // The types the map brought go with it: no slot may keep one.
+  for (VID*& slot : customVids_)
+    if (slot && slot->IsStoredInMap()) slot = nullptr;
+  if (tacticSavedVid_ && tacticSavedVid_->IsStoredInMap()) tacticSavedVid_ = nullptr;
   MAP::DeleteAll();
 }
 

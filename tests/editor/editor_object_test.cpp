@@ -319,7 +319,13 @@ TEST_F(EditorObjectTest, DeletedSpritesLeaveTheSelectionAndTheHeldRegion) {
   edit.SetHeldRegion(
       dynamic_cast<REGION*>(edit.CreateSprite(edit.GetVid(VID_REGION), VECTOR3(0, 0, 0), DIRECTION(0), nullptr)));
   ASSERT_NE(edit.GetHeldRegion(), nullptr);
+  // A kind's last type that the map brought goes with the map's types.
+  edit.SetCustomVid(KIND_UNIT, edit.GetVid(VID_UNIT));
+  edit.SetCustomVid(KIND_RAILWAY, edit.GetVid(VID_RAIL));
+  edit.GetVid(VID_RAIL)->SetStoredInMap();
   edit.DeleteAll();
+  EXPECT_EQ(edit.GetCustomVid(KIND_UNIT), edit.GetVid(VID_UNIT));
+  EXPECT_EQ(edit.GetCustomVid(KIND_RAILWAY), nullptr);
   EditUndoHooks.Clear = nullptr;
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(edit.GetSelection().Count(), 0);
