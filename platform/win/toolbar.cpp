@@ -59,6 +59,17 @@ void AutoSize(HWND hwnd) {
   SetWindowPos(hwnd, nullptr, 0, y, pc.right, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The buttons of a check group are adjacent group buttons: checking one
+// takes the check from the others.
+void UncheckGroupAround(ToolbarData* d, int i) {
+  int lo = i, hi = i;
+  while (lo > 0 && (d->buttons[static_cast<size_t>(lo - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) --lo;
+  while (hi + 1 < static_cast<int>(d->buttons.size()) &&
+         (d->buttons[static_cast<size_t>(hi + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+    ++hi;
+  for (int k = lo; k <= hi; ++k) d->buttons[static_cast<size_t>(k)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
+}
+
 LRESULT StateOf(const ToolbarData* d, int command, BYTE bit) {
   int i = d->IndexOf(command);
   if (i < 0) return -1;
@@ -88,7 +99,12 @@ LRESULT ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool on = LOWORD(static_cast<uintptr_t>(lParam)) != 0;
   switch (msg) {
     case TB_ENABLEBUTTON: return SetBit(hwnd, d, command, TBSTATE_ENABLED, on);
-    case TB_CHECKBUTTON: return SetBit(hwnd, d, command, TBSTATE_CHECKED, on);
+    case TB_CHECKBUTTON: {
+      const int i = d->IndexOf(command);
+      if (on && i >= 0 && (d->buttons[static_cast<size_t>(i)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+        UncheckGroupAround(d, i);
+      return SetBit(hwnd, d, command, TBSTATE_CHECKED, on);
+    }
     case TB_PRESSBUTTON: return SetBit(hwnd, d, command, TBSTATE_PRESSED, on);
     case TB_HIDEBUTTON: return SetBit(hwnd, d, command, TBSTATE_HIDDEN, on);
     case TB_INDETERMINATE: return SetBit(hwnd, d, command, TBSTATE_INDETERMINATE, on);
@@ -230,13 +246,7 @@ bool UserClickToolbarButton(HWND toolbar, int command) {
   if (!(b.state & TBSTATE_ENABLED) || (b.state & TBSTATE_HIDDEN)) return false;
   if (b.style & TBSTYLE_CHECK) {
     if ((b.style & TBSTYLE_GROUP) && !(b.state & TBSTATE_CHECKED)) {
-      // A check group: the others of the group (adjacent group buttons) go up.
-      int lo = i, hi = i;
-      while (lo > 0 && (d->buttons[static_cast<size_t>(lo - 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP) --lo;
-      while (hi + 1 < static_cast<int>(d->buttons.size()) &&
-             (d->buttons[static_cast<size_t>(hi + 1)].style & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
-        ++hi;
-      for (int k = lo; k <= hi; ++k) d->buttons[static_cast<size_t>(k)].state &= static_cast<BYTE>(~TBSTATE_CHECKED);
+      UncheckGroupAround(d, i);
       b.state |= TBSTATE_CHECKED;
     } else if (!(b.style & TBSTYLE_GROUP)) {
       b.state ^= TBSTATE_CHECKED;
