@@ -5,27 +5,11 @@
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
+#include "platform/base/clock.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
-
-MAP_EDIT::MAP_EDIT(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int showCommand,
-                   GRAPH_PARAMS& params)
-    : MAP(instance, previous, commandLine, showCommand, params) {
-  SetFlag(MAP_EDITOR, true);
-  // A start-up that stopped early leaves no renderer or sprite index to load into.
-  if (IsStarted()) Load(GetRequestedMap());
-}
-
-MAP_EDIT::~MAP_EDIT() = default;
-
-bool MAP_EDIT::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && LOWORD(wParam) == CMD_RUN_TIME) {
-    ToggleRunTime();
-    return true;
-  }
-  return MAP::WndProc(window, message, wParam, lParam);
-}
 
 void MAP_EDIT::ToggleRunTime() {
   editFlags_ ^= EDIT_RUN_TIME;
@@ -42,7 +26,14 @@ void MAP_EDIT::ToggleRunTime() {
 }
 
 void MAP_EDIT::Load(STRING name) {
+  if (EditUndoHooks.Clear) EditUndoHooks.Clear(*this);
   MAP::Load(name);
+  lastAutoSave_ = int(plat::TimeGetTime());
+  // Gamma off: the map's gamma is kept aside and the screen shows none.
+  if (TestEditFlag(EDIT_GAMMA_OFF) && GlobalGraph) {
+    storedGamma_ = GlobalGraph->GetGamma();
+    GlobalGraph->SetGamma(GAMMA());
+  }
   const VECTOR2 size = GetSize();
   SetBounds(VECTOR2(-kEditorViewMargin, -kEditorViewMargin), size + VECTOR2(kEditorViewMargin, kEditorViewMargin));
   SCRIPT& script = GetScript();
@@ -50,6 +41,8 @@ void MAP_EDIT::Load(STRING name) {
   script.Run(-1, "iii", 0, 0, 0);
   script.Clear();
   fileName_ = GetMapFileName();
+  UpdateMapName();
+  if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->LoadCursors();
   if (GetWindow()) plat::SetWindowText(GetWindow(), fileName_.c_str());
   // A map opened afresh may be saved again.
   editFlags_ &= ~uint32_t(EDIT_HAS_RUN);
@@ -57,22 +50,4 @@ void MAP_EDIT::Load(STRING name) {
     plat::EnableMenuItem(menu, CMD_SAVE, MF_BYCOMMAND | MF_ENABLED);
     plat::EnableMenuItem(menu, CMD_SAVE_AS, MF_BYCOMMAND | MF_ENABLED);
   }
-}
-
-SPRITE* MAP_EDIT::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
-  if (!vid || vid == &EmptyVid) return nullptr;
-  if (vid->Flags & VF_REGION_CONVERSION) {
-    vid = ConvertRegionVid(vid, coor);
-    if (!vid || vid == &EmptyVid) return nullptr;
-  }
-  if (vid->InstanceLimit >= 0 && vid->GetSpriteCount() >= vid->InstanceLimit) return nullptr;
-  if (SPRITE* made = CreateEditorClass(vid, coor, dir, parent)) return made;
-  return MAP::CreateSprite(vid, coor, dir, parent);
-}
-
-SPRITE* MAP_EDIT::CreateEditorClass(VID*, const VECTOR3&, DIRECTION, SPRITE*) {
-  // The editor makes no class of its own: civil robots (20), creatures (25)
-  // and balloons (26) come from the map's factory like every other kind, so
-  // the editor and a running map make the same objects.
-  return nullptr;
 }

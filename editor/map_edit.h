@@ -1,40 +1,196 @@
 // MAP_EDIT: the map editor, the program's application object. It derives
 // from the map and drives it: its constructor runs the map's start-up, then
-// loads the start map; its frame runs the map's frame step, the sound, the
-// acting sprites and the drawing. Of the editor's commands only "Run time"
-// exists so far: it switches the map between standing still for editing and
-// running.
+// the editor's own (settings, toolbar, start map, hidden types, item names,
+// the first Object type); its frame runs the map's frame step, the sound,
+// the acting sprites, the drawing and the editor's overlay; its window
+// procedure runs the menu, accelerator and toolbar commands.
 #pragma once
 
-#include "engine/map/map.h"
+#include <cstdint>
+#include <ctime>
 
-// The editor's flag word.
+#include "engine/foundation/list.h"
+#include "engine/foundation/text_string.h"
+#include "engine/map/map.h"
+#include "engine/render/color.h"
+#include "engine/world/sprite_list.h"
+#include "platform/win/winuser_defs.h"
+
+class REGION;
+
+// The editor's flag word. Bits not listed are unused.
 enum MapEditFlag : uint32_t {
-  EDIT_HAS_RUN = 0x1000,   // the map has run: saving stays off until a map is opened
-  EDIT_RUN_TIME = 0x2000,  // run time: the acting sprites take their full command step
+  EDIT_MAP_PANEL = 0x1,        // minimap and height-grid preview drawn ("DrawMap")
+  EDIT_SORT_BY_NAME = 0x2,     // the type lists of the chooser and the control panel sorted by name
+  EDIT_FLAG_4 = 0x4,           // cleared at start-up, otherwise unused
+  EDIT_DELETE = 0x8,           // delete mode: the placing tools remove instead of place
+  EDIT_GROUND0 = 0x10,         // placed heights are relative to the ground ("Ground0")
+  EDIT_CELL_STEP = 0x20,       // the cursor snaps to its type's cell grid
+  EDIT_ODD_ROWS = 0x40,        // odd rows of the cell grid shifted by half a cell
+  EDIT_AIR_BRUSH = 0x80,       // the air brush places sprites
+  EDIT_RANDOM_DIR = 0x100,     // the cursor takes a random direction after each placement
+  EDIT_TACTIC = 0x200,         // tactic mode: placed sprites are selected and moved
+  EDIT_CONTROL_PANEL = 0x400,  // the control panel is shown ("ControlPanel")
+  EDIT_NEW_MAP = 0x800,        // the edited map is new and unnamed: Save asks for a name
+  EDIT_HAS_RUN = 0x1000,       // the map has run: saving stays off until a map is opened
+  EDIT_RUN_TIME = 0x2000,      // run time: the acting sprites take their full command step
+  EDIT_DRAW_NAMES = 0x4000,    // sprite names drawn ("DrawName")
+  EDIT_GAMMA_OFF = 0x8000,     // the screen shown without the map's gamma ("GammaOff")
+  EDIT_SHIFT_STACKS = 0x10000, // moving or pasting also shifts the coordinates in the action stacks
 };
 
-// The editor's menu and toolbar commands.
+// The editor's kinds: the current kind mask, matched against a sprite type's
+// mask (U_ bits).
+enum EditKind : int {
+  KIND_DUMMY = 1,
+  KIND_TERRAIN = 2,
+  KIND_OBJECT = 4,
+  KIND_UNIT = 8,
+  KIND_AVIA = 16,
+  KIND_MENU = 32,
+  KIND_RAILWAY = 64,
+  KIND_ALL = 95,  // every kind but Menu and Region (first edition)
+  KIND_REGION = 128,
+  KIND_OTHER = 1536,  // cannons and plain sprites (later edition, in place of KIND_ALL)
+};
+
+// The slots of the last type used per kind: one per single-bit kind 1 << i,
+// and one shared by the kinds that are not a single bit.
+constexpr int kCustomVidSingleSlots = 12;
+constexpr int kCustomVidSlots = kCustomVidSingleSlots + 1;
+// The drawing overrides: sprite types drawn with the frames of another file.
+constexpr int kDrawingOverrides = 5;
+
+// The editor's commands: menu items, accelerators, toolbar buttons and
+// tool-tip strings share these numbers.
+constexpr UINT CMD_QUEST_NOTIFY = 666;  // the quest library's notification (high word 666 too)
+constexpr UINT CMD_OPEN = 40001;
 constexpr UINT CMD_SAVE = 40002;
+constexpr UINT CMD_ABOUT = 40003;
+constexpr UINT CMD_EXIT = 40004;
+constexpr UINT CMD_FILL = 40014;
+constexpr UINT CMD_CELL_STEP = 40025;
+constexpr UINT CMD_TACTIC_MODE = 40032;
+constexpr UINT CMD_ODD_ROWS = 40034;
+constexpr UINT CMD_CONVERT_SPRITE = 40036;
+constexpr UINT CMD_KIND_TERRAIN = 40047;
+constexpr UINT CMD_KIND_OBJECT = 40048;
+constexpr UINT CMD_KIND_UNIT = 40049;
+constexpr UINT CMD_KIND_AVIA = 40050;
+constexpr UINT CMD_KIND_MENU = 40051;
+constexpr UINT CMD_DELETE_MODE = 40053;
+constexpr UINT CMD_PREV_VID = 40061;
+constexpr UINT CMD_NEXT_VID = 40062;
+constexpr UINT CMD_GROUP = 40067;
+constexpr UINT CMD_DELETE_GROUPS = 40069;
+constexpr UINT CMD_DELETE_CURRENT = 40070;
+constexpr UINT CMD_PROPERTIES = 40073;
 constexpr UINT CMD_SAVE_AS = 40075;
+constexpr UINT CMD_DELETE_MENU = 40077;
+constexpr UINT CMD_UNDO = 40078;
+constexpr UINT CMD_VIEW_NEXT_OF_TYPE = 40082;
+constexpr UINT CMD_SELECT_VID = 40083;  // also the menu-bar item that shows the mode or type
+constexpr UINT CMD_NEW_GRID_Z = 41103;
+constexpr UINT CMD_CENTRE_MAP = 41105;
+constexpr UINT CMD_CENTRE_SCREEN = 41106;
+constexpr UINT CMD_CONTROL_PANEL = 41107;
+constexpr UINT CMD_PASTE = 41109;
+constexpr UINT CMD_COPY = 41111;
+constexpr UINT CMD_NEW_MAP = 41112;
 constexpr UINT CMD_RUN_TIME = 41113;
+constexpr UINT CMD_KIND_DUMMY = 41114;
+constexpr UINT CMD_QUEST_EDITOR = 41115;
+constexpr UINT CMD_SELECT_SAME_ON_SCREEN = 41117;
+constexpr UINT CMD_SELECT_ALL = 41118;
+constexpr UINT CMD_SELECT_ALL_ON_SCREEN = 41119;
+constexpr UINT CMD_SELECT_ALL_SAME = 41120;
+constexpr UINT CMD_NEXT_SELECTED = 41121;
+constexpr UINT CMD_HIDE_SELECTED = 41122;
+constexpr UINT CMD_GAMMA_OFF = 41123;
+constexpr UINT CMD_DELETE_MENU_OFF_SCREEN = 41124;
+constexpr UINT CMD_ALIGN_X = 41126;
+constexpr UINT CMD_ALIGN_Y = 41127;
+constexpr UINT CMD_ALIGN_Z = 41128;
+constexpr UINT CMD_KIND_ALL = 41129;
+constexpr UINT CMD_FIND_AT_STACK = 41131;
+constexpr UINT CMD_FIND_NEXT = 41132;
+constexpr UINT CMD_MAP_INFO = 41133;
+constexpr UINT CMD_CUT = 41134;
+constexpr UINT CMD_CONVERT_STACK_LINE = 41135;
+constexpr UINT CMD_FIND_INVALID = 41136;
+constexpr UINT CMD_FIND_BY_NAME = 41137;
+constexpr UINT CMD_SCREENSHOT = 41138;   // later edition
+constexpr UINT CMD_MAP_PANEL = 41140;    // later edition
+constexpr UINT CMD_UNUSED_VIDS = 41141;  // later edition
+constexpr UINT CMD_MAP_NAME = 45084;     // the menu-bar item that shows the file name
+constexpr UINT CMD_GROUND0 = 45085;
+constexpr UINT CMD_DELETE_STORED_VIDS = 45086;
+constexpr UINT CMD_MAP_PROPERTY = 45087;
+constexpr UINT CMD_HELP = 45088;
+constexpr UINT CMD_KIND_REGION = 45090;
+constexpr UINT CMD_KIND_RAILWAY = 45091;
+constexpr UINT CMD_REDO = 45092;
+constexpr UINT CMD_RECALC_GRID_Z = 45094;
+constexpr UINT CMD_INVISIBLE_OBJECT = 45095;
+constexpr UINT CMD_REBUILD_GROUND = 45096;
+constexpr UINT CMD_AIR_BRUSH = 45097;
+constexpr UINT CMD_OPTIONS = 45098;
+constexpr UINT CMD_RANDOM_DIRECTION = 45099;
+
+// The toolbar's control id and its bitmap resource (27 button images).
+constexpr UINT kToolbarId = 115;
+constexpr int kToolbarBitmap = 115;
+constexpr int kToolbarImages = 27;
+// Menu-bar item 7 (by position) shows the current mode or sprite type.
+constexpr UINT kModeMenuPosition = 7;
+// The control panel's private messages: the current kind changed, the
+// current type changed within the kind.
+constexpr UINT kPanelKindChanged = 0x6000;
+constexpr UINT kPanelVidChanged = 0x6001;
 
 // The script the editor runs once after every map load.
 constexpr const char* kEditorDefaultScript = "maps\\default.lgc";
+// The start map that counts as a new unnamed map.
+constexpr const char* kLogoMap = "maps\\logo.map";
 // How far beyond the map the editor's camera may look, on every side.
 constexpr float kEditorViewMargin = 450.0f;
 
+class MAP_EDIT;
+
+// The later edition's screenshot file for a local time: "Screens\" under
+// the data tree, the date and the time, with the time's colons turned into
+// "h" and "m" ("Screens\2026-12-15 12h05m33.bmp").
+STRING ScreenShotName(const std::tm& local);
+
+// The undo history's part in the editor's own operations: a load and a
+// release clear it, and commands 40078 and 45092 step it back and on. The
+// undo history fills these; an entry left empty does nothing.
+struct MAP_EDIT_UNDO_HOOKS {
+  void (*Clear)(MAP_EDIT& edit) = nullptr;
+  void (*Undo)(MAP_EDIT& edit) = nullptr;
+  void (*Redo)(MAP_EDIT& edit) = nullptr;
+};
+extern MAP_EDIT_UNDO_HOOKS EditUndoHooks;
+
 class MAP_EDIT : public MAP {
  public:
+  // The map's start-up with the same arguments, then the editor's own.
   MAP_EDIT(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int showCommand, GRAPH_PARAMS& params);
+  // Writes the settings back while the map is started, then the map's
+  // shutdown.
   ~MAP_EDIT() override;
 
-  // Slot 1: the editor's commands, then the map's own handling.
+  // Slot 1: the editor's commands, tool-tips, the control panel's hit test
+  // and tactic mode's Ctrl+[ and ], then the map's own handling.
   bool WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Slot 2: the sprite leaves the selection and the held region.
+  void OnSpriteDelete(SPRITE* sprite) override;
   // Slot 3: one pass of the main loop; true ends the program.
   bool Tact() override;
+  // Slot 5: the undo history and the selection go, then the map's release.
+  void DeleteAll() override;
   // Slot 6: the map's load, then the editor's camera bounds, its default
-  // script run once, and the map's name as the editor's file and title.
+  // script run once, and the map's name as the editor's file name.
   void Load(STRING name) override;
   // Slot 8: the editor's own classes first, the map's factory for the rest.
   SPRITE* CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) override;
@@ -49,11 +205,79 @@ class MAP_EDIT : public MAP {
   void StepSprites();
   void EndFrame();
 
+  // ---- The current sprite type and kind ----
+  // Makes a type current for a kind (every change of the current type or
+  // kind goes through here).
+  void SetCurrentVid(VID* vid, int kind);
+  // The last type used for a kind: slot i for the kind 1 << i (i < 12), the
+  // shared slot for any other kind.
+  VID* GetCustomVid(int kind) const;
+  void SetCustomVid(int kind, VID* vid);
+  int GetKind() const { return kind_; }
+  // The type of the pointer's preview sprite; null without a pointer.
+  VID* GetPointerVid() const;
+
+  // ---- Small operations the editor's commands and dialogs share ----
+  // Shows the file name on the menu bar.
+  void UpdateMapName();
+  // A modal dialog with the renderer in GDI mode, owned by the main window.
+  INT_PTR DoModal(LPCSTR templateName, DLGPROC proc);
+  // Moves the map coordinates held in the sprite's four action stacks.
+  void ShiftStackCoordinates(SPRITE* sprite, const VECTOR3& offset);
+  // Creates or destroys the control panel; bit 0x400 and toolbar button
+  // 41107 follow the show flag either way.
+  void ShowControlPanel(int show);
+  // The panel's procedure called directly with its window (0x6000, 0x6001).
+  INT_PTR ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // Applies drawing override slot i (see the options dialog: an empty file
+  // name there means the type's own file, and its device objects go first).
+  void ApplyDrawingOverride(int slot, bool reload);
+  HMODULE GetLorewrightModule() const { return questLibrary_; }
+
   // "Run time" on or off (command 41113).
   void ToggleRunTime();
   bool IsRunTime() const { return (editFlags_ & EDIT_RUN_TIME) != 0; }
   uint32_t GetEditFlags() const { return editFlags_; }
+  bool TestEditFlag(uint32_t flag) const { return (editFlags_ & flag) != 0; }
+  void SetEditFlag(uint32_t flag, bool on) { editFlags_ = on ? (editFlags_ | flag) : (editFlags_ & ~flag); }
   const STRING& GetFileName() const { return fileName_; }
+  void SetFileName(const STRING& name) { fileName_ = name; }
+
+  // ---- The editor's settings and state (see the constructor) ----
+  int GetGridStepX() const { return gridStepX_; }
+  int GetGridStepY() const { return gridStepY_; }
+  void SetGridSteps(int x, int y) { gridStepX_ = x; gridStepY_ = y; }
+  int GetAirBrushRadius() const { return airBrushRadius_; }
+  int GetAirBrushRate() const { return airBrushRate_; }
+  void SetAirBrush(int radius, int rate) { airBrushRadius_ = radius; airBrushRate_ = rate; }
+  int GetBigStepZ() const { return bigStepZ_; }
+  void SetBigStepZ(int step) { bigStepZ_ = step; }
+  int GetAutoSavePeriod() const { return autoSavePeriod_; }
+  void SetAutoSavePeriod(int ms) { autoSavePeriod_ = ms; }
+  int GetCellOffsetX() const { return cellOffsetX_; }
+  int GetCellOffsetY() const { return cellOffsetY_; }
+  void SetCellOffset(int x, int y) { cellOffsetX_ = x; cellOffsetY_ = y; }
+  int GetLastAutoSave() const { return lastAutoSave_; }
+  void SetLastAutoSave(int ms) { lastAutoSave_ = ms; }
+  SPRITE_LIST& GetSelection() { return selection_; }
+  float GetZOffset() const { return zOffset_; }
+  void SetZOffset(float z) { zOffset_ = z; }
+  REGION* GetHeldRegion() const { return heldRegion_; }
+  void SetHeldRegion(REGION* region) { heldRegion_ = region; }
+  HWND GetToolbar() const { return toolbar_; }
+  HWND GetControlPanel() const { return controlPanel_; }
+  // The control panel's dialog gives the editor its window when it is made
+  // outside ShowControlPanel.
+  void SetControlPanel(HWND panel) { controlPanel_ = panel; }
+  const LIST<STRING>& GetItemNames() const { return itemNames_; }
+  GAMMA GetStoredGamma() const { return storedGamma_; }
+  void SetStoredGamma(const GAMMA& gamma) { storedGamma_ = gamma; }
+  int GetOverrideVid(int slot) const { return overrideVids_[slot]; }
+  const STRING& GetOverrideFile(int slot) const { return overrideFiles_[slot]; }
+  void SetOverride(int slot, int number, const STRING& file) {
+    overrideVids_[slot] = number;
+    overrideFiles_[slot] = file;
+  }
 
  protected:
   // The classes that only the editor builds (buildings, civil robots, rails,
@@ -62,6 +286,51 @@ class MAP_EDIT : public MAP {
   virtual SPRITE* CreateEditorClass(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent);
 
  private:
+  // The start-up's steps after the map's (the constructor's order).
+  void StartUp(const STRING& commandLine);
+  void ReadSettings();
+  void WriteSettings();
+  void CreateToolbar();
+  void HideStoredVids();
+  void ReadItemNames();
+  // The toolbar's buttons: enabled, checked.
+  void EnableButton(UINT command, bool on);
+  void CheckButton(UINT command, bool on);
+  // One command of the menu, accelerators or toolbar.
+  void OnCommand(UINT command, WPARAM wParam);
+  void OnNotify(LPARAM lParam);
+  void OnHitTest(LPARAM lParam);
+  void OnKeyDown(WPARAM key);
+  // The later edition's screenshot of the whole screen (command 41138).
+  void SaveScreen();
+
   uint32_t editFlags_ = 0;
+  int gridStepX_ = 0;
+  int gridStepY_ = 0;
+  int airBrushRadius_ = 10;
+  int airBrushRate_ = 20;
+  int bigStepZ_ = 90;
+  int autoSavePeriod_ = 60000;
+  int cellOffsetX_ = 0;
+  int cellOffsetY_ = 0;
+  int lastAutoSave_ = 0;
+  SPRITE_LIST selection_;
+  int kind_ = KIND_OBJECT;
+  VID* customVids_[kCustomVidSlots] = {};
+  float zOffset_ = 0.0f;
+  // The undo history: see EditUndoHooks.
+  REGION* heldRegion_ = nullptr;
+  HWND toolbar_ = nullptr;
+  HWND controlPanel_ = nullptr;
   STRING fileName_;
+  VID* tacticSavedVid_ = nullptr;
+  int tacticSavedGround0_ = 0;
+  float tacticSavedZOffset_ = 0.0f;
+  LIST<STRING> itemNames_;
+  HMODULE questLibrary_ = nullptr;
+  GAMMA storedGamma_;
+  int overrideVids_[kDrawingOverrides] = {};
+  STRING overrideFiles_[kDrawingOverrides];
+  // The viewport's maximum corner while the control panel is shown.
+  VECTOR2 panelViewportMax_;
 };
