@@ -450,3 +450,97 @@ TEST_F(EditorTest, ASpriteDeletedElsewhereIsPassedOverByUndoRedoAndClear) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace editortest;
+
+TEST_F(EditorTest, MapPanelShowsTheHeightsAroundThePointerAsGreyPixels) {
+  // Ground 100 high over a block around the pointer: half of it, 50, is the
+  // preview's grey.
+  for (int x = 160; x < 240; x += 8)
+    for (int y = 160; y < 240; y += 8) edit().RaiseGridZ0(VECTOR3(float(x), float(y), 100.0f));
+  PointAt(VECTOR2(200.0f, 200.0f));
+  Frame();
+  EXPECT_EQ(CountScreenPixels(0xFF323232u), 0);  // the panel is off
+  plat::headless::TypeChars("\t");
+  Frame();
+  ASSERT_TRUE(edit().TestEditFlag(EDIT_MAP_PANEL));
+  // Ten cells each way, 2 x 2 pixels each.
+  EXPECT_EQ(CountScreenPixels(0xFF323232u), 10 * 10 * 4);
+}
+
+class LaterEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    SetEdition(Edition::Later);
+    EditorTest::SetUp();
+  }
+  void TearDown() override {
+    EditorTest::TearDown();
+    SetEdition(Edition::First);
+  }
+};
+
+TEST_F(LaterEditorTest, KeysBAndGStepTheRenderersOptionsAndLogThem) {
+  GRAPH& g = *GlobalGraph;
+  ASSERT_FALSE(g.IsNotBuildTerrain());
+  plat::headless::TypeChars("B");
+  Frame();
+  EXPECT_TRUE(g.IsNotBuildTerrain());
+  std::vector<int> gbuffer;
+  for (int i = 0; i < 5; ++i) {
+    plat::headless::TypeChars("G");
+    Frame();
+    gbuffer.push_back(g.GetDrawGBuffer());
+  }
+  EXPECT_EQ(gbuffer, (std::vector<int>{1, 2, 3, 0, 1}));
+  // Shadows and lights keep their own bits.
+  const bool lights = g.IsLightsOn();
+  plat::headless::TypeChars("B");
+  Frame();
+  EXPECT_FALSE(g.IsNotBuildTerrain());
+  EXPECT_EQ(g.GetDrawGBuffer(), 1);
+  EXPECT_EQ(g.IsLightsOn(), lights);
+  // Tab, "R" and "T" are no typed keys in this edition.
+  for (const char* key : {"\t", "R"}) {
+    plat::headless::TypeChars(key);
+    Frame();
+  }
+  EXPECT_FALSE(edit().TestEditFlag(EDIT_MAP_PANEL));
+  EXPECT_FALSE(edit().TestFlag(MAP_DEBUG_RAILS));
+  Finish();
+  const std::string log = FixedLog();
+  EXPECT_NE(log.find("optNotBuildTerrain 1"), std::string::npos);
+  EXPECT_NE(log.find("optNotBuildTerrain 0"), std::string::npos);
+  EXPECT_NE(log.find("optDrawGBuffer 3"), std::string::npos);
+  EXPECT_NE(log.find("optDrawGBuffer 0"), std::string::npos);
+}
+
+TEST_F(LaterEditorTest, ShiftAndCtrlTurnTheViewWithThePointersHorizontalMotion) {
+  GRAPH& g = *GlobalGraph;
+  const int start = g.GetViewDirection();
+  auto moveTo = [&](float x) {
+    Input().SetMousePos(VECTOR2(x, 300.0f));
+    Frame();
+  };
+  moveTo(300.0f);
+  moveTo(310.0f);  // no keys held: no turn
+  EXPECT_EQ(g.GetViewDirection(), start);
+  plat::headless::KeyDown(VK_SHIFT);
+  plat::headless::KeyDown(VK_CONTROL);
+  moveTo(320.0f);  // the first frame with the keys only notes the place
+  EXPECT_EQ(g.GetViewDirection(), start);
+  moveTo(330.0f);
+  moveTo(340.0f);
+  moveTo(340.0f);  // no motion, no turn
+  EXPECT_EQ(g.GetViewDirection(), uint8_t(start + 2));
+  moveTo(300.0f);
+  EXPECT_EQ(g.GetViewDirection(), uint8_t(start + 1));
+  plat::headless::KeyUp(VK_CONTROL);
+  moveTo(200.0f);
+  EXPECT_EQ(g.GetViewDirection(), uint8_t(start + 1));
+  plat::headless::KeyUp(VK_SHIFT);
+}
+
+}  // namespace
