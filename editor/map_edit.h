@@ -349,11 +349,14 @@ class MAP_EDIT : public MAP {
   // The undo history (commands 40078 and 45092 step it back and on).
   UNDO& GetUndo() { return undo_; }
 
- private:
-  // The steps of Tact, in its order.
+  // The editor's own steps of Tact, in its order (around BeginFrame,
+  // DrawWorld, StepSprites and EndFrame): the typed keys; in the later
+  // edition the view turned by the pointer while Shift and Ctrl are held;
+  // the cursor snapped and raised; the tints of tactic mode put on for the
+  // drawing and taken off after it; the grid lines, the map panel; the
+  // height keys; the keyboard moves of tactic mode, or the keys outside it;
+  // delete mode ended with Ctrl; and, in EndFrame, the toolbar's states.
   void TypedKeys();
-  // The later edition: Shift and Ctrl held, the pointer's horizontal motion
-  // turns the view.
   void TurnViewByPointer();
   void PlaceCursor();
   void TintSelection();
@@ -365,6 +368,8 @@ class MAP_EDIT : public MAP {
   void EditKeys();
   void EndCtrlDeleteMode();
   void UpdateToolbarStates();
+
+ private:
   void DrawRegionOverlay();
   // The move of one selected sprite by the frame's key or wheel.
   VECTOR3 KeyMoveOf(const SPRITE* sprite, const SPRITE* first);
