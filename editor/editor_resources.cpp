@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/foundation/edition.h"
+#include "platform/base/paths.h"
 #include "platform/win/resources.h"
 
 namespace {
@@ -224,6 +225,33 @@ constexpr std::string_view kAcceleratorsLater = R"(
   VK_TAB 41140
 )";
 
+// The toolbar's tool-tips by command (both editions), and the map property
+// dialog's hint on its blue slider.
+constexpr std::string_view kStrings = R"(
+strings
+  1031 "Изменение синей состовляющей гаммы"
+  40001 "'F3' - Load new map file, or load additional file"
+  40002 "'F2' - Сохранение текущей карты"
+  40025 "'s' - Переключение в/из режима поклеточного смещения курсора"
+  40032 "' ' - Переключение в/из режима редактирования уже установленных объектов"
+  40034 "Переключение режима смещения всех нечетных строк на пол клетки"
+  40053 "'Del','Ins' - Переключение в/из режима удаления объектов"
+  40061 "'-' - Смена текущего объекта на предыдущий"
+  40062 "'+' - смена текущего объекта на следующий"
+  40067 "Объединение/разъединение выбранных объектов в группу. Объекты объединенные в группу будут атаковать и защищаться вместе."
+  40073 "'Enter' - Изменение свойств выбранных объектов"
+  40078 "'Backspace' - Undo"
+  41107 "'`' - включение/выключение вспомогательной панели управления"
+  45085 "Переключение в/из режима установки объектов относительно высоты gridZ"
+  45087 "Map property"
+  45092 "Redo"
+  45097 "Переключение в/из режима установки объектов методом напыления, параметры напыления меняются в настройках"
+  45098 "Установка параметров Gridwright - а"
+  45099 "Переключение в/из режима установки объектов с случайным направлением"
+end
+bitmap 115 "gridwright_toolbar.bmp"
+)";
+
 }  // namespace
 
 std::string_view EditorResourceScript() {
@@ -238,6 +266,7 @@ std::string_view EditorResourceScript() {
     s.append(kAccelerators);
     if (IsLaterEdition()) s.append(kAcceleratorsLater);
     s.append("end\n");
+    s.append(kStrings);
   }
   return s;
 }
@@ -249,6 +278,8 @@ bool LoadEditorResources() {
     std::fprintf(stderr, "editor resources: %s\n", error.c_str());
     return false;
   }
+  // The toolbar's strip is drawn by the build beside the programs.
+  set.folder = plat::ModuleDir() + "/";
   plat::SetResources(nullptr, std::move(set));
   return true;
 }

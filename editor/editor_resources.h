@@ -1,5 +1,6 @@
 // The editor's resources: the start dialog of each edition, the main menu
-// and its accelerators, as a resource script kept in the program.
+// and its accelerators, the tool-tip strings and the toolbar's bitmap, as a
+// resource script kept in the program (the bitmap is a file beside it).
 #pragma once
 
 #include <string_view>

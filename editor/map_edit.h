@@ -348,6 +348,8 @@ class MAP_EDIT : public MAP {
   void SnapCursor();
   // The undo history (commands 40078 and 45092 step it back and on).
   UNDO& GetUndo() { return undo_; }
+  // Points EditUndoHooks at the undo history (done once at program start).
+  static void InstallUndoHooks();
 
   // The editor's own steps of Tact, in its order (around BeginFrame,
   // DrawWorld, StepSprites and EndFrame): the typed keys; in the later

@@ -2,6 +2,7 @@
 // from and written back to the settings store, the toolbar, the start map,
 // the hidden sprite types, the item names and the drawing overrides; and the
 // release of a map's editor state.
+#include <algorithm>
 #include <vector>
 
 #include "editor/editor_settings.h"
@@ -218,11 +219,14 @@ void MAP_EDIT::HideStoredVids() {
   if (!settings) return;
   const int count = settings->GetInt("NoHideVids", 0);
   if (count <= 0) return;
-  std::vector<unsigned char> buffer(size_t(kHiddenVidLimit) * 4);
-  const int reported = settings->GetData("HideVids", buffer.data(), int(buffer.size()));
-  // The value may be shorter than the count says, or longer than the buffer.
-  const size_t held = std::min(buffer.size(), size_t(std::max(reported, 0)));
-  for (int number : ReadHiddenVids(count, buffer.data(), held))
+  // The value is read whole, whatever its size; the reader then takes no
+  // more numbers than the value holds, the count says and the types allow.
+  const int size = settings->GetData("HideVids", nullptr, 0);
+  if (size <= 0) return;
+  std::vector<unsigned char> buffer(static_cast<size_t>(size));
+  const int read = settings->GetData("HideVids", buffer.data(), size);
+  buffer.resize(std::min(buffer.size(), size_t(std::max(read, 0))));
+  for (int number : ReadHiddenVids(count, buffer.data(), buffer.size()))
     if (IsVidLoaded(number)) GetVid(number)->SetHide(1);
 }
 

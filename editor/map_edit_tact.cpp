@@ -564,14 +564,17 @@ void MAP_EDIT::DrawRegionOverlay() {
 
 // ---- The undo history's part in the editor's own operations ----
 
+void MAP_EDIT::InstallUndoHooks() {
+  EditUndoHooks.Clear = [](MAP_EDIT& edit) { edit.GetUndo().Clear(); };
+  EditUndoHooks.Undo = [](MAP_EDIT& edit) { edit.GetUndo().Undo(); };
+  EditUndoHooks.Redo = [](MAP_EDIT& edit) { edit.GetUndo().Redo(); };
+}
+
 namespace {
 
+// The hooks are in place before any editor is made.
 struct UNDO_HOOKS_INSTALLER {
-  UNDO_HOOKS_INSTALLER() {
-    EditUndoHooks.Clear = [](MAP_EDIT& edit) { edit.GetUndo().Clear(); };
-    EditUndoHooks.Undo = [](MAP_EDIT& edit) { edit.GetUndo().Undo(); };
-    EditUndoHooks.Redo = [](MAP_EDIT& edit) { edit.GetUndo().Redo(); };
-  }
+  UNDO_HOOKS_INSTALLER() { MAP_EDIT::InstallUndoHooks(); }
 } UndoHooksInstaller;
 
 }  // namespace

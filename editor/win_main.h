@@ -14,3 +14,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
 // read the editor's resources, install the crash handler (later edition),
 // and run WinMain with the arguments joined by spaces. The exit code.
 int ProgramMain(int argc, char** argv, Edition edition);
+
+// "--help" and "--version" anywhere among the arguments: the text printed
+// to the standard output and true (the program then ends with 0, before
+// any start-up); false without either.
+bool HandleInfoOption(int argc, char** argv, Edition edition);

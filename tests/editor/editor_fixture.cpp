@@ -1,108 +1,63 @@
 #include "tests/editor/editor_fixture.h"
 
-#include <string>
-#include <vector>
+#include <cstdlib>
 
-#include "engine/render/graph.h"
-#include "engine/render/vid.h"
-#include "engine/world/sprite.h"
-#include "platform/gfx/test_controls.h"
+#include "engine/foundation/edition.h"
 #include "platform/win/commctrl_defs.h"
-#include "platform/win/headless/headless.h"
+#include "platform/win/menu.h"
 #include "platform/win/window.h"
 #include "tests/vid_surface/surface_fixture.h"
-#include "tools/vid_build/cadr_writer.h"
 
 namespace editortest {
 
-namespace {
-
-// Kind, size and height of each type after its number (index 0 unused).
-struct TypeShape {
-  uint32_t mask;
-  float height;
-};
-constexpr TypeShape kShapes[] = {
-    {0, 0}, {U_SPRITE, 16}, {U_OBJECT, 16}, {U_UNIT, 16}, {U_RAILWAY, 32}, {U_MENU, 16}, {U_RAILWAY, 0},
-};
-
-}  // namespace
-
 void EditorTest::SetUp() {
+  // No sound card: the null output.
+  setenv("GW_AUDIO", "null", 1);
   StartupTest::SetUp();
   SURFACE_VID_SOURCE vid;
   vid.frames.push_back(surfacetest::Picture(8, 8));
   std::string error;
   ASSERT_TRUE(WriteSurfaceVid((dir_.path() + "/vid/block.vid").c_str(), vid, error)) << error;
-  std::vector<programtest::ObjectType> types;
-  for (int n = 1; n < int(std::size(kShapes)); ++n)
-    types.push_back({n, "Test:Type" + std::to_string(n), "vid\\block.vid"});
-  WriteObjects(types);
-  WriteConfig("[common]\nTitle=Editor\n[game]\nStartMap=maps\\none.map\n");
-  GraphParams = GRAPH_PARAMS();
-  auto edit = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(""), SW_SHOWNORMAL, GraphParams);
-  edit_ = edit.get();
-  map_ = std::move(edit);
-  ASSERT_TRUE(edit_->IsStarted()) << FixedLog();
-  for (int n = 1; n < int(std::size(kShapes)); ++n) {
-    VID* t = edit_->GetVid(n);
-    ASSERT_NE(t, &EmptyVid) << n;
-    t->SpriteType = kShapes[n].mask;
-    t->SizeXYZ = VECTOR3(16.0f, 16.0f, kShapes[n].height);
-  }
-  // An empty map of its own size, the view at its corner.
-  const VECTOR2 size(2048.0f, 2048.0f);
-  edit_->SetSize(size);
-  edit_->NewSpriteIndex(size);
-  edit_->SetBounds(VECTOR2(-450.0f, -450.0f), size + VECTOR2(450.0f, 450.0f));
-  edit_->LookAt(GlobalGraph->GetScreenSize() * 0.5f, 0);
-  edit_->SetFlag(MAP_ACTIVE, true);
-  PointAt(VECTOR2(200.0f, 200.0f));
-  Frame();
+  const std::string file = "vid\\block.vid";
+  WriteObjects({
+      {VID_POINTER, "Pointer", file},
+      {VID_OBJECT_A, "Object:A", file, 1, 4, 1},
+      {VID_OBJECT_B, "Object:B", file, 1, 4, 1},
+      {VID_RAIL, "Rail", file, 1, 64, 22},
+      {VID_UNIT, "Unit", file, 1, 8, 2},
+      {VID_ROBOT, "Robot", file, 1, 8, 20},
+      {VID_CREATURE, "Creature", file, 1, 8, 25},
+      {VID_BALLOON, "Balloon", file, 1, 16, 26},
+      {VID_REGION, "Region", file, 1, 128, 23},
+      {VID_MENU, "Menu", file, 1, 32, 9},
+      {VID_TERRAIN, "Ground", file, 1, 2, 0},
+  });
 }
 
 void EditorTest::TearDown() {
-  edit_ = nullptr;
   StartupTest::TearDown();
+  SetEdition(Edition::First);
 }
 
-void EditorTest::Frame(unsigned ms) {
-  clock_.Advance(ms);
-  edit_->Tact();
+MAP_EDIT& EditorTest::StartEditor(const std::string& commandLine) {
+  GraphParams = GRAPH_PARAMS();
+  map_ = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(commandLine.c_str()), SW_SHOWNORMAL, GraphParams);
+  return Edit();
 }
 
-SPRITE* EditorTest::Place(int type, const VECTOR3& at) {
-  SPRITE* s = edit_->CreateSprite(edit_->GetVid(type), at, DIRECTION(0), nullptr);
-  EXPECT_NE(s, nullptr) << type;
-  return s;
+int EditorTest::ButtonState(UINT command) {
+  return int(plat::SendMessage(Edit().GetToolbar(), TB_GETSTATE, command, 0));
 }
 
-void EditorTest::EnterTactic(std::initializer_list<SPRITE*> selected) {
-  edit_->SetEditFlag(EDIT_TACTIC, true);
-  edit_->GetSelection().Clear();
-  for (SPRITE* s : selected) edit_->GetSelection().Add(s);
+std::string EditorTest::MenuText(UINT item, bool byPosition) {
+  char text[256] = {};
+  plat::GetMenuString(plat::GetMenu(Edit().GetWindow()), item, text, sizeof text,
+                      byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
+  return text;
 }
 
-void EditorTest::PointAt(const VECTOR2& mapPoint) {
-  // The frame step takes the map point from the window point again.
-  Input().SetMousePos(edit_->MapToScreen(mapPoint));
-}
-
-bool EditorTest::ToolbarEnabled(UINT command) {
-  return plat::SendMessage(edit_->GetToolbar(), TB_ISBUTTONENABLED, command, 0) != 0;
-}
-
-bool EditorTest::ToolbarChecked(UINT command) {
-  return plat::SendMessage(edit_->GetToolbar(), TB_ISBUTTONCHECKED, command, 0) != 0;
-}
-
-int EditorTest::CountScreenPixels(uint32_t argb) {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  if (!plat::gfx::ReadWindowPixels(GlobalGraph->GetDevice(), pixels, width, height)) return -1;
-  int n = 0;
-  for (uint32_t p : pixels) n += (p | 0xFF000000u) == argb;
-  return n;
+void EditorTest::Command(UINT command, UINT high) {
+  plat::SendMessage(Edit().GetWindow(), WM_COMMAND, MAKEWPARAM(WORD(command), WORD(high)), 0);
 }
 
 }  // namespace editortest

@@ -1,49 +1,62 @@
-// The map editor started in a temporary data tree (the program's start-up
-// fixture) with a sprite type of each kind the frame step tells apart, an
-// empty 2048 x 2048 map, the window active and the manual clock: a case
-// places sprites, points the mouse, sends keys through the queue and runs
-// frames.
+// The editor started in a temporary data tree (the program's start-up
+// fixture): a few sprite types of the editor's kinds with surface pictures,
+// the settings store of the test's own, the headless window layer and the
+// offscreen device.
 #pragma once
 
-#include <initializer_list>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "editor/map_edit.h"
+#include "engine/foundation/registry.h"
 #include "tests/program/startup_fixture.h"
-#include "tests/support/temp_dir.h"
 
 namespace editortest {
 
-// The sprite types of the tree: the pointer's own (1), then one per kind.
-inline constexpr int kCursorType = 1;
-inline constexpr int kObjectType = 2;
-inline constexpr int kUnitType = 3;
-inline constexpr int kRailType = 4;      // 32 high
-inline constexpr int kMenuType = 5;
-inline constexpr int kFlatRailType = 6;  // no height
+// The types of the tree, by number.
+enum TestVid : int {
+  VID_POINTER = 1,  // plain sprite: no kind of the editor's
+  VID_OBJECT_A = 2,
+  VID_OBJECT_B = 3,
+  VID_RAIL = 4,
+  VID_UNIT = 5,
+  VID_ROBOT = 6,
+  VID_CREATURE = 7,
+  VID_BALLOON = 8,
+  VID_REGION = 9,
+  VID_MENU = 10,
+  VID_TERRAIN = 11,
+};
+
+// Numbers as a stored binary value: 32-bit little-endian each.
+inline std::vector<unsigned char> Int32Bytes(const std::vector<int32_t>& numbers) {
+  std::vector<unsigned char> bytes;
+  for (int32_t n : numbers)
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(uint32_t(n) >> shift));
+  return bytes;
+}
+
+// The settings store's path of the test program.
+inline constexpr const char* kRegistryPath = "SOFTWARE\\Pellwick\\gwtest";
 
 class EditorTest : public programtest::StartupTest {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  MAP_EDIT& edit() { return *edit_; }
-  INPUT& Input() { return edit_->GetInput(); }
-  // One pass of the main loop after `ms` of real time.
-  void Frame(unsigned ms = 16);
-  // A sprite of the type, made by the editor's factory.
-  SPRITE* Place(int type, const VECTOR3& at);
-  // Tactic mode on with the sprites selected.
-  void EnterTactic(std::initializer_list<SPRITE*> selected);
-  // The pointer over a map point (the view does not move in these cases).
-  void PointAt(const VECTOR2& mapPoint);
-  // The toolbar button's states.
-  bool ToolbarEnabled(UINT command);
-  bool ToolbarChecked(UINT command);
-  // Pixels of the colour in the last frame shown.
-  int CountScreenPixels(uint32_t argb);
-
-  gwtest::ManualClock clock_{5000};
-  MAP_EDIT* edit_ = nullptr;
+  // Runs the editor's start-up with the command line; the editor is kept
+  // until Finish (or the fixture's end).
+  MAP_EDIT& StartEditor(const std::string& commandLine = "");
+  MAP_EDIT& Edit() { return *static_cast<MAP_EDIT*>(map_.get()); }
+  // The settings store as the program sees it, also when it does not run.
+  REGISTRY Store() { return REGISTRY(kRegistryPath); }
+  // The toolbar button's state bits, -1 without such a button.
+  int ButtonState(UINT command);
+  // The text of a menu item, by command or by position.
+  std::string MenuText(UINT item, bool byPosition);
+  // Sends a command as the menu would.
+  void Command(UINT command, UINT high = 0);
 };
 
 }  // namespace editortest

@@ -19,7 +19,7 @@
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/editor/frame_fixture.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ TEST(SnapToCellTest, CellsRowsOffsetsAndOddRowShift) {
   }
 }
 
-TEST_F(EditorTest, CellStepSnapsTheCursorToThePointersCell) {
-  edit().SetCurrentVid(edit().GetVid(kObjectType), KIND_OBJECT);
-  edit().SetEditFlag(EDIT_CELL_STEP, true);
+TEST_F(FrameTest, CellStepSnapsTheCursorToThePointersCell) {
+  Edit().SetCurrentVid(Edit().GetVid(VID_OBJECT_A), KIND_OBJECT);
+  Edit().SetEditFlag(EDIT_CELL_STEP, true);
   PointAt(VECTOR2(100.0f, 150.0f));
   Frame();
   ASSERT_NE(MouseCursorSprite, nullptr);
@@ -63,48 +63,49 @@ TEST_F(EditorTest, CellStepSnapsTheCursorToThePointersCell) {
   EXPECT_EQ(int(expected.x) % 16, 8);
   // Odd rows shift half a cell to the left: of two rows in turn, one lies
   // half a cell left of the other.
-  edit().SetEditFlag(EDIT_ODD_ROWS, true);
+  Edit().SetEditFlag(EDIT_ODD_ROWS, true);
   Frame();
   const float first = MouseCursorSprite->GetX();
   PointAt(VECTOR2(100.0f, 150.0f + 16.0f));
   Frame();
   EXPECT_EQ(std::abs(MouseCursorSprite->GetX() - first), 8.0f);
   // Tactic mode leaves the cursor where it is.
-  edit().SetEditFlag(EDIT_TACTIC, true);
+  Edit().SetEditFlag(EDIT_TACTIC, true);
   PointAt(VECTOR2(300.0f, 300.0f));
   Frame();
   EXPECT_LT(MouseCursorSprite->GetY(), 200.0f);
 }
 
-TEST_F(EditorTest, RailwayCursorHeightRoundsAwayFromZeroToTheTypesHeight) {
+TEST_F(FrameTest, RailwayCursorHeightRoundsAwayFromZeroToTheTypesHeight) {
   struct Case {
-    int type;
+    float height;  // of the rail type
     float zOffset;
     float z;
   } cases[] = {
-      {kRailType, 10.0f, 32.0f},   {kRailType, -10.0f, -32.0f}, {kRailType, 32.0f, 32.0f},
-      {kRailType, 33.0f, 64.0f},   {kRailType, 0.0f, 0.0f},
-      {kFlatRailType, 10.0f, 10.0f},  // a type without height: no rounding, no division
+      {32, 10, 32}, {32, -10, -32}, {32, 32, 32}, {32, 33, 64}, {32, 0, 0}, {10, 25, 30},
+      {0, 10, 10},  // a type without height: no rounding, no division
   };
-  edit().SetEditFlag(EDIT_GROUND0, false);
+  Edit().SetEditFlag(EDIT_GROUND0, false);
+  VID* rail = Edit().GetVid(VID_RAIL);
   for (const Case& c : cases) {
-    edit().SetCurrentVid(edit().GetVid(c.type), KIND_RAILWAY);
-    ASSERT_EQ(edit().GetKind(), KIND_RAILWAY);
-    edit().SetZOffset(c.zOffset);
+    rail->SizeXYZ.z = c.height;
+    Edit().SetCurrentVid(rail, KIND_RAILWAY);
+    ASSERT_EQ(Edit().GetKind(), KIND_RAILWAY);
+    Edit().SetZOffset(c.zOffset);
     Frame();
-    EXPECT_EQ(MouseCursorSprite->GetZ(), c.z) << "type " << c.type << " offset " << c.zOffset;
+    EXPECT_EQ(MouseCursorSprite->GetZ(), c.z) << "height " << c.height << " offset " << c.zOffset;
   }
   // Outside the Railway kind the offset is taken as it is.
-  edit().SetCurrentVid(edit().GetVid(kObjectType), KIND_OBJECT);
-  edit().SetZOffset(10.0f);
+  Edit().SetCurrentVid(Edit().GetVid(VID_OBJECT_A), KIND_OBJECT);
+  Edit().SetZOffset(10.0f);
   Frame();
   EXPECT_EQ(MouseCursorSprite->GetZ(), 10.0f);
 }
 
-TEST_F(EditorTest, HeldShiftRightMovesOnePerFrameThenFasterUpToFifteenAndStartsAgainAfterAPause) {
-  SPRITE* s = Place(kUnitType, VECTOR3(300, 300, 0));
+TEST_F(FrameTest, HeldShiftRightMovesOnePerFrameThenFasterUpToFifteenAndStartsAgainAfterAPause) {
+  SPRITE* s = Place(VID_UNIT, VECTOR3(300, 300, 0));
   EnterTactic({s});
-  edit().SetEditFlag(EDIT_GROUND0, false);
+  Edit().SetEditFlag(EDIT_GROUND0, false);
   plat::headless::KeyDown(VK_SHIFT);
   std::vector<float> steps;
   unsigned elapsed = 0;
@@ -147,12 +148,12 @@ TEST_F(EditorTest, HeldShiftRightMovesOnePerFrameThenFasterUpToFifteenAndStartsA
   plat::headless::KeyUp(VK_SHIFT);
 }
 
-TEST_F(EditorTest, KeyMovesTable) {
-  SPRITE* a = Place(kUnitType, VECTOR3(400, 400, 50));
-  SPRITE* b = Place(kUnitType, VECTOR3(500, 400, 50));
+TEST_F(FrameTest, KeyMovesTable) {
+  SPRITE* a = Place(VID_UNIT, VECTOR3(400, 400, 50));
+  SPRITE* b = Place(VID_UNIT, VECTOR3(500, 400, 50));
   EnterTactic({a, b});
-  edit().SetEditFlag(EDIT_GROUND0, false);
-  edit().SetBigStepZ(90);
+  Edit().SetEditFlag(EDIT_GROUND0, false);
+  Edit().SetBigStepZ(90);
   struct Case {
     const char* name;
     int vk;       // a key through the queue, or 0
@@ -194,20 +195,20 @@ TEST_F(EditorTest, KeyMovesTable) {
   EXPECT_FLOAT_EQ(a->GetZ(), a0.z);
 }
 
-TEST_F(EditorTest, Ground0KeepsMovedUnitsOnTheGroundAndMenuSpritesAtTheirHeight) {
-  SPRITE* unit = Place(kUnitType, VECTOR3(300, 300, 0));
-  SPRITE* menu = Place(kMenuType, VECTOR3(300, 340, 25));
+TEST_F(FrameTest, Ground0KeepsMovedUnitsOnTheGroundAndMenuSpritesAtTheirHeight) {
+  SPRITE* unit = Place(VID_UNIT, VECTOR3(300, 300, 0));
+  SPRITE* menu = Place(VID_MENU, VECTOR3(300, 340, 25));
   // Ground 40 high just right of both.
   for (int x = 301; x < 340; x += 4)
-    for (int y = 280; y < 360; y += 4) edit().RaiseGridZ0(VECTOR3(float(x), float(y), 40.0f));
+    for (int y = 280; y < 360; y += 4) Edit().RaiseGridZ0(VECTOR3(float(x), float(y), 40.0f));
   EnterTactic({unit, menu});
-  edit().SetEditFlag(EDIT_GROUND0, true);
+  Edit().SetEditFlag(EDIT_GROUND0, true);
   plat::headless::KeyDown(VK_SHIFT);
   plat::headless::KeyDown(VK_RIGHT);
   Frame(20);
   plat::headless::KeyUp(VK_SHIFT);
   EXPECT_EQ(unit->GetX(), 301.0f);
-  EXPECT_EQ(unit->GetZ(), edit().GetVidGroundZ(unit->GetVid(), unit->GetCoor2(), unit->GetDirection()));
+  EXPECT_EQ(unit->GetZ(), Edit().GetVidGroundZ(unit->GetVid(), unit->GetCoor2(), unit->GetDirection()));
   EXPECT_GT(unit->GetZ(), 0.0f);
   EXPECT_EQ(menu->GetX(), 301.0f);
   EXPECT_EQ(menu->GetZ(), 25.0f);
@@ -220,38 +221,38 @@ TEST_F(EditorTest, Ground0KeepsMovedUnitsOnTheGroundAndMenuSpritesAtTheirHeight)
   EXPECT_EQ(menu->GetZ(), 26.0f);
 }
 
-TEST_F(EditorTest, CtrlHeldSwitchesDeleteModeOnAndLettingGoSwitchesItOffUnlessItWasOnBefore) {
-  ASSERT_FALSE(edit().TestEditFlag(EDIT_DELETE));
+TEST_F(FrameTest, CtrlHeldSwitchesDeleteModeOnAndLettingGoSwitchesItOffUnlessItWasOnBefore) {
+  ASSERT_FALSE(Edit().TestEditFlag(EDIT_DELETE));
   plat::headless::KeyDown(VK_CONTROL);
   Frame();
-  EXPECT_TRUE(edit().TestEditFlag(EDIT_DELETE));
+  EXPECT_TRUE(Edit().TestEditFlag(EDIT_DELETE));
   EXPECT_TRUE(ToolbarChecked(CMD_DELETE_MODE));
   Frame();
-  EXPECT_TRUE(edit().TestEditFlag(EDIT_DELETE));  // held
+  EXPECT_TRUE(Edit().TestEditFlag(EDIT_DELETE));  // held
   plat::headless::KeyUp(VK_CONTROL);
   Frame();
-  EXPECT_FALSE(edit().TestEditFlag(EDIT_DELETE));
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_DELETE));
   EXPECT_FALSE(ToolbarChecked(CMD_DELETE_MODE));
 
   // Switched on by the toolbar first: Ctrl leaves it on.
-  plat::PostMessage(edit().GetWindow(), WM_COMMAND, CMD_DELETE_MODE, 0);
+  plat::PostMessage(Edit().GetWindow(), WM_COMMAND, CMD_DELETE_MODE, 0);
   Frame();
-  ASSERT_TRUE(edit().TestEditFlag(EDIT_DELETE));
+  ASSERT_TRUE(Edit().TestEditFlag(EDIT_DELETE));
   plat::headless::KeyDown(VK_CONTROL);
   Frame();
   plat::headless::KeyUp(VK_CONTROL);
   Frame();
-  EXPECT_TRUE(edit().TestEditFlag(EDIT_DELETE));
+  EXPECT_TRUE(Edit().TestEditFlag(EDIT_DELETE));
   // Insert and Delete switch it off and on.
   plat::headless::PressKey(VK_INSERT);
   Frame();
-  EXPECT_FALSE(edit().TestEditFlag(EDIT_DELETE));
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_DELETE));
   plat::headless::PressKey(VK_DELETE);
   Frame();
-  EXPECT_TRUE(edit().TestEditFlag(EDIT_DELETE));
+  EXPECT_TRUE(Edit().TestEditFlag(EDIT_DELETE));
 }
 
-TEST_F(EditorTest, EditKeysSetTheCursorDirectionStepCellOffsetsAndHeight) {
+TEST_F(FrameTest, EditKeysSetTheCursorDirectionStepCellOffsetsAndHeight) {
   struct Case {
     int vk;
     int direction;
@@ -263,19 +264,19 @@ TEST_F(EditorTest, EditKeysSetTheCursorDirectionStepCellOffsetsAndHeight) {
     EXPECT_EQ(MouseCursorSprite->GetDirection().GetValue(), c.direction) << c.vk;
   }
   // Shift and the arrows step the cell offsets in cell-step mode.
-  edit().SetEditFlag(EDIT_CELL_STEP, true);
+  Edit().SetEditFlag(EDIT_CELL_STEP, true);
   plat::headless::KeyDown(VK_SHIFT);
   for (int vk : {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_LEFT, VK_DOWN, VK_DOWN, VK_UP}) {
     plat::headless::KeyDown(vk);
     Frame();
   }
   plat::headless::KeyUp(VK_SHIFT);
-  EXPECT_EQ(edit().GetCellOffsetX(), 1);
-  EXPECT_EQ(edit().GetCellOffsetY(), 2);
+  EXPECT_EQ(Edit().GetCellOffsetX(), 1);
+  EXPECT_EQ(Edit().GetCellOffsetY(), 2);
   // Height keys: "[" and "]" by 1, with Shift ("{", "}") by the big step,
   // digits set tens.
-  edit().SetBigStepZ(90);
-  edit().SetZOffset(0.0f);
+  Edit().SetBigStepZ(90);
+  Edit().SetZOffset(0.0f);
   struct Height {
     const char* typed;
     bool shift;
@@ -287,22 +288,22 @@ TEST_F(EditorTest, EditKeysSetTheCursorDirectionStepCellOffsetsAndHeight) {
     plat::headless::TypeChars(h.typed);
     Frame();
     if (h.shift) plat::headless::KeyUp(VK_SHIFT);
-    EXPECT_EQ(edit().GetZOffset(), h.z) << h.typed;
+    EXPECT_EQ(Edit().GetZOffset(), h.z) << h.typed;
   }
   // The wheel adds its notches.
-  plat::headless::MouseWheel(edit().GetWindow(), 2 * WHEEL_DELTA);
+  plat::headless::MouseWheel(Edit().GetWindow(), 2 * WHEEL_DELTA);
   Frame();
-  EXPECT_EQ(edit().GetZOffset(), 2.0f);
+  EXPECT_EQ(Edit().GetZOffset(), 2.0f);
 }
 
-TEST_F(EditorTest, TypedKeysSwitchPanelDetailAndDebugViews) {
+TEST_F(FrameTest, TypedKeysSwitchPanelDetailAndDebugViews) {
   GRAPH& g = *GlobalGraph;
   plat::headless::TypeChars("\t");
   Frame();
-  EXPECT_TRUE(edit().TestEditFlag(EDIT_MAP_PANEL));
+  EXPECT_TRUE(Edit().TestEditFlag(EDIT_MAP_PANEL));
   plat::headless::TypeChars("\t");
   Frame();
-  EXPECT_FALSE(edit().TestEditFlag(EDIT_MAP_PANEL));
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_MAP_PANEL));
   plat::headless::TypeChars("#");
   Frame();
   EXPECT_LE(g.GetGraphDetail(), 3u);  // detail 3, or lower when the device cannot
@@ -318,59 +319,59 @@ TEST_F(EditorTest, TypedKeysSwitchPanelDetailAndDebugViews) {
   (void)shadows;  // the device may refuse shadows
   plat::headless::TypeChars("M");
   Frame();
-  const bool boxes = edit().TestFlag(MAP_DEBUG_BOXES), grid = edit().TestFlag(MAP_DEBUG_GRID);
+  const bool boxes = Edit().TestFlag(MAP_DEBUG_BOXES), grid = Edit().TestFlag(MAP_DEBUG_GRID);
   plat::headless::TypeChars("O");
   Frame();
-  EXPECT_NE(edit().TestFlag(MAP_DEBUG_BOXES), boxes);
-  EXPECT_NE(edit().TestFlag(MAP_DEBUG_GRID), grid);
+  EXPECT_NE(Edit().TestFlag(MAP_DEBUG_BOXES), boxes);
+  EXPECT_NE(Edit().TestFlag(MAP_DEBUG_GRID), grid);
   plat::headless::TypeChars("R");
   Frame();
-  EXPECT_TRUE(edit().TestFlag(MAP_DEBUG_RAILS));
+  EXPECT_TRUE(Edit().TestFlag(MAP_DEBUG_RAILS));
   // A lower-case letter is no command.
   plat::headless::TypeChars("r");
   Frame();
-  EXPECT_TRUE(edit().TestFlag(MAP_DEBUG_RAILS));
+  EXPECT_TRUE(Edit().TestFlag(MAP_DEBUG_RAILS));
 }
 
-TEST_F(EditorTest, GridLinesAreGreyPixelsOnTheScreenAndAStepOfZeroDrawsNone) {
-  edit().SetGridSteps(0, 64);
+TEST_F(FrameTest, GridLinesAreGreyPixelsOnTheScreenAndAStepOfZeroDrawsNone) {
+  Edit().SetGridSteps(0, 64);
   Frame();
   EXPECT_EQ(CountScreenPixels(0xFF808080u), 0);
-  edit().SetGridSteps(64, 0);
+  Edit().SetGridSteps(64, 0);
   Frame();
   EXPECT_EQ(CountScreenPixels(0xFF808080u), 0);
-  edit().SetGridSteps(64, 64);
+  Edit().SetGridSteps(64, 64);
   Frame();
   const int grey = CountScreenPixels(0xFF808080u);
   // At least one full line across the screen each way.
   EXPECT_GT(grey, int(GlobalGraph->GetScreenX() + GlobalGraph->GetScreenY()) - 100);
 }
 
-TEST_F(EditorTest, AnInactiveWindowOrGdiModeDrawsNothing) {
+TEST_F(FrameTest, AnInactiveWindowOrGdiModeDrawsNothing) {
   Frame();
-  const int drawn = edit().GetDrawnFrames();
+  const int drawn = Edit().GetDrawnFrames();
   const uint64_t presents = plat::gfx::GetDeviceStats(GlobalGraph->GetDevice()).presents;
-  edit().SetFlag(MAP_ACTIVE, false);
+  Edit().SetFlag(MAP_ACTIVE, false);
   Frame();
-  EXPECT_EQ(edit().GetDrawnFrames(), drawn);
-  edit().SetFlag(MAP_ACTIVE, true);
+  EXPECT_EQ(Edit().GetDrawnFrames(), drawn);
+  Edit().SetFlag(MAP_ACTIVE, true);
   GlobalGraph->EnterGDI();
   Frame();
-  EXPECT_EQ(edit().GetDrawnFrames(), drawn);
+  EXPECT_EQ(Edit().GetDrawnFrames(), drawn);
   EXPECT_EQ(plat::gfx::GetDeviceStats(GlobalGraph->GetDevice()).presents, presents);
   GlobalGraph->LeaveGDI();
   Frame();
-  EXPECT_EQ(edit().GetDrawnFrames(), drawn + 1);
+  EXPECT_EQ(Edit().GetDrawnFrames(), drawn + 1);
 }
 
-TEST_F(EditorTest, TintsOfTheSelectionAndTheHoveredSpriteHoldOnlyDuringTheFrame) {
-  SPRITE* first = Place(kUnitType, VECTOR3(300, 300, 0));
-  SPRITE* hovered = Place(kUnitType, VECTOR3(400, 300, 0));
-  SPRITE* plain = Place(kUnitType, VECTOR3(500, 300, 0));
+TEST_F(FrameTest, TintsOfTheSelectionAndTheHoveredSpriteHoldOnlyDuringTheFrame) {
+  SPRITE* first = Place(VID_UNIT, VECTOR3(300, 300, 0));
+  SPRITE* hovered = Place(VID_UNIT, VECTOR3(400, 300, 0));
+  SPRITE* plain = Place(VID_UNIT, VECTOR3(500, 300, 0));
   const GAMMA own(10, 20, 30);
   hovered->SetGamma(own);
   // The pointer finds sprites of the current kind.
-  edit().SetCurrentVid(edit().GetVid(kUnitType), KIND_UNIT);
+  Edit().SetCurrentVid(Edit().GetVid(VID_UNIT), KIND_UNIT);
   EnterTactic({first, hovered});
   // The pointer on a selected sprite that is not the first: it is tinted
   // green, then red as a member of the selection.
@@ -385,12 +386,12 @@ TEST_F(EditorTest, TintsOfTheSelectionAndTheHoveredSpriteHoldOnlyDuringTheFrame)
   EXPECT_EQ(hovered->GetExGamma(), own);
 }
 
-TEST_F(EditorTest, ToolbarFollowsUndoLevelRedoAndSelection) {
-  SPRITE* s = Place(kUnitType, VECTOR3(300, 300, 0));
+TEST_F(FrameTest, ToolbarFollowsUndoLevelRedoAndSelection) {
+  SPRITE* s = Place(VID_UNIT, VECTOR3(300, 300, 0));
   Frame();
   EXPECT_FALSE(ToolbarEnabled(CMD_UNDO));
   EXPECT_FALSE(ToolbarEnabled(CMD_REDO));
-  UNDO& undo = edit().GetUndo();
+  UNDO& undo = Edit().GetUndo();
   undo.BeginStep();
   undo.AddDeleted(s);
   undo.EndStep();
@@ -406,16 +407,16 @@ TEST_F(EditorTest, ToolbarFollowsUndoLevelRedoAndSelection) {
   Frame();
   EXPECT_FALSE(ToolbarEnabled(CMD_PROPERTIES));
   EXPECT_FALSE(ToolbarEnabled(CMD_PREV_VID));  // no group exists
-  edit().GetSelection().Add(s);
+  Edit().GetSelection().Add(s);
   Frame();
   EXPECT_TRUE(ToolbarEnabled(CMD_PROPERTIES));
   EXPECT_TRUE(ToolbarEnabled(CMD_GROUP));
   EXPECT_FALSE(ToolbarChecked(CMD_GROUP));
 }
 
-TEST_F(EditorTest, BackspaceAnd45092UndoAndRedoARecordedStep) {
-  SPRITE* s = Place(kUnitType, VECTOR3(300, 300, 0));
-  UNDO& undo = edit().GetUndo();
+TEST_F(FrameTest, BackspaceAnd45092UndoAndRedoARecordedStep) {
+  SPRITE* s = Place(VID_UNIT, VECTOR3(300, 300, 0));
+  UNDO& undo = Edit().GetUndo();
   undo.BeginStep();
   undo.AddDeleted(s);
   undo.EndStep();
@@ -424,16 +425,16 @@ TEST_F(EditorTest, BackspaceAnd45092UndoAndRedoARecordedStep) {
   Frame();
   EXPECT_FALSE(s->flags & SF_HIDDEN);
   EXPECT_EQ(undo.GetLevel(), 0);
-  plat::PostMessage(edit().GetWindow(), WM_COMMAND, CMD_REDO, 0);
+  plat::PostMessage(Edit().GetWindow(), WM_COMMAND, CMD_REDO, 0);
   Frame();
   EXPECT_TRUE(s->flags & SF_HIDDEN);
   EXPECT_EQ(undo.GetLevel(), 1);
 }
 
-TEST_F(EditorTest, ASpriteDeletedElsewhereIsPassedOverByUndoRedoAndClear) {
-  SPRITE* gone = Place(kUnitType, VECTOR3(300, 300, 0));
-  SPRITE* kept = Place(kUnitType, VECTOR3(400, 300, 0));
-  UNDO& undo = edit().GetUndo();
+TEST_F(FrameTest, ASpriteDeletedElsewhereIsPassedOverByUndoRedoAndClear) {
+  SPRITE* gone = Place(VID_UNIT, VECTOR3(300, 300, 0));
+  SPRITE* kept = Place(VID_UNIT, VECTOR3(400, 300, 0));
+  UNDO& undo = Edit().GetUndo();
   undo.BeginStep();
   undo.AddCreated(gone);
   undo.AddCreated(kept);
@@ -442,7 +443,7 @@ TEST_F(EditorTest, ASpriteDeletedElsewhereIsPassedOverByUndoRedoAndClear) {
   plat::headless::PressKey(VK_BACK);
   Frame();
   EXPECT_TRUE(kept->flags & SF_HIDDEN);
-  plat::PostMessage(edit().GetWindow(), WM_COMMAND, CMD_REDO, 0);
+  plat::PostMessage(Edit().GetWindow(), WM_COMMAND, CMD_REDO, 0);
   Frame();
   EXPECT_FALSE(kept->flags & SF_HIDDEN);
   undo.Clear();
@@ -455,34 +456,34 @@ namespace {
 
 using namespace editortest;
 
-TEST_F(EditorTest, MapPanelShowsTheHeightsAroundThePointerAsGreyPixels) {
+TEST_F(FrameTest, MapPanelShowsTheHeightsAroundThePointerAsGreyPixels) {
   // Ground 100 high over a block around the pointer: half of it, 50, is the
   // preview's grey.
   for (int x = 160; x < 240; x += 8)
-    for (int y = 160; y < 240; y += 8) edit().RaiseGridZ0(VECTOR3(float(x), float(y), 100.0f));
+    for (int y = 160; y < 240; y += 8) Edit().RaiseGridZ0(VECTOR3(float(x), float(y), 100.0f));
   PointAt(VECTOR2(200.0f, 200.0f));
   Frame();
   EXPECT_EQ(CountScreenPixels(0xFF323232u), 0);  // the panel is off
   plat::headless::TypeChars("\t");
   Frame();
-  ASSERT_TRUE(edit().TestEditFlag(EDIT_MAP_PANEL));
+  ASSERT_TRUE(Edit().TestEditFlag(EDIT_MAP_PANEL));
   // Ten cells each way, 2 x 2 pixels each.
   EXPECT_EQ(CountScreenPixels(0xFF323232u), 10 * 10 * 4);
 }
 
-class LaterEditorTest : public EditorTest {
+class LaterFrameTest : public FrameTest {
  protected:
   void SetUp() override {
     SetEdition(Edition::Later);
-    EditorTest::SetUp();
+    FrameTest::SetUp();
   }
   void TearDown() override {
-    EditorTest::TearDown();
+    FrameTest::TearDown();
     SetEdition(Edition::First);
   }
 };
 
-TEST_F(LaterEditorTest, KeysBAndGStepTheRenderersOptionsAndLogThem) {
+TEST_F(LaterFrameTest, KeysBAndGStepTheRenderersOptionsAndLogThem) {
   GRAPH& g = *GlobalGraph;
   ASSERT_FALSE(g.IsNotBuildTerrain());
   plat::headless::TypeChars("B");
@@ -507,8 +508,8 @@ TEST_F(LaterEditorTest, KeysBAndGStepTheRenderersOptionsAndLogThem) {
     plat::headless::TypeChars(key);
     Frame();
   }
-  EXPECT_FALSE(edit().TestEditFlag(EDIT_MAP_PANEL));
-  EXPECT_FALSE(edit().TestFlag(MAP_DEBUG_RAILS));
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_MAP_PANEL));
+  EXPECT_FALSE(Edit().TestFlag(MAP_DEBUG_RAILS));
   Finish();
   const std::string log = FixedLog();
   EXPECT_NE(log.find("optNotBuildTerrain 1"), std::string::npos);
@@ -517,7 +518,7 @@ TEST_F(LaterEditorTest, KeysBAndGStepTheRenderersOptionsAndLogThem) {
   EXPECT_NE(log.find("optDrawGBuffer 0"), std::string::npos);
 }
 
-TEST_F(LaterEditorTest, ShiftAndCtrlTurnTheViewWithThePointersHorizontalMotion) {
+TEST_F(LaterFrameTest, ShiftAndCtrlTurnTheViewWithThePointersHorizontalMotion) {
   GRAPH& g = *GlobalGraph;
   const int start = g.GetViewDirection();
   auto moveTo = [&](float x) {

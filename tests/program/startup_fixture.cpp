@@ -60,7 +60,8 @@ void StartupTest::WriteObjects(const std::vector<ObjectType>& types) {
   for (const ObjectType& t : types) {
     const std::string zeros17 = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
     ini += "\nNumber = " + std::to_string(t.number) + "\nName = " + t.name +
-           "\nSpriteType = 1024\nSpriteClass = 9\nProperty = 0\nMoveMask = 0\nSizeXYZ = 16 16 16\nMaxHp = 0"
+           "\nSpriteType = " + std::to_string(t.spriteType) +
+           "\nSpriteClass = " + std::to_string(t.spriteClass) + "\nProperty = 0\nMoveMask = 0\nSizeXYZ = 16 16 16\nMaxHp = 0"
            "\nMaxSpeed = 0 0\nMaxZSpeed = 0 0\nAcceleration = 999999 999999\nRotationPeriod = 0\nNWeapon = 0"
            "\nDeathRange = 0\nDeathDamageMinMax = 0 0\nDeathPush = 0\nLinkXYZ = 0 0 0\nLinkVid = 0\nTopZ = 0"
            "\nMoveUpZ = 0\nMoveDownZ = 0\nLifeTime = 999999\nReserved = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"

@@ -72,6 +72,9 @@ struct ObjectType {
   std::string name;
   std::string file;
   int frames = 1;
+  // The type's mask (U_ bits) and sprite class.
+  int spriteType = 1024;
+  int spriteClass = 9;
 };
 
 class StartupTest : public ::testing::Test {
