@@ -347,6 +347,26 @@ TEST_F(FrameTest, GridLinesAreGreyPixelsOnTheScreenAndAStepOfZeroDrawsNone) {
   EXPECT_GT(grey, int(GlobalGraph->GetScreenX() + GlobalGraph->GetScreenY()) - 100);
 }
 
+TEST_F(FrameTest, TheMapsBorderIsAWhiteRectangleJustOutsideTheMap) {
+  // The view's corner 100 units before the map's.
+  Edit().LookAt(VECTOR2(-100.0f, -100.0f) + GlobalGraph->GetScreenSize() * 0.5f, MAP::LOOK_AT_FREE);
+  Frame();
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(plat::gfx::ReadWindowPixels(GlobalGraph->GetDevice(), pixels, width, height));
+  auto white = [&](int x, int y) { return (pixels[size_t(y * width + x)] | 0xFF000000u) == 0xFFFFFFFFu; };
+  // Map (-1, -1) lies at screen (99, 99): the border's left and top edges.
+  int left = 0, top = 0;
+  for (int y = 120; y < height - 20; ++y) left += white(99, y);
+  for (int x = 120; x < width - 20; ++x) top += white(x, 99);
+  EXPECT_GT(left, (height - 140) * 9 / 10);
+  EXPECT_GT(top, (width - 140) * 9 / 10);
+  // Inside the map: no border.
+  int inside = 0;
+  for (int y = 120; y < height - 20; ++y) inside += white(140, y);
+  EXPECT_LT(inside, 10);
+}
+
 TEST_F(FrameTest, AnInactiveWindowOrGdiModeDrawsNothing) {
   Frame();
   const int drawn = Edit().GetDrawnFrames();
