@@ -25,45 +25,6 @@ void MAP_EDIT::ToggleRunTime() {
   }
 }
 
-bool MAP_EDIT::Tact() {
-  if (Step()) return true;
-  if (!IsActive() || (GlobalGraph && GlobalGraph->IsGDIMode())) {
-    plat::WaitMessage();
-    return false;
-  }
-  if (!BeginFrame()) return false;
-  DrawWorld();
-  StepSprites();
-  EndFrame();
-  return false;
-}
-
-bool MAP_EDIT::BeginFrame() {
-  GRAPH* graph = GlobalGraph;
-  if (graph && graph->PreTact() == GRAPH::PRETACT_OK) {
-    CountDrawnFrame();
-    return true;
-  }
-  // No frame to draw into: the wind, the movie and the effects go on.
-  if (graph) graph->Draw(0);
-  return false;
-}
-
-void MAP_EDIT::DrawWorld() {
-  if (GlobalGraph) GlobalGraph->Draw(1);
-}
-
-void MAP_EDIT::StepSprites() {
-  // The map stands still while it is edited and comes alive in run time.
-  if (GlobalSpriteCollector) GlobalSpriteCollector->StepActiveSprites(IsRunTime());
-}
-
-void MAP_EDIT::EndFrame() {
-  DrawDebugInfo();
-  if (GlobalSound) GlobalSound->Update();
-  if (GlobalGraph) GlobalGraph->PostTact(1);
-}
-
 void MAP_EDIT::Load(STRING name) {
   if (EditUndoHooks.Clear) EditUndoHooks.Clear(*this);
   MAP::Load(name);

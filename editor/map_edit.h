@@ -8,6 +8,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <vector>
+
+#include "editor/undo.h"
+#include "engine/world/minimap.h"
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
@@ -333,4 +337,83 @@ class MAP_EDIT : public MAP {
   STRING overrideFiles_[kDrawingOverrides];
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
+
+  // ---- The frame step, the overlay and the undo history
+  // (map_edit_tact.cpp, map_edit_seams.cpp) ----
+ public:
+  // Slot 4: the editor's overlay (names, the map's own overlay, the status
+  // texts, the regions, the map's border, the selection's boxes and stacks).
+  void DrawDebugInfo() override;
+  // Snaps the pointer's preview sprite to its type's cell grid.
+  void SnapCursor();
+  // The undo history (commands 40078 and 45092 step it back and on).
+  UNDO& GetUndo() { return undo_; }
+  // Points EditUndoHooks at the undo history (done once at program start).
+  static void InstallUndoHooks();
+
+  // The editor's own steps of Tact, in its order (around BeginFrame,
+  // DrawWorld, StepSprites and EndFrame): the typed keys; in the later
+  // edition the view turned by the pointer while Shift and Ctrl are held;
+  // the cursor snapped and raised; the tints of tactic mode put on for the
+  // drawing and taken off after it; the grid lines, the map panel; the
+  // height keys; the keyboard moves of tactic mode, or the keys outside it;
+  // delete mode ended with Ctrl; and, in EndFrame, the toolbar's states.
+  void TypedKeys();
+  void TurnViewByPointer();
+  void PlaceCursor();
+  void TintSelection();
+  void RestoreTints();
+  void DrawGridLines();
+  void DrawMapPanel();
+  void HeightKeys();
+  void MoveSelectionByKeys();
+  void EditKeys();
+  void EndCtrlDeleteMode();
+  void UpdateToolbarStates();
+
+ private:
+  void DrawRegionOverlay();
+  // The move of one selected sprite by the frame's key or wheel.
+  VECTOR3 KeyMoveOf(const SPRITE* sprite, const SPRITE* first);
+  // The control panel is shown and the pointer lies right of the viewport.
+  bool IsPointerOverPanel();
+  // The parts of the frame step that come with their tools
+  // (map_edit_seams.cpp): the autosave, the mouse tool, and the previous or
+  // next type of the current kind (-1: none).
+  void AutoSaveWhenDue();
+  void MouseTool();
+  int SelectPrev();
+  int SelectNext();
+
+  // The keyboard moves of tactic mode: the speed factor, and the real-time
+  // clock (ms) of the last move and of the start of the run (0: none).
+  struct MOVE_RUN {
+    float speed = 1.0f;
+    uint32_t lastMove = 0;
+    uint32_t start = 0;
+  };
+  // A sprite's own colour shift while tactic mode tints it for a frame.
+  struct KEPT_TINT {
+    int32_t spriteId;
+    GAMMA gamma;
+  };
+  // What the frame step keeps from one frame to the next.
+  struct FRAME_STATE {
+    MOVE_RUN moves;
+    // Ctrl switched delete mode on: letting go of Ctrl switches it off.
+    bool ctrlDeleteMode = false;
+    // The later edition's view turn: the pointer's last position, (-1, -1)
+    // while Shift and Ctrl are not both held.
+    VECTOR2 lastPointer{-1.0f, -1.0f};
+    std::vector<KEPT_TINT> tints;
+    MINIMAP minimap;
+  };
+  FRAME_STATE frame_;
+  UNDO undo_;
 };
+
+// The snapped place of a point on a grid of cells: x and y truncated; the
+// column's and the row's middle for a cell size that is not 0 (truncated),
+// a row shifted half a cell to the left when odd rows are shifted and the
+// row is odd; then the cell offsets added. Integer divisions throughout.
+VECTOR2 SnapToCell(const VECTOR2& at, const VECTOR2& cellSize, bool oddRowShift, int offsetX, int offsetY);

@@ -4,79 +4,34 @@
 // sprites only animate). Reported: frames per second and the shares of the
 // frame time in the sprite step and in drawing the world.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
 
-#include "editor/editor_resources.h"
-#include "editor/map_edit.h"
-#include "platform/base/clock.h"
-#include "platform/gfx/gfx_backend.h"
-#include "platform/win/headless/headless.h"
-#include "platform/win/window.h"
+#include "bench/editor/demo_editor.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFrames = 1000;
 constexpr uint32_t kFrameMs = 16;
 
-// The program started once in a copy of the demo tree.
-class Program {
- public:
-  Program() {
-    const char* env = std::getenv("GW_DEMO_TREE");
-    const fs::path source = env ? env : GW_DEMO_TREE_DIR;
-    root_ = fs::temp_directory_path() / ("gw-bench-program-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    fs::copy(source, root_ / "demo", fs::copy_options::recursive);
-    fs::create_directories(root_ / "demo" / "logs");
-    oldCwd_ = fs::current_path();
-    fs::current_path(root_ / "demo");
-    setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("GW_AUDIO", "null", 1);
-    plat::StartWindowSystem("headless");
-    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
-    LoadEditorResources();
-    SetProgramBaseName("gridwright");
-    plat::UseManualClock(100000);
-    edit_ = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(""), SW_SHOWNORMAL, GraphParams);
-    GlobalMap = edit_.get();
-    plat::headless::SwitchApp(true);
-    plat::AdvanceClock(kFrameMs);
-    edit_->Step();
-  }
-  ~Program() {
-    edit_.reset();
-    plat::UseRealClock();
-    plat::StopWindowSystem();
-    fs::current_path(oldCwd_);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  MAP_EDIT* Edit() { return edit_ && edit_->IsStarted() ? edit_.get() : nullptr; }
-
- private:
-  fs::path root_;
-  fs::path oldCwd_;
-  std::unique_ptr<MAP_EDIT> edit_;
-};
-
-Program& TheProgram() {
-  static Program program;
-  return program;
+// The program started once in a copy of the demo tree; one step taken.
+MAP_EDIT* TheProgram() {
+  static DEMO_EDITOR program(GW_DEMO_TREE_DIR, "gw-bench-program", 100000);
+  static const bool stepped = [] {
+    if (MAP_EDIT* edit = program.Edit()) {
+      plat::AdvanceClock(kFrameMs);
+      edit->Step();
+    }
+    return true;
+  }();
+  (void)stepped;
+  return program.Edit();
 }
 
 void RunFrames(benchmark::State& state, bool runTime) {
-  MAP_EDIT* edit = TheProgram().Edit();
+  MAP_EDIT* edit = TheProgram();
   if (!edit) {
     state.SkipWithError("the demo tree did not start (build the demo_data target)");
     return;

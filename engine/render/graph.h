@@ -314,6 +314,22 @@ class GRAPH {
   // each time the device objects are made.
   uint32_t GetVideoMemory() const { return videoMemory_; }
 
+  // ---- the later edition's editor switches: the option word's ground-cache
+  // and G-buffer bits (the editor's keys "B" and "G") ----
+  static constexpr uint32_t OPTION_NOT_BUILD_TERRAIN = 1u << 2;
+  static constexpr int OPTION_GBUFFER_SHIFT = 3;
+  static constexpr uint32_t OPTION_GBUFFER_MASK = 3u << OPTION_GBUFFER_SHIFT;
+  // The ground cache bakes no cell while set.
+  bool IsNotBuildTerrain() const { return (options_ & OPTION_NOT_BUILD_TERRAIN) != 0; }
+  void SetNotBuildTerrain(bool on) {
+    options_ = on ? options_ | OPTION_NOT_BUILD_TERRAIN : options_ & ~OPTION_NOT_BUILD_TERRAIN;
+  }
+  // A value 0 to 3.
+  int GetDrawGBuffer() const { return int((options_ & OPTION_GBUFFER_MASK) >> OPTION_GBUFFER_SHIFT); }
+  void SetDrawGBuffer(int value) {
+    options_ = (options_ & ~OPTION_GBUFFER_MASK) | ((uint32_t(value) << OPTION_GBUFFER_SHIFT) & OPTION_GBUFFER_MASK);
+  }
+
  private:
   bool LoadEffect();
   bool LoadEffectFile(const char* file, bool last);

@@ -423,8 +423,9 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
       claim(slot, *nearest, "renderTargetGround for drawbuilded", "updateTexture for drawbuilded");
   }
 
-  // 4. The bake of one due cell off the screen.
-  for (int i = 0; i < slotCount_; ++i) {
+  // 4. The bake of one due cell off the screen (none while the editor's
+  // switch stops the baking).
+  for (int i = 0; i < slotCount_ && !g.IsNotBuildTerrain(); ++i) {
     COLLECTOR_CELL& cell = *slots_[i];
     if (!IsDueForBake(cell)) continue;
     if (!g.IsScaled() && g.IsFastReadback() && IsCellOnScreen(cell)) break;  // copied from the screen below

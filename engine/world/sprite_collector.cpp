@@ -206,6 +206,7 @@ void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
   }
   // 4. Marks that a sprite brought from another index are dropped.
   if (s->unitCell >= 0 && !unitGridLost_) {
+    NoteUnitReach(s, to);
     int into = UnitCellOf(to);
     if (into != s->unitCell) {
       if (TakeFromUnitCell(s))
@@ -249,6 +250,17 @@ void SPRITE_COLLECTOR::AddToSide(SPRITE* s, int side) {
   s->unitList = side;
   s->unitSlot = list.Count() - 1;
   PutInUnitCell(s, UnitCellOf(s->coor));
+  NoteUnitReach(s, s->coor);
+}
+
+void SPRITE_COLLECTOR::NoteUnitReach(const SPRITE* s, const VECTOR3& at) {
+  const VID& t = *s->vid;
+  const float across = std::fabs(t.HalfSize.x);
+  const float up = std::fabs(at.z) + std::fabs(t.SizeXYZ.z) + std::fabs(t.HalfSize.y);
+  // A height that is not finite makes the reach so too: the searches then
+  // walk the side lists.
+  const float reach = std::isfinite(up) ? std::max(across, up) : up;
+  if (!(reach <= unitCoverReach_)) unitCoverReach_ = reach;
 }
 
 // As SPRITE_LIST::Remove: the last entry of the list takes the place of the

@@ -255,6 +255,15 @@ class SPRITE_COLLECTOR {
   // Set for good when a unit came to stand in two side lists: the grid is
   // given up and searches walk the side lists.
   bool unitGridLost_ = false;
+
+  // ---- How far from its home point a unit can cover a point ----
+  // Find's test of a unit under a point reaches half the type's width across
+  // and, up the screen, the unit's height plus the type's height and half
+  // its depth: the largest such reach of any unit the index has held (it
+  // never shrinks), so that Find looks only at the units of the unit grid's
+  // cells within it.
+  void NoteUnitReach(const SPRITE* s, const VECTOR3& at);
+  float unitCoverReach_ = 0.0f;
 };
 
 // The index of the loaded map; null while there is none.

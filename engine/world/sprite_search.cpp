@@ -121,15 +121,23 @@ SPRITE* SPRITE_COLLECTOR::Find(int32_t word, const VECTOR2& point, SPRITE* exclu
   if (IsUnitsOnly(w.typeMask)) {
     // The side lists hold only sides the mask may admit; the chain and side
     // tests are left out here.
+    auto considerUnit = [&](SPRITE* s) {
+      if (s != excluded && (s->vid->SpriteType & w.typeMask) && MatchSearchFlags(s, w.word) && Covers(s, point) &&
+          IsSmaller(s, best))
+        best = s;
+    };
+    // Only units within the reach of any unit can cover the point; they are
+    // met in the order of the side lists' walk, so that the same unit wins a
+    // tie.
+    std::vector<SPRITE*> near;
+    if (CollectUnitsNear(point, unitCoverReach_, w.sideMask >> 12, near)) {
+      for (SPRITE* s : near) considerUnit(s);
+      return best;
+    }
     for (int side = 0; side < 8; ++side) {
       if (!(w.sideMask & (kSideBit0 << side))) continue;
       const SPRITE_LIST& list = sides_[side];
-      for (int i = list.Count() - 1; i >= 0; --i) {
-        SPRITE* s = list[i];
-        if (s != excluded && (s->vid->SpriteType & w.typeMask) && MatchSearchFlags(s, w.word) && Covers(s, point) &&
-            IsSmaller(s, best))
-          best = s;
-      }
+      for (int i = list.Count() - 1; i >= 0; --i) considerUnit(list[i]);
     }
     return best;
   }

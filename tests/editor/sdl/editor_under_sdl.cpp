@@ -1,0 +1,133 @@
+// The editor on the demo map in a real SDL window under a virtual X server:
+// a timer of the window layer switches the grid and the map panel on, points
+// the mouse into the map, lets a few frames pass, takes the frame the window
+// shows as "editor_sdl.png" beside the program (for a person to look at) and
+// closes the window. The picture holds the toolbar, the grey grid lines, the
+// white map border and status texts, and the map panel's minimap.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "editor/win_main.h"
+#include "engine/foundation/registry.h"
+#include "engine/render/graph.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
+#include "platform/gfx/test_controls.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSetUpTick = 3;
+constexpr int kShotTick = 12;
+constexpr int kCloseTick = 14;
+
+int g_tick = 0;
+std::vector<uint32_t> g_pixels;
+int g_width = 0, g_height = 0;
+bool g_captured = false;
+int g_viewportTop = 0;
+// The colour of the renderer's debug texts.
+constexpr uint32_t kTextColour = 0x00FF00u;
+std::vector<uint32_t> g_view;
+int g_viewW = 0, g_viewH = 0;
+bool g_viewOk = false;
+
+void UserTick(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_tick;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  if (!edit || !edit->GetWindow()) return;
+  // A virtual X server has no window manager to activate the window.
+  edit->SetFlag(MAP_ACTIVE, true);
+  if (g_tick == kSetUpTick) {
+    edit->SetGridSteps(64, 64);
+    edit->SetEditFlag(EDIT_MAP_PANEL, true);
+    edit->GetInput().SetMousePos(VECTOR2(300.0f, 300.0f));
+  }
+  if (g_tick == kShotTick) {
+    g_captured = plat::sdl::CaptureFrame(&g_pixels, &g_width, &g_height);
+    if (GlobalGraph) g_viewportTop = int(GlobalGraph->GetViewportTop());
+    if (GlobalGraph) g_viewOk = plat::gfx::ReadSurfacePixels(GlobalGraph->GetBackBuffer(), g_view, g_viewW, g_viewH);
+  }
+  if (g_tick == kCloseTick) plat::PostMessage(edit->GetWindow(), WM_CLOSE, 0, 0);
+}
+
+TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
+  gwtest::TempDir dir;
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(tree);
+  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
+  setenv("GW_AUDIO", "null", 1);
+  {
+    // In a window: a virtual X server has no display mode to switch to.
+    REGISTRY settings("SOFTWARE\\Pellwick\\gridwright");
+    settings.SetInt("FullScreen", 0);
+  }
+  ASSERT_TRUE(plat::StartWindowSystem("sdl"));
+  SetProgramBaseName("gridwright");
+  plat::SetTimer(nullptr, 0, 100, UserTick);
+  char name[] = "gridwright";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(ProgramMain(1, argv, Edition::First), 0);
+  plat::StopWindowSystem();
+  fs::current_path(oldCwd);
+
+  ASSERT_TRUE(g_captured);
+  ASSERT_TRUE(g_viewOk);
+  // The window's picture holds the menu bar and the toolbar over the map's
+  // view; the backend's copy shows the window's own canvas there, so the
+  // view comes from the renderer's back buffer: below the toolbar (whose
+  // height the viewport leaves free) its rows take the place of the copy's.
+  int menu = -1;
+  for (int y = 0; y < g_height && menu < 0; ++y) {
+    bool black = true;
+    for (int x = 0; x < g_width && black; ++x) black = (g_pixels[size_t(y * g_width + x)] & 0xFFFFFFu) == 0;
+    if (black) menu = y - g_viewportTop;
+  }
+  ASSERT_GT(menu, 0) << "no map view below the toolbar";
+  std::vector<uint32_t> rgb(g_pixels.size());
+  for (int y = 0; y < g_height; ++y)
+    for (int x = 0; x < g_width; ++x) {
+      const int vy = (y - menu) * g_viewH / (g_height - menu);
+      const bool view = y >= menu + g_viewportTop && x < g_viewW && vy < g_viewH;
+      rgb[size_t(y * g_width + x)] =
+          (view ? g_view[size_t(vy * g_viewW + x)] : g_pixels[size_t(y * g_width + x)]) & 0xFFFFFFu;
+    }
+  const std::string shot = plat::ModuleDir() + "/editor_sdl.png";
+  EXPECT_TRUE(plat::WriteFileAtomic(shot, plat::gfx::EncodePng(rgb.data(), g_width, g_height))) << shot;
+
+  auto count = [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(g_viewH, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(g_viewW, x1); ++x) n += (g_view[size_t(y * g_viewW + x)] & 0xFFFFFFu) == colour;
+    return n;
+  };
+  // The grid's lines cross the view.
+  EXPECT_GT(count(0x808080u, 0, g_viewportTop, g_viewW, g_viewH), g_viewW) << shot;
+  // The status texts at x 200, 300 and 400 of the view's top line.
+  for (int x : {200, 300, 400})
+    EXPECT_GT(count(kTextColour, x, g_viewportTop, x + 60, g_viewportTop + 16), 5) << "text at " << x << " " << shot;
+  // The map panel: the minimap in the lower-right corner is not the map's
+  // ground, and the height preview left of it is black over flat ground.
+  EXPECT_GT(count(0x000000u, g_viewW - 160 - 34, g_viewH - 40 - 34, g_viewW - 160 + 34, g_viewH - 40 + 34), 34 * 34)
+      << shot;
+}
+
+}  // namespace
