@@ -10,7 +10,10 @@
 //
 // Both are depth-first searches over one search record, so one search runs
 // at a time. They walk the graph with explicit stacks: a track of thousands
-// of dots is thousands of levels deep, more than the call stack holds.
+// of dots is thousands of levels deep, more than the call stack holds. They
+// read a compact copy of the graph, made afresh when the graph changes, and
+// keep the per-link arrival state in arrays beside it that a new search
+// invalidates at once instead of clearing dot by dot.
 #pragma once
 
 #include <cstdint>
@@ -120,10 +123,8 @@ struct RAIL_SEARCH {
   // An expansion was cut / the bounded walk must start again.
   bool cut = false;
   bool restart = false;
-  // The hop distances to the goal dots (R_DOT::goal_hops) are those of
-  // this stamp, counted out to hops_radius; farther dots are at least
-  // hops_radius + 1 away.
-  uint32_t hops_stamp = 0;
+  // The hop distances to the goal places are counted out to hops_radius
+  // (-1 while not counted); farther dots are at least hops_radius + 1 away.
   int hops_radius = -1;
 
   // The goal is reached at this dot: best_steps and best_dot, and the path
@@ -145,7 +146,7 @@ struct RAIL_SEARCH {
   bool CannotReachGoal(const R_DOT* dot, int at);
   // Counts the hop distances from every goal place out to best_steps.
   void CountGoalHops();
-  // Sets every per-link array entry of every dot to kRailUnreached.
+  // Every dot's per-link arrival state reads kRailUnreached again.
   void ClearArrivals();
 };
 

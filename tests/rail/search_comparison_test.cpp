@@ -31,8 +31,11 @@ Outcome Capture(int result, FakeTrain& train) {
   o.path.assign(train.path.steps, train.path.steps + train.path.length);
   for (int i = 0; i < RailMap.GetDotCount(); ++i) {
     const R_DOT* d = RailMap.GetDot(i);
-    o.linkSteps.insert(o.linkSteps.end(), d->link_steps, d->link_steps + d->link_count);
-    o.linkSteps.insert(o.linkSteps.end(), d->link_depth, d->link_depth + d->link_count);
+    for (int j = 0; j < d->link_count; ++j) {
+      o.linkSteps.push_back(d->ArrivalSteps(j));
+      o.linkSteps.push_back(d->ArrivalDepth(j));
+      o.linkSteps.push_back(d->ArrivalLength(j));
+    }
   }
   return o;
 }
