@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
@@ -91,6 +94,19 @@ class WALK_GRAPH {
     }
   }
   bool HasHops(int i) const { return hopsStamps_[size_t(i)] == hopsStamp_; }
+  // Steps bounds of the train search, per dot and way in (see PUSH_WALK).
+  void NewBounds() {
+    if (++boundStamp_ == 0) {
+      std::fill(boundStamps_.begin(), boundStamps_.end(), 0u);
+      boundStamp_ = 1;
+    }
+  }
+  bool HasBound(int i, int j) const { return boundStamps_[Slot(i, j)] == boundStamp_; }
+  int32_t Bound(int i, int j) const { return bound_[Slot(i, j)]; }
+  void SetBound(int i, int j, int32_t b) {
+    boundStamps_[Slot(i, j)] = boundStamp_;
+    bound_[Slot(i, j)] = b;
+  }
   int32_t Hops(int i) const { return hops_[size_t(i)]; }
   void SetHops(int i, int32_t hops) {
     hopsStamps_[size_t(i)] = hopsStamp_;
@@ -126,6 +142,8 @@ class WALK_GRAPH {
     length_.resize(length_.size() + kRailMaxLinks);
     hopsStamps_.push_back(0);
     hops_.push_back(0);
+    boundStamps_.resize(boundStamps_.size() + kRailMaxLinks);
+    bound_.resize(bound_.size() + kRailMaxLinks);
   }
 
   // Copies the links of the dots from index `from` on, appending the dots
@@ -168,6 +186,8 @@ class WALK_GRAPH {
     sharp_.clear();
     hopsStamps_.clear();
     hops_.clear();
+    boundStamps_.clear();
+    bound_.clear();
     built_ = true;
     version_ = RailMap.GetVersion();
     const LIST<R_DOT*>& dots = RailMap.GetDots();
@@ -208,6 +228,9 @@ class WALK_GRAPH {
   uint32_t hopsStamp_ = 1;
   std::vector<uint32_t> hopsStamps_;
   std::vector<int32_t> hops_;
+  uint32_t boundStamp_ = 1;
+  std::vector<uint32_t> boundStamps_;
+  std::vector<int32_t> bound_;
 };
 
 WALK_GRAPH Walk;
@@ -283,9 +306,10 @@ void RAIL_SEARCH::CopyPath() {
 }
 
 void RAIL_SEARCH::RecordGoal(R_DOT* dot) {
-  // A worse goal after a cut: the cut may have hidden arrivals that the
-  // full walk would have had by now, so the bounded walk is given up.
-  if (cut && steps > best_steps) restart = true;
+  // A goal worse than a cut allowed for: the cut may have hidden arrivals
+  // that the full walk would have had by now, so the bounded walk is given
+  // up.
+  if (cut && steps > cut_floor) restart = true;
   best_steps = steps;
   best_dot = dot;
   CopyPath();
@@ -328,6 +352,7 @@ void R_MAP::StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_
   s.bounded = true;
   s.fresh = true;
   s.cut = s.restart = false;
+  s.cut_floor = kRailNoSearch;
   s.hops_radius = -1;
 }
 
@@ -383,8 +408,13 @@ bool RAIL_SEARCH::CannotReachGoal(const R_DOT* dot, int at) {
   // The goal place is `hops` links on; the dot before it, with at least
   // at + hops - 1 steps, would have to expand.
   if (int64_t(at) + hops - 1 < best_steps) return false;
-  cut = true;
+  NoteCut(int64_t(at) + hops - 1);
   return true;
+}
+
+void RAIL_SEARCH::NoteCut(int64_t bound) {
+  cut = true;
+  cut_floor = int(std::min<int64_t>(cut_floor, bound));
 }
 
 // ---- IsLinkFree ----
@@ -484,6 +514,10 @@ struct PUSH_WALK {
   RAIL_SEARCH& s;
   bool bound;
   int lock;
+  int root = -1;
+  // The steps bounds are counted as far as the cuts ask (see CountBounds):
+  // every bound below boundsLevel is known and final; -1 before counting.
+  int boundsLevel = -1;
   int goalX = 0, goalY = 0;
   VECTOR2 goalPoint;
   // best_dot's distances to the goals, known while it is cachedBest.
@@ -569,14 +603,31 @@ struct PUSH_WALK {
     *result = r;
     f.result = r;
     if (s.steps >= s.best_steps) return false;
-    if (bound && s.CannotReachGoal(dot, s.steps)) return false;
+    // The start is entered once, before any goal is found.
+    if (bound && s.depth > 0 && Cut(f.at, first)) return false;
     ++s.depth;
     ++s.steps;
     f.next = 0;
     return true;
   }
 
-  int Run(int root, int first, DIRECTION d);
+  // The expansion of the dot entered over link `first` cannot record a goal.
+  bool Cut(int at, int first) {
+    if (s.best_steps >= kRailNoRoute) return false;
+    if (boundsLevel < 0) StartBounds();
+    int need = s.best_steps - s.steps;
+    int least = CountBounds(at, first, need);
+    if (least < need) return false;
+    s.NoteCut(int64_t(s.steps) + least);
+    return true;
+  }
+  void StartBounds();
+  // At least the bound of the dot entered over link `first`, and exactly
+  // it when that is below `need`.
+  int CountBounds(int at, int first, int need);
+  void PopBound();
+
+  int Run(int start, int first, DIRECTION d);
 };
 
 // A standing car of another train on either dot of the segment crossing
@@ -616,14 +667,88 @@ int R_DOT::PushLine(int first, DIRECTION d) {
 
 namespace {
 
-int PUSH_WALK::Run(int root, int first, DIRECTION d) {
+// The steps bound of a dot entered over a link: the fewest steps, from its
+// arrival, after which the search stands on a dot whose expansion reaches a
+// goal place. A way on costs a step per link and car_steps more for each
+// reversal (a link turning too far from the way in, other than the way
+// back); the dots next to the start may also turn back to it for one step.
+// Bounds are counted backward from the goal places, Dijkstra-like, only as
+// far as the cuts need them.
+using BoundItem = std::pair<int32_t, int32_t>;  // steps, dot * kRailMaxLinks + way in
+std::vector<BoundItem> BoundsOpen;
+
+void PUSH_WALK::StartBounds() {
+  boundsLevel = 0;
+  Walk.NewBounds();
+  BoundsOpen.clear();
+  auto reach = [&](int i, int j) {
+    if (Walk.HasBound(i, j)) return;
+    Walk.SetBound(i, j, 0);
+    BoundsOpen.push_back(BoundItem(0, i * kRailMaxLinks + j));  // all equal: still a heap
+  };
+  auto seed = [&](int g) {
+    // The dots one link before a goal place, over any way in but the link
+    // from the goal place itself.
+    for (int k = 0; k < Walk.LinkCount(g); ++k) {
+      const WALK_LINK& l = Walk.Link(g, k);
+      for (int j = 0; j < Walk.LinkCount(l.to); ++j)
+        if (j != l.reverse) reach(l.to, j);
+      if (g == root) reach(l.to, l.reverse);
+    }
+  };
+  if (s.goal_sprite) {
+    for (int i = 0; i < Walk.Count(); ++i)
+      if (s.IsGoalPlace(Walk.Dot(i))) seed(i);
+  } else if (s.goal_dot) {
+    seed(Walk.IndexOf(s.goal_dot));
+  }
+}
+
+void PUSH_WALK::PopBound() {
+  auto relax = [&](int i, int j, int32_t b) {
+    if (Walk.HasBound(i, j) && Walk.Bound(i, j) <= b) return;
+    Walk.SetBound(i, j, b);
+    BoundsOpen.push_back(BoundItem(b, i * kRailMaxLinks + j));
+    std::push_heap(BoundsOpen.begin(), BoundsOpen.end(), std::greater<BoundItem>());
+  };
+  std::pop_heap(BoundsOpen.begin(), BoundsOpen.end(), std::greater<BoundItem>());
+  BoundItem top = BoundsOpen.back();
+  BoundsOpen.pop_back();
+  int i = top.second / kRailMaxLinks, j = top.second % kRailMaxLinks;
+  if (top.first > Walk.Bound(i, j)) return;
+  boundsLevel = top.first;
+  // The dot p that link j leads back to entered this one over its link o.
+  const WALK_LINK& back = Walk.Link(i, j);
+  int p = back.to, o = back.reverse;
+  for (int jj = 0; jj < Walk.LinkCount(p); ++jj) {
+    if (jj == o) continue;
+    bool reversing = (Walk.SharpTurns(p, jj) >> o) & 1u;
+    relax(p, jj, top.first + 1 + (reversing ? s.car_steps : 0));
+  }
+  // Next to the start, p may have come from here and turn back.
+  if (i == root) relax(p, o, top.first + 1);
+}
+
+int PUSH_WALK::CountBounds(int at, int first, int need) {
+  for (;;) {
+    // A bound no greater than the level reached is final; every dot not
+    // yet reached that far is at least that far.
+    if (Walk.HasBound(at, first) && Walk.Bound(at, first) <= boundsLevel) return Walk.Bound(at, first);
+    if (boundsLevel >= need) return boundsLevel;
+    if (BoundsOpen.empty()) return kRailNoSearch;
+    PopBound();
+  }
+}
+
+int PUSH_WALK::Run(int start, int first, DIRECTION d) {
   static std::vector<PushFrame> frames;
   frames.clear();
+  root = start;
   int result = -2;
-  PushFrame start{root, first, d, 0, true, 0, -2, 0, 0};
-  if (first >= 0) start.sharp = SharpTurnsFrom(root, d);
-  if (!Enter(start, &result)) return result;
-  frames.push_back(start);
+  PushFrame startFrame{start, first, d, 0, true, 0, -2, 0, 0};
+  if (first >= 0) startFrame.sharp = SharpTurnsFrom(start, d);
+  if (!Enter(startFrame, &result)) return result;
+  frames.push_back(startFrame);
   int childResult = -2;
   bool returning = false;
   while (!frames.empty()) {
