@@ -37,6 +37,21 @@ struct WALK_LINK {
   bool cross = false;  // the link has a crossing
 };
 
+// What the walks read of a dot most often, in one cache line: the steps
+// of its arrivals per way in (valid while `arrived` is the search's stamp),
+// and what a walk reads of the dot itself (valid while `seen` is the walk's
+// stamp: nothing changes the dots while a walk runs).
+struct alignas(64) HOT_DOT {
+  uint32_t arrived = 0;
+  int32_t steps[kRailMaxLinks] = {};
+  uint32_t seen = 0;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t path_link = -1;
+  int32_t side_lock = 0;
+  RAIL_CAR* occupant = nullptr;
+};
+
 class WALK_GRAPH {
  public:
   // Brings the copy up to the graph's version. The arrival state of every
@@ -68,18 +83,39 @@ class WALK_GRAPH {
   void NewSearch() {
     if (++stamp_ == 0) {
       // The stamp wrapped: no dot may keep one that looks current.
-      std::fill(stamps_.begin(), stamps_.end(), 0u);
+      for (HOT_DOT& h : hot_) h.arrived = 0;
       stamp_ = 1;
     }
   }
-  int32_t Steps(int i, int j) const { return Current(i) ? steps_[Slot(i, j)] : Fresh(i, j); }
+  int32_t Steps(int i, int j) const { return Current(i) ? hot_[size_t(i)].steps[j] : Fresh(i, j); }
   int32_t Depth(int i, int j) const { return Current(i) ? depth_[Slot(i, j)] : Fresh(i, j); }
   int32_t Length(int i, int j) const { return Current(i) ? length_[Slot(i, j)] : Fresh(i, j); }
   void Arrive(int i, int j, int32_t depth, int32_t steps, int32_t length) {
     Touch(i);
     depth_[Slot(i, j)] = depth;
-    steps_[Slot(i, j)] = steps;
+    hot_[size_t(i)].steps[j] = steps;
     length_[Slot(i, j)] = length;
+  }
+
+  // What the walk reads of the dot: a new walk looks again.
+  void NewWalk() {
+    if (++seen_ == 0) {
+      for (HOT_DOT& h : hot_) h.seen = 0;
+      seen_ = 1;
+    }
+  }
+  const HOT_DOT& Seen(int i) {
+    HOT_DOT& h = hot_[size_t(i)];
+    if (h.seen != seen_) {
+      const R_DOT* d = dots_[size_t(i)];
+      h.seen = seen_;
+      h.x = d->x;
+      h.y = d->y;
+      h.path_link = d->path_link;
+      h.side_lock = d->side_lock;
+      h.occupant = d->occupant;
+    }
+    return h;
   }
   void SetDepth(int i, int j, int32_t depth) {
     Touch(i);
@@ -118,14 +154,15 @@ class WALK_GRAPH {
   bool Holds(const R_DOT* dot) const {
     return dot->walk_index >= 0 && dot->walk_index < Count() && dots_[size_t(dot->walk_index)] == dot;
   }
-  bool Current(int i) const { return stamps_[size_t(i)] == stamp_; }
+  bool Current(int i) const { return hot_[size_t(i)].arrived == stamp_; }
   // What a dot reads before a search arrives: kRailUnreached through its
   // links, 0 beyond them.
   int32_t Fresh(int i, int j) const { return j < count_[size_t(i)] ? kRailUnreached : 0; }
   void Touch(int i) {
     if (Current(i)) return;
-    for (int j = 0; j < kRailMaxLinks; ++j) depth_[Slot(i, j)] = steps_[Slot(i, j)] = length_[Slot(i, j)] = Fresh(i, j);
-    stamps_[size_t(i)] = stamp_;
+    HOT_DOT& h = hot_[size_t(i)];
+    for (int j = 0; j < kRailMaxLinks; ++j) depth_[Slot(i, j)] = h.steps[j] = length_[Slot(i, j)] = Fresh(i, j);
+    h.arrived = stamp_;
   }
 
   // A new entry for the dot. A dot made since the search started reads 0
@@ -136,9 +173,9 @@ class WALK_GRAPH {
     count_.push_back(uint8_t(std::clamp(dot->link_count, 0, kRailMaxLinks)));
     links_.resize(links_.size() + kRailMaxLinks);
     sharp_.resize(sharp_.size() + kRailMaxLinks);
-    stamps_.push_back(stamp_);
+    hot_.emplace_back();
+    hot_.back().arrived = stamp_;
     depth_.resize(depth_.size() + kRailMaxLinks);
-    steps_.resize(steps_.size() + kRailMaxLinks);
     length_.resize(length_.size() + kRailMaxLinks);
     hopsStamps_.push_back(0);
     hops_.push_back(0);
@@ -174,12 +211,11 @@ class WALK_GRAPH {
 
   void Rebuild() {
     std::vector<R_DOT*> oldDots;
-    std::vector<uint32_t> oldStamps;
-    std::vector<int32_t> oldDepth, oldSteps, oldLength;
+    std::vector<HOT_DOT> oldHot;
+    std::vector<int32_t> oldDepth, oldLength;
     oldDots.swap(dots_);
-    oldStamps.swap(stamps_);
+    oldHot.swap(hot_);
     oldDepth.swap(depth_);
-    oldSteps.swap(steps_);
     oldLength.swap(length_);
     count_.clear();
     links_.clear();
@@ -206,10 +242,10 @@ class WALK_GRAPH {
       int old = was[size_t(i)];
       if (old < 0) continue;
       int k = dots[i]->walk_index;
-      stamps_[size_t(k)] = oldStamps[size_t(old)];
+      hot_[size_t(k)].arrived = oldHot[size_t(old)].arrived;
       for (int j = 0; j < kRailMaxLinks; ++j) {
         depth_[Slot(k, j)] = oldDepth[Slot(old, j)];
-        steps_[Slot(k, j)] = oldSteps[Slot(old, j)];
+        hot_[size_t(k)].steps[j] = oldHot[size_t(old)].steps[j];
         length_[Slot(k, j)] = oldLength[Slot(old, j)];
       }
     }
@@ -223,8 +259,9 @@ class WALK_GRAPH {
   std::vector<WALK_LINK> links_;
   std::vector<uint8_t> sharp_;
   uint32_t stamp_ = 1;
-  std::vector<uint32_t> stamps_;
-  std::vector<int32_t> depth_, steps_, length_;
+  uint32_t seen_ = 1;
+  std::vector<HOT_DOT> hot_;
+  std::vector<int32_t> depth_, length_;
   uint32_t hopsStamp_ = 1;
   std::vector<uint32_t> hopsStamps_;
   std::vector<int32_t> hops_;
@@ -533,11 +570,22 @@ struct PUSH_WALK {
       Walk.IndexOf(s.goal_dot);
     }
     if (s.goal_sprite) goalPoint = SpritePoint(s.goal_sprite);
+    Walk.NewWalk();
+  }
+
+  // Whether the train may run from dot `from` into dot `to` over the link
+  // that `to` knows by index `back` (LinkOpen), from the dots as this walk
+  // saw them; an occupied dot's rules are asked of the dots themselves.
+  bool Open(int from, int to, int back, const HOT_DOT& t) {
+    if (t.occupant) return LinkOpen(Walk.Dot(from), Walk.Dot(to), back, s.train, lock);
+    const HOT_DOT& f = Walk.Seen(from);
+    if (s.train && f.side_lock == t.side_lock && f.side_lock == lock) return false;
+    return t.path_link != back;
   }
 
   // Step 5: the dot becomes the nearest substitute when it is nearer to the
   // goal than best_dot, or is best_dot reached in fewer steps.
-  bool Nearer(const R_DOT* dot) {
+  bool Nearer(const R_DOT* dot, const HOT_DOT& h) {
     if (!s.best_dot) return s.goal_dot || s.goal_sprite;
     if (s.best_dot == dot && s.steps < s.near_steps) return s.goal_dot || s.goal_sprite;
     if (cachedBest != s.best_dot) {
@@ -545,7 +593,8 @@ struct PUSH_WALK {
       if (s.goal_dot) bestInt = s.best_dot->ApproxDistanceInt(goalX, goalY);
       if (s.goal_sprite) bestFloat = s.best_dot->ApproxDistance(goalPoint.x, goalPoint.y);
     }
-    if (s.goal_dot && dot->ApproxDistanceInt(goalX, goalY) < bestInt) return true;
+    // R_DOT::ApproxDistanceInt, from the walk's view of the dot.
+    if (s.goal_dot && ApproxHypotInt(goalX - h.x, goalY - h.y) < bestInt) return true;
     return s.goal_sprite && dot->ApproxDistance(goalPoint.x, goalPoint.y) < bestFloat;
   }
 
@@ -559,8 +608,9 @@ struct PUSH_WALK {
     int first = f.first;
     if (first >= 0) Walk.Arrive(f.at, first, s.depth, s.steps, s.length);
     R_DOT* dot = Walk.Dot(f.at);
+    const HOT_DOT& h = Walk.Seen(f.at);
     int r = -2;
-    RAIL_CAR* occ = dot->occupant;
+    RAIL_CAR* occ = h.occupant;
     if (dot == s.goal_dot) {
       s.RecordGoal(dot);
       r = -1;
@@ -591,15 +641,12 @@ struct PUSH_WALK {
         r = -1;
       }
     }
-    if (s.best_steps > kRailNoRoute - 1 && Nearer(dot)) {
+    if (s.best_steps > kRailNoRoute - 1 && Nearer(dot, h)) {
       s.RecordNearest(dot);
       r = -1;
     }
     f.free = true;
-    if (first >= 0 && s.train) {
-      const R_DOT* from = Walk.Dot(Walk.Link(f.at, first).to);
-      f.free = LinkOpen(from, dot, first, s.train, lock);
-    }
+    if (first >= 0 && s.train) f.free = Open(Walk.Link(f.at, first).to, f.at, first, h);
     *result = r;
     f.result = r;
     if (s.steps >= s.best_steps) return false;
@@ -741,18 +788,24 @@ int PUSH_WALK::CountBounds(int at, int first, int need) {
 }
 
 int PUSH_WALK::Run(int start, int first, DIRECTION d) {
+  // A way in is never on the walk's stack twice (a second arrival needs
+  // fewer steps than the first), so the stack holds at most one frame per
+  // way in, and one for the start.
   static std::vector<PushFrame> frames;
-  frames.clear();
+  size_t most = size_t(Walk.Count()) * kRailMaxLinks + 2;
+  if (frames.size() < most) frames.resize(most);
+  PushFrame* stack = frames.data();
   root = start;
   int result = -2;
-  PushFrame startFrame{start, first, d, 0, true, 0, -2, 0, 0};
+  PushFrame& startFrame = stack[0];
+  startFrame = PushFrame{start, first, d, 0, true, 0, -2, 0, 0};
   if (first >= 0) startFrame.sharp = SharpTurnsFrom(start, d);
   if (!Enter(startFrame, &result)) return result;
-  frames.push_back(startFrame);
+  int top = 0;
   int childResult = -2;
   bool returning = false;
-  while (!frames.empty()) {
-    PushFrame& f = frames.back();
+  while (top >= 0) {
+    PushFrame& f = stack[top];
     int at = f.at;
     if (returning) {
       // Back from the link f.next - 1.
@@ -788,12 +841,13 @@ int PUSH_WALK::Run(int start, int first, DIRECTION d) {
       s.steps += f.childSteps;
       if (ok && !(l.cross && CrossingBlocked(Walk.Dot(at), o))) {
         if (s.depth - 1 < kRailPathSteps) s.path[s.depth - 1] = static_cast<uint8_t>(o);
-        PushFrame child{l.to, l.reverse, DIRECTION(l.dir), Walk.SharpTurns(l.to, l.reverse), true, 0, -2, 0, 0};
+        PushFrame& child = stack[top + 1];
+        child = PushFrame{l.to, l.reverse, DIRECTION(l.dir), Walk.SharpTurns(l.to, l.reverse), true, 0, -2, 0, 0};
         int r = -2;
         bool expand = Enter(child, &r);
         if (s.restart) return -2;
         if (expand) {
-          frames.push_back(child);
+          ++top;
           descended = true;
           break;
         }
@@ -807,7 +861,7 @@ int PUSH_WALK::Run(int start, int first, DIRECTION d) {
     --s.depth;
     --s.steps;
     childResult = f.result;
-    frames.pop_back();
+    --top;
     returning = true;
   }
   return childResult;
@@ -873,27 +927,35 @@ int R_DOT::PushLineFindDot() {
   // bound holds throughout.
   bool bound = s.bounded;
   s.fresh = false;
+  // The goal in the copy before the stack is sized (the copy grows when
+  // the goal is not in the graph's list).
+  if (s.goal_dot) Walk.IndexOf(s.goal_dot);
+  int start = Walk.IndexOf(this);
+  // A dot is never on the stack twice: its wave drops on each arrival.
   static std::vector<WaveFrame> frames;
-  frames.clear();
+  if (frames.size() < size_t(Walk.Count()) + 1) frames.resize(size_t(Walk.Count()) + 1);
+  WaveFrame* stack = frames.data();
   int result = -2;
-  WaveFrame start{Walk.IndexOf(this), -2, 0};
-  if (!EnterWave(start, &result, bound)) return result;
-  frames.push_back(start);
+  stack[0] = WaveFrame{start, -2, 0};
+  if (!EnterWave(stack[0], &result, bound)) return result;
+  int top = 0;
   int childResult = -2;
   bool returning = false;
-  while (!frames.empty()) {
-    WaveFrame& f = frames.back();
+  while (top >= 0) {
+    WaveFrame& f = stack[top];
     if (returning) {
       if (childResult >= -1) f.result = f.next - 1;
       returning = false;
     }
     bool descended = false;
-    while (f.next < Walk.LinkCount(f.at)) {
+    int count = Walk.LinkCount(f.at);
+    while (f.next < count) {
       int i = f.next++;
-      WaveFrame child{Walk.Link(f.at, i).to, -2, 0};
+      WaveFrame& child = stack[top + 1];
+      child = WaveFrame{Walk.Link(f.at, i).to, -2, 0};
       int r = -2;
       if (EnterWave(child, &r, bound)) {
-        frames.push_back(child);
+        ++top;
         descended = true;
         break;
       }
@@ -902,7 +964,7 @@ int R_DOT::PushLineFindDot() {
     if (descended) continue;
     --s.find_depth;
     childResult = f.result;
-    frames.pop_back();
+    --top;
     returning = true;
   }
   return childResult;
