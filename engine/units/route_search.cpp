@@ -33,8 +33,10 @@ struct WALK_LINK {
   int32_t to = 0;  // the far dot's index in the copy
   int32_t length = 0;
   uint8_t reverse = 0;
-  uint8_t dir = 0;     // DIRECTION toward `to`
-  bool cross = false;  // the link has a crossing
+  uint8_t dir = 0;  // DIRECTION toward `to`
+  // The end dots of the segment crossing the link, by index; -1 for none.
+  int32_t crossA = -1;
+  int32_t crossB = -1;
 };
 
 // What the walks read of a dot most often, in one cache line: the steps
@@ -192,12 +194,24 @@ class WALK_GRAPH {
       for (int o = 0; o < n; ++o) {
         const R_LINK& l = d->links[o];
         if (!Holds(l.to)) Append(l.to);
+        // The crossing as R_DOT::GetCross finds it; it cannot change
+        // without the graph's version.
+        int crossA = -1, crossB = -1;
+        if (const R_LINK* c = d->GetCross(o)) {
+          R_DOT* a = d->GetCrossDot(o);
+          if (!Holds(a)) Append(a);
+          if (!Holds(c->to)) Append(c->to);
+          crossA = a->walk_index;
+          crossB = c->to->walk_index;
+        }
+        // Appending grows links_: the record is taken afterwards.
         WALK_LINK& w = links_[Slot(i, o)];
         w.to = l.to->walk_index;
         w.length = l.length;
         w.reverse = uint8_t(l.reverse);
         w.dir = uint8_t(l.dir.GetValue());
-        w.cross = l.cross.IsSet();
+        w.crossA = crossA;
+        w.crossB = crossB;
       }
       for (int first = 0; first < n; ++first) {
         DIRECTION in = d->links[first].dir.Opposite();
@@ -678,14 +692,12 @@ struct PUSH_WALK {
 };
 
 // A standing car of another train on either dot of the segment crossing
-// link o blocks it.
-bool CrossingBlocked(const R_DOT* dot, int o) {
+// the link blocks it.
+bool CrossingBlocked(const WALK_LINK& l) {
+  if (l.crossA < 0) return false;
   const RAIL_SEARCH& s = RailSearch;
-  const R_LINK* c = dot->GetCross(o);
-  if (!c) return false;
-  const R_DOT* ends[2] = {dot->GetCrossDot(o), c->to};
-  for (const R_DOT* e : ends) {
-    const RAIL_CAR* occ = e ? e->occupant : nullptr;
+  for (int e : {l.crossA, l.crossB}) {
+    const RAIL_CAR* occ = Walk.Seen(e).occupant;
     if (occ && !s.IsOwnTrain(occ) && std::fabs(occ->GetSpeed()) < kRailStandingSpeed) return true;
   }
   return false;
@@ -839,7 +851,7 @@ int PUSH_WALK::Run(int start, int first, DIRECTION d) {
       f.childSteps = reversing ? s.car_steps : 0;
       s.length += f.childLength;
       s.steps += f.childSteps;
-      if (ok && !(l.cross && CrossingBlocked(Walk.Dot(at), o))) {
+      if (ok && !CrossingBlocked(l)) {
         if (s.depth - 1 < kRailPathSteps) s.path[s.depth - 1] = static_cast<uint8_t>(o);
         PushFrame& child = stack[top + 1];
         child = PushFrame{l.to, l.reverse, DIRECTION(l.dir), Walk.SharpTurns(l.to, l.reverse), true, 0, -2, 0, 0};
