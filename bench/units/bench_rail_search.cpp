@@ -202,7 +202,7 @@ BENCHMARK(BM_EstimateRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DijkstraBaseline)->Unit(benchmark::kMillisecond);
 
-// Per-query times of one pass: the median and the worst.
+// Per-query times: the median and the worst.
 struct Times {
   std::vector<double> us;
   double Median() {
@@ -212,29 +212,35 @@ struct Times {
   }
 };
 
-Times Time(int (*search)(const Query&)) {
-  Times t;
-  for (const Query& q : Queries()) {
-    auto a = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(search(q));
-    auto b = std::chrono::steady_clock::now();
-    t.us.push_back(std::chrono::duration<double, std::micro>(b - a).count());
-  }
-  return t;
+double TimeOne(int (*search)(const Query&), const Query& q) {
+  auto a = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(search(q));
+  auto b = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
 void PrintSummary() {
   Net();
   std::printf("\nRail network: %d dots, %d trains, %d queries\n", RailMap.GetDotCount(), kTrains, kQueries);
-  Times base = Time(Dijkstra);
-  double baseMedian = base.Median();
-  std::printf("%-16s median %9.1f us per query\n", "Dijkstra", baseMedian);
   struct Row {
     const char* name;
     int (*search)(const Query&);
-  } rows[] = {{"PushPath", RunPushPath}, {"EstimateRoute", RunEstimate}, {"FindPath", RunFindPath}};
-  for (const Row& r : rows) {
-    Times t = Time(r.search);
+  } rows[] = {{"Dijkstra", Dijkstra}, {"PushPath", RunPushPath}, {"EstimateRoute", RunEstimate}, {"FindPath", RunFindPath}};
+  constexpr int kRows = 4;
+  // Each query runs through the baseline and every search one after the
+  // other, three times over, and keeps its least time per search: on a busy
+  // machine the ratios then compare like with like.
+  Times times[kRows];
+  for (Times& t : times) t.us.assign(Queries().size(), 1e300);
+  for (int pass = 0; pass < 3; ++pass)
+    for (size_t k = 0; k < Queries().size(); ++k)
+      for (int r = 0; r < kRows; ++r) times[r].us[k] = std::min(times[r].us[k], TimeOne(rows[r].search, Queries()[k]));
+  const Times& base = times[0];
+  double baseMedian = times[0].Median();
+  std::printf("%-16s median %9.1f us per query\n", "Dijkstra", baseMedian);
+  for (int k = 1; k < kRows; ++k) {
+    const Row& r = rows[k];
+    Times& t = times[k];
     size_t worst = size_t(std::max_element(t.us.begin(), t.us.end()) - t.us.begin());
     const Query& q = Queries()[worst];
     std::printf("%-16s median %9.1f us per query, %5.2f x the baseline; worst query %zu: %.1f us (%.2f x its baseline),"

@@ -98,6 +98,7 @@ void R_DOT::Link(R_DOT* other) {
   back.length = there.length;
   back.reverse = link_count - 1;
   ++other->link_count;
+  ++RailMap.version_;
 }
 
 int R_DOT::FindLink(const R_DOT* other) const {
@@ -116,6 +117,7 @@ void R_DOT::RemoveLinkTo(const R_DOT* other) {
     links[i].to->links[links[i].reverse].reverse = i;
   }
   --link_count;
+  ++RailMap.version_;
   if (path_link == i)
     path_link = -1;
   else if (path_link == last)
@@ -329,6 +331,7 @@ R_DOT* R_MAP::DotFromHandle(R_DOT_HANDLE h) const {
 
 void R_MAP::Forget(R_DOT* dot) {
   dots.RemoveFast(dot);
+  ++version_;
   FreeHandle(dot->handle);
   dot->handle = 0;
   if (RailSearch.best_dot == dot) RailSearch.best_dot = nullptr;
@@ -343,6 +346,7 @@ R_DOT* R_MAP::CreateDot(float fx, float fy, float fz) {
     if (!dot) FatalStop("!!!R_MAP::CreateDot- Not enough memory");
     dot->handle = NewHandle(dot);
     dots.Add(dot);
+    ++version_;
   }
   if (px > max_x)
     max_x = px;
@@ -430,7 +434,7 @@ void R_MAP::BuildGrid() {
     for (int cy = 0; cy < down; ++cy) DotGrid[cx][cy][0] = 0;
   for (int i = 0; i < dots.Count(); ++i) {
     R_DOT* d = dots[i];
-    d->link_depth[0] = 0;
+    d->SetWave(0);
     int cx = d->x / kRailGridCellSize, cy = d->y / kRailGridCellSize;
     // A dot whose own cell lies outside the grid is not indexed at all,
     // not even in the cells before it.
@@ -478,6 +482,7 @@ void R_MAP::TestCrossing(R_DOT* p1, int i, R_DOT* q1, int j) {
   p2->links[pBack].cross = towardQ;
   q1->links[j].cross = towardP;
   q2->links[qBack].cross = towardP;
+  ++version_;
 }
 
 void R_MAP::LockSegment(int px, int py, int value) {
@@ -513,6 +518,7 @@ void R_MAP::ResetForTests() {
     delete dots[i];
   }
   dots.Clear();
+  ++version_;
   min_x = min_y = 10000;
   max_x = max_y = 0;
   RailSearch = RAIL_SEARCH();

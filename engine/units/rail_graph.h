@@ -104,28 +104,36 @@ class R_DOT {
   int IsLinkFree(int index, RAIL_CAR* train) const;
   int PushLineFindDot();
 
-  R_DOT_HANDLE GetHandle() const { return handle; }
-  int GetWave() const { return link_depth[0]; }
+  // The search state per incoming link: the depth, steps and length with
+  // which the search last arrived through link j (kRailUnreached since
+  // R_MAP::StartPushLine). The depth of link 0 is also the dot's wave in the
+  // wave search, which R_MAP::BuildGrid sets to 0. The values live in the
+  // search's own arrays (route_search.cpp), not in the dot.
+  int32_t ArrivalDepth(int j) const;
+  int32_t ArrivalSteps(int j) const;
+  int32_t ArrivalLength(int j) const;
+  void SetArrival(int j, int32_t depth, int32_t steps, int32_t length);
+  int32_t GetWave() const { return ArrivalDepth(0); }
+  void SetWave(int32_t wave);
 
+  R_DOT_HANDLE GetHandle() const { return handle; }
+
+  // What a search reads of every dot it enters comes first.
   int32_t ref_count = 0;
   int32_t marked = 0;
   int32_t path_link = -1;
   int32_t path_owner = 0;  // the script's value, opaque here
   int32_t side_lock = 0;
   int32_t link_count = 0;
-  R_LINK links[kRailMaxLinks];
-  int32_t link_depth[kRailMaxLinks] = {};
-  int32_t link_steps[kRailMaxLinks] = {};
-  int32_t link_length[kRailMaxLinks] = {};
   RAIL_CAR* occupant = nullptr;
   int32_t x = 0;
   int32_t y = 0;
   int32_t z = 0;
   R_DOT_HANDLE handle = 0;
-  // The search's hop distance to the nearest goal place, valid while
-  // hops_stamp is the search's (route_search.h).
-  int32_t goal_hops = 0;
-  uint32_t hops_stamp = 0;
+  R_LINK links[kRailMaxLinks];
+  // The dot's place in the searches' copy of the graph (route_search.cpp);
+  // -1 until the copy includes it.
+  int32_t walk_index = -1;
 };
 
 // A place on the graph: `dist` units (and `frac` 1/65536ths) along link
@@ -211,6 +219,10 @@ class R_MAP {
   // graph lives for the run, so tests start from an empty one.
   void ResetForTests();
 
+  // Grows whenever dots, links or crossings change: the searches keep a
+  // copy of the graph and make it afresh when this differs.
+  uint32_t GetVersion() const { return version_; }
+
   int min_x = 10000;
   int min_y = 10000;
   int max_x = 0;
@@ -230,6 +242,7 @@ class R_MAP {
   };
   std::vector<HandleSlot> handles_;
   std::vector<uint32_t> freeHandles_;
+  uint32_t version_ = 0;
 };
 
 extern R_MAP RailMap;

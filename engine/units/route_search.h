@@ -10,7 +10,10 @@
 //
 // Both are depth-first searches over one search record, so one search runs
 // at a time. They walk the graph with explicit stacks: a track of thousands
-// of dots is thousands of levels deep, more than the call stack holds.
+// of dots is thousands of levels deep, more than the call stack holds. They
+// read a compact copy of the graph, made afresh when the graph changes, and
+// keep the per-link arrival state in arrays beside it that a new search
+// invalidates at once instead of clearing dot by dot.
 #pragma once
 
 #include <cstdint>
@@ -107,12 +110,16 @@ struct RAIL_SEARCH {
   int check_count = 0;
 
   // Bounding. Once a goal is found, a dot whose expansion could reach no
-  // goal dot in fewer steps than best_steps is not expanded: every way on
-  // from it takes at least one step per link, and its hop distance to the
-  // nearest dot where a goal can be recorded is known. Such an expansion
-  // records nothing, so the answers are those of the full walk. Should a
-  // goal be recorded with more steps than the one before it after anything
-  // was cut (a reversal into the goal), the walk starts again unbounded.
+  // goal place in fewer steps than best_steps is not expanded. The train
+  // search knows, per dot and way in, the fewest steps to a dot from which
+  // a goal place is one link on, counting the reversals a train must make
+  // (and the turn back that the search allows next to its start); the wave
+  // search knows the hop distance. Every way on from a cut dot takes at
+  // least that many steps, so its expansion records nothing, and the
+  // answers are those of the full walk. That holds while best_steps stays
+  // at or below cut_floor, the least bound over the cuts made: should a
+  // goal be recorded with more steps than that (a reversal into the goal
+  // after a better one), the walk starts again unbounded.
   // Tests switch bounding off after StartPushLine to see every arrival.
   bool bounded = true;
   // The per-link arrays are as StartPushLine left them.
@@ -120,10 +127,9 @@ struct RAIL_SEARCH {
   // An expansion was cut / the bounded walk must start again.
   bool cut = false;
   bool restart = false;
-  // The hop distances to the goal dots (R_DOT::goal_hops) are those of
-  // this stamp, counted out to hops_radius; farther dots are at least
-  // hops_radius + 1 away.
-  uint32_t hops_stamp = 0;
+  int cut_floor = kRailNoSearch;
+  // The hop distances to the goal places are counted out to hops_radius
+  // (-1 while not counted); farther dots are at least hops_radius + 1 away.
   int hops_radius = -1;
 
   // The goal is reached at this dot: best_steps and best_dot, and the path
@@ -141,11 +147,13 @@ struct RAIL_SEARCH {
   // train, or for the attack commands a free dot within range.
   bool IsGoalPlace(const R_DOT* dot) const;
   // The expansion of the dot with `at` steps (or wave depth) so far cannot
-  // record a goal; false while no goal is found.
+  // record a goal, by the hop distance; false while no goal is found.
   bool CannotReachGoal(const R_DOT* dot, int at);
+  // Notes a cut made while best_steps is at most `bound`.
+  void NoteCut(int64_t bound);
   // Counts the hop distances from every goal place out to best_steps.
   void CountGoalHops();
-  // Sets every per-link array entry of every dot to kRailUnreached.
+  // Every dot's per-link arrival state reads kRailUnreached again.
   void ClearArrivals();
 };
 

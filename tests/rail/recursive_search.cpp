@@ -39,9 +39,7 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
   RAIL_SEARCH& s = RailSearch;
   if (!(s.depth < s.max_depth)) return -2;
   if (first >= 0) {
-    dot->link_depth[first] = s.depth;
-    dot->link_steps[first] = s.steps;
-    dot->link_length[first] = s.length;
+    dot->SetArrival(first, s.depth, s.steps, s.length);
   }
   int result = -2;
   RAIL_CAR* occ = dot->occupant;
@@ -101,7 +99,7 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
       R_DOT* n = l.to;
       if (!(free || (s.depth == 1 && o == first))) continue;
       if (o == first && !(s.depth < 3)) continue;
-      if (!(first < 0 || s.steps < n->link_steps[l.reverse])) continue;
+      if (!(first < 0 || s.steps < n->ArrivalSteps(l.reverse))) continue;
       int ok = 1;
       bool reversing = false;
       if (first >= 0 && dir.Difference(l.dir) > 31) {
@@ -140,8 +138,8 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
 
 int RecursivePushLineFindDot(R_DOT* dot) {
   RAIL_SEARCH& s = RailSearch;
-  if (dot->link_depth[0] <= s.find_depth) return -2;
-  dot->link_depth[0] = s.find_depth;
+  if (dot->GetWave() <= s.find_depth) return -2;
+  dot->SetWave(s.find_depth);
   if (dot == s.goal_dot || (s.goal_sprite && dot->occupant && dot->occupant->IsInTrain(s.goal_sprite))) {
     s.best_steps = s.find_depth;
     s.best_dot = dot;
