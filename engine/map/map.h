@@ -686,6 +686,11 @@ class MAP {
  private:
   SCRIPT* builtinScript_ = &script_;
   int networkPauseRequest_ = 0;
+  // The sprite that the script's last check of a sprite value found: a pop
+  // checks the value and then resolves it, and takes it from here instead of
+  // looking the id up a second time.
+  SpriteHandle checkedHandle_ = 0;
+  SPRITE* checkedSprite_ = nullptr;
 
   // ---- What the file built-ins ask of the dispatcher (engine/map/builtins) ----
  public:

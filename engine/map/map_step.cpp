@@ -156,4 +156,8 @@ int MAP::CallScriptFunction(const STRING& name, const char* pattern, int32_t a, 
   return script_.CallFunction(name, pattern, a, b, c);
 }
 
-bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) { return handle != 0 && SpriteFromId(handle) != nullptr; }
+bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) {
+  map_.checkedHandle_ = handle;
+  map_.checkedSprite_ = handle != 0 ? SpriteFromId(handle) : nullptr;
+  return map_.checkedSprite_ != nullptr;
+}

@@ -13,7 +13,7 @@ namespace builtintest {
 
 namespace {
 
-const VECTOR2 kMapSize(4096.0f, 4096.0f);
+const VECTOR2 kMapSize(1536.0f, 1536.0f);
 // The car record: length, mass and pulling power.
 constexpr float kCarMass = 1.0f;
 constexpr float kCarPower = 10.0f;
@@ -128,19 +128,18 @@ void BuiltinWorld::AddSprites() {
   RailMap.BuildGrid();
   for (int i = 0; i < 2; ++i)
     cars[i] = ENGINE::AsEngine(make(kCar, 560.0f - kCarLength * float(i), 600.0f, DIRECTION(64), 0));
-  region = dynamic_cast<REGION*>(make(kRegion, 2000.0f, 2000.0f, DIRECTION(0), 0));
+  region = dynamic_cast<REGION*>(make(kRegion, 1300.0f, 200.0f, DIRECTION(0), 0));
   if (region) region->SetSize(200.0f, 200.0f);
   mouse = new RecordingMouse(GetVid(kCursor), VECTOR3(0.0f, 0.0f, 0.0f), DIRECTION(0), nullptr);
   MouseCursorSprite = mouse;
 }
 
 bool BuiltinWorld::Compile(const std::string& source) {
-  const std::string path = folder_ + "/builtins.lgc";
   {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(folder_ + "/builtins.lgc", std::ios::binary);
     out << source;
   }
-  return GetScript().LoadScript(path.c_str()) == 0;
+  return GetScript().LoadScript("builtins.lgc") == 0;
 }
 
 int BuiltinWorld::Run(const char* function, const char* pattern, int32_t a, int32_t b, int32_t c) {

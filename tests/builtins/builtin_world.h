@@ -1,8 +1,8 @@
 // The small map the built-in tests, the built-in fuzzer and the benchmark run
-// scripts on: a MAP with a sprite index of its own (it becomes the global map
-// and index while it lives), sprite types built in memory, units of two
-// sides, a menu with items at known screen places, a two-car train on a short
-// track and a region. The map's own dispatcher answers the script's
+// scripts on: a MAP of 1536 x 1536 with a sprite index of its own (it becomes
+// the global map and index while it lives), sprite types built in memory,
+// units of two sides, a menu with items at known screen places, a two-car
+// train on a short track and a region. The map's own dispatcher answers the script's
 // built-ins; only the players are recording stand-ins.
 //
 // Uses nothing of GoogleTest, so that the fuzzer and the benchmark build it
@@ -64,13 +64,13 @@ class BuiltinWorld : public MAP {
   static constexpr int kMissing = 99;  // a number without a type
   static constexpr float kCarLength = 40.0f;
 
-  // Files the scripts write and read go to the folder (the working
-  // directory is left as it is).
+  // The folder is the working folder (the data tree) where the script's
+  // source and the files the scripts name go.
   explicit BuiltinWorld(const std::string& folder);
   ~BuiltinWorld() override;
 
   // Compiles the source text as the map's script (written to
-  // "<folder>/builtins.lgc"); true when it compiled.
+  // "builtins.lgc" in the folder); true when it compiled.
   bool Compile(const std::string& source);
   // Runs a function of the script with the pattern's arguments; its result.
   int Run(const char* function, const char* pattern = "iii", int32_t a = 0, int32_t b = 0, int32_t c = 0);
@@ -81,6 +81,7 @@ class BuiltinWorld : public MAP {
   int IsNetworkGame() const override { return network; }
 
   const std::string& Folder() const { return folder_; }
+  SPRITE_COLLECTOR& Index() { return *index_; }
   // A sprite type of the number, class and type mask, with its directions,
   // one frame per animation and 100 hit points; entered into the table.
   VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
@@ -93,7 +94,7 @@ class BuiltinWorld : public MAP {
   // (250, 400) index 0.
   SPRITE* buttons[3] = {};
   ENGINE* cars[2] = {};    // at (560, 600) and (520, 600), facing +x, coupled
-  REGION* region = nullptr;  // at (2000, 2000), 200 x 200
+  REGION* region = nullptr;  // at (1300, 200), 200 x 200
   RecordingMouse* mouse = nullptr;  // the cursor sprite, outside the index
 
   RecordingPlayer players[8] = {RecordingPlayer(0), RecordingPlayer(1), RecordingPlayer(2), RecordingPlayer(3),

@@ -128,6 +128,10 @@ TEST_F(EdgeTest, ActionResultKinds) {
   EXPECT_FALSE(animation.IsSprite());
   EXPECT_EQ(w.tanks[0]->GetAnimation(), 3);
   Script().PopInt();
+  const SCRIPTSTACK& negative = Action(w.tanks[0], -5);
+  EXPECT_EQ(negative.value, 0);
+  EXPECT_EQ(w.tanks[0]->GetAnimation(), 3) << "a negative animation names none";
+  Script().PopInt();
 
   // 121 gives a text.
   w.AddType(50, B_TEXT, U_SPRITE, 1);
@@ -148,9 +152,11 @@ TEST_F(EdgeTest, ActionResultKinds) {
     SPRITE* expected;
   };
   w.tanks[0]->SetGoal(w.tanks[1]);
+  w.scouts[1]->InsertLinkFirst(w.tanks[1]);
   const Case cases[] = {
-      {w.tanks[0], 90, w.tanks[1]}, {w.tanks[1], 90, nullptr},   {w.cars[1], 154, w.cars[0]},
-      {w.cars[0], 155, w.cars[1]},  {w.cars[0], 156, w.cars[1]}, {w.cars[1], 156, nullptr},
+      {w.tanks[0], 90, w.tanks[1]},  {w.tanks[1], 90, nullptr},   {w.scouts[1], 101, w.tanks[1]},
+      {w.tanks[0], 101, nullptr},    {w.tanks[1], 103, w.scouts[1]}, {w.cars[1], 154, w.cars[0]},
+      {w.cars[0], 155, w.cars[1]},   {w.cars[0], 156, w.cars[1]},  {w.cars[1], 156, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -168,6 +174,16 @@ TEST_F(EdgeTest, ActionResultKinds) {
   const SCRIPTSTACK& side = Action(w.tanks[1], 96);
   EXPECT_FALSE(side.IsSprite());
   EXPECT_EQ(side.value, 1);
+}
+
+TEST_F(EdgeTest, ADestroyEventStillSeesItsSprite) {
+  BuiltinWorld& w = world();
+  ASSERT_TRUE(w.Compile("extern GetX(int s) 85;\nextern GetSpriteVid(int s) 83;\nint x, type;\n"
+                        "F0010_DESTROY(int s) { x = GetX(s); type = GetSpriteVid(s); }\n"));
+  w.BindScriptFunctions(w.GetScript());
+  w.tanks[1]->Delete();
+  EXPECT_EQ(w.GetScript().GetVariableInt("x", nullptr), 1000) << log_.Text();
+  EXPECT_EQ(w.GetScript().GetVariableInt("type", nullptr), BuiltinWorld::kTank);
 }
 
 TEST_F(EdgeTest, CarCouplingRefusesMovesAndAttacks) {

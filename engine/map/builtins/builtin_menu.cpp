@@ -124,11 +124,11 @@ void MenuAction(MAP& map) {
   DEFERRED_DELETION deferred;
   for (int32_t id : MatchingItems(map, vid, direction)) {
     SPRITE* item = SpriteFromId(id);
-    if (!item || item->IsDead()) continue;
-    if (code >= 0 && code < kAnimationActions)
-      item->ChangeAnimation(code);
-    else
+    if (!item) continue;  // deleted by an earlier item's action
+    if (code >= kAnimationActions)
       item->Action(code, v1, v2, v3);
+    else if (code >= 0)  // a negative animation names none
+      item->ChangeAnimation(code);
   }
 }
 

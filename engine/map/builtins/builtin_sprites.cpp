@@ -1,7 +1,5 @@
 // Built-ins on sprites: creation, the searches and walks of the sprite index,
 // Action, the accessors and the script-visible state as text.
-#include <vector>
-
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
@@ -19,7 +17,8 @@ constexpr int kNoDistance = 60000;
 constexpr int kActionTextResult = 121;
 constexpr int kActionSpriteResults[] = {90, 101, 103, 154, 155, 156};
 // The actions a car coupling to another train (train command 26) refuses.
-constexpr int kCouplingRefused[] = {ACT_ATTACK, ACT_MOVE, ACT_MOVE_TO, ACT_PATROL, 150, 151};
+constexpr int kCouplingRefused[] = {ACT_ATTACK, ACT_MOVE, ACT_MOVE_TO, ACT_PATROL,
+                                    ENGINE::ACT_COUPLE_TO, ENGINE::ACT_RAM_OR_FOLLOW};
 // The byte that ends the integer list in a sprite's text form.
 constexpr char kIntListEnd[] = "\x02";
 
@@ -126,8 +125,10 @@ void Action(MAP& map) {
   const int code = map.PopInt();
   SPRITE* s = PopSpriteNotMouse(map);
   if (!s) return map.PushInt(0);
-  if (code >= 0 && code < kAnimationActions) {
-    s->ChangeAnimation(code);
+  // Codes below 17 are animations; a negative one names none and changes
+  // nothing.
+  if (code < kAnimationActions) {
+    if (code >= 0) s->ChangeAnimation(code);
     return map.PushInt(0);
   }
   if (s->IsClass(B_ENGINE) && s->IsCommand(kTrainCouple) && IsOneOf(code, kCouplingRefused)) return map.PushInt(0);
@@ -140,8 +141,7 @@ void Action(MAP& map) {
     return map.PushString(text ? *text : STRING());
   }
   if (value != 0 && IsOneOf(code, kActionSpriteResults)) {
-    SPRITE* result = SpriteFromId(value);
-    return map.PushSprite(result && !result->IsDead() ? result : nullptr, "return Action");
+    return map.PushSprite(SpriteFromId(value), "return Action");
   }
   map.PushInt(value);
 }

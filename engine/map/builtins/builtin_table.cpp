@@ -32,9 +32,8 @@ BUILTIN_TABLE BuildTable(BuiltinEditions edition) {
 }
 
 const BUILTIN_TABLE& Table() {
-  static const BUILTIN_TABLE first = BuildTable(BE_FIRST);
-  static const BUILTIN_TABLE later = BuildTable(BE_LATER);
-  return IsLaterEdition() ? later : first;
+  static const BUILTIN_TABLE tables[2] = {BuildTable(BE_FIRST), BuildTable(BE_LATER)};
+  return tables[IsLaterEdition() ? 1 : 0];
 }
 
 }  // namespace
@@ -95,10 +94,12 @@ STRING MAP::PopString() { return builtinScript_->PopString(); }
 
 SPRITE* MAP::PopSprite() {
   // The script reports a value that is no sprite and gives 0 for it.
+  // A sprite's id names it until its deletion has run its DESTROY event.
   const SpriteHandle handle = builtinScript_->PopSprite();
-  SPRITE* sprite = handle ? SpriteFromId(handle) : nullptr;
-  // A sprite deleted during this frame's walk waits there to be freed.
-  return sprite && !sprite->IsDead() ? sprite : nullptr;
+  if (handle == 0) return nullptr;
+  // The pop has just checked the value's sprite.
+  if (handle == checkedHandle_) return checkedSprite_;
+  return SpriteFromId(handle);
 }
 
 VID* MAP::PopVid(const char* context) {
