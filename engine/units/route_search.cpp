@@ -3,11 +3,13 @@
 // of the dots' links; the frames of the walk live in vectors owned here, so
 // the depth of a search is bounded by memory, not by the call stack.
 //
-// The walks read the graph through WALK_GRAPH, a copy laid out for them:
-// each dot's links as 12-byte records (far dot by index, length, back
-// index, crossing flag) and, per incoming link, which links turn too
-// sharply to take without reversing. Beside it lie the per-link arrival
-// arrays; a new search bumps one stamp instead of clearing them.
+// The walks read the graph through WALK_GRAPH, a copy laid out for them and
+// made afresh when the graph's version changes: each dot's links as small
+// records (far dot by index, length, back index, direction, the ends of a
+// crossing segment) and, per incoming link, which links turn too sharply to
+// take without reversing. Beside it lie the per-link arrival arrays, which
+// a new search invalidates by bumping one stamp instead of clearing them,
+// and one cache line per dot with what a walk reads on every arrival.
 #include "engine/units/route_search.h"
 
 #include <algorithm>
