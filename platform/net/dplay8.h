@@ -332,6 +332,11 @@ void SetDatagramFilter(DatagramFilter filter);
 void InjectDatagram(IDirectPlay8Peer* peer, const uint8_t* data, size_t size, uint16_t port);
 // Calls the peer's handler with the event now; its result.
 HRESULT InjectEvent(IDirectPlay8Peer* peer, DWORD messageId, void* message);
+// Puts a player of the given player flags (DPNPLAYER_HOST, DPNPLAYER_LOCAL)
+// into the peer's session and reports it; removes one again with its destroy
+// event. A player put in this way has no address and is never lost.
+void AddPlayer(IDirectPlay8Peer* peer, DPNID id, const WCHAR* name, DWORD playerFlags);
+void RemovePlayer(IDirectPlay8Peer* peer, DPNID id, DWORD reason);
 }  // namespace nettest
 
 // Keep-alive and resend timing (milliseconds of the platform clock).

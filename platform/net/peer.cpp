@@ -169,7 +169,7 @@ void Peer::CloseSocket() {
 }
 
 void Peer::Send(const Endpoint& to, const std::vector<uint8_t>& datagram) {
-  if (socket_ < 0) return;
+  if (socket_ < 0 || !to.port) return;
   if (Filter() && !Filter()(datagram.data(), datagram.size())) return;
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -494,6 +494,26 @@ void Peer::TakeDatagram(const uint8_t* data, size_t size, const Endpoint& from) 
   inWork_ = outer;
 }
 
+void Peer::AddTestPlayer(DPNID id, const WCHAR* name, DWORD playerFlags) {
+  if (role_ == Role::None || role_ == Role::Connecting) role_ = Role::Member;
+  if (playerFlags & DPNPLAYER_LOCAL) {
+    players_.erase(localId_);
+    localId_ = id;
+  }
+  if (playerFlags & DPNPLAYER_HOST) hostId_ = id;
+  AddPlayer(id, name ? name : L"", Endpoint{}, (playerFlags & DPNPLAYER_HOST) != 0, (playerFlags & DPNPLAYER_LOCAL) != 0);
+  CreatePlayerEvent(id);
+}
+
+void Peer::RemoveTestPlayer(DPNID id, DWORD reason) {
+  if (id == localId_) {
+    players_.erase(id);
+    DestroyPlayerEvent(id, reason);
+    return;
+  }
+  LosePlayer(id, reason);
+}
+
 void Peer::Timers(uint32_t now) {
   if (role_ == Role::Connecting) {
     if (now - connect_.started >= kNetConnectTimeoutMs) {
@@ -529,7 +549,7 @@ void Peer::Timers(uint32_t now) {
     auto it = players_.find(id);
     if (it == players_.end()) continue;
     Player& p = it->second;
-    if (now - p.lastHeard >= kNetLostAfterMs) {
+    if (p.at.port && now - p.lastHeard >= kNetLostAfterMs) {
       LosePlayer(id, DPNDESTROYPLAYERREASON_CONNECTIONLOST);
       continue;
     }
@@ -581,6 +601,14 @@ void InjectDatagram(IDirectPlay8Peer* peer, const uint8_t* data, size_t size, ui
 
 HRESULT InjectEvent(IDirectPlay8Peer* peer, DWORD messageId, void* message) {
   return static_cast<net::Peer*>(peer)->CallHandler(messageId, message);
+}
+
+void AddPlayer(IDirectPlay8Peer* peer, DPNID id, const WCHAR* name, DWORD playerFlags) {
+  static_cast<net::Peer*>(peer)->AddTestPlayer(id, name, playerFlags);
+}
+
+void RemovePlayer(IDirectPlay8Peer* peer, DPNID id, DWORD reason) {
+  static_cast<net::Peer*>(peer)->RemoveTestPlayer(id, reason);
 }
 
 }  // namespace nettest

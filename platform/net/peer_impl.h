@@ -83,6 +83,8 @@ class Peer final : public IDirectPlay8Peer {
   // Test entries (nettest).
   void TakeDatagram(const uint8_t* data, size_t size, const Endpoint& from);
   HRESULT CallHandler(DWORD messageId, void* message);
+  void AddTestPlayer(DPNID id, const WCHAR* name, DWORD playerFlags);
+  void RemoveTestPlayer(DPNID id, DWORD reason);
 
  private:
   // peer.cpp

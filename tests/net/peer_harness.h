@@ -41,7 +41,7 @@ class TestPeer {
 
   HRESULT Host(const wchar_t* session) {
     plat::DPN_APPLICATION_DESC desc;
-    desc.guidApplication = kTestApp;
+    desc.guidApplication = app;
     desc.dwMaxPlayers = 8;
     desc.pwszSessionName = session;
     plat::IDirectPlay8Address* device = Address("127.0.0.1", 0);
@@ -60,7 +60,7 @@ class TestPeer {
   }
   HRESULT Join(uint16_t port) {
     plat::DPN_APPLICATION_DESC desc;
-    desc.guidApplication = kTestApp;
+    desc.guidApplication = app;
     plat::IDirectPlay8Address* host = Address("127.0.0.1", port);
     plat::IDirectPlay8Address* device = Address("127.0.0.1", 0);
     HRESULT hr = peer->Connect(&desc, host, device, nullptr, 0, nullptr, plat::DPNCONNECT_SYNC);
@@ -92,6 +92,7 @@ class TestPeer {
   }
 
   plat::IDirectPlay8Peer* peer = nullptr;
+  plat::DPNGUID app = kTestApp;
   std::vector<PeerEvent> events;
   bool refuse = false;
   std::string enumResponse = "players";
