@@ -337,6 +337,9 @@ HRESULT InjectEvent(IDirectPlay8Peer* peer, DWORD messageId, void* message);
 // event. A player put in this way has no address and is never lost.
 void AddPlayer(IDirectPlay8Peer* peer, DPNID id, const WCHAR* name, DWORD playerFlags);
 void RemovePlayer(IDirectPlay8Peer* peer, DPNID id, DWORD reason);
+// Hands the peer a datagram of that kind from a player of its session: the
+// session's identity, the sender's and the local player's ids, then the bytes.
+void InjectFromPlayer(IDirectPlay8Peer* peer, DPNID from, uint8_t kind, const uint8_t* data, size_t size);
 }  // namespace nettest
 
 // Keep-alive and resend timing (milliseconds of the platform clock).

@@ -505,6 +505,18 @@ void Peer::AddTestPlayer(DPNID id, const WCHAR* name, DWORD playerFlags) {
   CreatePlayerEvent(id);
 }
 
+void Peer::InjectFrom(DPNID from, uint8_t kind, const uint8_t* data, size_t size) {
+  auto it = players_.find(from);
+  if (it == players_.end()) return;
+  Endpoint at = it->second.at;
+  Writer w(kind);
+  w.Guid(instance_);
+  w.U32(from);
+  w.U32(localId_);
+  w.Bytes(data, size);
+  TakeDatagram(w.bytes().data(), w.bytes().size(), at);
+}
+
 void Peer::RemoveTestPlayer(DPNID id, DWORD reason) {
   if (id == localId_) {
     players_.erase(id);
@@ -609,6 +621,10 @@ void AddPlayer(IDirectPlay8Peer* peer, DPNID id, const WCHAR* name, DWORD player
 
 void RemovePlayer(IDirectPlay8Peer* peer, DPNID id, DWORD reason) {
   static_cast<net::Peer*>(peer)->RemoveTestPlayer(id, reason);
+}
+
+void InjectFromPlayer(IDirectPlay8Peer* peer, DPNID from, uint8_t kind, const uint8_t* data, size_t size) {
+  static_cast<net::Peer*>(peer)->InjectFrom(from, kind, data, size);
 }
 
 }  // namespace nettest

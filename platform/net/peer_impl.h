@@ -85,6 +85,7 @@ class Peer final : public IDirectPlay8Peer {
   HRESULT CallHandler(DWORD messageId, void* message);
   void AddTestPlayer(DPNID id, const WCHAR* name, DWORD playerFlags);
   void RemoveTestPlayer(DPNID id, DWORD reason);
+  void InjectFrom(DPNID from, uint8_t kind, const uint8_t* data, size_t size);
 
  private:
   // peer.cpp
