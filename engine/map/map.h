@@ -264,8 +264,8 @@ class MAP {
   STRING GetOpenFileName(const char* filter) { return FileDialog(false, filter); }
   STRING GetSaveFileName(const char* filter) { return FileDialog(true, filter); }
 
-  // Non-zero while a network game runs; a map alone plays no network game.
-  virtual int IsNetworkGame() const { return 0; }
+  // Non-zero while the network object runs a game.
+  virtual int IsNetworkGame() const;
 
   // The real-time stamp of the current frame.
   uint32_t GetFrameTime() const { return frameTime_; }

@@ -18,6 +18,7 @@
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/map_startup.h"
+#include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
@@ -207,7 +208,16 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   // 15.
   delete SettingsRegistry;
   SettingsRegistry = new REGISTRY(c.regPath);
-  // 16. No network object is made: this program plays no network game.
+  // 16. The network object; nothing is started. A game start it hears
+  // resumes the clock and loads the map it names through the map.
+  delete NetInstance;
+  NetInstance = new NET(instance_, title_.c_str());
+  NET::Map.resumeTime = [] {
+    if (GlobalMap) GlobalMap->ResumeTime();
+  };
+  NET::Map.requestLoad = [](const STRING& name) {
+    if (GlobalMap) GlobalMap->RequestLoad(name);
+  };
   // 17. One copy per window class and title: in this process through the
   // window list, across processes through a lock in the user's runtime folder.
   if (HWND other = plat::FindWindow(programName_.c_str(), title_.c_str())) {
@@ -375,6 +385,9 @@ void MAP::Shutdown() {
   MouseCursorSprite = nullptr;
   delete DialogServer;
   DialogServer = nullptr;
+  delete NetInstance;
+  NetInstance = nullptr;
+  NET::Map = NET::MapHooks();
   delete TextIni;
   TextIni = nullptr;
   delete GlobalSound;

@@ -7,6 +7,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
+#include "engine/media/net.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -161,3 +162,5 @@ bool MAP::MAP_SCRIPT_HOST::IsLiveSprite(SpriteHandle handle) {
   map_.checkedSprite_ = handle != 0 ? SpriteFromId(handle) : nullptr;
   return map_.checkedSprite_ != nullptr;
 }
+
+int MAP::IsNetworkGame() const { return NetInstance && NetInstance->IsGameRunning() ? 1 : 0; }

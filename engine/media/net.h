@@ -83,7 +83,7 @@ extern NET* NetInstance;
 // The application's identity in every copy of the program.
 extern const plat::DPNGUID NetApplicationGuid;
 
-class NET {
+class NET final {
  public:
   NET(HINSTANCE instance, const char* title);
   ~NET();

@@ -190,6 +190,11 @@ void SPRITE::ReleaseHeldGoals() {
 void SPRITE::TellHoldersOfDeletion() {
   bool held = refCount > 1;
   if (held && GlobalMap) GlobalMap->OnSpriteDelete(this);
+  // Members of its own chain may hold it too (a hanging sprite whose goal is
+  // its head): they let it go now, before the chain closes and deletes them,
+  // so none gives a reference back to a sprite already gone.
+  if (held)
+    for (SPRITE* m = link; m; m = m->link) m->OnSpriteDelete(this);
   SPRITE_COLLECTOR* index = GlobalSpriteCollector;
   if (!index) return;
   if (held || (IsClass(B_UNIT) && GetSide() != 1)) {

@@ -5,6 +5,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -272,6 +273,35 @@ TEST_F(SpriteTest, DeletingAChainHeadDeletesTheChainAndAMiddleSpriteClosesIt) {
   EXPECT_EQ(SpriteFromId(tailId), nullptr);
   EXPECT_EQ(v->GetSpriteCount(), 0);
   EXPECT_FALSE(Reported()) << log_.Text();
+}
+
+// A sprite that notes, as its own destruction begins, the goal it still holds.
+struct GoalNoter : SPRITE {
+  GoalNoter(VID* v, SPRITE** noted) : SPRITE(v, VECTOR3(100.0f, 100.0f, 0.0f), 0, nullptr), noted_(noted) {}
+  ~GoalNoter() override { *noted_ = GetGoal(); }
+  SPRITE** noted_;
+};
+
+TEST_F(SpriteTest, AChainMemberHoldingItsHeadLetsItGoBeforeTheChainIsDeleted) {
+  // A sprite hanging on another with that head as its goal: deleting the
+  // head tells the member first, so the member never gives its reference
+  // back to a head whose destruction is under way.
+  VID* v = world_.AddVid(1);
+  SPRITE* head = Make(v);
+  SPRITE* noted = head;
+  auto* member = new GoalNoter(v, &noted);
+  ASSERT_EQ(head->AppendLink(member), 0);
+  member->SetGoal(head);
+  // Carried out of the index (as a sprite hanging on a carrier is), so only
+  // the chain reaches it.
+  ASSERT_NE(GlobalSpriteCollector, nullptr);
+  GlobalSpriteCollector->Remove(member);
+  EXPECT_GT(head->GetRefCount(), 1);  // held, so its deletion tells the holders
+  int32_t memberId = member->GetId();
+  delete head;
+  EXPECT_EQ(noted, nullptr);
+  EXPECT_EQ(SpriteFromId(memberId), nullptr);
+  EXPECT_FALSE(log_.Contains("Reference count")) << log_.Text();
 }
 
 TEST_F(SpriteTest, DeletingAMiddleSpriteTakesItsLinkVidChildren) {
