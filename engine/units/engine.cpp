@@ -45,15 +45,13 @@ constexpr int kNoSpeedLimit = 10000;
 constexpr int kSlowestSpeed = 5;
 constexpr float kNoMinRange = 999999.0f;
 
-const WEAPON* WeaponOf(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
-
 float WeaponFloat(const VID* v, int i) {
-  const WEAPON* w = WeaponOf(v);
+  const WEAPON* w = WeaponOfVid(v);
   return w ? w->GetFloat(i) : 0.0f;
 }
 
 int WeaponInt(const VID* v, int i) {
-  const WEAPON* w = WeaponOf(v);
+  const WEAPON* w = WeaponOfVid(v);
   return w ? w->GetInt(i) : 0;
 }
 
@@ -93,7 +91,7 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
     const VID* gunnerVid = v->LinkVidPtr;
     const bool hasAmmo = c->GetAmmo() > 0;
     float range = WeaponFloat(v, kWeaponRange);
-    if (c->GetGunner() && WeaponOf(gunnerVid)) range = WeaponFloat(gunnerVid, kWeaponRange);
+    if (c->GetGunner() && WeaponOfVid(gunnerVid)) range = WeaponFloat(gunnerVid, kWeaponRange);
     if (hasAmmo) {
       max_range = std::max(max_range, range);
       if (range != 0.0f) min_range = std::min(min_range, range);

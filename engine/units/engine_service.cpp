@@ -16,8 +16,6 @@
 
 namespace {
 
-const WEAPON* WeaponOf(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
-
 // need = 100 - part x 100 / whole; a whole of 0 (a type without hit points
 // for the side) needs nothing.
 int NeedOf(int64_t part, int64_t whole) { return whole == 0 ? 0 : int(100 - part * 100 / whole); }
@@ -46,7 +44,7 @@ void MakeSpriteAt(int number, const VECTOR3& at, DIRECTION d, int32_t* madeId = 
 }  // namespace
 
 float ENGINE::FireRangeOf(const SPRITE* s) {
-  const WEAPON* w = s ? WeaponOf(s->GetVid()) : nullptr;
+  const WEAPON* w = s ? WeaponOfVid(s->GetVid()) : nullptr;
   return w ? w->GetFireRange() : 0.0f;
 }
 
@@ -208,7 +206,7 @@ void ENGINE::UpdateLinked() {
   // 2. A gun car works only with a fully loaded armed gunner.
   if (TypeNumber() == kGunCarType) {
     if (!HasArmedGunner()) return;
-    const WEAPON* w = WeaponOf(gunner->GetVid());
+    const WEAPON* w = WeaponOfVid(gunner->GetVid());
     if (gunner->Action(ACT_GET_AMMO, 0, 0, 0) < (w ? w->GetMaxAmmo() : 0)) return;
   }
   // 3. A new car waits for its first run.
@@ -225,7 +223,7 @@ void ENGINE::UpdateLinked() {
   }
   // 5. Out of its tracking distance the gunner lets go.
   if (gunner && gunner->goal) {
-    const WEAPON* w = WeaponOf(gunner->GetVid());
+    const WEAPON* w = WeaponOfVid(gunner->GetVid());
     if (gunner->DistanceTo(gunner->goal) > (w ? w->GetSearchRange() : 0.0f)) gunner->SetCommand(CMD_NONE, nullptr);
   }
 }

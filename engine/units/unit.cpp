@@ -42,8 +42,6 @@ constexpr int kModeFiring = 4;
 
 bool IsAttackCommand(int c) { return c == CMD_ATTACK || c == CMD_ATTACK_PLACE || c == 5; }
 
-const WEAPON* WeaponOfVid(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
-
 }  // namespace
 
 UNIT::UNIT(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : TERRAIN(vid, coor, dir, parent) {

@@ -7,8 +7,13 @@
 
 #include <cstdint>
 
+#include "engine/render/vid.h"
 #include "engine/units/dialog_unit.h"
 #include "engine/units/terrain.h"
+
+// The weapon record of a sprite type: null for no type or a type without
+// weapons.
+inline const WEAPON* WeaponOfVid(const VID* v) { return v && v->NWeapon != 0 ? v->Weapon : nullptr; }
 
 class UNIT : public TERRAIN, public DIALOG_UNIT {
  public:

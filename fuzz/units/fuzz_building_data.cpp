@@ -61,14 +61,7 @@ void RunOut(SPRITE* s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static MAP* map = [] {
-    InitSinCosTables();
-    auto* m = new MAP;
-    AddTypes(*m);
-    GlobalMap = m;
-    GlobalSpriteCollector = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
-    return m;
-  }();
+  static MAP* map = MakeFuzzMap(AddTypes);
   if (size < 2) return 0;
   const int version = 5 + data[0] % 16;
   const int options = data[1];

@@ -69,11 +69,7 @@ void BuildGraph() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MAP* map = [] {
-    InitSinCosTables();
-    auto* m = new MAP;
-    AddTypes(*m);
-    GlobalMap = m;
-    GlobalSpriteCollector = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
+    MAP* m = MakeFuzzMap(AddTypes);
     BuildGraph();
     return m;
   }();

@@ -40,14 +40,7 @@ void AddTypes(MAP& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One map and index for the whole run; every input's sprites go at its end.
-  static MAP* map = [] {
-    InitSinCosTables();
-    auto* m = new MAP;
-    AddTypes(*m);
-    GlobalMap = m;
-    GlobalSpriteCollector = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
-    return m;
-  }();
+  static MAP* map = MakeFuzzMap(AddTypes);
   if (size < 2) return 0;
   const int version = 5 + data[0] % 16;
   const int code = (data[1] & 1) ? TERRAIN::ACT_LOAD_OLD_RECORD : TERRAIN::ACT_LOAD_DATA;

@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "engine/foundation/stream.h"
+#include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
+#include "engine/world/sprite_collector.h"
 
 class InputStream : public STREAM {
  public:
@@ -50,4 +52,15 @@ inline VID* AddFuzzVid(MAP& map, int number, int spriteClass) {
   v->ResetMapData();
   map.SetVid(number, v);
   return v;
+}
+
+// The map of a whole fuzzing run: the sine tables, the sprite types the
+// target enters, the global map and a sprite index 2048 units square.
+inline MAP* MakeFuzzMap(void (*addTypes)(MAP&)) {
+  InitSinCosTables();
+  auto* m = new MAP;
+  addTypes(*m);
+  GlobalMap = m;
+  GlobalSpriteCollector = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
+  return m;
 }
