@@ -207,10 +207,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       index->StepActiveSprites(true);
     }
   }
-  delete index;
-  GlobalSpriteCollector = nullptr;
+  // The sprites go while the index still stands, so that a deleted sprite
+  // tells every unit that holds it (a goal, a carried car) as in a game.
   for (int32_t id : seen)
     if (SPRITE* s = SpriteFromId(id)) delete s;
+  delete index;
+  GlobalSpriteCollector = nullptr;
   for (int i = 0; i < RailMap.GetDotCount(); ++i) RailMap.GetDot(i)->occupant = nullptr;
   GameConstants = GAME_CONSTANTS();
   GlobalMap = nullptr;
