@@ -48,6 +48,7 @@ TEST_F(EditorCommandTest, EachCommandOfTheEditorReachesWhatItDoes) {
     ASSERT_TRUE(LoadEditorResources());
     MAP_EDIT& edit = Started();
     g_undos = g_redos = 0;
+    SavedUndoHooks keep;
     EditUndoHooks.Undo = [](MAP_EDIT&) { ++g_undos; };
     EditUndoHooks.Redo = [](MAP_EDIT&) { ++g_redos; };
     auto flagToggles = [&edit](uint32_t flag) {
@@ -157,7 +158,6 @@ TEST_F(EditorCommandTest, EachCommandOfTheEditorReachesWhatItDoes) {
     Command(CMD_QUEST_NOTIFY, 0);
     EXPECT_TRUE(GlobalGraph->IsGDIMode());
     GlobalGraph->LeaveGDI();
-    EditUndoHooks = MAP_EDIT_UNDO_HOOKS();
     Finish();
   }
 }
@@ -283,6 +283,7 @@ TEST_F(EditorCommandTest, AcceleratorsResolveAsTheMenuShowsThem) {
   // A greyed menu item blocks its key: Backspace undoes only while Undo is
   // enabled.
   g_undos = 0;
+  SavedUndoHooks keep;
   EditUndoHooks.Undo = [](MAP_EDIT&) { ++g_undos; };
   MSG back{edit.GetWindow(), WM_KEYDOWN, VK_BACK, 0, 0, {}};
   plat::TranslateAccelerator(edit.GetWindow(), table, &back);
@@ -290,7 +291,6 @@ TEST_F(EditorCommandTest, AcceleratorsResolveAsTheMenuShowsThem) {
   plat::EnableMenuItem(plat::GetMenu(edit.GetWindow()), CMD_UNDO, MF_BYCOMMAND | MF_GRAYED);
   plat::TranslateAccelerator(edit.GetWindow(), table, &back);
   EXPECT_EQ(g_undos, 1);
-  EditUndoHooks = MAP_EDIT_UNDO_HOOKS();
 }
 
 TEST_F(EditorCommandTest, ToolTipsAreTheStringTablesBytes) {

@@ -14,6 +14,13 @@
 
 namespace editortest {
 
+// The undo history's hooks as a test found them, put back when it ends, so
+// a test that counts the hooks' calls leaves the real ones to the next.
+struct SavedUndoHooks {
+  MAP_EDIT_UNDO_HOOKS saved = EditUndoHooks;
+  ~SavedUndoHooks() { EditUndoHooks = saved; }
+};
+
 // The types of the tree, by number.
 enum TestVid : int {
   VID_POINTER = 1,  // plain sprite: no kind of the editor's

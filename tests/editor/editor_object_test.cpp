@@ -315,6 +315,7 @@ TEST_F(EditorObjectTest, DeletedSpritesLeaveTheSelectionAndTheHeldRegion) {
 
   // A release empties both and clears the undo history through its hook.
   static int cleared = 0;
+  SavedUndoHooks keep;
   EditUndoHooks.Clear = [](MAP_EDIT&) { ++cleared; };
   edit.SetHeldRegion(
       dynamic_cast<REGION*>(edit.CreateSprite(edit.GetVid(VID_REGION), VECTOR3(0, 0, 0), DIRECTION(0), nullptr)));
@@ -326,7 +327,6 @@ TEST_F(EditorObjectTest, DeletedSpritesLeaveTheSelectionAndTheHeldRegion) {
   edit.DeleteAll();
   EXPECT_EQ(edit.GetCustomVid(KIND_UNIT), edit.GetVid(VID_UNIT));
   EXPECT_EQ(edit.GetCustomVid(KIND_RAILWAY), nullptr);
-  EditUndoHooks.Clear = nullptr;
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(edit.GetSelection().Count(), 0);
   EXPECT_EQ(edit.GetHeldRegion(), nullptr);
@@ -350,10 +350,10 @@ TEST_F(EditorObjectTest, LoadClearsTheUndoHistoryShowsTheNameAndKeepsGammaAside)
   edit.Save("maps\\edited.map");
   GlobalGraph->SetGamma(GAMMA());
   static int cleared = 0;
+  SavedUndoHooks keep;
   EditUndoHooks.Clear = [](MAP_EDIT&) { ++cleared; };
   edit.SetEditFlag(EDIT_GAMMA_OFF, true);
   edit.Load("maps\\edited.map");
-  EditUndoHooks.Clear = nullptr;
   EXPECT_GE(cleared, 1);
   EXPECT_STREQ(edit.GetFileName().c_str(), "maps\\edited.map");
   EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\edited.map");
