@@ -10,11 +10,11 @@
 #include <ctime>
 #include <vector>
 
+#include "editor/copy_buffer.h"
 #include "editor/undo.h"
 #include "engine/world/minimap.h"
 
 #include "engine/foundation/list.h"
-#include "engine/foundation/stream.h"
 #include "engine/foundation/text_string.h"
 #include "engine/map/map.h"
 #include "engine/render/color.h"
@@ -415,18 +415,6 @@ class MAP_EDIT : public MAP {
 
   // ---- Tactic mode and its edit commands (map_edit_tactic.cpp) ----
  public:
-  // The sprites of a copy or cut, kept for the whole run (map loads keep
-  // them: pasting reads them back with fresh sprite ids). The stream holds
-  // the sprites' records and the -1 that ends them, then each sprite's extra
-  // data prefixed by its length in bytes, so a record that makes no sprite
-  // on paste skips its own data and the rest stay in step.
-  struct COPY_BUFFER {
-    STRING_STREAM stream;
-    int count = 0;       // records written (hidden sprites write none)
-    VECTOR3 centre;      // the copied sprites' mean position
-    VECTOR2 screenSize;  // the screen size when a menu sprite was copied
-    VECTOR2 topLeft;     // the map point at the screen's top-left corner then
-  };
   // The command's own handling when it is one of tactic mode's; false for
   // any other command.
   bool TacticCommand(UINT command);
