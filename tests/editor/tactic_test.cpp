@@ -242,6 +242,46 @@ TEST_F(TacticTest, ARefusedTypeOrAHiddenSpriteInACopyLeavesTheOthersTheirOwnData
   }
 }
 
+TEST_F(TacticTest, ADamagedCopyBufferKeepsTheSpritesReadBeforeTheFaultAndNoOthersData) {
+  SPRITE* a = Marked(VID_OBJECT_A, VECTOR3(100, 100, 0), "alpha", 1);
+  SPRITE* b = Marked(VID_UNIT, VECTOR3(160, 130, 0), "bravo", 2);
+  COPY_BUFFER whole;
+  ASSERT_TRUE(whole.Write(Edit(), {a, b}));
+  std::vector<unsigned char> bytes(size_t(whole.stream.Remaining()));
+  whole.stream.Read(bytes.data(), int(bytes.size()));
+  constexpr size_t kRecord = 48;
+  struct Case {
+    const char* what;
+    size_t keep;       // bytes kept from the start
+    bool loseMarker;   // the -1 after the records overwritten
+    size_t sprites;    // sprites made
+    size_t named;      // of them, with their own name
+  } cases[] = {
+      {"whole", bytes.size(), false, 2, 2},
+      {"cut in the last sprite's data", bytes.size() - 2, false, 2, 1},
+      {"cut in the second record", kRecord + 20, false, 1, 0},
+      {"the records' end lost", bytes.size(), true, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COPY_BUFFER damaged;
+    damaged.count = 2;
+    std::vector<unsigned char> part(bytes.begin(), bytes.begin() + std::ptrdiff_t(c.keep));
+    if (c.loseMarker) part[2 * kRecord] = 0x7F;
+    damaged.stream.Write(part.data(), int(part.size()));
+    std::vector<SPRITE*> made;
+    for (int32_t id : damaged.Read(Edit()))
+      if (SPRITE* s = SpriteFromId(id)) made.push_back(s);
+    ASSERT_EQ(made.size(), c.sprites);
+    const char* names[] = {"alpha", "bravo"};
+    for (size_t i = 0; i < made.size(); ++i) {
+      const std::string name = made[i]->GetName().c_str();
+      EXPECT_EQ(name, i < c.named ? names[i] : "") << i;
+      made[i]->Delete();
+    }
+  }
+}
+
 TEST_F(TacticTest, CutIsUndoneAndRedoneLikeADeletionButPasteIsNotUndone) {
   SPRITE* a = Place(VID_OBJECT_A, VECTOR3(100, 100, 0));
   SPRITE* b = Place(VID_OBJECT_A, VECTOR3(140, 100, 0));
