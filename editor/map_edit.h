@@ -456,9 +456,9 @@ class MAP_EDIT : public MAP {
   void FindByName();
   void OpenProperties();
 
-  // The placing state kept while tactic mode is on, the searches' cursors
-  // (each the walk position of the sprite found last, -1 before the first
-  // search) and the index of "next selected".
+  // The searches' cursors (each the walk position of the sprite found
+  // last, -1 before the first search), the index of "next selected", and
+  // what the two search dialogs edit.
   struct TACTIC_STATE {
     int nextOfType = -1;
     int atStack = -1;
