@@ -357,6 +357,9 @@ class MAP_EDIT : public MAP {
   void NewMapCommand();
   // Map property (45087): the map property dialog, seeing the real gamma.
   void MapPropertyCommand();
+  // Gamma off (41123): the screen shown without the map's gamma, which the
+  // editor keeps aside, or with it again.
+  void ToggleGammaOff();
   // Writes the edited map (the menu screen while the edited file is a
   // ".men") to `name` through a temporary file; the undo history and the
   // names are not touched. False (logged) when the file was not replaced.

@@ -198,6 +198,9 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
     case CMD_MAP_PROPERTY:
       MapPropertyCommand();
       return;
+    case CMD_GAMMA_OFF:
+      ToggleGammaOff();
+      return;
     case CMD_PREV_VID:
     case CMD_NEXT_VID:
     case CMD_KIND_REGION: {

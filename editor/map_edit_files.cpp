@@ -238,6 +238,20 @@ void MAP_EDIT::MapPropertyCommand() {
   }
 }
 
+void MAP_EDIT::ToggleGammaOff() {
+  editFlags_ ^= EDIT_GAMMA_OFF;
+  const bool off = TestEditFlag(EDIT_GAMMA_OFF);
+  if (HMENU menu = GetWindow() ? plat::GetMenu(GetWindow()) : nullptr)
+    plat::CheckMenuItem(menu, CMD_GAMMA_OFF, MF_BYCOMMAND | (off ? MF_CHECKED : MF_UNCHECKED));
+  if (!GlobalGraph) return;
+  if (off) {
+    storedGamma_ = GlobalGraph->GetGamma();
+    GlobalGraph->SetGamma(GAMMA());
+  } else {
+    GlobalGraph->SetGamma(storedGamma_);
+  }
+}
+
 void MAP_EDIT::AutoSaveWhenDue() {
   const uint32_t now = GetFrameTime();
   if (!AutoSaveDue(now, uint32_t(lastAutoSave_))) return;
