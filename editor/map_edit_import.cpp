@@ -2,12 +2,10 @@
 // import template "gridwright.ini" is rewritten for the file, compiled into
 // a copy of the current map saved as "tmp.map", and that map is loaded with
 // one sprite of the new type per direction laid out on it.
-#include "editor/map_edit_import.h"
-
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "editor/import_template.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
@@ -16,9 +14,6 @@
 
 namespace {
 
-constexpr const char* kDirectionsKey = "NoDir = ";
-constexpr const char* kNameKey = "VidName = ";
-constexpr uint32_t kVidFileType = FourCC("VID ");
 constexpr uint32_t kMapFileType = FourCC("MAP ");
 // The imported type's sprites stand one per cell of this size.
 constexpr int kImportCell = 256;
@@ -38,36 +33,6 @@ void LoadMapOwnTypes(MAP& map, const STRING& file) {
 }
 
 }  // namespace
-
-int ReadVidDirections(const STRING& file) {
-  RESOURCE res;
-  if (res.OpenRead(file, kVidFileType) != 0) return -1;
-  uint8_t skipped[4];
-  uint16_t directions = 0;
-  if (res.Read(skipped, sizeof skipped) != 0 || !res.ReadUInt16(directions)) return -1;
-  return directions;
-}
-
-bool IsImportableName(const std::string& name) {
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
-bool RewriteImportTemplate(STRING& text, int directions, const std::string& vidName) {
-  std::string t = text.c_str();
-  const size_t dir = t.find(kDirectionsKey);
-  if (dir == std::string::npos) return false;
-  const size_t number = dir + std::strlen(kDirectionsKey);
-  size_t rest = number;
-  while (rest < t.size() && (t[rest] == ' ' || t[rest] == '\t' || (t[rest] >= '0' && t[rest] <= '9'))) ++rest;
-  t = t.substr(0, number) + std::to_string(directions) + t.substr(rest);
-  const size_t name = t.find(kNameKey);
-  if (name == std::string::npos) return false;
-  t = t.substr(0, name + std::strlen(kNameKey)) + vidName;
-  text = STRING(t.c_str());
-  return true;
-}
 
 void MAP_EDIT::ImportVid(STRING name) {
   // 1. The name relative to the game folder.

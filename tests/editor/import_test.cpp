@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "editor/map_edit.h"
-#include "editor/map_edit_import.h"
+#include "editor/import_template.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
