@@ -18,6 +18,7 @@
 #include "editor/editor_resources.h"
 #include "editor/map_edit.h"
 #include "editor/map_edit_files.h"
+#include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/world/menu.h"
@@ -213,6 +214,28 @@ TEST_F(FilesTest, ImageNamesAreRefusedAndOpenGoesByExtension) {
   ASSERT_FALSE(hl::FileDialogs().empty());
   EXPECT_EQ(hl::FileDialogs().back().defaultExtension, "map");
   EXPECT_EQ(hl::FileDialogs().back().filters.front(), "Map files");
+}
+
+TEST_F(FilesTest, TheLaterEditionOffersTheExtensionOfTheEditedFile) {
+  struct Case {
+    Edition edition;
+    const char* edited;
+    const char* offered;
+  } cases[] = {{Edition::First, "menu\\m.men", "map"},
+               {Edition::Later, "menu\\m.men", "men"},
+               {Edition::Later, "maps\\a.map", "map"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edited);
+    SetEdition(c.edition);
+    Edit().SetFileName(c.edited);
+    for (UINT command : {CMD_OPEN, CMD_SAVE_AS}) {
+      hl::ReplyFileDialog(std::nullopt);
+      Command(command);
+      ASSERT_FALSE(hl::FileDialogs().empty());
+      EXPECT_EQ(hl::FileDialogs().back().defaultExtension, c.offered) << command;
+      EXPECT_EQ(hl::FileDialogs().back().save, command == CMD_SAVE_AS);
+    }
+  }
 }
 
 TEST_F(FilesTest, MenuScreensGoRoundTrip) {

@@ -14,6 +14,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/resources.h"
+#include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"
 
 namespace editortest {
@@ -61,6 +62,33 @@ TEST_F(SteppingTest, MinusAndPlusStepThroughTheTypesOfTheKind) {
   plat::headless::TypeChars("-");
   plat::headless::PumpMessages(Edit().GetWindow(), accelerators);
   EXPECT_EQ(Current(), int(VID_OBJECT_A));
+}
+
+TEST_F(SteppingTest, TheWheelOverTheControlPanelStepsTheType) {
+  // A window stands in for the control panel: the pointer right of the
+  // viewport is over it.
+  HWND panel = plat::CreateWindowEx(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(panel, nullptr);
+  Edit().SetControlPanel(panel);
+  Edit().SetCurrentVid(Edit().GetVid(VID_UNIT), KIND_UNIT);
+  struct Turn {
+    int notches;  // up is positive
+    int type;
+  } turns[] = {{-2, VID_CREATURE}, {1, VID_ROBOT}, {-1, VID_CREATURE}};
+  for (const Turn& t : turns) {
+    Input().SetMousePos(VECTOR2(GlobalGraph->GetViewportRight() + 4.0f, 100.0f));
+    plat::headless::MouseWheel(Edit().GetWindow(), t.notches * WHEEL_DELTA);
+    Frame();
+    EXPECT_EQ(Current(), t.type) << t.notches;
+    EXPECT_EQ(Edit().GetZOffset(), 0.0f) << "the wheel over the panel moves no height";
+  }
+  // Over the map the wheel is the height's again.
+  PointAt(VECTOR2(200.0f, 200.0f));
+  plat::headless::MouseWheel(Edit().GetWindow(), -WHEEL_DELTA);
+  Frame();
+  EXPECT_EQ(Current(), int(VID_CREATURE));
+  Edit().SetControlPanel(nullptr);
+  plat::DestroyWindow(panel);
 }
 
 TEST_F(SteppingTest, TheRegionKindStepsTheHeldRegion) {
