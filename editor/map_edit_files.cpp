@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "editor/editor_dialogs.h"
 #include "editor/map_edit.h"
@@ -19,6 +20,7 @@
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"
 #include "platform/base/paths.h"
+#include "platform/win/filedialog.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
 
@@ -37,6 +39,35 @@ size_t NameStart(const std::string& name) {
 }
 
 bool IsMenuFile(const std::string& name) { return FileExtension(name) == "men"; }
+
+// The file dialogs of Open and Save as: the map's dialog (in the "maps"
+// folder, with the renderer in GDI mode), offering an extension of the
+// editor's choice for a name typed without one.
+constexpr size_t kPathBytes = 4096;
+STRING ChooseFile(MAP_EDIT& edit, bool save, const char* filter, const char* extension) {
+  std::vector<char> path(kPathBytes, '\0');
+  OPENFILENAMEA dialog;
+  dialog.hwndOwner = edit.GetWindow();
+  dialog.hInstance = edit.GetInstance();
+  dialog.lpstrFilter = filter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path.data();
+  dialog.nMaxFile = DWORD(path.size());
+  dialog.lpstrInitialDir = "maps";
+  dialog.lpstrDefExt = extension;
+  dialog.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? 0 : OFN_FILEMUSTEXIST);
+  if (GlobalGraph) GlobalGraph->EnterGDI();
+  const bool chosen = save ? plat::GetSaveFileName(&dialog) : plat::GetOpenFileName(&dialog);
+  if (GlobalGraph) GlobalGraph->LeaveGDI();
+  if (!chosen) return STRING();
+  path.back() = '\0';
+  return STRING(path.data());
+}
+
+// The later edition offers the kind of file being edited.
+const char* OfferedExtension(const STRING& edited) {
+  return IsLaterEdition() && IsMenuFile(edited.c_str()) ? "men" : "map";
+}
 
 // A second name for the file: a hard link, made at a fresh temporary name
 // beside `beside`. Empty when the file system makes none.
@@ -153,9 +184,7 @@ bool MAP_EDIT::WriteEditedFile(const STRING& name) {
 }
 
 void MAP_EDIT::OpenCommand() {
-  // The later edition offers the kind of file being edited.
-  const char* extension = IsLaterEdition() && IsMenuFile(fileName_.c_str()) ? "men" : "map";
-  const STRING path = GetOpenFileName(kOpenFilter, extension);
+  const STRING path = ChooseFile(*this, false, kOpenFilter, OfferedExtension(fileName_));
   if (path.IsEmpty()) return;
   const std::string ext = FileExtension(path.c_str());
   if (ext == "tga" || ext == "z") return;
@@ -196,8 +225,7 @@ bool MAP_EDIT::SaveAsCommand() {
     if (ErrorLog) ErrorLog->Log("MAP_EDIT: the map has run; open a map to save again");
     return false;
   }
-  const char* extension = IsLaterEdition() && IsMenuFile(fileName_.c_str()) ? "men" : "map";
-  const STRING path = GetSaveFileName(kSaveFilter, extension);
+  const STRING path = ChooseFile(*this, true, kSaveFilter, OfferedExtension(fileName_));
   if (path.IsEmpty()) return false;
   const std::string ext = FileExtension(path.c_str());
   if (ext == "tga" || ext == "bmp") return false;

@@ -62,7 +62,9 @@ void MAP_EDIT::ImportVid(STRING name) {
     if (ErrorLog) ErrorLog->Log("IMPORT: can't write %s; nothing is imported", kImportTemplate);
     return;
   }
-  // 5, 6.
+  // 5, 6. The undo history may hold sprites of the types that go: it goes
+  // first.
+  if (EditUndoHooks.Clear) EditUndoHooks.Clear(*this);
   ReleaseMapVids();
   MAP::Save(kImportMap);
   {

@@ -153,6 +153,26 @@ TEST_F(ImportTest, OneDirectionLiesAtTheCentre) {
   EXPECT_NE(dir_.Read(kImportTemplate).find("\nNoDir = 1\n"), std::string::npos);
 }
 
+TEST_F(ImportTest, ASecondImportDropsTheUndoOfTheFirstTypesSprites) {
+  Import("vid\\eight.vid");
+  ASSERT_EQ(Imported().size(), 8u);
+  // A sprite of the imported type deleted through the undo history: only
+  // hidden, and held by the history.
+  SPRITE* hidden = nullptr;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s && !hidden; s = GlobalSpriteCollector->NextSprite())
+    if (s->GetVid()->Number == kImportedVid) hidden = s;
+  Edit().GetUndo().BeginStep();
+  Edit().GetUndo().AddDeleted(hidden);
+  Edit().GetUndo().EndStep();
+  // The next import deletes the type with its sprites; the history may not
+  // touch them afterwards (the sanitizer sees it).
+  Import("vid\\one.vid");
+  EXPECT_EQ(Imported().size(), 1u);
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), 0);
+  Command(CMD_UNDO);
+  Command(CMD_REDO);
+}
+
 TEST_F(ImportTest, RefusedImportsLeaveEverythingAsItWas) {
   std::filesystem::copy_file(dir_.path() + "/vid/one.vid", dir_.path() + "/vid/a\nb.vid");
   struct Case {
