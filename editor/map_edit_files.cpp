@@ -64,10 +64,6 @@ STRING ChooseFile(MAP_EDIT& edit, bool save, const char* filter, const char* ext
   return STRING(path.data());
 }
 
-// The later edition offers the kind of file being edited.
-const char* OfferedExtension(const STRING& edited) {
-  return IsLaterEdition() && IsMenuFile(edited.c_str()) ? "men" : "map";
-}
 
 // A second name for the file: a hard link, made at a fresh temporary name
 // beside `beside`. Empty when the file system makes none.
@@ -93,6 +89,10 @@ std::string BackupFileName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot < NameStart(name)) return name + ".bak";
   return name.substr(0, dot + 1) + "bak";
+}
+
+const char* OfferedExtension(const std::string& edited) {
+  return IsLaterEdition() && IsMenuFile(edited) ? "men" : "map";
 }
 
 std::string AutoSaveFileName(const std::string& name) {
@@ -184,7 +184,7 @@ bool MAP_EDIT::WriteEditedFile(const STRING& name) {
 }
 
 void MAP_EDIT::OpenCommand() {
-  const STRING path = ChooseFile(*this, false, kOpenFilter, OfferedExtension(fileName_));
+  const STRING path = ChooseFile(*this, false, kOpenFilter, OfferedExtension(fileName_.c_str()));
   if (path.IsEmpty()) return;
   const std::string ext = FileExtension(path.c_str());
   if (ext == "tga" || ext == "z") return;
@@ -225,7 +225,7 @@ bool MAP_EDIT::SaveAsCommand() {
     if (ErrorLog) ErrorLog->Log("MAP_EDIT: the map has run; open a map to save again");
     return false;
   }
-  const STRING path = ChooseFile(*this, true, kSaveFilter, OfferedExtension(fileName_));
+  const STRING path = ChooseFile(*this, true, kSaveFilter, OfferedExtension(fileName_.c_str()));
   if (path.IsEmpty()) return false;
   const std::string ext = FileExtension(path.c_str());
   if (ext == "tga" || ext == "bmp") return false;

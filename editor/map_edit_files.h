@@ -23,6 +23,9 @@ std::string BackupFileName(const std::string& name);
 // ".men"), else "autosave.map". A name without a folder gives the bare file
 // name, which lies in the working folder.
 std::string AutoSaveFileName(const std::string& name);
+// The extension the file dialogs offer for a name typed without one: the
+// later edition offers "men" while a menu screen is edited; otherwise "map".
+const char* OfferedExtension(const std::string& edited);
 // Whether the autosave is due at the frame clock `now` after the last one:
 // more than the interval between them, counted in unsigned ms so that the
 // clock's wrap keeps the period.

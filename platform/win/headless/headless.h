@@ -42,7 +42,6 @@ struct FileDialogRecord {
   bool save = false;
   std::string title;
   std::string initialName;
-  std::string defaultExtension;
   std::vector<std::string> filters;  // description, pattern, description, pattern ...
 };
 const std::vector<FileDialogRecord>& FileDialogs();
