@@ -250,6 +250,7 @@ strings
   45099 "Переключение в/из режима установки объектов с случайным направлением"
 end
 bitmap 115 "gridwright_toolbar.bmp"
+bitmap APPICON "gridwright_icon.bmp"
 )";
 
 
@@ -258,12 +259,12 @@ bitmap 115 "gridwright_toolbar.bmp"
 // region properties ----
 
 constexpr std::string_view kDialogTemplates = R"(
-dialog SELECT_VID 0 0 330 222
+dialog SELECT_VID 0 0 400 222
   style WS_POPUP WS_BORDER DS_MODALFRAME DS_CENTER
   font 8 "MS Sans Serif"
-  control tabcontrol 1101 "" 4 4 276 14
-  control autocheckbox 2003 "Sort" 284 4 42 14 BS_PUSHLIKE
-  control listbox 1013 "" 4 20 322 198 LBS_MULTICOLUMN LBS_NOINTEGRALHEIGHT WS_HSCROLL -WS_VSCROLL
+  control tabcontrol 1101 "" 4 4 346 14
+  control autocheckbox 2003 "Sort" 354 4 42 14 BS_PUSHLIKE
+  control listbox 1013 "" 4 20 392 198 LBS_MULTICOLUMN LBS_NOINTEGRALHEIGHT WS_HSCROLL -WS_VSCROLL
 end
 dialog FIND_SPRITE 0 0 186 28
   caption "Find sprite"
@@ -275,56 +276,56 @@ end
 dialog APPABOUT 0 0 204 66
   style WS_POPUP WS_BORDER DS_MODALFRAME DS_CENTER
   font 8 "MS Sans Serif"
-  control static -1 "APPICON" 8 8 20 20 SS_ICON
+  control static -1 "APPICON" 8 8 22 22 SS_ICON
   control static -1 "@ABOUT_TITLE@" 36 10 160 8
-  control static -1 "Maps, sprites, regions and missions of the game" 36 24 164 8
+  control static -1 "Maps and sprites of the game" 36 24 164 8
   control defbutton 1 "OK" 77 44 50 14
 end
-dialog CONVERTSPRITE 0 0 262 126
+dialog CONVERTSPRITE 0 0 310 128
   caption "Convert Sprite"
   style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
   font 8 "MS Sans Serif"
-  control static -1 "Source" 6 8 44 8
-  control combobox 1057 "" 52 6 120 140
-  control static -1 "Begin Direction" 178 0 40 8
-  control static -1 "End Direction" 220 0 40 8
-  control edit 1008 "" 178 8 38 12 ES_NUMBER
-  control edit 1009 "" 220 8 38 12 ES_NUMBER
-  control static -1 "Destination" 6 28 44 8
-  control combobox 1058 "" 52 26 120 140
-  control edit 1011 "" 178 26 38 12 ES_NUMBER
-  control edit 1012 "" 220 26 38 12 ES_NUMBER
-  control autocheckbox 2001 "Don't remove source after convert" 6 46 160 10
-  control autocheckbox 2002 "Random Direction" 178 46 80 10
-  control groupbox -1 "Shift coor" 6 60 166 34
-  control static -1 "X" 12 76 8 8
-  control edit 1007 "" 22 74 40 12
-  control static -1 "Y" 66 76 8 8
-  control edit 1010 "" 76 74 40 12
-  control static -1 "Z" 120 76 8 8
-  control edit 1013 "" 130 74 38 12
-  control defbutton 1 "OK" 150 106 50 14
-  control button 2 "Cancel" 206 106 50 14
+  control static -1 "Begin Direction" 184 4 66 8
+  control static -1 "End Direction" 252 4 56 8
+  control static -1 "Source" 6 16 50 8
+  control combobox 1057 "" 58 14 120 140
+  control edit 1008 "" 184 14 52 12 ES_NUMBER
+  control edit 1009 "" 252 14 52 12 ES_NUMBER
+  control static -1 "Destination" 6 34 50 8
+  control combobox 1058 "" 58 32 120 140
+  control edit 1011 "" 184 32 52 12 ES_NUMBER
+  control edit 1012 "" 252 32 52 12 ES_NUMBER
+  control autocheckbox 2001 "Don't remove source after convert" 6 52 172 10
+  control autocheckbox 2002 "Random Direction" 184 52 110 10
+  control groupbox -1 "Shift coor" 6 66 172 34
+  control static -1 "X" 12 82 8 8
+  control edit 1007 "" 22 80 40 12
+  control static -1 "Y" 68 82 8 8
+  control edit 1010 "" 78 80 40 12
+  control static -1 "Z" 124 82 8 8
+  control edit 1013 "" 134 80 38 12
+  control defbutton 1 "OK" 194 108 50 14
+  control button 2 "Cancel" 252 108 50 14
 end
-dialog REGION_PROPERTY 0 0 300 214
+dialog REGION_PROPERTY 0 0 318 214
   caption "Region Property"
   style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
   font 8 "MS Sans Serif"
-  control static -1 "Texture" 6 8 40 8
-  control combobox 1057 "" 50 6 130 140
-  control static -1 "Environment" 6 24 44 8
-  control combobox 1058 "" 50 22 130 140
-  control groupbox -1 "Fog" 6 40 174 46
-  control static -1 "Top" 12 52 20 8
-  control edit 1012 "" 34 50 34 12
-  control static -1 "Bottom" 74 52 26 8
+  control static -1 "Texture" 6 8 50 8
+  control combobox 1057 "" 62 6 124 140
+  control static -1 "Environment" 6 24 54 8
+  control combobox 1058 "" 62 22 124 140
+  control groupbox -1 "Fog" 6 40 180 46
+  control static -1 "Top" 12 52 18 8
+  control edit 1012 "" 32 50 34 12
+  control static -1 "Bottom" 70 52 30 8
   control edit 1013 "" 102 50 34 12
-  control autocheckbox 1051 "Invert" 140 51 36 10
-  control static -1 "Color" 12 70 20 8
-  control edit 1014 "" 34 68 34 12 ES_NUMBER
-  control edit 1015 "" 70 68 34 12 ES_NUMBER
-  control edit 1016 "" 106 68 34 12 ES_NUMBER
-  control groupbox -1 "Dimension" 6 90 174 62
+  control autocheckbox 1051 "Invert" 140 51 44 10
+  control static -1 "Color" 12 70 22 8
+  control edit 1014 "" 36 68 34 12 ES_NUMBER
+  control edit 1015 "" 72 68 34 12 ES_NUMBER
+  control edit 1016 "" 108 68 34 12 ES_NUMBER
+  control groupbox -1 "Dimension" 6 90 180 62
   control static -1 " Coor        Size" 24 100 120 8
   control static -1 "X" 12 112 8 8
   control edit 1007 "" 24 110 50 12
@@ -334,29 +335,29 @@ dialog REGION_PROPERTY 0 0 300 214
   control edit 1010 "" 80 122 50 12 ES_NUMBER
   control static -1 "Z" 12 136 8 8
   control edit 1011 "" 24 134 50 12
-  control autocheckbox 2001 "All map" 136 112 40 10
-  control groupbox -1 "Property" 6 156 174 52
+  control autocheckbox 2001 "All map" 136 112 48 10
+  control groupbox -1 "Property" 6 156 180 52
   control autocheckbox 2002 "Twist wind" 12 168 60 10
   control autocheckbox 1055 "Slow born" 12 182 60 10
   control autocheckbox 2003 "Wave" 12 196 60 10
-  control static -1 "Wind scale" 80 168 40 8
-  control edit 1071 "" 122 166 50 12
-  control static -1 "Source vid" 188 8 50 8
-  control static -1 "Conversion vid" 242 8 54 8
-  control edit 1076 "" 188 20 50 12 ES_NUMBER
-  control edit 1077 "" 242 20 50 12 ES_NUMBER
-  control edit 1078 "" 188 36 50 12 ES_NUMBER
-  control edit 1079 "" 242 36 50 12 ES_NUMBER
-  control edit 1080 "" 188 52 50 12 ES_NUMBER
-  control edit 1081 "" 242 52 50 12 ES_NUMBER
-  control edit 1082 "" 188 68 50 12 ES_NUMBER
-  control edit 1083 "" 242 68 50 12 ES_NUMBER
-  control edit 1084 "" 188 84 50 12 ES_NUMBER
-  control edit 1085 "" 242 84 50 12 ES_NUMBER
-  control edit 1086 "" 188 100 50 12 ES_NUMBER
-  control edit 1087 "" 242 100 50 12 ES_NUMBER
-  control defbutton 1 "OK" 188 176 50 14
-  control button 2 "Cancel" 242 176 50 14
+  control static -1 "Wind scale" 78 168 46 8
+  control edit 1071 "" 126 166 54 12
+  control static -1 "Source vid" 194 8 52 8
+  control static -1 "Conversion vid" 250 8 64 8
+  control edit 1076 "" 194 20 48 12 ES_NUMBER
+  control edit 1077 "" 250 20 48 12 ES_NUMBER
+  control edit 1078 "" 194 36 48 12 ES_NUMBER
+  control edit 1079 "" 250 36 48 12 ES_NUMBER
+  control edit 1080 "" 194 52 48 12 ES_NUMBER
+  control edit 1081 "" 250 52 48 12 ES_NUMBER
+  control edit 1082 "" 194 68 48 12 ES_NUMBER
+  control edit 1083 "" 250 68 48 12 ES_NUMBER
+  control edit 1084 "" 194 84 48 12 ES_NUMBER
+  control edit 1085 "" 250 84 48 12 ES_NUMBER
+  control edit 1086 "" 194 100 48 12 ES_NUMBER
+  control edit 1087 "" 250 100 48 12 ES_NUMBER
+  control defbutton 1 "OK" 194 190 50 14
+  control button 2 "Cancel" 250 190 50 14
 end
 )";
 
@@ -367,7 +368,7 @@ constexpr std::string_view kMapPropertyGamma = R"(
   control trackbar 1033 "" 10 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
   control trackbar 1032 "" 40 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
   control trackbar 1031 "" 70 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
-  control trackbar 1048 "" 102 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1048 "" 102 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS@MASTER@
   control button 1079 "0" 14 110 12 12
   control button 1080 "0" 44 110 12 12
   control button 1081 "0" 74 110 12 12
@@ -414,15 +415,15 @@ constexpr std::string_view kMapPropertySizeWind = R"(
 
 // The later edition's sun light group.
 constexpr std::string_view kMapPropertySun = R"(
-  control groupbox -1 "Sun light" 132 4 128 140
-  control static -1 "Red     Green    Blue" 138 14 96 8
+  control groupbox -1 "Sun light" 132 4 150 140
+  control static -1 "Red     Green    Blue" 138 14 100 8
   control trackbar 1034 "" 138 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
-  control trackbar 1035 "" 164 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
-  control trackbar 1036 "" 190 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
-  control trackbar 1118 "" 232 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
-  control trackbar 1117 "" 136 110 120 14 TBS_HORZ TBS_NOTICKS
+  control trackbar 1035 "" 166 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1036 "" 194 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1118 "" 254 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1117 "" 138 110 136 14 TBS_HORZ TBS_NOTICKS
   control autocheckbox 1119 "Sun light" 138 128 50 10
-  control button 1120 "Delete empty top" 192 126 64 14
+  control button 1120 "Delete empty top" 190 126 86 14
 )";
 
 // Puts the column's left edge into "@X@" and "@X+n@".
@@ -445,14 +446,18 @@ std::string AtColumn(std::string_view text, int x) {
 }
 
 std::string MapPropertyDialog(bool later) {
-  std::string text = later ? "dialog MAP_PROPERTY 0 0 470 148\n" : "dialog MAP_PROPERTY 0 0 340 148\n";
+  std::string text = later ? "dialog MAP_PROPERTY 0 0 492 148\n" : "dialog MAP_PROPERTY 0 0 340 148\n";
   text += "  caption \"Map property\"\n  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER\n";
   text += "  font 8 \"MS Sans Serif\"\n";
-  text.append(kMapPropertyGamma);
+  // The master slider serves only the later edition.
+  std::string gamma(kMapPropertyGamma);
+  const std::string master = "@MASTER@";
+  gamma.replace(gamma.find(master), master.size(), later ? "" : " WS_DISABLED");
+  text += gamma;
   if (later) {
     text.append(kMapPropertySun);
-    text += AtColumn(kMapPropertyWeather, 266);
-    text += AtColumn(kMapPropertySizeWind, 368);
+    text += AtColumn(kMapPropertyWeather, 288);
+    text += AtColumn(kMapPropertySizeWind, 390);
   } else {
     text += AtColumn(kMapPropertySizeWind, 134);
     text += AtColumn(kMapPropertyWeather, 236);
