@@ -19,10 +19,7 @@ void MAP_EDIT::ToggleRunTime() {
   // A map that has run is no longer the map that was loaded: it may not be
   // saved over it.
   editFlags_ |= EDIT_HAS_RUN;
-  if (menu) {
-    plat::EnableMenuItem(menu, CMD_SAVE, MF_BYCOMMAND | MF_GRAYED);
-    plat::EnableMenuItem(menu, CMD_SAVE_AS, MF_BYCOMMAND | MF_GRAYED);
-  }
+  EnableSaving(false);
 }
 
 void MAP_EDIT::Load(STRING name) {
@@ -44,10 +41,4 @@ void MAP_EDIT::Load(STRING name) {
   UpdateMapName();
   if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->LoadCursors();
   if (GetWindow()) plat::SetWindowText(GetWindow(), fileName_.c_str());
-  // A map opened afresh may be saved again.
-  editFlags_ &= ~uint32_t(EDIT_HAS_RUN);
-  if (HMENU menu = GetWindow() ? plat::GetMenu(GetWindow()) : nullptr) {
-    plat::EnableMenuItem(menu, CMD_SAVE, MF_BYCOMMAND | MF_ENABLED);
-    plat::EnableMenuItem(menu, CMD_SAVE_AS, MF_BYCOMMAND | MF_ENABLED);
-  }
 }

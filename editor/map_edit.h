@@ -338,6 +338,60 @@ class MAP_EDIT : public MAP {
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
 
+  // ---- Opening, saving and autosaving (map_edit_files.cpp), stepping
+  // through types, regions and groups (map_edit_stepping.cpp) and the
+  // sprite-type import (map_edit_import.cpp) ----
+ public:
+  // Open (40001, 45084): the file dialog, then by the chosen file's
+  // extension a map, a menu screen or the import of a sprite-type file;
+  // image files are passed over.
+  void OpenCommand();
+  // Save (40002): Save as for a new unnamed map; otherwise the edited file
+  // written under its name, the previous file kept as its ".bak". Refused
+  // while the map has run. True when the file was written.
+  bool SaveCommand();
+  // Save as (40075): the file dialog, then the map or menu screen written
+  // under the chosen name, which becomes the edited file. True when written.
+  bool SaveAsCommand();
+  // New map (41112): the map becomes new and unnamed, then Map property.
+  void NewMapCommand();
+  // Map property (45087): the map property dialog, seeing the real gamma.
+  void MapPropertyCommand();
+  // Gamma off (41123): the screen shown without the map's gamma, which the
+  // editor keeps aside, or with it again.
+  void ToggleGammaOff();
+  // Writes the edited map (the menu screen while the edited file is a
+  // ".men") to `name` through a temporary file; the undo history and the
+  // names are not touched. False (logged) when the file was not replaced.
+  bool WriteEditedFile(const STRING& name);
+  // The previous or next thing of the kind (see the keys "-" and "+"): in
+  // tactic mode the group ring turned and its first group selected, for the
+  // Region kind the held region stepped over the regions, otherwise the
+  // previous or next loaded type of the kind. The result is a type number
+  // for SetCurrentVid (the cursor's own when nothing changed; -1: none).
+  int SelectPrev(int kind);
+  int SelectNext(int kind);
+  // Whether "-" and "+" (40061, 40062) are enabled.
+  bool CanSelectPrev();
+  bool CanSelectNext();
+  // Shows every direction of a sprite-type file: the import template
+  // "gridwright.ini" is rewritten for it and compiled into the temporary map
+  // "tmp.map", which is loaded, and one sprite per direction is laid out.
+  void ImportVid(STRING name);
+
+ private:
+  // The renderer shows the real gamma (on) or the neutral one again (off)
+  // while gamma is off, around writes and the map property dialog.
+  void ShowRealGamma(bool on);
+  // Writes the edited map or menu screen straight into the file, with the
+  // real gamma on the renderer. False when a write failed.
+  bool WriteInto(const STRING& file);
+  // The Save and Save as menu items and the Save button, enabled or not.
+  void EnableSaving(bool on);
+  // The region before or after the held one in the region layer (null:
+  // none); the held region and the view follow it.
+  REGION* StepRegion(bool next);
+
   // ---- The frame step, the overlay and the undo history
   // (map_edit_tact.cpp, map_edit_seams.cpp) ----
  public:
@@ -377,13 +431,10 @@ class MAP_EDIT : public MAP {
   VECTOR3 KeyMoveOf(const SPRITE* sprite, const SPRITE* first);
   // The control panel is shown and the pointer lies right of the viewport.
   bool IsPointerOverPanel();
-  // The parts of the frame step that come with their tools
-  // (map_edit_seams.cpp): the autosave, the mouse tool, and the previous or
-  // next type of the current kind (-1: none).
+  // The parts of the frame step that come with their tools: the autosave
+  // (map_edit_files.cpp) and the mouse tool (map_edit_seams.cpp).
   void AutoSaveWhenDue();
   void MouseTool();
-  int SelectPrev();
-  int SelectNext();
 
   // The keyboard moves of tactic mode: the speed factor, and the real-time
   // clock (ms) of the last move and of the start of the run (0: none).

@@ -181,6 +181,34 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
   for (UINT none : kCommandsWithoutAction)
     if (none == command) return;
   switch (command) {
+    // ---- Files, type stepping and the Region kind ----
+    case CMD_OPEN:
+    case CMD_MAP_NAME:
+      OpenCommand();
+      return;
+    case CMD_SAVE:
+      SaveCommand();
+      return;
+    case CMD_SAVE_AS:
+      SaveAsCommand();
+      return;
+    case CMD_NEW_MAP:
+      NewMapCommand();
+      return;
+    case CMD_MAP_PROPERTY:
+      MapPropertyCommand();
+      return;
+    case CMD_GAMMA_OFF:
+      ToggleGammaOff();
+      return;
+    case CMD_PREV_VID:
+    case CMD_NEXT_VID:
+    case CMD_KIND_REGION: {
+      const int kind = command == CMD_KIND_REGION ? int(KIND_REGION) : kind_;
+      const int number = command == CMD_PREV_VID ? SelectPrev(kind) : SelectNext(kind);
+      if (number >= 0) SetCurrentVid(GetVid(number), kind);
+      return;
+    }
     case CMD_QUEST_NOTIFY:
       // The quest library's window closed: drawing resumes.
       if (HIWORD(wParam) == CMD_QUEST_NOTIFY && GlobalGraph) GlobalGraph->LeaveGDI();

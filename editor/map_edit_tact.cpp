@@ -485,7 +485,7 @@ void MAP_EDIT::EditKeys() {
   const int wheel = input.Get(IA_MOUSEWHEEL);
   if (wheel == 0 || !IsPointerOverPanel()) return;
   for (int n = 0; n < std::abs(wheel); ++n) {
-    const int number = wheel > 0 ? SelectPrev() : SelectNext();
+    const int number = wheel > 0 ? SelectPrev(GetKind()) : SelectNext(GetKind());
     if (number >= 0) SetCurrentVid(GetVid(number), GetKind());
   }
 }
@@ -501,8 +501,8 @@ void MAP_EDIT::EndCtrlDeleteMode() {
 void MAP_EDIT::UpdateToolbarStates() {
   const bool tactic = TestEditFlag(EDIT_TACTIC);
   GROUP* firstGroup = GetGroups().FirstGroup();
-  EnableButton(CMD_PREV_VID, tactic ? firstGroup != nullptr : GetKind() != KIND_REGION);
-  EnableButton(CMD_NEXT_VID, tactic ? firstGroup != nullptr : true);
+  EnableButton(CMD_PREV_VID, CanSelectPrev());
+  EnableButton(CMD_NEXT_VID, CanSelectNext());
   EnableButton(CMD_UNDO, undo_.GetLevel() > 0);
   EnableButton(CMD_REDO, undo_.CanRedo() != 0);
   CheckButton(CMD_DELETE_MODE, TestEditFlag(EDIT_DELETE));

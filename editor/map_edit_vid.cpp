@@ -140,10 +140,13 @@ void MAP_EDIT::SetCurrentVid(VID* vid, int kind) {
       for (const KIND_BUTTON& b : kKindButtons)
         if (b.kind == kind) CheckButton(b.command, true);
   }
-  // 6. The region tool works on a held region; stepping to one comes with
-  // the region stepping of the type keys.
-  if (kind == KIND_REGION && heldRegion_ && MouseCursorSprite)
-    MouseCursorSprite->Action(ACT_CHANGE_VID, heldRegion_->GetVid()->Number, 0, 0);
+  // 6. The region tool works on a held region: the first one of the map
+  // when none is held, and the pointer previews its type.
+  if (kind == KIND_REGION) {
+    if (!heldRegion_) StepRegion(true);
+    if (heldRegion_ && MouseCursorSprite)
+      MouseCursorSprite->Action(ACT_CHANGE_VID, heldRegion_->GetVid()->Number, 0, 0);
+  }
 }
 
 void MAP_EDIT::UpdateMapName() { SetMenuText(GetWindow(), CMD_MAP_NAME, false, fileName_); }

@@ -260,9 +260,14 @@ class MAP {
   // ---- File dialogs ----
   // The chosen path, or "" when the dialog was cancelled. The filter is
   // pairs of "description\0pattern\0" ending with "\0".
-  STRING FileDialog(bool save, const char* filter);
-  STRING GetOpenFileName(const char* filter) { return FileDialog(false, filter); }
-  STRING GetSaveFileName(const char* filter) { return FileDialog(true, filter); }
+  // The dialog offers `extension` for a name typed without one.
+  STRING FileDialog(bool save, const char* filter, const char* extension = "map");
+  STRING GetOpenFileName(const char* filter, const char* extension = "map") {
+    return FileDialog(false, filter, extension);
+  }
+  STRING GetSaveFileName(const char* filter, const char* extension = "map") {
+    return FileDialog(true, filter, extension);
+  }
 
   // Non-zero while the network object runs a game.
   virtual int IsNetworkGame() const;

@@ -80,7 +80,7 @@ bool MAP::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-STRING MAP::FileDialog(bool save, const char* filter) {
+STRING MAP::FileDialog(bool save, const char* filter, const char* extension) {
   std::vector<char> file(kFileBuffer, '\0');
   OPENFILENAMEA ofn;
   ofn.hwndOwner = window_;
@@ -90,7 +90,7 @@ STRING MAP::FileDialog(bool save, const char* filter) {
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = DWORD(file.size());
   ofn.lpstrInitialDir = "maps";
-  ofn.lpstrDefExt = "map";
+  ofn.lpstrDefExt = extension;
   ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!save) ofn.Flags |= OFN_FILEMUSTEXIST;
   if (GlobalGraph) GlobalGraph->EnterGDI();

@@ -46,6 +46,7 @@ struct FileDialogRecord {
   bool save = false;
   std::string title;
   std::string initialName;
+  std::string defaultExtension;
   std::vector<std::string> filters;  // description, pattern, description, pattern ...
 };
 const std::vector<FileDialogRecord>& FileDialogs();

@@ -166,6 +166,7 @@ class HeadlessBackend : public Backend, public gfx::WindowSurfaceProvider {
     rec.save = save;
     if (ofn->lpstrTitle) rec.title = ofn->lpstrTitle;
     if (ofn->lpstrFile) rec.initialName = ofn->lpstrFile;
+    if (ofn->lpstrDefExt) rec.defaultExtension = ofn->lpstrDefExt;
     for (const char* p = ofn->lpstrFilter; p && *p; p += std::strlen(p) + 1) rec.filters.push_back(p);
     s.fileLog.push_back(rec);
     if (s.files.empty()) {
