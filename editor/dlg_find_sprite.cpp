@@ -1,5 +1,6 @@
-// "FIND_SPRITE": asks for the name the find-by-name command searches for,
-// and remembers it for the next opening.
+// "FIND_SPRITE": asks for the name the find-by-name command searches for.
+// The name is the editor's own (it lives for the run), so the next opening
+// shows it again.
 #include "editor/editor_dialogs.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
@@ -9,16 +10,7 @@ namespace {
 
 constexpr int kName = 1011;
 
-STRING& FindName() {
-  static STRING name;
-  return name;
-}
-
 }  // namespace
-
-const STRING& GetFindName() { return FindName(); }
-
-void ResetFindSpriteState() { FindName() = STRING(); }
 
 INT_PTR FindSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   MAP_EDIT* edit = EditorOfDialog(dialog, message);
@@ -29,11 +21,11 @@ INT_PTR MAP_EDIT::FindSpriteDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM
   const DLG_EDIT name(dialog, kName);
   switch (message) {
     case WM_INITDIALOG:
-      name.SetItemText(FindName());
+      name.SetItemText(GetFindSpriteText());
       return 1;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        FindName() = name.GetItemText();
+        GetFindSpriteText() = name.GetItemText();
         plat::EndDialog(dialog, 1);
         return 1;
       }

@@ -68,7 +68,6 @@ void RedrawMapBehind(HWND dialog) {
 }
 
 void ResetRememberedDialogState() {
-  ResetFindSpriteState();
   ResetConvertSpriteState();
   ResetMapPropertyState();
   REGION::ResetPropertyDlgState();

@@ -37,8 +37,7 @@ MAP_EDIT* EditorOfDialog(HWND dialog, UINT message);
 void RedrawMapBehind(HWND dialog);
 
 // ---- What the dialogs remember from one opening to the next, for the run ----
-// The name "FIND_SPRITE" took last; the find-by-name command searches for it.
-const STRING& GetFindName();
+// (The name "FIND_SPRITE" took last is the editor's: MAP_EDIT::GetFindSpriteText.)
 // The fields of "CONVERTSPRITE".
 struct CONVERT_SPRITE_STATE {
   int sourceVid = 5;
@@ -51,6 +50,5 @@ const CONVERT_SPRITE_STATE& GetConvertSpriteState();
 // Every dialog's remembered values back to those of the program's start.
 void ResetRememberedDialogState();
 // The parts of that reset, one per dialog that remembers something.
-void ResetFindSpriteState();
 void ResetConvertSpriteState();
 void ResetMapPropertyState();

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "editor/copy_buffer.h"
 #include "editor/undo.h"
 #include "engine/world/minimap.h"
 
@@ -17,6 +18,7 @@
 #include "engine/foundation/text_string.h"
 #include "engine/map/map.h"
 #include "engine/render/color.h"
+#include "engine/world/act.h"
 #include "engine/world/sprite_list.h"
 #include "platform/win/winuser_defs.h"
 
@@ -481,6 +483,65 @@ class MAP_EDIT : public MAP {
   // The later edition's "Delete empty top" of the map property dialog: the
   // map's top strip down to the topmost sprite is cut off.
   void DeleteEmptyTop();
+
+  // ---- Tactic mode and its edit commands (map_edit_tactic.cpp) ----
+ public:
+  // The command's own handling when it is one of tactic mode's; false for
+  // any other command.
+  bool TacticCommand(UINT command);
+  // Tactic mode on or off (40032): the placing state is kept aside on the
+  // way in and comes back on the way out.
+  void ToggleTacticMode();
+  bool IsTacticMode() const { return TestEditFlag(EDIT_TACTIC); }
+  // 41111 and 41134: the selection into the copy buffer (a cut also deletes
+  // it undoably); outside tactic mode or without a selection, the cursor's
+  // position as "%i,%i,%i" on the clipboard.
+  void CopySelection(bool cut);
+  // 41109: the copy buffer's sprites around the cursor, selected; outside
+  // tactic mode or with nothing copied, the view moves to the clipboard's
+  // "%f,%f".
+  void PasteCopy();
+  const COPY_BUFFER& GetCopyBuffer() const { return copy_; }
+  COPY_BUFFER& GetCopyBuffer() { return copy_; }
+  // The sprite a search found: tactic mode on, the sprite alone selected,
+  // the view panned to it.
+  void SelectFound(SPRITE* sprite);
+  // The search line of "find at stack" (41131), edited by the stack-line
+  // dialog; ACT_ANY in a value matches any value.
+  ACT& GetStackSearchLine() { return tactic_.searchLine; }
+  // The text "find sprite by name" (41137) looks for, edited by its dialog.
+  STRING& GetFindSpriteText() { return tactic_.findText; }
+
+ private:
+  void SelectInArea(bool wholeMap, bool sameType);
+  void GoToNextSelected();
+  void AlignSelection(UINT command);
+  void HideSelected();
+  void GroupSelection();
+  void DeleteCurrentType();
+  void DeleteMenuOffScreen();
+  void DeleteStoredVids();
+  void ViewNextOfType();
+  void FindAtStack();
+  void FindInvalid();
+  void FindByName();
+  void OpenProperties();
+
+  // The placing state kept while tactic mode is on, the searches' cursors
+  // (each the walk position of the sprite found last, -1 before the first
+  // search) and the index of "next selected".
+  struct TACTIC_STATE {
+    int nextOfType = -1;
+    int atStack = -1;
+    int invalidActing = -1;
+    int invalidUnit = -1;
+    int byName = -1;
+    int nextSelected = 0;
+    ACT searchLine;
+    STRING findText;
+  };
+  TACTIC_STATE tactic_;
+  COPY_BUFFER copy_;
 };
 
 // The snapped place of a point on a grid of cells: x and y truncated; the

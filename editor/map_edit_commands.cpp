@@ -152,6 +152,8 @@ void MAP_EDIT::OnKeyDown(WPARAM key) {
 }
 
 void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
+  // Tactic mode and its edit commands (map_edit_tactic.cpp).
+  if (TacticCommand(command)) return;
   for (const KIND_COMMAND& k : kKindCommands) {
     if (k.command != command) continue;
     // The later edition's "Other" takes the button of all kinds.

@@ -141,7 +141,7 @@ TEST_F(DialogTest, FindSpriteKeepsTheNameOnOkShowsItAgainAndEscapeKeepsIt) {
   });
   EXPECT_EQ(Open("FIND_SPRITE"), 1);
   EXPECT_EQ(shown, "");
-  EXPECT_STREQ(GetFindName().c_str(), "m12 guard");
+  EXPECT_STREQ(Edit().GetFindSpriteText().c_str(), "m12 guard");
   Answer([&](HWND dialog) {
     shown = ControlText(dialog, kFindName);
     ASSERT_TRUE(TypeText(dialog, kFindName, "other"));
@@ -149,7 +149,7 @@ TEST_F(DialogTest, FindSpriteKeepsTheNameOnOkShowsItAgainAndEscapeKeepsIt) {
   });
   EXPECT_EQ(Open("FIND_SPRITE"), 0);
   EXPECT_EQ(shown, "m12 guard");
-  EXPECT_STREQ(GetFindName().c_str(), "m12 guard");
+  EXPECT_STREQ(Edit().GetFindSpriteText().c_str(), "m12 guard");
   Answer([&](HWND dialog) { shown = ControlText(dialog, kFindName); });
   Open("FIND_SPRITE");
   EXPECT_EQ(shown, "m12 guard");

@@ -1,0 +1,81 @@
+// Copy, cut and paste of placed sprites in tactic mode through the copy
+// buffer, and outside tactic mode the cursor's position to the clipboard and
+// the view to the clipboard's point.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
+
+namespace {
+
+// Truncates a coordinate for the clipboard text, inside int's range.
+int Truncated(float v) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  if (!std::isfinite(v)) return 0;
+  return int(std::fmax(-kLimit, std::fmin(kLimit, v)));
+}
+
+}  // namespace
+
+void MAP_EDIT::CopySelection(bool cut) {
+  SPRITE* cursor = MouseCursorSprite;
+  std::vector<SPRITE*> selected;
+  if (IsTacticMode())
+    for (int i = 0; i < selection_.Count(); ++i) selected.push_back(selection_[i]);
+  if (selected.empty()) {
+    const VECTOR3 at = cursor ? cursor->GetCoor() : VECTOR3();
+    char text[64];
+    std::snprintf(text, sizeof text, "%i,%i,%i", Truncated(at.x), Truncated(at.y), Truncated(at.z));
+    STRING(text).ToClipboard(GetWindow());
+    return;
+  }
+  if (!copy_.Write(*this, selected) || !cut) return;
+  // A cut is a deletion that Undo brings back.
+  undo_.BeginStep();
+  for (SPRITE* s : selected)
+    if (!s->IsNoSave()) undo_.AddDeleted(s);
+  undo_.EndStep();
+  selection_.Clear();
+}
+
+void MAP_EDIT::PasteCopy() {
+  SPRITE* cursor = MouseCursorSprite;
+  if (!IsTacticMode() || copy_.count <= 0) {
+    // The view goes to the clipboard's point; anything but two numbers
+    // leaves it.
+    STRING text;
+    VECTOR2 point;
+    if (text.FromClipboard(GetWindow()) == 0 && ReadClipboardPoint(text.c_str(), point)) LookAt(point, LOOK_AT_PAN);
+    return;
+  }
+  const std::vector<int32_t> pasted = copy_.Read(*this);
+  // Several sprites, or a menu item, keep their heights; one other sprite
+  // lands at the cursor's.
+  const VECTOR3 at = cursor ? cursor->GetCoor() : VECTOR3();
+  VECTOR3 centre = copy_.centre;
+  SPRITE* first = pasted.empty() ? nullptr : SpriteFromId(pasted[0]);
+  if (copy_.count > 1 || (first && first->GetVid()->TestSpriteType(U_MENU))) centre.z = at.z;
+  const VECTOR3 shift = at - centre;
+  selection_.Clear();
+  const VECTOR2 screen = GetScreenSize();
+  for (int32_t id : pasted) {
+    SPRITE* s = SpriteFromId(id);
+    if (!s) continue;
+    s->SetCoor(shift + s->GetCoor());
+    if (s->GetVid()->TestSpriteType(U_MENU)) {
+      // A menu item keeps its place on the screen, whatever the screen's
+      // size now.
+      const VECTOR3 c = s->GetCoor();
+      const VECTOR2 place = VECTOR2(c.x, c.y) - copy_.topLeft - copy_.screenSize * 0.5f + screen * 0.5f +
+                            VECTOR2(0.0f, c.z);
+      s->SetCoor(VECTOR3(place.x, place.y, c.z));
+    }
+    if (TestEditFlag(EDIT_SHIFT_STACKS)) ShiftStackCoordinates(s, shift);
+    selection_.Add(s);
+  }
+}
