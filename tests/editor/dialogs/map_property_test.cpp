@@ -66,7 +66,7 @@ TEST_F(MapPropertyTest, OpensShowingTheMapsValuesAndTheRedSliderAtTheTopGivesRed
     EXPECT_EQ(ControlText(dialog, kPacked), std::to_string(now.ToPacked()));
     EXPECT_TRUE(Click(dialog, IDOK));
   });
-  ASSERT_TRUE(OpenByCommand(CMD_MAP_PROPERTY) || Open("MAP_PROPERTY") == 1);
+  ASSERT_TRUE(OpenByCommand(CMD_MAP_PROPERTY));
   EXPECT_EQ(GlobalGraph->GetGamma().GetR(), 255) << "OK keeps the gamma";
 }
 

@@ -73,8 +73,8 @@ FileName = vid\dirt.vid
 )";
 
 // A dialog to show: its template, the command that opens it (0: opened
-// through the dialog table, as the command of another part of the editor
-// does) and the name of its picture.
+// through the dialog table as Enter does on a selected region in tactic
+// mode) and the name of its picture.
 struct SHOT {
   SHOT(const char* templateName, UINT command, std::string picture)
       : templateName(templateName), command(command), picture(std::move(picture)) {}
@@ -236,9 +236,9 @@ void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
 TEST(EditorDialogsUnderSdl, FirstEdition) {
   ShowDialogs(Edition::First, {
                           {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID.png"},
-                          {"FIND_SPRITE", 0, "FIND_SPRITE.png"},
+                          {"FIND_SPRITE", CMD_FIND_BY_NAME, "FIND_SPRITE.png"},
                           {"APPABOUT", CMD_ABOUT, "APPABOUT.png"},
-                          {"MAP_PROPERTY", 0, "MAP_PROPERTY.png"},
+                          {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY.png"},
                           {"CONVERTSPRITE", CMD_CONVERT_SPRITE, "CONVERTSPRITE.png"},
                           {"REGION_PROPERTY", 0, "REGION_PROPERTY.png"},
                       });
@@ -247,7 +247,7 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
 TEST(EditorDialogsUnderSdl, LaterEdition) {
   ShowDialogs(Edition::Later, {
                           {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID-later.png"},
-                          {"MAP_PROPERTY", 0, "MAP_PROPERTY-later.png"},
+                          {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY-later.png"},
                       });
 }
 
