@@ -3,10 +3,34 @@
 #include <map>
 #include <string>
 
+#include "editor/map_edit.h"
+#include "engine/render/color.h"
+#include "engine/render/graph.h"
+#include "engine/units/region.h"
+#include "platform/win/dialog.h"
+#include "platform/win/window.h"
+
 namespace {
 
+// The editor's own dialogs.
+struct DIALOG_ENTRY {
+  const char* templateName;
+  DLGPROC proc;
+};
+constexpr DIALOG_ENTRY kEditorDialogs[] = {
+    {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
+    {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
+    {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+};
+
+std::map<std::string, DLGPROC> EditorTable() {
+  std::map<std::string, DLGPROC> table;
+  for (const DIALOG_ENTRY& e : kEditorDialogs) table[e.templateName] = e.proc;
+  return table;
+}
+
 std::map<std::string, DLGPROC>& Dialogs() {
-  static std::map<std::string, DLGPROC> table;
+  static std::map<std::string, DLGPROC> table = EditorTable();
   return table;
 }
 
@@ -24,4 +48,27 @@ DLGPROC FindEditorDialog(const char* templateName) {
   if (!templateName) return nullptr;
   auto it = Dialogs().find(templateName);
   return it == Dialogs().end() ? nullptr : it->second;
+}
+
+void ResetEditorDialogs() { Dialogs() = EditorTable(); }
+
+MAP_EDIT* EditorOfDialog(HWND dialog, UINT message) {
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  if (!edit && message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
+  return edit;
+}
+
+void RedrawMapBehind(HWND dialog) {
+  if (GRAPH* graph = GlobalGraph) {
+    graph->Clear(COLOR(0, 0, 0));
+    if (graph->PreTact() == GRAPH::PRETACT_OK) graph->Draw(1);
+    graph->PostTact(1);
+  }
+  plat::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
+
+void ResetRememberedDialogState() {
+  ResetConvertSpriteState();
+  ResetMapPropertyState();
+  REGION::ResetPropertyDlgState();
 }

@@ -1,12 +1,54 @@
 // The editor's dialog table: the procedure of each dialog template. The
-// dialogs register their procedures here (one line each, beside the
-// dialog's own code); a command that opens a template without a procedure
-// logs the missing entry and does nothing.
+// table starts with the editor's own dialogs (the procedures below, each in
+// its file editor/dlg_*.cpp); a command that opens a template without a
+// procedure logs the missing entry and does nothing. Tests may put a
+// procedure of their own in a template's place and reset the table after.
 #pragma once
 
+#include "engine/foundation/text_string.h"
 #include "platform/win/winuser_defs.h"
 
 // Registers (or replaces, or with null removes) the procedure of a template.
 void RegisterEditorDialog(const char* templateName, DLGPROC proc);
 // The procedure of a template; null when none is registered.
 DLGPROC FindEditorDialog(const char* templateName);
+// The table as the editor starts with it: its own dialogs' procedures.
+void ResetEditorDialogs();
+
+// The dialog procedures. Those that work on the editor hand the message to
+// the member of the one MAP_EDIT of the same name ("SELECT_VID" to
+// MAP_EDIT::SelectVidDlg and so on); they end the dialog with 0 when no
+// editor runs.
+INT_PTR SelectVidProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR FindSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR MapPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR ConvertSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR RegionPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+class MAP_EDIT;
+// The editor a dialog procedure hands its messages to; without one running
+// the dialog ends with 0 as it opens, and null is returned.
+MAP_EDIT* EditorOfDialog(HWND dialog, UINT message);
+
+// Draws the map once more behind a dialog, with the values just changed
+// (the renderer's target cleared to black, a frame begun, the world drawn
+// and the frame shown), then repaints the dialog over it.
+void RedrawMapBehind(HWND dialog);
+
+// ---- What the dialogs remember from one opening to the next, for the run ----
+// (The name "FIND_SPRITE" took last is the editor's: MAP_EDIT::GetFindSpriteText.)
+// The fields of "CONVERTSPRITE".
+struct CONVERT_SPRITE_STATE {
+  int sourceVid = 5;
+  int destinationVid = 5;
+  bool keepSource = true;
+  int directions[4] = {};  // begin and end of the source, then of the destination
+  int shift[3] = {};       // x, y, z
+};
+const CONVERT_SPRITE_STATE& GetConvertSpriteState();
+// Every dialog's remembered values back to those of the program's start.
+void ResetRememberedDialogState();
+// The parts of that reset, one per dialog that remembers something.
+void ResetConvertSpriteState();
+void ResetMapPropertyState();

@@ -250,8 +250,228 @@ strings
   45099 "Переключение в/из режима установки объектов с случайным направлением"
 end
 bitmap 115 "gridwright_toolbar.bmp"
+bitmap APPICON "gridwright_icon.bmp"
 )";
 
+
+// ---- The editor's dialogs: the type chooser, find sprite, the about box,
+// the map properties (one template per edition), sprite conversion and the
+// region properties ----
+
+constexpr std::string_view kDialogTemplates = R"(
+dialog SELECT_VID 0 0 400 222
+  style WS_POPUP WS_BORDER DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control tabcontrol 1101 "" 4 4 346 14
+  control autocheckbox 2003 "Sort" 354 4 42 14 BS_PUSHLIKE
+  control listbox 1013 "" 4 20 392 198 LBS_MULTICOLUMN LBS_NOINTEGRALHEIGHT WS_HSCROLL -WS_VSCROLL
+end
+dialog FIND_SPRITE 0 0 186 28
+  caption "Find sprite"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "Name" 6 9 24 8
+  control edit 1011 "" 32 7 148 12
+end
+dialog APPABOUT 0 0 204 66
+  style WS_POPUP WS_BORDER DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "APPICON" 8 8 22 22 SS_ICON
+  control static -1 "@ABOUT_TITLE@" 36 10 160 8
+  control static -1 "Maps and sprites of the game" 36 24 164 8
+  control defbutton 1 "OK" 77 44 50 14
+end
+dialog CONVERTSPRITE 0 0 310 128
+  caption "Convert Sprite"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "Begin Direction" 184 4 66 8
+  control static -1 "End Direction" 252 4 56 8
+  control static -1 "Source" 6 16 50 8
+  control combobox 1057 "" 58 14 120 140
+  control edit 1008 "" 184 14 52 12 ES_NUMBER
+  control edit 1009 "" 252 14 52 12 ES_NUMBER
+  control static -1 "Destination" 6 34 50 8
+  control combobox 1058 "" 58 32 120 140
+  control edit 1011 "" 184 32 52 12 ES_NUMBER
+  control edit 1012 "" 252 32 52 12 ES_NUMBER
+  control autocheckbox 2001 "Don't remove source after convert" 6 52 172 10
+  control autocheckbox 2002 "Random Direction" 184 52 110 10
+  control groupbox -1 "Shift coor" 6 66 172 34
+  control static -1 "X" 12 82 8 8
+  control edit 1007 "" 22 80 40 12
+  control static -1 "Y" 68 82 8 8
+  control edit 1010 "" 78 80 40 12
+  control static -1 "Z" 124 82 8 8
+  control edit 1013 "" 134 80 38 12
+  control defbutton 1 "OK" 194 108 50 14
+  control button 2 "Cancel" 252 108 50 14
+end
+dialog REGION_PROPERTY 0 0 318 214
+  caption "Region Property"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "Texture" 6 8 50 8
+  control combobox 1057 "" 62 6 124 140
+  control static -1 "Environment" 6 24 54 8
+  control combobox 1058 "" 62 22 124 140
+  control groupbox -1 "Fog" 6 40 180 46
+  control static -1 "Top" 12 52 18 8
+  control edit 1012 "" 32 50 34 12
+  control static -1 "Bottom" 70 52 30 8
+  control edit 1013 "" 102 50 34 12
+  control autocheckbox 1051 "Invert" 140 51 44 10
+  control static -1 "Color" 12 70 22 8
+  control edit 1014 "" 36 68 34 12 ES_NUMBER
+  control edit 1015 "" 72 68 34 12 ES_NUMBER
+  control edit 1016 "" 108 68 34 12 ES_NUMBER
+  control groupbox -1 "Dimension" 6 90 180 62
+  control static -1 " Coor        Size" 24 100 120 8
+  control static -1 "X" 12 112 8 8
+  control edit 1007 "" 24 110 50 12
+  control edit 1008 "" 80 110 50 12 ES_NUMBER
+  control static -1 "Y" 12 124 8 8
+  control edit 1009 "" 24 122 50 12
+  control edit 1010 "" 80 122 50 12 ES_NUMBER
+  control static -1 "Z" 12 136 8 8
+  control edit 1011 "" 24 134 50 12
+  control autocheckbox 2001 "All map" 136 112 48 10
+  control groupbox -1 "Property" 6 156 180 52
+  control autocheckbox 2002 "Twist wind" 12 168 60 10
+  control autocheckbox 1055 "Slow born" 12 182 60 10
+  control autocheckbox 2003 "Wave" 12 196 60 10
+  control static -1 "Wind scale" 78 168 46 8
+  control edit 1071 "" 126 166 54 12
+  control static -1 "Source vid" 194 8 52 8
+  control static -1 "Conversion vid" 250 8 64 8
+  control edit 1076 "" 194 20 48 12 ES_NUMBER
+  control edit 1077 "" 250 20 48 12 ES_NUMBER
+  control edit 1078 "" 194 36 48 12 ES_NUMBER
+  control edit 1079 "" 250 36 48 12 ES_NUMBER
+  control edit 1080 "" 194 52 48 12 ES_NUMBER
+  control edit 1081 "" 250 52 48 12 ES_NUMBER
+  control edit 1082 "" 194 68 48 12 ES_NUMBER
+  control edit 1083 "" 250 68 48 12 ES_NUMBER
+  control edit 1084 "" 194 84 48 12 ES_NUMBER
+  control edit 1085 "" 250 84 48 12 ES_NUMBER
+  control edit 1086 "" 194 100 48 12 ES_NUMBER
+  control edit 1087 "" 250 100 48 12 ES_NUMBER
+  control defbutton 1 "OK" 194 190 50 14
+  control button 2 "Cancel" 250 190 50 14
+end
+)";
+
+// The map property dialog's gamma group, the same in both editions.
+constexpr std::string_view kMapPropertyGamma = R"(
+  control groupbox -1 "Gamma" 4 4 124 140
+  control static -1 "Red         Green         Blue" 10 14 114 8
+  control trackbar 1033 "" 10 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1032 "" 40 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1031 "" 70 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1048 "" 102 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS@MASTER@
+  control button 1079 "0" 14 110 12 12
+  control button 1080 "0" 44 110 12 12
+  control button 1081 "0" 74 110 12 12
+  control static -1 "0x" 10 128 10 8
+  control edit 1007 "" 20 126 48 12 ES_READONLY
+  control edit 1017 "" 72 126 52 12 ES_NUMBER
+)";
+
+// The weather, shadow and fog controls; @X@ is the left edge of the column.
+constexpr std::string_view kMapPropertyWeather = R"(
+  control autocheckbox 1050 "Shadow" @X@ 6 60 10
+  control autocheckbox 1045 "Rain" @X@ 18 60 10
+  control autocheckbox 1049 "Snow" @X@ 30 60 10
+  control autocheckbox 1046 "GroundSnow" @X@ 42 60 10
+  control autocheckbox 1047 "Fog" @X@ 54 60 10
+  control groupbox -1 "Fog" @X@ 68 96 76
+  control static -1 "Top" @X+6@ 80 30 8
+  control edit 1012 "" @X+40@ 78 50 12
+  control static -1 "Bottom" @X+6@ 94 30 8
+  control edit 1013 "" @X+40@ 92 50 12
+  control static -1 "Color" @X+6@ 108 30 8
+  control edit 1014 "" @X+6@ 118 26 12 ES_NUMBER
+  control edit 1015 "" @X+34@ 118 26 12 ES_NUMBER
+  control edit 1016 "" @X+62@ 118 26 12 ES_NUMBER
+  control autocheckbox 1051 "Inv" @X+6@ 132 30 10
+  control autocheckbox 1055 "Slw" @X+40@ 132 30 10
+)";
+
+// Size, wind and the two buttons; @X@ is the left edge of the column.
+constexpr std::string_view kMapPropertySizeWind = R"(
+  control groupbox -1 "Size" @X@ 4 96 44
+  control static -1 "X" @X+6@ 18 10 8
+  control edit 1008 "" @X+20@ 16 70 12 ES_NUMBER
+  control static -1 "Y" @X+6@ 32 10 8
+  control edit 1009 "" @X+20@ 30 70 12 ES_NUMBER
+  control groupbox -1 "Wind" @X@ 52 96 44
+  control static -1 "Direct" @X+6@ 66 26 8
+  control edit 1010 "" @X+36@ 64 54 12 ES_NUMBER
+  control static -1 "Speed" @X+6@ 80 26 8
+  control edit 1011 "" @X+36@ 78 54 12 ES_NUMBER
+  control defbutton 1 "OK" @X+23@ 108 50 14
+  control button 2 "Cancel" @X+23@ 126 50 14
+)";
+
+// The later edition's sun light group.
+constexpr std::string_view kMapPropertySun = R"(
+  control groupbox -1 "Sun light" 132 4 150 140
+  control static -1 "Red     Green    Blue" 138 14 100 8
+  control trackbar 1034 "" 138 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1035 "" 166 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1036 "" 194 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1118 "" 254 24 20 84 TBS_VERT TBS_BOTH TBS_NOTICKS
+  control trackbar 1117 "" 138 110 136 14 TBS_HORZ TBS_NOTICKS
+  control autocheckbox 1119 "Sun light" 138 128 50 10
+  control button 1120 "Delete empty top" 190 126 86 14
+)";
+
+// Puts the column's left edge into "@X@" and "@X+n@".
+std::string AtColumn(std::string_view text, int x) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = text.find('@', at);
+    if (open == std::string_view::npos) break;
+    const size_t close = text.find('@', open + 1);
+    out.append(text.substr(at, open - at));
+    const std::string_view mark = text.substr(open + 1, close - open - 1);
+    int add = 0;
+    if (mark.size() > 2 && mark[1] == '+') add = std::stoi(std::string(mark.substr(2)));
+    out += std::to_string(x + add);
+    at = close + 1;
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::string MapPropertyDialog(bool later) {
+  std::string text = later ? "dialog MAP_PROPERTY 0 0 492 148\n" : "dialog MAP_PROPERTY 0 0 340 148\n";
+  text += "  caption \"Map property\"\n  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER\n";
+  text += "  font 8 \"MS Sans Serif\"\n";
+  // The master slider serves only the later edition.
+  std::string gamma(kMapPropertyGamma);
+  const std::string master = "@MASTER@";
+  gamma.replace(gamma.find(master), master.size(), later ? "" : " WS_DISABLED");
+  text += gamma;
+  if (later) {
+    text.append(kMapPropertySun);
+    text += AtColumn(kMapPropertyWeather, 288);
+    text += AtColumn(kMapPropertySizeWind, 390);
+  } else {
+    text += AtColumn(kMapPropertySizeWind, 134);
+    text += AtColumn(kMapPropertyWeather, 236);
+  }
+  text += "end\n";
+  return text;
+}
+
+std::string DialogTemplates(bool later) {
+  std::string text(kDialogTemplates);
+  const std::string mark = "@ABOUT_TITLE@";
+  text.replace(text.find(mark), mark.size(), later ? "Map Editor" : "Tarn Havoc 2 Map Editor");
+  return text + MapPropertyDialog(later);
+}
 }  // namespace
 
 std::string_view EditorResourceScript() {
@@ -267,6 +487,7 @@ std::string_view EditorResourceScript() {
     if (IsLaterEdition()) s.append(kAcceleratorsLater);
     s.append("end\n");
     s.append(kStrings);
+    s.append(DialogTemplates(IsLaterEdition()));
   }
   return s;
 }

@@ -464,6 +464,26 @@ class MAP_EDIT : public MAP {
   FRAME_STATE frame_;
   UNDO undo_;
 
+  // ---- The editor's dialogs (editor/dlg_*.cpp): the procedures of their
+  // templates hand every message to these ----
+ public:
+  INT_PTR SelectVidDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR FindSpriteDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR ConvertSpriteDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // Ends the dialog with 0 without a held region, else hands the message to
+  // the held region's own dialog procedure.
+  INT_PTR RegionPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // Every sprite of the source type becomes one of the destination type at
+  // its place plus the shift, with its direction; the old one goes unless
+  // kept. A sprite the destination type refuses keeps its old one.
+  void ConvertSprites(int sourceNumber, int destinationNumber, bool keepSource, const VECTOR3& shift);
+
+ private:
+  // The later edition's "Delete empty top" of the map property dialog: the
+  // map's top strip down to the topmost sprite is cut off.
+  void DeleteEmptyTop();
+
   // ---- Tactic mode and its edit commands (map_edit_tactic.cpp) ----
  public:
   // The command's own handling when it is one of tactic mode's; false for

@@ -17,6 +17,7 @@
 
 #include "engine/render/color.h"
 #include "engine/world/sprite.h"
+#include "platform/win/winuser_defs.h"
 
 class REGION : public SPRITE {
  public:
@@ -63,6 +64,15 @@ class REGION : public SPRITE {
   // of the first region of draw layer 5 above the point that covers it and
   // lists the type with a conversion; else the type itself.
   static VID* ConvertVid(VID* vid, const VECTOR3& point);
+
+  // ---- The region's dialog "REGION_PROPERTY" (region_property_dlg.cpp) ----
+  // The editor's kind of region types, offered by the dialog's two lists.
+  static constexpr uint32_t kRegionKind = 128;
+  // The dialog procedure, run on the region: the switches act at once and
+  // Cancel gives back the switch word found at opening; OK applies the rest.
+  INT_PTR PropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // Forgets the switch word the dialog remembered.
+  static void ResetPropertyDlgState();
 
   // The fade table: 8 x (top - bottom) + 1 entries, none without fog.
   const uint16_t* GetFadeTable() const { return fadeTable.get(); }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/win/controls_impl.h"
+#include "platform/win/resources.h"
 #include "platform/win/gdi.h"
 #include "platform/win/user_actions.h"
 #include "platform/win/window.h"
@@ -149,6 +150,19 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w->control) w->control = std::make_unique<StaticData>();
   auto* d = static_cast<StaticData*>(w->control.get());
   switch (msg) {
+    case WM_CREATE: {
+      // A picture static of a template names its picture: the bitmap
+      // resource of that name, of the creating module or the program.
+      const DWORD type = w->style & SS_TYPEMASK;
+      const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+      if ((type == SS_BITMAP || type == SS_ICON) && !w->text.empty() && cs)
+        d->image = d->loaded = LoadBitmap(cs->hInstance, w->text.c_str());
+      return 0;
+    }
+    case WM_DESTROY:
+      if (d->loaded) DeleteObject(d->loaded);
+      d->loaded = nullptr;
+      return 0;
     case WM_NCHITTEST: return (w->style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONDOWN:
       if (w->style & SS_NOTIFY) NotifyParentCommand(hwnd, STN_CLICKED);

@@ -22,6 +22,7 @@ struct ButtonData : ControlData {
 
 struct StaticData : ControlData {
   HANDLE image = nullptr;
+  HBITMAP loaded = nullptr;  // the picture its template named, freed with the static
 };
 
 struct EditData : ControlData {

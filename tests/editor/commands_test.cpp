@@ -211,11 +211,12 @@ TEST_F(EditorCommandTest, DialogCommandsRunTheirTablesProcedureOrLogTheMissingOn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templateName);
-    Command(c.command);  // no procedure yet
+    RegisterEditorDialog(c.templateName, nullptr);
+    Command(c.command);  // no procedure
     RegisterEditorDialog(c.templateName, NotingProc);
     g_dialogsShown = 0;
     Command(c.command);
-    RegisterEditorDialog(c.templateName, nullptr);
+    ResetEditorDialogs();
     EXPECT_EQ(g_dialogsShown, 1);
     EXPECT_EQ(g_dialogInGdi, c.gdi);
     EXPECT_FALSE(GlobalGraph->IsGDIMode()) << "GDI mode ends with the dialog";
@@ -234,7 +235,7 @@ TEST_F(EditorCommandTest, LaterEditionIgnoresTheAboutBoxAndTakesAScreenshot) {
   RegisterEditorDialog("APPABOUT", NotingProc);
   g_dialogsShown = 0;
   Command(CMD_ABOUT);
-  RegisterEditorDialog("APPABOUT", nullptr);
+  ResetEditorDialogs();
   EXPECT_EQ(g_dialogsShown, 0);
   Command(CMD_SCREENSHOT);
   (void)edit;

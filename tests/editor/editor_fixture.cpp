@@ -18,8 +18,12 @@ void EditorTest::SetUp() {
   vid.frames.push_back(surfacetest::Picture(8, 8));
   std::string error;
   ASSERT_TRUE(WriteSurfaceVid((dir_.path() + "/vid/block.vid").c_str(), vid, error)) << error;
-  const std::string file = "vid\\block.vid";
-  WriteObjects({
+  WriteObjects(TreeTypes());
+}
+
+std::vector<programtest::ObjectType> EditorTest::TreeTypes() {
+  const std::string file = kBlockFile;
+  return {
       {VID_POINTER, "Pointer", file},
       {VID_OBJECT_A, "Object:A", file, 1, 4, 1},
       {VID_OBJECT_B, "Object:B", file, 1, 4, 1},
@@ -31,7 +35,7 @@ void EditorTest::SetUp() {
       {VID_REGION, "Region", file, 1, 128, 23},
       {VID_MENU, "Menu", file, 1, 32, 9},
       {VID_TERRAIN, "Ground", file, 1, 2, 0},
-  });
+  };
 }
 
 void EditorTest::TearDown() {

@@ -52,6 +52,9 @@ class EditorTest : public programtest::StartupTest {
   void SetUp() override;
   void TearDown() override;
 
+  // The tree's types (written by SetUp), each with the one picture file.
+  static constexpr const char* kBlockFile = "vid\\block.vid";
+  static std::vector<programtest::ObjectType> TreeTypes();
   // Runs the editor's start-up with the command line; the editor is kept
   // until Finish (or the fixture's end).
   MAP_EDIT& StartEditor(const std::string& commandLine = "");

@@ -103,7 +103,7 @@ class FilesTest : public FrameTest {
     plat::SetResources(nullptr, std::move(set));
   }
   void TearDown() override {
-    RegisterEditorDialog("MAP_PROPERTY", nullptr);
+    ResetEditorDialogs();
     FrameTest::TearDown();
   }
   // The commands as the menu gives them, the file dialog answered.

@@ -41,8 +41,8 @@ class TacticTest : public FrameTest {
     ASSERT_NE(MouseCursorSprite, nullptr);
   }
   void TearDown() override {
-    for (const char* name : {"EDIT_STACK_LINE", "FIND_SPRITE", "TEXT_PROPERTY", "REGION_PROPERTY", "UNIT_PROPERTY"})
-      RegisterEditorDialog(name, nullptr);
+    // The stand-ins go; the editor's own dialogs come back.
+    ResetEditorDialogs();
     FrameTest::TearDown();
   }
 

@@ -2,7 +2,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/gfx/image_file.h"
+#include "platform/win/gdi.h"
 #include "platform/win/resources.h"
+#include "tests/support/temp_dir.h"
 #include "tests/win/win_fixture.h"
 
 using namespace plat;
@@ -354,6 +357,48 @@ TEST_F(DialogTest, TheFocusGoesWhereADialogAuthorExpects) {
     EXPECT_EQ(DialogBoxParam(nullptr, "SETTINGS", main_, c.proc, 0), 0);
     EXPECT_EQ(focused, c.focused);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogTest, APictureStaticShowsTheBitmapItsTemplateNamesAndOnlyThat) {
+  gwtest::TempDir dir;
+  const uint32_t pixels[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu};
+  dir.Write("picture.bmp", gfx::EncodeBmp(pixels, 2, 2, false));
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(R"(
+dialog PICTURES 0 0 100 60
+  control static -1 "LOGO" 4 4 20 20 SS_ICON
+  control static 11 "LOGO" 30 4 20 20 SS_BITMAP
+  control static 12 "NO_SUCH_PICTURE" 56 4 20 20 SS_BITMAP
+  control static 13 "LOGO" 4 30 40 8
+end
+bitmap LOGO "picture.bmp"
+)",
+                                  "pictures.rc", &set, &error))
+      << error;
+  set.folder = dir.path() + "/";
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x53));
+  SetResources(module, std::move(set));
+  HWND dialog = CreateDialogParam(module, "PICTURES", nullptr, Modeless, 0);
+  ASSERT_TRUE(dialog);
+  auto image = [dialog](int id) {
+    return reinterpret_cast<HBITMAP>(SendDlgItemMessage(dialog, id, STM_GETIMAGE, 0, 0));
+  };
+  std::vector<uint32_t> read;
+  int w = 0, h = 0;
+  ASSERT_TRUE(image(11));
+  ASSERT_TRUE(GetBitmapPixels(image(11), &read, &w, &h));
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(read[0] & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_FALSE(image(12)) << "a missing picture leaves the static empty";
+  EXPECT_FALSE(image(13)) << "a text static names no picture";
+  DestroyWindow(dialog);
+  SetResources(module, ResourceSet());
 }
 
 }  // namespace

@@ -49,37 +49,41 @@ constexpr IMAGE kButtons[kImages] = {
     {" +", kStep},   {"OT", kStep},   {"CP", kStep},
 };
 
+// The program's icon: one tile of 32 x 32 pixels with "GW" on it.
+constexpr int kIconSize = 32;
+constexpr RGB kIcon{60, 110, 90};
+
 class STRIP {
  public:
-  STRIP() : pixels_(size_t(kImageWidth * kImages * kImageHeight)) {}
+  STRIP(int width, int height) : width_(width), height_(height), pixels_(size_t(width * height)) {}
   void Set(int x, int y, RGB c) {
-    if (x < 0 || y < 0 || x >= kImageWidth * kImages || y >= kImageHeight) return;
-    pixels_[size_t(y * kImageWidth * kImages + x)] = c;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    pixels_[size_t(y * width_ + x)] = c;
   }
-  // One tile: a bevel (light top-left, dark bottom-right) around its colour.
-  void Tile(int image, RGB c) {
-    const int x0 = image * kImageWidth;
-    for (int y = 0; y < kImageHeight; ++y)
-      for (int x = 0; x < kImageWidth; ++x) {
+  // One tile of w x h at x0: a bevel (light top-left, dark bottom-right)
+  // around its colour.
+  void Tile(int x0, int w, int h, RGB c) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
         RGB p = c;
         if (x == 0 || y == 0) p = RGB{uint8_t(c.r / 2 + 127), uint8_t(c.g / 2 + 127), uint8_t(c.b / 2 + 127)};
-        if (x == kImageWidth - 1 || y == kImageHeight - 1) p = RGB{uint8_t(c.r / 3), uint8_t(c.g / 3), uint8_t(c.b / 3)};
+        if (x == w - 1 || y == h - 1) p = RGB{uint8_t(c.r / 3), uint8_t(c.g / 3), uint8_t(c.b / 3)};
         Set(x0 + x, y, p);
       }
   }
-  // A glyph scaled by two, its top-left corner at (x, y).
-  void Glyph(int x, int y, char ch, RGB ink) {
+  // A glyph scaled by `scale`, its top-left corner at (x, y).
+  void Glyph(int x, int y, char ch, RGB ink, int scale = 2) {
     for (const GLYPH& g : kFont) {
       if (g.c != ch) continue;
       for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 3; ++col)
           if (g.rows[row] & (4 >> col))
-            for (int d = 0; d < 4; ++d) Set(x + 2 * col + d % 2, y + 2 * row + d / 2, ink);
+            for (int d = 0; d < scale * scale; ++d) Set(x + scale * col + d % scale, y + scale * row + d / scale, ink);
       return;
     }
   }
   bool WriteBmp(const char* path) const {
-    const int width = kImageWidth * kImages, height = kImageHeight;
+    const int width = width_, height = height_;
     const int rowBytes = (width * 3 + 3) & ~3;
     const uint32_t dataBytes = uint32_t(rowBytes * height);
     std::vector<uint8_t> out;
@@ -125,19 +129,21 @@ class STRIP {
   }
 
  private:
+  int width_;
+  int height_;
   std::vector<RGB> pixels_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: toolbar-bitmap FILE.bmp\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: toolbar-bitmap FILE.bmp [ICON.bmp]\n");
     return 2;
   }
-  STRIP strip;
+  STRIP strip(kImageWidth * kImages, kImageHeight);
   for (int i = 0; i < kImages; ++i) {
-    strip.Tile(i, kButtons[i].colour);
+    strip.Tile(i * kImageWidth, kImageWidth, kImageHeight, kButtons[i].colour);
     const int x0 = i * kImageWidth + 1;  // two glyphs of 6 pixels: 1..6 and 8..13
     strip.Glyph(x0, 2, kButtons[i].label[0], RGB{255, 255, 255});
     strip.Glyph(x0 + 7, 2, kButtons[i].label[1], RGB{255, 255, 255});
@@ -145,6 +151,17 @@ int main(int argc, char** argv) {
   if (!strip.WriteBmp(argv[1])) {
     std::fprintf(stderr, "toolbar-bitmap: cannot write %s\n", argv[1]);
     return 1;
+  }
+  if (argc == 3) {
+    // Two glyphs of 9 x 15 pixels, centred.
+    STRIP icon(kIconSize, kIconSize);
+    icon.Tile(0, kIconSize, kIconSize, kIcon);
+    icon.Glyph(6, 8, 'G', RGB{255, 255, 255}, 3);
+    icon.Glyph(17, 8, 'W', RGB{255, 255, 255}, 3);
+    if (!icon.WriteBmp(argv[2])) {
+      std::fprintf(stderr, "toolbar-bitmap: cannot write %s\n", argv[2]);
+      return 1;
+    }
   }
   return 0;
 }

@@ -22,6 +22,10 @@ namespace plat::headless {
 using DialogScript = std::function<void(HWND dialog)>;
 void OnNextModalDialog(DialogScript script);
 size_t PendingDialogScripts();
+// The modal idle step of every backend: runs the next script on a dialog
+// that has had none; false when no script is waiting or the dialog had its
+// own. Under the SDL backend a dialog without a script waits for the user.
+bool RunNextDialogScript(HWND dialog);
 
 // Message boxes are logged and answered from this queue, else with the
 // box's first button.

@@ -44,6 +44,16 @@ void ReplyMessageBox(int answer) { Sc().boxes.push_back(answer); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Sc().boxLog; }
 void ReplyFileDialog(std::optional<std::string> path) { Sc().files.push_back(std::move(path)); }
 const std::vector<FileDialogRecord>& FileDialogs() { return Sc().fileLog; }
+bool RunNextDialogScript(HWND dialog) {
+  Script& s = Sc();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(dialog);
+  if (s.dialogs.empty() || s.unanswered.find(key) != s.unanswered.end()) return false;
+  s.unanswered[key] = 0;
+  DialogScript script = std::move(s.dialogs.front());
+  s.dialogs.pop_front();
+  script(dialog);
+  return true;
+}
 void SetIdleHandler(std::function<bool()> handler) { Sc().idle = std::move(handler); }
 
 void Reset() {
@@ -135,15 +145,7 @@ class HeadlessBackend : public Backend, public gfx::WindowSurfaceProvider {
   }
 
   void ModalIdle(HWND dialog) override {
-    auto& s = headless::Sc();
-    uintptr_t key = reinterpret_cast<uintptr_t>(dialog);
-    if (!s.dialogs.empty() && s.unanswered.find(key) == s.unanswered.end()) {
-      s.unanswered[key] = 0;
-      headless::DialogScript script = std::move(s.dialogs.front());
-      s.dialogs.pop_front();
-      script(dialog);
-      return;
-    }
+    if (headless::RunNextDialogScript(dialog)) return;
     // Nothing more will come for this dialog: cancel it as a user would, and
     // end it when it ignores that.
     Log("headless: dialog \"%s\" waits for input that no script gives; cancelling it",

@@ -334,6 +334,17 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
         dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + h), c);
         break;
       }
+      if (type == SS_BITMAP || type == SS_ICON) {
+        // The picture, never the name of its resource.
+        auto* d = Control<StaticData>(hwnd);
+        int bw = 0, bh = 0;
+        HBITMAP picture = d ? static_cast<HBITMAP>(d->image) : nullptr;
+        uintptr_t tex = (picture && bitmapTexture) ? bitmapTexture(picture, &bw, &bh) : 0;
+        if (tex)
+          dl->AddImage(reinterpret_cast<ImTextureID>(tex), ImVec2(x, y),
+                       ImVec2(x + static_cast<float>(bw), y + static_cast<float>(bh)));
+        break;
+      }
       std::string label = Label(win->text);
       ImGui::PushClipRect(ImVec2(x, y), ImVec2(x + w, y + h), true);
       ImGui::PushTextWrapPos(x + w);

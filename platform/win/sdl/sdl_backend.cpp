@@ -20,6 +20,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/font_raster.h"
 #include "platform/win/gdi.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/sdl/imgui_ui.h"
 #include "platform/win/sdl/sdl_window.h"
@@ -227,6 +228,10 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     w->rect.top = y;
     syncing_ = false;
   }
+
+  // A test's scripted reply acts on the dialog as in the headless backend;
+  // without one the dialog waits for the user.
+  void ModalIdle(HWND dialog) override { headless::RunNextDialogScript(dialog); }
 
   void WindowDestroyed(HWND hwnd) override {
     ui_.Forget(hwnd);

@@ -1,0 +1,254 @@
+// The editor's dialogs as the user sees them: the editor on the demo map in
+// a real SDL window under a virtual X server opens each dialog over the
+// drawn map as its command does; a scripted reply takes the frame the
+// window shows, cuts the dialog out of it and closes the dialog. Each picture
+// is compared with tests/data/editor/golden/<template>.png (the later
+// edition's with "-later"), within a small tolerance; with GW_WRITE_GOLDEN=1
+// the pictures are written there instead. Every picture is also left beside
+// the program for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/editor_dialogs.h"
+#include "editor/map_edit.h"
+#include "editor/win_main.h"
+#include "engine/foundation/registry.h"
+#include "engine/foundation/resource.h"
+#include "engine/units/region.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
+#include "platform/win/dialog.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+#include "tests/program/startup_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A region type added to the copied demo tree, for the region dialog.
+constexpr int kRegionVid = 40;
+constexpr const char* kRegionRecord = R"(
+Number = 40
+Name = Regions:Mist
+SpriteType = 128
+SpriteClass = 23
+Property = 0
+MoveMask = 0
+SizeXYZ = 128 128 0
+MaxHp = 0
+MaxSpeed = 0 0
+MaxZSpeed = 0 0
+Acceleration = 999999 999999
+RotationPeriod = 0
+NWeapon = 0
+DeathRange = 0
+DeathDamageMinMax = 0 0
+DeathPush = 0
+LinkXYZ = 0 0 0
+LinkVid = 0
+TopZ = 0
+MoveUpZ = 0
+MoveDownZ = 0
+LifeTime = 999999
+Reserved = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+NoDir = 1
+NoFrame = 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+SFX = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+FrameSpeed = 120 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ChildX = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ChildY = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ChildZ = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+ChildVid = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+NoChild = 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+GammaRGBA = 0 0 0 0
+ScaleXYZ = 1 1 1
+FileName = vid\dirt.vid
+)";
+
+// A dialog to show: its template, the command that opens it (0: opened
+// through the dialog table as Enter does on a selected region in tactic
+// mode) and the name of its picture.
+struct SHOT {
+  SHOT(const char* templateName, UINT command, std::string picture)
+      : templateName(templateName), command(command), picture(std::move(picture)) {}
+  const char* templateName;
+  UINT command;
+  std::string picture;
+  std::vector<uint32_t> pixels;
+  int width = 0;
+  int height = 0;
+};
+
+std::vector<SHOT> g_shots;
+constexpr int kSetUpTick = 3;
+constexpr int kShotTick = 12;
+int g_tick = 0;
+bool g_inShots = false;
+
+// Takes the frame the window shows and cuts out the dialog.
+void Capture(HWND dialog, SHOT& shot) {
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  // The first frame of a new dialog lays it out; the second shows it.
+  for (int i = 0; i < 2; ++i)
+    if (!plat::sdl::CaptureFrame(&frame, &w, &h)) return;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  RECT window{}, box{};
+  plat::GetWindowRect(edit->GetWindow(), &window);
+  plat::GetWindowRect(dialog, &box);
+  const int x0 = box.left - window.left, y0 = box.top - window.top;
+  shot.width = box.right - box.left;
+  shot.height = box.bottom - box.top;
+  shot.pixels.assign(size_t(shot.width) * size_t(shot.height), 0);
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      const int fx = x0 + x, fy = y0 + y;
+      if (fx >= 0 && fy >= 0 && fx < w && fy < h)
+        shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)] = frame[size_t(fy) * size_t(w) + size_t(fx)] & 0xFFFFFFu;
+    }
+}
+
+void OpenDialogs(MAP_EDIT& edit) {
+  g_inShots = true;
+  // The region dialog works on a held region.
+  if (SPRITE* made = edit.CreateSprite(edit.GetVid(kRegionVid), VECTOR3(400.0f, 300.0f, 60.0f), DIRECTION(0), nullptr))
+    if (auto* region = dynamic_cast<REGION*>(made)) {
+      region->SetSize(256.0f, 192.0f);
+      edit.SetHeldRegion(region);
+    }
+  for (SHOT& shot : g_shots) {
+    plat::headless::OnNextModalDialog([&shot](HWND dialog) {
+      Capture(dialog, shot);
+      plat::EndDialog(dialog, 0);
+    });
+    if (shot.command)
+      plat::SendMessage(edit.GetWindow(), WM_COMMAND, shot.command, 0);
+    else
+      edit.DoModal(shot.templateName, FindEditorDialog(shot.templateName));
+  }
+  plat::PostMessage(edit.GetWindow(), WM_CLOSE, 0, 0);
+}
+
+void UserTick(HWND, UINT, UINT_PTR, DWORD) {
+  // The dialogs' own loops run this timer too.
+  if (g_inShots) return;
+  ++g_tick;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  if (!edit || !edit->GetWindow()) return;
+  // A virtual X server has no window manager to activate the window.
+  edit->SetFlag(MAP_ACTIVE, true);
+  if (g_tick == kSetUpTick) edit->GetInput().SetMousePos(VECTOR2(300.0f, 300.0f));
+  if (g_tick == kShotTick) OpenDialogs(*edit);
+}
+
+// Share of the pixels (per mille) whose channels differ by more than the
+// tolerance from the golden picture; -1 when the sizes differ.
+int DifferentPerMille(const SHOT& shot, const plat::gfx::Image& golden) {
+  if (golden.width != shot.width || golden.height != shot.height) return -1;
+  constexpr int kChannelTolerance = 24;
+  const std::vector<uint32_t> argb = golden.ToArgb();
+  size_t different = 0;
+  for (size_t i = 0; i < shot.pixels.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int a = int((argb[i] >> shift) & 0xFF), b = int((shot.pixels[i] >> shift) & 0xFF);
+      if (std::abs(a - b) > kChannelTolerance) {
+        ++different;
+        break;
+      }
+    }
+  return int(different * 1000 / std::max<size_t>(1, shot.pixels.size()));
+}
+
+void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
+  const char* goldenDir = std::getenv("GW_GOLDEN_DIR");
+  ASSERT_TRUE(goldenDir) << "GW_GOLDEN_DIR";
+  const bool write = std::getenv("GW_WRITE_GOLDEN") && std::string(std::getenv("GW_WRITE_GOLDEN")) == "1";
+  gwtest::TempDir dir;
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  const fs::path oldCwd = fs::current_path();
+  fs::current_path(tree);
+  {
+    std::FILE* f = std::fopen("region_type.ini", "wb");
+    ASSERT_TRUE(f);
+    std::fputs((std::string(programtest::kObjectDeclarations) + kRegionRecord).c_str(), f);
+    std::fclose(f);
+    RESOURCE objects;
+    ASSERT_EQ(objects.OpenUpdate("objects.res", FourCC("DATA")), 0);
+    ASSERT_EQ(objects.CompileIni("region_type.ini"), 0);
+    ASSERT_EQ(objects.Close(), 0);
+  }
+  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
+  setenv("GW_AUDIO", "null", 1);
+  const char* program = edition == Edition::Later ? "gridwright-later" : "gridwright";
+  {
+    // In a window: a virtual X server has no display mode to switch to.
+    REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
+    settings.SetInt("FullScreen", 0);
+  }
+  g_shots = std::move(shots);
+  g_tick = 0;
+  g_inShots = false;
+  ASSERT_TRUE(plat::StartWindowSystem("sdl"));
+  SetProgramBaseName(program);
+  plat::SetTimer(nullptr, 0, 100, UserTick);
+  std::string name = program;
+  char* argv[] = {name.data(), nullptr};
+  EXPECT_EQ(ProgramMain(1, argv, edition), 0);
+  plat::StopWindowSystem();
+  fs::current_path(oldCwd);
+
+  for (const SHOT& shot : g_shots) {
+    SCOPED_TRACE(shot.picture);
+    ASSERT_GT(shot.width, 0) << "the dialog was not shown";
+    const std::string png = plat::gfx::EncodePng(shot.pixels.data(), shot.width, shot.height);
+    const std::string beside = plat::ModuleDir() + "/" + shot.picture;
+    EXPECT_TRUE(plat::WriteFileAtomic(beside, png)) << beside;
+    const std::string golden = std::string(goldenDir) + "/" + shot.picture;
+    if (write) {
+      EXPECT_TRUE(plat::WriteFileAtomic(golden, png)) << golden;
+      continue;
+    }
+    plat::gfx::Image image;
+    std::string error;
+    ASSERT_TRUE(plat::gfx::ReadImageFile(golden, image, error)) << golden << ": " << error;
+    EXPECT_EQ(image.width, shot.width);
+    EXPECT_EQ(image.height, shot.height);
+    const int perMille = DifferentPerMille(shot, image);
+    EXPECT_GE(perMille, 0);
+    EXPECT_LE(perMille, 1) << "compare " << beside << " with " << golden;
+  }
+}
+
+TEST(EditorDialogsUnderSdl, FirstEdition) {
+  ShowDialogs(Edition::First, {
+                          {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID.png"},
+                          {"FIND_SPRITE", CMD_FIND_BY_NAME, "FIND_SPRITE.png"},
+                          {"APPABOUT", CMD_ABOUT, "APPABOUT.png"},
+                          {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY.png"},
+                          {"CONVERTSPRITE", CMD_CONVERT_SPRITE, "CONVERTSPRITE.png"},
+                          {"REGION_PROPERTY", 0, "REGION_PROPERTY.png"},
+                      });
+}
+
+TEST(EditorDialogsUnderSdl, LaterEdition) {
+  ShowDialogs(Edition::Later, {
+                          {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID-later.png"},
+                          {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY-later.png"},
+                      });
+}
+
+}  // namespace
