@@ -4,7 +4,10 @@
 // raw, texts (file names among them), and sprite values that name live
 // sprites, stale ones, forged handles or plain ints. Inputs with the first
 // byte odd also compile the calls as a script (with `extern` declarations)
-// and run it. Either edition, by the second byte.
+// and run it. Either edition, by the second byte. Bits of the first byte
+// also give the map a renderer without a device, a sound system with a few
+// effects and a network object with typed strings waiting in its ring, so
+// that the screen, sound and network built-ins do their work.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input_map.h"
 #include "engine/map/builtins/builtin_table.h"
+#include "engine/media/net.h"
 #include "engine/script/script_stack.h"
 #include "engine/units/engine.h"
 #include "engine/units/region.h"
@@ -73,7 +77,8 @@ int32_t IntArgument(Input& in) {
 
 std::string TextArgument(Input& in) {
   static const char* const kTexts[] = {"", "a.men", "maps\\m.map", "d.dem", "keys.cfg", "..\\x", "/tmp/x",
-                                       "C:\\x", "\x01" "5\x02" "d1,2,3;", "419", "start"};
+                                       "C:\\x", "\x01" "5\x02" "d1,2,3;", "419", "start", "%d", "%s", "%n",
+                                       "%*d", "%-08.3X|%%", "%99999d", "%d%s", "%.5s", "m.avi", "music\\a.ogg"};
   const uint8_t pick = in.Byte();
   if (pick < sizeof kTexts / sizeof kTexts[0]) return kTexts[pick];
   std::string text;
@@ -164,6 +169,18 @@ std::string ScriptOf(Input& in) {
   return declarations + "int s;\nmain() {\n" + body + "  return 1;\n}\n";
 }
 
+// Typed strings from the input's senders, in the network object's ring.
+void PutStrings(NET& net, Input& in) {
+  for (int n = in.Byte() % 4; n > 0; --n) {
+    NET::Entry& e = net.ring[net.msg_write];
+    e.msg_type = in.Byte() & 1 ? uint8_t(NET_MSG_STRING) : uint8_t(NET_MSG_DATA);
+    e.msg_sender = in.Byte() % NET_MAX_PLAYERS;
+    e.msg_length = in.Byte() % 8;
+    for (int i = 0; i < e.msg_length; ++i) e.msg_data[i] = in.Byte();
+    net.msg_write = (net.msg_write + 1) % NET_RING_SIZE;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -180,6 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     BuiltinWorld world(folder);
     world.GetScript().SetStepLimit(20000);
+    if (mode & 2) world.UseScreen(640, 480);
+    if (mode & 4) world.UseSound(8);
+    if (mode & 8) PutStrings(world.UseNet(), in);
     if (mode & 1) {
       if (world.Compile(ScriptOf(in))) world.Run("main");
     } else {

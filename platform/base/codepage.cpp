@@ -151,6 +151,11 @@ std::string LowerCp1251(std::string_view s) {
   return out;
 }
 
+bool IsCp1251Alpha(unsigned char c) {
+  constexpr unsigned char kMicro = 0xB5;
+  return c == kMicro || Cp1251ToLower(c) != c || Cp1251ToUpper(c) != c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

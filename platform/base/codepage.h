@@ -25,5 +25,8 @@ std::string LowerCp1251(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 // <0, 0, >0 as strcmp, on the lower-case forms.
 int CompareNoCase(std::string_view a, std::string_view b);
+// Whether the byte is a letter of code page 1251: the Latin and Cyrillic
+// letters of either case and the micro sign.
+bool IsCp1251Alpha(unsigned char c);
 
 }  // namespace plat

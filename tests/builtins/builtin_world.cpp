@@ -3,11 +3,16 @@
 #include <fstream>
 
 #include "engine/map/weapon.h"
+#include "engine/media/net.h"
+#include "engine/media/sound.h"
+#include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail_graph.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
+#include "platform/audio/dsound.h"
+#include "platform/gfx/gfx_backend.h"
 
 namespace builtintest {
 
@@ -52,6 +57,45 @@ BuiltinWorld::~BuiltinWorld() {
   RailMap.ResetForTests();
   DeleteAllVids();
   GlobalMap = oldMap_;
+  net_.reset();
+  if (graph_) GlobalGraph = oldGraph_;
+  graph_.reset();
+  if (sound_) GlobalSound = oldSound_;
+  sound_.reset();
+}
+
+GRAPH& BuiltinWorld::UseScreen(int width, int height) {
+  if (!graph_) {
+    plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
+    GRAPH_PARAMS params;
+    params.screenWidth = width;
+    params.screenHeight = height;
+    graph_ = std::make_unique<GRAPH>(params);
+    oldGraph_ = GlobalGraph;
+  }
+  GlobalGraph = graph_.get();
+  return *graph_;
+}
+
+SOUND& BuiltinWorld::UseSound(int effects) {
+  if (!sound_) {
+    plat::SetAudioBackend("null");
+    sound_ = std::make_unique<SOUND>(nullptr, nullptr, 0);
+    oldSound_ = GlobalSound;
+    // Effect 0 stays empty, as in the data.
+    delete[] sound_->table;
+    sound_->table = new SFX[size_t(effects + 1)];
+    sound_->count = effects;
+    for (int i = 1; i < effects; ++i) sound_->table[i].variantCount = 1;
+    sound_->state = SOUND_READY;
+  }
+  GlobalSound = sound_.get();
+  return *sound_;
+}
+
+NET& BuiltinWorld::UseNet() {
+  if (!net_) net_ = std::make_unique<NET>(nullptr, "builtins");
+  return *net_;
 }
 
 VID* BuiltinWorld::AddType(int number, int spriteClass, uint32_t mask, int directions) {

@@ -9,6 +9,7 @@
 // too.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "engine/world/sprite_collector.h"
 
 class ENGINE;
+class GRAPH;
+class NET;
 class REGION;
+class SOUND;
 
 namespace builtintest {
 
@@ -86,6 +90,15 @@ class BuiltinWorld : public MAP {
   // one frame per animation and 100 hit points; entered into the table.
   VID* AddType(int number, int spriteClass, uint32_t mask, int directions);
 
+  // The renderer, the sound system and the network object, made on request
+  // and the global ones while the map lives: a renderer without a device of
+  // the screen size; a sound system without a device whose effects 1 to
+  // effects - 1 exist and queue their requests (nothing plays them); a
+  // network object without a session.
+  GRAPH& UseScreen(int width, int height);
+  SOUND& UseSound(int effects);
+  NET& UseNet();
+
   // The world as built: units of sides 0 and 1, menu items, the train's
   // cars (head first) and the region.
   SPRITE* tanks[2] = {};   // side 0 at (100, 100), side 1 at (1000, 1000)
@@ -107,6 +120,11 @@ class BuiltinWorld : public MAP {
   void AddSprites();
 
   std::string folder_;
+  std::unique_ptr<GRAPH> graph_;
+  std::unique_ptr<SOUND> sound_;
+  std::unique_ptr<NET> net_;
+  GRAPH* oldGraph_ = nullptr;
+  SOUND* oldSound_ = nullptr;
   SPRITE_COLLECTOR* index_ = nullptr;
   MAP* oldMap_ = nullptr;
   SPRITE_COLLECTOR* oldIndex_ = nullptr;

@@ -56,7 +56,7 @@ TEST_F(DispatcherTest, UnknownCodesAreReportedAndLeaveTheStack) {
   const Case cases[] = {
       {Edition::First, 0},     {Edition::First, 64},  {Edition::First, 67},  {Edition::First, 129},
       {Edition::First, 255},   {Edition::First, 300}, {Edition::First, -1},  {Edition::Later, 251},
-      {Edition::Later, 254},   {Edition::Later, 67},  {Edition::First, 171},  // a row without handler yet
+      {Edition::Later, 254},   {Edition::Later, 67},  {Edition::First, 213},
   };
   for (const Case& c : cases) {
     SetEdition(c.edition);

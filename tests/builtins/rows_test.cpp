@@ -21,53 +21,12 @@
 #include "engine/world/sprite_ids.h"
 #include "platform/base/paths.h"
 #include "platform/win/keyboard.h"
-#include "tests/builtins/builtin_fixture.h"
+#include "tests/builtins/row_cases.h"
 
 namespace builtintest {
-namespace {
 
-using Pick = std::function<SPRITE*(BuiltinWorld&)>;
+using namespace rowcase;
 
-// An argument as the script pushes it.
-struct Arg {
-  char kind;  // 'i' an int, 's' a text, 'p' a sprite value (int 0 for none)
-  int32_t value = 0;
-  std::string text;
-  Pick sprite;
-};
-Arg I(int32_t v) { return {'i', v, {}, {}}; }
-Arg S(std::string t) { return {'s', 0, std::move(t), {}}; }
-Arg P(Pick p) { return {'p', 0, {}, std::move(p)}; }
-
-// The result a call leaves on the stack.
-struct Result {
-  enum Kind { kNone, kInt, kText, kSprite } kind = kNone;
-  int32_t value = 0;
-  std::string text;
-};
-Result None() { return {}; }
-Result Int(int32_t v) { return {Result::kInt, v, {}}; }
-Result Text(std::string t) { return {Result::kText, 0, std::move(t)}; }
-Result Sprite() { return {Result::kSprite, 0, {}}; }    // a live sprite under the row's name
-
-struct RowCase {
-  int code;
-  std::vector<Arg> args;
-  Result result;
-  std::function<void(BuiltinWorld&)> setUp;
-  // The effect, with the sprite the call returned (null for other results).
-  std::function<void(BuiltinWorld&, SPRITE*)> effect;
-  uint8_t editions = BE_BOTH;
-};
-
-SPRITE* Tank0(BuiltinWorld& w) { return w.tanks[0]; }
-SPRITE* Tank1(BuiltinWorld& w) { return w.tanks[1]; }
-SPRITE* Scout0(BuiltinWorld& w) { return w.scouts[0]; }
-SPRITE* Scout1(BuiltinWorld& w) { return w.scouts[1]; }
-SPRITE* Nobody(BuiltinWorld&) { return nullptr; }
-
-constexpr int32_t kSentinel = 424242;
-using W = BuiltinWorld;
 
 std::vector<RowCase> Rows() {
   return {
@@ -258,91 +217,20 @@ std::vector<RowCase> Rows() {
   };
 }
 
-class RowsTest : public BuiltinTest {
- protected:
-  void RunRow(const RowCase& c);
-};
+TEST_F(RowsTest, EveryRowPopsItsArgumentsPushesItsResultAndActs) { RunRows(Rows()); }
 
-void RowsTest::RunRow(const RowCase& c) {
-  BuiltinWorld& w = Rebuild();
-  InputMap.Clear();
-  if (c.setUp) c.setUp(w);
-  const BUILTIN_ROW* row = FindBuiltin(c.code);
-  ASSERT_NE(row, nullptr);
-  ASSERT_NE(row->handler, nullptr);
-  ASSERT_EQ(std::strlen(row->arguments), c.args.size());
-  SCRIPT& script = w.GetScript();
-  script.PushInt(kSentinel);
-  for (size_t i = 0; i < c.args.size(); ++i) {
-    const Arg& a = c.args[i];
-    const char letter = row->arguments[i];
-    EXPECT_EQ(a.kind == 'i', letter == 'i' || letter == 'v') << "argument " << i;
-    if (a.kind == 's') script.PushString(a.text.c_str());
-    if (a.kind == 'i') script.PushInt(a.value);
-    if (a.kind == 'p') {
-      SPRITE* s = a.sprite(w);
-      if (s)
-        script.PushSprite(s->GetId(), "argument");
-      else
-        script.PushInt(0);
-    }
-  }
-  const int before = script.StackCount();
-  const int after = Call(c.code);
-  const bool pushes = c.result.kind != Result::kNone;
-  ASSERT_EQ(after, before - int(c.args.size()) + (pushes ? 1 : 0)) << "the arguments popped, the result pushed";
-  EXPECT_EQ(pushes, row->result != BR_NONE);
-  SPRITE* got = nullptr;
-  if (pushes) {
-    const SCRIPTSTACK& top = script.StackSlot(after - 1);
-    switch (c.result.kind) {
-      case Result::kInt:
-        EXPECT_TRUE(row->result == BR_INT || row->result == BR_VARIES);
-        EXPECT_FALSE(top.IsString());
-        EXPECT_FALSE(top.IsSprite());
-        EXPECT_EQ(top.value, c.result.value);
-        break;
-      case Result::kText:
-        EXPECT_TRUE(row->result == BR_TEXT || row->result == BR_VARIES);
-        EXPECT_TRUE(top.IsString());
-        EXPECT_EQ(std::string(top.text.c_str()), c.result.text);
-        break;
-      case Result::kSprite:
-        EXPECT_TRUE(row->result == BR_SPRITE || row->result == BR_VARIES);
-        EXPECT_TRUE(top.IsSprite());
-        EXPECT_STREQ(top.name.c_str(), row->resultName);
-        got = SpriteFromId(top.value);
-        EXPECT_NE(got, nullptr);
-        break;
-      case Result::kNone:
-        break;
-    }
-    script.PopInt();
-  }
-  EXPECT_EQ(script.PopInt(), kSentinel) << "nothing popped beyond the arguments";
-  if (c.effect && (got || c.result.kind != Result::kSprite)) c.effect(w, got);
-}
-
-TEST_F(RowsTest, EveryRowPopsItsArgumentsPushesItsResultAndActs) {
-  for (Edition edition : {Edition::First, Edition::Later}) {
-    for (const RowCase& c : Rows()) {
-      if (!(c.editions & (edition == Edition::First ? BE_FIRST : BE_LATER))) continue;
-      SetEdition(edition);
-      SCOPED_TRACE(std::string(edition == Edition::First ? "first" : "later") + " edition, code " +
-                   std::to_string(c.code));
-      RunRow(c);
-    }
-  }
-}
-
-TEST_F(RowsTest, EveryRowHasACase) {
-  std::vector<int> covered;
+// Every row of either edition has its handler and a case here or in
+// rows_more_test.cpp; the program start and the text files (114, 200-211)
+// and the sprite-type properties (177, 178) have tests of their own.
+TEST_F(RowsTest, EveryRowHasAHandlerAndACase) {
+  std::vector<int> covered = {114, 177, 178, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211};
   for (const RowCase& c : Rows()) covered.push_back(c.code);
+  for (const RowCase& c : MoreRows()) covered.push_back(c.code);
   for (Edition edition : {Edition::First, Edition::Later}) {
     SetEdition(edition);
     for (int i = 0; i < BuiltinCount(); ++i) {
       const BUILTIN_ROW* row = BuiltinAt(i);
-      if (row->code > 136 || !row->handler || row->code == 114) continue;
+      EXPECT_NE(row->handler, nullptr) << row->name;
       EXPECT_NE(std::find(covered.begin(), covered.end(), row->code), covered.end()) << row->name;
     }
   }
@@ -398,5 +286,4 @@ TEST_F(RowsTest, OneScriptDeclaresAndCallsEveryBuiltin) {
   }
 }
 
-}  // namespace
 }  // namespace builtintest

@@ -115,13 +115,20 @@ const BUILTIN_ROW* BuiltinAt(int i);
 // ---- The row lists: one per file of built-ins ----
 // A later list's row replaces an earlier one's row of the same code and
 // edition.
-extern const BUILTIN_ROW kPendingBuiltins[];  // builtin_pending.cpp: names and kinds of codes without handler yet
+extern const BUILTIN_ROW kPendingBuiltins[];  // builtin_pending.cpp: names and kinds of codes without handler yet (none now)
 extern const BUILTIN_ROW kSpriteBuiltins[];   // builtin_sprites.cpp: creation, search, iteration, Action
 extern const BUILTIN_ROW kMenuBuiltins[];     // builtin_menu.cpp: the menu screen
 extern const BUILTIN_ROW kMapBuiltins[];      // builtin_map.cpp: map files, demos, view, players
 extern const BUILTIN_ROW kInputBuiltins[];    // builtin_input.cpp: input, bindings, cursor
 extern const BUILTIN_ROW kVidBuiltins[];      // builtin_vid.cpp: sprite-type properties
 extern const BUILTIN_ROW kFileBuiltins[];     // builtin_files.cpp: text files, settings, file search, program start
+// Sound, screen, numbers, text, players, network and trains:
+extern const BUILTIN_ROW kSoundBuiltins[];    // builtin_sound.cpp: volumes, effects, music
+extern const BUILTIN_ROW kScreenBuiltins[];   // builtin_screen.cpp: effects, gamma, wind, movies, screen size
+extern const BUILTIN_ROW kNumberBuiltins[];   // builtin_numbers.cpp: log, random, sprites of a type, map, date
+extern const BUILTIN_ROW kTextBuiltins[];     // builtin_text.cpp: characters, Format, case, parts of texts
+extern const BUILTIN_ROW kPlayerBuiltins[];   // builtin_players.cpp: players, network strings
+extern const BUILTIN_ROW kTrainBuiltins[];    // builtin_trains.cpp: train totals, patrol, rail route marks
 inline const BUILTIN_ROW* const kBuiltinLists[] = {
     kPendingBuiltins,
     kSpriteBuiltins,
@@ -130,4 +137,11 @@ inline const BUILTIN_ROW* const kBuiltinLists[] = {
     kInputBuiltins,
     kVidBuiltins,
     kFileBuiltins,
+    // Sound, screen, numbers, text, players, network and trains:
+    kSoundBuiltins,
+    kScreenBuiltins,
+    kNumberBuiltins,
+    kTextBuiltins,
+    kPlayerBuiltins,
+    kTrainBuiltins,
 };

@@ -1,0 +1,131 @@
+// Built-ins on numbers and the map's world: the log, the two random
+// generators, the clock, ground height, places and types of sprites, sine and
+// cosine, map size, view-relative coordinates, line of sight, the date and
+// the user's folder.
+#include <cstdint>
+
+#include "engine/foundation/game_clock.h"
+#include "engine/foundation/random.h"
+#include "engine/map/builtins/builtin_table.h"
+#include "engine/map/map.h"
+#include "engine/render/vid.h"
+#include "engine/script/script_log.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/base/paths.h"
+
+namespace number_builtins {
+
+// The script's text is the line's content, never its format.
+void Log(MAP& map) {
+  const STRING text = map.PopString();
+  ScriptLog("    %s", text.c_str());
+}
+
+void Rand(MAP& map) { map.PushInt(RandomCrt(map.PopInt())); }
+
+void Random(MAP& map) { map.PushInt(::Random(map.PopInt())); }
+
+// Runs the action on every live sprite of exactly the type in the index's
+// list of listed sprites, walked with a cursor of its own. The list keeps
+// its places when sprites leave it, and sprites made meanwhile come after
+// the cursor, so the walk meets each sprite once.
+template <typename Act>
+void ForEachOfType(const VID* vid, Act act) {
+  if (!GlobalSpriteCollector) return;
+  int cursor = 0;
+  for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
+    if (s->GetVid() == vid && !s->IsDead()) act(s);
+}
+
+void ChangeZUnit(MAP& map) {
+  const float z = float(map.PopInt());
+  const VID* vid = map.PopVid("for ChangeZUnit");
+  if (vid == &EmptyVid) return;
+  ForEachOfType(vid, [z](SPRITE* s) { s->SetZ(z); });
+}
+
+void Genocide(MAP& map) {
+  const VID* vid = map.PopVid("for Genocide");
+  if (vid == &EmptyVid) return;
+  ForEachOfType(vid, [](SPRITE* s) { s->Delete(); });
+}
+
+// A sprite of the new type takes each old one's place and direction.
+void ReplaceUnit(MAP& map) {
+  VID* to = map.PopVid("for Replace Unit 2");
+  const VID* from = map.PopVid("for Replace Unit 1");
+  if (from == &EmptyVid || to == &EmptyVid) return;
+  ForEachOfType(from, [&map, to](SPRITE* s) {
+    map.CreateSprite(to, s->GetCoor(), s->GetDirection(), nullptr);
+    s->Delete();
+  });
+}
+
+void GetTime(MAP& map) { map.PushInt(GameClock); }
+
+void GetGridZ(MAP& map) { map.PushInt(int(map.GetGridZ(PopBuiltinPoint(map)))); }
+
+// An unknown type still asks the index, with the empty type.
+void CanPlace(MAP& map) {
+  const float z = float(map.PopInt());
+  const VECTOR2 at = PopBuiltinPoint(map);
+  VID* vid = map.PopVid("for CanPlace");
+  SPRITE* s = GlobalSpriteCollector ? GlobalSpriteCollector->SpriteAtPoint(vid, at.x, at.y, z, DIRECTION(0)) : nullptr;
+  map.PushSprite(s, "return CanPlace");
+}
+
+// The sine table's value of the direction byte times 1024, truncated.
+void Sin(MAP& map) { map.PushInt(int(DIRECTION(map.PopInt()).Sin() * 1024.0f)); }
+
+void Cos(MAP& map) { map.PushInt(int(DIRECTION(map.PopInt()).Cos() * 1024.0f)); }
+
+void GetMapWidth(MAP& map) { map.PushInt(int(map.GetSize().x)); }
+
+void GetMapHeight(MAP& map) { map.PushInt(int(map.GetSize().y)); }
+
+void ReloadVid(MAP& map) { map.ReloadVid(); }
+
+void ToScreenX(MAP& map) { map.PushInt(int(float(map.PopInt()) - map.GetViewOrigin()->x)); }
+
+void ToScreenY(MAP& map) {
+  const int z = map.PopInt();
+  const int y = map.PopInt();
+  map.PushInt(int(float(int64_t(y) - z) - map.GetViewOrigin()->y));
+}
+
+void IsSegmentBlocked(MAP& map) {
+  const float z2 = float(map.PopInt());
+  const VECTOR2 second = PopBuiltinPoint(map);
+  const float z1 = float(map.PopInt());
+  const VECTOR2 first = PopBuiltinPoint(map);
+  map.PushInt(map.IsSegmentBlocked(VECTOR3(first.x, first.y, z1), VECTOR3(second.x, second.y, z2)));
+}
+
+void GetDateTime(MAP& map) { map.PushString(GetDateString() + " " + GetTimeString()); }
+
+void GetUserFolder(MAP& map) { map.PushString(plat::UserConfigDir().c_str()); }
+
+}  // namespace number_builtins
+
+extern const BUILTIN_ROW kNumberBuiltins[] = {
+    {171, "Log", "s", BR_NONE, nullptr, number_builtins::Log},
+    {172, "Rand", "i", BR_INT, nullptr, number_builtins::Rand},
+    {173, "ChangeZUnit", "vi", BR_NONE, nullptr, number_builtins::ChangeZUnit},
+    {174, "GetTime", "", BR_INT, nullptr, number_builtins::GetTime},
+    {175, "GetGridZ", "ii", BR_INT, nullptr, number_builtins::GetGridZ},
+    {176, "CanPlace", "viii", BR_SPRITE, "return CanPlace", number_builtins::CanPlace},
+    {179, "Sin", "i", BR_INT, nullptr, number_builtins::Sin},
+    {180, "Cos", "i", BR_INT, nullptr, number_builtins::Cos},
+    {181, "GetMapWidth", "", BR_INT, nullptr, number_builtins::GetMapWidth},
+    {182, "GetMapHeight", "", BR_INT, nullptr, number_builtins::GetMapHeight},
+    {183, "Genocide", "v", BR_NONE, nullptr, number_builtins::Genocide},
+    {184, "ReplaceUnit", "vv", BR_NONE, nullptr, number_builtins::ReplaceUnit},
+    {185, "ReloadVid", "", BR_NONE, nullptr, number_builtins::ReloadVid},
+    {186, "ToScreenX", "i", BR_INT, nullptr, number_builtins::ToScreenX},
+    {187, "ToScreenY", "ii", BR_INT, nullptr, number_builtins::ToScreenY},
+    {189, "Random", "i", BR_INT, nullptr, number_builtins::Random},
+    {190, "IsSegmentBlocked", "iiiiii", BR_INT, nullptr, number_builtins::IsSegmentBlocked},
+    {191, "GetDateTime", "", BR_TEXT, nullptr, number_builtins::GetDateTime},
+    {212, "GetUserFolder", "", BR_TEXT, nullptr, number_builtins::GetUserFolder, BE_LATER},
+    {}};
