@@ -58,7 +58,9 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   size_ = mapSize;
   width_ = CellCount(mapSize.x);
   height_ = CellCount(mapSize.y);
-  for (auto& layer : layers_) layer.assign(size_t(width_) * size_t(height_), 0);
+  tileColumns_ = (width_ + kTileSide - 1) >> kTileShift;
+  const size_t tileRows = size_t((height_ + kTileSide - 1) >> kTileShift);
+  tiles_.assign(size_t(tileColumns_) * tileRows, TILE{});
 }
 
 int HEIGHT_GRID::Top(int column, int row) const { return std::max(At(0, column, row), At(1, column, row)); }

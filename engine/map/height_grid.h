@@ -3,6 +3,9 @@
 // the map file stores and the editor paints; layer 1 is raised and cleared at
 // run time by sprites whose types mark their own height. Every query clamps a
 // point to the border cells; the writers act only on points inside the map.
+// The cells are stored in tiles of 4 x 4 with both layers of a cell side by
+// side: one tile fills one 64-byte cache line, so that the few cells of a
+// footprint share one or two lines however large the map is.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +33,8 @@ class HEIGHT_GRID {
   int GetHeight() const { return height_; }
   bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
   // A cell of a layer (0 or 1); the cell must lie in the grid.
-  int16_t At(int layer, int column, int row) const { return layers_[layer][size_t(column + row * width_)]; }
-  int16_t& At(int layer, int column, int row) { return layers_[layer][size_t(column + row * width_)]; }
+  int16_t At(int layer, int column, int row) const { return TileOf(column, row).cells[InTile(column, row)][layer]; }
+  int16_t& At(int layer, int column, int row) { return TileOf(column, row).cells[InTile(column, row)][layer]; }
   // The larger of the two layers in a cell of the grid.
   int Top(int column, int row) const;
 
@@ -80,7 +83,23 @@ class HEIGHT_GRID {
   // Whether a cell of the rectangle (clipped to the grid) is above z.
   bool AnyAbove(int c0, int r0, int c1, int r1, float z) const;
 
-  std::vector<int16_t> layers_[2];
+  static constexpr int kTileShift = 2;
+  static constexpr int kTileSide = 1 << kTileShift;
+  struct alignas(64) TILE {
+    int16_t cells[kTileSide * kTileSide][2];
+  };
+  const TILE& TileOf(int column, int row) const {
+    return tiles_[size_t(row >> kTileShift) * size_t(tileColumns_) + size_t(column >> kTileShift)];
+  }
+  TILE& TileOf(int column, int row) {
+    return tiles_[size_t(row >> kTileShift) * size_t(tileColumns_) + size_t(column >> kTileShift)];
+  }
+  static int InTile(int column, int row) {
+    return ((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1));
+  }
+
+  std::vector<TILE> tiles_;
+  int tileColumns_ = 0;
   int width_ = 0;
   int height_ = 0;
   VECTOR2 size_;

@@ -42,6 +42,30 @@ TEST_F(HeightGridTest, CellCountsRoundTheSizeUpToWholeCells) {
   EXPECT_EQ(map_.TestGridZ(&Small(), VECTOR3(5, 5, -10), DIRECTION(0)), 0);
 }
 
+TEST_F(HeightGridTest, EveryCellOfBothLayersHoldsItsOwnValue) {
+  // Sides that are and are not whole multiples of the storage's tiles, and
+  // a grid of one cell.
+  const VECTOR2 sizes[] = {{100, 100}, {256, 24}, {8, 200}, {33, 57}, {8, 8}};
+  for (const VECTOR2& size : sizes) {
+    map_.SetSize(size);
+    HEIGHT_GRID& g = Grid();
+    auto value = [&](int layer, int c, int r) { return int16_t((layer * 7919 + r * g.GetWidth() + c + 1) % 30000); };
+    for (int layer = 0; layer < 2; ++layer)
+      for (int r = 0; r < g.GetHeight(); ++r)
+        for (int c = 0; c < g.GetWidth(); ++c) g.At(layer, c, r) = value(layer, c, r);
+    int wrong = 0;
+    for (int layer = 0; layer < 2; ++layer)
+      for (int r = 0; r < g.GetHeight(); ++r)
+        for (int c = 0; c < g.GetWidth(); ++c) wrong += g.At(layer, c, r) != value(layer, c, r);
+    EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+    // A new map's grid starts flat again in both layers.
+    map_.SetSize(size);
+    for (int r = 0; r < g.GetHeight(); ++r)
+      for (int c = 0; c < g.GetWidth(); ++c) wrong += g.At(0, c, r) != 0 || g.At(1, c, r) != 0;
+    EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+  }
+}
+
 TEST_F(HeightGridTest, ReadsClampToTheBorderCellsAndTakeTheHigherLayer) {
   Grid().At(0, 31, 3) = 40;
   Grid().At(1, 31, 3) = 55;
