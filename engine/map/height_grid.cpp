@@ -58,7 +58,10 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   size_ = mapSize;
   width_ = CellCount(mapSize.x);
   height_ = CellCount(mapSize.y);
-  for (auto& layer : layers_) layer.assign(size_t(width_) * size_t(height_), 0);
+  tileColumns_ = (width_ + kTileSide - 1) >> kTileShift;
+  const size_t tileRows = size_t((height_ + kTileSide - 1) >> kTileShift);
+  tiles_.assign(size_t(tileColumns_) * tileRows, TILE{});
+  tops_.assign(tiles_.size(), 0);
 }
 
 int HEIGHT_GRID::Top(int column, int row) const { return std::max(At(0, column, row), At(1, column, row)); }
@@ -149,14 +152,30 @@ int HEIGHT_GRID::StepTest(const VID* vid, float height, float z) {
   return 0;
 }
 
+int16_t HEIGHT_GRID::TileTop(int column, int row) const {
+  int16_t& top = tops_[TileIndex(column, row)];
+  if (top == kUnknownTop) {
+    const TILE& t = TileOf(column, row);
+    top = INT16_MIN;
+    for (const auto& cell : t.cells) top = std::max({top, cell[0], cell[1]});
+  }
+  return top;
+}
+
 bool HEIGHT_GRID::AnyAbove(int c0, int r0, int c1, int r1, float z) const {
   c0 = std::max(c0, 0);
   r0 = std::max(r0, 0);
   c1 = std::min(c1, width_ - 1);
   r1 = std::min(r1, height_ - 1);
-  for (int r = r0; r <= r1; ++r)
-    for (int c = c0; c <= c1; ++c)
-      if (float(At(0, c, r)) > z || float(At(1, c, r)) > z) return true;
+  // Tile by tile: only a tile whose highest value is above z has its cells
+  // of the rectangle read.
+  for (int tr = r0 & ~(kTileSide - 1); tr <= r1; tr += kTileSide)
+    for (int tc = c0 & ~(kTileSide - 1); tc <= c1; tc += kTileSide) {
+      if (!(float(TileTop(tc, tr)) > z)) continue;
+      for (int r = std::max(r0, tr); r <= std::min(r1, tr + kTileSide - 1); ++r)
+        for (int c = std::max(c0, tc); c <= std::min(c1, tc + kTileSide - 1); ++c)
+          if (float(At(0, c, r)) > z || float(At(1, c, r)) > z) return true;
+    }
   return false;
 }
 

@@ -3,6 +3,11 @@
 // the map file stores and the editor paints; layer 1 is raised and cleared at
 // run time by sprites whose types mark their own height. Every query clamps a
 // point to the border cells; the writers act only on points inside the map.
+// The cells are stored in tiles of 4 x 4 with both layers of a cell side by
+// side: one tile fills one 64-byte cache line, so that the few cells of a
+// footprint share one or two lines however large the map is. A small array
+// holds the highest value of each tile, so that the test whether any cell of
+// a footprint is above a height reads the cells only of tiles that reach it.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +34,13 @@ class HEIGHT_GRID {
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
   bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
-  // A cell of a layer (0 or 1); the cell must lie in the grid.
-  int16_t At(int layer, int column, int row) const { return layers_[layer][size_t(column + row * width_)]; }
-  int16_t& At(int layer, int column, int row) { return layers_[layer][size_t(column + row * width_)]; }
+  // A cell of a layer (0 or 1); the cell must lie in the grid. A writable
+  // cell is written before the grid is next read.
+  int16_t At(int layer, int column, int row) const { return TileOf(column, row).cells[InTile(column, row)][layer]; }
+  int16_t& At(int layer, int column, int row) {
+    tops_[TileIndex(column, row)] = kUnknownTop;
+    return TileOf(column, row).cells[InTile(column, row)][layer];
+  }
   // The larger of the two layers in a cell of the grid.
   int Top(int column, int row) const;
 
@@ -80,7 +89,28 @@ class HEIGHT_GRID {
   // Whether a cell of the rectangle (clipped to the grid) is above z.
   bool AnyAbove(int c0, int r0, int c1, int r1, float z) const;
 
-  std::vector<int16_t> layers_[2];
+  static constexpr int kTileShift = 2;
+  static constexpr int kTileSide = 1 << kTileShift;
+  struct alignas(64) TILE {
+    int16_t cells[kTileSide * kTileSide][2];
+  };
+  // A tile's highest value not yet known since a cell was handed out for
+  // writing; a tile that holds it in truth is counted again at each read.
+  static constexpr int16_t kUnknownTop = INT16_MAX;
+  size_t TileIndex(int column, int row) const {
+    return size_t(row >> kTileShift) * size_t(tileColumns_) + size_t(column >> kTileShift);
+  }
+  const TILE& TileOf(int column, int row) const { return tiles_[TileIndex(column, row)]; }
+  TILE& TileOf(int column, int row) { return tiles_[TileIndex(column, row)]; }
+  // The highest value of both layers in the tile of a cell.
+  int16_t TileTop(int column, int row) const;
+  static int InTile(int column, int row) {
+    return ((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1));
+  }
+
+  std::vector<TILE> tiles_;
+  mutable std::vector<int16_t> tops_;
+  int tileColumns_ = 0;
   int width_ = 0;
   int height_ = 0;
   VECTOR2 size_;

@@ -147,7 +147,10 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
     s->Release();
   }
   // 5.
-  if (s->IsHashed() && GetCell(HomeCellOf(s)).sprites.AddUnique(s)) s->Error(ERR_GENERAL, "hash second insert", 0);
+  if (s->IsHashed()) {
+    NoteHashedHalf(s);
+    if (GetCell(HomeCellOf(s)).sprites.AddUnique(s)) s->Error(ERR_GENERAL, "hash second insert", 0);
+  }
   // 6.
   if (IsUnitType(s->vid)) {
     if (IsInSide(s, s->GetSide()))
@@ -200,6 +203,7 @@ void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
   if (windFrom != windInto && windFrom->Remove(s) == 0) windInto->Add(s);
   // 3.
   if (s->IsHashed()) {
+    NoteHashedHalf(s);
     int from = HomeCellOf(s);
     int into = CellIndex(CellX(to.x), CellY(to.y));
     if (from != into && GetCell(from).sprites.Remove(s) == 0) GetCell(into).sprites.Add(s);
@@ -261,6 +265,13 @@ void SPRITE_COLLECTOR::NoteUnitReach(const SPRITE* s, const VECTOR3& at) {
   // walk the side lists.
   const float reach = std::isfinite(up) ? std::max(across, up) : up;
   if (!(reach <= unitCoverReach_)) unitCoverReach_ = reach;
+}
+
+void SPRITE_COLLECTOR::NoteHashedHalf(const SPRITE* s) {
+  // A half size that is not a number never passes the box test.
+  const VECTOR2& half = s->vid->HalfSize;
+  if (half.x > hashedHalf_.x) hashedHalf_.x = half.x;
+  if (half.y > hashedHalf_.y) hashedHalf_.y = half.y;
 }
 
 // As SPRITE_LIST::Remove: the last entry of the list takes the place of the
@@ -333,7 +344,9 @@ int SPRITE_COLLECTOR::RemoveFromCell(SPRITE* s) {
 }
 
 void SPRITE_COLLECTOR::InsertIntoCell(SPRITE* s) {
-  if (cells_ && s && s->IsHashed()) GetCell(HomeCellOf(s)).sprites.Add(s);
+  if (!cells_ || !s || !s->IsHashed()) return;
+  NoteHashedHalf(s);
+  GetCell(HomeCellOf(s)).sprites.Add(s);
 }
 
 int SPRITE_COLLECTOR::RemoveFlagged(SPRITE* s) {
@@ -481,13 +494,17 @@ void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
 
 // ---- Walks ----
 
-SPRITE* SPRITE_COLLECTOR::FirstInBox(float x0, float y0, float x1, float y1) {
+void SPRITE_COLLECTOR::StartBox(float x0, float y0, float x1, float y1) {
   boxFirstColumn_ = CellX(x0 - kCellSize);
   boxRow_ = CellY(y0 - kCellSize);
   boxLastColumn_ = CellX(x1 + kCellSize);
   boxLastRow_ = CellY(y1 + kCellSize);
   boxColumn_ = boxFirstColumn_;
   boxIndex_ = 0;
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstInBox(float x0, float y0, float x1, float y1) {
+  StartBox(x0, y0, x1, y1);
   return NextInBox();
 }
 
@@ -512,6 +529,28 @@ SPRITE* SPRITE_COLLECTOR::FirstInRect(float cx, float cy, float hw, float hh) {
 
 SPRITE* SPRITE_COLLECTOR::FirstAround(const VECTOR2& c, const VECTOR2& half) {
   return FirstInBox(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y);
+}
+
+SPRITE* SPRITE_COLLECTOR::FirstTouching(const VECTOR2& c, const VECTOR2& half) {
+  StartBox(c.x - half.x, c.y - half.y, c.x + half.x, c.y + half.y);
+  // A sprite passes the box test only within the sum of the half sizes of
+  // its centre; the margin covers the rounding of the test's differences.
+  const VECTOR2 reach = half + hashedHalf_;
+  const float mx = 1.0f + (std::fabs(c.x) + std::fabs(reach.x)) * (1.0f / 65536.0f);
+  const float my = 1.0f + (std::fabs(c.y) + std::fabs(reach.y)) * (1.0f / 65536.0f);
+  // The box only narrows: a reach of a cell or more, or one that is not a
+  // number, leaves FirstAround's box as it is.
+  if (reach.x + mx < half.x + kCellSize) {
+    boxFirstColumn_ = std::max(boxFirstColumn_, CellX(c.x - reach.x - mx));
+    boxLastColumn_ = std::min(boxLastColumn_, CellX(c.x + reach.x + mx));
+  }
+  if (reach.y + my < half.y + kCellSize) {
+    boxRow_ = std::max(boxRow_, CellY(c.y - reach.y - my));
+    boxLastRow_ = std::min(boxLastRow_, CellY(c.y + reach.y + my));
+  }
+  boxColumn_ = boxFirstColumn_;
+  boxIndex_ = 0;
+  return NextInBox();
 }
 
 namespace {

@@ -119,6 +119,10 @@ class SPRITE_COLLECTOR {
   SPRITE* NextInBox();
   SPRITE* FirstInRect(float cx, float cy, float halfWidth, float halfHeight);
   SPRITE* FirstAround(const VECTOR2& centre, const VECTOR2& half);
+  // The collision walk: of FirstAround's cells only those that can hold a
+  // hashed sprite whose box overlaps the box of the half extents about the
+  // centre, walked in the same order (continued with NextInBox).
+  SPRITE* FirstTouching(const VECTOR2& centre, const VECTOR2& half);
   SPRITE* FirstUnit(int* state, int side);
   SPRITE* NextUnit(int* state);
   SPRITE* FirstUnitAll();
@@ -222,6 +226,8 @@ class SPRITE_COLLECTOR {
   bool IsInSide(const SPRITE* s, int side) const;
   int RemoveFromSide(SPRITE* s, int side);
   int UnitCellOf(const VECTOR3& p) const;
+  // Sets the box walk on the cells of a box widened by one cell.
+  void StartBox(float x0, float y0, float x1, float y1);
   void PutInUnitCell(SPRITE* s, int cell);
   bool TakeFromUnitCell(SPRITE* s);
   void LoseUnitGrid();
@@ -264,6 +270,13 @@ class SPRITE_COLLECTOR {
   // cells within it.
   void NoteUnitReach(const SPRITE* s, const VECTOR3& at);
   float unitCoverReach_ = 0.0f;
+
+  // ---- How far from its home point a hashed sprite's box reaches ----
+  // The largest half size of any sprite that has stood in a home cell (it
+  // never shrinks): a box test against a point passes only for sprites whose
+  // home cells lie within it, so that the collision walk looks at no others.
+  void NoteHashedHalf(const SPRITE* s);
+  VECTOR2 hashedHalf_;
 };
 
 // The index of the loaded map; null while there is none.

@@ -76,7 +76,7 @@ bool SPRITE::IsGroundBlocked(const VECTOR3& p) const {
 
 SPRITE* SPRITE::FirstSpriteBlocker(const VECTOR3& p, bool skipLayered) {
   if (!GlobalSpriteCollector) return nullptr;
-  for (SPRITE* s = GlobalSpriteCollector->FirstAround(VECTOR2(p.x, p.y), vid->HalfSize); s;
+  for (SPRITE* s = GlobalSpriteCollector->FirstTouching(VECTOR2(p.x, p.y), vid->HalfSize); s;
        s = GlobalSpriteCollector->NextInBox()) {
     if (s == this || !SharesMask(s->vid, vid)) continue;
     if (skipLayered ? (s->behave & 0x20) != 0 : !SameLayer(s, this)) continue;
@@ -104,7 +104,7 @@ SPRITE* SPRITE::GetMoveBlocker(const VECTOR3& p) {
   // Gathered by id first: the responses run scripts and actions that may
   // walk the index or delete sprites.
   std::vector<int32_t> found;
-  for (SPRITE* s = GlobalSpriteCollector->FirstAround(VECTOR2(p.x, p.y), vid->HalfSize); s;
+  for (SPRITE* s = GlobalSpriteCollector->FirstTouching(VECTOR2(p.x, p.y), vid->HalfSize); s;
        s = GlobalSpriteCollector->NextInBox()) {
     if (s == this || !s->CollidesAt(vid, p, dir)) continue;
     if (s->IsClass(B_MAN) && s->GetSide() == GetSide() && !vid->IsHash()) continue;
@@ -259,7 +259,7 @@ SPRITE* SPRITE::TracePath(VECTOR3& p) {
     }
     at = at + step;
     if (i == 0 || !GlobalSpriteCollector) continue;
-    for (SPRITE* s = GlobalSpriteCollector->FirstAround(VECTOR2(at.x, at.y), vid->HalfSize); s;
+    for (SPRITE* s = GlobalSpriteCollector->FirstTouching(VECTOR2(at.x, at.y), vid->HalfSize); s;
          s = GlobalSpriteCollector->NextInBox()) {
       if (s != this && SameLayer(s, this) && SharesMask(s->vid, vid) && s->CollidesAt(vid, at, dir)) {
         p = at;
@@ -321,7 +321,7 @@ uint8_t SPRITE::GetFreeNeighbourMask(const VECTOR2& p, const VECTOR2& step) {
 SPRITE* SPRITE_COLLECTOR::SpriteAt(VID* v, const VECTOR3* position, DIRECTION d) {
   if (!v || !position || v->MoveMask == 0) return nullptr;
   if (GlobalMap && GlobalMap->MarkSpriteGridZ(v, *position, d) != 0) return GroundMarker();
-  for (SPRITE* s = FirstAround(VECTOR2(position->x, position->y), v->HalfSize); s; s = NextInBox())
+  for (SPRITE* s = FirstTouching(VECTOR2(position->x, position->y), v->HalfSize); s; s = NextInBox())
     if (!(s->behave & 0x20) && s->CollidesAt(v, *position, d) && SharesMask(s->vid, v)) return s;
   return nullptr;
 }

@@ -2,6 +2,8 @@
 // footprint, segments, cover height, the footprint tests and the writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 
@@ -40,6 +42,30 @@ TEST_F(HeightGridTest, CellCountsRoundTheSizeUpToWholeCells) {
   EXPECT_EQ(map_.GetGridZ(VECTOR2(5, 5)), 0.0f);
   EXPECT_FALSE(map_.IsBelowGridZ(VECTOR3(5, 5, -10)));
   EXPECT_EQ(map_.TestGridZ(&Small(), VECTOR3(5, 5, -10), DIRECTION(0)), 0);
+}
+
+TEST_F(HeightGridTest, EveryCellOfBothLayersHoldsItsOwnValue) {
+  // Sides that are and are not whole multiples of the storage's tiles, and
+  // a grid of one cell.
+  const VECTOR2 sizes[] = {{100, 100}, {256, 24}, {8, 200}, {33, 57}, {8, 8}};
+  for (const VECTOR2& size : sizes) {
+    map_.SetSize(size);
+    HEIGHT_GRID& g = Grid();
+    auto value = [&](int layer, int c, int r) { return int16_t((layer * 7919 + r * g.GetWidth() + c + 1) % 30000); };
+    for (int layer = 0; layer < 2; ++layer)
+      for (int r = 0; r < g.GetHeight(); ++r)
+        for (int c = 0; c < g.GetWidth(); ++c) g.At(layer, c, r) = value(layer, c, r);
+    int wrong = 0;
+    for (int layer = 0; layer < 2; ++layer)
+      for (int r = 0; r < g.GetHeight(); ++r)
+        for (int c = 0; c < g.GetWidth(); ++c) wrong += g.At(layer, c, r) != value(layer, c, r);
+    EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+    // A new map's grid starts flat again in both layers.
+    map_.SetSize(size);
+    for (int r = 0; r < g.GetHeight(); ++r)
+      for (int c = 0; c < g.GetWidth(); ++c) wrong += g.At(0, c, r) != 0 || g.At(1, c, r) != 0;
+    EXPECT_EQ(wrong, 0) << size.x << " x " << size.y;
+  }
 }
 
 TEST_F(HeightGridTest, ReadsClampToTheBorderCellsAndTakeTheHigherLayer) {
@@ -137,6 +163,49 @@ TEST_F(HeightGridTest, FootprintTestsStepLimitsAndNeverBlockingTypes) {
   EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 8), DIRECTION(0)), 0);
   EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 18), DIRECTION(0)), 0);
   EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(36, 36, 19), DIRECTION(0)), 2);
+}
+
+TEST_F(HeightGridTest, FootprintTestFindsEachRaisedCellUnderItWhateverWroteIt) {
+  VID& v = Small();
+  v.SizeXYZ = VECTOR3(40.0f, 24.0f, 10.0f);  // 17 x 9 either side after narrowing
+  v.LoadedSize = v.SizeXYZ;
+  HEIGHT_GRID& g = Grid();
+  // Places whose footprints lie inside one block of cells and across the
+  // borders of blocks, and one at the map's corner.
+  const VECTOR3 places[] = {VECTOR3(60.0f, 60.0f, 0.0f), VECTOR3(64.0f, 63.0f, 0.0f), VECTOR3(95.0f, 129.0f, 0.0f),
+                            VECTOR3(3.0f, 2.0f, 0.0f), VECTOR3(160.5f, 96.5f, 0.0f)};
+  for (const VECTOR3& at : places) {
+    HEIGHT_GRID::CELLS f[2];
+    ASSERT_EQ(g.Footprint(&v, VECTOR2(at.x, at.y), DIRECTION(0), f), 1);
+    const int c0 = std::max(0, f[0].c0 - 5), r0 = std::max(0, f[0].r0 - 5);
+    for (int r = r0; r <= f[0].r1 + 5; ++r)
+      for (int c = c0; c <= f[0].c1 + 5; ++c) {
+        const bool under = c >= f[0].c0 && c <= f[0].c1 && r >= f[0].r0 && r <= f[0].r1;
+        const int layer = (c + r) & 1;
+        const VECTOR3 point(float(c * kGridZCell + 1), float(r * kGridZCell + 1), 5.0f);
+        // Written through a cell, or raised by a sprite and cleared again.
+        const bool raised = (c * 3 + r) % 4 == 0;
+        if (raised)
+          layer ? map_.RaiseGridZ1(point) : map_.RaiseGridZ0(point);
+        else
+          g.At(layer, c, r) = 5;
+        EXPECT_EQ(map_.TestGridZ(&v, at, DIRECTION(0)), under ? 1 : 0)
+            << at.x << ", " << at.y << ": " << c << ", " << r;
+        // As high as the tested point is not above it.
+        EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(at.x, at.y, 5.0f), DIRECTION(0)), 0);
+        if (raised && layer)
+          map_.ClearGridZ1(point);
+        else
+          g.At(layer, c, r) = 0;
+        EXPECT_EQ(map_.TestGridZ(&v, at, DIRECTION(0)), 0) << at.x << ", " << at.y << ": " << c << ", " << r;
+      }
+  }
+  // Both layers below zero everywhere: a point between them and zero stands
+  // free, a point below them is blocked.
+  for (int r = 0; r < g.GetHeight(); ++r)
+    for (int c = 0; c < g.GetWidth(); ++c) g.At(0, c, r) = g.At(1, c, r) = -10;
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(100, 100, -5), DIRECTION(0)), 0);
+  EXPECT_EQ(map_.TestGridZ(&v, VECTOR3(100, 100, -11), DIRECTION(0)), 1);
 }
 
 TEST_F(HeightGridTest, FreeDirectionsClearTheSidesTheGridCloses) {
