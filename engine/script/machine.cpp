@@ -38,18 +38,15 @@ void SCRIPT::StackError(const STRING& text, int position) {
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' stack error %i", static_cast<const char*>(text), position);
 }
 
-// The first name-table entry that declares built-in `code` (-1 for none),
-// with its parameter count; read after every call of a built-in.
-const SCRIPT::ExternDeclaration& SCRIPT::ExternEntry(int code) {
-  if (externEntries_.empty()) {
-    externEntries_.assign(256, ExternDeclaration{-1, 0});
-    for (int i = 0; i < names_.Count(); ++i) {
-      const SCRIPTVAR& v = names_[i];
-      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
-        externEntries_[v.value] = ExternDeclaration{i, v.count};
-    }
+// Per built-in code, the first name-table entry that declares it (-1 for
+// none) with its parameter count.
+void SCRIPT::MakeExternEntries() {
+  externEntries_.assign(256, ExternDeclaration{-1, 0});
+  for (int i = 0; i < names_.Count(); ++i) {
+    const SCRIPTVAR& v = names_[i];
+    if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
+      externEntries_[v.value] = ExternDeclaration{i, v.count};
   }
-  return externEntries_[code & 0xFF];
 }
 
 // The names a run gives its arguments: the function's name followed by
@@ -1997,7 +1994,8 @@ bool ScriptMachine::Builtin(int code) {
   const int floor = sc_.popFloor_;
   sc_.popFloor_ = entry_;
   const unsigned generation = sc_.generation_;
-  CallExternFunction(sc_, code);
+  if (ScriptHost* host = sc_.host_) host->ExternFunction(sc_, code);
+  else CallExternFunction(sc_, code);
   sc_.popFloor_ = floor;
   if (sc_.generation_ != generation) return false;  // the script is gone: the run ends
   Load();

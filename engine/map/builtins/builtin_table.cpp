@@ -88,16 +88,18 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
   return 0;
 }
 
-int32_t MAP::PopInt() { return builtinScript_->PopInt(); }
+// The machine's call: the dispatcher itself, without a second call.
+int MAP::MAP_SCRIPT_HOST::ExternFunction(SCRIPT& script, int code) { return map_.ExternFunction(script, code); }
 
 STRING MAP::PopString() { return builtinScript_->PopString(); }
 
-SPRITE* MAP::PopSprite() {
+SPRITE* MAP::PopCheckedSprite() {
   // The script reports a value that is no sprite and gives 0 for it.
   // A sprite's id names it until its deletion has run its DESTROY event.
+  checkedHandle_ = 0;
   const SpriteHandle handle = builtinScript_->PopSprite();
   if (handle == 0) return nullptr;
-  // The pop has just checked the value's sprite.
+  // When the map checked the value's sprite for the pop, it kept it.
   if (handle == checkedHandle_) return checkedSprite_;
   return SpriteFromId(handle);
 }
@@ -108,8 +110,6 @@ VID* MAP::PopVid(const char* context) {
   if (vid == &EmptyVid && context && *context) ScriptLog("!!!ERROR!!!SCRIPT: Invalid nvid %s %i", context, number);
   return vid;
 }
-
-void MAP::PushInt(int32_t v) { builtinScript_->PushInt(v); }
 
 void MAP::PushString(const STRING& text) { builtinScript_->PushString(text); }
 
