@@ -338,6 +338,11 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, bs = blockStart_, \
    stopped_ ? (pc = size) : 0)
 #define GW_HELPER(call) (GW_OUT(), (call), GW_IN())
+// A built-in's call: Builtin reads the stack count and pointer and changes
+// only the stack (count, capacity and pointer) of the machine's state, and
+// nothing else looks at that state while the built-in runs, so only those go
+// out and come back.
+#define GW_BUILTIN(code) (n_ = n, s_ = s, Builtin(code), n = n_, cap = cap_, s = s_)
 // The int operand at pc; code that ends within it stops the run.
 #define GW_OPERAND(v)                                                                                       \
   do {                                                                                                      \
@@ -1007,7 +1012,7 @@ outOfSteps:
   const int builtin = ip->a;                                                                      \
   pc = ip->pos + 1;                                                                               \
   op_pos_ = ip->pos;                                                                              \
-  GW_HELPER(Builtin(builtin));                                                                    \
+  GW_BUILTIN(builtin);                                                                            \
   if (sc_.generation_ != generation) {                                                            \
     ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin); \
     return 0;                                                                                     \
@@ -1823,6 +1828,7 @@ finished:
 #undef GW_GO
 #undef GW_NEXT
 #undef GW_HELPER
+#undef GW_BUILTIN
 #undef GW_IN
 #undef GW_OUT
   n_ = n;

@@ -31,9 +31,30 @@ BUILTIN_TABLE BuildTable(BuiltinEditions edition) {
   return table;
 }
 
+// The tables of the first and the later edition, made on the first look-up.
+// Every built-in call looks its row up here, so the look-up reads a plain
+// pointer and calls nothing once the tables exist.
+const BUILTIN_TABLE* tables[2] = {};
+
+__attribute__((noinline)) void MakeTables() {
+  static const BUILTIN_TABLE made[2] = {BuildTable(BE_FIRST), BuildTable(BE_LATER)};
+  tables[0] = &made[0];
+  tables[1] = &made[1];
+}
+
 const BUILTIN_TABLE& Table() {
-  static const BUILTIN_TABLE tables[2] = {BuildTable(BE_FIRST), BuildTable(BE_LATER)};
-  return tables[IsLaterEdition() ? 1 : 0];
+  const BUILTIN_TABLE* table = tables[IsLaterEdition() ? 1 : 0];
+  if (!table) {
+    MakeTables();
+    table = tables[IsLaterEdition() ? 1 : 0];
+  }
+  return *table;
+}
+
+// The row of a code in the running edition (null for none).
+const BUILTIN_ROW* RowOf(int code) {
+  const unsigned slot = unsigned(code - kFirstBuiltin);
+  return slot < unsigned(kBuiltinSlots) ? Table().slots[slot] : nullptr;
 }
 
 }  // namespace
@@ -60,10 +81,7 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
   return IsScriptFileAllowed(*name, builtin);
 }
 
-const BUILTIN_ROW* FindBuiltin(int code) {
-  if (code < kFirstBuiltin || code > kLastBuiltin) return nullptr;
-  return Table().slots[code - kFirstBuiltin];
-}
+const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }
 
 int BuiltinCount() { return int(Table().rows.size()); }
 
@@ -73,7 +91,7 @@ const BUILTIN_ROW* BuiltinAt(int i) {
 }
 
 int MAP::ExternFunction(SCRIPT& script, int code) {
-  const BUILTIN_ROW* row = FindBuiltin(code);
+  const BUILTIN_ROW* row = RowOf(code);
   if (!row || !row->handler) {
     // The stack is left as it is; the machine then reports the count.
     ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
