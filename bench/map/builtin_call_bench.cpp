@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,14 +35,19 @@ std::string Program(const char* declaration, const char* name) {
   return std::string(declaration) + loop;
 }
 
+// The world lives from the first benchmark to the end of main: the sprites it
+// owns go before the engine's statics do. Its folder goes with it.
+std::unique_ptr<builtintest::BuiltinWorld> world;
+std::string worldFolder;
+
 builtintest::BuiltinWorld& World() {
-  static std::unique_ptr<builtintest::BuiltinWorld> world;
   if (!world) {
     char folder[] = "/tmp/gw-bench-builtins-XXXXXX";
     // Scripts are read from the data tree: the working folder.
     if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
     world = std::make_unique<builtintest::BuiltinWorld>(folder);
+    worldFolder = folder;
   }
   return *world;
 }
@@ -77,6 +83,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  world.reset();
+  if (!worldFolder.empty()) std::filesystem::remove_all(worldFolder);
   const double builtin = reporter.Median("BM_BuiltinGetSpriteVid");
   const double script = reporter.Median("BM_EmptyScriptFunction");
   if (builtin > 0 && script > 0)

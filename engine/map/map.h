@@ -25,6 +25,7 @@
 #include "engine/script/script.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
+#include "engine/world/sprite_ids.h"  // the built-ins' sprite pops
 #include "engine/render/graph_params.h"
 #include "engine/script/script_host.h"
 #include "platform/base/wintypes.h"
@@ -547,7 +548,7 @@ class MAP {
   // The script's built-in functions (engine/map/builtins): runs the row of
   // the code on the script's stack; an unknown code is reported and leaves
   // the stack as it is. Always 0.
-  virtual int ExternFunction(SCRIPT& script, int code);
+  int ExternFunction(SCRIPT& script, int code);
   // Activates keyboard layouts in turn until the named one is current (at
   // most 16 tries).
   void SetLanguage(const STRING& name);
@@ -575,7 +576,7 @@ class MAP {
   class MAP_SCRIPT_HOST : public ScriptHost {
    public:
     explicit MAP_SCRIPT_HOST(MAP& map) : map_(map) {}
-    int ExternFunction(SCRIPT& script, int code) override { return map_.ExternFunction(script, code); }
+    int ExternFunction(SCRIPT& script, int code) override;
     bool IsLiveSprite(SpriteHandle handle) override;
 
    private:
@@ -662,17 +663,29 @@ class MAP {
   // They work on the script whose built-in runs (the map's own script
   // outside a call). Pops below the values the call was given read 0 or the
   // empty text (reported by the script).
-  int32_t PopInt();
+  // Ints and sprites, which nearly every built-in pops or pushes, go inline.
+  int32_t PopInt() { return builtinScript_->PopInt(); }
   // An int popped as text is its decimal text.
   STRING PopString();
   // The popped sprite, or null for int 0, a value that is no sprite
   // ("this variable is not unit", reported by the script) or a sprite that no
-  // longer lives.
-  SPRITE* PopSprite();
+  // longer lives. A live sprite value of the map's own script is taken with
+  // one lookup of its id; anything else is checked and reported by the
+  // script.
+  SPRITE* PopSprite() {
+    SCRIPT& script = *builtinScript_;
+    if (script.Host() == &scriptHost_) {
+      if (SPRITE* sprite = SpriteFromId(script.TopSpriteHandle())) {
+        script.DropTop();
+        return sprite;
+      }
+    }
+    return PopCheckedSprite();
+  }
   // The type of a popped number; EmptyVid for a number without a type,
   // reported as "Invalid nvid" with the context unless that is empty.
   VID* PopVid(const char* context);
-  void PushInt(int32_t v);
+  void PushInt(int32_t v) { builtinScript_->PushInt(v); }
   void PushString(const STRING& text);
   // A sprite value under a name for the script's messages; null pushes int 0.
   void PushSprite(SPRITE* sprite, const char* name);
@@ -684,6 +697,8 @@ class MAP {
   void SetNetworkPauseRequest(int request) { networkPauseRequest_ = request; }
 
  private:
+  SPRITE* PopCheckedSprite();
+
   SCRIPT* builtinScript_ = &script_;
   int networkPauseRequest_ = 0;
   // The sprite that the script's last check of a sprite value found: a pop

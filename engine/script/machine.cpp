@@ -38,18 +38,15 @@ void SCRIPT::StackError(const STRING& text, int position) {
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' stack error %i", static_cast<const char*>(text), position);
 }
 
-// The first name-table entry that declares built-in `code` (-1 for none),
-// with its parameter count; read after every call of a built-in.
-const SCRIPT::ExternDeclaration& SCRIPT::ExternEntry(int code) {
-  if (externEntries_.empty()) {
-    externEntries_.assign(256, ExternDeclaration{-1, 0});
-    for (int i = 0; i < names_.Count(); ++i) {
-      const SCRIPTVAR& v = names_[i];
-      if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
-        externEntries_[v.value] = ExternDeclaration{i, v.count};
-    }
+// Per built-in code, the first name-table entry that declares it (-1 for
+// none) with its parameter count.
+void SCRIPT::MakeExternEntries() {
+  externEntries_.assign(256, ExternDeclaration{-1, 0});
+  for (int i = 0; i < names_.Count(); ++i) {
+    const SCRIPTVAR& v = names_[i];
+    if (v.kind == SV_EXTERN && v.value >= 0 && v.value < 256 && externEntries_[v.value].entry < 0)
+      externEntries_[v.value] = ExternDeclaration{i, v.count};
   }
-  return externEntries_[code & 0xFF];
 }
 
 // The names a run gives its arguments: the function's name followed by
@@ -341,6 +338,11 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
   (pc = pc_, n = n_, base = base_, cap = cap_, s = s_, hasIndex = hasIndex_, bs = blockStart_, \
    stopped_ ? (pc = size) : 0)
 #define GW_HELPER(call) (GW_OUT(), (call), GW_IN())
+// A built-in's call: Builtin reads the stack count and pointer and changes
+// only the stack (count, capacity and pointer) of the machine's state, and
+// nothing else looks at that state while the built-in runs, so only those go
+// out and come back.
+#define GW_BUILTIN(code) (n_ = n, s_ = s, Builtin(code), n = n_, cap = cap_, s = s_)
 // The int operand at pc; code that ends within it stops the run.
 #define GW_OPERAND(v)                                                                                       \
   do {                                                                                                      \
@@ -1010,7 +1012,7 @@ outOfSteps:
   const int builtin = ip->a;                                                                      \
   pc = ip->pos + 1;                                                                               \
   op_pos_ = ip->pos;                                                                              \
-  GW_HELPER(Builtin(builtin));                                                                    \
+  GW_BUILTIN(builtin);                                                                            \
   if (sc_.generation_ != generation) {                                                            \
     ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", builtin); \
     return 0;                                                                                     \
@@ -1826,6 +1828,7 @@ finished:
 #undef GW_GO
 #undef GW_NEXT
 #undef GW_HELPER
+#undef GW_BUILTIN
 #undef GW_IN
 #undef GW_OUT
   n_ = n;
@@ -1997,7 +2000,8 @@ bool ScriptMachine::Builtin(int code) {
   const int floor = sc_.popFloor_;
   sc_.popFloor_ = entry_;
   const unsigned generation = sc_.generation_;
-  CallExternFunction(sc_, code);
+  if (ScriptHost* host = sc_.host_) host->ExternFunction(sc_, code);
+  else CallExternFunction(sc_, code);
   sc_.popFloor_ = floor;
   if (sc_.generation_ != generation) return false;  // the script is gone: the run ends
   Load();

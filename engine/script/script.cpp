@@ -103,19 +103,9 @@ const SCRIPTVAR& SCRIPT::NameData(int i) const { return names_[i]; }
 
 int SCRIPT::FindName(const STRING& name) const { return names_.Find(name); }
 
-// Built-ins push their integer results here: the value is written into the
-// slot in place, and the slot keeps the buffer of the text it held (an
-// integer's text is never read before it is made), so that pushing a result
-// frees nothing and the next text pushed there needs no new buffer.
-void SCRIPT::PushInt(int32_t v) {
-  const int n = stack_.Count();
+void SCRIPT::PushIntGrowing(int32_t v) {
   stack_.CheckSize();
-  stack_.SetCount(n + 1);
-  SCRIPTSTACK& t = stack_[n];
-  t.kind = SK_INT;
-  t.value = v;
-  t.arraySize = 1;
-  t.name = SlotName();
+  PushInt(v);
 }
 
 void SCRIPT::PushInt(int32_t v, const char* name) { stack_.Push(SCRIPTSTACK(v, SlotName(name))); }
@@ -138,7 +128,7 @@ bool SCRIPT::StackEmpty() const {
   return true;
 }
 
-int32_t SCRIPT::PopInt() {
+int32_t SCRIPT::PopIntChecked() {
   const int n = stack_.Count();
   if (n <= popFloor_ && StackEmpty()) return 0;
   const SCRIPTSTACK& top = stack_[n - 1];

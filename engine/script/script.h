@@ -70,16 +70,28 @@ class SCRIPT {
   void Error(int kind, const STRING& text, int number);
 
   // --- value stack (the machine and the built-in dispatcher) ---
-  void PushInt(int32_t v);
+  // Pushing an integer and popping one are inline: built-ins do little else.
+  inline void PushInt(int32_t v);
   void PushInt(int32_t v, const char* name);
   void PushString(const STRING& text);
   void PushString(const STRING& text, const char* name);
   void PushSprite(SpriteHandle sprite, const char* name);
-  int32_t PopInt();
+  inline int32_t PopInt();
   STRING PopString();
   // The sprite handle of the top value, removed; 0 (no sprite) for a value
   // that is no sprite or whose sprite no longer exists (reported).
   SpriteHandle PopSprite();
+  // The handle of the top value when it is a sprite value that the running
+  // built-in may take, else 0: a host that resolves handles itself checks
+  // the handle, takes the value with DropTop, and leaves anything else to
+  // PopSprite, which reports it.
+  SpriteHandle TopSpriteHandle() const {
+    const int n = stack_.Count();
+    if (n <= popFloor_) return 0;
+    const SCRIPTSTACK& top = stack_[n - 1];
+    return (top.kind & (SK_SPRITE | SK_STRING)) == SK_SPRITE ? top.value : 0;
+  }
+  void DropTop() { stack_.SetCount(stack_.Count() - 1); }
   bool IsTopString() const;
 
   // --- code image ---
@@ -275,8 +287,18 @@ class SCRIPT {
     int entry;       // name-table index, -1 for none
     int parameters;  // the values it takes
   };
-  const ExternDeclaration& ExternEntry(int code);
+  // The first name-table entry that declares built-in `code`, with its
+  // parameter count; read after every call of a built-in, made on the first.
+  const ExternDeclaration& ExternEntry(int code) {
+    if (externEntries_.empty()) MakeExternEntries();
+    return externEntries_[code & 0xFF];
+  }
+  void MakeExternEntries();
   const SlotName& ArgumentName(int function, int argument, bool sprite);
+  // The stack operations' cases that the inline ones hand on: a pop below
+  // the floor or of a text, a push onto a full stack.
+  int32_t PopIntChecked();
+  void PushIntGrowing(int32_t v);
   bool ValidSprite(SpriteHandle handle);
   std::vector<int32_t> FunctionEntries() const;
   // --- code_image.cpp ---
@@ -349,3 +371,26 @@ class SCRIPT {
 // with the script: what the engine keeps for a script beside it, such as the
 // text files its built-ins opened, goes with it. Null: nothing is called.
 extern void (*ScriptClearedHook)(SCRIPT& script);
+
+// Built-ins push their integer results here: the value is written into the
+// slot in place, and the slot keeps the buffer of the text it held (an
+// integer's text is never read before it is made), so that pushing a result
+// frees nothing and the next text pushed there needs no new buffer. The name
+// goes, as an integer names nothing.
+inline void SCRIPT::PushInt(int32_t v) {
+  const int n = stack_.Count();
+  if (n >= stack_.GetCapacity()) return PushIntGrowing(v);
+  stack_.SetCount(n + 1);
+  SCRIPTSTACK& t = stack_[n];
+  t.kind = SK_INT;
+  t.value = v;
+  t.arraySize = 1;
+  if (!t.name.empty()) t.name = SlotName();
+}
+
+inline int32_t SCRIPT::PopInt() {
+  const int n = stack_.Count();
+  if (n <= popFloor_ || (stack_[n - 1].kind & SK_STRING)) return PopIntChecked();
+  stack_.SetCount(n - 1);
+  return stack_[n - 1].value;
+}

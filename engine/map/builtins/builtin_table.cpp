@@ -31,9 +31,30 @@ BUILTIN_TABLE BuildTable(BuiltinEditions edition) {
   return table;
 }
 
+// The tables of the first and the later edition, made on the first look-up.
+// Every built-in call looks its row up here, so the look-up reads a plain
+// pointer and calls nothing once the tables exist.
+const BUILTIN_TABLE* tables[2] = {};
+
+__attribute__((noinline)) void MakeTables() {
+  static const BUILTIN_TABLE made[2] = {BuildTable(BE_FIRST), BuildTable(BE_LATER)};
+  tables[0] = &made[0];
+  tables[1] = &made[1];
+}
+
 const BUILTIN_TABLE& Table() {
-  static const BUILTIN_TABLE tables[2] = {BuildTable(BE_FIRST), BuildTable(BE_LATER)};
-  return tables[IsLaterEdition() ? 1 : 0];
+  const BUILTIN_TABLE* table = tables[IsLaterEdition() ? 1 : 0];
+  if (!table) {
+    MakeTables();
+    table = tables[IsLaterEdition() ? 1 : 0];
+  }
+  return *table;
+}
+
+// The row of a code in the running edition (null for none).
+const BUILTIN_ROW* RowOf(int code) {
+  const unsigned slot = unsigned(code - kFirstBuiltin);
+  return slot < unsigned(kBuiltinSlots) ? Table().slots[slot] : nullptr;
 }
 
 }  // namespace
@@ -60,10 +81,7 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
   return IsScriptFileAllowed(*name, builtin);
 }
 
-const BUILTIN_ROW* FindBuiltin(int code) {
-  if (code < kFirstBuiltin || code > kLastBuiltin) return nullptr;
-  return Table().slots[code - kFirstBuiltin];
-}
+const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }
 
 int BuiltinCount() { return int(Table().rows.size()); }
 
@@ -73,7 +91,7 @@ const BUILTIN_ROW* BuiltinAt(int i) {
 }
 
 int MAP::ExternFunction(SCRIPT& script, int code) {
-  const BUILTIN_ROW* row = FindBuiltin(code);
+  const BUILTIN_ROW* row = RowOf(code);
   if (!row || !row->handler) {
     // The stack is left as it is; the machine then reports the count.
     ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
@@ -88,16 +106,18 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
   return 0;
 }
 
-int32_t MAP::PopInt() { return builtinScript_->PopInt(); }
+// The machine's call: the dispatcher itself, without a second call.
+int MAP::MAP_SCRIPT_HOST::ExternFunction(SCRIPT& script, int code) { return map_.ExternFunction(script, code); }
 
 STRING MAP::PopString() { return builtinScript_->PopString(); }
 
-SPRITE* MAP::PopSprite() {
+SPRITE* MAP::PopCheckedSprite() {
   // The script reports a value that is no sprite and gives 0 for it.
   // A sprite's id names it until its deletion has run its DESTROY event.
+  checkedHandle_ = 0;
   const SpriteHandle handle = builtinScript_->PopSprite();
   if (handle == 0) return nullptr;
-  // The pop has just checked the value's sprite.
+  // When the map checked the value's sprite for the pop, it kept it.
   if (handle == checkedHandle_) return checkedSprite_;
   return SpriteFromId(handle);
 }
@@ -108,8 +128,6 @@ VID* MAP::PopVid(const char* context) {
   if (vid == &EmptyVid && context && *context) ScriptLog("!!!ERROR!!!SCRIPT: Invalid nvid %s %i", context, number);
   return vid;
 }
-
-void MAP::PushInt(int32_t v) { builtinScript_->PushInt(v); }
 
 void MAP::PushString(const STRING& text) { builtinScript_->PushString(text); }
 
