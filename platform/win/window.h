@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/dynamic_library.h"
 #include "platform/win/winuser_defs.h"
 
 namespace plat {
@@ -23,8 +24,8 @@ void StopWindowSystem();
 // The name of the running backend, empty when none runs.
 std::string WindowBackendName();
 
-// The program's own module handle (resources are looked up under it).
-HINSTANCE GetModuleHandle(LPCSTR name);
+// The program's own module handle (resources are looked up under it):
+// GetModuleHandle, with the libraries it loads (platform/base/dynamic_library.h).
 
 // ---- Classes ----
 ATOM RegisterClass(const WNDCLASSA& wc);
