@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/base/dynamic_library.h"
 #include "platform/win/winuser_defs.h"
 
 namespace plat {
@@ -24,8 +23,8 @@ void StopWindowSystem();
 // The name of the running backend, empty when none runs.
 std::string WindowBackendName();
 
-// The program's own module handle (resources are looked up under it):
-// GetModuleHandle, with the libraries it loads (platform/base/dynamic_library.h).
+// The program's own module handle (resources are looked up under it).
+HINSTANCE GetModuleHandle(LPCSTR name);
 
 // ---- Classes ----
 ATOM RegisterClass(const WNDCLASSA& wc);
