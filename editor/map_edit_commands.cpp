@@ -6,6 +6,7 @@
 
 #include "editor/editor_dialogs.h"
 #include "editor/map_edit.h"
+#include "editor/quest_binding.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/input/input.h"
@@ -211,9 +212,14 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
       if (number >= 0) SetCurrentVid(GetVid(number), kind);
       return;
     }
+    // ---- The quest library: its main window opened, and its notification
+    // that the window is done (editor/quest_binding.h) ----
+    case CMD_QUEST_EDITOR:
+      OpenQuestEditor(*this, questLibrary_, GetWindow());
+      return;
     case CMD_QUEST_NOTIFY:
       // The quest library's window closed: drawing resumes.
-      if (HIWORD(wParam) == CMD_QUEST_NOTIFY && GlobalGraph) GlobalGraph->LeaveGDI();
+      if (IsQuestNotification(wParam) && GlobalGraph) GlobalGraph->LeaveGDI();
       return;
     case CMD_EXIT:
       plat::PostMessage(GetWindow(), WM_CLOSE, 0, 0);

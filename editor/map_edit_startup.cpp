@@ -7,6 +7,7 @@
 
 #include "editor/editor_settings.h"
 #include "editor/map_edit.h"
+#include "editor/quest_binding.h"
 #include "engine/foundation/crc32.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
@@ -125,7 +126,9 @@ void MAP_EDIT::StartUp(const STRING& commandLine) {
   HideStoredVids();
   // 10.
   ReadItemNames();
-  // 11. The quest library is bound by its own start-up step.
+  // 11. The quest library, from the program's folder; the editor goes on
+  // without it.
+  questLibrary_ = LoadQuestLibrary(*this);
   // 12. Type 1 is no Object: the first Object type after it becomes current.
   SetCurrentVid(GetVid(1), KIND_OBJECT);
 }
@@ -256,7 +259,9 @@ void MAP_EDIT::ApplyDrawingOverride(int slot, bool reload) {
 }
 
 MAP_EDIT::~MAP_EDIT() {
-  // 1. The quest library is released by its own shutdown step.
+  // 1. The quest library takes its window down and goes first of all.
+  FreeQuestLibrary(questLibrary_);
+  questLibrary_ = nullptr;
   // 2.
   if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->UseSystemCursor();
   // 3. Check-list mode and a failed start-up write nothing.

@@ -256,11 +256,6 @@ void StopWindowSystem() {
 
 std::string WindowBackendName() { return S().backend ? S().backend->Name() : std::string(); }
 
-HINSTANCE GetModuleHandle(LPCSTR name) {
-  if (name) return nullptr;
-  return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
-}
-
 // ---- Classes ----
 
 namespace {

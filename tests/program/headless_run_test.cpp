@@ -4,8 +4,6 @@
 // the window, switches run time on through the menu, watches the sprites
 // move and closes the window. The parent reads the exit code and the log.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,13 +11,13 @@
 #include <string>
 
 #include "editor/map_edit.h"
-#include "editor/win_main.h"
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
+#include "tests/program/startup_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -75,31 +73,6 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
-// Runs the program in a child process in `tree`; its exit code, or -1.
-int RunProgramIn(const std::string& tree) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (chdir(tree.c_str()) != 0) _exit(90);
-    setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
-    setenv("GW_AUDIO", "null", 1);
-    if (!plat::StartWindowSystem("headless")) _exit(91);
-    // The program's name, as the installed program has it: its configuration
-    // is "gridwright.cfg".
-    SetProgramBaseName("gridwright");
-    plat::SetTimer(nullptr, 0, 100, UserTick);
-    char name[] = "gridwright";
-    char* argv[] = {name, nullptr};
-    const int code = ProgramMain(1, argv, Edition::First);
-    plat::StopWindowSystem();
-    _exit(code);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 // The position of a text in the log, npos when it is missing.
 size_t At(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
 
@@ -112,7 +85,7 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   fs::create_directories(tree + "/logs");
   fs::remove(tree + "/logs/error.log");
 
-  EXPECT_EQ(RunProgramIn(tree), 0);
+  EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   ASSERT_TRUE(fs::exists(tree + "/logs/error.log"));
   const std::string log = dir.Read("demo/logs/error.log");
 

@@ -1,11 +1,14 @@
 #include "tests/program/startup_fixture.h"
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "editor/editor_resources.h"
+#include "editor/win_main.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"
 #include "platform/base/paths.h"
@@ -96,6 +99,32 @@ std::vector<std::string> StartupTest::DatedLogs() const {
     closedir(d);
   }
   return names;
+}
+
+int RunProgramHere(const std::string& tree, TIMERPROC userTick) {
+  if (chdir(tree.c_str()) != 0) return 90;
+  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
+  setenv("GW_AUDIO", "null", 1);
+  if (!plat::StartWindowSystem("headless")) return 91;
+  // The program's name, as the installed program has it: its configuration
+  // is "gridwright.cfg".
+  SetProgramBaseName("gridwright");
+  plat::SetTimer(nullptr, 0, 100, userTick);
+  char name[] = "gridwright";
+  char* argv[] = {name, nullptr};
+  const int code = ProgramMain(1, argv, Edition::First);
+  plat::StopWindowSystem();
+  return code;
+}
+
+int RunProgramIn(const std::string& tree, TIMERPROC userTick) {
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) _exit(RunProgramHere(tree, userTick));
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace programtest

@@ -1,17 +1,16 @@
 // Opens the quest editor of a game data tree in a window of its own, the way
-// the map editor opens it: liblorewright.so is loaded by name from this
-// program's folder, its exports are looked up by name when needed, and the
+// the map editor opens it: liblorewright.so is loaded from this program's
+// folder, its exports are looked up by name when needed, and the
 // editor's window belongs to this program's window. The program ends when the
 // editor says it is done (OK, Cancel or a pick) or its window is closed.
 //
 //   quest_host [--pick] [--screenshot out.png] [data-folder]
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/base/dynamic_library.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/win/sdl/sdl_window.h"
@@ -27,12 +26,12 @@ using CreateFn = HWND (*)(HINSTANCE, int, const char*, int, HWND);
 using VoidFn = void (*)();
 using GetCustomDataFn = void (*)(int*, int*);
 
-void* g_library = nullptr;
+HMODULE g_library = nullptr;
 bool g_picking = false;
 
 template <class F>
 F Export(const char* name) {
-  F f = reinterpret_cast<F>(dlsym(g_library, name));
+  F f = reinterpret_cast<F>(GetProcAddress(g_library, name));
   if (!f) std::fprintf(stderr, "quest_host: the library has no %s\n", name);
   return f;
 }
@@ -91,10 +90,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quest_host: cannot enter the folder %s\n", folder);
     return 1;
   }
-  std::string library = ModuleDir() + "/liblorewright.so";
-  g_library = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  g_library = LoadLibrary("liblorewright.so");
   if (!g_library) {
-    std::fprintf(stderr, "quest_host: %s\n", dlerror());
+    std::fprintf(stderr, "quest_host: %s\n", GetLibraryError().c_str());
     return 1;
   }
   if (!StartWindowSystem()) {
@@ -109,7 +107,7 @@ int main(int argc, char** argv) {
                              CW_USEDEFAULT, 1000, 760, nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
   int result = 1;
   auto create = Export<CreateFn>("CreateNew_qLorewrightMainWnd");
-  HWND editor = create ? create(GetModuleHandle(nullptr), 0, "quest_host", 0, host) : nullptr;
+  HWND editor = create ? create(GetModuleHandle(nullptr), 0, GetCommandLine(), 0, host) : nullptr;
   if (!editor) {
     std::fprintf(stderr, "quest_host: the quest editor's window could not be made\n");
   } else {
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
   }
   // The library goes before the window system, as when the map editor ends.
   if (auto del = Export<VoidFn>("Delete_qLorewrightMainWnd")) del();
-  dlclose(g_library);
+  FreeLibrary(g_library);
   if (IsWindow(host)) DestroyWindow(host);
   StopWindowSystem();
   return result;

@@ -1,8 +1,8 @@
 // The quest editor as the map editor opens it: this program loads
-// liblorewright.so by name from its own folder, looks each export up by name
+// liblorewright.so from its own folder through the platform's loader, looks
+// each export up by name
 // when it needs it, and hosts the library's main window in its own window,
 // all headless, on a data tree made from the test fixtures.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/dynamic_library.h"
 #include "platform/base/paths.h"
 #include "platform/win/dialog.h"
 #include "platform/win/user_actions.h"
@@ -65,7 +66,7 @@ class QuestHost : public ::testing::Test {
   void TearDown() override {
     if (lib_) {
       Call<VoidFn>("Delete_qLorewrightMainWnd");
-      EXPECT_EQ(dlclose(lib_), 0);
+      EXPECT_TRUE(FreeLibrary(lib_));
       lib_ = nullptr;
     }
     StopWindowSystem();
@@ -74,13 +75,12 @@ class QuestHost : public ::testing::Test {
 
   // The library, by name, from the folder of this program.
   void Load() {
-    std::string path = ModuleDir() + "/liblorewright.so";
-    lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_TRUE(lib_) << dlerror();
+    lib_ = LoadLibrary("liblorewright.so");
+    ASSERT_TRUE(lib_) << GetLibraryError();
   }
   template <class F>
   F Export(const char* name) {
-    return reinterpret_cast<F>(dlsym(lib_, name));
+    return reinterpret_cast<F>(GetProcAddress(lib_, name));
   }
   template <class F, class... A>
   auto Call(const char* name, A... args) -> decltype(std::declval<F>()(args...)) {
@@ -89,7 +89,7 @@ class QuestHost : public ::testing::Test {
     return f(args...);
   }
   HWND Create() {
-    return Call<CreateFn>("CreateNew_qLorewrightMainWnd", GetModuleHandle(nullptr), 0, "gridwright", 0, host_);
+    return Call<CreateFn>("CreateNew_qLorewrightMainWnd", GetModuleHandle(nullptr), 0, GetCommandLine(), 0, host_);
   }
   static HWND Child(HWND parent, int id) {
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -108,7 +108,7 @@ class QuestHost : public ::testing::Test {
 
   gwtest::TempDir dir_;
   HWND host_ = nullptr;
-  void* lib_ = nullptr;
+  HMODULE lib_ = nullptr;
 };
 
 TEST_F(QuestHost, CreateOpensATopmostWindowOwnedByTheHostAndCentredOnIt) {
@@ -276,7 +276,7 @@ TEST_F(QuestHost, WithoutTheGameIniTheOtherFilesStillLoad) {
 TEST_F(QuestHost, UnloadingAfterDeleteLeavesNothingOfTheLibraryBehind) {
   ASSERT_TRUE(Create());
   Call<VoidFn>("Delete_qLorewrightMainWnd");
-  ASSERT_EQ(dlclose(lib_), 0);
+  ASSERT_TRUE(FreeLibrary(lib_));
   lib_ = nullptr;
   // The host's own teardown after the library is gone.
   EXPECT_TRUE(DestroyWindow(host_));

@@ -3,13 +3,13 @@
 // map editor loads it. A double click opens the property window on the first
 // quest; the captured frame is checked and saved as a PNG beside the program
 // for a person to look at.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/base/dynamic_library.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/win/gdi.h"
@@ -54,12 +54,11 @@ TEST(QuestEditorUnderSdl, TheFrameShowsTheCentredWindowItsButtonsAndADoubleClick
   HWND host = CreateWindowEx(0, "MapEditor", "Gridwright", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                              CW_USEDEFAULT, 1000, 760, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(host);
-  std::string path = ModuleDir() + "/liblorewright.so";
-  void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(lib) << dlerror();
-  auto create = reinterpret_cast<CreateFn>(dlsym(lib, "CreateNew_qLorewrightMainWnd"));
+  HMODULE lib = LoadLibrary("liblorewright.so");
+  ASSERT_TRUE(lib) << GetLibraryError();
+  auto create = reinterpret_cast<CreateFn>(GetProcAddress(lib, "CreateNew_qLorewrightMainWnd"));
   ASSERT_TRUE(create);
-  HWND h = create(GetModuleHandle(nullptr), 0, "gridwright", 0, host);
+  HWND h = create(GetModuleHandle(nullptr), 0, GetCommandLine(), 0, host);
   ASSERT_TRUE(h);
   Pump(5);
   // A double click on the box of quest 1_1_0 (time line 0, the first column)
@@ -119,8 +118,8 @@ TEST(QuestEditorUnderSdl, TheFrameShowsTheCentredWindowItsButtonsAndADoubleClick
   POINT po{0, 0};
   ClientToScreen(prop, &po);
   EXPECT_EQ(at(po.x - hr.left + 5, po.y - hr.top + 300), 0xC8C8C8u);
-  reinterpret_cast<VoidFn>(dlsym(lib, "Delete_qLorewrightMainWnd"))();
-  EXPECT_EQ(dlclose(lib), 0);
+  reinterpret_cast<VoidFn>(GetProcAddress(lib, "Delete_qLorewrightMainWnd"))();
+  EXPECT_TRUE(FreeLibrary(lib));
   DestroyWindow(host);
   StopWindowSystem();
 }
