@@ -1,6 +1,7 @@
 // Built-ins on texts: characters, numbers as text, formatting, length, case,
 // base64, letters, the game's text ini, checksums and parts of a text. The
-// text argument or result also stays in the shared text buffer.
+// character, ini, checksum and part built-ins keep their text argument or
+// result in the shared text buffer.
 #include <cstdint>
 
 #include "engine/foundation/crc32.h"
@@ -73,23 +74,23 @@ void Format(MAP& map) {
   const bool text = map.IsTopString();
   const STRING textValue = text ? map.PopString() : STRING();
   const int32_t intValue = text ? 0 : map.PopInt();
-  const STRING& format = PopText(map);
+  const STRING format = map.PopString();
   if (const char* why = CheckFormat(format.c_str(), text)) {
     ScriptLog("!!!ERROR!!!SCRIPT: Format refuses '%s': %s", format.c_str(), why);
-    return PushText(map, format);
+    return map.PushString(format);
   }
-  PushText(map, text ? ::Format(format.c_str(), textValue.c_str()) : ::Format(format.c_str(), intValue));
+  map.PushString(text ? ::Format(format.c_str(), textValue.c_str()) : ::Format(format.c_str(), intValue));
 }
 
 void StrLen(MAP& map) { map.PushInt(map.PopString().Length()); }
 
-void LowerCase(MAP& map) { PushText(map, PopText(map).Lower()); }
+void LowerCase(MAP& map) { map.PushString(map.PopString().Lower()); }
 
-void UpperCase(MAP& map) { PushText(map, PopText(map).Upper()); }
+void UpperCase(MAP& map) { map.PushString(map.PopString().Upper()); }
 
 void ToBase64(MAP& map) {
   const int shift = map.PopInt();
-  PushText(map, PopText(map).ToBase64(shift));
+  map.PushString(map.PopString().ToBase64(shift));
 }
 
 void IsAlpha(MAP& map) { map.PushInt(plat::IsCp1251Alpha(static_cast<unsigned char>(map.PopInt())) ? 1 : 0); }
