@@ -2,6 +2,8 @@
 // screens and the clipboard (48 bytes; 28 bytes before version 16, with an
 // integer position before version 10) and the 14-byte record of the oldest
 // maps. Each makes the sprite through the factory and enters the saved id.
+#include <bit>
+
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
@@ -15,6 +17,24 @@ constexpr int32_t kRecordListEnd = -1;
 // from 16.
 constexpr int kFloatPositionVersion = 10;
 constexpr int kFullRecordVersion = 16;
+// The record after its id: type number, position, direction and side; from
+// version 16 the colour shift (two words) and the scale as well.
+constexpr int kShortRecordSize = 24;
+constexpr int kFullRecordSize = 44;
+
+int RecordSizeOf(int version) { return version >= kFullRecordVersion ? kFullRecordSize : kShortRecordSize; }
+
+// The fields of a record read whole, taken in order, each a little-endian
+// 32-bit word.
+struct RECORD_FIELDS {
+  const unsigned char* at;
+  uint32_t Word() {
+    at += 4;
+    return LittleWordAt(at - 4);
+  }
+  int32_t Int() { return int32_t(Word()); }
+  float Float() { return std::bit_cast<float>(Word()); }
+};
 
 // Reports a record cut short; the list ends there, since nothing after it
 // can be read in step.
@@ -42,24 +62,31 @@ bool ReadRecordId(STREAM& stream, int32_t& savedId, bool* end) {
 SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
   int32_t savedId = 0;
   if (!ReadRecordId(stream, savedId, end)) return nullptr;
-  int32_t number = 0, direction = 0, side = 0;
+  // The rest of the record is taken in one read and decoded: a map holds a
+  // hundred thousand records and more.
+  unsigned char record[kFullRecordSize];
+  RECORD_FIELDS field{record};
+  if (stream.Read(record, RecordSizeOf(version)) != 0) return EndShort(end);
+  const int32_t number = field.Int();
   VECTOR3 at;
-  bool ok = stream.ReadInt32(number);
   if (version < kFloatPositionVersion) {
-    int32_t x = 0, y = 0, z = 0;
-    ok = ok && stream.ReadInt32(x) && stream.ReadInt32(y) && stream.ReadInt32(z);
+    const int32_t x = field.Int(), y = field.Int(), z = field.Int();
     at = VECTOR3(float(x), float(y), float(z));
   } else {
-    ok = ok && stream.ReadFloat(at.x) && stream.ReadFloat(at.y) && stream.ReadFloat(at.z);
+    const float x = field.Float(), y = field.Float(), z = field.Float();
+    at = VECTOR3(x, y, z);
   }
-  ok = ok && stream.ReadInt32(direction) && stream.ReadInt32(side);
+  const int32_t direction = field.Int();
+  const int32_t side = field.Int();
   SPRITE_CREATE_PARAMS& params = SpriteCreateRecord();
   params = SPRITE_CREATE_PARAMS();
   params.side = side & 7;
-  if (ok && version >= kFullRecordVersion)
-    ok = params.gamma.Read(stream) && stream.ReadFloat(params.scale.x) && stream.ReadFloat(params.scale.y) &&
-         stream.ReadFloat(params.scale.z);
-  if (!ok) return EndShort(end);
+  if (version >= kFullRecordVersion) {
+    const uint32_t sub = field.Word(), add = field.Word();
+    params.gamma = GAMMA(COLOR(~sub), COLOR(add));
+    const float x = field.Float(), y = field.Float(), z = field.Float();
+    params.scale = VECTOR3(x, y, z);
+  }
   SPRITE* sprite = nullptr;
   if (!IsVidLoaded(number)) {
     if (ErrorLog) ErrorLog->Error("MAP", ERR_GENERAL, "can't load sprite, this vid not exist", number);

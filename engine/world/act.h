@@ -36,6 +36,12 @@ struct ACT {
   }
 };
 
+// The little-endian 32-bit word at p: for lines and sprite records read whole
+// into a buffer and decoded field by field.
+inline uint32_t LittleWordAt(const unsigned char* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // A line is saved as its four fields, each a little-endian int32.
 template <>
 struct ListItemIO<ACT> {
@@ -43,8 +49,14 @@ struct ListItemIO<ACT> {
   static bool Write(STREAM& s, const ACT& a) {
     return s.WriteInt32(a.code) && s.WriteInt32(a.var1) && s.WriteInt32(a.var2) && s.WriteInt32(a.var3);
   }
+  // The line is taken in one read: stacks are read a hundred thousand at a
+  // time when a map loads, and four reads per line cost more than decoding.
   static bool Read(STREAM& s, ACT& a) {
-    return s.ReadInt32(a.code) && s.ReadInt32(a.var1) && s.ReadInt32(a.var2) && s.ReadInt32(a.var3);
+    unsigned char b[kSize];
+    if (s.Read(b, kSize) != 0) return false;
+    a = ACT(int32_t(LittleWordAt(b)), int32_t(LittleWordAt(b + 4)), int32_t(LittleWordAt(b + 8)),
+            int32_t(LittleWordAt(b + 12)));
+    return true;
   }
 };
 

@@ -516,6 +516,9 @@ class SPRITE {
   int32_t unitSlot = -1;
   int32_t unitCell = -1;
   int32_t unitCellSlot = -1;
+  // Where the spatial index last put the sprite in its list of named sprites:
+  // a hint that spares a search of the whole list when the name goes.
+  int32_t namedSlot = -1;
   friend class SPRITE_COLLECTOR;
 };
 

@@ -132,7 +132,7 @@ SPRITE_LIST* SPRITE_COLLECTOR::WindListOf(const SPRITE* s, const VECTOR3& at) {
 void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   if (!s) return;
   // 1.
-  if (s->exData && !s->exData->name.IsEmpty()) named_.Add(s);
+  if (s->exData && !s->exData->name.IsEmpty()) AddToNamed(s);
   // 2.
   if (s->vid->Layer == kSortedLayer)
     layer9_.AddSortedByHeight(s);
@@ -373,10 +373,21 @@ void SPRITE_COLLECTOR::CompactFlag80List() {
 }
 
 void SPRITE_COLLECTOR::AddNamed(SPRITE* s) {
-  if (s && s->exData && !s->exData->name.IsEmpty()) named_.Add(s);
+  if (s && s->exData && !s->exData->name.IsEmpty()) AddToNamed(s);
 }
 
-void SPRITE_COLLECTOR::RemoveNamed(SPRITE* s) { named_.RemoveFast(s); }
+void SPRITE_COLLECTOR::AddToNamed(SPRITE* s) {
+  named_.Add(s);
+  s->namedSlot = named_.Count() - 1;
+}
+
+void SPRITE_COLLECTOR::RemoveNamed(SPRITE* s) {
+  // The sprite's slot when it still holds it, else the list is searched; the
+  // last entry takes the freed slot.
+  int slot = s->namedSlot;
+  if (!(slot >= 0 && slot < named_.Count() && named_[slot] == s)) slot = named_.Find(s);
+  if (named_.DeleteFast(slot) == 0 && slot < named_.Count() && named_[slot]) named_[slot]->namedSlot = slot;
+}
 
 void SPRITE_COLLECTOR::SortLayers() {
   // Largest draw order first. The keys are taken once, NaN counted as the

@@ -216,6 +216,7 @@ class SPRITE_COLLECTOR {
   bool IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const;
   SPRITE* FindInList(const SPRITE_LIST& list, const SEARCH_WORD& w, const VECTOR2& point, SPRITE* excluded,
                      SPRITE* best) const;
+  void AddToNamed(SPRITE* s);
   void ReportUnfinishedCommand(SPRITE* s) const;
   void DestroyList(SPRITE_LIST& list);
   int RemoveFromHome(SPRITE* s);

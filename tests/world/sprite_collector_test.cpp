@@ -3,6 +3,7 @@
 // sorting the layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -255,6 +256,53 @@ TEST_F(SpriteCollectorTest, NamedSpritesAreListed) {
   s->SetName("wall");
   delete s;
   EXPECT_EQ(Index().GetNamedList().Count(), 0);
+}
+
+// The named list loses an entry by moving its last entry into the freed
+// slot, whichever way the name goes (unnamed, deleted) and in any order.
+TEST_F(SpriteCollectorTest, NamedListKeepsItsOrderThroughRemovals) {
+  struct Step {
+    int sprite;
+    bool deleteIt;  // else the name is taken away
+  };
+  const std::vector<std::vector<Step>> table = {
+      {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}},
+      {{4, true}, {3, true}, {2, true}, {1, true}, {0, true}},
+      {{1, false}, {4, true}, {0, true}, {3, false}, {2, true}},
+      {{2, true}, {2, false}, {0, false}, {4, false}, {1, true}},
+  };
+  for (size_t t = 0; t < table.size(); ++t) {
+    std::vector<SPRITE*> sprites, expected;
+    for (int i = 0; i < 5; ++i) {
+      SPRITE* s = Make(plain_, VECTOR3(10.0f + float(i) * 300.0f, 10.0f, 0.0f));
+      s->SetName(i % 2 ? "guard" : "gate");
+      sprites.push_back(s);
+      expected.push_back(s);
+    }
+    for (const Step& step : table[t]) {
+      SPRITE*& s = sprites[size_t(step.sprite)];
+      if (!s) continue;
+      auto at = std::find(expected.begin(), expected.end(), s);
+      if (at != expected.end()) {
+        *at = expected.back();
+        expected.pop_back();
+      }
+      if (step.deleteIt) {
+        delete s;
+        s = nullptr;
+      } else {
+        s->SetName("");
+      }
+      const LIST<SPRITE*>& named = Index().GetNamedList();
+      ASSERT_EQ(named.Count(), int(expected.size())) << t;
+      for (int i = 0; i < named.Count(); ++i) EXPECT_EQ(named[i], expected[size_t(i)]) << t << " " << i;
+      SPRITE* firstGate = nullptr;
+      for (SPRITE* e : expected)
+        if (!firstGate && e->GetName() == "gate") firstGate = e;
+      EXPECT_EQ(Index().FindNamed("gate"), firstGate) << t;
+    }
+    for (SPRITE* s : sprites) delete s;
+  }
 }
 
 TEST_F(SpriteCollectorTest, SortLayersPutsTheLargestDrawOrderFirst) {

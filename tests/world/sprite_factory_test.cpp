@@ -2,6 +2,9 @@
 // saved with a map.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 #include "engine/foundation/stream.h"
 #include "engine/units/building.h"
 #include "engine/units/depo.h"
@@ -148,6 +151,36 @@ TEST_F(SpriteFactoryTest, SavedIdTable) {
   EXPECT_EQ(world_.GetSpriteById(500), nullptr);
   delete first;
   delete zero;
+}
+
+// Saved ids of any value, many of them, some given twice and many a multiple
+// of a power of two apart, each find the sprite of their last pair.
+TEST_F(SpriteFactoryTest, SavedIdTableHoldsManyIdsOfAnyValue) {
+  VID* v = world_.AddVid(1);
+  std::vector<SPRITE*> sprites;
+  for (int i = 0; i < 8; ++i) sprites.push_back(world_.CreateSprite(v, VECTOR3(), 0, nullptr));
+  SPRITE_ID_TABLE& table = world_.GetSpriteIdTable();
+  std::map<int32_t, SPRITE*> expected;
+  int added = 0;
+  auto add = [&](int32_t saved, SPRITE* s) {
+    table.Add(saved, s);
+    expected[saved] = s;
+    ++added;
+  };
+  for (int32_t i = 1; i <= 3000; ++i) add(i, sprites[size_t(i) % 8]);
+  for (int32_t i = 1; i <= 300; ++i) add(i * 65536, sprites[size_t(i) % 7]);
+  for (int32_t i = 1; i <= 300; ++i) add(-i * 4096, sprites[size_t(i) % 5]);
+  for (int32_t saved : {INT32_MIN, INT32_MAX, -1, 17, 65536 * 3, 2999}) add(saved, sprites[3]);
+  add(40000, nullptr);
+  EXPECT_EQ(table.Count(), added);
+  for (const auto& [saved, s] : expected) ASSERT_EQ(world_.GetSpriteById(saved), s) << saved;
+  for (int32_t absent : {3001, 65536 * 301, -4096 * 301, 12345678, 40001}) EXPECT_EQ(world_.GetSpriteById(absent), nullptr);
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(world_.GetSpriteById(17), nullptr);
+  add(17, sprites[1]);
+  EXPECT_EQ(world_.GetSpriteById(17), sprites[1]);
+  for (SPRITE* s : sprites) delete s;
 }
 
 TEST_F(SpriteFactoryTest, LoadSpriteRefTellsTheEndFromNone) {
