@@ -5,7 +5,9 @@
 // units: a third frightened civilians that wander and rest, a third units
 // driving between waypoints of their action stack, and a third armed,
 // aggressive units of two hostile sides that pick targets in reach and fire
-// short-lived shots; and the same map at peace. Each frame is 16 ms of game time; every size is measured
+// short-lived shots; and the same map at peace. The ground is flat: the
+// footprint tests find no tile of the height grid above a unit, as on open
+// ground. Each frame is 16 ms of game time; every size is measured
 // over the same 100 frames after the same warm-up. After the table: the cost
 // per unit per frame at 10,000 as a ratio to its cost at 1,000 (CPU time).
 #include <benchmark/benchmark.h>
