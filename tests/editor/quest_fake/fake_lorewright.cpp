@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/base/dynamic_library.h"
 #include "platform/settings/registry.h"
 #include "platform/win/window.h"
 
