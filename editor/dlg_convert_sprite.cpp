@@ -23,7 +23,7 @@ constexpr int kShift[3] = {1007, 1010, 1013};
 // Terrain, Object, Unit, Avia, Menu and Railway.
 constexpr uint32_t kConvertibleKinds = 126;
 
-CONVERT_SPRITE_STATE& State() {
+CONVERT_SPRITE_STATE& ConvertState() {
   static CONVERT_SPRITE_STATE state;
   return state;
 }
@@ -36,9 +36,9 @@ int ChosenVid(HWND dialog, int id, int remembered) {
 
 }  // namespace
 
-const CONVERT_SPRITE_STATE& GetConvertSpriteState() { return State(); }
+const CONVERT_SPRITE_STATE& GetConvertSpriteState() { return ConvertState(); }
 
-void ResetConvertSpriteState() { State() = CONVERT_SPRITE_STATE(); }
+void ResetConvertSpriteState() { ConvertState() = CONVERT_SPRITE_STATE(); }
 
 INT_PTR ConvertSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   MAP_EDIT* edit = EditorOfDialog(dialog, message);
@@ -46,7 +46,7 @@ INT_PTR ConvertSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 INT_PTR MAP_EDIT::ConvertSpriteDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  CONVERT_SPRITE_STATE& state = State();
+  CONVERT_SPRITE_STATE& state = ConvertState();
   switch (message) {
     case WM_INITDIALOG:
       FillVidCombo(plat::GetDlgItem(dialog, kSource), kConvertibleKinds, state.sourceVid);

@@ -72,7 +72,7 @@ struct MAP_PROPERTY_STATE {
   int masterPosition = 0;
   bool writingPacked = false;
 };
-MAP_PROPERTY_STATE& State() {
+MAP_PROPERTY_STATE& MapPropertyState() {
   static MAP_PROPERTY_STATE state;
   return state;
 }
@@ -92,9 +92,9 @@ GAMMA SliderGamma(HWND dialog) {
 void ShowPacked(HWND dialog, const GAMMA& gamma) {
   const uint32_t packed = gamma.ToPacked();
   DLG_EDIT(dialog, kPackedHex).SetItemText(Format("%X", packed));
-  State().writingPacked = true;
+  MapPropertyState().writingPacked = true;
   DLG_EDIT_UINT(dialog, kPacked).SetValue(packed);
-  State().writingPacked = false;
+  MapPropertyState().writingPacked = false;
 }
 
 void ApplyGamma(HWND dialog, GRAPH& graph, const GAMMA& gamma) {
@@ -126,7 +126,7 @@ void FillControls(HWND dialog, const MAP_EDIT& edit, const GRAPH& graph) {
   if (!IsLaterEdition()) return;
   DLG_SLIDER(dialog, kMaster).SetRange(-kShiftLimit, kShiftLimit);
   DLG_SLIDER(dialog, kMaster).SetPos(0);
-  State().masterPosition = 0;
+  MapPropertyState().masterPosition = 0;
   const COLOR sun = graph.GetSunColour();
   const int sunChannels[3][2] = {{kSunRed, sun.GetR()}, {kSunGreen, sun.GetG()}, {kSunBlue, sun.GetB()}};
   for (const auto& [id, value] : sunChannels) {
@@ -148,8 +148,8 @@ void OnScroll(HWND dialog, GRAPH& graph, UINT message, WPARAM wParam, LPARAM lPa
   const bool later = IsLaterEdition();
   if (later && id == kMaster) {
     // The three channels move together by the master's step.
-    const int step = DLG_SLIDER(dialog, kMaster).GetPos() - State().masterPosition;
-    State().masterPosition += step;
+    const int step = DLG_SLIDER(dialog, kMaster).GetPos() - MapPropertyState().masterPosition;
+    MapPropertyState().masterPosition += step;
     for (int channel : {kRed, kGreen, kBlue})
       DLG_SLIDER(dialog, channel).SetPos(DLG_SLIDER(dialog, channel).GetPos() + step);
   }
@@ -162,7 +162,7 @@ void OnScroll(HWND dialog, GRAPH& graph, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-void ResetMapPropertyState() { State() = MAP_PROPERTY_STATE(); }
+void ResetMapPropertyState() { MapPropertyState() = MAP_PROPERTY_STATE(); }
 
 INT_PTR MapPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   MAP_EDIT* edit = EditorOfDialog(dialog, message);
@@ -177,7 +177,7 @@ INT_PTR MAP_EDIT::MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
   switch (message) {
     case WM_INITDIALOG:
-      State().savedGamma = graph->GetGamma();
+      MapPropertyState().savedGamma = graph->GetGamma();
       FillControls(dialog, *this, *graph);
       return 1;
     case WM_VSCROLL:
@@ -195,7 +195,7 @@ INT_PTR MAP_EDIT::MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == kPacked && code == EN_CHANGE) {
-    if (State().writingPacked) return 0;
+    if (MapPropertyState().writingPacked) return 0;
     // A typed packed value: the gamma changes, the sliders stay.
     const GAMMA gamma = GAMMA::FromPacked(DLG_EDIT_UINT(dialog, kPacked).GetValue());
     graph->SetGamma(gamma);
@@ -244,7 +244,7 @@ INT_PTR MAP_EDIT::MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case IDCANCEL:
       // The sun light stays as it was moved: only the gamma goes back.
-      graph->SetGamma(State().savedGamma);
+      graph->SetGamma(MapPropertyState().savedGamma);
       plat::EndDialog(dialog, 0);
       return 1;
     default:

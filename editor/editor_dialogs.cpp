@@ -13,11 +13,11 @@
 namespace {
 
 // The editor's own dialogs.
-struct DIALOG_ENTRY {
+struct EDITOR_DIALOG {
   const char* templateName;
   DLGPROC proc;
 };
-constexpr DIALOG_ENTRY kEditorDialogs[] = {
+constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
@@ -25,7 +25,7 @@ constexpr DIALOG_ENTRY kEditorDialogs[] = {
 
 std::map<std::string, DLGPROC> EditorTable() {
   std::map<std::string, DLGPROC> table;
-  for (const DIALOG_ENTRY& e : kEditorDialogs) table[e.templateName] = e.proc;
+  for (const EDITOR_DIALOG& e : kEditorDialogs) table[e.templateName] = e.proc;
   return table;
 }
 
