@@ -31,7 +31,7 @@ namespace {
 constexpr char kOpenFilter[] = "Map files\0*.*\0";
 constexpr char kSaveFilter[] = "Map file\0*.*\0";
 constexpr const char* kMapPropertyTemplate = "MAP_PROPERTY";
-constexpr uint32_t kMapFileType = FourCC("MAP ");
+constexpr uint32_t kEditedMapType = FourCC("MAP ");
 
 size_t NameStart(const std::string& name) {
   const size_t sep = name.find_last_of("\\/");
@@ -168,7 +168,7 @@ bool MAP_EDIT::WriteInto(const STRING& file) {
     ok = GetMenu()->SaveToFile(file) == 0;
   } else {
     RESOURCE res;
-    ok = res.Create(file, kMapFileType) == 0;
+    ok = res.Create(file, kEditedMapType) == 0;
     if (ok) {
       ok = WriteMapFile(res);
       ok = res.Close() == 0 && ok;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kImportMapFileType = FourCC("MAP ");
+constexpr uint32_t kImportMapType = FourCC("MAP ");
 // The imported type's sprites stand one per cell of this size.
 constexpr int kImportCell = 256;
 
@@ -23,7 +23,7 @@ constexpr int kImportCell = 256;
 // types that come with it are marked as stored in the map.
 void LoadMapOwnTypes(MAP& map, const STRING& file) {
   RESOURCE res;
-  if (res.OpenRead(file, kImportMapFileType) != 0) return;
+  if (res.OpenRead(file, kImportMapType) != 0) return;
   std::vector<VID*> before(size_t(MAX_VID), nullptr);
   for (int n = 0; n < map.GetVidCount(); ++n)
     if (map.IsVidLoaded(n)) before[size_t(n)] = map.GetVid(n);
@@ -68,7 +68,7 @@ void MAP_EDIT::ImportVid(STRING name) {
   ReleaseMapVids();
   MAP::Save(kImportMap);
   {
-    RESOURCE res(1, kImportMap, kImportMapFileType);
+    RESOURCE res(1, kImportMap, kImportMapType);
     if (res.IsOpen()) {
       res.CompileIni(kImportTemplate);
       res.Close();

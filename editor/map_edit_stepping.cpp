@@ -12,7 +12,7 @@
 namespace {
 
 // The draw layer of the regions.
-constexpr int kRegionLayer = 5;
+constexpr int kSteppedRegionLayer = 5;
 
 // Turns the group ring by one group: forward, the first group goes to the
 // ring's end; back, the last one comes first. The new first group's members
@@ -40,15 +40,15 @@ void TurnGroups(MAP_EDIT& edit, bool forward) {
 REGION* MAP_EDIT::StepRegion(bool next) {
   if (!GlobalSpriteCollector) return heldRegion_;
   int cursor = 0;
-  SPRITE* first = GlobalSpriteCollector->FirstInLayer(&cursor, kRegionLayer);
+  SPRITE* first = GlobalSpriteCollector->FirstInLayer(&cursor, kSteppedRegionLayer);
   if (next) {
     // A held region stays held: the view comes back to it.
-    for (SPRITE* s = first; s && !heldRegion_; s = GlobalSpriteCollector->NextInLayer(&cursor, kRegionLayer))
+    for (SPRITE* s = first; s && !heldRegion_; s = GlobalSpriteCollector->NextInLayer(&cursor, kSteppedRegionLayer))
       if (s->IsClass(B_REGION)) heldRegion_ = static_cast<REGION*>(s);
   } else {
     if (!heldRegion_ || first == heldRegion_) return heldRegion_;
     REGION* before = nullptr;
-    for (SPRITE* s = first; s && s != heldRegion_; s = GlobalSpriteCollector->NextInLayer(&cursor, kRegionLayer))
+    for (SPRITE* s = first; s && s != heldRegion_; s = GlobalSpriteCollector->NextInLayer(&cursor, kSteppedRegionLayer))
       if (s->IsClass(B_REGION)) before = static_cast<REGION*>(s);
     if (!before) return heldRegion_;
     heldRegion_ = before;
