@@ -93,9 +93,10 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   const size_t started = At(log, "sizeof(SPRITE) = 104  sizeof(INPUT) = 39");
   ASSERT_NE(started, std::string::npos) << log;
   EXPECT_EQ(At(log, "Couldn't open 'maps\\demo.map'"), std::string::npos) << log;
-  // The editor's default script ran its main after the load; its Log
-  // built-in reaches the map, which has no dispatcher for it yet.
-  EXPECT_NE(At(log, "Unknown extern Function 171", started), std::string::npos) << log;
+  // The editor's default script ran its main after the load, and its Log
+  // built-in wrote its line; every built-in it calls is known.
+  EXPECT_NE(At(log, "    default.lgc: the editor loaded a map", started), std::string::npos) << log;
+  EXPECT_EQ(At(log, "Unknown extern Function", started), std::string::npos) << log;
   // Run time through the menu, and the sprites moved in it.
   const size_t runTime = At(log, "test: run time on, menu item checked", started);
   ASSERT_NE(runTime, std::string::npos) << log;
