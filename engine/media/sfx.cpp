@@ -1,6 +1,7 @@
 #include "engine/media/sfx.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/foundation/edition.h"
@@ -31,7 +32,11 @@ void SFX::Load(SOUND* sound, const SFX_RECORD& record) {
   }
   flags = record.flags;
   priority = record.priority;
-  volumeOffset = IsLaterEdition() ? record.volumeOffset * 10 : 0;
+  // The offset moves a volume within the buffers' whole range at most; a
+  // damaged record's offset is held there rather than overflowing the sums.
+  constexpr int64_t kOffsetLimit = int64_t(DSBVOLUME_MAX) - DSBVOLUME_MIN;
+  volumeOffset =
+      IsLaterEdition() ? int32_t(std::clamp<int64_t>(int64_t(record.volumeOffset) * 10, -kOffsetLimit, kOffsetLimit)) : 0;
   Reload(sound);
 }
 

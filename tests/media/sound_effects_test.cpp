@@ -124,6 +124,19 @@ TEST_F(SoundTest, LaterEditionAddsTheVolumeOffset) {
   EXPECT_EQ(sound->requests[1].volume, 200);  // important: the effect volume plus the offset
 }
 
+TEST_F(SoundTest, LaterEditionHoldsADamagedVolumeOffsetToTheVolumeRange) {
+  // Bytes of a name read where the offset stands ("null") overflowed the
+  // multiplication by ten and the volume's sums.
+  SetEdition(Edition::Later);
+  WriteTone("a.wav", 100);
+  MakeSound({{0, 0, {"a.wav"}, 0x6C6C756E}, {0, 0, {"a.wav"}, INT32_MIN}});
+  EXPECT_EQ(sound->table[0].volumeOffset, 10000);
+  EXPECT_EQ(sound->table[1].volumeOffset, -10000);
+  sound->PlaySfx(0, 0, -100, 1.0f);
+  sound->PlaySfx(1, 0, -100, 1.0f);
+  ASSERT_EQ(sound->requests[0].volume, 9900);
+}
+
 struct WaveCase {
   const char* what;
   gwtest::WaveSpec spec;

@@ -113,7 +113,12 @@ TEST_F(CollisionWalkTest, GivesTheWideWalksMeetingSpritesInItsOrder) {
     }
     if (round % 5 == 2) all[size_t(Pick(int(all.size())))]->SetCoor(VECTOR3(kNaN, 100.0f, 0.0f));
     if (round % 7 == 3) all[size_t(Pick(int(all.size())))]->SetCoor(VECTOR3(-1e30f, 1e30f, 0.0f));
-    for (int k = 0; k < 4; ++k) all[size_t(Pick(int(all.size())))]->Delete();
+    for (int k = 0; k < 4; ++k) {
+      // Four different sprites: a deleted one is gone at once.
+      const size_t at = size_t(Pick(int(all.size())));
+      all[at]->Delete();
+      all.erase(all.begin() + ptrdiff_t(at));
+    }
     for (int k = 0; k < 4; ++k)
       world_.CreateSprite(AnyType(), VECTOR3(Coordinate(), Coordinate(), 0.0f), DIRECTION(0), nullptr);
     CheckAround();
