@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -53,6 +55,24 @@ class BuiltinTest : public ::testing::Test {
   int Call(int code);
   // The message the map's window got, 0 when none is waiting.
   unsigned NextWindowMessage();
+
+  // The map's script, whose stack the built-ins take their arguments from.
+  SCRIPT& Script() { return world().GetScript(); }
+  // A sprite argument (int 0 for none) and int arguments, in order.
+  void PushSprite(SPRITE* s) {
+    if (s)
+      Script().PushSprite(s->GetId(), "argument");
+    else
+      Script().PushInt(0);
+  }
+  void PushInts(std::initializer_list<int32_t> values) {
+    for (int32_t v : values) Script().PushInt(v);
+  }
+  // Runs the built-in and takes its int result.
+  int32_t IntResult(int code) {
+    Call(code);
+    return Script().PopInt();
+  }
 
   gwtest::TempDir dir_;
   BuiltinLog log_{dir_};

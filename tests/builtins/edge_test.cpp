@@ -22,21 +22,6 @@ namespace {
 
 class EdgeTest : public BuiltinTest {
  protected:
-  SCRIPT& Script() { return world().GetScript(); }
-  void PushSprite(SPRITE* s) {
-    if (s)
-      Script().PushSprite(s->GetId(), "argument");
-    else
-      Script().PushInt(0);
-  }
-  void PushInts(std::initializer_list<int32_t> values) {
-    for (int32_t v : values) Script().PushInt(v);
-  }
-  // Runs the built-in and takes its result.
-  int32_t IntResult(int code) {
-    Call(code);
-    return Script().PopInt();
-  }
   SPRITE* SpriteResult(int code, std::string* name = nullptr) {
     const int n = Call(code);
     const SCRIPTSTACK& top = Script().StackSlot(n - 1);

@@ -28,20 +28,6 @@ using W = BuiltinWorld;
 
 class MoreEdgeTest : public BuiltinTest {
  protected:
-  SCRIPT& Script() { return world().GetScript(); }
-  void PushSprite(SPRITE* s) {
-    if (s)
-      Script().PushSprite(s->GetId(), "argument");
-    else
-      Script().PushInt(0);
-  }
-  void PushInts(std::initializer_list<int32_t> values) {
-    for (int32_t v : values) Script().PushInt(v);
-  }
-  int32_t IntResult(int code) {
-    Call(code);
-    return Script().PopInt();
-  }
   std::string TextResult(int code) {
     const int n = Call(code);
     EXPECT_TRUE(Script().StackSlot(n - 1).IsString());

@@ -21,6 +21,7 @@
 #include "platform/gfx/test_controls.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
+#include "tests/editor/sdl/demo_under_sdl.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -64,29 +65,12 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
 TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
-  const char* demo = std::getenv("GW_DEMO_TREE");
-  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
   gwtest::TempDir dir;
-  const std::string tree = dir.path() + "/demo";
-  fs::copy(demo, tree, fs::copy_options::recursive);
-  fs::create_directories(tree + "/logs");
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
   const fs::path oldCwd = fs::current_path();
   fs::current_path(tree);
-  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
-  setenv("GW_AUDIO", "null", 1);
-  {
-    // In a window: a virtual X server has no display mode to switch to.
-    REGISTRY settings("SOFTWARE\\Pellwick\\gridwright");
-    settings.SetInt("FullScreen", 0);
-  }
-  ASSERT_TRUE(plat::StartWindowSystem("sdl"));
-  SetProgramBaseName("gridwright");
-  plat::SetTimer(nullptr, 0, 100, UserTick);
-  char name[] = "gridwright";
-  char* argv[] = {name, nullptr};
-  EXPECT_EQ(ProgramMain(1, argv, Edition::First), 0);
-  plat::StopWindowSystem();
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree, Edition::First, UserTick), 0);
   fs::current_path(oldCwd);
 
   ASSERT_TRUE(g_captured);

@@ -26,6 +26,7 @@
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
 #include "tests/program/startup_fixture.h"
+#include "tests/editor/sdl/demo_under_sdl.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -169,15 +170,12 @@ int DifferentPerMille(const SHOT& shot, const plat::gfx::Image& golden) {
 void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
-  const char* demo = std::getenv("GW_DEMO_TREE");
-  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
   const char* goldenDir = std::getenv("GW_GOLDEN_DIR");
   ASSERT_TRUE(goldenDir) << "GW_GOLDEN_DIR";
   const bool write = std::getenv("GW_WRITE_GOLDEN") && std::string(std::getenv("GW_WRITE_GOLDEN")) == "1";
   gwtest::TempDir dir;
-  const std::string tree = dir.path() + "/demo";
-  fs::copy(demo, tree, fs::copy_options::recursive);
-  fs::create_directories(tree + "/logs");
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
   const fs::path oldCwd = fs::current_path();
   fs::current_path(tree);
   {
@@ -190,25 +188,10 @@ void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
     ASSERT_EQ(objects.CompileIni("region_type.ini"), 0);
     ASSERT_EQ(objects.Close(), 0);
   }
-  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
-  setenv("GW_AUDIO", "null", 1);
-  const char* program = edition == Edition::Later ? "gridwright-later" : "gridwright";
-  {
-    // In a window: a virtual X server has no display mode to switch to.
-    REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
-    settings.SetInt("FullScreen", 0);
-  }
   g_shots = std::move(shots);
   g_tick = 0;
   g_inShots = false;
-  ASSERT_TRUE(plat::StartWindowSystem("sdl"));
-  SetProgramBaseName(program);
-  plat::SetTimer(nullptr, 0, 100, UserTick);
-  std::string name = program;
-  char* argv[] = {name.data(), nullptr};
-  EXPECT_EQ(ProgramMain(1, argv, edition), 0);
-  plat::StopWindowSystem();
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree, edition, UserTick), 0);
   fs::current_path(oldCwd);
 
   for (const SHOT& shot : g_shots) {

@@ -1,0 +1,54 @@
+// The editor on a copy of the built demo tree in a real SDL window under a
+// virtual X server: what the screenshot tests of the editor share.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "editor/win_main.h"
+#include "engine/foundation/edition.h"
+#include "engine/foundation/registry.h"
+#include "engine/map/map.h"
+#include "platform/win/window.h"
+#include "tests/support/temp_dir.h"
+
+namespace editortest {
+
+// The built demo tree (GW_DEMO_TREE) copied into the folder as "demo", with
+// an empty "logs" folder; empty when the environment names no built tree.
+inline std::string CopyDemoTree(const gwtest::TempDir& dir) {
+  namespace fs = std::filesystem;
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  if (!demo || !fs::exists(fs::path(demo) / "objects.res")) return {};
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  return tree;
+}
+
+// Runs the edition's program in the tree (the working directory), in an SDL
+// window, with the tick every 100 ms; the program's exit code. The settings
+// and runtime folder stay inside the tree, sound goes to the null backend,
+// and the program runs in a window: a virtual X server has no display mode
+// to switch to.
+inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick) {
+  setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
+  setenv("GW_AUDIO", "null", 1);
+  const char* program = edition == Edition::Later ? "gridwright-later" : "gridwright";
+  {
+    REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
+    settings.SetInt("FullScreen", 0);
+  }
+  if (!plat::StartWindowSystem("sdl")) return -1;
+  SetProgramBaseName(program);
+  plat::SetTimer(nullptr, 0, 100, tick);
+  std::string name = program;
+  char* argv[] = {name.data(), nullptr};
+  const int code = ProgramMain(1, argv, edition);
+  plat::StopWindowSystem();
+  return code;
+}
+
+}  // namespace editortest
