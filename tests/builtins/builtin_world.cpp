@@ -70,6 +70,10 @@ GRAPH& BuiltinWorld::UseScreen(int width, int height) {
     GRAPH_PARAMS params;
     params.screenWidth = width;
     params.screenHeight = height;
+    // In a window: a full screen waits for the screen at each switch to the
+    // window layer (a movie, a dialog), which the tests and the fuzzer do
+    // not need.
+    params.fullScreen = 0;
     graph_ = std::make_unique<GRAPH>(params);
     oldGraph_ = GlobalGraph;
   }
