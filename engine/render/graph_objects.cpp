@@ -253,7 +253,10 @@ int GRAPH::SetGraphDetail(unsigned level) {
     detail_ = l;
   };
   if (level == DETAIL_HIGH && LevelRequirementsHold(DETAIL_HIGH)) take(DETAIL_HIGH, "HIGH");
-  for (int l = int(level); detail_ == kDetailUnset; --l) {
+  // Every level above the highest asks for the highest: start there, so
+  // that a script's large level does not count down through them one by one.
+  const int from = level > unsigned(DETAIL_HIGHEST) && int(level) > 0 ? int(DETAIL_HIGHEST) : int(level);
+  for (int l = from; detail_ == kDetailUnset; --l) {
     if (l <= 0)
       take(DETAIL_LOWEST, "LOWEST");
     else if (l == int(DETAIL_LOW))
