@@ -71,10 +71,7 @@ TEST(QuestEditorOverMapUnderSdl, QOpensTheQuestEditorAboveTheDemoMap) {
   gwtest::TempDir dir;
   const std::string tree = editortest::CopyDemoTree(dir);
   ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
-  const fs::path oldCwd = fs::current_path();
-  fs::current_path(tree);
   EXPECT_EQ(editortest::RunEditorUnderSdl(tree, Edition::First, UserTick), 0);
-  fs::current_path(oldCwd);
 
   ASSERT_TRUE(g_captured);
   ASSERT_TRUE(g_quest) << "Q opened no quest editor";

@@ -27,12 +27,15 @@ inline std::string CopyDemoTree(const gwtest::TempDir& dir) {
   return tree;
 }
 
-// Runs the edition's program in the tree (the working directory), in an SDL
-// window, with the tick every 100 ms; the program's exit code. The settings
+// Runs the edition's program in the tree (its working directory while it
+// runs), in an SDL window, with the tick every 100 ms; the program's exit
+// code. The settings
 // and runtime folder stay inside the tree, sound goes to the null backend,
 // and the program runs in a window: a virtual X server has no display mode
 // to switch to.
 inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick) {
+  const std::filesystem::path oldCwd = std::filesystem::current_path();
+  std::filesystem::current_path(tree);
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
   setenv("GW_AUDIO", "null", 1);
@@ -41,13 +44,17 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
     REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
     settings.SetInt("FullScreen", 0);
   }
-  if (!plat::StartWindowSystem("sdl")) return -1;
+  if (!plat::StartWindowSystem("sdl")) {
+    std::filesystem::current_path(oldCwd);
+    return -1;
+  }
   SetProgramBaseName(program);
   plat::SetTimer(nullptr, 0, 100, tick);
   std::string name = program;
   char* argv[] = {name.data(), nullptr};
   const int code = ProgramMain(1, argv, edition);
   plat::StopWindowSystem();
+  std::filesystem::current_path(oldCwd);
   return code;
 }
 
