@@ -12,6 +12,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"
 
 namespace editortest {
@@ -35,12 +36,21 @@ class MouseTest : public FrameTest {
   // The pointer over a map point, as a mouse move brings it there.
   void MoveTo(const VECTOR2& at) {
     pointer_ = at;
-    PointAt(at);
+    const POINT p = ClientPoint(at);
+    plat::headless::MouseMove(Edit().GetWindow(), int(p.x), int(p.y));
+  }
+  // The window's client point of a map point: the input record counts the
+  // pointer from the window's outer corner.
+  POINT ClientPoint(const VECTOR2& at) {
+    RECT outer{};
+    plat::GetWindowRect(Edit().GetWindow(), &outer);
+    POINT client{0, 0};
+    plat::ClientToScreen(Edit().GetWindow(), &client);
     const VECTOR2 s = Edit().MapToScreen(at);
-    plat::headless::MouseMove(Edit().GetWindow(), int(s.x), int(s.y));
+    return POINT{LONG(s.x) - (client.x - outer.left), LONG(s.y) - (client.y - outer.top)};
   }
   void Button(bool down, plat::headless::Button button) {
-    const VECTOR2 s = Edit().MapToScreen(pointer_);
+    const POINT s = ClientPoint(pointer_);
     if (down)
       plat::headless::MouseDown(Edit().GetWindow(), int(s.x), int(s.y), button);
     else
