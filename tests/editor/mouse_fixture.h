@@ -60,11 +60,32 @@ class MouseTest : public FrameTest {
   void LeftUp() { Button(false, plat::headless::Button::Left); }
   void RightDown() { Button(true, plat::headless::Button::Right); }
   void RightUp() { Button(false, plat::headless::Button::Right); }
-  // Press, frame, let go, frame.
-  void Click() {
+  // The pointer to a point, then a frame.
+  void Hover(const VECTOR2& at) {
+    MoveTo(at);
+    Frame();
+  }
+  // The left button pressed at a point, a frame; let go, a frame.
+  void PressAt(const VECTOR2& at) {
+    Hover(at);
     LeftDown();
     Frame();
+  }
+  void Release() {
     LeftUp();
+    Frame();
+  }
+  void Drag(const VECTOR2& from, const VECTOR2& to) {
+    PressAt(from);
+    Hover(to);
+    Release();
+  }
+  void ClickAt(const VECTOR2& at) { Drag(at, at); }
+  void RightClickAt(const VECTOR2& at) {
+    Hover(at);
+    RightDown();
+    Frame();
+    RightUp();
     Frame();
   }
 

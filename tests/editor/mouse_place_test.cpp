@@ -261,8 +261,8 @@ TEST(RandomOffsetTest, BothComponentsLieBetweenLowAndHigh) {
       highest = std::max(highest, c);
     }
   }
-  // The draws spread over the range, not a 31-bit generator's few first
-  // values.
+  // The runtime generator's 15-bit draws, scaled to the range, reach both
+  // of its ends.
   EXPECT_LT(lowest, -4.5f);
   EXPECT_GT(highest, 4.5f);
 }

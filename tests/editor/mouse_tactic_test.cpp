@@ -42,26 +42,6 @@ class TacticMouseTest : public MouseTest {
     Edit().GetSelection().Clear();
     for (SPRITE* s : sprites) Edit().GetSelection().Add(s);
   }
-  // A press at one point and the release at another.
-  void Drag(const VECTOR2& from, const VECTOR2& to) {
-    MoveTo(from);
-    Frame();
-    LeftDown();
-    Frame();
-    MoveTo(to);
-    Frame();
-    LeftUp();
-    Frame();
-  }
-  void ClickAt(const VECTOR2& at) { Drag(at, at); }
-  void RightClickAt(const VECTOR2& at) {
-    MoveTo(at);
-    Frame();
-    RightDown();
-    Frame();
-    RightUp();
-    Frame();
-  }
   int CursorShape() { return MouseCursorSprite->GetAnimation(); }
   // The top line of stack 0.
   ACT Top(SPRITE* s) {
@@ -116,18 +96,11 @@ TEST_F(TacticMouseTest, RectanglesAndLassosSelectTheKindInsideAndAltKeepsToTheFi
   EXPECT_EQ(Edit().GetDragOutline().GetCount(), 0);
 
   // A lasso with Shift around the far sprite alone.
-  MoveTo(VECTOR2(380, 280));
-  Frame();
-  LeftDown();
-  Frame();
+  PressAt(VECTOR2(380, 280));
   hl::KeyDown(VK_SHIFT);
-  for (VECTOR2 p : {VECTOR2(420, 280), VECTOR2(420, 320), VECTOR2(380, 320)}) {
-    MoveTo(p);
-    Frame();
-  }
+  for (VECTOR2 p : {VECTOR2(420, 280), VECTOR2(420, 320), VECTOR2(380, 320)}) Hover(p);
   EXPECT_GE(Edit().GetDragOutline().GetCount(), 3);
-  LeftUp();
-  Frame();
+  Release();
   hl::KeyUp(VK_SHIFT);
   EXPECT_EQ(Selected(), std::vector<SPRITE*>{far});
 
@@ -189,8 +162,7 @@ TEST_F(TacticMouseTest, TheCursorShowsWhatTheRightButtonWouldDo) {
     else
       Select({});
     if (c.vk) hl::KeyDown(c.vk);
-    MoveTo(c.at);
-    Frame();
+    Hover(c.at);
     EXPECT_EQ(CursorShape(), c.shape);
     if (c.vk) hl::KeyUp(c.vk);
     Frame();

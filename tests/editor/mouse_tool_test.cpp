@@ -30,8 +30,7 @@ class MouseToolTest : public MouseTest {
 };
 
 TEST_F(MouseToolTest, TheMouseReachesTheCursorAndTheInputRecord) {
-  MoveTo(VECTOR2(300, 300));
-  Frame();
+  Hover(VECTOR2(300, 300));
   EXPECT_EQ(Input().GetCursorPtr().x, 300.0f);
   EXPECT_EQ(Input().GetCursorPtr().y, 300.0f);
   EXPECT_EQ(MouseCursorSprite->GetX(), 300.0f);
@@ -39,27 +38,20 @@ TEST_F(MouseToolTest, TheMouseReachesTheCursorAndTheInputRecord) {
 }
 
 TEST_F(MouseToolTest, AClickPlacesOneAShortDragNothingMoreAndALongDragFillsLive) {
-  MoveTo(VECTOR2(300, 300));
-  Frame();
-  LeftDown();
-  Frame();
+  PressAt(VECTOR2(300, 300));
   EXPECT_EQ(PointsOf(VID_OBJECT_A), (Points{{300, 300}}));
   // Less than 20 units from the start in x and in y: nothing more.
-  MoveTo(VECTOR2(318, 285));
-  Frame();
+  Hover(VECTOR2(318, 285));
   Frame();
   EXPECT_EQ(PointsOf(VID_OBJECT_A), (Points{{300, 300}}));
   // Beyond: the rectangle from the start, filled anew for each pointer.
-  MoveTo(VECTOR2(364, 340));
-  Frame();
+  Hover(VECTOR2(364, 340));
   EXPECT_EQ(PointsOf(VID_OBJECT_A),
             (Points{{308, 308}, {324, 308}, {340, 308}, {356, 308}, {308, 324}, {324, 324}, {340, 324}, {356, 324}}));
-  MoveTo(VECTOR2(332, 330));
-  Frame();
+  Hover(VECTOR2(332, 330));
   const Points fill{{308, 308}, {324, 308}, {308, 324}, {324, 324}};
   EXPECT_EQ(PointsOf(VID_OBJECT_A), fill);
-  LeftUp();
-  Frame();
+  Release();
   // The history holds the fill alone, as one step.
   EXPECT_EQ(Undo().GetLevel(), 1);
   EXPECT_EQ(Undo().GetRecords(0).Count(), 4);
@@ -68,30 +60,21 @@ TEST_F(MouseToolTest, AClickPlacesOneAShortDragNothingMoreAndALongDragFillsLive)
   Command(CMD_REDO);
   EXPECT_EQ(PointsOf(VID_OBJECT_A), fill);
   // Shift makes it a diamond.
-  MoveTo(VECTOR2(450, 150));
-  Frame();
-  LeftDown();
-  Frame();
+  PressAt(VECTOR2(450, 150));
   plat::headless::KeyDown(VK_SHIFT);
-  MoveTo(VECTOR2(450, 182));
-  Frame();
+  Hover(VECTOR2(450, 182));
   // The frame of the release fills once more, still with Shift.
-  LeftUp();
-  Frame();
+  Release();
   plat::headless::KeyUp(VK_SHIFT);
   EXPECT_EQ(SpritesOf(VID_OBJECT_A).size(), fill.size() + 4u) << "a diamond of 2 x 2 from (450, 150) down to (450, 182)";
 }
 
 TEST_F(MouseToolTest, ClicksAreStepsOfTheirOwnWithUndoAndRedo) {
-  for (float x : {300.0f, 340.0f, 380.0f}) {
-    MoveTo(VECTOR2(x, 300.0f));
-    Frame();
-    Click();
-  }
+  for (float x : {300.0f, 340.0f, 380.0f}) ClickAt(VECTOR2(x, 300.0f));
   EXPECT_EQ(SpritesOf(VID_OBJECT_A).size(), 3u);
   EXPECT_EQ(Undo().GetLevel(), 3);
   // A click where the same sprite stands places nothing and makes no step.
-  Click();
+  ClickAt(VECTOR2(380, 300));
   EXPECT_EQ(Undo().GetLevel(), 3);
   Command(CMD_UNDO);
   Command(CMD_UNDO);
@@ -101,24 +84,16 @@ TEST_F(MouseToolTest, ClicksAreStepsOfTheirOwnWithUndoAndRedo) {
 }
 
 TEST_F(MouseToolTest, TheRightButtonCancelsTheFillAndEmptiesTheHistory) {
-  MoveTo(VECTOR2(100, 100));
-  Frame();
-  Click();
+  ClickAt(VECTOR2(100, 100));
   ASSERT_EQ(Undo().GetLevel(), 1);
-  MoveTo(VECTOR2(300, 300));
-  Frame();
-  LeftDown();
-  Frame();
-  MoveTo(VECTOR2(400, 400));
-  Frame();
+  PressAt(VECTOR2(300, 300));
+  Hover(VECTOR2(400, 400));
   ASSERT_GT(SpritesOf(VID_OBJECT_A).size(), 2u);
   RightDown();
   Frame();
   RightUp();
-  MoveTo(VECTOR2(420, 420));
-  Frame();
-  LeftUp();
-  Frame();
+  Hover(VECTOR2(420, 420));
+  Release();
   // The preview is gone and nothing comes back; the first click stays.
   EXPECT_EQ(PointsOf(VID_OBJECT_A), (Points{{100, 100}}));
   EXPECT_EQ(Undo().GetLevel(), 0);
@@ -129,31 +104,22 @@ TEST_F(MouseToolTest, TheRightButtonCancelsTheFillAndEmptiesTheHistory) {
 // records when its first fill is taken back: the step before it is not the
 // drag's to undo, so the sprites of earlier steps stay on the map.
 TEST_F(MouseToolTest, ADragFromARefusedClickLeavesTheEarlierStepsSprites) {
-  MoveTo(VECTOR2(100, 100));
-  Frame();
-  Click();
-  MoveTo(VECTOR2(300, 300));
-  Frame();
-  Click();
+  ClickAt(VECTOR2(100, 100));
+  ClickAt(VECTOR2(300, 300));
   std::vector<SPRITE*> earlier = SpritesOf(VID_OBJECT_A);
   ASSERT_EQ(earlier.size(), 2u);
   const int32_t ids[] = {earlier[0]->GetId(), earlier[1]->GetId()};
   // The press on the second sprite is refused; then a drag and a cancel.
   for (bool cancel : {false, true}) {
     SCOPED_TRACE(cancel ? "cancelled" : "released");
-    MoveTo(VECTOR2(300, 300));
-    Frame();
-    LeftDown();
-    Frame();
-    MoveTo(VECTOR2(305, 340));
-    Frame();
+    PressAt(VECTOR2(300, 300));
+    Hover(VECTOR2(305, 340));
     if (cancel) {
       RightDown();
       Frame();
       RightUp();
     }
-    LeftUp();
-    Frame();
+    Release();
     const std::vector<SPRITE*> shown = SpritesOf(VID_OBJECT_A);
     for (int32_t id : ids) {
       SPRITE* s = SpriteFromId(id);
@@ -166,19 +132,12 @@ TEST_F(MouseToolTest, ADragFromARefusedClickLeavesTheEarlierStepsSprites) {
 TEST_F(MouseToolTest, DeleteModeClicksAndDragsAreUndoableSteps) {
   for (float x : {300.0f, 340.0f, 380.0f, 500.0f}) Place(VID_OBJECT_A, VECTOR3(x, 300.0f, 0.0f));
   Edit().SetEditFlag(EDIT_DELETE, true);
-  MoveTo(VECTOR2(502, 300));
-  Frame();
-  Click();
+  ClickAt(VECTOR2(502, 300));
   EXPECT_EQ(SpritesOf(VID_OBJECT_A).size(), 3u);
   // A drag clears the rectangle.
-  MoveTo(VECTOR2(290, 290));
-  Frame();
-  LeftDown();
-  Frame();
-  MoveTo(VECTOR2(400, 310));
-  Frame();
-  LeftUp();
-  Frame();
+  PressAt(VECTOR2(290, 290));
+  Hover(VECTOR2(400, 310));
+  Release();
   EXPECT_TRUE(SpritesOf(VID_OBJECT_A).empty());
   EXPECT_EQ(Undo().GetLevel(), 1) << "the live rectangle leaves only itself";
   Command(CMD_UNDO);
@@ -197,10 +156,8 @@ TEST_F(MouseToolTest, TheRailwayAndRegionKindsDeleteWithAClick) {
     SPRITE* s = Place(c.type, VECTOR3(500.0f, 300.0f, 0.0f));
     Edit().SetCurrentVid(Edit().GetVid(c.type), c.kind);
     Edit().SetEditFlag(EDIT_DELETE, true);
-    MoveTo(VECTOR2(510, 305));
-    Frame();
     const int level = Undo().GetLevel();
-    Click();
+    ClickAt(VECTOR2(510, 305));
     EXPECT_TRUE(SpritesOf(c.type).empty());
     EXPECT_EQ(Undo().GetLevel(), level + 1);
     Command(CMD_UNDO);
@@ -225,15 +182,11 @@ TEST_F(MouseToolTest, TheAirBrushFollowsGameTime) {
     SCOPED_TRACE(c.rate);
     edit.SetAirBrush(10, c.rate);
     y += 100.0f;
-    MoveTo(VECTOR2(400.0f, y));
-    Frame();
     const size_t before = SpritesOf(VID_OBJECT_A).size();
-    LeftDown();
-    Frame();
+    PressAt(VECTOR2(400.0f, y));
     const int32_t start = GameClock;
     while (GameClock - start < 1000) Frame();
-    LeftUp();
-    Frame();
+    Release();
     const std::vector<SPRITE*> all = SpritesOf(VID_OBJECT_A);
     const int placed = int(all.size() - before);
     EXPECT_GE(placed, c.least);
@@ -260,29 +213,24 @@ TEST_F(MouseToolTest, ARightDragTurnsTheCursorTowardItsStartAndHalfAStepOn) {
   Edit().GetVid(VID_OBJECT_A)->NoDir = 8;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MoveTo(VECTOR2(400, 400));
-    Frame();
+    Hover(VECTOR2(400, 400));
     RightDown();
     Frame();
-    MoveTo(c.to);
-    Frame();
+    Hover(c.to);
     EXPECT_EQ(MouseCursorSprite->GetDirection().GetValue(), c.direction);
     RightUp();
     Frame();
     // Let go, the direction stays.
-    MoveTo(VECTOR2(200, 300));
-    Frame();
+    Hover(VECTOR2(200, 300));
     EXPECT_EQ(MouseCursorSprite->GetDirection().GetValue(), c.direction);
   }
   // A type with one direction is not turned.
   Edit().GetVid(VID_OBJECT_A)->NoDir = 1;
   MouseCursorSprite->SetDirection(DIRECTION(0));
-  MoveTo(VECTOR2(400, 400));
-  Frame();
+  Hover(VECTOR2(400, 400));
   RightDown();
   Frame();
-  MoveTo(VECTOR2(460, 400));
-  Frame();
+  Hover(VECTOR2(460, 400));
   RightUp();
   EXPECT_EQ(MouseCursorSprite->GetDirection().GetValue(), 0);
 }
