@@ -13,6 +13,8 @@
 
 #include "editor/editor_resources.h"
 #include "editor/map_edit.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite.h"
 #include "platform/base/clock.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/headless/headless.h"
@@ -63,3 +65,16 @@ class DEMO_EDITOR {
   std::filesystem::path oldCwd_;
   std::unique_ptr<MAP_EDIT> edit_;
 };
+
+// The first loaded type of the kind (sprite-type mask) whose sprites this
+// build makes, or null.
+inline VID* FirstVidOfKind(MAP_EDIT& edit, uint32_t mask) {
+  for (int n = 0; n < edit.GetVidCount(); ++n) {
+    if (!edit.IsVidLoaded(n) || !(edit.GetVid(n)->SpriteType & mask)) continue;
+    if (SPRITE* probe = edit.CreateSprite(edit.GetVid(n), VECTOR3(100.0f, 100.0f, 0.0f), DIRECTION(0), nullptr)) {
+      probe->Delete();
+      return edit.GetVid(n);
+    }
+  }
+  return nullptr;
+}

@@ -34,19 +34,6 @@ MAP_EDIT* TheEditor() {
   return editor.Edit();
 }
 
-// The first loaded type of the kind (sprite-type mask) whose sprites this
-// build makes, or null.
-VID* FirstVidOfKind(MAP_EDIT& edit, uint32_t mask) {
-  for (int n = 0; n < edit.GetVidCount(); ++n) {
-    if (!edit.IsVidLoaded(n) || !(edit.GetVid(n)->SpriteType & mask)) continue;
-    if (SPRITE* probe = edit.CreateSprite(edit.GetVid(n), VECTOR3(100.0f, 100.0f, 0.0f), DIRECTION(0), nullptr)) {
-      probe->Delete();
-      return edit.GetVid(n);
-    }
-  }
-  return nullptr;
-}
-
 // A new empty map with `count` units and objects on a regular grid, 50 units
 // of them selected in tactic mode and the pointer over the first of them.
 bool BuildMap(MAP_EDIT& edit, int count) {
