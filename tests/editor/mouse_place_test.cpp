@@ -130,13 +130,21 @@ TEST_F(PlaceTest, BothEditionsRulesForASpriteAlreadyAtThePlace) {
   }
 }
 
-TEST_F(PlaceTest, TheFirstEditionReplacesTheSameTypeFacingElsewhere) {
-  SPRITE* old = PlaceInStep(VID_OBJECT_A, VECTOR3(300, 300, 0), 0);
-  ASSERT_NE(old, nullptr);
-  SPRITE* turned = PlaceInStep(VID_OBJECT_A, VECTOR3(300, 300, 0), 64);
-  ASSERT_NE(turned, nullptr);
-  EXPECT_FALSE(Shown(old));
-  EXPECT_EQ(SpritesOf(VID_OBJECT_A).size(), 1u);
+TEST_F(PlaceTest, TheSameTypeFacingElsewhereIsReplacedInTheFirstEditionAndRefusedInTheLater) {
+  struct Case {
+    Edition edition;
+    bool replaced;
+  } cases[] = {{Edition::First, true}, {Edition::Later, false}};
+  float x = 300.0f;
+  for (const Case& c : cases) {
+    SetEdition(c.edition);
+    x += 100.0f;
+    SPRITE* old = PlaceInStep(VID_OBJECT_A, VECTOR3(x, 300.0f, 0.0f), 0);
+    ASSERT_NE(old, nullptr);
+    SPRITE* turned = PlaceInStep(VID_OBJECT_A, VECTOR3(x, 300.0f, 0.0f), 64);
+    EXPECT_EQ(turned != nullptr, c.replaced);
+    EXPECT_EQ(Shown(old), !c.replaced);
+  }
 }
 
 TEST_F(PlaceTest, AUnitIsNotPlacedWhereSomethingBlocksIt) {
