@@ -542,6 +542,52 @@ class MAP_EDIT : public MAP {
   };
   TACTIC_STATE tactic_;
   COPY_BUFFER copy_;
+
+  // ---- The rail and region tools (map_edit_rail.cpp) ----
+ public:
+  // The Railway kind's part of the mouse tool: the system cursor while the
+  // left button is held; outside delete mode a left drag lays a railway
+  // piece by piece (one undo step), the right button throws the stroke
+  // away, and a click without moving lays one piece.
+  void MouseToolRail(INPUT& input);
+  // The Region kind's part of the mouse tool (not in delete mode): a
+  // rectangle dragged with the left button becomes a region of its size,
+  // edited in "REGION_PROPERTY"; Cancel there takes it away again.
+  void MouseToolRegion(INPUT& input);
+  // One step of the rail stroke, every frame while the left button is held
+  // away from the press point: the next piece toward the pointer, turning at
+  // most 45 degrees and climbing or falling one height step per piece.
+  void LayRail();
+  // Gives the rail the picture of the piece entered in octant a and left in
+  // octant b (-1: an end of the track), sloped when the track climbs toward
+  // the cursor's height or falls from the previous height. 1 when the
+  // directions give no piece (the rail keeps its picture), else 0.
+  int FitRail(SPRITE* rail, int a, int b, float previousHeight, float cursorHeight);
+  // z rounded away from zero to a whole multiple of a rail type's height
+  // (where a Railway cursor stands); a type without height leaves z as it is.
+  static float RoundToRailHeight(float z, float height);
+
+  // The rail stroke between the left press and its release. The selection
+  // holds the stroke's pieces in order.
+  struct RAIL_STROKE {
+    // The octant of the stroke's last step; -1 before the first.
+    int q = -1;
+    // The height of the piece before the last one.
+    float previousHeight = 0.0f;
+    // The right button threw the stroke away: nothing more until the next press.
+    bool ended = false;
+    // The map point of the left press (x -999: no stroke).
+    VECTOR3 pressPoint{-999.0f, 0.0f, 0.0f};
+  };
+  RAIL_STROKE& GetRailStroke() { return railStroke_; }
+
+ private:
+  // Takes back everything the open step of a rail stroke did: its laid
+  // pieces deleted, the sprites they replaced shown again.
+  void CancelRailStroke();
+  // Puts a piece of the rail type down through the editor's placement.
+  SPRITE* PlaceRailPiece(VID* vid, const VECTOR3& at, DIRECTION dir);
+  RAIL_STROKE railStroke_;
 };
 
 // The snapped place of a point on a grid of cells: x and y truncated; the
