@@ -478,28 +478,25 @@ def rail(picture):
 
     steps = 160
     points = [at(i / steps) for i in range(steps + 1)]
+    # The unit direction of the track at each point.
+    tangents = []
+    for i in range(steps + 1):
+        tx = points[min(i + 1, steps)][0] - points[max(i - 1, 0)][0]
+        ty = points[min(i + 1, steps)][1] - points[max(i - 1, 0)][1]
+        n = math.hypot(tx, ty) or 1.0
+        tangents.append((tx / n, ty / n))
     run = 0.0
     for i, (x, y) in enumerate(points):
-        t = i / steps
-        nx, ny = points[min(i + 1, steps)]
-        px_, py_ = points[max(i - 1, 0)]
-        tx, ty = nx - px_, ny - py_
-        n = math.hypot(tx, ty) or 1.0
-        tx, ty = tx / n, ty / n
+        tx, ty = tangents[i]
         if i:
             run += math.hypot(x - points[i - 1][0], y - points[i - 1][1])
         if int(run) % 8 < 3:  # a sleeper across the track
             for k in range(-11, 12):
-                dab(x - ty * k, y + tx * k, 1.0, shade((110, 76, 44), light(t)))
+                dab(x - ty * k, y + tx * k, 1.0, shade((110, 76, 44), light(i / steps)))
     for i, (x, y) in enumerate(points):
-        t = i / steps
-        nx, ny = points[min(i + 1, steps)]
-        px_, py_ = points[max(i - 1, 0)]
-        tx, ty = nx - px_, ny - py_
-        n = math.hypot(tx, ty) or 1.0
-        tx, ty = tx / n, ty / n
+        tx, ty = tangents[i]
         for side in (-7, 7):
-            dab(x - ty * side, y + tx * side, 1.4, shade((170, 174, 182), light(t)))
+            dab(x - ty * side, y + tx * side, 1.4, shade((170, 174, 182), light(i / steps)))
     write_png("rail_%02d.png" % picture, s, s, pic)
 
 
