@@ -13,6 +13,7 @@
 #include "engine/render/vid.h"
 #include "engine/units/rail.h"
 #include "engine/units/region.h"
+#include "engine/world/act.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -52,6 +53,19 @@ constexpr int kPieceEnds[12] = {32, 50, 41, 59, 33, 39, 24, 40, 30, 14, 58, 42};
 
 // Flat pieces, then the same pieces sloped one way, then the other way.
 constexpr int kFlatPieces = 12;
+
+// The system's pointer on or off over the cursor sprite. The mouse takes a
+// type of its own for either mode, but in the editor its type is the current
+// sprite type, which the tools go on placing: it gets that type back.
+void ShowSystemCursor(MOUSE& mouse, bool system) {
+  if ((mouse.IsSystemCursor() != 0) == system) return;
+  VID* type = mouse.GetVid();
+  if (system)
+    mouse.UseSystemCursor();
+  else
+    mouse.UseSpriteCursor();
+  if (mouse.GetVid() != type && type != &EmptyVid) mouse.Action(ACT_CHANGE_VID, type->Number, 0, 0);
+}
 
 // The octant (0 to 7) of a direction byte: the nearest of the eight.
 int OctantOf(DIRECTION d) { return ((d.GetValue() + 16) >> 5) & 7; }
@@ -187,4 +201,39 @@ void MAP_EDIT::CancelRailStroke() {
   GetSelection().Clear();
   railStroke_.q = -1;
   railStroke_.ended = true;
+}
+
+// ---- The Railway kind in the mouse tool ----
+
+void MAP_EDIT::MouseToolRail(INPUT& input) {
+  const bool held = input.Get(IM_LBUTTONDOWN) != 0;
+  // 1. The track is drawn under the plain pointer.
+  if (MOUSE* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) ShowSystemCursor(*mouse, held);
+  // 2. Delete mode's click belongs to the mouse tool itself.
+  if (TestEditFlag(EDIT_DELETE)) return;
+  SPRITE* cursor = MouseCursorSprite;
+  RAIL_STROKE& stroke = railStroke_;
+  const VECTOR2 pointer = input.GetCursorPtr();
+  const bool open = stroke.pressPoint.x != -999.0f;
+  // 3.
+  if (input.Get(IM_LBUTTONCLICK)) {
+    GetSelection().Clear();
+    GetUndo().BeginStep();
+    stroke.ended = false;
+    stroke.q = -1;
+    stroke.pressPoint = VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f);
+  }
+  // 4. Only a stroke being drawn is thrown away: the pieces of a finished
+  // stroke stay in the selection, and belong to a closed step.
+  if (input.Get(IM_RBUTTONCLICK) && held && open && !stroke.ended) CancelRailStroke();
+  const VECTOR2 press(stroke.pressPoint.x, stroke.pressPoint.y);
+  // 5.
+  if (held && !stroke.ended && stroke.pressPoint.x != -999.0f && pointer != press) LayRail();
+  // 6.
+  if (input.Get(IM_LBUTTONUP) && stroke.pressPoint.x != -999.0f) {
+    if (!stroke.ended && pointer == press && cursor)
+      PlaceRailPiece(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection());
+    GetUndo().EndStep();
+    stroke.pressPoint.x = -999.0f;
+  }
 }

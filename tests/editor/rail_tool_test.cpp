@@ -3,10 +3,18 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
+#include "engine/input/input_map.h"
 #include "engine/render/vid.h"
+#include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"
 
 namespace editortest {
@@ -32,6 +40,70 @@ class RailToolTest : public FrameTest {
   }
 
   SPRITE* Rail(const VECTOR3& at) { return Place(VID_RAIL, at); }
+
+  // The Railway kind with the rail type current.
+  void UseRailway() {
+    Edit().SetCurrentVid(Edit().GetVid(VID_RAIL), KIND_RAILWAY);
+    ASSERT_EQ(Edit().GetKind(), KIND_RAILWAY);
+  }
+  // One frame of the editor with the mouse tool.
+  void Step() {
+    Frame();
+    Edit().MouseToolRail(Input());
+  }
+  // The client point of the main window whose mouse messages put the
+  // pointer over the map point (the input takes the pointer from the window's
+  // corner, not from its client area's).
+  POINT WindowPoint(const VECTOR2& at) {
+    const VECTOR2 w = Edit().MapToScreen(at);
+    POINT client{0, 0};
+    RECT frame{};
+    plat::ClientToScreen(Edit().GetWindow(), &client);
+    plat::GetWindowRect(Edit().GetWindow(), &frame);
+    return POINT{LONG(std::lround(w.x)) - (client.x - frame.left), LONG(std::lround(w.y)) - (client.y - frame.top)};
+  }
+  void Down(const VECTOR2& at, plat::headless::Button b = plat::headless::Button::Left) {
+    const POINT p = WindowPoint(at);
+    plat::headless::MouseDown(Edit().GetWindow(), p.x, p.y, b);
+    Step();
+  }
+  void Up(const VECTOR2& at, plat::headless::Button b = plat::headless::Button::Left) {
+    const POINT p = WindowPoint(at);
+    plat::headless::MouseUp(Edit().GetWindow(), p.x, p.y, b);
+    Step();
+  }
+  // The pointer moved to the point in steps of at most 16 units, one frame
+  // each (the left button held or not).
+  void MoveTo(const VECTOR2& to) {
+    const VECTOR2 from = Input().GetCursorPtr();
+    const VECTOR2 d = to - from;
+    const int n = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / 16.0f)));
+    for (int i = 1; i <= n; ++i) {
+      const POINT p = WindowPoint(from + d * (float(i) / float(n)));
+      plat::headless::MouseMove(Edit().GetWindow(), p.x, p.y);
+      Step();
+    }
+  }
+
+  // A laid piece as the test sees it.
+  struct PIECE {
+    VECTOR3 at;
+    int picture;
+  };
+  // The stroke's pieces (the selection), in order.
+  std::vector<PIECE> Stroke() {
+    std::vector<PIECE> pieces;
+    SPRITE_LIST& s = Edit().GetSelection();
+    for (int i = 0; i < s.Count(); ++i) pieces.push_back({s[i]->GetCoor(), s[i]->GetDirectionIndex()});
+    return pieces;
+  }
+  // The shown rail pieces of the map.
+  int ShownRails() {
+    int n = 0;
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+      n += s->IsClass(B_RAIL) && !(s->flags & SF_HIDDEN);
+    return n;
+  }
 };
 
 // The flat piece joining entry octant a (row) to exit octant b (column), "-"
@@ -115,6 +187,146 @@ TEST_F(RailToolTest, OpenEndContinuesAPieceAtTheSamePoint) {
   EXPECT_EQ(Edit().FitRail(rail, 0, -2, 0.0f, 0.0f), 1);
   EXPECT_EQ(Edit().FitRail(nullptr, 0, 0, 0.0f, 0.0f), 1);
   EXPECT_EQ(rail->GetDirectionIndex(), 5);
+}
+
+// A drag straight to the right lays flat pieces across (picture 1), one cell
+// apart, from the cell under the press; the button lets go and the stroke is
+// one undo step that Undo hides and Redo shows again.
+TEST_F(RailToolTest, StraightDragLaysPiecesOneCellApart) {
+  UseRailway();
+  const VECTOR2 start(224.0f, 224.0f);  // a cell's middle
+  PointAt(start);
+  Step();
+  const int level = Edit().GetUndo().GetLevel();
+  Down(start);
+  // A little past the last cell: the last piece is fitted toward the pointer.
+  MoveTo(VECTOR2(start.x + 5.0f * kCell + 8.0f, start.y));
+  const auto pieces = Stroke();
+  ASSERT_EQ(pieces.size(), 6u);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].at, VECTOR3(start.x + float(i) * kCell, start.y, 0.0f)) << i;
+    EXPECT_EQ(pieces[i].picture, 1) << i;
+  }
+  // The plain pointer while the button is held, the sprite again after.
+  auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite);
+  ASSERT_NE(mouse, nullptr);
+  EXPECT_TRUE(mouse->IsSystemCursor());
+  Up(Input().GetCursorPtr());
+  Step();
+  EXPECT_FALSE(mouse->IsSystemCursor());
+  // The cursor keeps the rail type through both.
+  EXPECT_EQ(Edit().GetPointerVid(), Edit().GetVid(VID_RAIL));
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), level + 1);
+  EXPECT_EQ(ShownRails(), 6);
+  Command(CMD_UNDO);
+  EXPECT_EQ(ShownRails(), 0);
+  Command(CMD_REDO);
+  EXPECT_EQ(ShownRails(), 6);
+}
+
+// The track turns by 45 degrees toward the pointer (a curve, then a
+// diagonal piece); a pointer that swings back behind the last piece, or to
+// its side, lays nothing more.
+TEST_F(RailToolTest, TurnsOfMoreThan45DegreesLayNothing) {
+  UseRailway();
+  const VECTOR2 start(224.0f, 224.0f);
+  PointAt(start);
+  Step();
+  Down(start);
+  MoveTo(VECTOR2(start.x + 2.0f * kCell, start.y));
+  ASSERT_EQ(Stroke().size(), 3u);
+  // Down and to the right.
+  MoveTo(VECTOR2(start.x + 3.0f * kCell + 8.0f, start.y + kCell + 8.0f));
+  auto pieces = Stroke();
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[3].at, VECTOR3(start.x + 3.0f * kCell, start.y + kCell, 0.0f));
+  EXPECT_EQ(pieces[2].picture, 8);  // entered going right, left going down-right
+  EXPECT_EQ(pieces[3].picture, 3);  // the diagonal
+  // Back to the left, then straight up: neither is within 45 degrees.
+  MoveTo(VECTOR2(start.x, start.y + kCell));
+  MoveTo(VECTOR2(start.x + 3.0f * kCell, start.y - 2.0f * kCell));
+  EXPECT_EQ(Stroke().size(), 4u);
+  Up(Input().GetCursorPtr());
+}
+
+// With the ground's height off, the Z offset raised by 90 while drawing
+// makes the cursor stand at 96 (three height steps of 32): the track climbs
+// one step per piece on pictures of the rising set, then runs flat.
+TEST_F(RailToolTest, RaisedZOffsetClimbsOneStepPerPiece) {
+  UseRailway();
+  Edit().SetEditFlag(EDIT_GROUND0, false);
+  const VECTOR2 start(224.0f, 224.0f);
+  PointAt(start);
+  Step();
+  Down(start);
+  MoveTo(VECTOR2(start.x + 8.0f, start.y));
+  ASSERT_EQ(Stroke().size(), 1u);
+  Edit().SetZOffset(Edit().GetZOffset() + 90.0f);
+  MoveTo(VECTOR2(start.x + 6.0f * kCell + 8.0f, start.y));
+  Up(Input().GetCursorPtr());
+  const auto pieces = Stroke();
+  ASSERT_EQ(pieces.size(), 7u);
+  const float heights[] = {0, 32, 64, 96, 96, 96, 96};
+  const int pictures[] = {13, 13, 13, 1, 1, 1, 1};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i].at.z, heights[i]) << i;
+    EXPECT_EQ(pieces[i].picture, pictures[i]) << i;
+  }
+}
+
+// The right button during a stroke throws the whole stroke away: its pieces
+// are deleted and the history is as before the press. A right click after
+// the stroke has ended keeps it.
+TEST_F(RailToolTest, RightButtonThrowsTheStrokeAway) {
+  UseRailway();
+  const VECTOR2 start(224.0f, 224.0f);
+  PointAt(start);
+  Step();
+  Down(start);
+  MoveTo(VECTOR2(start.x + 3.0f * kCell + 8.0f, start.y));
+  Up(Input().GetCursorPtr());
+  ASSERT_EQ(ShownRails(), 4);
+  const int level = Edit().GetUndo().GetLevel();
+  // A right click with no stroke open.
+  Down(Input().GetCursorPtr(), plat::headless::Button::Right);
+  Up(Input().GetCursorPtr(), plat::headless::Button::Right);
+  EXPECT_EQ(ShownRails(), 4);
+  // A second stroke, thrown away.
+  const VECTOR2 below(start.x, start.y + 3.0f * kCell);
+  MoveTo(below);
+  Down(below);
+  MoveTo(VECTOR2(below.x + 3.0f * kCell + 8.0f, below.y));
+  ASSERT_EQ(ShownRails(), 8);
+  Down(Input().GetCursorPtr(), plat::headless::Button::Right);
+  EXPECT_EQ(ShownRails(), 4);
+  EXPECT_EQ(Edit().GetSelection().Count(), 0);
+  // Nothing more while the left button stays held, nor at its release.
+  MoveTo(VECTOR2(below.x + 5.0f * kCell, below.y));
+  Up(Input().GetCursorPtr(), plat::headless::Button::Right);
+  Up(Input().GetCursorPtr());
+  EXPECT_EQ(ShownRails(), 4);
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), level);
+  EXPECT_FALSE(Edit().GetUndo().CanRedo());
+  // Undo takes back the first stroke as it was.
+  Command(CMD_UNDO);
+  EXPECT_EQ(ShownRails(), 0);
+}
+
+// A click without moving lays one piece at the cursor, in its own undo step.
+TEST_F(RailToolTest, ClickLaysOnePiece) {
+  UseRailway();
+  const VECTOR2 at(416.0f, 288.0f);
+  PointAt(at);
+  Step();
+  const int level = Edit().GetUndo().GetLevel();
+  const POINT p = WindowPoint(at);
+  plat::headless::MouseClick(Edit().GetWindow(), p.x, p.y);
+  Step();
+  Step();
+  EXPECT_EQ(ShownRails(), 1);
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), level + 1);
+  Command(CMD_UNDO);
+  EXPECT_EQ(ShownRails(), 0);
 }
 
 }  // namespace
