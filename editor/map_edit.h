@@ -15,6 +15,7 @@
 #include "engine/world/minimap.h"
 
 #include "engine/foundation/list.h"
+#include "engine/foundation/polygon.h"
 #include "engine/foundation/text_string.h"
 #include "engine/map/map.h"
 #include "engine/render/color.h"
@@ -395,7 +396,7 @@ class MAP_EDIT : public MAP {
   REGION* StepRegion(bool next);
 
   // ---- The frame step, the overlay and the undo history
-  // (map_edit_tact.cpp, map_edit_seams.cpp) ----
+  // (map_edit_tact.cpp) ----
  public:
   // Slot 4: the editor's overlay (names, the map's own overlay, the status
   // texts, the regions, the map's border, the selection's boxes and stacks).
@@ -433,10 +434,9 @@ class MAP_EDIT : public MAP {
   VECTOR3 KeyMoveOf(const SPRITE* sprite, const SPRITE* first);
   // The control panel is shown and the pointer lies right of the viewport.
   bool IsPointerOverPanel();
-  // The parts of the frame step that come with their tools: the autosave
-  // (map_edit_files.cpp) and the mouse tool (map_edit_seams.cpp).
+  // The part of the frame step that comes with its tool: the autosave
+  // (map_edit_files.cpp). The mouse tool is below.
   void AutoSaveWhenDue();
-  void MouseTool();
 
   // The keyboard moves of tactic mode: the speed factor, and the real-time
   // clock (ms) of the last move and of the start of the run (0: none).
@@ -543,17 +543,99 @@ class MAP_EDIT : public MAP {
   TACTIC_STATE tactic_;
   COPY_BUFFER copy_;
 
-  // ---- The rail and region tools (map_edit_rail.cpp) ----
+  // ---- The mouse tool: placing, filling, deleting, selecting and giving
+  // orders with the mouse (map_edit_mouse.cpp, map_edit_place.cpp); the rail
+  // and region tools (map_edit_rail.cpp) share its state ----
+  //
+  // MouseTool runs once per frame (step 15 of Tact). It draws the drag
+  // outline, then: in tactic mode the selection and the orders; otherwise,
+  // for the kind Railway (64), MouseToolRail every frame, delete mode
+  // included (in delete mode MouseToolRail only switches between the system
+  // and the sprite cursor: the delete click is MouseTool's own), and for the
+  // kind Region (128) MouseToolRegion, except in delete mode; in delete mode
+  // a left click on either of the two kinds is one undo step around DeleteAt
+  // (pointer point, kind), done by MouseTool; every other kind places.
+  //
+  // The state the tools keep from frame to frame (ResetMouseTool puts it
+  // back as the program starts):
+  // - the drag start: the map point and height where the left button went
+  //   down (IsDragging, GetDragStart, SetDragStart; EndDrag sets x to
+  //   kNoDrag);
+  // - the drag outline, map points drawn every frame as green lines
+  //   (GetDragOutline);
+  // - the game time (ms) of the last air-brush placement (GetLastAirBrush,
+  //   SetLastAirBrush);
+  // - the rotation anchor, where the right button went down while placing
+  //   (GetRotationAnchor, SetRotationAnchor).
  public:
-  // The Railway kind's part of the mouse tool: the system cursor while the
-  // left button is held; outside delete mode a left drag lays a railway
-  // piece by piece (one undo step), the right button throws the stroke
-  // away, and a click without moving lays one piece.
+  static constexpr float kNoDrag = -999.0f;
+
+  void MouseTool(INPUT& input);
+  // The rail and region kinds' parts of the mouse tool (see above).
   void MouseToolRail(INPUT& input);
-  // The Region kind's part of the mouse tool (not in delete mode): a
-  // rectangle dragged with the left button becomes a region of its size,
-  // edited in "REGION_PROPERTY"; Cancel there takes it away again.
   void MouseToolRegion(INPUT& input);
+  // Places a sprite of the type: null when refused. Every placing tool goes
+  // through here; the new sprite is recorded in the open undo step (and a
+  // sprite it replaces in the first edition as deleted).
+  SPRITE* PlaceSprite(VID* vid, const VECTOR3& pos, int dir);
+  // Fills the rectangle, or the diamond between two corners on a grid turned
+  // by 45 degrees, with the pointer's type on its cell grid; in delete mode
+  // clears it instead. Nothing for the kinds Railway and Region; a type
+  // without a cell size is refused with a logged line.
+  void FillRect(float x1, float y1, float x2, float y2);
+  void FillDiamond(const VECTOR2& start, const VECTOR2& end);
+  // Fill (40014): the whole map filled as one undo step.
+  void FillCommand();
+  // Deletes undoably the sprite near the point: of the pointer's type within
+  // the air-brush radius while the air brush is on, else of the kind within
+  // 100 map units. 1 when a sprite was deleted, else 0.
+  int DeleteAt(const VECTOR2& point, int kind);
+
+  bool IsDragging() const { return mouse_.dragStart.x != kNoDrag; }
+  const VECTOR3& GetDragStart() const { return mouse_.dragStart; }
+  void SetDragStart(const VECTOR3& at) { mouse_.dragStart = at; }
+  void EndDrag() { mouse_.dragStart.x = kNoDrag; }
+  POLYGON& GetDragOutline() { return mouse_.outline; }
+  int32_t GetLastAirBrush() const { return mouse_.lastAirBrush; }
+  void SetLastAirBrush(int32_t ms) { mouse_.lastAirBrush = ms; }
+  const VECTOR2& GetRotationAnchor() const { return mouse_.rotationAnchor; }
+  void SetRotationAnchor(const VECTOR2& at) { mouse_.rotationAnchor = at; }
+  void ResetMouseTool();
+
+ private:
+  struct MOUSE_TOOL_STATE {
+    VECTOR3 dragStart{kNoDrag, 0.0f, 0.0f};
+    POLYGON outline;
+    int32_t lastAirBrush = 0;
+    VECTOR2 rotationAnchor;
+  };
+  // The parts of MouseTool.
+  void DrawDragOutline();
+  void TacticMouse(INPUT& input);
+  void PlacingMouse(INPUT& input);
+  void TurnCursorByDrag(INPUT& input);
+  // The live fill's undo: the open step closed and, when it holds records,
+  // undone; then the whole history cleared.
+  void TakeBackOpenStep();
+  int TacticCursorShape(INPUT& input, SPRITE* hovered);
+  void TacticKeys(INPUT& input);
+  void TacticRelease(INPUT& input, SPRITE* hovered);
+  void TacticOrders(INPUT& input, SPRITE* hovered);
+  // The fills' placement or deletion at one point of the cell grid.
+  void FillPoint(const VECTOR2& at);
+  // The first edition's and the later edition's rules for sprites already
+  // standing at the very place of a new one: false when the placement is
+  // refused; the sprites the new one replaces are added to `replaced`.
+  bool MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<SPRITE*>& replaced);
+  MOUSE_TOOL_STATE mouse_;
+
+  // ---- The rail and region tools (map_edit_rail.cpp): MouseToolRail, the
+  // Railway kind's part of the mouse tool, lays a railway by a left drag
+  // (one undo step), throws the stroke away with the right button and lays
+  // one piece by a click; MouseToolRegion makes a region of a dragged
+  // rectangle, edited in "REGION_PROPERTY" (Cancel takes it away again). The
+  // drag start holds the press point of either ----
+ public:
   // One step of the rail stroke, every frame while the left button is held
   // away from the press point: the next piece toward the pointer, turning at
   // most 45 degrees and climbing or falling one height step per piece.
@@ -576,8 +658,6 @@ class MAP_EDIT : public MAP {
     float previousHeight = 0.0f;
     // The right button threw the stroke away: nothing more until the next press.
     bool ended = false;
-    // The map point of the left press (x -999: no stroke).
-    VECTOR3 pressPoint{-999.0f, 0.0f, 0.0f};
   };
   RAIL_STROKE& GetRailStroke() { return railStroke_; }
 
@@ -585,10 +665,12 @@ class MAP_EDIT : public MAP {
   // Takes back everything the open step of a rail stroke did: its laid
   // pieces deleted, the sprites they replaced shown again.
   void CancelRailStroke();
-  // Puts a piece of the rail type down through the editor's placement.
-  SPRITE* PlaceRailPiece(VID* vid, const VECTOR3& at, DIRECTION dir);
   RAIL_STROKE railStroke_;
 };
+
+// Both components low plus a draw of the runtime generator below high - low
+// (y drawn first): the air brush's scatter.
+VECTOR2 RandomOffset(float low, float high);
 
 // The snapped place of a point on a grid of cells: x and y truncated; the
 // column's and the row's middle for a cell size that is not 0 (truncated),

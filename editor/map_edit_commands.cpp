@@ -253,6 +253,10 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
     case CMD_SCREENSHOT:
       if (IsLaterEdition()) SaveScreen();
       return;
+    // ---- The mouse tool's command (map_edit_place.cpp) ----
+    case CMD_FILL:
+      FillCommand();
+      return;
     case CMD_MAP_PANEL:
       if (!IsLaterEdition()) return;
       editFlags_ ^= EDIT_MAP_PANEL;

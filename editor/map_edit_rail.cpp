@@ -9,6 +9,7 @@
 
 #include "editor/editor_dialogs.h"
 #include "editor/map_edit.h"
+#include "engine/foundation/error_log.h"
 #include "engine/input/input_map.h"
 #include "engine/render/vid.h"
 #include "engine/units/rail.h"
@@ -66,6 +67,9 @@ void ShowSystemCursor(MOUSE& mouse, bool system) {
     mouse.UseSpriteCursor();
   if (mouse.GetVid() != type && type != &EmptyVid) mouse.Action(ACT_CHANGE_VID, type->Number, 0, 0);
 }
+
+// The region's own dialog.
+constexpr const char* kRegionPropertyTemplate = "REGION_PROPERTY";
 
 // The octant (0 to 7) of a direction byte: the nearest of the eight.
 int OctantOf(DIRECTION d) { return ((d.GetValue() + 16) >> 5) & 7; }
@@ -129,7 +133,7 @@ void MAP_EDIT::LayRail() {
   if (pieces.Count() == 0) {
     stroke.q = -1;
     stroke.previousHeight = cursor->GetZ();
-    if (SPRITE* first = PlaceRailPiece(vid, cursor->GetCoor(), DIRECTION(128 / std::max(1, vid->NoDir))))
+    if (SPRITE* first = PlaceSprite(vid, cursor->GetCoor(), 128 / std::max(1, vid->NoDir)))
       pieces.Add(first);
     return;
   }
@@ -153,7 +157,7 @@ void MAP_EDIT::LayRail() {
     FitRail(last, stroke.q, d, stroke.previousHeight, target);
     stroke.previousHeight = from.z;
     const float z2 = target > from.z ? from.z + h : target < from.z ? from.z - h : from.z;
-    SPRITE* piece = PlaceRailPiece(vid, VECTOR3(next.x, next.y, z2), DIRECTION(1));
+    SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
     if (!piece) return;
     pieces.Add(piece);
     stroke.q = d;
@@ -177,15 +181,7 @@ void MAP_EDIT::LayRail() {
   stroke.q = (ends % 8 == stroke.q ? ends / 8 : ends % 8) ^ 4;
 }
 
-// ---- Placement and the stroke thrown away ----
-
-SPRITE* MAP_EDIT::PlaceRailPiece(VID* vid, const VECTOR3& at, DIRECTION dir) {
-  // Until the editor's placement rules are in: the piece is made and
-  // recorded in the open step.
-  SPRITE* s = CreateSprite(vid, at, dir, nullptr);
-  GetUndo().AddCreated(s);
-  return s;
-}
+// ---- The stroke thrown away ----
 
 void MAP_EDIT::CancelRailStroke() {
   // The open step closes only when the stroke recorded something; it is then
@@ -214,26 +210,77 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
   SPRITE* cursor = MouseCursorSprite;
   RAIL_STROKE& stroke = railStroke_;
   const VECTOR2 pointer = input.GetCursorPtr();
-  const bool open = stroke.pressPoint.x != -999.0f;
   // 3.
   if (input.Get(IM_LBUTTONCLICK)) {
     GetSelection().Clear();
     GetUndo().BeginStep();
     stroke.ended = false;
     stroke.q = -1;
-    stroke.pressPoint = VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f);
+    SetDragStart(VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f));
   }
   // 4. Only a stroke being drawn is thrown away: the pieces of a finished
   // stroke stay in the selection, and belong to a closed step.
-  if (input.Get(IM_RBUTTONCLICK) && held && open && !stroke.ended) CancelRailStroke();
-  const VECTOR2 press(stroke.pressPoint.x, stroke.pressPoint.y);
+  if (input.Get(IM_RBUTTONCLICK) && held && IsDragging() && !stroke.ended) CancelRailStroke();
+  const VECTOR2 press(GetDragStart().x, GetDragStart().y);
   // 5.
-  if (held && !stroke.ended && stroke.pressPoint.x != -999.0f && pointer != press) LayRail();
-  // 6.
-  if (input.Get(IM_LBUTTONUP) && stroke.pressPoint.x != -999.0f) {
+  if (held && IsDragging() && !stroke.ended && pointer != press) LayRail();
+  // 6. A click lays one piece; a stroke thrown away lays nothing more.
+  if (input.Get(IM_LBUTTONUP) && IsDragging()) {
     if (!stroke.ended && pointer == press && cursor)
-      PlaceRailPiece(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection());
+      PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue());
     GetUndo().EndStep();
-    stroke.pressPoint.x = -999.0f;
+    EndDrag();
   }
+}
+
+// ---- The Region kind in the mouse tool ----
+
+void MAP_EDIT::MouseToolRegion(INPUT& input) {
+  SPRITE* cursor = MouseCursorSprite;
+  const VECTOR2 pointer = input.GetCursorPtr();
+  POLYGON& outline = GetDragOutline();
+  // 1.
+  if (input.Get(IM_LBUTTONCLICK)) SetDragStart(VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f));
+  // 2.
+  if (input.Get(IM_LBUTTONDOWN) && IsDragging()) {
+    if (input.Get(IM_RBUTTONCLICK)) {
+      EndDrag();
+      outline.Clear();
+    } else {
+      const VECTOR3& start = GetDragStart();
+      outline.SetRect(VECTOR2(start.x, start.y), pointer);
+    }
+  }
+  if (!input.Get(IM_LBUTTONUP) || !IsDragging()) return;
+  // 3.
+  const VECTOR3 start = GetDragStart();
+  const float x0 = std::min(start.x, pointer.x), w = std::fabs(pointer.x - start.x);
+  const float y0 = std::min(start.y, pointer.y), h = std::fabs(pointer.y - start.y);
+  VID* vid = cursor ? cursor->GetVid() : nullptr;
+  if (vid && vid->SpriteClass == B_REGION && w != 0.0f && h != 0.0f) {
+    UNDO& undo = GetUndo();
+    undo.BeginStep();
+    // The region's y takes in its height, so that it lies under the dragged
+    // rectangle on the screen.
+    SPRITE* made = CreateSprite(vid, VECTOR3(x0 + w / 2.0f, y0 + h / 2.0f + start.z, start.z), DIRECTION(0), nullptr);
+    auto* region = dynamic_cast<REGION*>(made);
+    if (made && !region) made->Delete();
+    if (region) {
+      SetHeldRegion(region);
+      region->SetSize(w, h);
+      DLGPROC proc = FindEditorDialog(kRegionPropertyTemplate);
+      if (!proc && ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", kRegionPropertyTemplate);
+      // Cancel takes the new region away again.
+      if (!proc || DoModal(kRegionPropertyTemplate, proc) == 0) {
+        region->Delete();
+        SetHeldRegion(nullptr);
+      } else {
+        undo.AddCreated(region);
+      }
+    }
+    undo.EndStep();
+  }
+  // 4.
+  outline.Clear();
+  EndDrag();
 }

@@ -137,7 +137,7 @@ bool MAP_EDIT::Tact() {
   DrawDebugInfo();
   DrawMapPanel();
   // 15.
-  MouseTool();
+  MouseTool(GetInput());
   // 16.
   HeightKeys();
   // 17, 18.

@@ -35,8 +35,8 @@ class RailToolTest : public FrameTest {
     rail->NoDir = kRailPictures;
     rail->DirOffset = 128 / kRailPictures;
     rail->SizeXYZ = VECTOR3(kCell, kCell, kStep);
-    MAP_EDIT::RAIL_STROKE& stroke = Edit().GetRailStroke();
-    stroke = MAP_EDIT::RAIL_STROKE();
+    Edit().GetRailStroke() = MAP_EDIT::RAIL_STROKE();
+    Edit().ResetMouseTool();
   }
 
   SPRITE* Rail(const VECTOR3& at) { return Place(VID_RAIL, at); }
@@ -46,11 +46,8 @@ class RailToolTest : public FrameTest {
     Edit().SetCurrentVid(Edit().GetVid(VID_RAIL), KIND_RAILWAY);
     ASSERT_EQ(Edit().GetKind(), KIND_RAILWAY);
   }
-  // One frame of the editor with the mouse tool.
-  void Step() {
-    Frame();
-    Edit().MouseToolRail(Input());
-  }
+  // One frame of the editor.
+  void Step() { Frame(); }
   // The client point of the main window whose mouse messages put the
   // pointer over the map point (the input takes the pointer from the window's
   // corner, not from its client area's).
