@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/input/input_map.h"
+#include "editor/editor_dialogs.h"
+#include "editor/editor_resources.h"
 #include "engine/render/vid.h"
+#include "engine/units/region.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -324,6 +327,138 @@ TEST_F(RailToolTest, ClickLaysOnePiece) {
   EXPECT_EQ(Edit().GetUndo().GetLevel(), level + 1);
   Command(CMD_UNDO);
   EXPECT_EQ(ShownRails(), 0);
+}
+
+// A piece laid over a rail piece of another direction replaces it (deleted
+// undoably in the same step). Throwing the stroke away goes by the step's
+// own records: the laid pieces are deleted and the replaced piece stands
+// again as it was, with nothing left in the history.
+TEST_F(RailToolTest, ThrowingAwayShowsTheReplacedPieceAgain) {
+  UseRailway();
+  const VECTOR2 start(224.0f, 224.0f);
+  SPRITE* old = Rail(VECTOR3(start.x + 2.0f * kCell, start.y, 0.0f));
+  old->SetDirectionIndex(5);
+  const int32_t oldId = old->GetId();
+  PointAt(start);
+  Step();
+  Down(start);
+  MoveTo(VECTOR2(start.x + 3.0f * kCell + 8.0f, start.y));
+  ASSERT_EQ(Stroke().size(), 4u);
+  ASSERT_TRUE(old->flags & SF_HIDDEN) << "replaced by the third piece";
+  EXPECT_EQ(ShownRails(), 4);
+  Down(Input().GetCursorPtr(), plat::headless::Button::Right);
+  Up(Input().GetCursorPtr(), plat::headless::Button::Right);
+  Up(Input().GetCursorPtr());
+  ASSERT_EQ(SpriteFromId(oldId), old);
+  EXPECT_FALSE(old->flags & SF_HIDDEN);
+  EXPECT_EQ(old->GetDirectionIndex(), 5);
+  EXPECT_EQ(ShownRails(), 1);
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), 0);
+  EXPECT_FALSE(Edit().GetUndo().CanRedo());
+  // A later step and its undo leave the piece alone.
+  Command(CMD_UNDO);
+  EXPECT_EQ(ShownRails(), 1);
+}
+
+// The Region kind: a rectangle dragged with the left button.
+class RegionToolTest : public RailToolTest {
+ protected:
+  void SetUp() override {
+    RailToolTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(LoadEditorResources());
+    ResetRememberedDialogState();
+    Edit().SetEditFlag(EDIT_GROUND0, false);
+    Edit().SetZOffset(20.0f);
+    Edit().SetCurrentVid(Edit().GetVid(VID_REGION), KIND_REGION);
+    ASSERT_EQ(Edit().GetKind(), KIND_REGION);
+    PointAt(kStart);
+    Step();
+  }
+  void TearDown() override {
+    ResetRememberedDialogState();
+    RailToolTest::TearDown();
+  }
+
+  std::vector<REGION*> Regions() {
+    std::vector<REGION*> found;
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+      if (s->IsClass(B_REGION)) found.push_back(static_cast<REGION*>(s));
+    return found;
+  }
+
+  const VECTOR2 kStart{400.0f, 300.0f};  // within the window
+};
+
+// OK in the region's dialog keeps the region: it lies under the dragged
+// rectangle (its y raised by the cursor's height), has the rectangle's size,
+// is the held region and one undo step.
+TEST_F(RegionToolTest, OkKeepsASizedRegionInOneUndoStep) {
+  const int level = Edit().GetUndo().GetLevel();
+  Down(kStart);
+  MoveTo(VECTOR2(200.0f, 380.0f));
+  EXPECT_EQ(Edit().GetDragOutline().GetCount(), 4) << "the rectangle is drawn while dragging";
+  REGION* edited = nullptr;
+  plat::headless::OnNextModalDialog([&](HWND dialog) {
+    edited = Edit().GetHeldRegion();
+    EXPECT_TRUE(plat::headless::Click(dialog, IDOK));
+  });
+  Up(VECTOR2(200.0f, 380.0f));
+  const auto regions = Regions();
+  ASSERT_EQ(regions.size(), 1u);
+  REGION* region = regions[0];
+  EXPECT_EQ(edited, region) << "the dialog edits the new region";
+  EXPECT_EQ(Edit().GetHeldRegion(), region);
+  EXPECT_EQ(region->GetCoor(), VECTOR3(300.0f, 340.0f + 20.0f, 20.0f));
+  EXPECT_EQ(region->GetOwnSize(), VECTOR2(200.0f, 80.0f));
+  EXPECT_EQ(Edit().GetDragOutline().GetCount(), 0);
+  EXPECT_FALSE(Edit().IsDragging());
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), level + 1);
+  Command(CMD_UNDO);
+  EXPECT_TRUE(Regions().empty());
+  Command(CMD_REDO);
+  EXPECT_EQ(Regions().size(), 1u);
+}
+
+// Cancel in the dialog, a rectangle without width or height, or the right
+// button while dragging: no region, no held region, no undo step.
+TEST_F(RegionToolTest, CancelOrAnEmptyRectangleLeavesNothing) {
+  struct Case {
+    const char* name;
+    VECTOR2 end;
+    bool dialog;  // opened, and answered with Cancel
+    bool rightButton;
+  } cases[] = {
+      {"Cancel", VECTOR2(200.0f, 380.0f), true, false},
+      {"no width", VECTOR2(kStart.x, 380.0f), false, false},
+      {"no height", VECTOR2(200.0f, kStart.y), false, false},
+      {"right button", VECTOR2(200.0f, 380.0f), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int level = Edit().GetUndo().GetLevel();
+    PointAt(kStart);
+    Step();
+    Down(kStart);
+    MoveTo(c.end);
+    if (c.rightButton) {
+      Down(c.end, plat::headless::Button::Right);
+      EXPECT_EQ(Edit().GetDragOutline().GetCount(), 0);
+      Up(c.end, plat::headless::Button::Right);
+    }
+    bool opened = false;
+    if (c.dialog)
+      plat::headless::OnNextModalDialog([&](HWND dialog) {
+        opened = true;
+        EXPECT_TRUE(plat::headless::Click(dialog, IDCANCEL));
+      });
+    Up(c.end);
+    EXPECT_EQ(opened, c.dialog);
+    EXPECT_TRUE(Regions().empty());
+    EXPECT_EQ(Edit().GetHeldRegion(), nullptr);
+    EXPECT_EQ(Edit().GetUndo().GetLevel(), level);
+    EXPECT_FALSE(Edit().IsDragging());
+  }
 }
 
 }  // namespace
