@@ -396,7 +396,7 @@ class MAP_EDIT : public MAP {
   REGION* StepRegion(bool next);
 
   // ---- The frame step, the overlay and the undo history
-  // (map_edit_tact.cpp, map_edit_seams.cpp) ----
+  // (map_edit_tact.cpp) ----
  public:
   // Slot 4: the editor's overlay (names, the map's own overlay, the status
   // texts, the regions, the map's border, the selection's boxes and stacks).
@@ -628,6 +628,44 @@ class MAP_EDIT : public MAP {
   // refused; the sprites the new one replaces are added to `replaced`.
   bool MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<SPRITE*>& replaced);
   MOUSE_TOOL_STATE mouse_;
+
+  // ---- The rail and region tools (map_edit_rail.cpp): MouseToolRail, the
+  // Railway kind's part of the mouse tool, lays a railway by a left drag
+  // (one undo step), throws the stroke away with the right button and lays
+  // one piece by a click; MouseToolRegion makes a region of a dragged
+  // rectangle, edited in "REGION_PROPERTY" (Cancel takes it away again). The
+  // drag start holds the press point of either ----
+ public:
+  // One step of the rail stroke, every frame while the left button is held
+  // away from the press point: the next piece toward the pointer, turning at
+  // most 45 degrees and climbing or falling one height step per piece.
+  void LayRail();
+  // Gives the rail the picture of the piece entered in octant a and left in
+  // octant b (-1: an end of the track), sloped when the track climbs toward
+  // the cursor's height or falls from the previous height. 1 when the
+  // directions give no piece (the rail keeps its picture), else 0.
+  int FitRail(SPRITE* rail, int a, int b, float previousHeight, float cursorHeight);
+  // z rounded away from zero to a whole multiple of a rail type's height
+  // (where a Railway cursor stands); a type without height leaves z as it is.
+  static float RoundToRailHeight(float z, float height);
+
+  // The rail stroke between the left press and its release. The selection
+  // holds the stroke's pieces in order.
+  struct RAIL_STROKE {
+    // The octant of the stroke's last step; -1 before the first.
+    int q = -1;
+    // The height of the piece before the last one.
+    float previousHeight = 0.0f;
+    // The right button threw the stroke away: nothing more until the next press.
+    bool ended = false;
+  };
+  RAIL_STROKE& GetRailStroke() { return railStroke_; }
+
+ private:
+  // Takes back everything the open step of a rail stroke did: its laid
+  // pieces deleted, the sprites they replaced shown again.
+  void CancelRailStroke();
+  RAIL_STROKE railStroke_;
 };
 
 // Both components low plus a draw of the runtime generator below high - low

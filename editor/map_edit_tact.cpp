@@ -94,14 +94,6 @@ int StepDirectionIndex(int index, int step, int count) {
   return ((index + step) % count + count) % count;
 }
 
-// The height a Railway cursor stands at: z rounded away from zero to a whole
-// multiple of the type's height. A type without height leaves z as it is
-// (there is no multiple to round to).
-float RoundToRailHeight(float z, float height) {
-  if (height == 0.0f) return z;
-  return z >= 0.0f ? height * std::ceil(z / height) : height * std::floor(z / height);
-}
-
 }  // namespace
 
 VECTOR2 SnapToCell(const VECTOR2& at, const VECTOR2& cellSize, bool oddRowShift, int offsetX, int offsetY) {

@@ -438,6 +438,68 @@ def smoke(frame):
     write_png("smoke_%d.png" % frame, s, s, pic)
 
 
+# The railway's pieces: the two end octants of each of the 12 flat pieces
+# (0 up, then clockwise), as the rail tool joins them.
+RAIL_PIECE_ENDS = ((0, 4), (2, 6), (1, 5), (3, 7), (1, 4), (7, 4), (0, 3), (0, 5), (6, 3), (6, 1), (2, 7), (2, 5))
+OCTANT_STEP = ((0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, -1))
+RAIL_PICTURES = 36
+
+
+def rail(picture):
+    """Sprite type 32, a railway piece on a 64 x 64 cell: sleepers and two
+    rails from the edge of one end octant through the middle to the other.
+    Pictures 0-11 lie flat; 12-23 rise toward the first end and 24-35 toward
+    the second, drawn lighter where the track is higher."""
+    s = 64
+    pic = canvas(s, s)
+    end1, end2 = RAIL_PIECE_ENDS[picture % 12]
+    slope = picture // 12
+    (ax, ay), (bx, by) = OCTANT_STEP[end1], OCTANT_STEP[end2]
+    p0 = (32 + ax * 32, 32 + ay * 32)
+    p2 = (32 + bx * 32, 32 + by * 32)
+
+    def at(t):
+        """The track's middle line: a curve from end 1 bent toward the middle."""
+        u = 1 - t
+        return (u * u * p0[0] + 2 * u * t * 32 + t * t * p2[0], u * u * p0[1] + 2 * u * t * 32 + t * t * p2[1])
+
+    def light(t):
+        if slope == 1:
+            return 1.25 - 0.5 * t
+        if slope == 2:
+            return 0.75 + 0.5 * t
+        return 1.0
+
+    def dab(x, y, r, colour):
+        for py in range(max(0, int(y - r)), min(s, int(y + r) + 2)):
+            for px in range(max(0, int(x - r)), min(s, int(x + r) + 2)):
+                if (px + 0.5 - x) ** 2 + (py + 0.5 - y) ** 2 <= r * r:
+                    pic[py][px] = colour
+
+    steps = 160
+    points = [at(i / steps) for i in range(steps + 1)]
+    # The unit direction of the track at each point.
+    tangents = []
+    for i in range(steps + 1):
+        tx = points[min(i + 1, steps)][0] - points[max(i - 1, 0)][0]
+        ty = points[min(i + 1, steps)][1] - points[max(i - 1, 0)][1]
+        n = math.hypot(tx, ty) or 1.0
+        tangents.append((tx / n, ty / n))
+    run = 0.0
+    for i, (x, y) in enumerate(points):
+        tx, ty = tangents[i]
+        if i:
+            run += math.hypot(x - points[i - 1][0], y - points[i - 1][1])
+        if int(run) % 8 < 3:  # a sleeper across the track
+            for k in range(-11, 12):
+                dab(x - ty * k, y + tx * k, 1.0, shade((110, 76, 44), light(i / steps)))
+    for i, (x, y) in enumerate(points):
+        tx, ty = tangents[i]
+        for side in (-7, 7):
+            dab(x - ty * side, y + tx * side, 1.4, shade((170, 174, 182), light(i / steps)))
+    write_png("rail_%02d.png" % picture, s, s, pic)
+
+
 def demo_types():
     loading()
     for i in range(3):
@@ -458,6 +520,8 @@ def demo_types():
         burst(f)
     for f in range(4):
         smoke(f)
+    for p in range(RAIL_PICTURES):
+        rail(p)
 
 
 if __name__ == "__main__":
