@@ -21,6 +21,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+    // The map info report and the dialog-text editor.
+    {"MAP_INFO", MapInfoProc},               {"DIALOG_TEXT", DialogTextProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -71,4 +73,5 @@ void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
   REGION::ResetPropertyDlgState();
+  ResetDialogTextState();  // the dialog-text editor's position
 }

@@ -52,3 +52,18 @@ void ResetRememberedDialogState();
 // The parts of that reset, one per dialog that remembers something.
 void ResetConvertSpriteState();
 void ResetMapPropertyState();
+
+// ---- The map info report and the dialog-text editor ----
+// "MAP_INFO" and "DIALOG_TEXT", both opened over the stack-line editor (and
+// "MAP_INFO" by the map info command too).
+INT_PTR MapInfoProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR DialogTextProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The dialog that "DIALOG_TEXT" scrolls to: its tag in "text\dialogs.txt" is
+// "<number_subNumber>", or "<number>" when the sub-number is 0. The stack-line
+// editor sets it from its var1 and var2 fields before it opens the dialog.
+struct DIALOG_TEXT_POSITION {
+  int number = 0;
+  int subNumber = 0;
+};
+DIALOG_TEXT_POSITION& GetDialogTextPosition();
+void ResetDialogTextState();

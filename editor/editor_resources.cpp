@@ -361,6 +361,25 @@ dialog REGION_PROPERTY 0 0 318 214
 end
 )";
 
+// ---- The map info report (read-only; its hidden OK takes Enter) and the
+// dialog-text editor ("Save" is no default button: Enter breaks the line) ----
+constexpr std::string_view kMapInfoDialogTextTemplates = R"(
+dialog MAP_INFO 0 0 300 220
+  caption "Map info"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control defbutton 1 "OK" 0 0 40 14 -WS_VISIBLE
+  control edit 1007 "" 0 0 300 220 ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSCROLL -ES_AUTOHSCROLL
+end
+dialog DIALOG_TEXT 0 0 200 150
+  caption "Dialog"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 14 "Arial"
+  control edit 1007 "" 0 0 200 134 ES_MULTILINE ES_WANTRETURN ES_AUTOVSCROLL WS_VSCROLL -ES_AUTOHSCROLL
+  control button 1 "Save" 162 137 36 11
+end
+)";
+
 // The map property dialog's gamma group, the same in both editions.
 constexpr std::string_view kMapPropertyGamma = R"(
   control groupbox -1 "Gamma" 4 4 124 140
@@ -470,7 +489,7 @@ std::string DialogTemplates(bool later) {
   std::string text(kDialogTemplates);
   const std::string mark = "@ABOUT_TITLE@";
   text.replace(text.find(mark), mark.size(), later ? "Map Editor" : "Tarn Havoc 2 Map Editor");
-  return text + MapPropertyDialog(later);
+  return text + MapPropertyDialog(later) + std::string(kMapInfoDialogTextTemplates);
 }
 }  // namespace
 

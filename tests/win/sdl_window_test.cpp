@@ -51,6 +51,17 @@ void Pump(int rounds) {
     }
 }
 
+// Starts the SDL backend with a shown main window that paints itself green.
+HWND GreenMainWindow(int width, int height) {
+  if (!StartWindowSystem("sdl")) return nullptr;
+  WNDCLASSA wc;
+  wc.lpfnWndProc = PaintsGreen;
+  wc.lpszClassName = "Green";
+  RegisterClass(wc);
+  return CreateWindowEx(0, "Green", "SDL test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                        height, nullptr, nullptr, nullptr, nullptr);
+}
+
 uint32_t Pixel(COLORREF c) {
   return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
@@ -122,6 +133,71 @@ TEST(SdlWindowTest, AMenuAndADialogAreDrawnOverTheWindowsOwnPixels) {
   StopWindowSystem();
 }
 
+// Dark (text) pixels in rows [top, bottom) of a rectangle of the frame.
+int DarkPixels(const std::vector<uint32_t>& px, int w, const RECT& r, int top, int bottom) {
+  int dark = 0;
+  for (int y = r.top + top; y < r.top + bottom && y < r.bottom; ++y)
+    for (int x = r.left + 4; x < r.right - 20; ++x) {
+      const uint32_t p = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      if (((p >> 16) & 0xFF) < 100 && ((p >> 8) & 0xFF) < 100 && (p & 0xFF) < 100) ++dark;
+    }
+  return dark;
+}
+
+TEST(SdlWindowTest, AMultiLineEditShowsTheLineAProgramScrolledToAtItsTop) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  HWND main = GreenMainWindow(640, 480);
+  ASSERT_TRUE(main);
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
+  t.x = 10;
+  t.y = 10;
+  t.cx = 200;
+  t.cy = 150;
+  t.caption = "Text";
+  DialogItemTemplate text;
+  text.className = WC_EDITA;
+  text.id = 1007;
+  text.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE;
+  text.cx = 200;
+  text.cy = 150;
+  t.items.push_back(text);
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, main, Modeless, 0);
+  ASSERT_TRUE(dlg);
+  // Fifty empty lines, then fifty lines of text.
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += i < 50 ? "\r\n" : "MMMMMMMMMMMMMMMMMMMM\r\n";
+  HWND edit = GetDlgItem(dlg, 1007);
+  SetWindowText(edit, lines.c_str());
+  RECT er, mr;
+  GetWindowRect(edit, &er);
+  GetWindowRect(main, &mr);
+  OffsetRect(&er, -mr.left, -mr.top);
+  // The band of the first line shown, and the band below it.
+  auto bands = [&](int* first, int* second) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    Pump(2);
+    // The scroll is taken on one frame and shown on the next.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
+    ASSERT_LE(er.bottom, h);
+    *first = DarkPixels(px, w, er, 3, 13);
+    *second = DarkPixels(px, w, er, 18, 28);
+  };
+  int first = 0, second = 0;
+  bands(&first, &second);
+  EXPECT_EQ(first + second, 0) << "the empty lines come first";
+  SendMessage(edit, EM_LINESCROLL, 0, 50);
+  bands(&first, &second);
+  EXPECT_GT(first, 20) << "line 50 at the top";
+  SendMessage(edit, EM_LINESCROLL, 0, -1);
+  bands(&first, &second);
+  EXPECT_EQ(first, 0) << "line 49 at the top";
+  EXPECT_GT(second, 20) << "line 50 below it";
+  StopWindowSystem();
+}
+
 HWND g_box = nullptr;
 int g_boxFrames = 0;
 int g_framesBeforeBox = 0;
@@ -141,13 +217,7 @@ void CALLBACK_AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
 TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
-  ASSERT_TRUE(StartWindowSystem("sdl"));
-  WNDCLASSA wc;
-  wc.lpfnWndProc = PaintsGreen;
-  wc.lpszClassName = "Green";
-  RegisterClass(wc);
-  HWND main = CreateWindowEx(0, "Green", "SDL test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                             320, 240, nullptr, nullptr, nullptr, nullptr);
+  HWND main = GreenMainWindow(320, 240);
   ASSERT_TRUE(main);
   Pump(2);
   int before = sdl::FramesShown();

@@ -51,6 +51,16 @@ POINT Screen(ImVec2 p, int ox, int oy) { return POINT{static_cast<LONG>(p.x) + o
 
 int g_ox = 0, g_oy = 0;
 
+// Scrolls the multi-line text box just drawn (with the id) so that the line
+// comes first. The box draws its lines into a child window that ImGui names
+// after the parent window, the label and the id.
+void ScrollTextTo(ImGuiID id, int line) {
+  char name[512];
+  ImFormatString(name, sizeof name, "%s/%s_%08X", ImGui::GetCurrentWindow()->Name, "##edit", id);
+  if (ImGuiWindow* text = ImGui::FindWindowByName(name))
+    ImGui::SetScrollY(text, static_cast<float>(line) * ImGui::GetFontSize());
+}
+
 }  // namespace
 
 std::vector<ImGuiUi::Action> ImGuiUi::TakeActions() {
@@ -373,9 +383,15 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
       if (style & ES_NUMBER) flags |= ImGuiInputTextFlags_CharsDecimal;
       bool changed;
       ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
-      if (style & ES_MULTILINE)
+      if (style & ES_MULTILINE) {
         changed = ImGui::InputTextMultiline("##edit", &m.utf8, ImVec2(w, h), flags);
-      else {
+        // The program's scroll (EM_LINESCROLL, EM_SCROLLCARET) moves the view.
+        auto* d = Control<EditData>(hwnd);
+        if (d && d->firstVisibleLine != m.lastTop) {
+          ScrollTextTo(itemId, d->firstVisibleLine);
+          m.lastTop = d->firstVisibleLine;
+        }
+      } else {
         ImGui::SetNextItemWidth(w);
         changed = ImGui::InputText("##edit", &m.utf8, flags);
       }

@@ -36,7 +36,7 @@ class ImGuiUi {
     std::string utf8;  // the text as the user edits it
     uint32_t version = 0xFFFFFFFF;
     bool comboOpen = false;
-    int lastTop = -1;
+    int lastTop = -1;  // the top row (list box) or first line (multi-line edit) last scrolled to
   };
   void DrawMenuBar(HWND hwnd);
   void DrawMenuItems(HMENU menu, HWND hwnd);

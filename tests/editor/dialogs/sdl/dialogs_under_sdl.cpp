@@ -217,6 +217,8 @@ void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
 }
 
 TEST(EditorDialogsUnderSdl, FirstEdition) {
+  // The dialog-text editor shows the demo's dialog 1_2 first.
+  GetDialogTextPosition() = {1, 2};
   ShowDialogs(Edition::First, {
                           {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID.png"},
                           {"FIND_SPRITE", CMD_FIND_BY_NAME, "FIND_SPRITE.png"},
@@ -224,6 +226,9 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY.png"},
                           {"CONVERTSPRITE", CMD_CONVERT_SPRITE, "CONVERTSPRITE.png"},
                           {"REGION_PROPERTY", 0, "REGION_PROPERTY.png"},
+                          // The map info report and the dialog-text editor.
+                          {"MAP_INFO", CMD_MAP_INFO, "MAP_INFO.png"},
+                          {"DIALOG_TEXT", 0, "DIALOG_TEXT.png"},
                       });
 }
 
