@@ -21,6 +21,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+    // The sprite-type editor and the report of unused sprite types.
+    {"VID_EDITOR", VidEditorProc},           {"UNUSED_VID", UnusedVidProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -70,5 +72,6 @@ void RedrawMapBehind(HWND dialog) {
 void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
+  ResetVidEditorState();
   REGION::ResetPropertyDlgState();
 }
