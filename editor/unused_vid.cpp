@@ -57,7 +57,7 @@ class FILE_USERS {
 // Logs where a map's records stopped making sense.
 void LogDamaged(const STRING& file, int offset, int size) {
   if (ErrorLog)
-    ErrorLog->Log("!!!ERROR!!!LOAD: Sprite records of map file %s end inside their chunk (byte %i of %i)",
+    ErrorLog->Log("!!!ERROR!!!LOAD: Sprite records of map file %s cut short at byte %i of %i",
                   file.c_str(), offset, size);
 }
 
