@@ -131,6 +131,9 @@ void FillLinkList(HWND dialog, const MAP_EDIT& edit, const VID& vid) {
   list.SetCurSel(list.FindData(vid.LinkVidPtr ? LPARAM(vid.LinkVidPtr->Number) : kNoLink));
 }
 
+// A float field; a negative zero (a loaded y turned round) shows as 0.
+void ShowFloat(HWND dialog, int id, float value) { DLG_EDIT_FLOAT(dialog, id).SetValue(value + 0.0f); }
+
 void FillFields(HWND dialog, const MAP_EDIT& edit, const VID& vid) {
   DLG_EDIT(dialog, kName).SetItemText(vid.Name);
   // A mask of several kinds shows its exact row when there is one, else its
@@ -149,8 +152,8 @@ void FillFields(HWND dialog, const MAP_EDIT& edit, const VID& vid) {
   const float size[3] = {vid.SizeXYZ.x, vid.SizeXYZ.y, vid.SizeXYZ.z};
   const float link[3] = {vid.LinkXYZ.x, vid.LinkXYZ.y, vid.LinkXYZ.z};
   for (int i = 0; i < 3; ++i) {
-    DLG_EDIT_FLOAT(dialog, kSize[i]).SetValue(size[i]);
-    DLG_EDIT_FLOAT(dialog, kLink[i]).SetValue(link[i]);
+    ShowFloat(dialog, kSize[i], size[i]);
+    ShowFloat(dialog, kLink[i], link[i]);
   }
   DLG_EDIT_INT(dialog, kMaxHp).SetValue(vid.MaxHp);
   DLG_EDIT_INT(dialog, kSpeed).SetValue(Shown(vid.MaxSpeed[0], kSpeedScale));
@@ -159,11 +162,11 @@ void FillFields(HWND dialog, const MAP_EDIT& edit, const VID& vid) {
   DLG_EDIT_INT(dialog, kSlow).SetValue(Shown(vid.Acceleration[1], kAccelerationScale));
   DLG_EDIT_INT(dialog, kRotationPeriod).SetValue(ShownRotation(vid.RotationPeriod));
   DLG_EDIT_INT(dialog, kWeapons).SetValue(vid.NWeapon);
-  DLG_EDIT_FLOAT(dialog, kDeathRange).SetValue(vid.DeathRange);
+  ShowFloat(dialog, kDeathRange, vid.DeathRange);
   DLG_EDIT_INT(dialog, kDeathDamage).SetValue(vid.DeathDamageMinMax[0]);
-  DLG_EDIT_FLOAT(dialog, kTopZ).SetValue(vid.TopZ);
-  DLG_EDIT_FLOAT(dialog, kMoveUpZ).SetValue(vid.MoveUpZ);
-  DLG_EDIT_FLOAT(dialog, kMoveDownZ).SetValue(vid.MoveDownZ);
+  ShowFloat(dialog, kTopZ, vid.TopZ);
+  ShowFloat(dialog, kMoveUpZ, vid.MoveUpZ);
+  ShowFloat(dialog, kMoveDownZ, vid.MoveDownZ);
   DLG_EDIT_INT(dialog, kLifeTime).SetValue(vid.LifeTime);
   DLG_EDIT_INT(dialog, kDirections).SetValue(vid.NoDir);
 }

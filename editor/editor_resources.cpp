@@ -478,88 +478,84 @@ std::string DialogTemplates(bool later) {
 
 // The sprite-type editor without its grid.
 constexpr std::string_view kVidEditorDialog = R"(
-dialog VID_EDITOR 0 0 510 240
+dialog VID_EDITOR 0 0 518 244
   caption "Vid Editor"
   style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
   font 8 "MS Sans Serif"
-  control static -1 "Name" 4 8 44 8
-  control edit 1007 "" 50 6 160 12
-  control static -1 "SpriteType" 4 24 44 8
-  control combobox 1057 "" 50 22 96 150
-  control static -1 "SpriteClass" 4 40 44 8
-  control combobox 1058 "" 50 38 96 150
-  control static -1 "Property" 4 56 44 8
-  control combobox 1059 "" 50 54 120 200
-  control static -1 "LinkVid" 4 72 44 8
-  control combobox 1060 "" 50 70 160 200
-  control static -1 "MoveMask" 4 90 52 8
-  control edit 1008 "" 58 88 44 12
-  control static -1 "SizeXYZ" 4 104 52 8
-  control edit 1009 "" 58 102 14 12
-  control edit 1010 "" 73 102 14 12
-  control edit 1011 "" 88 102 14 12
-  control static -1 "MaxHp" 4 118 52 8
-  control edit 1012 "" 58 116 44 12
-  control static -1 "Speed" 4 132 52 8
-  control edit 1013 "" 58 130 44 12
-  control static -1 "Z Speed" 4 146 52 8
-  control edit 1014 "" 58 144 44 12
-  control static -1 "Acceleration" 4 160 52 8
-  control edit 1015 "" 58 158 44 12
-  control static -1 "Slow" 4 174 52 8
-  control edit 1016 "" 58 172 44 12
-  control static -1 "RotationPeriod" 4 188 52 8
-  control edit 1071 "" 58 186 44 12
-  control static -1 "N Weapon" 4 202 52 8
-  control edit 1076 "" 58 200 44 12
-  control static -1 "DeathRange" 108 90 56 8
-  control edit 1077 "" 166 88 44 12
-  control static -1 "DeathDamage" 108 104 56 8
-  control edit 1078 "" 166 102 44 12
-  control static -1 "LinkXYZ" 108 118 56 8
-  control edit 1079 "" 166 116 14 12
-  control edit 1080 "" 181 116 14 12
-  control edit 1081 "" 196 116 14 12
-  control static -1 "Top Z" 108 132 56 8
-  control edit 1082 "" 166 130 44 12
-  control static -1 "For move up Z" 108 146 56 8
-  control edit 1083 "" 166 144 44 12
-  control static -1 "For move down Z" 108 160 56 8
-  control edit 1084 "" 166 158 44 12
-  control static -1 "LifeTime" 108 174 56 8
-  control edit 1085 "" 166 172 44 12
-  control static -1 "No Dir" 108 188 56 8
-  control edit 1086 "" 166 186 44 12
-  control defbutton 1 "OK" 4 222 50 14
-  control button 2 "Cancel" 58 222 50 14
-  control button 1098 "Export" 112 222 50 14
-  control button 1104 "Previous Vid" 166 222 56 14
-  control button 1105 "Edit link Vid" 226 222 56 14
+  control static -1 "Name" 4 8 46 8
+  control edit 1007 "" 52 6 166 12
+  control static -1 "SpriteType" 4 24 46 8
+  control combobox 1057 "" 52 22 96 150
+  control static -1 "SpriteClass" 4 40 46 8
+  control combobox 1058 "" 52 38 96 150
+  control static -1 "Property" 4 56 46 8
+  control combobox 1059 "" 52 54 120 200
+  control static -1 "LinkVid" 4 72 46 8
+  control combobox 1060 "" 52 70 166 200
+@FIELDS@  control defbutton 1 "OK" 4 226 50 14
+  control button 2 "Cancel" 58 226 50 14
+  control button 1098 "Export" 112 226 50 14
+  control button 1104 "Previous Vid" 166 226 56 14
+  control button 1105 "Edit link Vid" 226 226 56 14
 )";
+
+// The labelled edits under the lists, in two columns: a label and its edit
+// (three edits for the values of x, y and z).
+std::string VidEditorFields() {
+  struct FIELD {
+    const char* label;
+    int id;
+    int count;
+  };
+  constexpr FIELD kLeft[] = {{"MoveMask", 1008, 1}, {"SizeXYZ", 1009, 3},     {"MaxHp", 1012, 1},
+                             {"Speed", 1013, 1},    {"Z Speed", 1014, 1},     {"Acceleration", 1015, 1},
+                             {"Slow", 1016, 1},     {"RotationPeriod", 1071, 1}, {"N Weapon", 1076, 1}};
+  constexpr FIELD kRight[] = {{"DeathRange", 1077, 1}, {"DeathDamage", 1078, 1},    {"LinkXYZ", 1079, 3},
+                              {"Top Z", 1082, 1},      {"For move up Z", 1083, 1},  {"For move down Z", 1084, 1},
+                              {"LifeTime", 1085, 1},   {"No Dir", 1086, 1}};
+  std::string text;
+  auto column = [&text](const FIELD* fields, size_t count, int x, int labelWidth) {
+    constexpr int kTop = 88, kStep = 14, kEdit = 36, kPart = 12;
+    for (size_t i = 0; i < count; ++i) {
+      const int y = kTop + int(i) * kStep;
+      text += "  control static -1 \"" + std::string(fields[i].label) + "\" " + std::to_string(x) + " " +
+              std::to_string(y + 2) + " " + std::to_string(labelWidth) + " 8\n";
+      const int width = fields[i].count == 1 ? kEdit : kPart;
+      for (int k = 0; k < fields[i].count; ++k)
+        text += "  control edit " + std::to_string(fields[i].id + k) + " \"\" " +
+                std::to_string(x + labelWidth + k * (width + 1)) + " " + std::to_string(y) + " " + std::to_string(width) +
+                " 12\n";
+    }
+  };
+  column(kLeft, std::size(kLeft), 4, 62);
+  column(kRight, std::size(kRight), 106, 72);
+  return text;
+}
 
 // The grid of edits 1087 to 1210: nine columns of thirteen rows, then the
 // colour shift and the scale.
 std::string VidEditorGrid() {
   constexpr const char* kColumns[] = {"NoFrame", "SFX",    "FrameSpeed", "ChildX", "ChildY",
                                       "ChildZ",  "ChildVid", "NoChild",  "VidName"};
-  constexpr int kRows = 13, kLeft = 218, kTop = 22, kStepX = 32, kStepY = 12;
+  constexpr int kRows = 13, kLeft = 222, kTop = 22, kStepX = 32, kStepY = 12;
   std::string text;
   auto add = [&text](const std::string& line) { text += "  " + line + "\n"; };
   auto at = [](int x, int y, int w, int h) {
     return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
   };
   int id = 1087;
-  // The headings take two lines in turn, so that the long ones fit.
+  // The headings take two lines in turn, so that each may be two columns wide.
   for (int c = 0; c < 9; ++c)
-    add(std::string("control static -1 \"") + kColumns[c] + "\" " + at(kLeft + c * kStepX, 2 + (c % 2) * 9, 44, 8));
+    add(std::string("control static -1 \"") + kColumns[c] + "\" " +
+        at(kLeft + c * kStepX, 2 + (c % 2) * 9, c == 8 ? kStepX + 4 : 2 * kStepX - 2, 8));
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < 9; ++c) add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + c * kStepX, kTop + r * kStepY, 30, 11));
   const int tail = kTop + kRows * kStepY + 4;
-  add("control static -1 \"GammaRGBA\" " + at(kLeft, tail + 2, 48, 8));
-  for (int i = 0; i < 4; ++i) add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 50 + i * kStepX, tail, 30, 11));
-  add("control static -1 \"ScaleXYZ\" " + at(kLeft, tail + 16, 48, 8));
+  add("control static -1 \"GammaRGBA\" " + at(kLeft, tail + 2, 60, 8));
+  for (int i = 0; i < 4; ++i) add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 62 + i * kStepX, tail, 30, 11));
+  add("control static -1 \"ScaleXYZ\" " + at(kLeft, tail + 16, 60, 8));
   for (int i = 0; i < 3; ++i)
-    add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 50 + i * kStepX, tail + 14, 30, 11));
+    add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 62 + i * kStepX, tail + 14, 30, 11));
   return text;
 }
 
@@ -577,6 +573,8 @@ end
 
 std::string VidDialogTemplates(bool later) {
   std::string text(kVidEditorDialog);
+  const std::string mark = "@FIELDS@";
+  text.replace(text.find(mark), mark.size(), VidEditorFields());
   text += VidEditorGrid() + "end\n";
   if (later) text.append(kUnusedVidDialog);
   return text;

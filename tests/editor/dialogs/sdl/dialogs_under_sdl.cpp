@@ -224,6 +224,8 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY.png"},
                           {"CONVERTSPRITE", CMD_CONVERT_SPRITE, "CONVERTSPRITE.png"},
                           {"REGION_PROPERTY", 0, "REGION_PROPERTY.png"},
+                          // The sprite-type editor on the pointer's type (no command opens it).
+                          {"VID_EDITOR", 0, "VID_EDITOR.png"},
                       });
 }
 
@@ -231,6 +233,8 @@ TEST(EditorDialogsUnderSdl, LaterEdition) {
   ShowDialogs(Edition::Later, {
                           {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID-later.png"},
                           {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY-later.png"},
+                          // The report of unused sprite types over the demo tree.
+                          {"UNUSED_VID", CMD_UNUSED_VIDS, "UNUSED_VID-later.png"},
                       });
 }
 
