@@ -21,7 +21,7 @@
 #include "tests/mapfile/map_bytes.h"
 
 namespace editortest {
-namespace {
+namespace unused_vid_test {
 
 namespace fs = std::filesystem;
 
@@ -242,5 +242,5 @@ TEST_F(UnusedVidTest, FindUnusedVidShowsTheReportInTheLaterEditionOnly) {
   plat::headless::Reset();
 }
 
-}  // namespace
+}  // namespace unused_vid_test
 }  // namespace editortest

@@ -14,7 +14,7 @@
 #include "tests/editor/dialogs/dialog_fixture.h"
 
 namespace editortest {
-namespace {
+namespace vid_editor_test {
 
 using plat::headless::Click;
 using plat::headless::TypeText;
@@ -263,5 +263,5 @@ TEST_F(VidEditorTest, TheDialogRunsInBothEditions) {
   }
 }
 
-}  // namespace
+}  // namespace vid_editor_test
 }  // namespace editortest
