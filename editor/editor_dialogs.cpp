@@ -23,6 +23,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
     // The map info report and the dialog-text editor.
     {"MAP_INFO", MapInfoProc},               {"DIALOG_TEXT", DialogTextProc},
+    // The sprite-type editor and the report of unused sprite types.
+    {"VID_EDITOR", VidEditorProc},           {"UNUSED_VID", UnusedVidProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -72,6 +74,7 @@ void RedrawMapBehind(HWND dialog) {
 void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
+  ResetVidEditorState();
   REGION::ResetPropertyDlgState();
   ResetDialogTextState();  // the dialog-text editor's position
 }

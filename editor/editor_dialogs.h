@@ -25,6 +25,11 @@ INT_PTR AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR MapPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR ConvertSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR RegionPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The sprite-type editor (no command opens it) and the later edition's
+// report of unused sprite types (a free procedure: it works on no editor
+// member).
+INT_PTR VidEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR UnusedVidProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 class MAP_EDIT;
 // The editor a dialog procedure hands its messages to; without one running
@@ -67,3 +72,5 @@ struct DIALOG_TEXT_POSITION {
 };
 DIALOG_TEXT_POSITION& GetDialogTextPosition();
 void ResetDialogTextState();
+// The sprite-type editor's edited type and its way back.
+void ResetVidEditorState();

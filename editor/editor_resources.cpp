@@ -491,6 +491,113 @@ std::string DialogTemplates(bool later) {
   text.replace(text.find(mark), mark.size(), later ? "Map Editor" : "Tarn Havoc 2 Map Editor");
   return text + MapPropertyDialog(later) + std::string(kMapInfoDialogTextTemplates);
 }
+
+// ---- The sprite-type editor (both editions) and the later edition's report
+// of unused sprite types ----
+
+// The sprite-type editor without its grid.
+constexpr std::string_view kVidEditorDialog = R"(
+dialog VID_EDITOR 0 0 518 244
+  caption "Vid Editor"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "Name" 4 8 46 8
+  control edit 1007 "" 52 6 166 12
+  control static -1 "SpriteType" 4 24 46 8
+  control combobox 1057 "" 52 22 96 150
+  control static -1 "SpriteClass" 4 40 46 8
+  control combobox 1058 "" 52 38 96 150
+  control static -1 "Property" 4 56 46 8
+  control combobox 1059 "" 52 54 120 200
+  control static -1 "LinkVid" 4 72 46 8
+  control combobox 1060 "" 52 70 166 200
+@FIELDS@  control defbutton 1 "OK" 4 226 50 14
+  control button 2 "Cancel" 58 226 50 14
+  control button 1098 "Export" 112 226 50 14
+  control button 1104 "Previous Vid" 166 226 56 14
+  control button 1105 "Edit link Vid" 226 226 56 14
+)";
+
+// The labelled edits under the lists, in two columns: a label and its edit
+// (three edits for the values of x, y and z).
+std::string VidEditorFields() {
+  struct FIELD {
+    const char* label;
+    int id;
+    int count;
+  };
+  constexpr FIELD kLeft[] = {{"MoveMask", 1008, 1}, {"SizeXYZ", 1009, 3},     {"MaxHp", 1012, 1},
+                             {"Speed", 1013, 1},    {"Z Speed", 1014, 1},     {"Acceleration", 1015, 1},
+                             {"Slow", 1016, 1},     {"RotationPeriod", 1071, 1}, {"N Weapon", 1076, 1}};
+  constexpr FIELD kRight[] = {{"DeathRange", 1077, 1}, {"DeathDamage", 1078, 1},    {"LinkXYZ", 1079, 3},
+                              {"Top Z", 1082, 1},      {"For move up Z", 1083, 1},  {"For move down Z", 1084, 1},
+                              {"LifeTime", 1085, 1},   {"No Dir", 1086, 1}};
+  std::string text;
+  auto column = [&text](const FIELD* fields, size_t count, int x, int labelWidth) {
+    constexpr int kTop = 88, kStep = 14, kEdit = 36, kPart = 12;
+    for (size_t i = 0; i < count; ++i) {
+      const int y = kTop + int(i) * kStep;
+      text += "  control static -1 \"" + std::string(fields[i].label) + "\" " + std::to_string(x) + " " +
+              std::to_string(y + 2) + " " + std::to_string(labelWidth) + " 8\n";
+      const int width = fields[i].count == 1 ? kEdit : kPart;
+      for (int k = 0; k < fields[i].count; ++k)
+        text += "  control edit " + std::to_string(fields[i].id + k) + " \"\" " +
+                std::to_string(x + labelWidth + k * (width + 1)) + " " + std::to_string(y) + " " + std::to_string(width) +
+                " 12\n";
+    }
+  };
+  column(kLeft, std::size(kLeft), 4, 62);
+  column(kRight, std::size(kRight), 106, 72);
+  return text;
+}
+
+// The grid of edits 1087 to 1210: nine columns of thirteen rows, then the
+// colour shift and the scale.
+std::string VidEditorGrid() {
+  constexpr const char* kColumns[] = {"NoFrame", "SFX",    "FrameSpeed", "ChildX", "ChildY",
+                                      "ChildZ",  "ChildVid", "NoChild",  "VidName"};
+  constexpr int kRows = 13, kLeft = 222, kTop = 22, kStepX = 32, kStepY = 12;
+  std::string text;
+  auto add = [&text](const std::string& line) { text += "  " + line + "\n"; };
+  auto at = [](int x, int y, int w, int h) {
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+  };
+  int id = 1087;
+  // The headings take two lines in turn, so that each may be two columns wide.
+  for (int c = 0; c < 9; ++c)
+    add(std::string("control static -1 \"") + kColumns[c] + "\" " +
+        at(kLeft + c * kStepX, 2 + (c % 2) * 9, c == 8 ? kStepX + 4 : 2 * kStepX - 2, 8));
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < 9; ++c) add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + c * kStepX, kTop + r * kStepY, 30, 11));
+  const int tail = kTop + kRows * kStepY + 4;
+  add("control static -1 \"GammaRGBA\" " + at(kLeft, tail + 2, 60, 8));
+  for (int i = 0; i < 4; ++i) add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 62 + i * kStepX, tail, 30, 11));
+  add("control static -1 \"ScaleXYZ\" " + at(kLeft, tail + 16, 60, 8));
+  for (int i = 0; i < 3; ++i)
+    add("control edit " + std::to_string(id++) + " \"\" " + at(kLeft + 62 + i * kStepX, tail + 14, 30, 11));
+  return text;
+}
+
+// The report of unused sprite types: its text in a read-only edit over the
+// whole dialog, the OK button hidden under it.
+constexpr std::string_view kUnusedVidDialog = R"(
+dialog UNUSED_VID 0 0 342 298
+  caption "Unused in all maps vids"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control edit 1007 "" 7 7 328 284 ES_MULTILINE ES_READONLY ES_AUTOVSCROLL WS_VSCROLL -ES_AUTOHSCROLL
+  control defbutton 1 "OK" 146 276 50 14 -WS_VISIBLE
+end
+)";
+
+std::string VidDialogTemplates(bool later) {
+  std::string text(kVidEditorDialog);
+  const std::string mark = "@FIELDS@";
+  text.replace(text.find(mark), mark.size(), VidEditorFields());
+  text += VidEditorGrid() + "end\n";
+  if (later) text.append(kUnusedVidDialog);
+  return text;
+}
 }  // namespace
 
 std::string_view EditorResourceScript() {
@@ -507,6 +614,7 @@ std::string_view EditorResourceScript() {
     s.append("end\n");
     s.append(kStrings);
     s.append(DialogTemplates(IsLaterEdition()));
+    s.append(VidDialogTemplates(IsLaterEdition()));
   }
   return s;
 }

@@ -478,6 +478,9 @@ class MAP_EDIT : public MAP {
   // its place plus the shift, with its direction; the old one goes unless
   // kept. A sprite the destination type refuses keeps its old one.
   void ConvertSprites(int sourceNumber, int destinationNumber, bool keepSource, const VECTOR3& shift);
+  // ---- The sprite-type editor "VID_EDITOR" (dlg_vid_editor.cpp), which
+  // nothing in the editor opens ----
+  INT_PTR VidEditorDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   // The later edition's "Delete empty top" of the map property dialog: the

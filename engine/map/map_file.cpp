@@ -30,6 +30,7 @@
 #include "engine/map/demo.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
+#include "engine/map/sprite_record.h"
 #include "engine/media/sound.h"
 #include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
@@ -155,21 +156,6 @@ bool ReadMapHead(const MAP& map, RESOURCE& file, bool oldest, MAP_HEAD& head) {
       return false;
     }
   return true;
-}
-
-// Opens a file as a map and checks its header: a file that fails here
-// leaves the running map as it is.
-bool OpenMapFile(const MAP& map, RESOURCE& res, const STRING& name) {
-  if (res.OpenRead(name, kMapType) != 0) return false;
-  const bool oldest = res.FindFirst(kTagGrph) != RES_FOUND;
-  MAP_HEAD head;
-  if (res.FindFirst(kTagHead) != RES_FOUND) {
-    map.Error(ERR_SECTION, "HEAD", 0);
-  } else if (ReadMapHead(map, res, oldest, head)) {
-    return true;
-  }
-  res.Close();
-  return false;
 }
 
 // One load of a map file. The reader keeps the file, the layout and where
@@ -392,6 +378,20 @@ bool MAP_FILE_READER::Read(uint32_t seed, int32_t oldClock, int dipProgress) {
 }
 
 }  // namespace
+
+bool OpenMapFile(const MAP& map, RESOURCE& res, const STRING& name, MAP_FILE_LAYOUT* layout) {
+  if (res.OpenRead(name, kMapType) != 0) return false;
+  const bool oldest = res.FindFirst(kTagGrph) != RES_FOUND;
+  MAP_HEAD head;
+  if (res.FindFirst(kTagHead) != RES_FOUND) {
+    map.Error(ERR_SECTION, "HEAD", 0);
+  } else if (ReadMapHead(map, res, oldest, head)) {
+    if (layout) *layout = MAP_FILE_LAYOUT{oldest, head.version};
+    return true;
+  }
+  res.Close();
+  return false;
+}
 
 // ---- Binding the script's functions -------------------------------------------
 

@@ -1,12 +1,14 @@
 // The map's readers of sprite records: the record of current maps, menu
 // screens and the clipboard (48 bytes; 28 bytes before version 16, with an
 // integer position before version 10) and the 14-byte record of the oldest
-// maps. Each makes the sprite through the factory and enters the saved id.
+// maps, decoded here (see sprite_record.h). The map's readers make each
+// sprite through the factory and enter the saved id.
 #include <bit>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
+#include "engine/map/sprite_record.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 
@@ -36,84 +38,107 @@ struct RECORD_FIELDS {
   float Float() { return std::bit_cast<float>(Word()); }
 };
 
+// Reads the id that starts a record: END at the -1, CUT_SHORT when the
+// stream ran dry.
+RECORD_READ ReadRecordId(STREAM& stream, int32_t& savedId) {
+  if (!stream.ReadInt32(savedId)) return RECORD_READ::CUT_SHORT;
+  return savedId == kRecordListEnd ? RECORD_READ::END : RECORD_READ::RECORD;
+}
+
 // Reports a record cut short; the list ends there, since nothing after it
 // can be read in step.
-SPRITE* EndShort(bool* end) {
-  if (ErrorLog) ErrorLog->Error("MAP", ERR_LOAD, "sprite record cut short", 0);
+SPRITE* EndOf(RECORD_READ read, bool* end) {
+  if (read == RECORD_READ::CUT_SHORT && ErrorLog) ErrorLog->Error("MAP", ERR_LOAD, "sprite record cut short", 0);
   if (end) *end = true;
   return nullptr;
 }
 
-// Reads the id that starts a record; false at the end of the list (the -1
-// or a stream that ran dry), with *end set.
-bool ReadRecordId(STREAM& stream, int32_t& savedId, bool* end) {
-  if (end) *end = false;
-  if (!stream.ReadInt32(savedId)) {
-    EndShort(end);
-    return false;
-  }
-  if (savedId != kRecordListEnd) return true;
-  if (end) *end = true;
-  return false;
-}
-
 }  // namespace
 
-SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
-  int32_t savedId = 0;
-  if (!ReadRecordId(stream, savedId, end)) return nullptr;
+RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record) {
+  const RECORD_READ id = ReadRecordId(stream, record.savedId);
+  if (id != RECORD_READ::RECORD) return id;
   // The rest of the record is taken in one read and decoded: a map holds a
   // hundred thousand records and more.
-  unsigned char record[kFullRecordSize];
-  RECORD_FIELDS field{record};
-  if (stream.Read(record, RecordSizeOf(version)) != 0) return EndShort(end);
-  const int32_t number = field.Int();
-  VECTOR3 at;
+  unsigned char bytes[kFullRecordSize];
+  RECORD_FIELDS field{bytes};
+  if (stream.Read(bytes, RecordSizeOf(version)) != 0) return RECORD_READ::CUT_SHORT;
+  record.number = field.Int();
   if (version < kFloatPositionVersion) {
     const int32_t x = field.Int(), y = field.Int(), z = field.Int();
-    at = VECTOR3(float(x), float(y), float(z));
+    record.at = VECTOR3(float(x), float(y), float(z));
   } else {
     const float x = field.Float(), y = field.Float(), z = field.Float();
-    at = VECTOR3(x, y, z);
+    record.at = VECTOR3(x, y, z);
   }
-  const int32_t direction = field.Int();
-  const int32_t side = field.Int();
-  SPRITE_CREATE_PARAMS& params = SpriteCreateRecord();
-  params = SPRITE_CREATE_PARAMS();
-  params.side = side & 7;
-  if (version >= kFullRecordVersion) {
+  record.direction = field.Int();
+  record.side = field.Int();
+  record.hasLook = version >= kFullRecordVersion;
+  if (record.hasLook) {
     const uint32_t sub = field.Word(), add = field.Word();
-    params.gamma = GAMMA(COLOR(~sub), COLOR(add));
+    record.gamma = GAMMA(COLOR(~sub), COLOR(add));
     const float x = field.Float(), y = field.Float(), z = field.Float();
-    params.scale = VECTOR3(x, y, z);
-  }
-  SPRITE* sprite = nullptr;
-  if (!IsVidLoaded(number)) {
-    if (ErrorLog) ErrorLog->Error("MAP", ERR_GENERAL, "can't load sprite, this vid not exist", number);
+    record.scale = VECTOR3(x, y, z);
   } else {
-    SpriteCreateParams = &params;
-    sprite = CreateSprite(GetVid(number), at, DIRECTION(direction), nullptr);
-    SpriteCreateParams = nullptr;  // a sprite not made leaves the record unused
+    record.gamma = GAMMA();
+    record.scale = VECTOR3(1.0f, 1.0f, 1.0f);
   }
-  spriteIds_.Add(savedId, sprite);
-  return sprite;
+  return RECORD_READ::RECORD;
 }
 
-SPRITE* MAP::LoadSpriteOld(STREAM& stream, bool* end) {
-  int32_t savedId = 0;
-  if (!ReadRecordId(stream, savedId, end)) return nullptr;
+RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record) {
+  const RECORD_READ id = ReadRecordId(stream, record.savedId);
+  if (id != RECORD_READ::RECORD) return id;
   int16_t number = 0, x = 0, y = 0, z = 0;
   uint8_t direction = 0, ignored = 0;
   if (!(stream.ReadInt16(number) && stream.ReadInt16(x) && stream.ReadInt16(y) && stream.ReadInt16(z) &&
         stream.ReadUInt8(direction) && stream.ReadUInt8(ignored)))
-    return EndShort(end);
-  SPRITE* sprite = nullptr;
-  if (!IsVidLoaded(number)) {
-    if (ErrorLog) ErrorLog->Error("MAP", ERR_CREATE, "sprite, this vid not exist", number);
-  } else {
-    sprite = CreateSprite(GetVid(number), VECTOR3(float(x), float(y), float(z)), DIRECTION(direction), nullptr);
+    return RECORD_READ::CUT_SHORT;
+  const int32_t savedId = record.savedId;
+  record = SPRITE_RECORD();
+  record.savedId = savedId;
+  record.number = number;
+  record.at = VECTOR3(float(x), float(y), float(z));
+  record.direction = direction;
+  return RECORD_READ::RECORD;
+}
+
+SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
+  if (end) *end = false;
+  SPRITE_RECORD record;
+  const RECORD_READ read = ReadSpriteRecord(stream, version, record);
+  if (read != RECORD_READ::RECORD) return EndOf(read, end);
+  SPRITE_CREATE_PARAMS& params = SpriteCreateRecord();
+  params = SPRITE_CREATE_PARAMS();
+  params.side = record.side & 7;
+  if (record.hasLook) {
+    params.gamma = record.gamma;
+    params.scale = record.scale;
   }
-  spriteIds_.Add(savedId, sprite);
+  SPRITE* sprite = nullptr;
+  if (!IsVidLoaded(record.number)) {
+    if (ErrorLog) ErrorLog->Error("MAP", ERR_GENERAL, "can't load sprite, this vid not exist", record.number);
+  } else {
+    SpriteCreateParams = &params;
+    sprite = CreateSprite(GetVid(record.number), record.at, DIRECTION(record.direction), nullptr);
+    SpriteCreateParams = nullptr;  // a sprite not made leaves the record unused
+  }
+  spriteIds_.Add(record.savedId, sprite);
+  return sprite;
+}
+
+SPRITE* MAP::LoadSpriteOld(STREAM& stream, bool* end) {
+  if (end) *end = false;
+  SPRITE_RECORD record;
+  const RECORD_READ read = ReadOldSpriteRecord(stream, record);
+  if (read != RECORD_READ::RECORD) return EndOf(read, end);
+  SPRITE* sprite = nullptr;
+  if (!IsVidLoaded(record.number)) {
+    if (ErrorLog) ErrorLog->Error("MAP", ERR_CREATE, "sprite, this vid not exist", record.number);
+  } else {
+    sprite = CreateSprite(GetVid(record.number), record.at, DIRECTION(record.direction), nullptr);
+  }
+  spriteIds_.Add(record.savedId, sprite);
   return sprite;
 }
 

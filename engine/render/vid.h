@@ -19,73 +19,46 @@ class SPRITE;
 struct SPRITE_EXDATA;
 class WEAPON;
 
-// Sprite-type mask bits.
-constexpr uint32_t U_TERRAIN = 2;
-constexpr uint32_t U_OBJECT = 4;
-constexpr uint32_t U_UNIT = 8;
-constexpr uint32_t U_AVIA = 16;
-constexpr uint32_t U_MENU = 32;
-constexpr uint32_t U_RAILWAY = 64;
-constexpr uint32_t U_REGION = 128;
-constexpr uint32_t U_CANNON = 512;
-constexpr uint32_t U_SPRITE = 1024;
+// The sprite-type mask bits (U_), the sprite classes (B_) and the property
+// bits (P_), each kept as one list of names and values. The constants below
+// and the name tables after them (which the editor shows) are both made from
+// these lists, so a name and its value are written down once.
+#define GW_VID_KINDS(X) \
+  X(U_TERRAIN, 2) X(U_OBJECT, 4) X(U_UNIT, 8) X(U_AVIA, 16) X(U_MENU, 32) X(U_RAILWAY, 64) X(U_REGION, 128) \
+  X(U_CANNON, 512) X(U_SPRITE, 1024)
+#define GW_VID_CLASSES(X) \
+  X(B_TERRAIN, 0) X(B_OBJECT, 1) X(B_UNIT, 2) X(B_BUILDING, 3) X(B_AVIA, 4) X(B_CANNON, 5) X(B_PRIMITIVE, 6) \
+  X(B_MAN, 7) X(B_BUILDED_TERRAIN, 8) X(B_SPRITE, 9) X(B_FRAME, 10) X(B_LINKER, 12) X(B_TEXT, 19) \
+  X(B_CIV_ROBOT, 20) X(B_ENGINE, 21) X(B_RAIL, 22) X(B_REGION, 23) X(B_DEPO, 24) X(B_CREATURE, 25) \
+  X(B_BALLOON, 26) X(B_MISSILE, 27)
+#define GW_VID_PROPERTIES(X) \
+  X(P_RandBirth, 0x1) X(P_Gravity, 0x2) X(P_Gravity2, 0x4) X(P_BuildSizeToGridZ, 0x8) X(P_Track, 0x10) \
+  X(P_BuildVidZToGridZ, 0x20) X(P_Hash, 0x40) X(P_BirthAsSmoke, 0x80) X(P_Noise, 0x100) X(P_ZeroZ, 0x200) \
+  X(P_RandSpeed, 0x400) X(P_Gamma, 0x800) X(P_Wind, 0x1000) X(P_SkipGridw, 0x2000) X(P_Crush, 0x4000) \
+  X(P_AlwaysTop, 0x8000) X(P_Wave, 0x10000) X(P_InvisibleForEnemy, 0x20000) X(P_CreateChildEnd, 0x40000) \
+  X(P_VertDir, 0x80000) X(P_MoveWithAnyDirection, 0x100000) X(P_Blur, 0x200000) X(P_RandZSpeed, 0x400000) \
+  X(P_DblLight, 0x800000) X(P_OnePhase, 0x1000000) X(P_NotChangeLinkerCoor, 0x2000000) \
+  X(P_RadialDamage, 0x4000000) X(P_SelfMoving, 0x8000000) X(P_Bounce, 0x10000000) \
+  X(P_HardwareDirect, 0x20000000) X(P_Ground, 0x40000000) X(P_NotDamageForFriend, 0x80000000)
 
-// Sprite classes.
-constexpr int B_TERRAIN = 0;
-constexpr int B_OBJECT = 1;
-constexpr int B_UNIT = 2;
-constexpr int B_BUILDING = 3;
-constexpr int B_AVIA = 4;
-constexpr int B_CANNON = 5;
-constexpr int B_PRIMITIVE = 6;
-constexpr int B_MAN = 7;
-constexpr int B_BUILDED_TERRAIN = 8;
-constexpr int B_SPRITE = 9;
-constexpr int B_FRAME = 10;
-constexpr int B_LINKER = 12;
-constexpr int B_TEXT = 19;
-constexpr int B_CIV_ROBOT = 20;
-constexpr int B_ENGINE = 21;
-constexpr int B_RAIL = 22;
-constexpr int B_REGION = 23;
-constexpr int B_DEPO = 24;
-constexpr int B_CREATURE = 25;
-constexpr int B_BALLOON = 26;
-constexpr int B_MISSILE = 27;
+#define GW_VID_BIT_CONSTANT(name, value) constexpr uint32_t name = value;
+#define GW_VID_CLASS_CONSTANT(name, value) constexpr int name = value;
+GW_VID_KINDS(GW_VID_BIT_CONSTANT)
+GW_VID_CLASSES(GW_VID_CLASS_CONSTANT)
+GW_VID_PROPERTIES(GW_VID_BIT_CONSTANT)
+#undef GW_VID_BIT_CONSTANT
+#undef GW_VID_CLASS_CONSTANT
 
-// Property bits.
-constexpr uint32_t P_RandBirth = 0x1;
-constexpr uint32_t P_Gravity = 0x2;
-constexpr uint32_t P_Gravity2 = 0x4;
-constexpr uint32_t P_BuildSizeToGridZ = 0x8;
-constexpr uint32_t P_Track = 0x10;
-constexpr uint32_t P_BuildVidZToGridZ = 0x20;
-constexpr uint32_t P_Hash = 0x40;
-constexpr uint32_t P_BirthAsSmoke = 0x80;
-constexpr uint32_t P_Noise = 0x100;
-constexpr uint32_t P_ZeroZ = 0x200;
-constexpr uint32_t P_RandSpeed = 0x400;
-constexpr uint32_t P_Gamma = 0x800;
-constexpr uint32_t P_Wind = 0x1000;
-constexpr uint32_t P_SkipGridw = 0x2000;
-constexpr uint32_t P_Crush = 0x4000;
-constexpr uint32_t P_AlwaysTop = 0x8000;
-constexpr uint32_t P_Wave = 0x10000;
-constexpr uint32_t P_InvisibleForEnemy = 0x20000;
-constexpr uint32_t P_CreateChildEnd = 0x40000;
-constexpr uint32_t P_VertDir = 0x80000;
-constexpr uint32_t P_MoveWithAnyDirection = 0x100000;
-constexpr uint32_t P_Blur = 0x200000;
-constexpr uint32_t P_RandZSpeed = 0x400000;
-constexpr uint32_t P_DblLight = 0x800000;
-constexpr uint32_t P_OnePhase = 0x1000000;
-constexpr uint32_t P_NotChangeLinkerCoor = 0x2000000;
-constexpr uint32_t P_RadialDamage = 0x4000000;
-constexpr uint32_t P_SelfMoving = 0x8000000;
-constexpr uint32_t P_Bounce = 0x10000000;
-constexpr uint32_t P_HardwareDirect = 0x20000000;
-constexpr uint32_t P_Ground = 0x40000000;
-constexpr uint32_t P_NotDamageForFriend = 0x80000000;
+// A name of one of those values, as the program writes it ("U_TERRAIN").
+struct VID_NAME {
+  const char* name;
+  uint32_t value;
+};
+#define GW_VID_NAME_ENTRY(name, value) VID_NAME{#name, uint32_t(value)},
+inline constexpr VID_NAME VidKindNames[] = {GW_VID_KINDS(GW_VID_NAME_ENTRY)};
+inline constexpr VID_NAME VidClassNames[] = {GW_VID_CLASSES(GW_VID_NAME_ENTRY)};
+inline constexpr VID_NAME VidPropertyNames[] = {GW_VID_PROPERTIES(GW_VID_NAME_ENTRY)};
+#undef GW_VID_NAME_ENTRY
 
 // A frame side from a head's float size: a size outside 16 bits (or not a
 // number at all) is held at the nearest side a frame can have.

@@ -229,6 +229,8 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           // The map info report and the dialog-text editor.
                           {"MAP_INFO", CMD_MAP_INFO, "MAP_INFO.png"},
                           {"DIALOG_TEXT", 0, "DIALOG_TEXT.png"},
+                          // The sprite-type editor on the pointer's type (no command opens it).
+                          {"VID_EDITOR", 0, "VID_EDITOR.png"},
                       });
 }
 
@@ -236,6 +238,8 @@ TEST(EditorDialogsUnderSdl, LaterEdition) {
   ShowDialogs(Edition::Later, {
                           {"SELECT_VID", CMD_SELECT_VID, "SELECT_VID-later.png"},
                           {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY-later.png"},
+                          // The report of unused sprite types over the demo tree.
+                          {"UNUSED_VID", CMD_UNUSED_VIDS, "UNUSED_VID-later.png"},
                       });
 }
 
