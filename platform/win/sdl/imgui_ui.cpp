@@ -373,9 +373,21 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
       if (style & ES_NUMBER) flags |= ImGuiInputTextFlags_CharsDecimal;
       bool changed;
       ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
-      if (style & ES_MULTILINE)
+      const bool wraps = (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL);
+      if (wraps && (style & ES_READONLY)) {
+        // A multi-line edit without horizontal scrolling wraps its words;
+        // Dear ImGui's text box never does, so a read-only one is drawn as
+        // wrapped text in a frame that scrolls.
+        changed = false;
+        if (ImGui::BeginChildFrame(itemId, ImVec2(w, h))) {
+          ImGui::PushTextWrapPos(0.0f);
+          ImGui::TextUnformatted(m.utf8.c_str());
+          ImGui::PopTextWrapPos();
+        }
+        ImGui::EndChildFrame();
+      } else if (style & ES_MULTILINE) {
         changed = ImGui::InputTextMultiline("##edit", &m.utf8, ImVec2(w, h), flags);
-      else {
+      } else {
         ImGui::SetNextItemWidth(w);
         changed = ImGui::InputText("##edit", &m.utf8, flags);
       }
