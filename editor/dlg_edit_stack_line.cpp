@@ -42,8 +42,6 @@ constexpr const char* kDialogTextTemplate = "DIALOG_TEXT";
 // it is stored with this var1.
 constexpr int32_t kPauseUntilDialogEnds = 999999;
 
-DIALOG_TEXT_POSITION g_dialogTextPosition;
-
 // Each of the three fields: var1, var2, var3.
 int Field(HWND dialog, int k) { return DLG_EDIT_INT(dialog, kVar[k]).GetValue(); }
 void SetField(HWND dialog, int k, int value) { DLG_EDIT_INT(dialog, kVar[k]).SetValue(value); }
@@ -135,12 +133,14 @@ LINE_EDITOR_STATE& LineEditorState() {
   return state;
 }
 
-void ResetLineEditorState() {
-  LineEditorState() = LINE_EDITOR_STATE();
-  g_dialogTextPosition = DIALOG_TEXT_POSITION();
-}
+void ResetLineEditorState() { LineEditorState() = LINE_EDITOR_STATE(); }
 
-DIALOG_TEXT_POSITION& LineEditorDialogTextPosition() { return g_dialogTextPosition; }
+// ---- Stand-in for the dialog-text editor's position (see line_editors.h) ----
+DIALOG_TEXT_POSITION& GetDialogTextPosition() {
+  static DIALOG_TEXT_POSITION position;
+  return position;
+}
+// ---- End of the stand-in ----
 
 ACT& MAP_EDIT::GetStackSearchLine() { return LineEditorState().line; }
 
@@ -212,8 +212,7 @@ INT_PTR EditStackLineProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
       ShowDialogOver(dialog, kMapInfoTemplate);
       return 1;
     case kDialogText:
-      g_dialogTextPosition.number = Field(dialog, 0);
-      g_dialogTextPosition.subNumber = Field(dialog, 1);
+      GetDialogTextPosition() = {Field(dialog, 0), Field(dialog, 1)};
       ShowDialogOver(dialog, kDialogTextTemplate);
       return 1;
     case kSelQuest:

@@ -61,11 +61,14 @@ int EditNumberLine(HWND parent, int& number);
 // 32-bit range is held to it.
 int ScanIntFields(const char* text, int32_t* values, int count);
 
-// Where "Dialog text" of "EDIT_STACK_LINE" puts the dialog position (the var1
-// and var2 fields) before it opens "DIALOG_TEXT" over the line editor, and
-// where the dialog-text editor finds it.
+// ---- Stands in for the dialog-text editor's own declarations until that
+// editor is merged (it declares the same in editor/editor_dialogs.h; this
+// block and its definition in dlg_edit_stack_line.cpp then go) ----
+// The dialog "DIALOG_TEXT" scrolls to; "Dialog text" of "EDIT_STACK_LINE"
+// sets it from the var1 and var2 fields before it opens the dialog.
 struct DIALOG_TEXT_POSITION {
   int number = 0;
   int subNumber = 0;
 };
-DIALOG_TEXT_POSITION& LineEditorDialogTextPosition();
+DIALOG_TEXT_POSITION& GetDialogTextPosition();
+// ---- End of the stand-in ----

@@ -69,7 +69,7 @@ INT_PTR OverStandIn(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   ++g_over.shown;
   g_over.owner = plat::GetParent(dialog);
-  g_over.position = LineEditorDialogTextPosition();
+  g_over.position = GetDialogTextPosition();
   plat::EndDialog(dialog, IDOK);
   return TRUE;
 }
