@@ -1,7 +1,6 @@
 #include "editor/act_names.h"
 
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
 
 // The texts are the program's own, in code page 1251; the comment above each
 // says in short what it tells.
@@ -166,9 +165,9 @@ constexpr int kOfferedActCodes[] = {
     ACT_SCRIPT_EVENT, ACT_SET_DIALOG, ACT_SET_FLAGMAN_DIALOG, ACT_SET_BEHAVE, ACT_SET_HP, ACT_SET_DEATH_TIMER,
     ACT_SET_INVISIBLE, ACT_SET_UPLINK, ACT_CHANGE_VID, ACT_DAMAGE, ACT_SET_GOAL_FOR_TELEPORT, ACT_CHANGE_COOR,
     ACT_PLAY_SFX,
-    // Then every animation state, in the order of their codes.
-    ANI_STAND, ANI_STOP_MOVE, ANI_GO, ANI_START_MOVE, ANI_L_ROTATE, ANI_R_ROTATE, ANI_OPEN, ANI_HIT, ANI_FIGHT,
-    ANI_SALUT, ANI_STAND_OPEN, ANI_CLASH_VERT, ANI_LAZY, ANI_WOUND, ANI_BIRTH, ANI_DEATH, ANI_DEATH2,
+    // Then every animation state in the order of their codes, ANI_STAND (0)
+    // to ANI_DEATH2 (16).
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
 };
 
 const char* FindHelp(std::span<const ACT_HELP> table, int code) {

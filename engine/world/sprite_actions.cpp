@@ -12,6 +12,9 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
 
+// The one table of the code names: the 36 actions the editor knows and the
+// 17 animation states; the editor's lists, help texts and reports name codes
+// through it.
 STRING GetActName(int code) {
   static const struct {
     int code;
@@ -66,7 +69,7 @@ STRING GetActName(int code) {
       {ANI_FIGHT, "ANI_FIGHT"},
       {ANI_SALUT, "ANI_SALUT"},
       {ANI_STAND_OPEN, "ANI_STAND_OPEN"},
-      {ANI_CLASH_VERT, "ANI_CLASH_VERT"},
+      {11, "ANI_CLASH_VERT"},  // a collision with a vertical wall
       {ANI_LAZY, "ANI_LAZY/ANI_CLASH"},  // a creature's idle state, or a hit of the ground
       {ANI_WOUND, "ANI_WOUND"},
       {ANI_BIRTH, "ANI_BIRTH"},
