@@ -3,7 +3,9 @@
 #include <map>
 #include <string>
 
+#include "editor/line_editors.h"
 #include "editor/map_edit.h"
+#include "engine/foundation/error_log.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
 #include "engine/units/region.h"
@@ -25,6 +27,10 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"MAP_INFO", MapInfoProc},               {"DIALOG_TEXT", DialogTextProc},
     // The sprite-type editor and the report of unused sprite types.
     {"VID_EDITOR", VidEditorProc},           {"UNUSED_VID", UnusedVidProc},
+    // The action-line editors.
+    {"EDIT_STACK_LINE", EditStackLineProc},
+    {"EDIT_NUMBER_LINE", EditNumberLineProc},
+    {"CONVERT_STACK_LINE", ConvertStackLineProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -77,4 +83,16 @@ void ResetRememberedDialogState() {
   ResetVidEditorState();
   REGION::ResetPropertyDlgState();
   ResetDialogTextState();  // the dialog-text editor's position
+  ResetLineEditorState();
+}
+
+// ---- Dialogs shown over another dialog ----
+
+INT_PTR ShowDialogOver(HWND owner, const char* templateName) {
+  DLGPROC proc = FindEditorDialog(templateName);
+  if (!proc) {
+    if (ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", templateName);
+    return -1;
+  }
+  return plat::DialogBoxParam(GlobalMap ? GlobalMap->GetInstance() : nullptr, templateName, owner, proc, 0);
 }

@@ -36,6 +36,37 @@ std::string Label(const std::string& cp1251) {
   return Cp1251ToUtf8(s);
 }
 
+// The UTF-8 text with a line break wherever the words of a line no longer
+// fit the width in the current font, the blanks at the break dropped: how a
+// multi-line edit without horizontal scrolling shows its text.
+std::string WrapWords(const std::string& text, float width) {
+  ImFont* font = ImGui::GetFont();
+  const float scale = ImGui::GetFontSize() / font->FontSize;
+  std::string out;
+  const char* s = text.c_str();
+  const char* end = s + text.size();
+  while (s < end) {
+    const char* lineEnd = std::find(s, end, '\n');
+    while (s < lineEnd) {
+      const char* cut = font->CalcWordWrapPositionA(scale, s, lineEnd, width);
+      // A word wider than the line is cut after its first character.
+      if (cut <= s) {
+        cut = s + 1;
+        while (cut < lineEnd && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80) ++cut;
+      }
+      out.append(s, cut);
+      s = cut;
+      if (s == lineEnd) break;
+      out += '\n';
+      while (s < lineEnd && *s == ' ') ++s;
+    }
+    if (lineEnd == end) break;
+    out += '\n';
+    s = lineEnd + 1;
+  }
+  return out;
+}
+
 std::string Id(HWND hwnd) {
   char buf[32];
   std::snprintf(buf, sizeof(buf), "##%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
@@ -375,6 +406,10 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
       bool editing = ImGui::GetActiveID() == itemId;
       if (m.version != win->textVersion && !editing) {
         m.utf8 = Cp1251ToUtf8(win->text);
+        // Dear ImGui's text box never wraps: a read-only one that should
+        // is given its line breaks here (inside the frame and the scroll bar).
+        if ((style & ES_MULTILINE) && (style & ES_READONLY) && !(style & ES_AUTOHSCROLL))
+          m.utf8 = WrapWords(m.utf8, w - 4.0f - ImGui::GetStyle().ScrollbarSize);
         m.version = win->textVersion;
       }
       ImGuiInputTextFlags flags = 0;

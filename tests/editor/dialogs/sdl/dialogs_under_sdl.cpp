@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/editor_dialogs.h"
+#include "editor/line_editors.h"
 #include "editor/map_edit.h"
 #include "editor/win_main.h"
 #include "engine/foundation/registry.h"
@@ -124,6 +125,8 @@ void OpenDialogs(MAP_EDIT& edit) {
       region->SetSize(256.0f, 192.0f);
       edit.SetHeldRegion(region);
     }
+  // The action-line editor shows a dialog line: its help and "Dialog text".
+  LineEditorState().line = ACT(ACT_SET_DIALOG, 12, 3, 0);
   for (SHOT& shot : g_shots) {
     plat::headless::OnNextModalDialog([&shot](HWND dialog) {
       Capture(dialog, shot);
@@ -231,6 +234,10 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           {"DIALOG_TEXT", 0, "DIALOG_TEXT.png"},
                           // The sprite-type editor on the pointer's type (no command opens it).
                           {"VID_EDITOR", 0, "VID_EDITOR.png"},
+                          // The action-line editors.
+                          {"EDIT_STACK_LINE", 0, "EDIT_STACK_LINE.png"},
+                          {"EDIT_NUMBER_LINE", 0, "EDIT_NUMBER_LINE.png"},
+                          {"CONVERT_STACK_LINE", CMD_CONVERT_STACK_LINE, "CONVERT_STACK_LINE.png"},
                       });
 }
 
