@@ -21,6 +21,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+    // The property dialogs of the selected units and text sprites.
+    {"UNIT_PROPERTY", UnitPropertyProc},     {"TEXT_PROPERTY", TextPropertyProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -71,4 +73,7 @@ void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
   REGION::ResetPropertyDlgState();
+  // The unit and text property dialogs.
+  ResetUnitPropertyState();
+  ResetTextPropertyState();
 }

@@ -25,6 +25,9 @@ INT_PTR AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR MapPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR ConvertSpriteProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR RegionPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The property dialogs of the selected units and text sprites.
+INT_PTR UnitPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR TextPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 class MAP_EDIT;
 // The editor a dialog procedure hands its messages to; without one running
@@ -52,3 +55,7 @@ void ResetRememberedDialogState();
 // The parts of that reset, one per dialog that remembers something.
 void ResetConvertSpriteState();
 void ResetMapPropertyState();
+// The unit property dialog's working state and line clipboard; the text
+// property dialog's working word and clear-stacks flag.
+void ResetUnitPropertyState();
+void ResetTextPropertyState();
