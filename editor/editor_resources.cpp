@@ -541,12 +541,12 @@ dialog TEXT_PROPERTY 0 0 300 214
   control updown 1108 "" 250 166 8 12
   control edit 1016 "" 260 166 26 12
   control updown 1111 "" 286 166 8 12
-  control static -1 "Scale X" 6 194 28 8
-  control edit 1010 "" 36 192 30 12 WS_DISABLED
-  control static -1 "Y" 70 194 8 8
-  control edit 1011 "" 80 192 30 12 WS_DISABLED
+  control static -1 "Scale X" 6 194 32 8
+  control edit 1010 "" 40 192 28 12 WS_DISABLED
+  control static -1 "Y" 72 194 8 8
+  control edit 1011 "" 82 192 28 12 WS_DISABLED
   control static -1 "Z" 114 194 8 8
-  control edit 1012 "" 124 192 30 12 WS_DISABLED
+  control edit 1012 "" 124 192 28 12 WS_DISABLED
   control defbutton 1 "OK" 186 192 50 14
   control button 2 "Cancel" 244 192 50 14
 end
