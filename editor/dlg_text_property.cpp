@@ -15,9 +15,9 @@
 #include "engine/world/stext.h"
 #include "platform/win/dialog.h"
 
-using namespace sprite_fields;
+namespace text_property {
 
-namespace {
+using namespace sprite_fields;
 
 // Controls.
 constexpr int kText = 1013;
@@ -138,17 +138,9 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
   }
 }
 
-}  // namespace
-
-void ResetTextPropertyState() { TextState() = TEXT_PROPERTY_STATE(); }
-
-INT_PTR TextPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  MAP_EDIT* edit = EditorOfDialog(dialog, message);
-  return edit ? edit->TextPropertyDlg(dialog, message, wParam, lParam) : 0;
-}
-
-INT_PTR MAP_EDIT::TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  SPRITE* first = selection_.Count() > 0 ? selection_[0] : nullptr;
+INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam) {
+  SPRITE_LIST& selection = edit.GetSelection();
+  SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
   if (!first) {
     if (message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
     return 0;
@@ -170,7 +162,7 @@ INT_PTR MAP_EDIT::TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
       TextState().clearStacks = true;
       return 1;
     case IDOK:
-      Apply(dialog, *this, *first);
+      Apply(dialog, edit, *first);
       plat::EndDialog(dialog, 1);
       return 1;
     case IDCANCEL:
@@ -179,4 +171,17 @@ INT_PTR MAP_EDIT::TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
     default:
       return 0;
   }
+}
+
+}  // namespace text_property
+
+void ResetTextPropertyState() { text_property::TextState() = text_property::TEXT_PROPERTY_STATE(); }
+
+INT_PTR TextPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MAP_EDIT* edit = EditorOfDialog(dialog, message);
+  return edit ? edit->TextPropertyDlg(dialog, message, wParam, lParam) : 0;
+}
+
+INT_PTR MAP_EDIT::TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  return text_property::OnMessage(*this, dialog, message, wParam);
 }

@@ -20,9 +20,9 @@
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 
-using namespace sprite_fields;
+namespace unit_property {
 
-namespace {
+using namespace sprite_fields;
 
 // Controls.
 constexpr int kTabs = 1101;
@@ -379,9 +379,11 @@ void ShowTypes(HWND dialog, SPRITE& first, int kind) {
 }
 
 // A new number after the rows, or the selected row's number edited in place.
+// The row "Enter new number" holds no number: chosen, it asks for a new one.
 void EditNumberRow(HWND dialog, bool selectedRow) {
   const DLG_LIST list(dialog, kNumberList);
-  const int row = selectedRow ? list.GetCurSel() : -1;
+  int row = selectedRow ? list.GetCurSel() : -1;
+  if (row >= 0 && IsEnterNewNumberRow(list, row)) row = -1;
   int number = row >= 0 ? int(list.GetItemData(row)) : 0;
   if (!EditNumber(dialog, number)) return;
   if (row >= 0) {
@@ -537,7 +539,8 @@ void OpenDialog(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
   state.direction = first.GetDirection().GetValue();
   ShowDirection(dialog, kDirectionIndex, state.directionIndex);
   ShowDirection(dialog, kDirection, state.direction);
-  for (const BEHAVE_SWITCH& b : kBehaveSwitches) DLG_CHECK(dialog, b.control).SetCheck((first.GetBehave() & b.bit) != 0);
+  for (const BEHAVE_SWITCH& b : kBehaveSwitches)
+    DLG_CHECK(dialog, b.control).SetCheck((first.GetBehave() & b.bit) != 0);
   // 5.
   FillClassVids(dialog, kVidList, first);
   ShowTypes(dialog, first, kListKinds[0].kind);
@@ -585,7 +588,8 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
   if (numberList) {
     numbers = NumberRows(dialog);
     numbersChanged = int(numbers.size()) != first.GetIntCount();
-    for (int i = 0; i < int(numbers.size()) && !numbersChanged; ++i) numbersChanged = numbers[size_t(i)] != first.GetIntAt(i);
+    for (int i = 0; i < int(numbers.size()) && !numbersChanged; ++i)
+      numbersChanged = numbers[size_t(i)] != first.GetIntAt(i);
   } else {
     types = ShownTypes(dialog);
     for (const SHOWN_TYPE& t : types) numbersChanged = numbersChanged || t.selected != first.HasInt(t.number);
@@ -613,7 +617,7 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
 // ---- Messages ----
 
 // A command of the dialog's controls; true when it was one of them.
-bool OnUnitCommand(HWND dialog, MAP_EDIT& edit, SPRITE& first, int id, int code) {
+bool OnCommand(HWND dialog, MAP_EDIT& edit, SPRITE& first, int id, int code) {
   UNIT_PROPERTY_STATE& state = UnitState();
   switch (id) {
     case kCut:
@@ -691,17 +695,11 @@ bool OnUnitCommand(HWND dialog, MAP_EDIT& edit, SPRITE& first, int id, int code)
   return false;
 }
 
-}  // namespace
+// ---- The dialog's messages ----
 
-void ResetUnitPropertyState() { UnitState() = UNIT_PROPERTY_STATE(); }
-
-INT_PTR UnitPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  MAP_EDIT* edit = EditorOfDialog(dialog, message);
-  return edit ? edit->UnitPropertyDlg(dialog, message, wParam, lParam) : 0;
-}
-
-INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  SPRITE* first = selection_.Count() > 0 ? selection_[0] : nullptr;
+INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  SPRITE_LIST& selection = edit.GetSelection();
+  SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
   if (!first) {
     if (message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
     return 0;
@@ -717,7 +715,7 @@ INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
   INT_PTR result = 0;
   switch (message) {
     case WM_INITDIALOG:
-      OpenDialog(dialog, *this, *first);
+      OpenDialog(dialog, edit, *first);
       result = 1;
       break;
     case WM_NOTIFY:
@@ -740,7 +738,7 @@ INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
       if (id == IDOK) {
-        Apply(dialog, *this, *first);
+        Apply(dialog, edit, *first);
         plat::EndDialog(dialog, 1);
         return 1;
       }
@@ -748,7 +746,7 @@ INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
         plat::EndDialog(dialog, 0);
         return 1;
       }
-      result = OnUnitCommand(dialog, *this, *first, id, HIWORD(wParam)) ? 1 : 0;
+      result = OnCommand(dialog, edit, *first, id, HIWORD(wParam)) ? 1 : 0;
       break;
     }
     default:
@@ -758,9 +756,22 @@ INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
   return result;
 }
 
-namespace {
+}  // namespace unit_property
+
+void ResetUnitPropertyState() { unit_property::UnitState() = unit_property::UNIT_PROPERTY_STATE(); }
+
+INT_PTR UnitPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  MAP_EDIT* edit = EditorOfDialog(dialog, message);
+  return edit ? edit->UnitPropertyDlg(dialog, message, wParam, lParam) : 0;
+}
+
+INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return unit_property::OnMessage(*this, dialog, message, wParam, lParam);
+}
+
+namespace unit_property {
 
 bool EditLine(HWND, ACT&, bool&) { return false; }
 bool EditNumber(HWND, int&) { return false; }
 
-}  // namespace
+}  // namespace unit_property

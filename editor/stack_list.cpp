@@ -15,7 +15,7 @@ STRING StackRowText(int number, const ACT& line) {
   return Format("%3i: %-18s %5i %5i %5i", number, GetActName(line.code).c_str(), values[0], values[1], values[2]);
 }
 
-namespace {
+namespace stack_list {
 
 LRESULT Send(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   return plat::SendMessage(list, message, wParam, lParam);
@@ -26,30 +26,30 @@ void AddRow(HWND list, const STRING& text, int data) {
   if (at >= 0) Send(list, LB_SETITEMDATA, WPARAM(at), LPARAM(data));
 }
 
-}  // namespace
+}  // namespace stack_list
 
 void FillStackList(HWND list, const LIST<ACT>& stack, int shift) {
   // 1.
-  const int oldRows = int(Send(list, LB_GETCOUNT, 0, 0));
-  const int oldTop = int(Send(list, LB_GETTOPINDEX, 0, 0));
+  const int oldRows = int(stack_list::Send(list, LB_GETCOUNT, 0, 0));
+  const int oldTop = int(stack_list::Send(list, LB_GETTOPINDEX, 0, 0));
   std::vector<int> selected;
   for (int p = 0; p < oldRows; ++p)
-    if (Send(list, LB_GETSEL, WPARAM(p), 0) > 0) selected.push_back(p);
-  Send(list, LB_RESETCONTENT, 0, 0);
+    if (stack_list::Send(list, LB_GETSEL, WPARAM(p), 0) > 0) selected.push_back(p);
+  stack_list::Send(list, LB_RESETCONTENT, 0, 0);
   // 2.
   const int count = stack.Count();
   for (int p = 0; p < count; ++p) {
     const int number = count - 1 - p;
-    AddRow(list, StackRowText(number, stack[number]), number);
+    stack_list::AddRow(list, StackRowText(number, stack[number]), number);
   }
-  AddRow(list, "", kEmptyRowData);
+  stack_list::AddRow(list, "", kEmptyRowData);
   // 3.
   if (shift != kNoSelectionShift)
     for (int p : selected)
-      if (p + shift >= 0 && p + shift <= count) Send(list, LB_SETSEL, TRUE, LPARAM(p + shift));
+      if (p + shift >= 0 && p + shift <= count) stack_list::Send(list, LB_SETSEL, TRUE, LPARAM(p + shift));
   // 4.
   const int top = oldRows == 0 || oldTop < 0 ? 0 : oldTop < count ? oldTop : std::max(0, count - 1);
-  Send(list, LB_SETTOPINDEX, WPARAM(top), 0);
+  stack_list::Send(list, LB_SETTOPINDEX, WPARAM(top), 0);
 }
 
 void FixGotosAfterDelete(LIST<ACT>& stack, int line) {

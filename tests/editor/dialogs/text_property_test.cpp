@@ -16,7 +16,7 @@
 #include "tests/editor/dialogs/property_fixture.h"
 
 namespace editortest {
-namespace {
+namespace text_property_test {
 
 using plat::headless::Click;
 using plat::headless::SelectComboItem;
@@ -235,5 +235,5 @@ TEST_F(TextPropertyTest, ClearStackActsOnlyOnOkAndCancelLeavesEverySpriteAsItWas
     for (int stack = 0; stack < 4; ++stack) EXPECT_TRUE(s->IsStackEmpty(stack)) << stack;
 }
 
-}  // namespace
+}  // namespace text_property_test
 }  // namespace editortest

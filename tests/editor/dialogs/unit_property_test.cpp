@@ -18,7 +18,7 @@
 #include "tests/editor/dialogs/property_fixture.h"
 
 namespace editortest {
-namespace {
+namespace unit_property_test {
 
 using plat::headless::Click;
 using plat::headless::ClickListItem;
@@ -686,5 +686,5 @@ TEST_F(UnitPropertyTest, EnterOpensTheDialogOfTheFirstSelectedSpriteInBothEditio
     }
 }
 
-}  // namespace
+}  // namespace unit_property_test
 }  // namespace editortest
