@@ -157,20 +157,14 @@ INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam) {
       TextState().behave = (TextState().behave & ~STEXT::TEXT_KIND_MASK) | s.kind;
       return 1;
     }
-  switch (id) {
-    case kClearStack:
-      TextState().clearStacks = true;
-      return 1;
-    case IDOK:
-      Apply(dialog, edit, *first);
-      plat::EndDialog(dialog, 1);
-      return 1;
-    case IDCANCEL:
-      plat::EndDialog(dialog, 0);
-      return 1;
-    default:
-      return 0;
+  if (id == kClearStack) {
+    TextState().clearStacks = true;
+    return 1;
   }
+  if (id != IDOK && id != IDCANCEL) return 0;
+  if (id == IDOK) Apply(dialog, edit, *first);
+  plat::EndDialog(dialog, id == IDOK ? 1 : 0);
+  return 1;
 }
 
 }  // namespace text_property

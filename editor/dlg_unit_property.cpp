@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/editor_dialogs.h"
+#include "editor/line_editors.h"
 #include "editor/map_edit.h"
 #include "editor/sprite_property.h"
 #include "editor/stack_list.h"
@@ -112,11 +113,6 @@ LIST<ACT>& ShownStack() { return UnitState().stacks[UnitState().shown]; }
 
 HWND StackList(HWND dialog) { return plat::GetDlgItem(dialog, kStackList); }
 
-// ---- The line editors opened over this dialog ----
-
-bool EditLine(HWND dialog, ACT& line, bool& copyToBuildLines);
-bool EditNumber(HWND dialog, int& number);
-
 // ---- The stack list ----
 
 void Refill(HWND dialog, int shift) { FillStackList(StackList(dialog), ShownStack(), shift); }
@@ -200,9 +196,9 @@ void PasteLines(HWND dialog) {
 void InsertLine(HWND dialog) {
   LIST<ACT>& stack = ShownStack();
   const int after = InsertAfter(dialog);
-  ACT line = after >= 0 ? stack[after] : ACT();
-  bool copyToBuildLines = false;
-  if (!EditLine(dialog, line, copyToBuildLines)) return;
+  // Before the first line the editor starts from the line it remembers.
+  ACT line = after >= 0 ? stack[after] : LineEditorState().line;
+  if (EditStackLine(dialog, line, nullptr) != IDOK) return;
   FixGotosAfterInsert(stack, after + 1);
   stack.Insert(after + 1, line);
   Refill(dialog, 0);
@@ -215,7 +211,7 @@ bool EditCaretLine(HWND dialog) {
   if (number < 0 || number >= stack.Count()) return false;
   ACT line = stack[number];
   bool copyToBuildLines = false;
-  if (!EditLine(dialog, line, copyToBuildLines)) return true;
+  if (EditStackLine(dialog, line, &copyToBuildLines) != IDOK) return true;
   stack[number] = line;
   if (copyToBuildLines && line.code == ACT_BUILD_UNIT)
     for (int i = 0; i < stack.Count(); ++i)
@@ -385,7 +381,7 @@ void EditNumberRow(HWND dialog, bool selectedRow) {
   int row = selectedRow ? list.GetCurSel() : -1;
   if (row >= 0 && IsEnterNewNumberRow(list, row)) row = -1;
   int number = row >= 0 ? int(list.GetItemData(row)) : 0;
-  if (!EditNumber(dialog, number)) return;
+  if (EditNumberLine(dialog, number) != IDOK) return;
   if (row >= 0) {
     list.DeleteString(row);
     list.InsertItem(row, Format("%i", number), number);
@@ -768,10 +764,3 @@ INT_PTR UnitPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 INT_PTR MAP_EDIT::UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return unit_property::OnMessage(*this, dialog, message, wParam, lParam);
 }
-
-namespace unit_property {
-
-bool EditLine(HWND, ACT&, bool&) { return false; }
-bool EditNumber(HWND, int&) { return false; }
-
-}  // namespace unit_property

@@ -3,7 +3,9 @@
 #include <map>
 #include <string>
 
+#include "editor/line_editors.h"
 #include "editor/map_edit.h"
+#include "engine/foundation/error_log.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
 #include "engine/units/region.h"
@@ -21,6 +23,10 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+    // The action-line editors.
+    {"EDIT_STACK_LINE", EditStackLineProc},
+    {"EDIT_NUMBER_LINE", EditNumberLineProc},
+    {"CONVERT_STACK_LINE", ConvertStackLineProc},
     // The property dialogs of the selected units and text sprites.
     {"UNIT_PROPERTY", UnitPropertyProc},     {"TEXT_PROPERTY", TextPropertyProc},
 };
@@ -73,7 +79,19 @@ void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
   REGION::ResetPropertyDlgState();
+  ResetLineEditorState();
   // The unit and text property dialogs.
   ResetUnitPropertyState();
   ResetTextPropertyState();
+}
+
+// ---- Dialogs shown over another dialog ----
+
+INT_PTR ShowDialogOver(HWND owner, const char* templateName) {
+  DLGPROC proc = FindEditorDialog(templateName);
+  if (!proc) {
+    if (ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", templateName);
+    return -1;
+  }
+  return plat::DialogBoxParam(GlobalMap ? GlobalMap->GetInstance() : nullptr, templateName, owner, proc, 0);
 }

@@ -59,3 +59,10 @@ void ResetMapPropertyState();
 // property dialog's working word and clear-stacks flag.
 void ResetUnitPropertyState();
 void ResetTextPropertyState();
+
+// ---- Dialogs shown over another dialog (the line editors, the map info
+// report, the dialog-text editor) ----
+// The template's dialog from the table, owned by the calling dialog, with
+// the renderer left as it is; what it ended with. A template without a
+// procedure is logged and gives -1.
+INT_PTR ShowDialogOver(HWND owner, const char* templateName);

@@ -592,6 +592,63 @@ std::string MapPropertyDialog(bool later) {
   return text;
 }
 
+// ---- The action-line editors: one line, one number, and find and replace
+// of lines in the acting sprites' stacks ----
+
+constexpr std::string_view kLineEditorTemplates = R"(
+dialog EDIT_STACK_LINE 0 0 302 128
+  caption "StackLine"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control combobox 1057 "" 6 6 160 160 CBS_DROPDOWN
+  control static -1 "var1" 6 24 50 8
+  control static -1 "var2" 62 24 50 8
+  control static -1 "var3" 118 24 48 8
+  control edit 1007 "" 6 34 50 12
+  control edit 1008 "" 62 34 50 12
+  control edit 1009 "" 118 34 48 12
+  control button 1103 "Paste" 6 50 50 12
+  control button 1104 "Paste" 62 50 50 12
+  control button 1116 "0" 118 50 16 12
+  control button 1105 "last mouse" 6 64 50 12
+  control button 1106 "last mouse" 62 64 50 12
+  control button 1113 "Sel quest" 6 84 50 14
+  control button 1114 "Map info" 62 84 50 14
+  control button 1115 "Dialog text" 118 84 48 14
+  control edit 1010 "" 174 6 122 94 ES_MULTILINE ES_READONLY WS_VSCROLL -ES_AUTOHSCROLL
+  control autocheckbox 2001 "Copy var2,var3 to all ACT_BUILD_UNIT" 6 108 160 10
+  control defbutton 1 "OK" 210 106 50 14
+end
+dialog EDIT_NUMBER_LINE 0 0 132 28
+  caption "Edit"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control edit 1007 "" 6 8 64 12
+  control defbutton 1 "OK" 76 7 50 14
+end
+dialog CONVERT_STACK_LINE 0 0 466 70
+  caption "StackLine"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "var1" 168 6 44 8
+  control static -1 "var2" 216 6 44 8
+  control static -1 "var3" 264 6 44 8
+  control combobox 1057 "" 6 16 156 160
+  control edit 1007 "" 168 16 44 12
+  control edit 1008 "" 216 16 44 12
+  control edit 1009 "" 264 16 44 12
+  control button 1116 "0" 312 16 14 12
+  control static -1 "-999999 - ищется  с любым значением" 332 18 130 8
+  control combobox 1058 "" 6 34 156 160
+  control edit 1010 "" 168 34 44 12
+  control edit 1011 "" 216 34 44 12
+  control edit 1012 "" 264 34 44 12
+  control button 1117 "0" 312 34 14 12
+  control static -1 "-999999 данный var не копируется" 332 36 130 8
+  control defbutton 1 "Convert" 206 52 54 14
+end
+)";
+
 std::string DialogTemplates(bool later) {
   std::string text(kDialogTemplates);
   const std::string mark = "@ABOUT_TITLE@";
@@ -614,6 +671,7 @@ std::string_view EditorResourceScript() {
     s.append("end\n");
     s.append(kStrings);
     s.append(DialogTemplates(IsLaterEdition()));
+    s.append(kLineEditorTemplates);
     // The unit and text property dialogs.
     s.append(kPropertyTemplates);
   }

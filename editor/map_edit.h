@@ -510,9 +510,10 @@ class MAP_EDIT : public MAP {
   // The sprite a search found: tactic mode on, the sprite alone selected,
   // the view panned to it.
   void SelectFound(SPRITE* sprite);
-  // The search line of "find at stack" (41131), edited by the stack-line
-  // dialog; ACT_ANY in a value matches any value.
-  ACT& GetStackSearchLine() { return tactic_.searchLine; }
+  // The search line of "find at stack" (41131): the line editor's remembered
+  // line (LINE_EDITOR_STATE::line), which it edits; ACT_ANY in a value
+  // matches any value.
+  ACT& GetStackSearchLine();
   // The text "find sprite by name" (41137) looks for, edited by its dialog.
   STRING& GetFindSpriteText() { return tactic_.findText; }
 
@@ -541,7 +542,6 @@ class MAP_EDIT : public MAP {
     int invalidUnit = -1;
     int byName = -1;
     int nextSelected = 0;
-    ACT searchLine;
     STRING findText;
   };
   TACTIC_STATE tactic_;

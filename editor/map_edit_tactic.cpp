@@ -107,8 +107,7 @@ DLGPROC DialogOf(const char* templateName) {
 // A dialog shown without GDI mode; false when it was cancelled or has no
 // procedure.
 bool ShowDirect(MAP_EDIT& edit, const char* templateName) {
-  DLGPROC proc = DialogOf(templateName);
-  return proc && plat::DialogBoxParam(edit.GetInstance(), templateName, edit.GetWindow(), proc, 0) == IDOK;
+  return ShowDialogOver(edit.GetWindow(), templateName) == IDOK;
 }
 
 }  // namespace
@@ -371,11 +370,12 @@ void MAP_EDIT::ViewNextOfType() {
 
 void MAP_EDIT::FindAtStack() {
   // 1.
-  if (tactic_.atStack == -1) tactic_.searchLine.var1 = tactic_.searchLine.var2 = tactic_.searchLine.var3 = ACT_ANY;
+  ACT& line = GetStackSearchLine();
+  if (tactic_.atStack == -1) line.var1 = line.var2 = line.var3 = ACT_ANY;
   // 2.
   if (!ShowDirect(*this, kEditStackLine)) return;
   // 3.
-  const ACT pattern = tactic_.searchLine;
+  const ACT pattern = line;
   SelectFound(FindNext(ActingSprites(), tactic_.atStack, [&pattern](const SPRITE* s) {
     return HasMatchingLine(s, pattern);
   }));

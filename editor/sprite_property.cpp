@@ -1,10 +1,9 @@
 #include "editor/sprite_property.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 
+#include "editor/line_editors.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/text_string.h"
 #include "engine/map/map.h"
@@ -16,23 +15,6 @@ namespace sprite_property {
 
 // Scales are shown with six decimals: a difference below that is no change.
 constexpr float kScaleTolerance = 1e-5f;
-
-// Up to `count` numbers of a "%i,%i,%i" text (decimal, octal after a 0,
-// hexadecimal after 0x; each held to int's range); how many were read.
-int ScanInts(const char* text, int* values, int count) {
-  int read = 0;
-  const char* at = text;
-  while (read < count && at) {
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(at, &end, 0);
-    if (end == at) break;
-    values[read++] = int(v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : v);
-    if (*end != ',') break;
-    at = end + 1;
-  }
-  return read;
-}
 
 int IntField(HWND dialog, int id) { return DLG_EDIT_INT(dialog, id).GetValue(); }
 
@@ -125,8 +107,8 @@ void CopyPositionFields(HWND dialog) {
 void PastePositionFields(HWND dialog) {
   STRING text;
   if (text.FromClipboard(dialog) != 0) return;
-  int values[3] = {};
-  const int read = sprite_property::ScanInts(text.c_str(), values, 3);
+  int32_t values[3] = {};
+  const int read = ScanIntFields(text.c_str(), values, 3);
   if (read >= 1) DLG_EDIT_INT(dialog, sprite_fields::kX).SetValue(values[0]);
   if (read >= 2) DLG_EDIT_INT(dialog, sprite_fields::kY).SetValue(values[1]);
 }

@@ -128,6 +128,8 @@ inline bool IsGoalActCode(int code) {
   }
 }
 
-// The editor's name of a code: "ACT_ATTACK" and the like, "UNKNOWN%i" for a
-// code without one.
+// The editor's name of a code: "ACT_ATTACK" and the like for the 36 actions
+// it knows, "ANI_STAND" and the like for the 17 animation states (codes 0 to
+// 16), "UNKNOWN%i" for a code without one. The one table of names: the
+// editor's lists, help texts and reports all name codes through it.
 STRING GetActName(int code);

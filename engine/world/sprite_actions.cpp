@@ -53,6 +53,25 @@ STRING GetActName(int code) {
       {ACT_DESTROY_UNIT, "ACT_DESTROY_UNIT"},
       {ACT_PLAY_SFX, "ACT_PLAY_SFX"},
       {ACT_SCRIPT_EVENT, "ACT_SCRIPT_EVENT"},
+      // The animation states share the code space: a line with one of these
+      // codes puts the sprite into that state.
+      {ANI_STAND, "ANI_STAND"},
+      {ANI_STOP_MOVE, "ANI_STOP_MOVE/ANI_BUILD"},  // a building shows its building of a child here
+      {ANI_GO, "ANI_GO"},
+      {ANI_START_MOVE, "ANI_START_MOVE"},
+      {ANI_L_ROTATE, "ANI_L_ROTATE"},
+      {ANI_R_ROTATE, "ANI_R_ROTATE"},
+      {ANI_OPEN, "ANI_OPEN"},
+      {ANI_HIT, "ANI_HIT"},
+      {ANI_FIGHT, "ANI_FIGHT"},
+      {ANI_SALUT, "ANI_SALUT"},
+      {ANI_STAND_OPEN, "ANI_STAND_OPEN"},
+      {ANI_CLASH_VERT, "ANI_CLASH_VERT"},
+      {ANI_LAZY, "ANI_LAZY/ANI_CLASH"},  // a creature's idle state, or a hit of the ground
+      {ANI_WOUND, "ANI_WOUND"},
+      {ANI_BIRTH, "ANI_BIRTH"},
+      {ANI_DEATH, "ANI_DEATH"},
+      {ANI_DEATH2, "ANI_DEATH2"},
   };
   for (const auto& n : kNames)
     if (n.code == code) return STRING(n.name);

@@ -686,5 +686,184 @@ TEST_F(UnitPropertyTest, EnterOpensTheDialogOfTheFirstSelectedSpriteInBothEditio
     }
 }
 
+// ---- Lines and numbers through the line editors opened over the dialog ----
+
+constexpr int kLineCode = 1057, kLineVar1 = 1007, kLineVar2 = 1008, kLineVar3 = 1009, kLineCopyFlag = 2001;
+constexpr int kNumberEdit = 1007;
+
+// The line editor's answer: the fields typed (null: left), the copy flag
+// clicked, then OK or Cancel.
+plat::headless::DialogScript LineEditor(int code, const char* var1, const char* var2, const char* var3,
+                                        bool copyFlag = false, int button = IDOK) {
+  return [=](HWND editor) {
+    if (code >= 0) {
+      const int row = DLG_COMBO(editor, kLineCode).FindData(code);
+      EXPECT_GE(row, 0) << code;
+      EXPECT_TRUE(SelectComboItem(editor, kLineCode, row));
+    }
+    const std::pair<int, const char*> fields[] = {{kLineVar1, var1}, {kLineVar2, var2}, {kLineVar3, var3}};
+    for (const auto& [id, text] : fields) {
+      if (text) {
+        EXPECT_TRUE(TypeText(editor, id, text)) << id;
+      }
+    }
+    if (copyFlag) {
+      EXPECT_TRUE(Click(editor, kLineCopyFlag));
+    }
+    // The editor has no Cancel button: Escape cancels it.
+    if (button == IDCANCEL)
+      PressKey(VK_ESCAPE);
+    else
+      EXPECT_TRUE(Click(editor, button));
+  };
+}
+
+TEST_F(UnitPropertyTest, LinesAreInsertedAndEditedThroughTheLineEditor) {
+  const Stack builds = {ACT(ACT_BUILD_UNIT, 23, 0, 0), ACT(ACT_MOVE, 5, 6, 7), ACT(ACT_BUILD_UNIT, 27, 5, 5)};
+  struct Case {
+    const char* name;
+    Stack before;
+    std::function<void(HWND)> edit;
+    plat::headless::DialogScript editor;
+    std::vector<std::string> editorShows;  // var1, var2, var3 as the editor opened
+    Stack after;
+  } cases[] = {
+      {"Ins on the empty row inserts line 0; the gotos beyond follow",
+       kFixture,
+       [](HWND d) {
+         ClickLine(d, -1);
+         EXPECT_TRUE(Click(d, kIns));
+       },
+       LineEditor(ACT_STOP, "1", "0", "0"),
+       {},
+       {ACT(ACT_STOP, 1, 0, 0), kFixture[0], kFixture[1], ACT(ACT_GOTO_STACK, 3, 0, 0), ACT(ACT_GOTO_STACK, 2, 0, 0)}},
+      {"the Insert key on line 1 starts from line 1 and inserts after it",
+       kFixture,
+       [](HWND d) {
+         ClickLine(d, 1);
+         KeyIn(d, kStackList, VK_INSERT);
+       },
+       LineEditor(-1, nullptr, nullptr, "4"),
+       {"1", "1", "9"},
+       {kFixture[0], kFixture[1], ACT(ACT_SET_BEHAVE, 3, 7, 4), kFixture[2], kFixture[3]}},
+      {"Space and OK change line 0 and no other line",
+       kFixture,
+       [](HWND d) {
+         ClickLine(d, 0);
+         KeyIn(d, kStackList, VK_SPACE);
+       },
+       LineEditor(-1, "200", nullptr, nullptr),
+       {"120", "-340", "0"},
+       {ACT(ACT_MOVE, 200, -340, 0), kFixture[1], kFixture[2], kFixture[3]}},
+      {"a double click and Cancel change nothing",
+       kFixture,
+       [](HWND d) { EXPECT_TRUE(plat::headless::DoubleClickListItem(d, kStackList, RowOf(d, 2))); },
+       LineEditor(ACT_STOP, "9", "9", "9", false, IDCANCEL),
+       {"2", "0", "0"},
+       kFixture},
+      {"the copy flag gives every build line the new var2 and var3",
+       builds,
+       [](HWND d) { EXPECT_TRUE(plat::headless::DoubleClickListItem(d, kStackList, RowOf(d, 0))); },
+       LineEditor(-1, nullptr, "-40", "-30", true),
+       {"23", "0", "0"},
+       {ACT(ACT_BUILD_UNIT, 23, -40, -30), builds[1], ACT(ACT_BUILD_UNIT, 27, -40, -30)}},
+      {"without the copy flag only the edited build line changes",
+       builds,
+       [](HWND d) { EXPECT_TRUE(plat::headless::DoubleClickListItem(d, kStackList, RowOf(d, 0))); },
+       LineEditor(-1, nullptr, "-40", "-30"),
+       {"23", "0", "0"},
+       {ACT(ACT_BUILD_UNIT, 23, -40, -30), builds[1], builds[2]}},
+  };
+  Started();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SPRITE* unit = PlaceUnit(VECTOR3(100.0f, 100.0f, 0.0f));
+    SetStackOf(*unit, 0, c.before);
+    Select({unit});
+    std::vector<std::string> shown;
+    Answer([&](HWND dialog) {
+      c.edit(dialog);
+      EXPECT_TRUE(Click(dialog, IDOK));
+    });
+    Answer([&](HWND editor) {
+      if (!c.editorShows.empty())
+        shown = {ControlText(editor, kLineVar1), ControlText(editor, kLineVar2), ControlText(editor, kLineVar3)};
+      c.editor(editor);
+    });
+    EXPECT_TRUE(OpenByCommand(CMD_PROPERTIES));
+    EXPECT_EQ(shown, c.editorShows);
+    EXPECT_EQ(Lines(StackOf(*unit, 0)), Lines(c.after));
+    unit->Delete();
+  }
+}
+
+TEST_F(UnitPropertyTest, TheNumberListTakesNewEditedAndDeletedNumbers) {
+  Started();
+  SPRITE* a = PlaceUnit(VECTOR3(100.0f, 100.0f, 0.0f));
+  SPRITE* b = PlaceUnit(VECTOR3(300.0f, 100.0f, 0.0f));
+  for (int n : {5, 77, 9}) a->AppendInt(n);
+  b->AppendInt(1000);
+  Select({a, b});
+  std::vector<std::string> before, after;
+  std::string editorShows;
+  Answer([&](HWND dialog) {
+    EXPECT_TRUE(Click(dialog, kNumbers));
+    EXPECT_FALSE(plat::IsWindowVisible(plat::GetDlgItem(dialog, kTypeList)));
+    EXPECT_TRUE(plat::IsWindowVisible(plat::GetDlgItem(dialog, kNumberList)));
+    before = RowTexts(dialog, kNumberList);
+    KeyIn(dialog, kNumberList, VK_INSERT);  // a new number
+    EXPECT_TRUE(ClickListItem(dialog, kNumberList, 0));
+    KeyIn(dialog, kNumberList, VK_SPACE);  // 5 edited in its place
+    EXPECT_TRUE(ClickListItem(dialog, kNumberList, 2));
+    KeyIn(dialog, kNumberList, VK_DELETE);  // 9 goes
+    after = RowTexts(dialog, kNumberList);
+    EXPECT_EQ(ListData(dialog, kNumberList), (std::vector<int>{6, 77, -12}));
+    EXPECT_TRUE(Click(dialog, IDOK));
+  });
+  Answer([](HWND editor) {
+    EXPECT_EQ(ControlText(editor, kNumberEdit), "0");
+    EXPECT_TRUE(TypeText(editor, kNumberEdit, "-12"));
+    EXPECT_TRUE(Click(editor, IDOK));
+  });
+  Answer([&](HWND editor) {
+    editorShows = ControlText(editor, kNumberEdit);
+    EXPECT_TRUE(TypeText(editor, kNumberEdit, "6"));
+    EXPECT_TRUE(Click(editor, IDOK));
+  });
+  EXPECT_TRUE(OpenByCommand(CMD_PROPERTIES));
+  EXPECT_EQ(before, (std::vector<std::string>{"5", "77", "9"}));
+  EXPECT_EQ(editorShows, "5");
+  EXPECT_EQ(after, (std::vector<std::string>{"6", "77", "-12"}));
+  for (SPRITE* s : {a, b}) {
+    std::vector<int> numbers;
+    for (int i = 0; i < s->GetIntCount(); ++i) numbers.push_back(s->GetIntAt(i));
+    EXPECT_EQ(numbers, (std::vector<int>{6, 77, -12}));
+  }
+}
+
+TEST_F(UnitPropertyTest, AnEmptyNumberListOffersARowForTheFirstNumber) {
+  Started();
+  SPRITE* unit = PlaceUnit(VECTOR3(100.0f, 100.0f, 0.0f));
+  Select({unit});
+  std::vector<std::string> before, after;
+  Answer([&](HWND dialog) {
+    EXPECT_TRUE(Click(dialog, kNumbers));
+    before = RowTexts(dialog, kNumberList);
+    EXPECT_TRUE(plat::headless::DoubleClickListItem(dialog, kNumberList, 0));
+    after = RowTexts(dialog, kNumberList);
+    EXPECT_TRUE(Click(dialog, IDOK));
+  });
+  Answer([](HWND editor) {
+    EXPECT_EQ(ControlText(editor, kNumberEdit), "0") << "the row holds no number";
+    EXPECT_TRUE(TypeText(editor, kNumberEdit, "31"));
+    EXPECT_TRUE(Click(editor, IDOK));
+  });
+  EXPECT_TRUE(OpenByCommand(CMD_PROPERTIES));
+  EXPECT_EQ(before, (std::vector<std::string>{"Enter new number"}));
+  EXPECT_EQ(after, (std::vector<std::string>{"31"}));
+  ASSERT_EQ(unit->GetIntCount(), 1);
+  EXPECT_EQ(unit->GetIntAt(0), 31);
+}
+
 }  // namespace unit_property_test
 }  // namespace editortest

@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/act_names.h"
+#include "editor/editor_resources.h"
+#include "editor/line_editors.h"
 #include "editor/map_edit.h"
 #include "editor/quest_binding.h"
+#include "engine/foundation/dlg_item.h"
 #include "engine/foundation/error_log.h"
 #include "engine/render/graph.h"
 #include "engine/world/act.h"
@@ -266,6 +270,86 @@ TEST_F(QuestFakeTest, WithoutTheLibraryBesideTheProgramOneReportAndTheMenuDoesNo
     // The loader's reason, with the one place it looked.
     EXPECT_NE(log.find(LibraryBesideProgram()), std::string::npos) << log;
   }
+}
+
+// ---- "Sel quest" of the action-line editor ----
+
+constexpr int kSelQuest = 1113, kLineCode = 1057, kLineVars[3] = {1007, 1008, 1009};
+
+std::vector<std::string> LineFields(HWND dialog) {
+  std::vector<std::string> fields;
+  for (int id : kLineVars) fields.push_back(DLG_EDIT(dialog, id).GetItemText().c_str());
+  return fields;
+}
+
+TEST_F(QuestFakeTest, SelQuestOpensThePickerOverTheLineEditorAndThePickFillsTheLine) {
+  ASSERT_TRUE(LoadEditorResources());
+  MAP_EDIT& edit = Started("recording");
+  struct Case {
+    int code;
+    int want;
+  } cases[] = {
+      {ACT_MOVE, ACT_WHILE_NOT_QUEST},
+      {ACT_SET_QUEST, ACT_SET_QUEST},
+      {ACT_WHILE_NOT_QUEST, ACT_WHILE_NOT_QUEST},
+      {ACT_PATROL, ACT_WHILE_NOT_QUEST},  // not offered: no row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const size_t before = Record().size();
+    HWND lineEditor = nullptr;
+    plat::headless::OnNextModalDialog([this, &lineEditor](HWND dialog) {
+      lineEditor = dialog;
+      EXPECT_FALSE(InGdi());
+      EXPECT_TRUE(plat::headless::Click(dialog, kSelQuest));
+      EXPECT_TRUE(InGdi()) << "while the quest editor is open";
+      HWND window = plat::FindWindow("FakeLorewright", nullptr);
+      ASSERT_TRUE(window);
+      EXPECT_EQ(plat::GetParent(window), dialog);
+      // Another high word is no notification.
+      plat::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CMD_QUEST_NOTIFY, 1), 0);
+      EXPECT_TRUE(InGdi());
+      EXPECT_EQ(LineFields(dialog), (std::vector<std::string>{"1", "2", "3"}));
+      plat::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CMD_QUEST_NOTIFY, CMD_QUEST_NOTIFY), 0);
+      EXPECT_FALSE(InGdi());
+      EXPECT_EQ(LineFields(dialog), (std::vector<std::string>{"7", "3", "0"}));
+      EXPECT_TRUE(plat::headless::Click(dialog, IDOK));
+    });
+    ACT line(c.code, 1, 2, 3);
+    EXPECT_EQ(EditStackLine(edit.GetWindow(), line, nullptr), 1);
+    EXPECT_EQ(line, ACT(c.want, 7, 3, 0));
+    const std::vector<std::string> all = Record();
+    const std::vector<std::string> want{"create instance=program line=process parent=" + Hex(lineEditor),
+                                        "pick mode", "custom data"};
+    ASSERT_EQ(all.size(), before + 3);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), want);
+  }
+}
+
+TEST_F(QuestFakeTest, SelQuestDoesNothingWithoutTheLibraryAndWithoutThePickingExportsOnlyEndsGdiMode) {
+  ASSERT_TRUE(LoadEditorResources());
+  for (const char* kind : {static_cast<const char*>(nullptr), "bare"}) {
+    SCOPED_TRACE(kind ? kind : "none");
+    MAP_EDIT& edit = Started(kind);
+    plat::headless::OnNextModalDialog([this, kind](HWND dialog) {
+      EXPECT_TRUE(plat::headless::Click(dialog, kSelQuest));
+      EXPECT_EQ(InGdi(), kind != nullptr);
+      if (kind) plat::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(CMD_QUEST_NOTIFY, CMD_QUEST_NOTIFY), 0);
+      EXPECT_FALSE(InGdi());
+      EXPECT_EQ(LineFields(dialog), (std::vector<std::string>{"1", "2", "3"}));
+      EXPECT_EQ(SelectedActCode(dialog, kLineCode), ACT_SET_DIALOG);
+      EXPECT_TRUE(plat::headless::Click(dialog, IDOK));
+    });
+    ACT line(ACT_SET_DIALOG, 1, 2, 3);
+    EXPECT_EQ(EditStackLine(edit.GetWindow(), line, nullptr), 1);
+    EXPECT_EQ(line, ACT(ACT_SET_DIALOG, 1, 2, 3));
+    Finish();
+  }
+  const std::vector<std::string> record = Record();
+  ASSERT_GE(record.size(), 2u);
+  EXPECT_EQ(record[0], "load") << "nothing without the library";
+  EXPECT_EQ(record[1].rfind("create ", 0), 0u);
+  for (const std::string& line : record) EXPECT_EQ(line.find("custom data"), std::string::npos) << line;
 }
 
 // ---- The program itself, without the library beside it ----
