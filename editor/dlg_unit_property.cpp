@@ -733,13 +733,11 @@ INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam, LPAR
     }
     case WM_COMMAND: {
       const int id = LOWORD(wParam);
-      if (id == IDOK) {
-        Apply(dialog, edit, *first);
-        plat::EndDialog(dialog, 1);
-        return 1;
-      }
-      if (id == IDCANCEL) {
-        plat::EndDialog(dialog, 0);
+      if (id == IDOK || id == IDCANCEL) {
+        if (id == IDOK) Apply(dialog, edit, *first);
+        // An item chosen just before leaves nothing to put back.
+        state.nameEdited = false;
+        plat::EndDialog(dialog, id == IDOK ? 1 : 0);
         return 1;
       }
       result = OnCommand(dialog, edit, *first, id, HIWORD(wParam)) ? 1 : 0;
