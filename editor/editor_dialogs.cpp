@@ -31,6 +31,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"EDIT_STACK_LINE", EditStackLineProc},
     {"EDIT_NUMBER_LINE", EditNumberLineProc},
     {"CONVERT_STACK_LINE", ConvertStackLineProc},
+    // The property dialogs of the selected units and text sprites.
+    {"UNIT_PROPERTY", UnitPropertyProc},     {"TEXT_PROPERTY", TextPropertyProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -84,6 +86,9 @@ void ResetRememberedDialogState() {
   REGION::ResetPropertyDlgState();
   ResetDialogTextState();  // the dialog-text editor's position
   ResetLineEditorState();
+  // The unit and text property dialogs.
+  ResetUnitPropertyState();
+  ResetTextPropertyState();
 }
 
 // ---- Dialogs shown over another dialog ----

@@ -30,6 +30,9 @@ INT_PTR RegionPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 // member).
 INT_PTR VidEditorProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR UnusedVidProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The property dialogs of the selected units and text sprites.
+INT_PTR UnitPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR TextPropertyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 class MAP_EDIT;
 // The editor a dialog procedure hands its messages to; without one running
@@ -57,6 +60,10 @@ void ResetRememberedDialogState();
 // The parts of that reset, one per dialog that remembers something.
 void ResetConvertSpriteState();
 void ResetMapPropertyState();
+// The unit property dialog's working state and line clipboard; the text
+// property dialog's working word and clear-stacks flag.
+void ResetUnitPropertyState();
+void ResetTextPropertyState();
 
 // ---- The map info report and the dialog-text editor ----
 // "MAP_INFO" and "DIALOG_TEXT", both opened over the stack-line editor (and

@@ -445,6 +445,132 @@ constexpr std::string_view kMapPropertySun = R"(
   control button 1120 "Delete empty top" 190 126 86 14
 )";
 
+// ---- The property dialogs of the selected units and text sprites ----
+
+constexpr std::string_view kPropertyTemplates = R"(
+dialog UNIT_PROPERTY 0 0 388 282
+  caption "Unit Propperty"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "Fixedsys"
+  control tabcontrol 1101 "" 4 4 20 150 TCS_VERTICAL TCS_MULTILINE
+  control listbox 1014 "" 24 4 196 150 LBS_EXTENDEDSEL LBS_WANTKEYBOARDINPUT LBS_NOINTEGRALHEIGHT
+  control button 1083 "Cut" 4 158 22 14
+  control button 1084 "Copy" 28 158 26 14
+  control button 1085 "Paste" 56 158 30 14
+  control button 1086 "Del" 88 158 22 14
+  control button 1087 "Ins" 112 158 22 14
+  control button 1088 "Down" 136 158 26 14
+  control button 1089 "Up" 164 158 18 14
+  control button 1092 "CopyAll" 184 158 36 14
+  control static -1 "Name" 4 180 20 8
+  control combobox 1058 "" 26 178 194 100 CBS_DROPDOWN WS_VSCROLL
+  control autocheckbox 2001 "" 4 197 10 10
+  control edit 1071 "" 16 195 52 12
+  control autocheckbox 2002 "" 74 197 10 10
+  control edit 1072 "" 86 195 52 12
+  control autocheckbox 2003 "" 144 197 10 10
+  control edit 1073 "" 156 195 64 12
+  control groupbox -1 "Behave" 4 212 216 36
+  control autocheckbox 1052 "Aggressive" 10 222 60 10
+  control autocheckbox 1053 "Active" 84 222 40 10
+  control autocheckbox 1054 "Careful" 140 222 44 10
+  control autocheckbox 1055 "Inherit stack at death" 10 234 104 10
+  control static -1 "Gamma R" 4 256 30 8
+  control edit 1007 "" 36 254 26 12
+  control updown 1106 "" 62 254 8 12
+  control static -1 "G" 72 256 6 8
+  control edit 1008 "" 80 254 26 12
+  control updown 1107 "" 106 254 8 12
+  control static -1 "B" 116 256 6 8
+  control edit 1009 "" 124 254 26 12
+  control updown 1108 "" 150 254 8 12
+  control static -1 "A" 160 256 6 8
+  control edit 1016 "" 168 254 26 12
+  control updown 1111 "" 194 254 8 12
+  control static -1 "Scale X" 4 270 30 8
+  control edit 1010 "" 36 268 36 12
+  control static -1 "Y" 76 270 6 8
+  control edit 1011 "" 84 268 36 12
+  control static -1 "Z" 124 270 6 8
+  control edit 1012 "" 132 268 36 12
+  control combobox 1057 "" 228 4 156 140 WS_VSCROLL
+  control static -1 "Army" 228 22 20 8
+  control edit 1031 "" 250 20 24 12 ES_NUMBER
+  control updown 1090 "" 274 20 8 12
+  control static -1 "Direction" 288 22 36 8
+  control edit 1032 "" 326 20 24 12 ES_NUMBER
+  control edit 1110 "" 352 20 22 12 ES_NUMBER
+  control updown 1091 "" 374 20 8 12
+  control groupbox -1 "Coor" 228 36 156 46
+  control edit 1064 "" 234 48 46 12
+  control edit 1066 "" 284 48 46 12
+  control edit 1067 "" 334 48 44 12
+  control button 1104 "Copy" 234 64 40 14
+  control button 1103 "Paste" 278 64 40 14
+  control button 1105 "LastMouse" 322 64 56 14
+  control groupbox -1 "Type List" 228 86 156 168
+  control autoradio 1022 "All" 234 96 24 10 WS_GROUP WS_TABSTOP
+  control autoradio 1023 "Items" 260 96 34 10
+  control autoradio 1024 "Units" 296 96 34 10
+  control autoradio 1025 "Avia" 332 96 30 10
+  control autoradio 1026 "Numbers" 234 108 44 10
+  control listbox 1013 "" 234 120 144 128 LBS_MULTIPLESEL LBS_NOINTEGRALHEIGHT WS_GROUP
+  control listbox 1015 "" 234 120 144 128 LBS_WANTKEYBOARDINPUT LBS_NOINTEGRALHEIGHT -WS_VISIBLE
+  control defbutton 1 "OK" 266 262 50 14
+  control button 2 "Cancel" 326 262 50 14
+end
+dialog TEXT_PROPERTY 0 0 300 214
+  caption "Text Propperty"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control static -1 "Line/File/Variable Name" 6 6 120 8
+  control edit 1013 "" 6 16 288 12
+  control groupbox -1 "Text Load From" 6 32 140 100
+  control autoradio 1097 "Text" 12 44 120 10 WS_GROUP WS_TABSTOP
+  control autoradio 1092 "Strings.ini Keyword" 12 56 120 10
+  control autoradio 1093 "FileName" 12 68 120 10
+  control autoradio 1094 "Script Variable" 12 80 120 10
+  control autoradio 1095 "Script Var With Strings.ini" 12 92 120 10
+  control autoradio 1096 "ScriptVar With FileName" 12 104 120 10
+  control autoradio 1099 "ScriptVar Updated" 12 116 120 10
+  control groupbox -1 "Align Text" 152 32 142 46 WS_GROUP
+  control combobox 1057 "" 158 44 62 60
+  control combobox 1058 "" 226 44 62 60
+  control autocheckbox 2001 "Full string" 158 62 80 10
+  control button 1098 "ClearStack" 152 84 60 14
+  control static -1 "Name" 152 106 26 8
+  control edit 1109 "" 180 104 114 12
+  control combobox 1059 "" 6 138 140 140 WS_VSCROLL
+  control static -1 "Army" 152 122 26 8
+  control edit 1031 "" 180 120 28 12 ES_NUMBER
+  control updown 1090 "" 208 120 10 12
+  control edit 1032 "" 222 120 24 12 ES_NUMBER
+  control updown 1091 "" 246 120 10 12
+  control edit 1065 "" 158 138 136 12 ES_READONLY
+  control groupbox -1 "Coor" 6 156 140 30
+  control edit 1064 "" 12 168 40 12
+  control edit 1066 "" 56 168 40 12
+  control edit 1067 "" 100 168 40 12
+  control static -1 "Gamma R       G        B        A" 152 156 142 8
+  control edit 1007 "" 152 166 26 12
+  control updown 1106 "" 178 166 8 12
+  control edit 1008 "" 188 166 26 12
+  control updown 1107 "" 214 166 8 12
+  control edit 1009 "" 224 166 26 12
+  control updown 1108 "" 250 166 8 12
+  control edit 1016 "" 260 166 26 12
+  control updown 1111 "" 286 166 8 12
+  control static -1 "Scale X" 6 194 32 8
+  control edit 1010 "" 40 192 28 12 WS_DISABLED
+  control static -1 "Y" 72 194 8 8
+  control edit 1011 "" 82 192 28 12 WS_DISABLED
+  control static -1 "Z" 114 194 8 8
+  control edit 1012 "" 124 192 28 12 WS_DISABLED
+  control defbutton 1 "OK" 186 192 50 14
+  control button 2 "Cancel" 244 192 50 14
+end
+)";
+
 // Puts the column's left edge into "@X@" and "@X+n@".
 std::string AtColumn(std::string_view text, int x) {
   std::string out;
@@ -673,6 +799,8 @@ std::string_view EditorResourceScript() {
     s.append(DialogTemplates(IsLaterEdition()));
     s.append(VidDialogTemplates(IsLaterEdition()));
     s.append(kLineEditorTemplates);
+    // The unit and text property dialogs.
+    s.append(kPropertyTemplates);
   }
   return s;
 }

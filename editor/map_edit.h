@@ -474,6 +474,10 @@ class MAP_EDIT : public MAP {
   // Ends the dialog with 0 without a held region, else hands the message to
   // the held region's own dialog procedure.
   INT_PTR RegionPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // The selected units and text sprites (Enter in tactic mode): the first
+  // one shown, what was changed written to every selected one on OK.
+  INT_PTR UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  INT_PTR TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Every sprite of the source type becomes one of the destination type at
   // its place plus the shift, with its direction; the old one goes unless
   // kept. A sprite the destination type refuses keeps its old one.

@@ -42,9 +42,7 @@ std::string MatchFile(const LOGFONTA& lf, int* index) {
   }();
   if (!ok) return std::string();
   std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
-  if (EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New") ||
-      (lf.lfPitchAndFamily & 0xF0) == FF_MODERN)
-    family = family.empty() ? "monospace" : family;
+  if (IsFixedPitchFace(lf)) family = family.empty() ? "monospace" : family;
   if (family.empty()) family = (lf.lfPitchAndFamily & 0xF0) == FF_ROMAN ? "serif" : "sans-serif";
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -72,6 +70,12 @@ std::string MatchFile(const LOGFONTA& lf, int* index) {
 }
 
 }  // namespace
+
+bool IsFixedPitchFace(const LOGFONTA& lf) {
+  const std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
+  return EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New") ||
+         (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
+}
 
 std::string FindFontFile(const char* family) {
   LOGFONTA lf;

@@ -24,6 +24,9 @@ struct Glyph {
 
 // The file fontconfig picks for a face name ("sans-serif" works too); empty when none.
 std::string FindFontFile(const char* family);
+// Whether a logical font asks for fixed-width glyphs: the fixed system face
+// ("Fixedsys"), "Courier", "Courier New", or the modern family.
+bool IsFixedPitchFace(const LOGFONTA& lf);
 
 class FontRaster {
  public:

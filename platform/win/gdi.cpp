@@ -407,6 +407,11 @@ HFONT CreateFontIndirect(const LOGFONTA* lf) {
   return reinterpret_cast<HFONT>(h);
 }
 
+bool IsFixedPitchFont(HFONT font) {
+  const GdiObject* o = Obj(reinterpret_cast<HGDIOBJ>(font));
+  return o && o->kind == ObjKind::Font && IsFixedPitchFace(o->font);
+}
+
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                  DWORD pitchAndFamily, LPCSTR faceName) {

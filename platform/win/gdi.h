@@ -84,6 +84,9 @@ bool DeleteObject(HGDIOBJ object);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HFONT CreateFontIndirect(const LOGFONTA* lf);
+// Whether the font asks for fixed-width glyphs (a fixed face such as
+// "Fixedsys", or the modern family); false for any other handle.
+bool IsFixedPitchFont(HFONT font);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                  DWORD pitchAndFamily, LPCSTR faceName);

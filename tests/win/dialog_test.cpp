@@ -401,4 +401,52 @@ bitmap LOGO "picture.bmp"
   SetResources(module, ResourceSet());
 }
 
+// The font of a dialog template reaches its controls, and a fixed face
+// (which lines up columns of text) is told from a proportional one.
+TEST_F(DialogTest, AFixedSystemFontTemplateGivesItsControlsAFixedPitchFont) {
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(R"(
+dialog FIXED 0 0 100 60
+  font 8 "Fixedsys"
+  control listbox 10 "" 4 4 90 40
+end
+dialog PROPORTIONAL 0 0 100 60
+  font 8 "MS Sans Serif"
+  control listbox 10 "" 4 4 90 40
+end
+)",
+                                  "fonts.rc", &set, &error))
+      << error;
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x54));
+  SetResources(module, std::move(set));
+  struct Case {
+    const char* templateName;
+    bool fixed;
+  } cases[] = {{"FIXED", true}, {"PROPORTIONAL", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateName);
+    HWND dialog = CreateDialogParam(module, c.templateName, nullptr, Modeless, 0);
+    ASSERT_TRUE(dialog);
+    const auto font = reinterpret_cast<HFONT>(SendDlgItemMessage(dialog, 10, WM_GETFONT, 0, 0));
+    EXPECT_TRUE(font);
+    EXPECT_EQ(IsFixedPitchFont(font), c.fixed);
+    DestroyWindow(dialog);
+  }
+  SetResources(module, ResourceSet());
+  struct Face {
+    BYTE family;
+    const char* name;
+    bool fixed;
+  } faces[] = {{FF_MODERN, "", true}, {FF_SWISS, "Courier New", true}, {FF_SWISS, "Arial", false}};
+  for (const Face& f : faces) {
+    HFONT font = CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, f.family, f.name);
+    EXPECT_EQ(IsFixedPitchFont(font), f.fixed) << f.name;
+    DeleteObject(font);
+  }
+  EXPECT_TRUE(IsFixedPitchFont(reinterpret_cast<HFONT>(GetStockObject(OEM_FIXED_FONT))));
+  EXPECT_FALSE(IsFixedPitchFont(reinterpret_cast<HFONT>(GetStockObject(WHITE_BRUSH)))) << "a brush is no font";
+  EXPECT_FALSE(IsFixedPitchFont(nullptr));
+}
+
 }  // namespace

@@ -322,6 +322,8 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
   ControlKind kind = ClassOf(win).kind;
   DWORD style = win->style;
   ImGui::PushID(Id(hwnd).c_str());
+  const bool fixed = fixedFont && IsFixedPitchFont(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0)));
+  if (fixed) ImGui::PushFont(static_cast<ImFont*>(fixedFont));
   ImGui::SetCursorScreenPos(ImVec2(x, y));
   ImDrawList* dl = ImGui::GetWindowDrawList();
   switch (kind) {
@@ -710,6 +712,7 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
       break;
     }
   }
+  if (fixed) ImGui::PopFont();
   ImGui::PopID();
 }
 

@@ -30,6 +30,9 @@ class ImGuiUi {
   std::function<uintptr_t(HWND, int* w, int* h)> canvasTexture;
   // A texture for a bitmap handle (toolbar strips).
   std::function<uintptr_t(HBITMAP, int* w, int* h)> bitmapTexture;
+  // The ImGui font (an ImFont) of controls whose font asks for fixed-width
+  // glyphs, so that columns of text line up; null: the one font for all.
+  void* fixedFont = nullptr;
 
  private:
   struct Mirror {

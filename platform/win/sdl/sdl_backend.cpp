@@ -154,6 +154,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     // Latin, Cyrillic and the punctuation of code page 1251 (dashes, quotes, No.).
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2116, 0x2122, 0};
     if (!font.empty()) io.Fonts->AddFontFromFileTTF(font.c_str(), 14.0f, nullptr, ranges);
+    // The fixed-width face of the controls whose font asks for one.
+    std::string fixed = FindFontFile("monospace");
+    if (!font.empty() && !fixed.empty()) ui_.fixedFont = io.Fonts->AddFontFromFileTTF(fixed.c_str(), 14.0f, nullptr, ranges);
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.FramePadding = ImVec2(4, 2);

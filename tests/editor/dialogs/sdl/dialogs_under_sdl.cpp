@@ -20,6 +20,9 @@
 #include "engine/foundation/registry.h"
 #include "engine/foundation/resource.h"
 #include "engine/units/region.h"
+#include "engine/world/action_arg.h"
+#include "engine/world/sprite.h"
+#include "engine/world/stext.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/win/dialog.h"
@@ -117,6 +120,51 @@ void Capture(HWND dialog, SHOT& shot) {
     }
 }
 
+// ---- The property dialogs: Enter in tactic mode on a selected walker with
+// lines in all four stacks, and on a selected label ----
+constexpr int kWalkerVid = 8;
+constexpr int kLabelVid = 16;
+
+SPRITE* PropertyWalker(MAP_EDIT& edit) {
+  SPRITE* walker = edit.CreateSprite(edit.GetVid(kWalkerVid), VECTOR3(520.0f, 260.0f, 0.0f), DIRECTION(64), nullptr);
+  if (!walker) return nullptr;
+  const ACT lines[4][3] = {
+      {ACT(ACT_MOVE, 520, 340, 0), ACT(ACT_PAUSE, 1500, 500, 0), ACT(ACT_GOTO_STACK, 0, 0, 0)},
+      {ACT(ACT_SET_BEHAVE, 3, 0, 0), ACT(ACT_ATTACK, 0, 0, 0), ACT(ACT_STOP, 1, 0, 0)},
+      {ACT(ACT_BUILD_UNIT, 23, -40, -40), ACT(ACT_BUILD_UNIT, 27, 0, 0), ACT(ACT_SET_QUEST, 1, 2, 2)},
+      {ACT(ACT_WHILE_NOT_QUEST, 1, 2, 1), ACT(ACT_SET_DIALOG, 4, 1, 0), ACT(ACT_PLAY_SFX, 3, 0, 0)},
+  };
+  for (int stack = 0; stack < 4; ++stack) {
+    LIST<ACT> list;
+    for (const ACT& a : lines[stack]) list.Add(a);
+    walker->SetStack(stack, list);
+  }
+  walker->SetName("m1 Pistol9mm");
+  walker->SetBehave(0x3);
+  walker->AppendInt(23);
+  return walker;
+}
+
+SPRITE* PropertyLabel(MAP_EDIT& edit) {
+  SPRITE* label = edit.CreateSprite(edit.GetVid(kLabelVid), VECTOR3(300.0f, 120.0f, 0.0f), DIRECTION(0), nullptr);
+  if (!label) return nullptr;
+  label->SetBehave(STEXT::TEXT_CENTRE | STEXT::TEXT_BOTTOM | STEXT::KIND_MENU_TEXT);
+  STRING source("menu.start");
+  const ACTION_ARG lent(&source);
+  label->Action(STEXT::ACT_SET_SOURCE, lent.Handle(), 0, 0);
+  return label;
+}
+
+// Tactic mode on, and the sprite the shot's dialog shows selected.
+void SelectForShot(MAP_EDIT& edit, const SHOT& shot) {
+  const std::string name = shot.templateName;
+  if (name != "UNIT_PROPERTY" && name != "TEXT_PROPERTY") return;
+  if (!edit.IsTacticMode()) edit.ToggleTacticMode();
+  SPRITE* sprite = name == "UNIT_PROPERTY" ? PropertyWalker(edit) : PropertyLabel(edit);
+  edit.GetSelection().Clear();
+  if (sprite) edit.GetSelection().Add(sprite);
+}
+
 void OpenDialogs(MAP_EDIT& edit) {
   g_inShots = true;
   // The region dialog works on a held region.
@@ -128,6 +176,7 @@ void OpenDialogs(MAP_EDIT& edit) {
   // The action-line editor shows a dialog line: its help and "Dialog text".
   LineEditorState().line = ACT(ACT_SET_DIALOG, 12, 3, 0);
   for (SHOT& shot : g_shots) {
+    SelectForShot(edit, shot);
     plat::headless::OnNextModalDialog([&shot](HWND dialog) {
       Capture(dialog, shot);
       plat::EndDialog(dialog, 0);
@@ -238,6 +287,9 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           {"EDIT_STACK_LINE", 0, "EDIT_STACK_LINE.png"},
                           {"EDIT_NUMBER_LINE", 0, "EDIT_NUMBER_LINE.png"},
                           {"CONVERT_STACK_LINE", CMD_CONVERT_STACK_LINE, "CONVERT_STACK_LINE.png"},
+                          // The property dialogs of the selected units and text sprites.
+                          {"UNIT_PROPERTY", CMD_PROPERTIES, "UNIT_PROPERTY.png"},
+                          {"TEXT_PROPERTY", CMD_PROPERTIES, "TEXT_PROPERTY.png"},
                       });
 }
 
