@@ -21,6 +21,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"SELECT_VID", SelectVidProc},           {"FIND_SPRITE", FindSpriteProc},
     {"APPABOUT", AboutProc},                 {"MAP_PROPERTY", MapPropertyProc},
     {"CONVERTSPRITE", ConvertSpriteProc},    {"REGION_PROPERTY", RegionPropertyProc},
+    // The options dialog and the control panel.
+    {"OPTIONS", OptionsProc},                {"CONTROL_PANEL", ControlPanelProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -35,6 +37,13 @@ std::map<std::string, DLGPROC>& Dialogs() {
 }
 
 }  // namespace
+
+// The kind tabs of the type chooser and the control panel.
+const KIND_TAB kKindTabs[kKindTabCount] = {
+    {"Dummy", KIND_DUMMY}, {"Terrain", KIND_TERRAIN}, {"Object", KIND_OBJECT}, {"Unit", KIND_UNIT},
+    {"Avia", KIND_AVIA},   {"Menu", KIND_MENU},       {"Railway", KIND_RAILWAY}, {"Region", KIND_REGION},
+};
+const KIND_TAB kOtherKindTab = {"Other", KIND_OTHER};
 
 void RegisterEditorDialog(const char* templateName, DLGPROC proc) {
   if (!templateName) return;
@@ -71,4 +80,7 @@ void ResetRememberedDialogState() {
   ResetConvertSpriteState();
   ResetMapPropertyState();
   REGION::ResetPropertyDlgState();
+  // The options dialog and the control panel.
+  ResetOptionsState();
+  ResetControlPanelState();
 }
