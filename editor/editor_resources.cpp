@@ -377,13 +377,13 @@ dialog OPTIONS 0 0 334 232
   control button 1073 "05 20" 98 13 52 11
   control button 1074 "10 20" 98 25 52 11
   control button 1075 "50 05" 98 37 52 11
-  control static -1 "Step for shift-[]" 6 60 92 8
-  control edit 1009 "" 100 58 56 12
-  control static -1 "AutoSave Period (in sec)" 6 76 92 8
-  control edit 1010 "" 100 74 56 12 ES_NUMBER
-  control static -1 "Shadow line interval" 6 92 92 8
-  control edit 1023 "" 100 90 27 12 ES_NUMBER
-  control edit 1026 "" 129 90 27 12 ES_NUMBER
+  control static -1 "Step for shift-[]" 6 60 104 8
+  control edit 1009 "" 112 58 44 12
+  control static -1 "AutoSave Period (in sec)" 6 76 104 8
+  control edit 1010 "" 112 74 44 12 ES_NUMBER
+  control static -1 "Shadow line interval" 6 92 104 8
+  control edit 1023 "" 112 90 21 12 ES_NUMBER
+  control edit 1026 "" 135 90 21 12 ES_NUMBER
   control autocheckbox 2001 "Sort Vid by Name" 6 108 150 10
   control autocheckbox 2002 "Draw name" 6 120 150 10
   control autocheckbox 2003 "Convert coor in stack for paste" 6 132 150 10
