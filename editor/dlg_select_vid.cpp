@@ -17,17 +17,6 @@ constexpr int kSort = 2003;
 constexpr int kTabMinWidth = 50;
 constexpr int kListColumnWidth = 210;
 
-struct KIND_TAB {
-  const char* text;
-  int kind;
-};
-constexpr KIND_TAB kKindTabs[] = {
-    {"Dummy", KIND_DUMMY}, {"Terrain", KIND_TERRAIN}, {"Object", KIND_OBJECT}, {"Unit", KIND_UNIT},
-    {"Avia", KIND_AVIA},   {"Menu", KIND_MENU},       {"Railway", KIND_RAILWAY}, {"Region", KIND_REGION},
-};
-// The later edition's ninth tab.
-constexpr KIND_TAB kOtherTab = {"Other", KIND_OTHER};
-
 int PointerVidNumber(const MAP_EDIT& edit) {
   const VID* vid = edit.GetPointerVid();
   return vid ? vid->Number : -1;
@@ -55,7 +44,7 @@ INT_PTR MAP_EDIT::SelectVidDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM 
   switch (message) {
     case WM_INITDIALOG:
       for (const KIND_TAB& tab : kKindTabs) tabs.InsertItem(tab.text, tab.kind);
-      if (IsLaterEdition()) tabs.InsertItem(kOtherTab.text, kOtherTab.kind);
+      if (IsLaterEdition()) tabs.InsertItem(kOtherKindTab.text, kOtherKindTab.kind);
       tabs.SetMinWidth(kTabMinWidth);
       tabs.SelectByData(kind_);
       sort.SetCheck(TestEditFlag(EDIT_SORT_BY_NAME));

@@ -33,6 +33,8 @@ constexpr EDITOR_DIALOG kEditorDialogs[] = {
     {"CONVERT_STACK_LINE", ConvertStackLineProc},
     // The property dialogs of the selected units and text sprites.
     {"UNIT_PROPERTY", UnitPropertyProc},     {"TEXT_PROPERTY", TextPropertyProc},
+    // The options dialog and the control panel.
+    {"OPTIONS", OptionsProc},                {"CONTROL_PANEL", ControlPanelProc},
 };
 
 std::map<std::string, DLGPROC> EditorTable() {
@@ -47,6 +49,13 @@ std::map<std::string, DLGPROC>& Dialogs() {
 }
 
 }  // namespace
+
+// The kind tabs of the type chooser and the control panel.
+const KIND_TAB kKindTabs[kKindTabCount] = {
+    {"Dummy", KIND_DUMMY}, {"Terrain", KIND_TERRAIN}, {"Object", KIND_OBJECT}, {"Unit", KIND_UNIT},
+    {"Avia", KIND_AVIA},   {"Menu", KIND_MENU},       {"Railway", KIND_RAILWAY}, {"Region", KIND_REGION},
+};
+const KIND_TAB kOtherKindTab = {"Other", KIND_OTHER};
 
 void RegisterEditorDialog(const char* templateName, DLGPROC proc) {
   if (!templateName) return;
@@ -89,6 +98,9 @@ void ResetRememberedDialogState() {
   // The unit and text property dialogs.
   ResetUnitPropertyState();
   ResetTextPropertyState();
+  // The options dialog and the control panel.
+  ResetOptionsState();
+  ResetControlPanelState();
 }
 
 // ---- Dialogs shown over another dialog ----

@@ -87,3 +87,27 @@ void ResetVidEditorState();
 // the renderer left as it is; what it ended with. A template without a
 // procedure is logged and gives -1.
 INT_PTR ShowDialogOver(HWND owner, const char* templateName);
+
+// ---- The options dialog and the control panel ----
+// The kinds as the type chooser and the control panel show them as tabs:
+// the tab's text and its kind mask as item data.
+struct KIND_TAB {
+  const char* text;
+  int kind;
+};
+// The eight tabs of both editions, Dummy to Region.
+constexpr int kKindTabCount = 8;
+extern const KIND_TAB kKindTabs[kKindTabCount];
+// The later edition's "Other" tab (cannons and plain sprites).
+extern const KIND_TAB kOtherKindTab;
+INT_PTR OptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Hands every message to MAP_EDIT::ControlPanelDlg; nothing without an editor.
+INT_PTR ControlPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The control panel's favourite slots, "CustomVid0" to "CustomVid11".
+constexpr int kControlPanelSlots = 12;
+// The type number a favourite slot holds (-1: none).
+int GetControlPanelFavourite(int slot);
+// "Sort Vid by Name" of "OPTIONS" off again.
+void ResetOptionsState();
+// The favourites empty, no pending type.
+void ResetControlPanelState();

@@ -379,6 +379,78 @@ dialog DIALOG_TEXT 0 0 200 150
   control button 1 "Save" 162 137 36 11
 end
 )";
+// ---- The options dialog and the control panel, the same in both editions
+// (the panel's later tabs are added by its procedure) ----
+// (A delimiter of its own: "(in sec)" would end a plain raw string.)
+constexpr std::string_view kOptionsAndPanelTemplates = R"tpl(
+dialog OPTIONS 0 0 334 232
+  caption "Gridwright Options"
+  style WS_POPUP WS_CAPTION WS_SYSMENU DS_MODALFRAME DS_CENTER
+  font 8 "MS Sans Serif"
+  control groupbox -1 "Air Brush Options" 6 4 150 48
+  control static -1 "Radius" 12 18 36 8
+  control edit 1007 "" 50 16 40 12 ES_NUMBER
+  control static -1 "Density" 12 34 36 8
+  control edit 1008 "" 50 32 40 12 ES_NUMBER
+  control button 1073 "05 20" 98 13 52 11
+  control button 1074 "10 20" 98 25 52 11
+  control button 1075 "50 05" 98 37 52 11
+  control static -1 "Step for shift-[]" 6 60 104 8
+  control edit 1009 "" 112 58 44 12
+  control static -1 "AutoSave Period (in sec)" 6 76 104 8
+  control edit 1010 "" 112 74 44 12 ES_NUMBER
+  control static -1 "Shadow line interval" 6 92 104 8
+  control edit 1023 "" 112 90 21 12 ES_NUMBER
+  control edit 1026 "" 135 90 21 12 ES_NUMBER
+  control autocheckbox 2001 "Sort Vid by Name" 6 108 150 10
+  control autocheckbox 2002 "Draw name" 6 120 150 10
+  control autocheckbox 2003 "Convert coor in stack for paste" 6 132 150 10
+  control groupbox -1 "Convert drawing vid" 6 146 150 82
+  control static -1 "vid" 12 157 30 8
+  control static -1 "vid filename" 46 157 100 8
+  control edit 1011 "" 12 167 30 11 ES_NUMBER
+  control edit 1012 "" 46 167 104 11
+  control edit 1014 "" 12 179 30 11 ES_NUMBER
+  control edit 1015 "" 46 179 104 11
+  control edit 1016 "" 12 191 30 11 ES_NUMBER
+  control edit 1017 "" 46 191 104 11
+  control edit 1018 "" 12 203 30 11 ES_NUMBER
+  control edit 1019 "" 46 203 104 11
+  control edit 1020 "" 12 215 30 11 ES_NUMBER
+  control edit 1021 "" 46 215 104 11
+  control listbox 1013 "" 164 6 164 150 LBS_MULTIPLESEL LBS_NOINTEGRALHEIGHT
+  control groupbox -1 "Hide" 164 158 164 44
+  control autocheckbox 1022 "All" 170 170 48 10
+  control autocheckbox 1068 "Dummy" 222 170 50 10
+  control autocheckbox 1066 "Terrains" 274 170 50 10
+  control autocheckbox 1067 "Objects" 170 184 48 10
+  control autocheckbox 1024 "Units" 222 184 50 10
+  control autocheckbox 1025 "Avia" 274 184 50 10
+  control defbutton 1 "OK" 212 212 54 14
+  control button 2 "Cancel" 272 212 54 14
+end
+dialog CONTROL_PANEL 0 0 130 276
+  style WS_CHILD WS_BORDER
+  font 8 "MS Sans Serif"
+  control edit 1007 "" 2 2 126 12 ES_READONLY
+  control radio 1092 "" 2 16 62 13 BS_PUSHLIKE WS_GROUP
+  control radio 1093 "" 66 16 62 13 BS_PUSHLIKE
+  control radio 1094 "" 2 30 62 13 BS_PUSHLIKE
+  control radio 1095 "" 66 30 62 13 BS_PUSHLIKE
+  control radio 1096 "" 2 44 62 13 BS_PUSHLIKE
+  control radio 1097 "" 66 44 62 13 BS_PUSHLIKE
+  control radio 1098 "" 2 58 62 13 BS_PUSHLIKE
+  control radio 1099 "" 66 58 62 13 BS_PUSHLIKE
+  control radio 1100 "" 2 72 62 13 BS_PUSHLIKE
+  control radio 1101 "" 66 72 62 13 BS_PUSHLIKE
+  control radio 1102 "" 2 86 62 13 BS_PUSHLIKE
+  control radio 1103 "" 66 86 62 13 BS_PUSHLIKE
+  control autocheckbox 2003 "Sort" 2 102 36 13 BS_PUSHLIKE WS_GROUP
+  control tabcontrol 1104 "" 2 118 36 156 TCS_VERTICAL TCS_MULTILINE
+  control treeview 1111 "" 40 102 88 172
+  control listbox 1013 "" 40 102 88 40 -WS_VISIBLE
+end
+)tpl";
 
 // The map property dialog's gamma group, the same in both editions.
 constexpr std::string_view kMapPropertyGamma = R"(
@@ -801,6 +873,7 @@ std::string_view EditorResourceScript() {
     s.append(kLineEditorTemplates);
     // The unit and text property dialogs.
     s.append(kPropertyTemplates);
+    s.append(kOptionsAndPanelTemplates);
   }
   return s;
 }

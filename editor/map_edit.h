@@ -234,7 +234,8 @@ class MAP_EDIT : public MAP {
   // Creates or destroys the control panel; bit 0x400 and toolbar button
   // 41107 follow the show flag either way.
   void ShowControlPanel(int show);
-  // The panel's procedure called directly with its window (0x6000, 0x6001).
+  // The panel's procedure called directly with its window (0x6000, 0x6001);
+  // it works in editor/dlg_control_panel.cpp.
   INT_PTR ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Applies drawing override slot i (see the options dialog: an empty file
   // name there means the type's own file, and its device objects go first).
@@ -478,6 +479,8 @@ class MAP_EDIT : public MAP {
   // one shown, what was changed written to every selected one on OK.
   INT_PTR UnitPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR TextPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // The options dialog ("OPTIONS", command 45098).
+  INT_PTR OptionsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Every sprite of the source type becomes one of the destination type at
   // its place plus the shift, with its direction; the old one goes unless
   // kept. A sprite the destination type refuses keeps its old one.

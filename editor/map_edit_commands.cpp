@@ -241,6 +241,16 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
     case CMD_CONTROL_PANEL:
       ShowControlPanel(TestEditFlag(EDIT_CONTROL_PANEL) ? 0 : 1);
       return;
+    // The options dialog; its drawing overrides are applied again whether
+    // it ended with OK or not (an empty file name there gives the type its
+    // own frames back).
+    case CMD_OPTIONS:
+      if (DLGPROC proc = FindEditorDialog("OPTIONS"))
+        DoModal("OPTIONS", proc);
+      else if (ErrorLog)
+        ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", "OPTIONS");
+      for (int slot = 0; slot < kDrawingOverrides; ++slot) ApplyDrawingOverride(slot, true);
+      return;
     case CMD_RUN_TIME:
       ToggleRunTime();
       return;

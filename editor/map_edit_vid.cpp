@@ -205,11 +205,6 @@ void MAP_EDIT::ShowControlPanel(int show) {
   CheckButton(CMD_CONTROL_PANEL, show != 0);
 }
 
-INT_PTR MAP_EDIT::ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DLGPROC proc = FindEditorDialog(kControlPanelTemplate);
-  return proc ? proc(dialog, message, wParam, lParam) : 0;
-}
-
 SPRITE* MAP_EDIT::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
   // 1.
   if (!vid || vid == &EmptyVid) return nullptr;

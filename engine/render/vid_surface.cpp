@@ -139,8 +139,9 @@ bool VID_SURFACE::LeaveRingWithOwnData() {
   LoadFlags |= VLF_OWNER;
   if (Frames) {
     auto* own = new CADR_DATA[size_t(noCadr)];
-    for (int f = 0; f < noCadr; ++f) own[f] = Frames[f];
+    for (int f = 0; f < std::min(int(noCadr), FrameSlots); ++f) own[f] = Frames[f];
     Frames = own;
+    FrameSlots = noCadr;
   }
   const bool fast = LoadFlags & FastLoad;
   if (LinkDots && !fast) {
@@ -186,14 +187,15 @@ void VID_SURFACE::SetReColorForArmy(int armyColour) {
 
 void VID_SURFACE::UnloadFrames() {
   if (IsResident() || !Frames) return;
-  for (int f = 0; f < noCadr; ++f) Frames[f].Unload();
+  for (int f = 0; f < FrameSlots; ++f) Frames[f].Unload();
 }
 
 void VID_SURFACE::DeleteFrames() {
   if (!Frames) return;
-  for (int f = 0; f < noCadr; ++f) Frames[f].Unload();
+  for (int f = 0; f < FrameSlots; ++f) Frames[f].Unload();
   delete[] Frames;
   Frames = nullptr;
+  FrameSlots = 0;
 }
 
 void VID_SURFACE::ForgetFrameData() {
@@ -233,6 +235,7 @@ bool VID_SURFACE::Load(RESOURCE& file) {
     // stays with the rest of the ring.
     LeaveRing(this);
     Frames = nullptr;
+    FrameSlots = 0;
     LinkDots = nullptr;
     GridPoints = nullptr;
     GridFrameStart = nullptr;
@@ -253,7 +256,10 @@ bool VID_SURFACE::Load(RESOURCE& file) {
   MeshMode = mesh;
   if (file.ElementBytesLeft() >= 4 && file.ReadInt32(fx)) FxMode = fx;
   if (SurfaceFormat == 0) return true;
-  if (noCadr > 0) Frames = new CADR_DATA[noCadr];
+  if (noCadr > 0) {
+    Frames = new CADR_DATA[noCadr];
+    FrameSlots = noCadr;
+  }
 
   const int left = file.ElementBytesLeft();
   if (left >= SURFACE_HEAD_FULL - SURFACE_HEAD_FAST_OFFSET) {
@@ -429,6 +435,7 @@ VID_SURFACE* VID_SURFACE::CreateFromImage(VID* head, STREAM* list, const STRING&
     v->Error(ERR_OPEN, file.c_str(), 0);
   }
   v->Frames = new CADR_DATA[v->noCadr];
+  v->FrameSlots = v->noCadr;
   for (int f = 0; f < v->noCadr; ++f) v->Frames[f].Height = 1;
   return v;
 }
@@ -463,6 +470,7 @@ void VID_SURFACE::ShareData(VID_SURFACE* source) {
   VidMapping = source->VidMapping;
   LinkDots = source->LinkDots;
   Frames = source->Frames;
+  FrameSlots = source->FrameSlots;
   BasePalette = source->BasePalette;
   SurfaceFormat = source->SurfaceFormat;
   MeshMode = source->MeshMode;

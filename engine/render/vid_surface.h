@@ -171,6 +171,9 @@ class VID_SURFACE : public VID {
   COLOR* ArmyPalette = nullptr;          // 256 colours, owned; null when none
   uint32_t SurfaceFlags = 0;
   CADR_DATA* Frames = nullptr;
+  // The entries of Frames as made: a drawing override may change the frame
+  // count in the head before the frames are made anew.
+  int FrameSlots = 0;
 
  private:
   struct Reader;

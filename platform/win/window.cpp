@@ -908,12 +908,15 @@ bool CenterWindow(HWND hwnd, HWND reference) {
 
 namespace {
 
+// A hidden child is passed over, and so is a disabled one: the point then
+// belongs to the parent, as the system hit-tests, so that a window learns of
+// the pointer over its disabled child (and may enable it).
 HWND DeepestChildAt(HWND parent, POINT screen) {
   Window* p = Find(parent);
   if (!p) return parent;
   for (HWND k : p->children) {
     Window* c = Find(k);
-    if (!c || !(c->style & WS_VISIBLE)) continue;
+    if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED)) continue;
     RECT r;
     GetWindowRect(k, &r);
     if (PtInRect(&r, screen)) return DeepestChildAt(k, screen);

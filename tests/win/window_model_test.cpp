@@ -321,4 +321,33 @@ TEST_F(WindowModelTest, MouseInputGoesToTheWindowUnderThePointerWithHitTestFirst
   EXPECT_EQ(p.x, 10);
 }
 
+TEST_F(WindowModelTest, ThePointerOverADisabledChildHitsItsParentWhichMayEnableIt) {
+  HWND w = MakeWindow();
+  HWND panel = CreateWindowEx(0, "Recorder", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 100, 50, 40, 30, w,
+                              reinterpret_cast<HMENU>(4), nullptr, nullptr);
+  // The parent enables its child when the pointer is over it, as a docked
+  // panel's owner does.
+  Hook() = [w, panel](HWND h, UINT msg, WPARAM, LPARAM, LRESULT*) {
+    if (h == w && msg == WM_NCHITTEST) EnableWindow(panel, true);
+    return false;
+  };
+  POINT over{110, 60};
+  ClientToScreen(w, &over);
+  EXPECT_EQ(WindowFromPoint(over), w);
+  Log().clear();
+  headless::MouseMove(w, 110, 60);
+  headless::PumpMessages();
+  EXPECT_EQ(Count(panel, WM_NCHITTEST), 0u);
+  EXPECT_EQ(Count(w, WM_NCHITTEST), 1u);
+  EXPECT_EQ(Count(w, WM_MOUSEMOVE), 1u) << "the parent takes the move";
+  EXPECT_TRUE(IsWindowEnabled(panel));
+  // Enabled, the child is hit and takes the input itself.
+  headless::MouseMove(w, 112, 62);
+  headless::PumpMessages();
+  EXPECT_EQ(Count(panel, WM_NCHITTEST), 1u);
+  EXPECT_EQ(Count(panel, WM_MOUSEMOVE), 1u);
+  EXPECT_EQ(WindowFromPoint(over), panel);
+  Hook() = nullptr;
+}
+
 }  // namespace

@@ -97,17 +97,16 @@ constexpr int kShotTick = 12;
 int g_tick = 0;
 bool g_inShots = false;
 
-// Takes the frame the window shows and cuts out the dialog.
-void Capture(HWND dialog, SHOT& shot) {
+// Takes the frame the window shows and cuts out a box of the screen.
+void CaptureBox(const RECT& box, SHOT& shot) {
   std::vector<uint32_t> frame;
   int w = 0, h = 0;
   // The first frame of a new dialog lays it out; the second shows it.
   for (int i = 0; i < 2; ++i)
     if (!plat::sdl::CaptureFrame(&frame, &w, &h)) return;
   auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
-  RECT window{}, box{};
+  RECT window{};
   plat::GetWindowRect(edit->GetWindow(), &window);
-  plat::GetWindowRect(dialog, &box);
   const int x0 = box.left - window.left, y0 = box.top - window.top;
   shot.width = box.right - box.left;
   shot.height = box.bottom - box.top;
@@ -165,6 +164,50 @@ void SelectForShot(MAP_EDIT& edit, const SHOT& shot) {
   if (sprite) edit.GetSelection().Add(sprite);
 }
 
+// Cuts out the dialog.
+void Capture(HWND dialog, SHOT& shot) {
+  RECT box{};
+  plat::GetWindowRect(dialog, &box);
+  CaptureBox(box, shot);
+}
+
+// ---- The control panel: modeless, shown by its command a few ticks before
+// its shot so that the map is drawn narrower beside it, and taken before
+// the modal dialogs; its picture is the panel with a strip of the map on
+// its left, and the panel is hidden again after it ----
+constexpr int kPanelTick = 6;
+constexpr int kPanelShotTick = 10;
+constexpr int kMapStripBeside = 160;
+
+bool IsPanelShot(const SHOT& shot) { return shot.command == CMD_CONTROL_PANEL; }
+
+void ShowPanelForShot(MAP_EDIT& edit) {
+  bool wanted = false;
+  for (const SHOT& shot : g_shots) wanted = wanted || IsPanelShot(shot);
+  if (!wanted) return;
+  // A favourite of the pointer's type and one of a type that is not loaded.
+  if (SettingsRegistry) {
+    SettingsRegistry->SetInt("CustomVid0", edit.GetPointerVid() ? edit.GetPointerVid()->Number : -1);
+    SettingsRegistry->SetInt("CustomVid3", 4000);
+  }
+  plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
+}
+
+void CapturePanel(MAP_EDIT& edit) {
+  SHOT* found = nullptr;
+  for (SHOT& shot : g_shots)
+    if (IsPanelShot(shot)) found = &shot;
+  HWND panel = edit.GetControlPanel();
+  if (!found) return;
+  SHOT& shot = *found;
+  if (!panel) return;
+  RECT box{};
+  plat::GetWindowRect(panel, &box);
+  box.left -= kMapStripBeside;
+  CaptureBox(box, shot);
+  plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
+}
+
 void OpenDialogs(MAP_EDIT& edit) {
   g_inShots = true;
   // The region dialog works on a held region.
@@ -177,6 +220,7 @@ void OpenDialogs(MAP_EDIT& edit) {
   LineEditorState().line = ACT(ACT_SET_DIALOG, 12, 3, 0);
   for (SHOT& shot : g_shots) {
     SelectForShot(edit, shot);
+    if (IsPanelShot(shot)) continue;
     plat::headless::OnNextModalDialog([&shot](HWND dialog) {
       Capture(dialog, shot);
       plat::EndDialog(dialog, 0);
@@ -198,6 +242,8 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   // A virtual X server has no window manager to activate the window.
   edit->SetFlag(MAP_ACTIVE, true);
   if (g_tick == kSetUpTick) edit->GetInput().SetMousePos(VECTOR2(300.0f, 300.0f));
+  if (g_tick == kPanelTick) ShowPanelForShot(*edit);
+  if (g_tick == kPanelShotTick) CapturePanel(*edit);
   if (g_tick == kShotTick) OpenDialogs(*edit);
 }
 
@@ -287,6 +333,10 @@ TEST(EditorDialogsUnderSdl, FirstEdition) {
                           {"EDIT_STACK_LINE", 0, "EDIT_STACK_LINE.png"},
                           {"EDIT_NUMBER_LINE", 0, "EDIT_NUMBER_LINE.png"},
                           {"CONVERT_STACK_LINE", CMD_CONVERT_STACK_LINE, "CONVERT_STACK_LINE.png"},
+                          // The options dialog, and the control panel beside the map.
+                          {"OPTIONS", CMD_OPTIONS, "OPTIONS.png"},
+                          {"CONTROL_PANEL", CMD_CONTROL_PANEL, "CONTROL_PANEL.png"},
+                          // Last: they switch tactic mode on.
                           // The property dialogs of the selected units and text sprites.
                           {"UNIT_PROPERTY", CMD_PROPERTIES, "UNIT_PROPERTY.png"},
                           {"TEXT_PROPERTY", CMD_PROPERTIES, "TEXT_PROPERTY.png"},
@@ -299,6 +349,9 @@ TEST(EditorDialogsUnderSdl, LaterEdition) {
                           {"MAP_PROPERTY", CMD_MAP_PROPERTY, "MAP_PROPERTY-later.png"},
                           // The report of unused sprite types over the demo tree.
                           {"UNUSED_VID", CMD_UNUSED_VIDS, "UNUSED_VID-later.png"},
+                          // The options dialog, and the control panel beside the map.
+                          {"OPTIONS", CMD_OPTIONS, "OPTIONS-later.png"},
+                          {"CONTROL_PANEL", CMD_CONTROL_PANEL, "CONTROL_PANEL-later.png"},
                       });
 }
 
