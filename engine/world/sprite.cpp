@@ -154,6 +154,7 @@ void SPRITE::Retire() {
   if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalMap)
     GlobalMap->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
   if (GlobalSpriteCollector) GlobalSpriteCollector->Remove(this);
+  if (GlobalSpriteCollector && (flags & SF_HIDDEN)) GlobalSpriteCollector->NoteHidden(this, false);
   // From here on the sprite's id names nothing: lines and values that still
   // carry it resolve to no sprite.
   ReleaseSpriteId(id);

@@ -611,6 +611,7 @@ void SPRITE::ShowChain(bool show) {
   else
     flags |= SF_HIDDEN;
   if (!GlobalSpriteCollector || vid == &EmptyVid) return;
+  GlobalSpriteCollector->NoteHidden(this, !show);
   for (SPRITE* s = this; s; s = s->link) {
     if (show)
       GlobalSpriteCollector->Insert(s);

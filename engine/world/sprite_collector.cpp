@@ -102,6 +102,7 @@ SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
   // The active list holds no references.
   active_.LIST<SPRITE*>::Clear();
   layer9_.Clear();
+  hidden_.clear();
   for (SPRITE_LIST& l : sides_) l.Clear();
 }
 
@@ -501,6 +502,16 @@ void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
     for (int layer = 0; layer < kCellLayers; ++layer)
       if (layer != kSortedLayer) tell(cells_[c].layers[layer]);
   tell(layer9_);
+  // A copy: a holder's answer may hide or show sprites.
+  const std::vector<SPRITE*> hidden = hidden_;
+  for (size_t i = 0; i < hidden.size() && s->refCount > 1; ++i)
+    if (hidden[i] != s && std::find(hidden_.begin(), hidden_.end(), hidden[i]) != hidden_.end())
+      hidden[i]->OnSpriteDelete(s);
+}
+
+void SPRITE_COLLECTOR::NoteHidden(SPRITE* s, bool hidden) {
+  hidden_.erase(std::remove(hidden_.begin(), hidden_.end(), s), hidden_.end());
+  if (hidden) hidden_.push_back(s);
 }
 
 // ---- Walks ----

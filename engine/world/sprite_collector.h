@@ -94,9 +94,14 @@ class SPRITE_COLLECTOR {
   // its step (DoCommand), otherwise it only advances its animation frame.
   // Sprites deleted during the walk are freed after it.
   void StepActiveSprites(bool running);
-  // Tells every sprite of the index (each layer list and layer 9) that the
-  // sprite is being deleted, until nothing but the map holds it.
+  // Tells every sprite of the index (each layer list and layer 9) and every
+  // hidden chain head that the sprite is being deleted, until nothing but the
+  // map holds it.
   void TellAllOfDeletion(SPRITE* s);
+  // A chain head taken out of the index by hiding (or put back by showing,
+  // or retired while hidden): it may still hold goals, so it is told of
+  // deletions as the indexed sprites are.
+  void NoteHidden(SPRITE* s, bool hidden);
 
   // Keeping the index current.
   void Insert(SPRITE* s);
@@ -237,6 +242,8 @@ class SPRITE_COLLECTOR {
   COLLECTOR_CELL* slots_[kGroundCacheSlots] = {};
   COLLECTOR_CELL* cells_ = nullptr;
   SPRITE_LIST layer9_;
+  // Hidden chain heads, no references held (see NoteHidden).
+  std::vector<SPRITE*> hidden_;
   SPRITE_LIST active_;
   SPRITE_LIST sides_[8];
   LIST<SPRITE*> named_;

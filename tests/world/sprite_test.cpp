@@ -389,6 +389,30 @@ TEST_F(SpriteTest, DeletedGoalTurnsItsLinesDeadAndItsIdResolvesToNull) {
   delete worker;
 }
 
+TEST_F(SpriteTest, AHiddenHolderIsToldWhenItsGoalIsDeleted) {
+  // Hiding takes a sprite out of the index, but it keeps its goal: deleting
+  // the goal must still reach it, or it later lets go of a freed sprite.
+  VID* v = world_.AddVid(1);
+  SPRITE* goal = Make(v);
+  SPRITE* holder = Make(v, VECTOR3(300.0f, 300.0f, 0.0f));
+  holder->SetGoal(goal);
+  holder->Action(132, 0, 0, 0);  // hide
+  delete goal;
+  EXPECT_EQ(holder->GetGoal(), nullptr);
+  // Shown again and hidden once more, then deleted while hidden: a later
+  // deletion finds no trace of it (AddressSanitizer watches the walk).
+  holder->Action(133, 0, 0, 0);  // show
+  holder->Action(132, 0, 0, 0);  // hide
+  SPRITE* other = Make(v);
+  SPRITE* otherHolder = Make(v);
+  otherHolder->SetGoal(other);
+  delete holder;
+  delete other;
+  EXPECT_EQ(otherHolder->GetGoal(), nullptr);
+  delete otherHolder;
+  EXPECT_FALSE(log_.Contains("Reference count")) << log_.Text();
+}
+
 TEST_F(SpriteTest, UnitsOfOtherSidesAreToldWhenAUnitIsDeleted) {
   world_.AddWeapon(0, 0);
   VID* unit = world_.AddVid(1, [](VID& t) {
