@@ -8,8 +8,11 @@
 // short-lived shots; and the same map at peace. The ground is flat: the
 // footprint tests find no tile of the height grid above a unit, as on open
 // ground. Each frame is 16 ms of game time; every size is measured
-// over the same 100 frames after the same warm-up. After the table: the cost
-// per unit per frame at 10,000 as a ratio to its cost at 1,000 (CPU time).
+// over the same 100 frames after the same warm-up, five times over, each time
+// on a map built anew. After the table: the cost per unit per frame at 10,000
+// as a ratio to its cost at 1,000 (medians of the CPU time): one run of 100
+// frames at 1,000 units lasts a few tens of milliseconds, so that a single
+// run is easily thrown off by other work on the machine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -41,6 +44,7 @@ constexpr int kTickMs = 16;
 // Past the first 3000 ms of a map, before which units search no targets.
 constexpr int kWarmUpTicks = 200;
 constexpr int kMeasuredTicks = 100;
+constexpr int kRepetitions = 5;
 const int kCounts[] = {1000, 10000};
 
 VID* NewType(int number, int spriteClass) {
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
   for (auto* b : {benchmark::RegisterBenchmark("UnitStep", BM_UnitStep),
                   benchmark::RegisterBenchmark("UnitStepAtPeace", BM_UnitStepAtPeace)}) {
     for (int n : kCounts) b->Arg(n);
-    b->Iterations(kMeasuredTicks);
+    b->Iterations(kMeasuredTicks)->Repetitions(kRepetitions);
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

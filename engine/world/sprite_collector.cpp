@@ -64,8 +64,11 @@ bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLi
 bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
 bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
 
-// How many sprites ahead the frame walk fetches the next ones.
+// How many sprites ahead the frame walk fetches the next ones, and how many
+// bytes of each: a unit's step reads its whole object (a unit is about four
+// cache lines).
 constexpr int kStepFetchAhead = 4;
+constexpr int kStepFetchBytes = 256;
 
 }  // namespace
 
@@ -476,12 +479,17 @@ void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
   // (which their birth frame gate cuts short) in the same walk.
   for (int i = 0; i < active_.Count(); ++i) {
     // On a large map the sprites of the walk are rarely in the cache: each
-    // is fetched a few steps ahead, its extra data once the sprite is in.
+    // is fetched a few steps ahead, its extra data and its goal (which
+    // steering reads) once the sprite is in.
     if (i + kStepFetchAhead < active_.Count()) {
-      if (SPRITE* ahead = active_[i + kStepFetchAhead]) __builtin_prefetch(ahead);
+      if (const char* ahead = reinterpret_cast<const char*>(active_[i + kStepFetchAhead]))
+        for (int b = 0; b < kStepFetchBytes; b += 64) __builtin_prefetch(ahead + b);
     }
     if (i + kStepFetchAhead / 2 < active_.Count()) {
-      if (SPRITE* ahead = active_[i + kStepFetchAhead / 2]; ahead && ahead->exData) __builtin_prefetch(ahead->exData);
+      if (SPRITE* ahead = active_[i + kStepFetchAhead / 2]) {
+        if (ahead->exData) __builtin_prefetch(ahead->exData);
+        if (ahead->goal) __builtin_prefetch(ahead->goal);
+      }
     }
     SPRITE* s = active_[i];
     if (!s || s->IsDead()) continue;
