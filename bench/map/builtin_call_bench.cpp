@@ -1,8 +1,9 @@
 // The cost of calling a built-in from a script: a loop that asks
 // GetSpriteVid of a sprite, against the same loop calling an empty script
 // function with the same argument. Both loops run on the small map of the
-// built-in tests through the map's own dispatcher; the goal is a built-in
-// call no slower than the script call. Prints the CPU-time ratio
+// built-in tests with the map's own built-ins (GetSpriteVid reads one int of
+// a sprite, so the machine runs it in place when its argument is a live
+// sprite); the goal is a built-in call no slower than the script call. Prints the CPU-time ratio
 // (built-in / script function) after the table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -578,6 +578,7 @@ class MAP {
     explicit MAP_SCRIPT_HOST(MAP& map) : map_(map) {}
     int ExternFunction(SCRIPT& script, int code) override;
     bool IsLiveSprite(SpriteHandle handle) override;
+    SpriteReader ReaderOf(int code) override;
 
    private:
     MAP& map_;

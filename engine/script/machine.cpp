@@ -26,6 +26,22 @@ constexpr int kRunStackLimit = 4000000;
 // What a run's sprite argument is when no argument is a sprite.
 constexpr int32_t kNoSpriteArgument = 0x7FFFFFFF;
 
+// A built-in that reads a value of a sprite, run on the value in place: when
+// its argument on top of the frame is a live sprite, the argument becomes the
+// int result (as the host's pop and push of it would leave the slot) and the
+// call is done; anything else is left to the host's call, which reports it.
+__attribute__((always_inline)) inline bool ReadSpriteInPlace(const ScriptIns& ins, SCRIPTSTACK* s, int n, int base) {
+  if (!ins.reader || n <= base) return false;
+  SCRIPTSTACK& top = s[n - 1];
+  int32_t value;
+  if ((top.kind & (SK_SPRITE | SK_STRING)) != SK_SPRITE || !ins.reader(top.value, &value)) return false;
+  top.kind = SK_INT;
+  top.value = value;
+  top.arraySize = 1;
+  if (!top.name.empty()) top.name = SlotName();
+  return true;
+}
+
 }  // namespace
 
 int CallExternFunction(SCRIPT& script, int code) {
@@ -271,6 +287,21 @@ std::vector<int32_t> SCRIPT::FunctionEntries() const {
   return entries;
 }
 
+// The built-ins a translation runs in place: per code, the host's reader of
+// it, where the script declares the built-in with the one parameter a reader
+// takes (a call declared otherwise goes through the host, and the machine
+// reports the count after it).
+std::vector<ScriptHost::SpriteReader> SCRIPT::SpriteReaders() {
+  std::vector<ScriptHost::SpriteReader> readers;
+  if (!host_) return readers;
+  readers.assign(256, nullptr);
+  for (int code = 0; code < 256; ++code) {
+    const ExternDeclaration& declared = ExternEntry(code);
+    if (declared.entry < 0 || declared.parameters == 1) readers[static_cast<size_t>(code)] = host_->ReaderOf(code);
+  }
+  return readers;
+}
+
 // The machine runs the script's translation (machine_code.h): one record per
 // code position that control reaches, each with a fast path for plain
 // integers and the stack as the compiler leaves it. Whatever a fast path does
@@ -309,7 +340,8 @@ int ScriptMachine::Execute(int function, int32_t spriteArgument) {
     // records need not check such slots against the stack count; a run that
     // starts below them (the stack lost values) goes without the translation.
     if (!sc_.translation_)
-      sc_.translation_ = std::make_unique<ScriptTranslation>(code_, size_, entry_, sc_.FunctionEntries(), kHandlers);
+      sc_.translation_ = std::make_unique<ScriptTranslation>(code_, size_, entry_, sc_.FunctionEntries(), kHandlers,
+                                                             sc_.SpriteReaders());
     tr = sc_.translation_.get();
     if (entry_ < tr->Slots()) plain = true;
   }
@@ -1018,16 +1050,26 @@ outOfSteps:
     return 0;                                                                                     \
   }
     L_BUILTIN: {
-      GW_CALL_BUILTIN()
-      if (stopped_ || n < base) GW_NEXT();
+      if (!ReadSpriteInPlace(*ip, s, n, base)) {
+        GW_CALL_BUILTIN()
+        if (stopped_ || n < base) GW_NEXT();
+      }
       GW_GO(ip->next);
     }
     L_BUILTIN_LINE: {
       // Then the statement's end; when the built-in left the stack other
       // than the end expects, the byte interpreter runs the end (the steps of
       // all but the built-in given back) and reports.
-      GW_CALL_BUILTIN()
-      if (stopped_ || n < base || n - base >= 2) {
+      if (ReadSpriteInPlace(*ip, s, n, base)) {
+        pc = ip->pos + 1;
+      } else {
+        GW_CALL_BUILTIN()
+        if (stopped_ || n < base) {
+          budget += ip->steps - 1;
+          GW_NEXT();
+        }
+      }
+      if (n - base >= 2) {
         budget += ip->steps - 1;
         GW_NEXT();
       }

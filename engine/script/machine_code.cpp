@@ -10,9 +10,9 @@
 #include "engine/script/opcodes.h"
 
 ScriptTranslation::ScriptTranslation(const uint8_t* code, int size, int slots, std::vector<int32_t> functionEntries,
-                                     const void* const* handlers)
+                                     const void* const* handlers, std::vector<ScriptHost::SpriteReader> readers)
     : code_(code), size_(size), slots_(slots), entries_(std::move(functionEntries)),
-      at_(static_cast<size_t>(size) + 1, nullptr), handlers_(handlers) {
+      at_(static_cast<size_t>(size) + 1, nullptr), handlers_(handlers), readers_(std::move(readers)) {
   ScriptIns* end = Make(size);
   end->steps = 0;
   Set(end, SI_END);
@@ -310,6 +310,7 @@ void ScriptTranslation::Single(ScriptIns* ins) {
       }
       if (!IsMachineOpcode(op)) {
         ins->a = op;
+        ins->reader = ReaderOf(op);
         ins->next = At(p + 1);
         Set(ins, SI_BUILTIN);
         return;
@@ -762,6 +763,7 @@ bool ScriptTranslation::Merge(ScriptIns* ins) {
 
   if (!IsMachineOpcode(op) && Is(p + 1, OP_LINE, 5)) {
     ins->a = op;
+    ins->reader = ReaderOf(op);
     Statement(ins, p + 6, 2, SI_BUILTIN_LINE);
     return true;
   }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/foundation/text_string.h"
+#include "engine/script/script_host.h"
 
 // The merged statements that a loop record runs as its body; a loop record
 // has a kind of its own for each (LOOP_<body>).
@@ -90,6 +91,8 @@ struct ScriptIns {
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
   uint8_t op2 = 0;                // a chain's second operator, 0 for none
   uint8_t modes = 0;              // a chain's variables (bits 0-2 for b, g, h), its test's outcomes (3-5)
+  // A built-in's call: the built-in as a sprite reader, null when it is not one.
+  ScriptHost::SpriteReader reader = nullptr;
 };
 
 class ScriptTranslation {
@@ -99,9 +102,11 @@ class ScriptTranslation {
   // translation: records take the slots below it as checked, and the machine
   // runs any run that starts lower without the translation. `functionEntries`
   // gives per name-table index the code address of a script function with a
-  // body, -1 for anything else; `handlers` each kind's handler.
+  // body, -1 for anything else; `handlers` each kind's handler; `readers`
+  // per built-in code the built-in as a sprite reader (null for none; empty
+  // for no readers at all).
   ScriptTranslation(const uint8_t* code, int size, int slots, std::vector<int32_t> functionEntries,
-                    const void* const* handlers);
+                    const void* const* handlers, std::vector<ScriptHost::SpriteReader> readers = {});
   ScriptTranslation(const ScriptTranslation&) = delete;
   ScriptTranslation& operator=(const ScriptTranslation&) = delete;
 
@@ -166,4 +171,9 @@ class ScriptTranslation {
   int used_ = kBlock;
   std::deque<STRING> texts_;
   const void* const* handlers_;
+  std::vector<ScriptHost::SpriteReader> readers_;
+  // The reader of built-in `code`, null for none.
+  ScriptHost::SpriteReader ReaderOf(int code) const {
+    return static_cast<size_t>(code) < readers_.size() ? readers_[static_cast<size_t>(code)] : nullptr;
+  }
 };

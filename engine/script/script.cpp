@@ -16,6 +16,11 @@ SCRIPT::SCRIPT() {
 
 SCRIPT::~SCRIPT() { Clear(); }
 
+void SCRIPT::SetHost(ScriptHost* host) {
+  if (host != host_) translation_.reset();
+  host_ = host;
+}
+
 void SCRIPT::Clear() {
   code_.clear();
   code_.shrink_to_fit();

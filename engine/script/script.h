@@ -141,7 +141,9 @@ class SCRIPT {
   int ForgetSprite(SpriteHandle sprite);
 
   // --- the seam to the engine ---
-  void SetHost(ScriptHost* host) { host_ = host; }
+  // A new host drops the translation, which holds what the old one said of
+  // its built-ins.
+  void SetHost(ScriptHost* host);
   ScriptHost* Host() const { return host_; }
   // What opcode 37 pushes for an element: a handle of its storage, which a
   // built-in that returns results through its arguments resolves here. Null
@@ -301,6 +303,7 @@ class SCRIPT {
   void PushIntGrowing(int32_t v);
   bool ValidSprite(SpriteHandle handle);
   std::vector<int32_t> FunctionEntries() const;
+  std::vector<ScriptHost::SpriteReader> SpriteReaders();
   // --- code_image.cpp ---
   void RestoreArraySizes();
 

@@ -25,6 +25,19 @@ class ScriptHost {
   // sprites are checked with this on every use: a stale or unknown handle is
   // no sprite.
   virtual bool IsLiveSprite(SpriteHandle handle) = 0;
+
+  // A built-in that takes one sprite, reads one int of it and does nothing
+  // else, as a plain function: for the handle of a live sprite it stores the
+  // value and gives true; for anything else it gives false and touches
+  // nothing. The machine runs such a built-in on the value in place when its
+  // argument is a live sprite, and through ExternFunction otherwise (which
+  // reports what is wrong), so both ways give the same result.
+  using SpriteReader = bool (*)(SpriteHandle handle, int32_t* value);
+  // The reader of built-in `code`, or null when the built-in is not one.
+  virtual SpriteReader ReaderOf(int code) {
+    (void)code;
+    return nullptr;
+  }
 };
 
 // The machine's call of a built-in: forwards to the script's host. Without a

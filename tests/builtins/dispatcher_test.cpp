@@ -5,9 +5,12 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/edition.h"
 #include "engine/map/builtins/builtin_table.h"
+#include "engine/units/engine.h"
+#include "engine/units/region.h"
 #include "tests/builtins/builtin_fixture.h"
 
 namespace builtintest {
@@ -127,6 +130,75 @@ TEST_F(DispatcherTest, ResultsGoToTheScriptWhoseBuiltinRuns) {
   EXPECT_EQ(other.StackCount(), 1);
   EXPECT_EQ(other.PopInt(), BuiltinWorld::kTank);
   EXPECT_EQ(world().GetScript().StackCount(), mapCount);
+}
+
+// The built-ins that only read one int of a sprite have the same read as a
+// plain function, which the script machine runs in place: on every sprite of
+// the world it gives what the handler pushes, and a script that calls them on
+// live and dead sprites, ints and texts leaves the same results and log
+// whether it runs translated or through the byte interpreter.
+TEST_F(DispatcherTest, SpriteReadersReadWhatTheirHandlersPush) {
+  SPRITE* gone = world().CreateSprite(world().GetVid(BuiltinWorld::kTank), VECTOR3(300.0f, 300.0f, 0.0f),
+                                      DIRECTION(0), nullptr);
+  ASSERT_NE(gone, nullptr);
+  const int32_t goneId = gone->GetId();
+  world().tanks[1]->SetDirection(DIRECTION(96));
+  std::vector<int> readerCodes;
+  for (Edition edition : {Edition::First, Edition::Later}) {
+    SetEdition(edition);
+    for (int i = 0; i < BuiltinCount(); ++i) {
+      const BUILTIN_ROW* row = BuiltinAt(i);
+      if (!row->reader) continue;
+      SCOPED_TRACE(row->name);
+      EXPECT_STREQ(row->arguments, "p");
+      EXPECT_EQ(row->result, BR_INT);
+      EXPECT_EQ(FindBuiltinReader(row->code), row->reader);
+      if (edition == Edition::First) readerCodes.push_back(row->code);
+      for (SPRITE* sprite : {world().tanks[0], world().tanks[1], world().scouts[1], world().buttons[2],
+                             static_cast<SPRITE*>(world().cars[1]), static_cast<SPRITE*>(world().region)}) {
+        SCRIPT& script = world().GetScript();
+        script.PushSprite(sprite->GetId(), "s");
+        world().ExternFunction(script, row->code);
+        const int32_t pushed = script.PopInt();
+        int32_t read = 0;
+        EXPECT_TRUE(row->reader(sprite->GetId(), &read));
+        EXPECT_EQ(read, pushed) << sprite->GetVid()->Number;
+      }
+    }
+  }
+  SetEdition(Edition::First);
+  EXPECT_EQ(readerCodes, (std::vector<int>{83, 85, 86, 87, 88, 89}));
+  EXPECT_EQ(FindBuiltinReader(84), nullptr) << "DeleteSprite changes the world";
+
+  gone->Delete();
+  int32_t unused = 0;
+  EXPECT_FALSE(FindBuiltinReader(83)(goneId, &unused)) << "a dead sprite is left to the handler";
+  std::string source = "int dead;\n";
+  std::string body = "main(int s, int b, int c) { int v = 0;\n";
+  for (int code : readerCodes) {
+    const std::string name = "R" + std::to_string(code);
+    source += "extern " + name + "(int s) " + std::to_string(code) + ";\n";
+    body += "  v = v * 7 + " + name + "(s) + " + name + "(b) + " + name + "(dead) + " + name + "(\"7\");\n  " + name +
+            "(s);\n";
+  }
+  source += "keep(int s, int b, int c) { dead = s; }\n" + body + "  return v;\n}\n";
+  ASSERT_TRUE(world().Compile(source)) << source;
+  SPRITE* doomed = world().CreateSprite(world().GetVid(BuiltinWorld::kTank), VECTOR3(10.0f, 20.0f, 0.0f),
+                                        DIRECTION(0), nullptr);
+  world().Run("keep", "pii", doomed->GetId(), 0, 0);
+  doomed->Delete();
+  std::string logs[2];
+  int results[2];
+  for (int plain = 0; plain < 2; ++plain) {
+    world().GetScript().SetPlainExecution(plain == 1);
+    log_.Clear();
+    results[plain] = world().Run("main", "pii", world().tanks[1]->GetId(), 5, 0);
+    logs[plain] = log_.Text();
+  }
+  world().GetScript().SetPlainExecution(false);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_NE(logs[0], "") << "the int, the dead sprite and the text are reported";
 }
 
 }  // namespace

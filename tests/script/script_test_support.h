@@ -91,9 +91,14 @@ class TestHost : public ScriptHost {
   };
   int ExternFunction(SCRIPT& script, int code) override;
   bool IsLiveSprite(SpriteHandle handle) override { return liveSprites.count(handle) > 0; }
+  SpriteReader ReaderOf(int code) override {
+    const auto it = readers.find(code);
+    return it == readers.end() ? nullptr : it->second;
+  }
 
   std::map<int, Builtin> builtins;
   std::map<SpriteHandle, bool> liveSprites;
+  std::map<int, SpriteReader> readers;  // the built-ins the machine may run in place
   std::vector<int> calls;
   std::vector<std::vector<std::string>> arguments;  // popped values, as texts, last argument first
 };

@@ -7,6 +7,7 @@
 // same way.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "engine/foundation/edition.h"
@@ -385,6 +386,78 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
 TEST_F(TranslationTest, RecordsThatKeepFallingBackAreSplit) {
   CompileBoth("string s = \"1\";\nint i, t;\nmain() { for (i = 0; i < 40; i++) { s += 1; t = i + 1; } return s; }");
   for (int run = 0; run < 3; ++run) EXPECT_EQ(RunBoth("run " + std::to_string(run)).result, 41 + run * 40);
+}
+
+// The sprites the reader below knows: what the host says is live.
+const std::map<SpriteHandle, bool>* readerSprites = nullptr;
+
+// A built-in that reads ten times a live sprite's handle; the host's own call
+// of it does the same through the script's pop and push.
+bool ReadTenTimes(SpriteHandle handle, int32_t* value) {
+  if (!readerSprites || !readerSprites->count(handle)) return false;
+  *value = handle * 10;
+  return true;
+}
+
+// A sprite reader runs in place on a live sprite's value, and leaves every
+// other argument (a dead sprite, an int, a text) to the host's call, which
+// reports it: both ways leave the same result, log and stack. A declaration
+// with another parameter count and a new host go through the host.
+TEST_F(TranslationTest, SpriteReadersRunInPlaceOnLiveSprites) {
+  readerSprites = &host.liveSprites;
+  host.readers[200] = ReadTenTimes;
+  host.builtins[200] = {0, false};
+  host.builtins[200].action = [](SCRIPT& script) {
+    const SpriteHandle h = script.PopSprite();
+    script.PushInt(h * 10);
+  };
+  CompileBoth(
+      "extern R(int s) 200;\nint g;\n"
+      "main(int s, int b, int c) { int v = R(s); R(s); g = R(s) + R(b); if (c) v += R(\"x\"); return v + g; }");
+  struct Case {
+    const char* what;
+    const char* pattern;
+    int32_t sprite;
+    int32_t text;
+    size_t hostCalls;  // of the translated run
+  };
+  const Case cases[] = {
+      {"a live sprite", "pii", 8, 0, 1},         // only R(b), an int, reaches the host
+      {"and a text", "pii", 9, 1, 2},            // R("x") too
+      {"a dead sprite", "pii", 7, 0, 4},         // every call
+      {"an int that names a live sprite", "iii", 8, 0, 4},
+  };
+  for (const Case& c : cases) {
+    host.calls.clear();
+    const Outcome t = RunOne(translated, -1, c.pattern, c.sprite, 1, c.text);
+    EXPECT_EQ(host.calls.size(), c.hostCalls) << c.what;
+    const Outcome p = RunOne(plain, -1, c.pattern, c.sprite, 1, c.text);
+    EXPECT_EQ(t.result, p.result) << c.what;
+    EXPECT_EQ(t.log, p.log) << c.what;
+    EXPECT_EQ(t.stack, p.stack) << c.what;
+  }
+  host.calls.clear();
+  EXPECT_EQ(RunBoth("a live sprite again", -1, "pii", 9, 1, 0).result, 90 + 90);
+
+  // A script that declares the code with two parameters calls the host: in
+  // place, the reader would take the second argument alone.
+  host.readers[201] = ReadTenTimes;
+  host.builtins[201] = {2, true, 5};
+  CompileBoth("extern R(int a, int b) 201;\nmain(int s, int b, int c) { return R(s, b); }");
+  host.calls.clear();
+  EXPECT_EQ(RunBoth("two parameters", -1, "ppi", 8, 9, 2).result, 5);
+  EXPECT_EQ(host.calls, (std::vector<int>{201, 201}));
+
+  // A host without readers: the translation made with the old one goes.
+  CompileBoth("extern R(int s) 200;\nmain(int s, int b, int c) { return R(s); }");
+  EXPECT_EQ(RunBoth("reader", -1, "pii", 8, 1, 2).result, 80);
+  scripttest::TestHost other;
+  other.liveSprites = host.liveSprites;
+  other.builtins[200] = {1, true, 5};
+  translated.SetHost(&other);
+  EXPECT_EQ(RunOne(translated, -1, "pii", 8, 1, 2).result, 5);
+  EXPECT_EQ(other.calls, std::vector<int>{200});
+  readerSprites = nullptr;
 }
 
 // Random damaged images: code made of opcodes with random operands and of

@@ -174,6 +174,15 @@ int Y(const SPRITE& s) { return TruncToInt(s.GetY()); }
 int Z(const SPRITE& s) { return TruncToInt(s.GetZ()); }
 int Direction(const SPRITE& s) { return s.GetDirection().GetValue(); }
 int Animation(const SPRITE& s) { return s.GetAnimation(); }
+// The same read for the script machine, which runs it on a live sprite's
+// value in place (ScriptHost::SpriteReader).
+template <int (*Get)(const SPRITE&)>
+bool Read(SpriteHandle handle, int32_t* value) {
+  const SPRITE* s = SpriteFromId(handle);
+  if (!s) return false;
+  *value = Get(*s);
+  return true;
+}
 void GetSpriteVid(MAP& map) { Accessor<VidNumber>(map); }
 void GetX(MAP& map) { Accessor<X>(map); }
 void GetY(MAP& map) { Accessor<Y>(map); }
@@ -222,13 +231,13 @@ extern const BUILTIN_ROW kSpriteBuiltins[] = {
     {80, "Action", "piiii", BR_VARIES, "return Action", sprite_builtins::Action},
     {81, "GetDistance", "pii", BR_INT, nullptr, sprite_builtins::GetDistance},
     {82, "ReplaceAct", "piiii", BR_NONE, nullptr, sprite_builtins::ReplaceAct},
-    {83, "GetSpriteVid", "p", BR_INT, nullptr, sprite_builtins::GetSpriteVid},
+    {83, "GetSpriteVid", "p", BR_INT, nullptr, sprite_builtins::GetSpriteVid, BE_BOTH, sprite_builtins::Read<sprite_builtins::VidNumber>},
     {84, "DeleteSprite", "p", BR_NONE, nullptr, sprite_builtins::DeleteSprite},
-    {85, "GetX", "p", BR_INT, nullptr, sprite_builtins::GetX},
-    {86, "GetY", "p", BR_INT, nullptr, sprite_builtins::GetY},
-    {87, "GetZ", "p", BR_INT, nullptr, sprite_builtins::GetZ},
-    {88, "GetDirection", "p", BR_INT, nullptr, sprite_builtins::GetDirection},
-    {89, "GetAnimation", "p", BR_INT, nullptr, sprite_builtins::GetAnimation},
+    {85, "GetX", "p", BR_INT, nullptr, sprite_builtins::GetX, BE_BOTH, sprite_builtins::Read<sprite_builtins::X>},
+    {86, "GetY", "p", BR_INT, nullptr, sprite_builtins::GetY, BE_BOTH, sprite_builtins::Read<sprite_builtins::Y>},
+    {87, "GetZ", "p", BR_INT, nullptr, sprite_builtins::GetZ, BE_BOTH, sprite_builtins::Read<sprite_builtins::Z>},
+    {88, "GetDirection", "p", BR_INT, nullptr, sprite_builtins::GetDirection, BE_BOTH, sprite_builtins::Read<sprite_builtins::Direction>},
+    {89, "GetAnimation", "p", BR_INT, nullptr, sprite_builtins::GetAnimation, BE_BOTH, sprite_builtins::Read<sprite_builtins::Animation>},
     {90, "GetDirectionTo", "pii", BR_INT, nullptr, sprite_builtins::GetDirectionTo},
     {91, "GetStack", "p", BR_TEXT, nullptr, sprite_builtins::GetStack},
     {92, "SetStack", "ps", BR_NONE, nullptr, sprite_builtins::SetStack},

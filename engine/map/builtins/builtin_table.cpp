@@ -83,6 +83,16 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
 
 const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }
 
+ScriptHost::SpriteReader FindBuiltinReader(int code) {
+  const unsigned slot = unsigned(code - kFirstBuiltin);
+  if (slot >= unsigned(kBuiltinSlots)) return nullptr;
+  Table();
+  // A script translated in one edition may run in the other (tests switch):
+  // only a row both tables share keeps its reader.
+  const BUILTIN_ROW* row = tables[0]->slots[slot];
+  return row && row == tables[1]->slots[slot] ? row->reader : nullptr;
+}
+
 int BuiltinCount() { return int(Table().rows.size()); }
 
 const BUILTIN_ROW* BuiltinAt(int i) {
@@ -108,6 +118,8 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
 
 // The machine's call: the dispatcher itself, without a second call.
 int MAP::MAP_SCRIPT_HOST::ExternFunction(SCRIPT& script, int code) { return map_.ExternFunction(script, code); }
+
+ScriptHost::SpriteReader MAP::MAP_SCRIPT_HOST::ReaderOf(int code) { return FindBuiltinReader(code); }
 
 STRING MAP::PopString() { return builtinScript_->PopString(); }
 

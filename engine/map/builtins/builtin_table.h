@@ -27,6 +27,7 @@
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/script/script_host.h"
 
 class MAP;
 
@@ -71,6 +72,11 @@ struct BUILTIN_ROW {
   // answered as an unknown code.
   BuiltinHandler handler = nullptr;
   uint8_t editions = BE_BOTH;
+  // For a built-in that only reads one int of its one sprite argument, the
+  // same read as a plain function (ScriptHost::SpriteReader), which the
+  // script machine runs in place of the handler when the argument is a live
+  // sprite; null for every other built-in.
+  ScriptHost::SpriteReader reader = nullptr;
 };
 
 // What the built-ins keep between calls: one copy for the whole run, made on
@@ -108,6 +114,9 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name);
 // there (outside 65-254, above 250 in the later edition, or without a row).
 // A row without handler is returned too.
 const BUILTIN_ROW* FindBuiltin(int code);
+// The reader of a code's row (see BUILTIN_ROW::reader) when both editions
+// have that row; null otherwise.
+ScriptHost::SpriteReader FindBuiltinReader(int code);
 // Every row of the running edition in code order.
 int BuiltinCount();
 const BUILTIN_ROW* BuiltinAt(int i);

@@ -64,9 +64,23 @@ void AddMove(const VECTOR2& from, const VECTOR2& to) {
   for (int i = 1; i <= n; ++i) g_script.push_back({Act::Point, from + d * (float(i) / float(n))});
 }
 
+// The view scrolls a little while the pointer waits in its corner before the
+// script starts, by as much as the frames drawn meanwhile: the script's points
+// move by less than half a cell so that the railway starts in the middle of a
+// map cell, and its pieces fall alike on every run.
+const VECTOR2 kRailStart(160.0f, 160.0f);
+VECTOR2 ToCellMiddle(const VECTOR2& at) {
+  auto axis = [](float v) {
+    float within = std::fmod(v, kCell);
+    if (within < 0.0f) within += kCell;
+    return kCell / 2.0f - within;
+  };
+  return VECTOR2(axis(at.x), axis(at.y));
+}
+
 void BuildScript() {
   // In view units; the view's corner is added as the script runs.
-  const VECTOR2 rail(160.0f, 160.0f);
+  const VECTOR2 rail = kRailStart;
   g_script = {{Act::SetUp, {}}, {Act::Point, rail}, {Act::Point, rail}, {Act::LeftDown, {}}};
   VECTOR2 at = rail;
   auto to = [&](const VECTOR2& next) {
@@ -119,7 +133,7 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
       edit->SetEditFlag(EDIT_GROUND0, false);
       edit->SetZOffset(0.0f);
       edit->SetCurrentVid(edit->GetVid(kRailway), KIND_RAILWAY);
-      g_origin = *edit->GetViewOrigin();
+      g_origin = *edit->GetViewOrigin() + ToCellMiddle(*edit->GetViewOrigin() + kRailStart);
       break;
     case Act::Point:
       edit->GetInput().SetMousePos(edit->MapToScreen(g_origin + t.at));
