@@ -485,15 +485,19 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     if (!fromRenderer) {
+      // Once the renderer has drawn, the client area is its picture: its last
+      // frame stays under dialogs and menus while it does not draw (the
+      // window's own pixels are only its erased background then). Before
+      // that, the window's own pixels.
       ImDrawList* bg = ImGui::GetBackgroundDrawList();
       int tw = 0, th = 0;
-      uintptr_t canvas = native_ ? CanvasTexture(native_, &tw, &th) : 0;
-      if (canvas && tw > 0)
-        bg->AddImage(reinterpret_cast<ImTextureID>(canvas), ImVec2(0, static_cast<float>(menu)),
-                     ImVec2(static_cast<float>(tw), static_cast<float>(menu + th)));
-      else if (frozen_ && native_)
+      uintptr_t canvas = native_ && !frozen_ ? CanvasTexture(native_, &tw, &th) : 0;
+      if (frozen_ && native_)
         bg->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(frozen_)), ImVec2(0, static_cast<float>(menu)),
                      ImVec2(static_cast<float>(frozenW_), static_cast<float>(menu + frozenH_)), ImVec2(0, 1), ImVec2(1, 0));
+      else if (canvas && tw > 0)
+        bg->AddImage(reinterpret_cast<ImTextureID>(canvas), ImVec2(0, static_cast<float>(menu)),
+                     ImVec2(static_cast<float>(tw), static_cast<float>(menu + th)));
     }
     ui_.Draw(native_, wx, wy, dw, dh);
     ImGui::Render();

@@ -89,6 +89,10 @@ struct SHOT {
   std::vector<uint32_t> pixels;
   int width = 0;
   int height = 0;
+  // Columns from the left that are kept in the picture but not compared:
+  // the map beside the control panel, which shows wherever the view has
+  // scrolled to by then.
+  int shownOnly = 0;
 };
 
 std::vector<SHOT> g_shots;
@@ -205,6 +209,7 @@ void CapturePanel(MAP_EDIT& edit) {
   plat::GetWindowRect(panel, &box);
   box.left -= kMapStripBeside;
   CaptureBox(box, shot);
+  shot.shownOnly = kMapStripBeside;
   plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
 }
 
@@ -247,14 +252,16 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   if (g_tick == kShotTick) OpenDialogs(*edit);
 }
 
-// Share of the pixels (per mille) whose channels differ by more than the
-// tolerance from the golden picture; -1 when the sizes differ.
+// Share of the compared pixels (per mille) whose channels differ by more than
+// the tolerance from the golden picture; -1 when the sizes differ.
 int DifferentPerMille(const SHOT& shot, const plat::gfx::Image& golden) {
   if (golden.width != shot.width || golden.height != shot.height) return -1;
   constexpr int kChannelTolerance = 24;
   const std::vector<uint32_t> argb = golden.ToArgb();
-  size_t different = 0;
-  for (size_t i = 0; i < shot.pixels.size(); ++i)
+  size_t different = 0, compared = 0;
+  for (size_t i = 0; i < shot.pixels.size(); ++i) {
+    if (int(i % size_t(shot.width)) < shot.shownOnly) continue;
+    ++compared;
     for (int shift : {0, 8, 16}) {
       const int a = int((argb[i] >> shift) & 0xFF), b = int((shot.pixels[i] >> shift) & 0xFF);
       if (std::abs(a - b) > kChannelTolerance) {
@@ -262,7 +269,8 @@ int DifferentPerMille(const SHOT& shot, const plat::gfx::Image& golden) {
         break;
       }
     }
-  return int(different * 1000 / std::max<size_t>(1, shot.pixels.size()));
+  }
+  return int(different * 1000 / std::max<size_t>(1, compared));
 }
 
 void ShowDialogs(Edition edition, std::vector<SHOT> shots) {
