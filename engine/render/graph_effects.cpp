@@ -195,6 +195,10 @@ int GRAPH::ShowTextScreen(const STRING& text, VID* picture, DIRECTION dir, int e
   int result = 0;
   if (now - textScreenLast_ > period) {
     if ((picture || !text.IsEmpty()) && PreTact() == PRETACT_OK) {
+      // The picture takes the whole screen for this frame only: in a window
+      // the map's viewport lies below the menu bar (and the editor's
+      // toolbar), and keeps its place when the loading is over.
+      const VECTOR2 savedMin = viewportMin_, savedMax = viewportMax_;
       Clear(COLOR_BLACK);
       if (picture) {
         SetViewPort(VECTOR2(0, 0), screenSize_);
@@ -217,6 +221,7 @@ int GRAPH::ShowTextScreen(const STRING& text, VID* picture, DIRECTION dir, int e
       DrawEffects(1);
       TextOut(200, viewportMin_.y + 5, loadText_.c_str(), COLOR_GREEN);
       PostTact(1);
+      if (picture) SetViewPort(savedMin, savedMax);
     }
     textScreenLast_ = now;
     result = 1;

@@ -194,6 +194,19 @@ TEST_F(EffectsTest, TextScreenKeepsTheGameClockAndReportsItsEffect) {
   EXPECT_EQ(g.GetEffectDuration(GRAPH::EFF_FADE_IN), 700u);
 }
 
+// A loading picture takes the whole screen for its frame; the viewport of a
+// map in a window (below a menu bar and a toolbar) keeps its place after it.
+TEST_F(EffectsTest, TextScreenWithAPictureKeepsTheViewport) {
+  GRAPH& g = OpenSized(200, 100);
+  VID* picture = world_.AddVid(30);
+  ASSERT_NE(picture, nullptr);
+  g.SetViewPort(VECTOR2(0, 28), VECTOR2(200, 100));
+  plat::SetClock(60000);
+  EXPECT_EQ(g.ShowTextScreen(STRING("Loading"), picture, DIRECTION(0), 0), 1) << log_.Text();
+  EXPECT_EQ(g.GetViewportMin(), VECTOR2(0, 28));
+  EXPECT_EQ(g.GetViewportMax(), VECTOR2(200, 100));
+}
+
 // ---- records ------------------------------------------------------------------------------
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint32_t> words) {

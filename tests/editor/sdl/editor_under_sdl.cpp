@@ -72,25 +72,10 @@ TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
 
   ASSERT_TRUE(g_captured);
   ASSERT_TRUE(g_viewOk);
-  // The window's picture holds the menu bar and the toolbar over the map's
-  // view; the backend's copy shows the window's own canvas there, so the
-  // view comes from the renderer's back buffer: below the toolbar (whose
-  // height the viewport leaves free) its rows take the place of the copy's.
-  int menu = -1;
-  for (int y = 0; y < g_height && menu < 0; ++y) {
-    bool black = true;
-    for (int x = 0; x < g_width && black; ++x) black = (g_pixels[size_t(y * g_width + x)] & 0xFFFFFFu) == 0;
-    if (black) menu = y - g_viewportTop;
-  }
-  ASSERT_GT(menu, 0) << "no map view below the toolbar";
+  // The window's picture: the menu bar and the toolbar over the map's last
+  // drawn frame. The checks below read the renderer's back buffer.
   std::vector<uint32_t> rgb(g_pixels.size());
-  for (int y = 0; y < g_height; ++y)
-    for (int x = 0; x < g_width; ++x) {
-      const int vy = (y - menu) * g_viewH / (g_height - menu);
-      const bool view = y >= menu + g_viewportTop && x < g_viewW && vy < g_viewH;
-      rgb[size_t(y * g_width + x)] =
-          (view ? g_view[size_t(vy * g_viewW + x)] : g_pixels[size_t(y * g_width + x)]) & 0xFFFFFFu;
-    }
+  for (size_t i = 0; i < g_pixels.size(); ++i) rgb[i] = g_pixels[i] & 0xFFFFFFu;
   const std::string shot = plat::ModuleDir() + "/editor_sdl.png";
   EXPECT_TRUE(plat::WriteFileAtomic(shot, plat::gfx::EncodePng(rgb.data(), g_width, g_height))) << shot;
 
@@ -102,9 +87,19 @@ TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
   };
   // The grid's lines cross the view.
   EXPECT_GT(count(0x808080u, 0, g_viewportTop, g_viewW, g_viewH), g_viewW) << shot;
-  // The status texts at x 200, 300 and 400 of the view's top line.
-  for (int x : {200, 300, 400})
+  // The status texts at x 200, 300 and 400 of the view's top line, in the
+  // back buffer and in the window below its toolbar (none of them lies under
+  // the menu bar or the toolbar).
+  auto countInWindow = [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(g_height, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(g_width, x1); ++x) n += rgb[size_t(y * g_width + x)] == colour;
+    return n;
+  };
+  for (int x : {200, 300, 400}) {
     EXPECT_GT(count(kTextColour, x, g_viewportTop, x + 60, g_viewportTop + 16), 5) << "text at " << x << " " << shot;
+    EXPECT_GT(countInWindow(kTextColour, x, 0, x + 60, 80), 5) << "text at " << x << " in the window " << shot;
+  }
   // The map panel: the minimap in the lower-right corner is not the map's
   // ground, and the height preview left of it is black over flat ground.
   EXPECT_GT(count(0x000000u, g_viewW - 160 - 34, g_viewH - 40 - 34, g_viewW - 160 + 34, g_viewH - 40 + 34), 34 * 34)
