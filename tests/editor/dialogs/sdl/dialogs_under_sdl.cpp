@@ -89,10 +89,10 @@ struct SHOT {
   std::vector<uint32_t> pixels;
   int width = 0;
   int height = 0;
-  // Columns from the left that are kept in the picture but not compared:
-  // the map beside the control panel, which shows wherever the view has
-  // scrolled to by then.
-  int shownOnly = 0;
+  // Parts kept in the picture but not compared: what depends on how far the
+  // view has scrolled when the picture is taken (the map beside the control
+  // panel, and the panel's line with the pointer's place on the map).
+  std::vector<RECT> shownOnly;
 };
 
 std::vector<SHOT> g_shots;
@@ -182,6 +182,8 @@ void Capture(HWND dialog, SHOT& shot) {
 constexpr int kPanelTick = 6;
 constexpr int kPanelShotTick = 10;
 constexpr int kMapStripBeside = 160;
+// The height of the panel's first line (the pointer's place on the map).
+constexpr int kPanelStatusLine = 24;
 
 bool IsPanelShot(const SHOT& shot) { return shot.command == CMD_CONTROL_PANEL; }
 
@@ -209,7 +211,7 @@ void CapturePanel(MAP_EDIT& edit) {
   plat::GetWindowRect(panel, &box);
   box.left -= kMapStripBeside;
   CaptureBox(box, shot);
-  shot.shownOnly = kMapStripBeside;
+  shot.shownOnly = {RECT{0, 0, kMapStripBeside, shot.height}, RECT{kMapStripBeside, 0, shot.width, kPanelStatusLine}};
   plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
 }
 
@@ -260,7 +262,10 @@ int DifferentPerMille(const SHOT& shot, const plat::gfx::Image& golden) {
   const std::vector<uint32_t> argb = golden.ToArgb();
   size_t different = 0, compared = 0;
   for (size_t i = 0; i < shot.pixels.size(); ++i) {
-    if (int(i % size_t(shot.width)) < shot.shownOnly) continue;
+    const int x = int(i % size_t(shot.width)), y = int(i / size_t(shot.width));
+    bool shown = false;
+    for (const RECT& r : shot.shownOnly) shown = shown || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+    if (shown) continue;
     ++compared;
     for (int shift : {0, 8, 16}) {
       const int a = int((argb[i] >> shift) & 0xFF), b = int((shot.pixels[i] >> shift) & 0xFF);
