@@ -1,10 +1,12 @@
 // The cost of calling a built-in from a script: a loop that asks
 // GetSpriteVid of a sprite, against the same loop calling an empty script
-// function with the same argument. Both loops run on the small map of the
-// built-in tests with the map's own built-ins (GetSpriteVid reads one int of
-// a sprite, so the machine runs it in place when its argument is a live
-// sprite); the goal is a built-in call no slower than the script call. Prints the CPU-time ratio
-// (built-in / script function) after the table.
+// function with the same argument; and a built-in that goes through the
+// dispatcher (GetDistance) against a script function of the same three
+// arguments. The loops run on the small map of the built-in tests with the
+// map's own built-ins (GetSpriteVid reads one int of a sprite, so the machine
+// runs it in place when its argument is a live sprite); the goal is a
+// GetSpriteVid call no slower than the script call. Prints the CPU-time
+// ratios (built-in / script function) after the table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,16 +25,16 @@ namespace {
 
 constexpr int kCalls = 100000;
 
-// The two loops differ only in what they call.
+// The loops differ only in the call they make.
 const std::string kLoop = "main(int s, int b, int c) {\n"
                           "  int i;\n"
-                          "  for (i = 0; i < " + std::to_string(kCalls) + "; i++) CALL(s);\n"
+                          "  for (i = 0; i < " + std::to_string(kCalls) + "; i++) CALL;\n"
                           "  return i;\n"
                           "}\n";
 
-std::string Program(const char* declaration, const char* name) {
+std::string Program(const char* declaration, const char* call) {
   std::string loop = kLoop;
-  loop.replace(loop.find("CALL"), 4, name);
+  loop.replace(loop.find("CALL"), 4, call);
   return std::string(declaration) + loop;
 }
 
@@ -68,15 +70,28 @@ void RunLoop(benchmark::State& state, const std::string& source) {
 }
 
 void BM_BuiltinGetSpriteVid(benchmark::State& state) {
-  RunLoop(state, Program("extern GetSpriteVid(int s) 83;\n", "GetSpriteVid"));
+  RunLoop(state, Program("extern GetSpriteVid(int s) 83;\n", "GetSpriteVid(s)"));
 }
 
 void BM_EmptyScriptFunction(benchmark::State& state) {
-  RunLoop(state, Program("Empty(int s) {}\n", "Empty"));
+  RunLoop(state, Program("Empty(int s) {}\n", "Empty(s)"));
+}
+
+// A built-in that goes through the dispatcher (it is no sprite reader), with
+// the script function of the same three arguments: what the other built-ins
+// cost.
+void BM_BuiltinGetDistance(benchmark::State& state) {
+  RunLoop(state, Program("extern GetDistance(int s, int x, int y) 81;\n", "GetDistance(s, 10, 20)"));
+}
+
+void BM_EmptyScriptFunction3(benchmark::State& state) {
+  RunLoop(state, Program("Empty(int s, int x, int y) {}\n", "Empty(s, 10, 20)"));
 }
 
 BENCHMARK(BM_BuiltinGetSpriteVid)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EmptyScriptFunction)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BuiltinGetDistance)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_EmptyScriptFunction3)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
@@ -86,9 +101,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   world.reset();
   if (!worldFolder.empty()) std::filesystem::remove_all(worldFolder);
-  const double builtin = reporter.Median("BM_BuiltinGetSpriteVid");
-  const double script = reporter.Median("BM_EmptyScriptFunction");
-  if (builtin > 0 && script > 0)
-    std::printf("\nGetSpriteVid / empty script function (CPU time, medians): %.2f\n", builtin / script);
+  auto ratio = [&reporter](const char* builtin, const char* script, const char* what) {
+    const double b = reporter.Median(builtin), s = reporter.Median(script);
+    if (b > 0 && s > 0) std::printf("%s (CPU time, medians): %.2f\n", what, b / s);
+  };
+  std::printf("\n");
+  ratio("BM_BuiltinGetSpriteVid", "BM_EmptyScriptFunction", "GetSpriteVid / empty script function");
+  ratio("BM_BuiltinGetDistance", "BM_EmptyScriptFunction3", "GetDistance / empty script function of three");
   return 0;
 }

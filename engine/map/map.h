@@ -37,6 +37,8 @@ class InstanceLock;
 class VID;
 class SPRITE;
 class SPRITE_LIST;
+struct SPRITE_CREATE_PARAMS;
+struct SPRITE_RECORD;
 class STREAM;
 class RESOURCE;
 
@@ -301,6 +303,11 @@ class MAP {
   SPRITE* LoadSprite(STREAM& stream, int version, bool* end = nullptr);
   // The same for the 14-byte record of the oldest maps.
   SPRITE* LoadSpriteOld(STREAM& stream, bool* end = nullptr);
+  // The sprite of a record read, made with the creation parameters given
+  // (none: the defaults); a type not loaded is reported with the kind and
+  // text and makes nothing. The saved id is entered either way.
+  SPRITE* MakeRecordedSprite(const SPRITE_RECORD& record, SPRITE_CREATE_PARAMS* params, unsigned errorKind,
+                             const char* text);
 
   // The team counters 0 to 9; other numbers are ignored.
   void IncTeamCount(int team);

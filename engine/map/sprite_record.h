@@ -21,8 +21,8 @@ struct SPRITE_RECORD {
   VECTOR3 at;
   int32_t direction = 0;
   int32_t side = 0;
-  // From version 16: the colour shift and the scale.
-  bool hasLook = false;
+  // From version 16: the colour shift and the scale (before it, these
+  // defaults).
   GAMMA gamma;
   VECTOR3 scale{1.0f, 1.0f, 1.0f};
 };

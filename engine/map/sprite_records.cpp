@@ -56,6 +56,7 @@ SPRITE* EndOf(RECORD_READ read, bool* end) {
 }  // namespace
 
 RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record) {
+  record = SPRITE_RECORD();
   const RECORD_READ id = ReadRecordId(stream, record.savedId);
   if (id != RECORD_READ::RECORD) return id;
   // The rest of the record is taken in one read and decoded: a map holds a
@@ -73,20 +74,17 @@ RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record)
   }
   record.direction = field.Int();
   record.side = field.Int();
-  record.hasLook = version >= kFullRecordVersion;
-  if (record.hasLook) {
+  if (version >= kFullRecordVersion) {
     const uint32_t sub = field.Word(), add = field.Word();
     record.gamma = GAMMA(COLOR(~sub), COLOR(add));
     const float x = field.Float(), y = field.Float(), z = field.Float();
     record.scale = VECTOR3(x, y, z);
-  } else {
-    record.gamma = GAMMA();
-    record.scale = VECTOR3(1.0f, 1.0f, 1.0f);
   }
   return RECORD_READ::RECORD;
 }
 
 RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record) {
+  record = SPRITE_RECORD();
   const RECORD_READ id = ReadRecordId(stream, record.savedId);
   if (id != RECORD_READ::RECORD) return id;
   int16_t number = 0, x = 0, y = 0, z = 0;
@@ -94,32 +92,19 @@ RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record) {
   if (!(stream.ReadInt16(number) && stream.ReadInt16(x) && stream.ReadInt16(y) && stream.ReadInt16(z) &&
         stream.ReadUInt8(direction) && stream.ReadUInt8(ignored)))
     return RECORD_READ::CUT_SHORT;
-  const int32_t savedId = record.savedId;
-  record = SPRITE_RECORD();
-  record.savedId = savedId;
   record.number = number;
   record.at = VECTOR3(float(x), float(y), float(z));
   record.direction = direction;
   return RECORD_READ::RECORD;
 }
 
-SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
-  if (end) *end = false;
-  SPRITE_RECORD record;
-  const RECORD_READ read = ReadSpriteRecord(stream, version, record);
-  if (read != RECORD_READ::RECORD) return EndOf(read, end);
-  SPRITE_CREATE_PARAMS& params = SpriteCreateRecord();
-  params = SPRITE_CREATE_PARAMS();
-  params.side = record.side & 7;
-  if (record.hasLook) {
-    params.gamma = record.gamma;
-    params.scale = record.scale;
-  }
+SPRITE* MAP::MakeRecordedSprite(const SPRITE_RECORD& record, SPRITE_CREATE_PARAMS* params, unsigned errorKind,
+                                const char* text) {
   SPRITE* sprite = nullptr;
   if (!IsVidLoaded(record.number)) {
-    if (ErrorLog) ErrorLog->Error("MAP", ERR_GENERAL, "can't load sprite, this vid not exist", record.number);
+    if (ErrorLog) ErrorLog->Error("MAP", errorKind, text, record.number);
   } else {
-    SpriteCreateParams = &params;
+    SpriteCreateParams = params;
     sprite = CreateSprite(GetVid(record.number), record.at, DIRECTION(record.direction), nullptr);
     SpriteCreateParams = nullptr;  // a sprite not made leaves the record unused
   }
@@ -127,19 +112,26 @@ SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
   return sprite;
 }
 
+SPRITE* MAP::LoadSprite(STREAM& stream, int version, bool* end) {
+  if (end) *end = false;
+  SPRITE_RECORD record;
+  const RECORD_READ read = ReadSpriteRecord(stream, version, record);
+  if (read != RECORD_READ::RECORD) return EndOf(read, end);
+  // A record before version 16 holds no look and keeps the defaults.
+  SPRITE_CREATE_PARAMS& params = SpriteCreateRecord();
+  params = SPRITE_CREATE_PARAMS();
+  params.side = record.side & 7;
+  params.gamma = record.gamma;
+  params.scale = record.scale;
+  return MakeRecordedSprite(record, &params, ERR_GENERAL, "can't load sprite, this vid not exist");
+}
+
 SPRITE* MAP::LoadSpriteOld(STREAM& stream, bool* end) {
   if (end) *end = false;
   SPRITE_RECORD record;
   const RECORD_READ read = ReadOldSpriteRecord(stream, record);
   if (read != RECORD_READ::RECORD) return EndOf(read, end);
-  SPRITE* sprite = nullptr;
-  if (!IsVidLoaded(record.number)) {
-    if (ErrorLog) ErrorLog->Error("MAP", ERR_CREATE, "sprite, this vid not exist", record.number);
-  } else {
-    sprite = CreateSprite(GetVid(record.number), record.at, DIRECTION(record.direction), nullptr);
-  }
-  spriteIds_.Add(record.savedId, sprite);
-  return sprite;
+  return MakeRecordedSprite(record, nullptr, ERR_CREATE, "sprite, this vid not exist");
 }
 
 void MAP::IncTeamCount(int team) {

@@ -80,6 +80,7 @@ constexpr int ANI_HIT = 7;
 constexpr int ANI_FIGHT = 8;
 constexpr int ANI_SALUT = 9;
 constexpr int ANI_STAND_OPEN = 10;
+constexpr int ANI_CLASH_VERT = 11;  // a collision with a vertical wall
 constexpr int ANI_LAZY = 12;
 constexpr int ANI_WOUND = 13;
 constexpr int ANI_BIRTH = 14;

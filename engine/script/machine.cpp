@@ -1064,12 +1064,8 @@ outOfSteps:
         pc = ip->pos + 1;
       } else {
         GW_CALL_BUILTIN()
-        if (stopped_ || n < base) {
-          budget += ip->steps - 1;
-          GW_NEXT();
-        }
       }
-      if (n - base >= 2) {
+      if (stopped_ || n < base || n - base >= 2) {
         budget += ip->steps - 1;
         GW_NEXT();
       }

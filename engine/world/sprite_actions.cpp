@@ -69,7 +69,7 @@ STRING GetActName(int code) {
       {ANI_FIGHT, "ANI_FIGHT"},
       {ANI_SALUT, "ANI_SALUT"},
       {ANI_STAND_OPEN, "ANI_STAND_OPEN"},
-      {11, "ANI_CLASH_VERT"},  // a collision with a vertical wall
+      {ANI_CLASH_VERT, "ANI_CLASH_VERT"},
       {ANI_LAZY, "ANI_LAZY/ANI_CLASH"},  // a creature's idle state, or a hit of the ground
       {ANI_WOUND, "ANI_WOUND"},
       {ANI_BIRTH, "ANI_BIRTH"},

@@ -510,6 +510,7 @@ void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
     for (int layer = 0; layer < kCellLayers; ++layer)
       if (layer != kSortedLayer) tell(cells_[c].layers[layer]);
   tell(layer9_);
+  if (hidden_.empty() || s->refCount <= 1) return;
   // A copy: a holder's answer may hide or show sprites.
   const std::vector<SPRITE*> hidden = hidden_;
   for (size_t i = 0; i < hidden.size() && s->refCount > 1; ++i)

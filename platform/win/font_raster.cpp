@@ -32,6 +32,11 @@ FT_Library Library() {
   return lib;
 }
 
+// The face names that stand for a fixed-pitch face.
+bool IsFixedFaceName(const std::string& family) {
+  return EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New");
+}
+
 // The font file fontconfig picks for a logical font; empty when none.
 std::string MatchFile(const LOGFONTA& lf, int* index) {
   static bool ok = [] {
@@ -42,11 +47,11 @@ std::string MatchFile(const LOGFONTA& lf, int* index) {
   }();
   if (!ok) return std::string();
   std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
-  if (IsFixedPitchFace(lf)) family = family.empty() ? "monospace" : family;
+  if (family.empty() && (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) family = "monospace";
   if (family.empty()) family = (lf.lfPitchAndFamily & 0xF0) == FF_ROMAN ? "serif" : "sans-serif";
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  if (EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New"))
+  if (IsFixedFaceName(family))
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
   else
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -73,8 +78,7 @@ std::string MatchFile(const LOGFONTA& lf, int* index) {
 
 bool IsFixedPitchFace(const LOGFONTA& lf) {
   const std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
-  return EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New") ||
-         (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
+  return IsFixedFaceName(family) || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN;
 }
 
 std::string FindFontFile(const char* family) {

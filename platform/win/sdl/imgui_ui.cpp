@@ -322,7 +322,8 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
   ControlKind kind = ClassOf(win).kind;
   DWORD style = win->style;
   ImGui::PushID(Id(hwnd).c_str());
-  const bool fixed = fixedFont && IsFixedPitchFont(reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0)));
+  // The font a control was given (WM_SETFONT keeps it on the window).
+  const bool fixed = fixedFont && IsFixedPitchFont(win->font);
   if (fixed) ImGui::PushFont(static_cast<ImFont*>(fixedFont));
   ImGui::SetCursorScreenPos(ImVec2(x, y));
   ImDrawList* dl = ImGui::GetWindowDrawList();

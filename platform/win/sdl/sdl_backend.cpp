@@ -155,8 +155,10 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2116, 0x2122, 0};
     if (!font.empty()) io.Fonts->AddFontFromFileTTF(font.c_str(), 14.0f, nullptr, ranges);
     // The fixed-width face of the controls whose font asks for one.
-    std::string fixed = FindFontFile("monospace");
-    if (!font.empty() && !fixed.empty()) ui_.fixedFont = io.Fonts->AddFontFromFileTTF(fixed.c_str(), 14.0f, nullptr, ranges);
+    if (!font.empty()) {
+      const std::string fixed = FindFontFile("monospace");
+      if (!fixed.empty()) ui_.fixedFont = io.Fonts->AddFontFromFileTTF(fixed.c_str(), 14.0f, nullptr, ranges);
+    }
     ImGui::StyleColorsLight();
     ImGuiStyle& style = ImGui::GetStyle();
     style.FramePadding = ImVec2(4, 2);
@@ -491,11 +493,10 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       // that, the window's own pixels.
       ImDrawList* bg = ImGui::GetBackgroundDrawList();
       int tw = 0, th = 0;
-      uintptr_t canvas = native_ && !frozen_ ? CanvasTexture(native_, &tw, &th) : 0;
-      if (frozen_ && native_)
+      if (native_ && frozen_)
         bg->AddImage(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(frozen_)), ImVec2(0, static_cast<float>(menu)),
                      ImVec2(static_cast<float>(frozenW_), static_cast<float>(menu + frozenH_)), ImVec2(0, 1), ImVec2(1, 0));
-      else if (canvas && tw > 0)
+      else if (uintptr_t canvas = native_ ? CanvasTexture(native_, &tw, &th) : 0; canvas && tw > 0)
         bg->AddImage(reinterpret_cast<ImTextureID>(canvas), ImVec2(0, static_cast<float>(menu)),
                      ImVec2(static_cast<float>(tw), static_cast<float>(menu + th)));
     }

@@ -79,26 +79,26 @@ TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
   const std::string shot = plat::ModuleDir() + "/editor_sdl.png";
   EXPECT_TRUE(plat::WriteFileAtomic(shot, plat::gfx::EncodePng(rgb.data(), g_width, g_height))) << shot;
 
-  auto count = [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+  // The pixels of a colour in a box of a picture.
+  auto countIn = [](const std::vector<uint32_t>& picture, int w, int h, uint32_t colour, int x0, int y0, int x1,
+                    int y1) {
     int n = 0;
-    for (int y = std::max(0, y0); y < std::min(g_viewH, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(g_viewW, x1); ++x) n += (g_view[size_t(y * g_viewW + x)] & 0xFFFFFFu) == colour;
+    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += (picture[size_t(y * w + x)] & 0xFFFFFFu) == colour;
     return n;
+  };
+  auto count = [&](uint32_t colour, int x0, int y0, int x1, int y1) {
+    return countIn(g_view, g_viewW, g_viewH, colour, x0, y0, x1, y1);
   };
   // The grid's lines cross the view.
   EXPECT_GT(count(0x808080u, 0, g_viewportTop, g_viewW, g_viewH), g_viewW) << shot;
   // The status texts at x 200, 300 and 400 of the view's top line, in the
   // back buffer and in the window below its toolbar (none of them lies under
   // the menu bar or the toolbar).
-  auto countInWindow = [&](uint32_t colour, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(g_height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(g_width, x1); ++x) n += rgb[size_t(y * g_width + x)] == colour;
-    return n;
-  };
   for (int x : {200, 300, 400}) {
     EXPECT_GT(count(kTextColour, x, g_viewportTop, x + 60, g_viewportTop + 16), 5) << "text at " << x << " " << shot;
-    EXPECT_GT(countInWindow(kTextColour, x, 0, x + 60, 80), 5) << "text at " << x << " in the window " << shot;
+    EXPECT_GT(countIn(rgb, g_width, g_height, kTextColour, x, 0, x + 60, 80), 5)
+        << "text at " << x << " in the window " << shot;
   }
   // The map panel: the minimap in the lower-right corner is not the map's
   // ground, and the height preview left of it is black over flat ground.
