@@ -199,6 +199,29 @@ int FillActCombo(HWND dialog, int id, int code) {
 }
 
 int SelectedActCode(HWND dialog, int id) {
-  const DLG_COMBO combo(dialog, id);
-  return combo.GetCurSel() >= 0 ? int(combo.GetCurData()) : -1;
+  return int(DLG_COMBO(dialog, id).GetCurDataOr(-1));
+}
+
+void ShowActLine(HWND dialog, const ACT_LINE_CONTROLS& controls, const ACT& line) {
+  FillActCombo(dialog, controls.code, line.code);
+  int shown[3] = {line.var1, line.var2, line.var3};
+  if (line.code == ACT_SET_BEHAVE) {
+    const BEHAVE_FIELDS behave = BehaveFields(line.var1);
+    shown[0] = behave.aggressive;
+    shown[1] = behave.active;
+  }
+  for (int k = 0; k < 3; ++k) DLG_EDIT_INT(dialog, controls.vars[k]).SetValue(shown[k]);
+}
+
+void ReadActLine(HWND dialog, const ACT_LINE_CONTROLS& controls, ACT& line) {
+  int typed[3];
+  for (int k = 0; k < 3; ++k) typed[k] = DLG_EDIT_INT(dialog, controls.vars[k]).GetValue();
+  line.code = SelectedActCode(dialog, controls.code);
+  if (line.code == ACT_SET_BEHAVE) {
+    line.var1 = BehaveVar1(typed[0], typed[1]);
+  } else {
+    line.var1 = typed[0];
+    line.var2 = typed[1];
+  }
+  line.var3 = typed[2];
 }

@@ -41,3 +41,15 @@ constexpr BEHAVE_FIELDS BehaveFields(int32_t var1) { return {var1 & 1, (var1 >> 
 // ...and store them back as var1 = 1 for a var1 field not 0, plus 2 for a
 // var2 field not 0 (the line's var2 keeps its value).
 constexpr int32_t BehaveVar1(int var1Field, int var2Field) { return (var1Field ? 1 : 0) + (var2Field ? 2 : 0); }
+
+// A line editor's controls: the code's combo box and the three value fields.
+struct ACT_LINE_CONTROLS {
+  int code;
+  int vars[3];
+};
+// The line into the controls: the combo filled (FillActCombo) and the values
+// into the fields, a behaviour line's two switches as var1 and var2.
+void ShowActLine(HWND dialog, const ACT_LINE_CONTROLS& controls, const ACT& line);
+// The controls into the line: the selected code and the fields' values; a
+// behaviour line takes both switches into var1 and keeps its var2.
+void ReadActLine(HWND dialog, const ACT_LINE_CONTROLS& controls, ACT& line);

@@ -88,7 +88,7 @@ int Whole(float value) {
 void ShowSlot(const MAP_EDIT& edit, HWND dialog, int slot) {
   const int number = State().favourites[size_t(slot)];
   STRING text(kUnsetSlotText);
-  if (edit.IsVidLoaded(number)) edit.GetVid(number)->GetListName(text);
+  if (const VID* vid = edit.FindLoadedVid(number)) vid->GetListName(text);
   DLG_RADIO(dialog, kFirstSlot, kLastSlot).SetItemText(slot, text);
 }
 
@@ -152,6 +152,12 @@ INT_PTR MAP_EDIT::ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
   const DEPTH_GUARD guard;
   CONTROL_PANEL_STATE& state = State();
   const DLG_RADIO slots(dialog, kFirstSlot, kLastSlot);
+  // A loaded type made current, after leaving the tactic mode.
+  const auto takeAsCurrent = [this](int number) {
+    if (IsTacticMode()) plat::SendMessage(GetWindow(), WM_COMMAND, CMD_TACTIC_MODE, 0);
+    VID* vid = GetVid(number);
+    SetCurrentVid(vid, int(vid->SpriteType));
+  };
   switch (message) {
     case WM_INITDIALOG:
       InitPanel(*this, dialog);
@@ -188,9 +194,7 @@ INT_PTR MAP_EDIT::ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
       const int number = int(tree.GetItemData(change->itemNew.hItem));
       if (!IsVidLoaded(number)) return 0;
       state.pendingVid = number;
-      if (IsTacticMode()) plat::SendMessage(GetWindow(), WM_COMMAND, CMD_TACTIC_MODE, 0);
-      VID* vid = GetVid(number);
-      SetCurrentVid(vid, int(vid->SpriteType));
+      takeAsCurrent(number);
       return 0;
     }
     case WM_COMMAND:
@@ -203,15 +207,13 @@ INT_PTR MAP_EDIT::ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPAR
     // A slot whose type is not loaded (shown "unsetted") makes nothing current.
     const int number = state.favourites[size_t(slot)];
     if (number < 0 || !IsVidLoaded(number)) return 1;
-    if (IsTacticMode()) plat::SendMessage(GetWindow(), WM_COMMAND, CMD_TACTIC_MODE, 0);
-    VID* vid = GetVid(number);
-    SetCurrentVid(vid, int(vid->SpriteType));
+    takeAsCurrent(number);
     return 1;
   }
   if (const int slot = slots.GetDoubleClicked(message, wParam); slot >= 0) {
     if (!IsVidLoaded(state.pendingVid)) state.pendingVid = VidNumber(GetPointerVid());
-    if (!IsVidLoaded(state.pendingVid)) return 1;
-    VID* vid = GetVid(state.pendingVid);
+    VID* vid = FindLoadedVid(state.pendingVid);
+    if (!vid) return 1;
     state.favourites[size_t(slot)] = vid->Number;
     ShowSlot(*this, dialog, slot);
     if (SettingsRegistry) SettingsRegistry->SetInt(SlotSetting(slot), vid->Number);

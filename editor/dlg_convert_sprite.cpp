@@ -30,8 +30,7 @@ CONVERT_SPRITE_STATE& ConvertState() {
 
 // The selected row's type number, or the remembered one without a row.
 int ChosenVid(HWND dialog, int id, int remembered) {
-  const DLG_COMBO combo(dialog, id);
-  return combo.GetCurSel() >= 0 ? int(combo.GetCurData()) : remembered;
+  return int(DLG_COMBO(dialog, id).GetCurDataOr(remembered));
 }
 
 }  // namespace
@@ -79,7 +78,7 @@ INT_PTR MAP_EDIT::ConvertSpriteDlg(HWND dialog, UINT message, WPARAM wParam, LPA
 void MAP_EDIT::ConvertSprites(int sourceNumber, int destinationNumber, bool keepSource, const VECTOR3& shift) {
   if (!IsVidLoaded(sourceNumber) || !GlobalSpriteCollector) return;
   VID* source = GetVid(sourceNumber);
-  VID* destination = IsVidLoaded(destinationNumber) ? GetVid(destinationNumber) : nullptr;
+  VID* destination = FindLoadedVid(destinationNumber);
   // The sprites of the type as they are now, by id: the new ones are not
   // converted again, and one that goes meanwhile (with its carrier) is
   // passed over.

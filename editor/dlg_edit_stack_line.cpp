@@ -6,7 +6,6 @@
 // editors; OK stores it, Cancel leaves it as it was.
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "editor/act_names.h"
 #include "editor/editor_dialogs.h"
@@ -23,6 +22,7 @@ namespace {
 // Controls.
 constexpr int kCode = 1057;
 constexpr int kVar[3] = {1007, 1008, 1009};
+constexpr ACT_LINE_CONTROLS kLine = {kCode, {kVar[0], kVar[1], kVar[2]}};
 constexpr int kHelp = 1010;
 constexpr int kPasteVar1 = 1103;
 constexpr int kPasteVar2 = 1104;
@@ -56,17 +56,6 @@ void ShowCodeHelp(HWND dialog, int code) {
     dialogText.Hide();
 }
 
-// The clipboard's numbers into the fields from `first` on ("%i,%i,%i" from
-// var1, "%i,%i" from var2). Only the fields that a number was read for
-// change: a shorter text leaves the others as they are.
-void PasteFields(HWND dialog, int first) {
-  STRING text;
-  if (text.FromClipboard(dialog) != 0) return;
-  int32_t values[3] = {};
-  const int read = ScanIntFields(text.c_str(), values, 3 - first);
-  for (int k = 0; k < read; ++k) SetField(dialog, first + k, values[k]);
-}
-
 // The pointer's position, truncated, into the fields from `first` on.
 void TakePointerPosition(HWND dialog, int first) {
   if (!MouseCursorSprite) return;
@@ -95,36 +84,23 @@ void TakeQuest(HWND dialog) {
 
 void FillControls(HWND dialog, const LINE_EDITOR_STATE& state) {
   DLG_CHECK(dialog, kCopyToBuildLines).SetCheck(false);
-  FillActCombo(dialog, kCode, state.line.code);
+  ShowActLine(dialog, kLine, state.line);
   ShowCodeHelp(dialog, state.line.code);
-  const ACT& line = state.line;
-  if (line.code == ACT_SET_BEHAVE) {
-    const BEHAVE_FIELDS behave = BehaveFields(line.var1);
-    SetField(dialog, 0, behave.aggressive);
-    SetField(dialog, 1, behave.active);
-  } else {
-    SetField(dialog, 0, line.var1);
-    SetField(dialog, 1, line.var2);
-  }
-  SetField(dialog, 2, line.var3);
 }
 
 void StoreLine(HWND dialog, LINE_EDITOR_STATE& state) {
   state.copyToBuildLines = DLG_CHECK(dialog, kCopyToBuildLines).IsChecked();
   ACT& line = state.line;
-  line.code = SelectedActCode(dialog, kCode);
-  if (line.code == ACT_SET_BEHAVE) {
-    line.var1 = BehaveVar1(Field(dialog, 0), Field(dialog, 1));
-  } else {
-    line.var1 = Field(dialog, 0);
-    line.var2 = Field(dialog, 1);
-  }
-  line.var3 = Field(dialog, 2);
+  ReadActLine(dialog, kLine, line);
   if (line.code == ACT_PAUSE && line.var1 == 0 && line.var3 == 1) line.var1 = kPauseUntilDialogEnds;
 }
 
 // A field whose text now holds a comma takes the clipboard's numbers.
-bool TypedComma(HWND dialog, int id) { return std::strchr(DLG_EDIT(dialog, id).GetItemText().c_str(), ',') != nullptr; }
+bool TypedComma(HWND dialog, int id) { return DLG_EDIT(dialog, id).GetItemText().ContainsChar(','); }
+
+// The clipboard's numbers into the fields from `first` on ("%i,%i,%i" from
+// var1, "%i,%i" from var2).
+void PasteFields(HWND dialog, int first) { PasteIntFields(dialog, kVar + first, 3 - first); }
 
 }  // namespace
 
@@ -154,6 +130,14 @@ int ScanIntFields(const char* text, int32_t* values, int count) {
     at = end;
   }
   return read;
+}
+
+void PasteIntFields(HWND dialog, const int* ids, int count) {
+  STRING text;
+  if (text.FromClipboard(dialog) != 0) return;
+  int32_t values[3] = {};
+  const int read = ScanIntFields(text.c_str(), values, count < 3 ? count : 3);
+  for (int k = 0; k < read; ++k) DLG_EDIT_INT(dialog, ids[k]).SetValue(values[k]);
 }
 
 int EditStackLine(HWND parent, ACT& line, bool* copyFlag) {

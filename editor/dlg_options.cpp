@@ -68,7 +68,7 @@ OPTIONS_STATE& State() {
 // The type of a row; null when the number names no loaded type.
 VID* RowVid(const MAP_EDIT& edit, const DLG_LIST& list, int row) {
   const int number = int(list.GetItemData(row));
-  return edit.IsVidLoaded(number) ? edit.GetVid(number) : nullptr;
+  return edit.FindLoadedVid(number);
 }
 
 // Every type that can be hidden, the hidden ones selected.

@@ -52,7 +52,6 @@ constexpr int kFullStringBit = 0x200;
 // What the lists and "Full string" decide of the word.
 constexpr int kLayoutBits = STEXT::TEXT_CENTRE | STEXT::TEXT_RIGHT | STEXT::TEXT_BOTTOM | STEXT::TEXT_MIDDLE |
                             kFullStringBit;
-constexpr int kStacks = 4;
 
 // The working word and the clear-stacks flag, for the run.
 struct TEXT_PROPERTY_STATE {
@@ -82,7 +81,7 @@ void FillRows(HWND dialog, int id, const char* const (&rows)[3], int selected) {
 
 void Open(HWND dialog, SPRITE& first) {
   TEXT_PROPERTY_STATE& state = TextState();
-  const int directions = first.GetVid()->NoDir > 0 ? first.GetVid()->NoDir : 1;
+  const int directions = first.GetVid()->DirectionCount();
   SetSpinRange(dialog, kDirectionIndexSpin, 0, directions - 1);
   state.clearStacks = false;
   DLG_EDIT(dialog, kText).SetItemText(SourceOf(first));
@@ -124,7 +123,7 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
     if (nameChanged) s->SetName(name);
     if (c.vid) s->Action(ACT_CHANGE_VID, c.newVid, 0, s->GetDirection().GetValue());
     if (state.clearStacks)
-      for (int i = 0; i < kStacks; ++i) s->ClearStack(i);
+      for (int i = 0; i < kSpriteStackCount; ++i) s->ClearStack(i);
     if (turn) s->SetDirectionIndex(index);
     if (c.side) s->Action(ACT_SET_SIDE, c.newSide, 0, 0);
     if (c.move) s->SetCoor(s->GetCoor() + c.offset);
@@ -139,12 +138,8 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
 }
 
 INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam) {
-  SPRITE_LIST& selection = edit.GetSelection();
-  SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
-  if (!first) {
-    if (message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
-    return 0;
-  }
+  SPRITE* first = FirstSelectedOrEnd(edit.GetSelection(), dialog, message);
+  if (!first) return 0;
   if (message == WM_INITDIALOG) {
     Open(dialog, *first);
     return 1;

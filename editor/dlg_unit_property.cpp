@@ -6,6 +6,7 @@
 // sprite, last to first; the rest keep their own.
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "editor/editor_dialogs.h"
@@ -48,7 +49,6 @@ constexpr int kNumberList = 1015;
 constexpr int kName = 1058;
 constexpr int kSideTop = 7;
 
-constexpr int kStacks = 4;
 constexpr int kDirections = 256;
 
 // "Type List": what list 1013 shows, or the raw number list.
@@ -89,7 +89,7 @@ constexpr NAME_FILTER kFilters[] = {
 // that lines go from one unit to another), the name with its appended item,
 // the list kind and the two direction fields.
 struct UNIT_PROPERTY_STATE {
-  LIST<ACT> stacks[kStacks];
+  LIST<ACT> stacks[kSpriteStackCount];
   int shown = 0;
   LIST<ACT> clipboard;
   STRING name;
@@ -169,7 +169,7 @@ void DeleteLines(HWND dialog) {
   LIST<ACT>& stack = ShownStack();
   // From the highest line down, so that each number still names its line.
   for (auto it = selected.lines.rbegin(); it != selected.lines.rend(); ++it) {
-    FixGotosAfterDelete(stack, *it);
+    ShiftGotos(stack, *it, -1);
     stack.Delete(*it);
   }
   const int topmost = *std::min_element(selected.positions.begin(), selected.positions.end());
@@ -183,7 +183,7 @@ void PasteLines(HWND dialog) {
   if (clipboard.Count() == 0) return;
   LIST<ACT>& stack = ShownStack();
   const int after = InsertAfter(dialog);
-  for (int k = 0; k < clipboard.Count(); ++k) FixGotosAfterInsert(stack, after + 1);
+  ShiftGotos(stack, after + 1, clipboard.Count());
   for (int k = 0; k < clipboard.Count(); ++k) stack.Insert(after + 1 + k, clipboard[k]);
   Refill(dialog, kNoSelectionShift);
   const int count = stack.Count();
@@ -199,7 +199,7 @@ void InsertLine(HWND dialog) {
   // Before the first line the editor starts from the line it remembers.
   ACT line = after >= 0 ? stack[after] : LineEditorState().line;
   if (EditStackLine(dialog, line, nullptr) != IDOK) return;
-  FixGotosAfterInsert(stack, after + 1);
+  ShiftGotos(stack, after + 1, 1);
   stack.Insert(after + 1, line);
   Refill(dialog, 0);
 }
@@ -223,12 +223,6 @@ bool EditCaretLine(HWND dialog) {
   return true;
 }
 
-void SwapLines(LIST<ACT>& stack, int a, int b) {
-  const ACT kept = stack[a];
-  stack[a] = stack[b];
-  stack[b] = kept;
-}
-
 // The selected lines one row down the list (one line number lower).
 void MoveLinesDown(HWND dialog) {
   const int count = ShownStack().Count();
@@ -236,9 +230,8 @@ void MoveLinesDown(HWND dialog) {
   LIST<ACT>& stack = ShownStack();
   for (int l : SelectedLines(dialog).lines) {
     if (l < 1) continue;
-    for (int i = 0; i < stack.Count(); ++i)
-      if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 == l - 1) ++stack[i].var1;
-    SwapLines(stack, l, l - 1);
+    RetargetGotos(stack, l - 1, l);
+    std::swap(stack[l], stack[l - 1]);
   }
   Refill(dialog, 1);
 }
@@ -251,9 +244,8 @@ void MoveLinesUp(HWND dialog) {
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
     const int l = *it;
     if (l + 1 >= stack.Count()) continue;
-    for (int i = 0; i < stack.Count(); ++i)
-      if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 == l + 1) --stack[i].var1;
-    SwapLines(stack, l, l + 1);
+    RetargetGotos(stack, l + 1, l);
+    std::swap(stack[l], stack[l + 1]);
   }
   Refill(dialog, -1);
 }
@@ -476,8 +468,6 @@ void SetNameText(HWND dialog, const STRING& text) { DLG_EDIT(dialog, kName).SetI
 
 // ---- The direction fields ----
 
-int DirectionCount(const SPRITE& sprite) { return sprite.GetVid()->NoDir > 0 ? sprite.GetVid()->NoDir : 1; }
-
 void ShowDirection(HWND dialog, int id, int value) {
   UNIT_PROPERTY_STATE& state = UnitState();
   state.writingDirection = true;
@@ -500,7 +490,7 @@ void OnDirectionChange(HWND dialog, const SPRITE& first, int id) {
     const int index = DLG_EDIT_INT(dialog, kDirectionIndex).GetValue();
     if (index == state.directionIndex) return;
     state.directionIndex = index;
-    state.direction = index * kDirections / DirectionCount(first);
+    state.direction = index * kDirections / first.GetVid()->DirectionCount();
     ShowDirection(dialog, kDirection, state.direction);
   }
 }
@@ -515,7 +505,7 @@ void OpenDialog(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
   plat::SetWindowText(dialog, (STRING("Unit Property for '") + first.GetVid()->Name + "'").c_str());
   // 3.
   const DLG_TAB tabs(dialog, kTabs);
-  for (int i = 0; i < kStacks; ++i) {
+  for (int i = 0; i < kSpriteStackCount; ++i) {
     const bool empty = first.IsStackEmpty(i);
     state.stacks[i] = empty ? LIST<ACT>() : first.GetStack(i);
     tabs.InsertItem(empty ? STRING("   ") : Format("(%i)", i), LPARAM(i));
@@ -530,7 +520,7 @@ void OpenDialog(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
       DLG_EDIT(dialog, f.text).SetItemText(settings->GetString(f.textValue, ""));
     }
   ShowCommonFields(dialog, first, kSideTop);
-  SetSpinRange(dialog, kDirectionIndexSpin, 0, DirectionCount(first) - 1);
+  SetSpinRange(dialog, kDirectionIndexSpin, 0, first.GetVid()->DirectionCount() - 1);
   state.directionIndex = first.GetDirectionIndex();
   state.direction = first.GetDirection().GetValue();
   ShowDirection(dialog, kDirectionIndex, state.directionIndex);
@@ -549,7 +539,7 @@ void OpenDialog(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
 }
 
 bool StacksDiffer(const SPRITE& first) {
-  for (int i = 0; i < kStacks; ++i) {
+  for (int i = 0; i < kSpriteStackCount; ++i) {
     const LIST<ACT>& own = first.GetStack(i);
     const LIST<ACT>& edited = UnitState().stacks[i];
     if (own.Count() != edited.Count()) return true;
@@ -599,7 +589,7 @@ void Apply(HWND dialog, MAP_EDIT& edit, SPRITE& first) {
     if (c.gamma) s->SetGamma(c.newGamma);
     if (c.vid) s->Action(ACT_CHANGE_VID, c.newVid, 0, s->GetDirection().GetValue());
     if (stacksChanged)
-      for (int i = 0; i < kStacks; ++i) s->SetStack(i, state.stacks[i]);
+      for (int i = 0; i < kSpriteStackCount; ++i) s->SetStack(i, state.stacks[i]);
     if (turn) s->SetDirection(DIRECTION(state.direction & (kDirections - 1)));
     if (c.side) s->Action(ACT_SET_SIDE, c.newSide, 0, 0);
     if (numbersChanged) SetNumbers(*s, numberList ? numbers : MergedNumbers(*s, types));
@@ -694,12 +684,8 @@ bool OnCommand(HWND dialog, MAP_EDIT& edit, SPRITE& first, int id, int code) {
 // ---- The dialog's messages ----
 
 INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  SPRITE_LIST& selection = edit.GetSelection();
-  SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
-  if (!first) {
-    if (message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
-    return 0;
-  }
+  SPRITE* first = FirstSelectedOrEnd(edit.GetSelection(), dialog, message);
+  if (!first) return 0;
   UNIT_PROPERTY_STATE& state = UnitState();
   if (state.updatingButtons) return 0;
   // The combo box has put the chosen item alone into the name: the name
@@ -717,7 +703,7 @@ INT_PTR OnMessage(MAP_EDIT& edit, HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_NOTIFY:
       if (DLG_TAB(dialog, kTabs).IsSelChange(message, wParam, lParam)) {
         const LPARAM shown = DLG_TAB(dialog, kTabs).GetCurData();
-        state.shown = shown >= 0 && shown < kStacks ? int(shown) : 0;
+        state.shown = shown >= 0 && shown < kSpriteStackCount ? int(shown) : 0;
         Refill(dialog, 0);
       }
       break;

@@ -79,7 +79,7 @@ VID_EDITOR_STATE& EditorState() {
 
 VID* EditedVid(const MAP_EDIT& edit) {
   const int n = EditorState().edited;
-  return edit.IsVidLoaded(n) ? edit.GetVid(n) : nullptr;
+  return edit.FindLoadedVid(n);
 }
 
 STRING Padded(const char* name, size_t width) {
@@ -182,10 +182,7 @@ void ShowState(HWND dialog, const VID& vid) {
 }
 
 // The selected row's value of a list; the fallback when none is selected.
-LPARAM Chosen(HWND dialog, int id, LPARAM fallback) {
-  DLG_COMBO list(dialog, id);
-  return list.GetCurSel() < 0 ? fallback : list.GetCurData();
-}
+LPARAM Chosen(HWND dialog, int id, LPARAM fallback) { return DLG_COMBO(dialog, id).GetCurDataOr(fallback); }
 
 // Every sprite of the type (in its draw layer) that has its own speed takes
 // the type's new one.
@@ -233,7 +230,7 @@ void ApplyFields(HWND dialog, const MAP_EDIT& edit, VID& vid) {
   else if (ErrorLog)
     ErrorLog->Log("VID_EDITOR: vid[%i] keeps NoDir %i, %i is no direction count", vid.Number, vid.NoDir, directions);
   const LPARAM link = Chosen(dialog, kLinkVid, vid.LinkVidPtr ? LPARAM(vid.LinkVidPtr->Number) : kNoLink);
-  vid.LinkVidPtr = link != kNoLink && edit.IsVidLoaded(int(link)) ? edit.GetVid(int(link)) : nullptr;
+  vid.LinkVidPtr = edit.FindLoadedVid(int(link));
   vid.LinkVid = vid.LinkVidPtr ? int(link) : 0;
   SpreadSpeed(vid);
 }

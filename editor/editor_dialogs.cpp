@@ -5,6 +5,7 @@
 
 #include "editor/line_editors.h"
 #include "editor/map_edit.h"
+#include "engine/foundation/dlg_item.h"
 #include "engine/foundation/error_log.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
@@ -71,7 +72,31 @@ DLGPROC FindEditorDialog(const char* templateName) {
   return it == Dialogs().end() ? nullptr : it->second;
 }
 
+DLGPROC FindEditorDialogOrLog(const char* templateName) {
+  DLGPROC proc = FindEditorDialog(templateName);
+  if (!proc && ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", templateName);
+  return proc;
+}
+
 void ResetEditorDialogs() { Dialogs() = EditorTable(); }
+
+INT_PTR ReportDialogProc(HWND dialog, UINT message, WPARAM wParam, STRING (*report)()) {
+  // The report's read-only edit.
+  constexpr int kReport = 1007;
+  switch (message) {
+    case WM_INITDIALOG:
+      DLG_EDIT(dialog, kReport).SetItemText(report());
+      return 1;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        plat::EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 0);
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
 
 MAP_EDIT* EditorOfDialog(HWND dialog, UINT message) {
   auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
@@ -106,10 +131,7 @@ void ResetRememberedDialogState() {
 // ---- Dialogs shown over another dialog ----
 
 INT_PTR ShowDialogOver(HWND owner, const char* templateName) {
-  DLGPROC proc = FindEditorDialog(templateName);
-  if (!proc) {
-    if (ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", templateName);
-    return -1;
-  }
+  DLGPROC proc = FindEditorDialogOrLog(templateName);
+  if (!proc) return -1;
   return plat::DialogBoxParam(GlobalMap ? GlobalMap->GetInstance() : nullptr, templateName, owner, proc, 0);
 }

@@ -12,6 +12,13 @@
 void RegisterEditorDialog(const char* templateName, DLGPROC proc);
 // The procedure of a template; null when none is registered.
 DLGPROC FindEditorDialog(const char* templateName);
+// The same, with a missing procedure logged.
+DLGPROC FindEditorDialogOrLog(const char* templateName);
+// The region's own dialog, shown for a region picked or drawn.
+inline constexpr const char* kRegionPropertyTemplate = "REGION_PROPERTY";
+// A read-only report dialog's messages: the text `report` builds is shown
+// in its edit when it opens; OK ends it with 1, Cancel with 0.
+INT_PTR ReportDialogProc(HWND dialog, UINT message, WPARAM wParam, STRING (*report)());
 // The table as the editor starts with it: its own dialogs' procedures.
 void ResetEditorDialogs();
 

@@ -61,3 +61,7 @@ int EditNumberLine(HWND parent, int& number);
 // 32-bit range is held to it.
 int ScanIntFields(const char* text, int32_t* values, int count);
 
+// The clipboard's text read so into the integer fields ids[0..count) of a
+// dialog (three at most). Only the fields that a number was read for change:
+// a shorter text leaves the others as they are.
+void PasteIntFields(HWND dialog, const int* ids, int count);

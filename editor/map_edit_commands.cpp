@@ -170,11 +170,8 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
   for (const DIALOG_COMMAND& d : kDialogCommands) {
     if (d.command != command) continue;
     if (!Offered(d.edition)) return;
-    DLGPROC proc = FindEditorDialog(d.templateName);
-    if (!proc) {
-      if (ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", d.templateName);
-      return;
-    }
+    DLGPROC proc = FindEditorDialogOrLog(d.templateName);
+    if (!proc) return;
     if (d.direct)
       plat::DialogBoxParam(GetInstance(), d.templateName, GetWindow(), proc, 0);
     else
@@ -245,10 +242,7 @@ void MAP_EDIT::OnCommand(UINT command, WPARAM wParam) {
     // it ended with OK or not (an empty file name there gives the type its
     // own frames back).
     case CMD_OPTIONS:
-      if (DLGPROC proc = FindEditorDialog("OPTIONS"))
-        DoModal("OPTIONS", proc);
-      else if (ErrorLog)
-        ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", "OPTIONS");
+      if (DLGPROC proc = FindEditorDialogOrLog("OPTIONS")) DoModal("OPTIONS", proc);
       for (int slot = 0; slot < kDrawingOverrides; ++slot) ApplyDrawingOverride(slot, true);
       return;
     case CMD_RUN_TIME:

@@ -252,11 +252,8 @@ void MAP_EDIT::NewMapCommand() {
 }
 
 void MAP_EDIT::MapPropertyCommand() {
-  DLGPROC proc = FindEditorDialog(kMapPropertyTemplate);
-  if (!proc) {
-    if (ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", kMapPropertyTemplate);
-    return;
-  }
+  DLGPROC proc = FindEditorDialogOrLog(kMapPropertyTemplate);
+  if (!proc) return;
   // The dialog edits the map's real gamma, which the screen then keeps off.
   ShowRealGamma(true);
   DoModal(kMapPropertyTemplate, proc);

@@ -68,9 +68,6 @@ void ShowSystemCursor(MOUSE& mouse, bool system) {
   if (mouse.GetVid() != type && type != &EmptyVid) mouse.Action(ACT_CHANGE_VID, type->Number, 0, 0);
 }
 
-// The region's own dialog.
-constexpr const char* kRegionPropertyTemplate = "REGION_PROPERTY";
-
 // The octant (0 to 7) of a direction byte: the nearest of the eight.
 int OctantOf(DIRECTION d) { return ((d.GetValue() + 16) >> 5) & 7; }
 
@@ -268,8 +265,7 @@ void MAP_EDIT::MouseToolRegion(INPUT& input) {
     if (region) {
       SetHeldRegion(region);
       region->SetSize(w, h);
-      DLGPROC proc = FindEditorDialog(kRegionPropertyTemplate);
-      if (!proc && ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", kRegionPropertyTemplate);
+      DLGPROC proc = FindEditorDialogOrLog(kRegionPropertyTemplate);
       // Cancel takes the new region away again.
       if (!proc || DoModal(kRegionPropertyTemplate, proc) == 0) {
         region->Delete();

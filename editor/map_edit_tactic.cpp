@@ -26,7 +26,6 @@ namespace {
 
 // The action-stack line that jumps within its stack.
 constexpr int32_t kActGotoStack = 71;
-constexpr int kStacks = 4;
 // How far beyond the map "select all" looks, on every side.
 constexpr float kSelectAllMargin = 400.0f;
 
@@ -36,7 +35,6 @@ constexpr UINT kPlacingButtons[] = {CMD_CELL_STEP, CMD_ODD_ROWS, CMD_DELETE_MODE
 
 // The property dialogs, by what the first selected sprite is.
 constexpr const char* kTextProperty = "TEXT_PROPERTY";
-constexpr const char* kRegionProperty = "REGION_PROPERTY";
 constexpr const char* kUnitProperty = "UNIT_PROPERTY";
 // The dialogs the searches show without GDI mode.
 constexpr const char* kEditStackLine = "EDIT_STACK_LINE";
@@ -82,26 +80,19 @@ SPRITE* FindNext(const std::vector<SPRITE*>& sprites, int& cursor, Match match) 
 
 // The sprite holds, in one of its stacks, a line that the pattern matches.
 bool HasMatchingLine(const SPRITE* s, const ACT& pattern) {
-  for (int i = 0; i < kStacks; ++i)
+  for (int i = 0; i < kSpriteStackCount; ++i)
     if (s->MatchAct(i, pattern)) return true;
   return false;
 }
 
 // A jump within a stack to an entry the stack does not have.
 bool HasInvalidGoto(const SPRITE* s) {
-  for (int i = 0; i < kStacks; ++i) {
+  for (int i = 0; i < kSpriteStackCount; ++i) {
     const LIST<ACT>& stack = s->GetStack(i);
     for (int k = 0; k < stack.Count(); ++k)
       if (stack[k].code == kActGotoStack && stack[k].var1 >= stack.Count()) return true;
   }
   return false;
-}
-
-// The dialog table's procedure of a template; a missing one is logged.
-DLGPROC DialogOf(const char* templateName) {
-  DLGPROC proc = FindEditorDialog(templateName);
-  if (!proc && ErrorLog) ErrorLog->Log("MAP_EDIT: no dialog procedure for %s", templateName);
-  return proc;
 }
 
 // A dialog shown without GDI mode; false when it was cancelled or has no
@@ -399,7 +390,7 @@ void MAP_EDIT::FindByName() {
 void MAP_EDIT::OpenProperties() {
   if (!IsTacticMode() || selection_.Count() == 0 || !selection_[0]) return;
   const char* templateName = selection_[0]->IsClass(B_TEXT) ? kTextProperty
-                             : kind_ == KIND_REGION         ? kRegionProperty
+                             : kind_ == KIND_REGION         ? kRegionPropertyTemplate
                                                             : kUnitProperty;
-  if (DLGPROC proc = DialogOf(templateName)) DoModal(templateName, proc);
+  if (DLGPROC proc = FindEditorDialogOrLog(templateName)) DoModal(templateName, proc);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-// A sprite's action stacks.
-constexpr int kStackCount = 4;
 
 // Every entry ends so. A key holds no blank (a name is cut at its first),
 // so the two blanks never occur inside one.
@@ -91,7 +89,7 @@ void MAP_INFO::AddSprite(const SPRITE& sprite) {
   const STRING name = sprite.GetName();
   if (IsNumberedName(name, 'm')) AddSortedKey(mNames, name.Left(" "));
   if (IsNumberedName(name, 'h')) AddSortedKey(hNames, name.Left(" "));
-  for (int i = 0; i < kStackCount; ++i) {
+  for (int i = 0; i < kSpriteStackCount; ++i) {
     const LIST<ACT>& stack = sprite.GetStack(i);
     for (int j = 0; j < stack.Count(); ++j) {
       const ACT& line = stack[j];

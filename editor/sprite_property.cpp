@@ -10,6 +10,7 @@
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_list.h"
+#include "platform/win/dialog.h"
 
 namespace sprite_property {
 
@@ -31,6 +32,12 @@ std::vector<SPRITE*> SelectedLastToFirst(SPRITE_LIST& selection) {
   for (int i = selection.Count() - 1; i >= 0; --i)
     if (selection[i]) sprites.push_back(selection[i]);
   return sprites;
+}
+
+SPRITE* FirstSelectedOrEnd(SPRITE_LIST& selection, HWND dialog, UINT message) {
+  SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
+  if (!first && message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
+  return first;
 }
 
 void SetSpinRange(HWND dialog, int spin, int low, int high) {
@@ -105,10 +112,6 @@ void CopyPositionFields(HWND dialog) {
 }
 
 void PastePositionFields(HWND dialog) {
-  STRING text;
-  if (text.FromClipboard(dialog) != 0) return;
-  int32_t values[3] = {};
-  const int read = ScanIntFields(text.c_str(), values, 3);
-  if (read >= 1) DLG_EDIT_INT(dialog, sprite_fields::kX).SetValue(values[0]);
-  if (read >= 2) DLG_EDIT_INT(dialog, sprite_fields::kY).SetValue(values[1]);
+  constexpr int kFields[2] = {sprite_fields::kX, sprite_fields::kY};
+  PasteIntFields(dialog, kFields, 2);
 }

@@ -36,6 +36,10 @@ constexpr int ACT_SET_SIDE = 97;    // the side becomes var1
 // them in); empty entries left out.
 std::vector<SPRITE*> SelectedLastToFirst(SPRITE_LIST& selection);
 
+// The first selected sprite the property dialogs show. Null when nothing is
+// selected; a dialog being opened (WM_INITDIALOG) is then ended with 0.
+SPRITE* FirstSelectedOrEnd(SPRITE_LIST& selection, HWND dialog, UINT message);
+
 // A spin's range.
 void SetSpinRange(HWND dialog, int spin, int low, int high);
 

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/act_names.h"
 #include "platform/win/window.h"
 
 STRING StackRowText(int number, const ACT& line) {
   int values[3] = {line.var1, line.var2, line.var3};
   if (line.code == ACT_SET_BEHAVE) {
     // Both switches live in var1.
-    values[0] = line.var1 & 1;
-    values[1] = (line.var1 >> 1) & 1;
+    const BEHAVE_FIELDS behave = BehaveFields(line.var1);
+    values[0] = behave.aggressive;
+    values[1] = behave.active;
   }
   return Format("%3i: %-18s %5i %5i %5i", number, GetActName(line.code).c_str(), values[0], values[1], values[2]);
 }
@@ -52,12 +54,12 @@ void FillStackList(HWND list, const LIST<ACT>& stack, int shift) {
   stack_list::Send(list, LB_SETTOPINDEX, WPARAM(top), 0);
 }
 
-void FixGotosAfterDelete(LIST<ACT>& stack, int line) {
+void ShiftGotos(LIST<ACT>& stack, int beyond, int by) {
   for (int i = 0; i < stack.Count(); ++i)
-    if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 > line) --stack[i].var1;
+    if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 > beyond) stack[i].var1 += by;
 }
 
-void FixGotosAfterInsert(LIST<ACT>& stack, int line) {
+void RetargetGotos(LIST<ACT>& stack, int from, int to) {
   for (int i = 0; i < stack.Count(); ++i)
-    if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 > line) ++stack[i].var1;
+    if (stack[i].code == ACT_GOTO_STACK && stack[i].var1 == from) stack[i].var1 = to;
 }

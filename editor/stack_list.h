@@ -25,7 +25,9 @@ STRING StackRowText(int number, const ACT& line);
 // stays where it was, held to the rows of lines.
 void FillStackList(HWND list, const LIST<ACT>& stack, int shift);
 
-// Every ACT_GOTO_STACK line aiming beyond the removed line aims one lower.
-void FixGotosAfterDelete(LIST<ACT>& stack, int line);
-// Every ACT_GOTO_STACK line aiming beyond the line aims one higher.
-void FixGotosAfterInsert(LIST<ACT>& stack, int line);
+// Every ACT_GOTO_STACK line aiming beyond the line aims `by` lines further:
+// -1 after the line is removed, the count of lines put in at the line after
+// an insertion.
+void ShiftGotos(LIST<ACT>& stack, int beyond, int by);
+// Every ACT_GOTO_STACK line aiming at line `from` aims at line `to`.
+void RetargetGotos(LIST<ACT>& stack, int from, int to);

@@ -25,32 +25,23 @@ constexpr int kChildTypes = ANI_COUNT;
 
 // The loaded type of a number within the table's count; null for any other.
 const VID* LoadedVid(const MAP& map, int number) {
-  if (number < 0 || number >= map.GetVidCount() || !map.IsVidLoaded(number)) return nullptr;
-  return map.GetVid(number);
+  if (number >= map.GetVidCount()) return nullptr;
+  return map.FindLoadedVid(number);
 }
 
-// The type number a file's name gives: the part before its first "." read
-// as the engine reads numbers ("0x1F" in hexadecimal, "12_3" as 12).
-int NumberOfFile(const std::string& name) { return STRING(name.substr(0, name.find('.')).c_str()).ToInt(); }
-
-// Whether a file of the "vid" folder is some loaded type's file: first the
-// type its name gives a number to, then any type. File names compare
-// without regard to case, as the file system finds them.
+// Whether a file of the "vid" folder is some loaded type's file. File names
+// compare without regard to case, as the file system finds them.
 class FILE_USERS {
  public:
-  explicit FILE_USERS(const MAP& map) : map_(map) {
+  explicit FILE_USERS(const MAP& map) {
     for (int n = 0; n < map.GetVidCount(); ++n)
       if (const VID* v = LoadedVid(map, n)) files_.insert(plat::LowerCp1251(v->FileName.c_str()));
   }
   bool IsUsed(const std::string& name) const {
-    const std::string path = std::string(kVidFolder) + name;
-    if (const VID* own = LoadedVid(map_, NumberOfFile(name)))
-      if (plat::EqualsNoCase(own->FileName.c_str(), path)) return true;
-    return files_.count(plat::LowerCp1251(path)) != 0;
+    return files_.count(plat::LowerCp1251(std::string(kVidFolder) + name)) != 0;
   }
 
  private:
-  const MAP& map_;
   std::unordered_set<std::string> files_;
 };
 

@@ -55,6 +55,10 @@ void DLG_COMBO::SetCurSel(int index) const { Send(CB_SETCURSEL, static_cast<WPAR
 int DLG_COMBO::GetCurSel() const { return static_cast<int>(Send(CB_GETCURSEL, 0, 0)); }
 LPARAM DLG_COMBO::GetItemData(int index) const { return Send(CB_GETITEMDATA, static_cast<WPARAM>(index), 0); }
 LPARAM DLG_COMBO::GetCurData() const { return GetItemData(GetCurSel()); }
+LPARAM DLG_COMBO::GetCurDataOr(LPARAM fallback) const {
+  const int index = GetCurSel();
+  return index >= 0 ? GetItemData(index) : fallback;
+}
 int DLG_COMBO::SelectString(const STRING& text) const { return static_cast<int>(Send(CB_SELECTSTRING, 0, Text(text))); }
 
 STRING DLG_COMBO::GetCurText() const {

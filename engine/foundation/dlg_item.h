@@ -40,6 +40,8 @@ class DLG_COMBO : public DLG_ITEM {
   int GetCurSel() const;
   LPARAM GetItemData(int index) const;
   LPARAM GetCurData() const;
+  // The selected row's data; the fallback when no row is selected.
+  LPARAM GetCurDataOr(LPARAM fallback) const;
   // Selects the first item after the first one that begins with the text
   // (without regard to case), wrapping around to the first.
   int SelectString(const STRING& text) const;

@@ -43,6 +43,8 @@ MAP::~MAP() {
     EmptyVid.Weapon = nullptr;
 }
 
+VID* MAP::FindLoadedVid(int number) const { return IsVidLoaded(number) ? vids_[number] : nullptr; }
+
 VID* MAP::GetVid(int number) const {
   if (number < 0 || number >= MAX_VID || !vids_[number]) return &EmptyVid;
   return vids_[number];

@@ -152,6 +152,8 @@ class MAP {
   // The type of a number, never null: EmptyVid for numbers without a type.
   VID* GetVid(int number) const;
   bool IsVidLoaded(int number) const;
+  // The loaded type of a number; null for a number without one.
+  VID* FindLoadedVid(int number) const;
   // Puts a type into the table under its number, which the map then owns; a
   // type already there is deleted. False (and the type deleted) for a number
   // outside 0 to MAX_VID - 1.

@@ -161,6 +161,8 @@ class VID {
   void SetGamma(GAMMA g, int n);
 
   int GetDirectionIndex(DIRECTION d) const;
+  // The number of directions drawn: NoDir, at least 1.
+  int DirectionCount() const { return NoDir > 0 ? NoDir : 1; }
   int GetDirectionFrame(DIRECTION d) const;
   // The same for a given detail level and game kind.
   int GetDirectionFrame(DIRECTION d, unsigned detail, int networkGame) const;

@@ -164,7 +164,7 @@ int REGION::Load(int handle, int version) {
     return 1;
   }
   auto typeOf = [](int32_t n) -> VID* {
-    return GlobalMap && GlobalMap->IsVidLoaded(n) ? GlobalMap->GetVid(n) : nullptr;
+    return GlobalMap ? GlobalMap->FindLoadedVid(n) : nullptr;
   };
   regionFlags = flagWord;
   size = readSize;

@@ -312,7 +312,7 @@ void SPRITE::SetOwnDirection(DIRECTION d) {
 }
 
 void SPRITE::SetDirectionIndex(int i) {
-  int views = vid->NoDir > 0 ? vid->NoDir : 1;
+  int views = vid->DirectionCount();
   SetDirection(DIRECTION(i * 256 / views));
 }
 

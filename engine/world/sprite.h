@@ -47,6 +47,9 @@ constexpr uint32_t SF_INVISIBLE = 0x4000000;
 constexpr uint32_t SF_NOGRID = 0x8000000;
 constexpr uint32_t SF_PAUSEWAIT = 0x10000000;
 
+// The action stacks every sprite has.
+constexpr int kSpriteStackCount = 4;
+
 // Commands (flag bits 2-6).
 constexpr int CMD_NONE = 0;
 constexpr int CMD_GOTO = 1;
@@ -95,11 +98,11 @@ struct SPRITE_EXDATA {
   int32_t userValue = -1;
   int32_t shots = 0;
   LIST<int> ints;
-  LIST<ACT> stacks[4];
+  LIST<ACT> stacks[kSpriteStackCount];
   // Per stack, how many slots from the bottom hold lines that were written
   // since the stack was last filled, loaded or copied: raising a stack's count
   // (ACT_GOTO_STACK) brings back popped lines only up to this number.
-  int32_t writtenLines[4] = {0, 0, 0, 0};
+  int32_t writtenLines[kSpriteStackCount] = {0, 0, 0, 0};
   int32_t activeStack = 0;
   STRING name;
   int32_t team = -1;
