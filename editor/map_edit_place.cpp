@@ -31,9 +31,6 @@ constexpr int kRandomDirectionMax = 255;
 
 bool HasPlacementFormatBits(const VID* vid) { return (vid->Format & kPlacementFormatBits) != 0; }
 
-// The search word of every sprite of an editor kind.
-int32_t KindSearchWord(int kind) { return int32_t(uint32_t(kind) << 20); }
-
 // A type's cell size as the cursor's grid takes it: whole map units, 0 for a
 // size below one unit (or not a number).
 int CellUnits(float size) {

@@ -38,7 +38,6 @@ class RailToolTest : public FrameTest {
     rail->NoDir = kRailPictures;
     rail->DirOffset = 128 / kRailPictures;
     rail->SizeXYZ = VECTOR3(kCell, kCell, kStep);
-    Edit().GetRailStroke() = MAP_EDIT::RAIL_STROKE();
     Edit().ResetMouseTool();
   }
 
