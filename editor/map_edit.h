@@ -61,6 +61,9 @@ enum EditKind : int {
   KIND_OTHER = 1536,  // cannons and plain sprites (later edition, in place of KIND_ALL)
 };
 
+// The search word of every sprite of an editor kind.
+inline int32_t KindSearchWord(int kind) { return int32_t(uint32_t(kind) << 20); }
+
 // The slots of the last type used per kind: one per single-bit kind 1 << i,
 // and one shared by the kinds that are not a single bit.
 constexpr int kCustomVidSingleSlots = 12;
@@ -573,10 +576,9 @@ class MAP_EDIT : public MAP {
   //   kNoDrag);
   // - the drag outline, map points drawn every frame as green lines
   //   (GetDragOutline);
-  // - the game time (ms) of the last air-brush placement (GetLastAirBrush,
-  //   SetLastAirBrush);
-  // - the rotation anchor, where the right button went down while placing
-  //   (GetRotationAnchor, SetRotationAnchor).
+  // - the game time (ms) of the last air-brush placement;
+  // - the rotation anchor, where the right button went down while placing;
+  // - the rail stroke.
  public:
   static constexpr float kNoDrag = -999.0f;
 
@@ -606,10 +608,6 @@ class MAP_EDIT : public MAP {
   void SetDragStart(const VECTOR3& at) { mouse_.dragStart = at; }
   void EndDrag() { mouse_.dragStart.x = kNoDrag; }
   POLYGON& GetDragOutline() { return mouse_.outline; }
-  int32_t GetLastAirBrush() const { return mouse_.lastAirBrush; }
-  void SetLastAirBrush(int32_t ms) { mouse_.lastAirBrush = ms; }
-  const VECTOR2& GetRotationAnchor() const { return mouse_.rotationAnchor; }
-  void SetRotationAnchor(const VECTOR2& at) { mouse_.rotationAnchor = at; }
   void ResetMouseTool();
 
  private:
@@ -624,6 +622,9 @@ class MAP_EDIT : public MAP {
   void TacticMouse(INPUT& input);
   void PlacingMouse(INPUT& input);
   void TurnCursorByDrag(INPUT& input);
+  // A drag started at the map point, at the height of the pointer's sprite
+  // (0 without one).
+  void StartDragAt(const VECTOR2& at);
   // The live fill's undo: the open step closed and, when it holds records,
   // undone; then the whole history cleared.
   void TakeBackOpenStep();
@@ -669,7 +670,6 @@ class MAP_EDIT : public MAP {
     // The right button threw the stroke away: nothing more until the next press.
     bool ended = false;
   };
-  RAIL_STROKE& GetRailStroke() { return railStroke_; }
 
  private:
   // Takes back everything the open step of a rail stroke did: its laid

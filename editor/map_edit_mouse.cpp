@@ -41,8 +41,6 @@ constexpr float kClickReach = 10.0f;
 constexpr float kRectangleReach = 20.0f;
 constexpr int kMsPerSecond = 1000;
 
-int32_t KindWord(int kind) { return int32_t(uint32_t(kind) << 20); }
-
 bool MovedBeyond(const VECTOR2& pointer, const VECTOR3& start, float reach) {
   return std::fabs(pointer.x - start.x) > reach || std::fabs(pointer.y - start.y) > reach;
 }
@@ -61,6 +59,11 @@ void MAP_EDIT::ResetMouseTool() {
   mouse_.outline.Clear();
   mouse_.lastAirBrush = 0;
   mouse_.rotationAnchor = VECTOR2();
+  railStroke_ = RAIL_STROKE();
+}
+
+void MAP_EDIT::StartDragAt(const VECTOR2& at) {
+  SetDragStart(VECTOR3(at.x, at.y, MouseCursorSprite ? MouseCursorSprite->GetZ() : 0.0f));
 }
 
 void MAP_EDIT::MouseTool(INPUT& input) {
@@ -74,19 +77,16 @@ void MAP_EDIT::MouseTool(INPUT& input) {
     PlacingMouse(input);
     return;
   }
-  if (TestEditFlag(EDIT_DELETE)) {
-    if (input.Get(IM_LBUTTONCLICK)) {
-      undo_.BeginStep();
-      DeleteAt(input.GetCursorPtr(), kind);
-      undo_.EndStep();
-    }
-    // The rail tool still switches the cursor.
-    if (kind == KIND_RAILWAY) MouseToolRail(input);
-    return;
+  const bool deleting = TestEditFlag(EDIT_DELETE);
+  if (deleting && input.Get(IM_LBUTTONCLICK)) {
+    undo_.BeginStep();
+    DeleteAt(input.GetCursorPtr(), kind);
+    undo_.EndStep();
   }
+  // In delete mode the rail tool only switches the cursor.
   if (kind == KIND_RAILWAY)
     MouseToolRail(input);
-  else
+  else if (!deleting)
     MouseToolRegion(input);
 }
 
@@ -112,8 +112,8 @@ void MAP_EDIT::TacticMouse(INPUT& input) {
   SPRITE* hovered = nullptr;
   if (index) {
     SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
-    if (!input.Get(IM_CTRL)) hovered = index->Find(KindWord(GetKind()), pointer, first);
-    if (!hovered) hovered = index->Find(KindWord(GetKind()), pointer, nullptr);
+    if (!input.Get(IM_CTRL)) hovered = index->Find(KindSearchWord(GetKind()), pointer, first);
+    if (!hovered) hovered = index->Find(KindSearchWord(GetKind()), pointer, nullptr);
   }
   // 2.
   if (MOUSE* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->SetCursorIndex(TacticCursorShape(input, hovered));
@@ -123,7 +123,7 @@ void MAP_EDIT::TacticMouse(INPUT& input) {
   if (input.Get(IM_LBUTTONCLICK)) {
     mouse_.outline.Clear();
     mouse_.outline.AddPoint(pointer);
-    SetDragStart(VECTOR3(pointer.x, pointer.y, MouseCursorSprite ? MouseCursorSprite->GetZ() : 0.0f));
+    StartDragAt(pointer);
   }
   // 5. Shift draws a free-hand lasso, else the rectangle from the start.
   if (input.Get(IM_LBUTTONDOWN) && IsDragging()) {
@@ -190,7 +190,7 @@ void MAP_EDIT::TacticRelease(INPUT& input, SPRITE* hovered) {
   POLYGON& outline = mouse_.outline;
   if (outline.GetCount() > 0 && (input.Get(IM_SHIFT) || MovedBeyond(pointer, GetDragStart(), kClickReach))) {
     outline.Close();
-    int32_t word = KindWord(GetKind());
+    int32_t word = KindSearchWord(GetKind());
     if (sameType) word += sameType->Number;
     if (GlobalSpriteCollector) GlobalSpriteCollector->FindAll(word, &outline, &selection);
   } else if (hovered) {
@@ -243,9 +243,9 @@ void MAP_EDIT::PlacingMouse(INPUT& input) {
   const bool airBrush = TestEditFlag(EDIT_AIR_BRUSH);
   const bool rectangle = held && !airBrush && IsDragging() && MovedBeyond(pointer, GetDragStart(), kRectangleReach);
   const int rate = GetAirBrushRate();
-  const bool brushDue = held && airBrush && rate > 0 && GameClock - GetLastAirBrush() > kMsPerSecond / rate;
+  const bool brushDue = held && airBrush && rate > 0 && GameClock - mouse_.lastAirBrush > kMsPerSecond / rate;
   if ((input.Get(IM_LBUTTONCLICK) || brushDue) && !rectangle) {
-    SetLastAirBrush(GameClock);
+    mouse_.lastAirBrush = GameClock;
     if (TestEditFlag(EDIT_DELETE))
       DeleteAt(pointer, GetKind());
     else
@@ -291,10 +291,10 @@ void MAP_EDIT::TurnCursorByDrag(INPUT& input) {
   if (!mouse) return;
   const VID* vid = mouse->GetVid();
   if (vid->NoDir <= 1 && !vid->IsHardwareDirect()) return;
-  if (input.Get(IM_RBUTTONCLICK)) SetRotationAnchor(mouse->GetCoor2());
+  if (input.Get(IM_RBUTTONCLICK)) mouse_.rotationAnchor = mouse->GetCoor2();
   if (!input.Get(IM_RBUTTONDOWN)) return;
   // Half a step on, so that the drag's direction lies in the middle of the
   // direction the type shows for it.
   const int halfStep = 128 / std::max(1, vid->NoDir);
-  mouse->SetDirection(mouse->GetDirectionTo(GetRotationAnchor()) + DIRECTION(halfStep));
+  mouse->SetDirection(mouse->GetDirectionTo(mouse_.rotationAnchor) + DIRECTION(halfStep));
 }

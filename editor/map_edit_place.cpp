@@ -31,9 +31,6 @@ constexpr int kRandomDirectionMax = 255;
 
 bool HasPlacementFormatBits(const VID* vid) { return (vid->Format & kPlacementFormatBits) != 0; }
 
-// The search word of every sprite of an editor kind.
-int32_t KindSearchWord(int kind) { return int32_t(uint32_t(kind) << 20); }
-
 // A type's cell size as the cursor's grid takes it: whole map units, 0 for a
 // size below one unit (or not a number).
 int CellUnits(float size) {
@@ -77,11 +74,49 @@ void SpritesAt(SPRITE_COLLECTOR& index, const VECTOR3& at, std::vector<SPRITE*>&
 }
 
 // A sprite of the type in the type's draw layer whose box and height range
-// the new sprite at the point would overlap.
+// the new sprite at the point would overlap. Such a sprite stands less than
+// the type's whole size from the point on the map and less than its height
+// above or below it, so it is listed in the cells of its drawn point (x,
+// y - z) within that reach, taken here with one cell to spare on each side;
+// layer 9 is one list sorted by descending height, searched for the height
+// range. Bounds that are not numbers fall back to the whole layer.
 bool OverlapsSameType(SPRITE_COLLECTOR& index, VID* vid, const VECTOR3& at) {
-  int cursor = 0;
-  for (SPRITE* s = index.FirstInLayer(&cursor, vid->Layer); s; s = index.NextInLayer(&cursor, vid->Layer))
-    if (s->GetVid() == vid && s->BoxOverlaps(vid, at) && s->ZOverlaps(vid, at.z)) return true;
+  auto overlaps = [&](const SPRITE* s) { return s->GetVid() == vid && s->BoxOverlaps(vid, at) && s->ZOverlaps(vid, at.z); };
+  const VECTOR2 reach = vid->HalfSize + vid->HalfSize;
+  const float height = vid->SizeXYZ.z;
+  if (vid->Layer == kSortedLayer) {
+    const SPRITE_LIST& sorted = index.GetLayer9List();
+    const float top = at.z + height;
+    int lo = 0, hi = sorted.Count();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (sorted[mid]->GetZ() > top)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    // A sprite below the range ends below the point, and so do all lower ones.
+    for (int i = lo; i < sorted.Count() && !(sorted[i]->GetZ() + height < at.z); ++i)
+      if (overlaps(sorted[i])) return true;
+    return false;
+  }
+  const float left = at.x - reach.x, right = at.x + reach.x;
+  const float nearest = at.y - reach.y - at.z - height, farthest = at.y + reach.y - at.z + height;
+  if (std::isnan(left) || std::isnan(right) || std::isnan(nearest) || std::isnan(farthest)) {
+    int cursor = 0;
+    for (SPRITE* s = index.FirstInLayer(&cursor, vid->Layer); s; s = index.NextInLayer(&cursor, vid->Layer))
+      if (overlaps(s)) return true;
+    return false;
+  }
+  if (vid->Layer < 0 || vid->Layer >= kCellLayers) return false;
+  const int x0 = std::max(index.CellX(left) - 1, 0), x1 = std::min(index.CellX(right) + 1, index.GetColumns() - 1);
+  const int y0 = std::max(index.CellY(nearest) - 1, 0), y1 = std::min(index.CellY(farthest) + 1, index.GetRows() - 1);
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const SPRITE_LIST& list = index.GetCell(x, y).layers[vid->Layer];
+      for (int i = 0; i < list.Count(); ++i)
+        if (list[i] && overlaps(list[i])) return true;
+    }
   return false;
 }
 

@@ -213,7 +213,7 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
     GetUndo().BeginStep();
     stroke.ended = false;
     stroke.q = -1;
-    SetDragStart(VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f));
+    StartDragAt(pointer);
   }
   // 4. Only a stroke being drawn is thrown away: the pieces of a finished
   // stroke stay in the selection, and belong to a closed step.
@@ -237,7 +237,7 @@ void MAP_EDIT::MouseToolRegion(INPUT& input) {
   const VECTOR2 pointer = input.GetCursorPtr();
   POLYGON& outline = GetDragOutline();
   // 1.
-  if (input.Get(IM_LBUTTONCLICK)) SetDragStart(VECTOR3(pointer.x, pointer.y, cursor ? cursor->GetZ() : 0.0f));
+  if (input.Get(IM_LBUTTONCLICK)) StartDragAt(pointer);
   // 2.
   if (input.Get(IM_LBUTTONDOWN) && IsDragging()) {
     if (input.Get(IM_RBUTTONCLICK)) {

@@ -285,7 +285,7 @@ void MAP_EDIT::TintSelection() {
   };
   if (GlobalSpriteCollector) {
     SPRITE* first = selection.Count() > 0 ? selection[0] : nullptr;
-    if (SPRITE* hovered = GlobalSpriteCollector->Find(GetKind() << 20, GetInput().GetCursorPtr(), first))
+    if (SPRITE* hovered = GlobalSpriteCollector->Find(KindSearchWord(GetKind()), GetInput().GetCursorPtr(), first))
       tint(hovered, kHoverTint);
   }
   for (int i = 0; i < selection.Count(); ++i) tint(selection[i], kSelectedTint);

@@ -226,7 +226,7 @@ void MAP_EDIT::SelectFound(SPRITE* sprite) {
 
 void MAP_EDIT::SelectInArea(bool wholeMap, bool sameType) {
   if (!IsTacticMode() || !GlobalSpriteCollector) return;
-  uint32_t word = uint32_t(kind_) << 20;
+  uint32_t word = uint32_t(KindSearchWord(kind_));
   if (sameType) {
     if (selection_.Count() == 0 || !selection_[0]) return;
     word += uint32_t(selection_[0]->GetVid()->Number);

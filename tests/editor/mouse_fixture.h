@@ -17,6 +17,32 @@
 
 namespace editortest {
 
+// The point of the editor's window whose mouse messages put the pointer over
+// the screen point: the input record counts the pointer from the window's
+// outer corner, not from its client area's.
+inline POINT WindowPointOfScreen(MAP_EDIT& edit, LONG x, LONG y) {
+  RECT outer{};
+  plat::GetWindowRect(edit.GetWindow(), &outer);
+  POINT client{0, 0};
+  plat::ClientToScreen(edit.GetWindow(), &client);
+  return POINT{x - (client.x - outer.left), y - (client.y - outer.top)};
+}
+// A mouse button pressed or let go at a window point.
+inline void SendButton(MAP_EDIT& edit, const POINT& at, bool down, plat::headless::Button button) {
+  if (down)
+    plat::headless::MouseDown(edit.GetWindow(), int(at.x), int(at.y), button);
+  else
+    plat::headless::MouseUp(edit.GetWindow(), int(at.x), int(at.y), button);
+}
+// The sprites of the spatial index that the test picks.
+template <class Pick>
+std::vector<SPRITE*> SpritesWhere(Pick pick) {
+  std::vector<SPRITE*> found;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+    if (pick(s)) found.push_back(s);
+  return found;
+}
+
 class MouseTest : public FrameTest {
  protected:
   void SetUp() override {
@@ -39,23 +65,12 @@ class MouseTest : public FrameTest {
     const POINT p = ClientPoint(at);
     plat::headless::MouseMove(Edit().GetWindow(), int(p.x), int(p.y));
   }
-  // The window's client point of a map point: the input record counts the
-  // pointer from the window's outer corner.
+  // The window's point of a map point, the screen point cut to whole pixels.
   POINT ClientPoint(const VECTOR2& at) {
-    RECT outer{};
-    plat::GetWindowRect(Edit().GetWindow(), &outer);
-    POINT client{0, 0};
-    plat::ClientToScreen(Edit().GetWindow(), &client);
     const VECTOR2 s = Edit().MapToScreen(at);
-    return POINT{LONG(s.x) - (client.x - outer.left), LONG(s.y) - (client.y - outer.top)};
+    return WindowPointOfScreen(Edit(), LONG(s.x), LONG(s.y));
   }
-  void Button(bool down, plat::headless::Button button) {
-    const POINT s = ClientPoint(pointer_);
-    if (down)
-      plat::headless::MouseDown(Edit().GetWindow(), int(s.x), int(s.y), button);
-    else
-      plat::headless::MouseUp(Edit().GetWindow(), int(s.x), int(s.y), button);
-  }
+  void Button(bool down, plat::headless::Button button) { SendButton(Edit(), ClientPoint(pointer_), down, button); }
   void LeftDown() { Button(true, plat::headless::Button::Left); }
   void LeftUp() { Button(false, plat::headless::Button::Left); }
   void RightDown() { Button(true, plat::headless::Button::Right); }
@@ -92,9 +107,7 @@ class MouseTest : public FrameTest {
   // The sprites of a type that stand on the map (hidden ones do not), by
   // position.
   std::vector<SPRITE*> SpritesOf(int type) {
-    std::vector<SPRITE*> found;
-    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
-      if (s->GetVid()->Number == type) found.push_back(s);
+    std::vector<SPRITE*> found = SpritesWhere([type](const SPRITE* s) { return s->GetVid()->Number == type; });
     std::sort(found.begin(), found.end(), [](const SPRITE* a, const SPRITE* b) {
       return std::make_pair(a->GetY(), a->GetX()) < std::make_pair(b->GetY(), b->GetX());
     });

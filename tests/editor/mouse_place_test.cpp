@@ -219,6 +219,44 @@ TEST_F(PlaceTest, TheAirBrushScattersWithinHalfItsRadiusStaysOnTheMapAndNeverSta
     }
 }
 
+TEST_F(PlaceTest, TheAirBrushRefusesASpriteOfItsTypeAcrossACellBorderAndInTheSortedLayer) {
+  // The index keeps a sprite in the cell of its drawn point (x, y - z), 256
+  // units a side; the sprite already placed stands in the cell next to the
+  // point's, or in the layer kept sorted by height.
+  struct Case {
+    const char* name;
+    int type;
+    VECTOR3 existing, point;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the column to the left", VID_OBJECT_B, {250, 300, 0}, {262, 300, 0}, true},
+      {"the row below through its height", VID_OBJECT_B, {300, 520, 15}, {300, 516, 0}, true},
+      {"the column to the left, out of reach", VID_OBJECT_B, {250, 300, 0}, {290, 300, 0}, false},
+      {"the sorted layer, within the height", VID_POINTER, {300, 300, 18}, {300, 300, 0}, true},
+      {"the sorted layer, above the height", VID_POINTER, {300, 300, 25}, {300, 300, 0}, false},
+  };
+  MAP_EDIT& edit = Edit();
+  ASSERT_NE(edit.GetVid(VID_OBJECT_B)->Layer, kSortedLayer);
+  // The plain type is moved to the sorted layer before it has sprites on the
+  // map.
+  edit.GetVid(VID_POINTER)->Layer = kSortedLayer;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    VID* vid = edit.GetVid(c.type);
+    vid->HalfSize = VECTOR2(12.0f, 8.0f);
+    vid->SizeXYZ.z = 20.0f;
+    // Each case on a stretch of the map of its own.
+    const VECTOR3 shift(600.0f * float(i % 2), 600.0f * float(i / 2), 0.0f);
+    edit.SetEditFlag(EDIT_AIR_BRUSH, false);
+    ASSERT_NE(PlaceInStep(vid->Number, c.existing + shift, 0), nullptr);
+    edit.SetEditFlag(EDIT_AIR_BRUSH, true);
+    edit.SetAirBrush(2, 20);
+    EXPECT_EQ(PlaceInStep(vid->Number, c.point + shift, 0) == nullptr, c.refused);
+  }
+}
+
 TEST_F(PlaceTest, TheAirBrushPutsPlacementsOnTheGround) {
   MAP_EDIT& edit = Edit();
   edit.SetEditFlag(EDIT_AIR_BRUSH, true);

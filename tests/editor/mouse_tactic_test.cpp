@@ -201,7 +201,6 @@ TEST_F(TacticMouseTest, DeleteRemovesTheSelectionAsOneStepAndRAndLPushTheirActio
 }
 
 TEST_F(TacticMouseTest, TheRightButtonGivesTheSelectionItsFourOrdersInStack0) {
-  MAP_EDIT& edit = Edit();
   SPRITE* first = Place(VID_UNIT, VECTOR3(200, 200, 0));
   SPRITE* second = Place(VID_UNIT, VECTOR3(240, 200, 0));
   SPRITE* target = Place(VID_UNIT, VECTOR3(350, 250, 0));
@@ -239,7 +238,6 @@ TEST_F(TacticMouseTest, TheRightButtonGivesTheSelectionItsFourOrdersInStack0) {
   EXPECT_EQ(stack[1].code, ACT_MOVE);
   EXPECT_EQ(stack[1].var1, 400);
   EXPECT_EQ(stack[1].var2, 120);
-  (void)edit;
 }
 
 TEST_F(TacticMouseTest, ASelectedRegionBecomesTheHeldRegion) {

@@ -19,6 +19,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"
+#include "tests/editor/mouse_fixture.h"
 
 namespace editortest {
 namespace {
@@ -38,7 +39,6 @@ class RailToolTest : public FrameTest {
     rail->NoDir = kRailPictures;
     rail->DirOffset = 128 / kRailPictures;
     rail->SizeXYZ = VECTOR3(kCell, kCell, kStep);
-    Edit().GetRailStroke() = MAP_EDIT::RAIL_STROKE();
     Edit().ResetMouseTool();
   }
 
@@ -49,28 +49,19 @@ class RailToolTest : public FrameTest {
     Edit().SetCurrentVid(Edit().GetVid(VID_RAIL), KIND_RAILWAY);
     ASSERT_EQ(Edit().GetKind(), KIND_RAILWAY);
   }
-  // One frame of the editor.
-  void Step() { Frame(); }
-  // The client point of the main window whose mouse messages put the
-  // pointer over the map point (the input takes the pointer from the window's
-  // corner, not from its client area's).
+  // The window's point of a map point, the screen point rounded to whole
+  // pixels.
   POINT WindowPoint(const VECTOR2& at) {
     const VECTOR2 w = Edit().MapToScreen(at);
-    POINT client{0, 0};
-    RECT frame{};
-    plat::ClientToScreen(Edit().GetWindow(), &client);
-    plat::GetWindowRect(Edit().GetWindow(), &frame);
-    return POINT{LONG(std::lround(w.x)) - (client.x - frame.left), LONG(std::lround(w.y)) - (client.y - frame.top)};
+    return WindowPointOfScreen(Edit(), LONG(std::lround(w.x)), LONG(std::lround(w.y)));
   }
   void Down(const VECTOR2& at, plat::headless::Button b = plat::headless::Button::Left) {
-    const POINT p = WindowPoint(at);
-    plat::headless::MouseDown(Edit().GetWindow(), p.x, p.y, b);
-    Step();
+    SendButton(Edit(), WindowPoint(at), true, b);
+    Frame();
   }
   void Up(const VECTOR2& at, plat::headless::Button b = plat::headless::Button::Left) {
-    const POINT p = WindowPoint(at);
-    plat::headless::MouseUp(Edit().GetWindow(), p.x, p.y, b);
-    Step();
+    SendButton(Edit(), WindowPoint(at), false, b);
+    Frame();
   }
   // The pointer moved to the point in steps of at most 16 units, one frame
   // each (the left button held or not).
@@ -81,7 +72,7 @@ class RailToolTest : public FrameTest {
     for (int i = 1; i <= n; ++i) {
       const POINT p = WindowPoint(from + d * (float(i) / float(n)));
       plat::headless::MouseMove(Edit().GetWindow(), p.x, p.y);
-      Step();
+      Frame();
     }
   }
 
@@ -99,10 +90,7 @@ class RailToolTest : public FrameTest {
   }
   // The shown rail pieces of the map.
   int ShownRails() {
-    int n = 0;
-    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
-      n += s->IsClass(B_RAIL) && !(s->flags & SF_HIDDEN);
-    return n;
+    return int(SpritesWhere([](const SPRITE* s) { return s->IsClass(B_RAIL) && !(s->flags & SF_HIDDEN); }).size());
   }
 };
 
@@ -196,7 +184,7 @@ TEST_F(RailToolTest, StraightDragLaysPiecesOneCellApart) {
   UseRailway();
   const VECTOR2 start(224.0f, 224.0f);  // a cell's middle
   PointAt(start);
-  Step();
+  Frame();
   const int level = Edit().GetUndo().GetLevel();
   Down(start);
   // A little past the last cell: the last piece is fitted toward the pointer.
@@ -212,7 +200,7 @@ TEST_F(RailToolTest, StraightDragLaysPiecesOneCellApart) {
   ASSERT_NE(mouse, nullptr);
   EXPECT_TRUE(mouse->IsSystemCursor());
   Up(Input().GetCursorPtr());
-  Step();
+  Frame();
   EXPECT_FALSE(mouse->IsSystemCursor());
   // The cursor keeps the rail type through both.
   EXPECT_EQ(Edit().GetPointerVid(), Edit().GetVid(VID_RAIL));
@@ -231,7 +219,7 @@ TEST_F(RailToolTest, TurnsOfMoreThan45DegreesLayNothing) {
   UseRailway();
   const VECTOR2 start(224.0f, 224.0f);
   PointAt(start);
-  Step();
+  Frame();
   Down(start);
   MoveTo(VECTOR2(start.x + 2.0f * kCell, start.y));
   ASSERT_EQ(Stroke().size(), 3u);
@@ -257,7 +245,7 @@ TEST_F(RailToolTest, RaisedZOffsetClimbsOneStepPerPiece) {
   Edit().SetEditFlag(EDIT_GROUND0, false);
   const VECTOR2 start(224.0f, 224.0f);
   PointAt(start);
-  Step();
+  Frame();
   Down(start);
   MoveTo(VECTOR2(start.x + 8.0f, start.y));
   ASSERT_EQ(Stroke().size(), 1u);
@@ -281,7 +269,7 @@ TEST_F(RailToolTest, RightButtonThrowsTheStrokeAway) {
   UseRailway();
   const VECTOR2 start(224.0f, 224.0f);
   PointAt(start);
-  Step();
+  Frame();
   Down(start);
   MoveTo(VECTOR2(start.x + 3.0f * kCell + 8.0f, start.y));
   Up(Input().GetCursorPtr());
@@ -317,12 +305,12 @@ TEST_F(RailToolTest, ClickLaysOnePiece) {
   UseRailway();
   const VECTOR2 at(416.0f, 288.0f);
   PointAt(at);
-  Step();
+  Frame();
   const int level = Edit().GetUndo().GetLevel();
   const POINT p = WindowPoint(at);
   plat::headless::MouseClick(Edit().GetWindow(), p.x, p.y);
-  Step();
-  Step();
+  Frame();
+  Frame();
   EXPECT_EQ(ShownRails(), 1);
   EXPECT_EQ(Edit().GetUndo().GetLevel(), level + 1);
   Command(CMD_UNDO);
@@ -340,7 +328,7 @@ TEST_F(RailToolTest, ThrowingAwayShowsTheReplacedPieceAgain) {
   old->SetDirectionIndex(5);
   const int32_t oldId = old->GetId();
   PointAt(start);
-  Step();
+  Frame();
   Down(start);
   MoveTo(VECTOR2(start.x + 3.0f * kCell + 8.0f, start.y));
   ASSERT_EQ(Stroke().size(), 4u);
@@ -373,7 +361,7 @@ class RegionToolTest : public RailToolTest {
     Edit().SetCurrentVid(Edit().GetVid(VID_REGION), KIND_REGION);
     ASSERT_EQ(Edit().GetKind(), KIND_REGION);
     PointAt(kStart);
-    Step();
+    Frame();
   }
   void TearDown() override {
     ResetRememberedDialogState();
@@ -382,8 +370,8 @@ class RegionToolTest : public RailToolTest {
 
   std::vector<REGION*> Regions() {
     std::vector<REGION*> found;
-    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
-      if (s->IsClass(B_REGION)) found.push_back(static_cast<REGION*>(s));
+    for (SPRITE* s : SpritesWhere([](const SPRITE* t) { return t->IsClass(B_REGION); }))
+      found.push_back(static_cast<REGION*>(s));
     return found;
   }
 
@@ -438,7 +426,7 @@ TEST_F(RegionToolTest, CancelOrAnEmptyRectangleLeavesNothing) {
     SCOPED_TRACE(c.name);
     const int level = Edit().GetUndo().GetLevel();
     PointAt(kStart);
-    Step();
+    Frame();
     Down(kStart);
     MoveTo(c.end);
     if (c.rightButton) {
