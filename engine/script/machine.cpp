@@ -833,6 +833,8 @@ outOfSteps:
 // takes the top's text and leaves its old one there, without a copy.
 #define GW_ASSIGN_TOP_AT(MOVE, INDEXED)                                                                       \
   do {                                                                                                        \
+    /* A frame without a value (damaged code) is the byte interpreter's to report. */                         \
+    if (n <= base) GW_FAIL();                                                                                 \
     const uint32_t slot = static_cast<uint32_t>(ip->a);                                                       \
     SCRIPTSTACK& top = s[n - 1];                                                                              \
     const uint8_t slotKind = s[slot].kind;                                                                    \
@@ -880,7 +882,7 @@ outOfSteps:
     }
     L_ASSIGN_OP: {
       const uint32_t slot = static_cast<uint32_t>(ip->a);
-      if (hasIndex) GW_FAIL();
+      if (hasIndex || n <= base) GW_FAIL();
       SCRIPTSTACK& el = s[slot];
       SCRIPTSTACK& top = s[n - 1];
       if ((el.kind | top.kind) & (SK_STRING | SK_UNSET)) GW_FAIL();
