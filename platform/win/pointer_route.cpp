@@ -18,11 +18,12 @@ PointerRoute::Target PointerRoute::Move(POINT at, bool interfaceThere) {
   return Where(interfaceThere);
 }
 
-PointerRoute::Target PointerRoute::Press(int button, POINT at, bool interfaceThere) {
+PointerRoute::Target PointerRoute::Press(int button, POINT at, bool interfaceThere, bool doubleClick) {
   At(at);
   if (!Valid(button)) return Where(interfaceThere);
   held_ |= Bit(button);
   pressed_ |= Bit(button);
+  doubled_ = doubleClick ? doubled_ | Bit(button) : doubled_ & ~Bit(button);
   const Target to = Where(interfaceThere);
   if (to == Target::View) {
     view_ |= Bit(button);
@@ -63,8 +64,12 @@ PointerRoute::InterfacePointer PointerRoute::BeginInterfaceFrame() {
   InterfacePointer p;
   p.inside = inside_;
   p.at = at_;
-  for (int b = 0; b < kButtons; ++b) p.down[b] = ((held_ | pressed_) & Bit(b)) != 0;
-  pressed_ = 0;
+  for (int b = 0; b < kButtons; ++b) {
+    p.down[b] = ((held_ | pressed_) & Bit(b)) != 0;
+    p.pressed[b] = (pressed_ & Bit(b)) != 0;
+    p.doubleClicked[b] = (pressed_ & doubled_ & Bit(b)) != 0;
+  }
+  pressed_ = doubled_ = 0;
   waitsForFrame_ = false;
   return p;
 }

@@ -31,7 +31,8 @@ class PointerRoute {
 
   // interfaceThere: the interface drew something at the event's point.
   Target Move(POINT at, bool interfaceThere);
-  Target Press(int button, POINT at, bool interfaceThere);
+  // doubleClick: the system counts the press as the second of a double click.
+  Target Press(int button, POINT at, bool interfaceThere, bool doubleClick = false);
   Target Release(int button, POINT at);
   Target Wheel(bool interfaceThere) const;
   // The pointer left the window (it stays where it was while a button is held).
@@ -49,11 +50,15 @@ class PointerRoute {
 
   // The pointer as the interface sees it in the frame it begins: where the
   // last event put it, with the buttons held and those pressed since its
-  // last frame (a click shorter than a frame is seen held for one frame).
+  // last frame (a click shorter than a frame is seen held for one frame),
+  // and whether such a press was a double click as the system counted it
+  // (however long the frames between the two clicks took).
   struct InterfacePointer {
     bool inside = false;
     POINT at{0, 0};
     bool down[kButtons] = {};
+    bool pressed[kButtons] = {};
+    bool doubleClicked[kButtons] = {};
   };
   InterfacePointer BeginInterfaceFrame();
 
@@ -74,6 +79,7 @@ class PointerRoute {
   uint32_t view_ = 0;       // held, pressed into the view
   uint32_t interface_ = 0;  // held, pressed into the interface
   uint32_t pressed_ = 0;    // pressed since the interface's last frame
+  uint32_t doubled_ = 0;    // of those, pressed as a double click
   bool waitsForFrame_ = false;
   bool waitsForViewFrame_ = false;
 };

@@ -95,6 +95,14 @@ TEST(PointerRouteTest, EachButtonChangeWaitsForAFrameOfTheSideThatTookIt) {
   route.Release(kLeft, POINT{21, 30});
   EXPECT_TRUE(route.WaitsForInterfaceFrame());
   EXPECT_FALSE(route.BeginInterfaceFrame().down[kLeft]);
+  // The second click of a double click, however many frames later, is seen
+  // as one in the frame of its press.
+  route.Press(kLeft, POINT{21, 30}, true, true);
+  p = route.BeginInterfaceFrame();
+  EXPECT_TRUE(p.pressed[kLeft]);
+  EXPECT_TRUE(p.doubleClicked[kLeft]);
+  route.Release(kLeft, POINT{21, 30});
+  EXPECT_FALSE(route.BeginInterfaceFrame().doubleClicked[kLeft]);
   // The view's press waits for the view's frame, not the interface's.
   route.Press(kLeft, POINT{300, 200}, false);
   EXPECT_TRUE(route.WaitsForViewFrame());

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
@@ -247,6 +248,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
 
   void WindowDestroyed(HWND hwnd) override {
     ui_.Forget(hwnd);
+    onScreen_.erase(hwnd);
     auto it = textures_.find(reinterpret_cast<uintptr_t>(hwnd));
     if (it != textures_.end()) {
       glDeleteTextures(1, &it->second.id);
@@ -274,6 +276,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
         MoveWindow(hwnd, x + (ww - width) / 2, y + (wh - height) / 2, width, height, true);
       }
     }
+    if (hwnd != native_ && native_ && !w->parent) {
+      if (!(w->style & WS_VISIBLE))
+        onScreen_.erase(hwnd);
+      else if (onScreen_.insert(hwnd).second)
+        KeepOnScreen(hwnd);
+    }
     if (hwnd == native_) {
       syncing_ = true;
       SDL_SetWindowTitle(window_, Cp1251ToUtf8(w->text).c_str());
@@ -285,6 +293,24 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       if (!(w->style & WS_VISIBLE)) SDL_HideWindow(window_);
       syncing_ = false;
     }
+  }
+
+  // The real window is the screen the program's other windows are shown on: a
+  // window shown partly outside it is moved in, as a dialog is moved onto a
+  // screen too small for its place, so that its caption and its buttons can
+  // be reached; one larger than the screen keeps its upper left corner on it.
+  // It can be moved by its caption from there.
+  void KeepOnScreen(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    int sx, sy, sw, sh;
+    SDL_GetWindowPosition(window_, &sx, &sy);
+    SDL_GetWindowSize(window_, &sw, &sh);
+    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    const int x = std::max(sx, std::min<int>(w->rect.left, sx + sw - width));
+    const int y = std::max(sy, std::min<int>(w->rect.top, sy + sh - height));
+    if (x != w->rect.left || y != w->rect.top)
+      SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void MenuChanged(HWND) override { dirty_ = true; }
@@ -312,8 +338,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     bool rendererDrives = now - lastRendererFrame_ < 250;
     // A program that draws no frames for now takes its input as it comes.
     if (!rendererDrives) pointer_.ViewFrameShown();
+    // The system's events are read now even when they wait: they get their
+    // times (and a double click its count) when they happen.
+    SDL_PumpEvents();
     SDL_Event e;
-    while (!pointer_.WaitsForFrame() && SDL_PollEvent(&e)) Handle(e);
+    while (!pointer_.WaitsForFrame() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
     ApplyCursor(false);
     now = SDL_GetTicks();
     // The interface holding back the pointer's events draws its own frame
@@ -504,8 +533,17 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    GiveInterfaceThePointer();
+    const PointerRoute::InterfacePointer pointer = GiveInterfaceThePointer();
     ImGui::NewFrame();
+    // A double click is the system's, counted from the clicks' own times, not
+    // from how long the frames between them took.
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; i < PointerRoute::kButtons; ++i) {
+      if (!pointer.pressed[i] || !io.MouseClicked[i]) continue;
+      const ImU16 clicks = pointer.doubleClicked[i] ? 2 : 1;
+      io.MouseClickedCount[i] = io.MouseClickedLastCount[i] = clicks;
+      io.MouseDoubleClicked[i] = clicks == 2;
+    }
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     if (!fromRenderer) {
@@ -658,7 +696,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (i < 0) return;
     const POINT at{b.x, b.y}, screen{b.x + wx, b.y + wy};
     if (b.type == SDL_MOUSEBUTTONDOWN) {
-      if (pointer_.Press(i, at, InterfaceAt(b.x, b.y)) != PointerRoute::Target::View) return;
+      if (pointer_.Press(i, at, InterfaceAt(b.x, b.y), b.clicks >= 2) != PointerRoute::Target::View) return;
       SetKeyDown(kKey[i], true);
       pressedOn_[i] = InjectMouse(b.clicks >= 2 ? kDown[i] + 2 : kDown[i], screen, static_cast<WPARAM>(-1));
       return;
@@ -677,11 +715,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   }
 
   // Dear ImGui's pointer for the frame it begins, from the events.
-  void GiveInterfaceThePointer() {
+  PointerRoute::InterfacePointer GiveInterfaceThePointer() {
     const PointerRoute::InterfacePointer p = pointer_.BeginInterfaceFrame();
     ImGuiIO& io = ImGui::GetIO();
     io.MousePos = p.inside ? ImVec2(static_cast<float>(p.at.x), static_cast<float>(p.at.y)) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int i = 0; i < PointerRoute::kButtons; ++i) io.MouseDown[i] = p.down[i];
+    return p;
   }
 
   struct Texture {
@@ -783,6 +822,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   std::map<uintptr_t, Texture> textures_;
   std::map<uintptr_t, Texture> bitmaps_;
   std::map<uint64_t, SDL_Cursor*> cursors_;
+  // The other top-level windows shown, each kept on the screen when it showed.
+  std::set<HWND> onScreen_;
   GLuint frozen_ = 0;
   int frozenW_ = 0, frozenH_ = 0;
   uint32_t lastRendererFrame_ = 0;

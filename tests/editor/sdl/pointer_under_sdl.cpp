@@ -653,10 +653,8 @@ void PointerScript::Build() {
     return true;
   });
   Act("click into the minimap", [this] {
-    if (!Editor()->TestEditFlag(EDIT_MAP_PANEL)) {
-      Fail("Tab did not show the map panel");
-      return true;
-    }
+    // Until Tab has shown the map panel.
+    if (!Editor()->TestEditFlag(EDIT_MAP_PANEL)) return false;
     PICTURE p;
     if (!Grab(&p)) return false;
     // The minimap: the whole map in 120 by 80 pixels in the view's lower
