@@ -535,15 +535,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     ImGui_ImplSDL2_NewFrame();
     const PointerRoute::InterfacePointer pointer = GiveInterfaceThePointer();
     ImGui::NewFrame();
-    // A double click is the system's, counted from the clicks' own times, not
-    // from how long the frames between them took.
-    ImGuiIO& io = ImGui::GetIO();
-    for (int i = 0; i < PointerRoute::kButtons; ++i) {
-      if (!pointer.pressed[i] || !io.MouseClicked[i]) continue;
-      const ImU16 clicks = pointer.doubleClicked[i] ? 2 : 1;
-      io.MouseClickedCount[i] = io.MouseClickedLastCount[i] = clicks;
-      io.MouseDoubleClicked[i] = clicks == 2;
-    }
+    GiveInterfaceTheClicks(pointer);
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     if (!fromRenderer) {
@@ -721,6 +713,19 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     io.MousePos = p.inside ? ImVec2(static_cast<float>(p.at.x), static_cast<float>(p.at.y)) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int i = 0; i < PointerRoute::kButtons; ++i) io.MouseDown[i] = p.down[i];
     return p;
+  }
+
+  // A double click is the system's, counted from the clicks' own times, not
+  // from how long the frames between them took (after NewFrame, which
+  // counted them its way).
+  static void GiveInterfaceTheClicks(const PointerRoute::InterfacePointer& p) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; i < PointerRoute::kButtons; ++i) {
+      if (!p.pressed[i] || !io.MouseClicked[i]) continue;
+      const ImU16 clicks = p.doubleClicked[i] ? 2 : 1;
+      io.MouseClickedCount[i] = io.MouseClickedLastCount[i] = clicks;
+      io.MouseDoubleClicked[i] = clicks == 2;
+    }
   }
 
   struct Texture {
