@@ -2,14 +2,18 @@
 // are answered on the standard output before the editor is loaded (a
 // program alone in a folder, without the editor library beside it, still
 // answers them, and says on the standard error that it cannot start the
-// editor otherwise).
+// editor otherwise); a copy started while another holds the program's lock
+// says on the standard error which process runs, and ends.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/base/instance_lock.h"
 #include "platform/base/paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +94,41 @@ TEST(Launcher, HelpAndVersionAreAnsweredWithoutTheEditorLibrary) {
   EXPECT_EQ(alone.exitCode, 1);
   EXPECT_EQ(alone.out, "");
   EXPECT_EQ(alone.err.rfind("gridwright: the editor cannot be loaded: ", 0), 0u) << alone.err;
+}
+
+// The first copy is this test, holding the lock of the demo's program and
+// title in a runtime folder of the test's own; the real program started in
+// the demo tree finds it and ends with one line on its standard error.
+TEST(Launcher, ASecondCopySaysWhichProcessRuns) {
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  if (!demo || !fs::exists(fs::path(demo) / "objects.res")) GTEST_SKIP() << "no built demo tree (GW_DEMO_TREE)";
+  gwtest::TempDir dir;
+  // A copy of the tree: the program opens its log there before it looks for
+  // another copy.
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  const std::string runtime = dir.path() + "/runtime";
+  fs::create_directories(runtime);
+  const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + runtime,
+                                                "XDG_CONFIG_HOME=" + dir.path() + "/config", "GW_WIN_BACKEND=headless",
+                                                "GW_AUDIO=null"};
+  const std::string previous = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  {
+    // The demo's configuration names the title.
+    plat::InstanceLock first("gridwright", "Gridwright Demo");
+    ASSERT_TRUE(first.Acquire());
+    const Output o = RunProgram(dir, plat::ModuleDir() + "/gridwright", "", tree, environment);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "gridwright is already running (process " + std::to_string(getpid()) +
+                         "): that copy comes to the front, this one ends\n");
+    EXPECT_TRUE(first.TakeFrontRequest()) << "the second copy asked the first to come to the front";
+  }
+  if (previous.empty())
+    unsetenv("XDG_RUNTIME_DIR");
+  else
+    setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
 }
 
 }  // namespace
