@@ -5,9 +5,9 @@
 // through its test extension, as a person's mouse would, and what the
 // editor does is checked against the point under the pointer: the map point
 // of a pixel comes from the picture the server shows, where the map's white
-// border runs (and, where the ground is drawn, where the dirt of the demo's
-// vertical road begins, at x 640). Every tool is used right after a toolbar
-// button or a menu command,
+// border runs, and the ground is drawn where the border says (the dirt of
+// the demo's roads begins at x 640 and at y 512). Every tool is used right
+// after a toolbar button or a menu command,
 // in the same instant, as a quick hand does: placing, the air brush, the
 // rectangle, the tactic pick, the region and rail drags and a click into the
 // map panel's minimap. The pictures after the tools and after the minimap's
@@ -42,10 +42,11 @@
 
 namespace {
 
-// The demo's vertical road (data/demo/maps/demo.txt): dirt from x 640.
+// The demo's roads (data/demo/maps/demo.txt): dirt from x 640 and from y 512.
 constexpr int kRoadLeft = 640;
-// The view's corner: the map's upper left corner and the road in view.
-const VECTOR2 kViewOrigin(-40.0f, -100.0f);
+constexpr int kRoadTop = 512;
+// The view's corner: the map's upper left corner and both roads in view.
+const VECTOR2 kViewOrigin(-40.0f, -60.0f);
 // The types the tools lay: an oak (12 by 12), the demo's railway.
 constexpr int kOak = 26;
 constexpr int kRailway = 32;
@@ -58,7 +59,9 @@ const VECTOR2 kPlaceAt(330.0f, 251.0f);
 const VECTOR2 kPlaceAfterMenuAt(362.0f, 227.0f);
 const VECTOR2 kBrushAt(471.0f, 119.0f);
 const VECTOR2 kRectangleFrom(547.0f, 333.0f), kRectangleTo(641.0f, 407.0f);
-const VECTOR2 kRegionFrom(113.0f, 371.0f), kRegionTo(221.0f, 451.0f);
+// The region is dragged between two points of the window: choosing the
+// region kind steps the view to the map's first region.
+const POINT kRegionFrom{521, 379}, kRegionTo{629, 459};
 const VECTOR2 kRailFrom(301.0f, 97.0f);
 
 struct RUN {
@@ -137,11 +140,11 @@ struct MAP_IN_PICTURE {
 };
 MAP_IN_PICTURE FindMap(const PICTURE& p) {
   // Rows across the left border, columns down the top one (below the
-  // status line).
+  // toolbar).
   std::vector<int> xs, ys;
   for (int row = 200; row <= 400; row += 20) xs.push_back(FirstWhite([&](int x) { return p.At(x, row); }, 0, p.width));
   for (int column = 200; column <= 400; column += 20)
-    ys.push_back(FirstWhite([&](int y) { return p.At(column, y); }, 70, p.height));
+    ys.push_back(FirstWhite([&](int y) { return p.At(column, y); }, 50, p.height));
   MAP_IN_PICTURE m;
   const int borderX = Median(xs), borderY = Median(ys);
   m.found = borderX >= 0 && borderY >= 0;
@@ -151,12 +154,37 @@ MAP_IN_PICTURE FindMap(const PICTURE& p) {
 }
 
 // The window column where the picture's grass gives way to the road's dirt,
-// on rows across the north-west field; -1 when the ground is not drawn.
-int FindRoad(const PICTURE& p) {
+// on rows across the north-west field, east of the railway along the map's
+// west edge; -1 when the ground is not drawn.
+int FindRoad(const PICTURE& p, int fromColumn) {
   std::vector<int> xs;
   for (int row = 200; row <= 400; row += 20)
-    xs.push_back(GrassToDirt([&](int x) { return p.At(x, row); }, 0, p.width));
+    xs.push_back(GrassToDirt([&](int x) { return p.At(x, row); }, std::max(0, fromColumn), p.width));
   return Median(xs);
+}
+
+// The window row where the grass gives way to the horizontal road's dirt, on
+// columns down the north-west field; -1 when the ground is not drawn.
+int FindRoadTop(const PICTURE& p, int fromColumn, int fromRow) {
+  std::vector<int> ys;
+  for (int column = fromColumn; column <= fromColumn + 200; column += 20)
+    ys.push_back(GrassToDirt([&](int y) { return p.At(column, y); }, std::max(0, fromRow), p.height));
+  return Median(ys);
+}
+
+// The box of the pure red pixels of a part of the picture (the held
+// region's outline); right < left when none.
+RECT RedBox(const PICTURE& p, const RECT& within) {
+  RECT box{p.width, p.height, -1, -1};
+  for (int y = std::max<int>(0, within.top); y < std::min<int>(p.height, within.bottom); ++y)
+    for (int x = std::max<int>(0, within.left); x < std::min<int>(p.width, within.right); ++x) {
+      if (p.At(x, y) != 0xFF0000u) continue;
+      box.left = std::min<LONG>(box.left, x);
+      box.top = std::min<LONG>(box.top, y);
+      box.right = std::max<LONG>(box.right, x);
+      box.bottom = std::max<LONG>(box.bottom, y);
+    }
+  return box;
 }
 
 // The map panel's minimap in the picture: its blue ground, in the lower
@@ -388,12 +416,12 @@ class PointerScript {
   static constexpr int kMaxTries = 30;
   MAP_IN_PICTURE map_;
   VECTOR2 viewAt_;
+  int framesAfterDialog_ = -1;
   // The picture without a tool-tip.
   PICTURE plain_;
   std::set<int32_t> known_;
   int32_t placed_ = 0;
   POINT editMenu_{0, 0};
-  float pressZ_ = 0.0f;
   VECTOR2 minimapTarget_;
   VECTOR2 lastOrigin_;
   int stillTicks_ = 0;
@@ -451,7 +479,14 @@ void PointerScript::Build() {
     const VECTOR2 origin = *Editor()->GetViewOrigin();
     Expect("the picture's map x against the view", map_.x, -origin.x, 1.0);
     Expect("the picture's map y against the view", map_.y, -origin.y, 1.0);
-    if (const int road = FindRoad(p); road >= 0) Expect("the road against the border", road, map_.x + kRoadLeft, 1.0);
+    if (const int road = FindRoad(p, map_.x + kRoadLeft / 2); road >= 0)
+      Expect("the road against the border", road, map_.x + kRoadLeft, 1.0);
+    else
+      Fail("the vertical road is not in the picture");
+    if (const int road = FindRoadTop(p, map_.x + 200, map_.y + kRoadTop / 2); road >= 0)
+      Expect("the road's top against the border", road, map_.y + kRoadTop, 1.0);
+    else
+      Fail("the horizontal road is not in the picture");
     viewAt_ = origin;
     plain_ = p;
     return true;
@@ -589,28 +624,6 @@ void PointerScript::Build() {
     return true;
   });
 
-  // A region dragged right after the region button; its dialog kept with OK.
-  Act("region button, then press", [this] {
-    ButtonThenPress(CMD_KIND_REGION, kRegionFrom);
-    pressZ_ = MouseCursorSprite ? MouseCursorSprite->GetZ() : 0.0f;
-    // The release opens the region's dialog.
-    plat::headless::OnNextModalDialog([](HWND dialog) { plat::headless::Click(dialog, IDOK); });
-    return true;
-  });
-  AddDrag("region drag", kRegionFrom, kRegionTo, 4);
-  Act("the region", [this] {
-    REGION* region = Editor()->GetHeldRegion();
-    if (!region) return false;
-    ExpectPointerAt("region", kRegionTo);
-    const VECTOR2 size = region->GetSize();
-    Expect("region: width", size.x, kRegionTo.x - kRegionFrom.x, 1.0);
-    Expect("region: height", size.y, kRegionTo.y - kRegionFrom.y, 1.0);
-    Expect("region: middle x", region->GetX(), (kRegionFrom.x + kRegionTo.x) / 2, 1.0);
-    Expect("region: middle y", region->GetY() - pressZ_, (kRegionFrom.y + kRegionTo.y) / 2, 1.0);
-    Settle();
-    return true;
-  });
-
   // A railway laid right after the railway button: three cells to the right.
   Act("railway button, then press", [this] {
     ButtonThenPress(CMD_KIND_RAILWAY, kRailFrom);
@@ -640,6 +653,51 @@ void PointerScript::Build() {
     Expect("rail: last piece x", laid.back()->GetX(), end, cell.x);
     Expect("rail: last piece y", laid.back()->GetY(), first.y, 1.0);
     Shoot("tools");
+    return true;
+  });
+
+  // A region dragged right after the region button, which steps the view to
+  // the map's first region (so the drag is given in window pixels); its
+  // dialog kept with OK. The new region's outline runs one pixel outside the
+  // dragged rectangle.
+  Act("region button, then press", [this] {
+    ClickButton(CMD_KIND_REGION);
+    MoveTo(kRegionFrom);
+    editortest::PressXButton(kLeft, true);
+    // The release opens the region's dialog.
+    plat::headless::OnNextModalDialog([](HWND dialog) { plat::headless::Click(dialog, IDOK); });
+    return true;
+  });
+  for (int i = 1; i <= 4; ++i)
+    Act("region drag", [this, i] {
+      MoveTo(POINT{kRegionFrom.x + (kRegionTo.x - kRegionFrom.x) * i / 4, kRegionFrom.y + (kRegionTo.y - kRegionFrom.y) * i / 4});
+      return true;
+    });
+  Act("region let go", [] {
+    editortest::PressXButton(kLeft, false);
+    return true;
+  });
+  Act("the region", [this] {
+    // A new one made and held, its dialog closed and two frames drawn since.
+    REGION* region = Editor()->GetHeldRegion();
+    if (!region || known_.count(region->GetId()) || GlobalGraph->IsGDIMode()) {
+      framesAfterDialog_ = -1;
+      return false;
+    }
+    if (framesAfterDialog_ < 0) framesAfterDialog_ = Editor()->GetDrawnFrames();
+    if (Editor()->GetDrawnFrames() - framesAfterDialog_ < 2) return false;
+    const VECTOR2 size = region->GetSize();
+    Expect("region: width", size.x, kRegionTo.x - kRegionFrom.x, 1.0);
+    Expect("region: height", size.y, kRegionTo.y - kRegionFrom.y, 1.0);
+    PICTURE p;
+    if (!Grab(&p)) return false;
+    const RECT box = RedBox(p, RECT{kRegionFrom.x - 20, kRegionFrom.y - 20, kRegionTo.x + 20, kRegionTo.y + 20});
+    Expect("region: outline's left", box.left, kRegionFrom.x - 1, 1.0);
+    Expect("region: outline's top", box.top, kRegionFrom.y - 1, 1.0);
+    Expect("region: outline's right", box.right, kRegionTo.x + 1, 1.0);
+    Expect("region: outline's bottom", box.bottom, kRegionTo.y + 1, 1.0);
+    shots.emplace_back("region", p);
+    Settle();
     return true;
   });
 
