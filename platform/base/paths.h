@@ -127,11 +127,11 @@ class AtomicFileWriter {
 };
 
 bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach = FileReach::DataTree);
-// Reads a whole regular file (never a device, a FIFO or a folder), its size
-// taken from the open file. False, with a logged line for a file of the wrong
-// kind, when it cannot be read.
-// A file larger than maxBytes is refused with a logged line, its size taken
-// from the open file before anything is allocated.
+// Reads a whole regular file (never a device, a FIFO or a folder) that the
+// user named by path, wherever it lies. Its size is taken from the open file,
+// and a file larger than maxBytes is refused before anything is allocated.
+// False, with a logged line for a file of the wrong kind or size, when it
+// cannot be read.
 bool ReadWholeFile(std::string_view name, std::string& bytes, unsigned long long maxBytes = kWholeFileLimit);
 // The same for a file of the data tree named by data or a script: the file
 // actually opened, after every symbolic link, must lie inside the working
@@ -152,7 +152,7 @@ FILE* OpenUserFile(std::string_view name);
 // created or emptied, the refusal is logged, and the result is null.
 FILE* CreateDataFile(std::string_view name);
 // The same for a file the user named by path, wherever it lies: only a regular
-// file is emptied, and a link at the name is never followed.
+// file is emptied, and a link at the last component is never followed.
 FILE* CreateUserFile(std::string_view name);
 
 // Opens a regular file for reading through the gate: the descriptor (the

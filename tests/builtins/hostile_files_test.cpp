@@ -152,6 +152,7 @@ class HostileFilesTest : public BuiltinTest {
 
 TEST_F(HostileFilesTest, EveryBuiltinThatNamesAFileStaysInTheTree) {
   world().UseSound(8);
+  world().UseScreen(640, 480);
   struct Builtin {
     const char* name;
     std::function<void(const std::string&)> call;
@@ -167,6 +168,8 @@ TEST_F(HostileFilesTest, EveryBuiltinThatNamesAFileStaysInTheTree) {
       {"SaveInputMap", [this](const std::string& n) { CallWith(135, n); }},
       {"LoadInputMap", [this](const std::string& n) { CallWith(136, n); }},
       {"PlayMusic", [this](const std::string& n) { CallWith(146, n, {0, 0}); }},
+      {"PlaySecondMusic", [this](const std::string& n) { CallWith(163, n); }},
+      {"PlayMovie", [this](const std::string& n) { CallWith(152, n); }},
       {"OpenRead and ReadLine",
        [this](const std::string& n) {
          Script().PushString(n.c_str());
