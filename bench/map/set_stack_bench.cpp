@@ -53,7 +53,7 @@ void BM_SetStackNumbers(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     tank->ClearStack(0);
-    if (tank->GetExData()) tank->GetExData()->ints.SetCount(0);
+    if (tank->GetExData()) tank->GetExData()->ints.Clear();
     state.ResumeTiming();
     w.GetScript().PushSprite(tank->GetId(), "bench");
     w.GetScript().PushString(text);
