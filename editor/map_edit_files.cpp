@@ -139,7 +139,7 @@ bool SaveKeepingBackup(const std::string& target, const std::string& backup,
     backedUp = plat::RenameReplace(kept, backup);
     if (!backedUp) plat::RemoveFile(kept);
   } else if (copy) {
-    backedUp = plat::WriteFileAtomic(backup, copied);
+    backedUp = plat::WriteFileAtomic(backup, copied, plat::FileReach::Anywhere);
   }
   if (!backedUp && ErrorLog) ErrorLog->Log("SAVE: %s saved, but %s was not renewed", target.c_str(), backup.c_str());
   return true;
@@ -168,7 +168,7 @@ bool MAP_EDIT::WriteInto(const STRING& file) {
     ok = GetMenu()->SaveToFile(file) == 0;
   } else {
     RESOURCE res;
-    ok = res.Create(file, kEditedMapType) == 0;
+    ok = res.CreateUserFile(file, kEditedMapType) == 0;
     if (ok) {
       ok = WriteMapFile(res);
       ok = res.Close() == 0 && ok;

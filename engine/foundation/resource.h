@@ -90,7 +90,14 @@ class RESOURCE : public STREAM {
   // Opens for reading and writing; a file that cannot be opened so is created.
   int OpenUpdate(const STRING& name, uint32_t type);
   // Creates (or empties) the file and writes the header of an empty file.
+  // Create takes a file of the data tree (a name a map or a script gives);
+  // CreateUserFile one the user named by path, wherever it lies. Either
+  // empties only a regular file and never follows a link at the name.
   int Create(const STRING& name, uint32_t type);
+  int CreateUserFile(const STRING& name, uint32_t type);
+  // The same on a file opened for writing and reading, empty, that the
+  // resource takes over (and closes); name is for its messages.
+  int CreateOn(FILE* file, const STRING& name, uint32_t type);
   // Takes over an open file positioned at a signature; the resource closes it.
   int Attach(FILE* file, uint32_t type);
   // Closes the file: 0, or 1 (reported) when bytes written to it did not

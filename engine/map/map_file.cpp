@@ -649,23 +649,20 @@ bool MAP::WriteMapFile(RESOURCE& res) {
 
 void MAP::Save(const STRING& name) {
   if (name.IsEmpty()) return;
-  // The map goes to a new file beside the target, which replaces the target
-  // only when every byte reached it: a failed save leaves the old file whole.
-  const std::string temp = plat::CreateSaveTempFile(name.c_str());
+  // The map goes to a new file in the target's real folder in the data tree,
+  // written through the one descriptor it was made with, which replaces the
+  // target only when every byte reached it: a failed save leaves the old file
+  // whole, and a folder or a link leading out of the tree is refused.
+  plat::AtomicFileWriter writer(name.c_str());
   RESOURCE res;
-  if (temp.empty() || res.Create(STRING(temp.c_str()), kMapType) != 0) {
-    if (!temp.empty()) plat::RemoveFile(temp);
+  if (!writer.ok() || res.CreateOn(writer.TakeFile(), name, kMapType) != 0) {
     if (ErrorLog) ErrorLog->Box("Can't open file %s", name.c_str());
     return;
   }
   bool ok = WriteMapFile(res);
   ok = res.Close() == 0 && ok;
-  if (ok) {
-    plat::GiveReplacedFileMode(temp, name.c_str());
-    ok = plat::RenameReplace(temp, name.c_str());
-  }
+  ok = ok && writer.Commit();
   if (!ok) {
-    plat::RemoveFile(temp);
     if (ErrorLog) ErrorLog->Box("Can't save map file %s", name.c_str());
     return;
   }

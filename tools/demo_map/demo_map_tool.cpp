@@ -16,6 +16,7 @@
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "platform/base/paths.h"
 #include "tools/demo_map/map_description.h"
 #include "tools/tool_log.h"
 
@@ -121,6 +122,9 @@ class DemoMapWriter {
 }  // namespace
 
 int RunDemoMap(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   std::string folder, files[2];
   int fileCount = 0;
   for (int i = 1; i < argc; ++i) {
