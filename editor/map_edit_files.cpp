@@ -502,7 +502,7 @@ bool MAP_EDIT::SavePreRunCopy() {
   }
   std::string reason;
   const bool saved = SaveKeepingBackup(target.c_str(), BackupFileName(target.c_str()), [&](const std::string& temp) {
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    std::FILE* f = plat::OpenFile(temp, "wb", plat::FileReach::Anywhere);
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
