@@ -128,6 +128,11 @@ class RESOURCE : public STREAM {
   // 0 or FindNext's result; -1 when the file is not open.
   int NextElement(uint32_t type);
   int GetChunkSize() const { return chunkSize_; }
+  // Where the current chunk's header begins in the file.
+  int GetChunkPosition() const { return chunkPosition_; }
+  // Whether the last walk over the chunks (or their elements) ended at one
+  // that does not fit the file, rather than at the end or at a chunk found.
+  bool IsWalkStopped() const { return walkStopped_; }
   uint32_t GetChunkType() const { return type_; }
   int GetChunkCount() const { return count_; }
   uint32_t GetChunkFlags() const { return flags_; }
