@@ -202,7 +202,7 @@ void BuildScript() {
        })},
       {"close",
        [] {
-         plat::PostMessage(Editor()->GetWindow(), WM_CLOSE, 0, 0);
+         editortest::CloseWithoutSaving(Editor()->GetWindow());
          return true;
        }},
   };

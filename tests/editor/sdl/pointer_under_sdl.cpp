@@ -743,7 +743,7 @@ void PointerScript::Build() {
     return true;
   });
   Act("close", [] {
-    plat::PostMessage(Editor()->GetWindow(), WM_CLOSE, 0, 0);
+    editortest::CloseWithoutSaving(Editor()->GetWindow());
     return true;
   });
 }
