@@ -345,7 +345,7 @@ class MAP_EDIT : public MAP {
   STRING overrideFiles_[kDrawingOverrides];
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
-  // What keeps the designer's work (files/file_commands.cpp). The digests
+  // What keeps the designer's work (files/keep_work.cpp). The digests
   // are those of EditedPrint; 0 is none.
   struct WORK_STATE {
     uint64_t savedPrint = 0;       // the map as last loaded or saved
@@ -429,7 +429,7 @@ class MAP_EDIT : public MAP {
   // real gamma on the renderer. False when a write failed.
   bool WriteInto(const STRING& file);
   // A digest of what a save would write now (0 when it cannot be made),
-  // leaving out what changes without an edit (see files/file_commands.cpp).
+  // leaving out what changes without an edit (see files/map_print.h).
   uint64_t EditedPrint();
   // The map is as the file just loaded or saved: no mark, and the autosave
   // has nothing new.
@@ -500,7 +500,7 @@ class MAP_EDIT : public MAP {
   // The control panel is shown and the pointer lies right of the viewport.
   bool IsPointerOverPanel();
   // The part of the frame step that comes with its tool, keeping the work
-  // (files/file_commands.cpp): the changed mark made anew after input, at most
+  // (files/autosave.cpp): the changed mark made anew after input, at most
   // twice a second while it is off, and the autosave. The mouse tool is
   // below.
   void AutoSaveWhenDue();
@@ -623,7 +623,7 @@ class MAP_EDIT : public MAP {
 
   // ---- The mouse tool: placing, filling, deleting, selecting and giving
   // orders with the mouse (tools/mouse.cpp, tools/place.cpp); the rail
-  // and region tools (tools/rail.cpp) share its state ----
+  // and region tools (tools/rail.cpp, tools/region.cpp) share its state ----
   //
   // MouseTool runs once per frame (step 15 of Tact). It draws the drag
   // outline, then: in tactic mode the selection and the orders; otherwise,
@@ -705,7 +705,7 @@ class MAP_EDIT : public MAP {
   bool MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<SPRITE*>& replaced);
   MOUSE_TOOL_STATE mouse_;
 
-  // ---- The rail and region tools (tools/rail.cpp):
+  // ---- The rail and region tools (tools/rail.cpp, tools/region.cpp):
   // MouseToolRail, the Railway kind's part of the mouse tool, lays a railway by
   // a left drag (one undo step), throws the stroke away with the right button
   // and lays one piece by a click; MouseToolRegion makes a region of a dragged

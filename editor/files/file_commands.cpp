@@ -1,37 +1,20 @@
 // The editor's file commands: Open, Save, Save as, New map and Map property,
-// and the autosave of the frame step. Every write goes to a temporary file
-// that replaces the target only when it is complete, with the renderer
-// showing the map's real gamma so that the file receives it.
-//
-// The designer's work is kept: a file is checked whole before it replaces
-// the open map; the map is compared with the file it came from (a digest of
-// what a save would write, see EditedPrint), which the menu bar's file name
-// marks with a "*" and which Open, New map and Exit ask about; the autosave
-// writes only a map that changed, and keeps the map as edited when it first
-// runs; every failed save is told.
-#include "editor/files/file_names.h"
-
-#include <unistd.h>
-
-#include <cctype>
-#include <cerrno>
+// and saving the copy kept before the map ran. Every write goes to a
+// temporary file that replaces the target only when it is complete (see
+// safe_save.h), with the renderer showing the map's real gamma so that the
+// file receives it.
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "editor/dialogs/dialog_table.h"
+#include "editor/files/file_names.h"
+#include "editor/files/map_print.h"
+#include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
-#include "engine/foundation/edition.h"
-#include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/map_check.h"
 #include "engine/map/map_chunks.h"
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"
-#include "platform/base/clock.h"
-#include "platform/base/find.h"
-#include "platform/base/hooks.h"
 #include "platform/base/paths.h"
 #include "platform/win/filedialog.h"
 #include "platform/win/menu.h"
@@ -44,33 +27,8 @@ namespace {
 constexpr char kOpenFilter[] = "Map files\0*.*\0";
 constexpr char kSaveFilter[] = "Map file\0*.*\0";
 constexpr const char* kMapPropertyTemplate = "MAP_PROPERTY";
-// The caption of the editor's own message boxes.
-constexpr char kCaption[] = "Gridwright";
-// After input the mark is made anew at most this often (ms of the frame
-// clock): each time the map is written out once.
-constexpr uint32_t kMarkRefreshMs = 500;
-// A map's "HEAD" holds the size (bytes 0 to 7), the view's origin (8 to
-// 15), the game clock (16 to 19) and the version (20 to 23); a menu
-// screen's holds its version (0 to 3), then the screen's size and origin.
-// The origin, the clock and the screen change without an edit.
-constexpr size_t kMapHeadMovingFrom = 8;
-constexpr size_t kMapHeadMovingTo = 20;
-constexpr size_t kMenuHeadMovingFrom = 4;
 // The map's script files beside it, in the order the loader looks for them.
 constexpr const char* kScriptExtensions[] = {".lgc", ".lgd"};
-
-size_t NameStart(const std::string& name) {
-  const size_t sep = name.find_last_of("\\/");
-  return sep == std::string::npos ? 0 : sep + 1;
-}
-
-bool IsMenuFile(const std::string& name) { return FileExtension(name) == "men"; }
-
-// The name without its extension (the file's own, never a folder's).
-std::string WithoutExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot < NameStart(name) ? name : name.substr(0, dot);
-}
 
 // The file dialogs of Open and Save as: the map's dialog (in the "maps"
 // folder, with the renderer in GDI mode), offering an extension of the
@@ -96,129 +54,7 @@ STRING ChooseFile(MAP_EDIT& edit, bool save, const char* filter, const char* ext
   return STRING(path.data());
 }
 
-// A second name for the file: a hard link, made at a fresh temporary name
-// beside `beside`. Empty when the file system makes none.
-std::string LinkBeside(const std::string& file, const std::string& beside) {
-  std::string link = plat::CreateSaveTempFile(beside);
-  if (link.empty()) return {};
-  plat::RemoveFile(link);
-  if (::link(plat::ResolvePath(file).c_str(), link.c_str()) == 0) return link;
-  return {};
-}
-
-// What the system said of the last failed call, for a message.
-std::string ErrorText(int error) { return error ? std::strerror(error) : "no cause was reported"; }
-
-// A digest of a written map or menu screen: every element of every chunk
-// with its tag, but for what changes without an edit in "HEAD" (see
-// kMapHeadMovingFrom). 0 when the file cannot be read whole.
-uint64_t PrintOfFile(const std::string& file, bool menu) {
-  RESOURCE res;
-  if (res.OpenUserFile(STRING(file.c_str()), RES_ANY) != 0) return 0;
-  uint64_t hash = 14695981039346656037ull;
-  auto mix = [&hash](const unsigned char* bytes, size_t n) {
-    for (size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  };
-  std::vector<unsigned char> bytes;
-  for (int r = res.FindFirst(RES_ANY); r == RES_FOUND; r = res.NextElement(RES_ANY)) {
-    bytes.assign(size_t(res.GetElementSize()), 0);
-    if (!bytes.empty() && res.Read(bytes.data(), int(bytes.size())) != 0) return 0;
-    const uint32_t tag = res.GetChunkType();
-    if (tag == map_chunks::kTagHead) {
-      const size_t from = menu ? kMenuHeadMovingFrom : kMapHeadMovingFrom;
-      const size_t to = menu ? bytes.size() : kMapHeadMovingTo;
-      for (size_t i = from; i < to && i < bytes.size(); ++i) bytes[i] = 0;
-    }
-    const unsigned char head[4] = {uint8_t(tag), uint8_t(tag >> 8), uint8_t(tag >> 16), uint8_t(tag >> 24)};
-    mix(head, sizeof head);
-    mix(bytes.data(), bytes.size());
-  }
-  if (res.IsWalkStopped()) return 0;
-  return hash ? hash : 1;
-}
-
-// The modification time of a file in ns, or -1 without the file.
-int64_t WrittenAt(const std::string& name) {
-  FILETIME written;
-  if (!plat::GetFileTimes(name, nullptr, nullptr, &written)) return -1;
-  return plat::FileTimeToUnixNs(written);
-}
-
 }  // namespace
-
-std::string FileExtension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(name)) return {};
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-std::string BackupFileName(const std::string& name) { return WithoutExtension(name) + ".bak"; }
-
-const char* OfferedExtension(const std::string& edited) {
-  return IsLaterEdition() && IsMenuFile(edited) ? "men" : "map";
-}
-
-std::string AutoSaveFileName(const std::string& name) {
-  const size_t sep = name.find_last_of("\\/");
-  std::string folder = sep == std::string::npos ? std::string() : name.substr(0, sep);
-  if (!folder.empty()) folder += name[sep];
-  return folder + (IsMenuFile(name) ? "autosave.men" : "autosave.map");
-}
-
-bool SaveKeepingBackup(const std::string& target, const std::string& backup,
-                       const std::function<bool(const std::string& temp)>& write, std::string* reason) {
-  auto fail = [reason](const std::string& why) {
-    if (reason) *reason = why;
-    return false;
-  };
-  errno = 0;
-  const std::string temp = plat::CreateSaveTempFile(target);
-  if (temp.empty()) {
-    const int error = errno;
-    if (ErrorLog) ErrorLog->Log("SAVE: can't make a temporary file beside %s", target.c_str());
-    return fail("no new file can be made beside it (" + ErrorText(error) + ")");
-  }
-  errno = 0;
-  if (!write(temp)) {
-    const int error = errno;
-    plat::RemoveFile(temp);
-    if (ErrorLog) ErrorLog->Log("SAVE: %s not written, the file stays as it was", target.c_str());
-    return fail("the new file could not be written whole (" + ErrorText(error) + ")");
-  }
-  plat::GiveReplacedFileMode(temp, target);
-  // The previous file is kept by a second link to it, which the rename of
-  // the new file leaves pointing at the old bytes; where no link can be
-  // made, its bytes are copied once the new file stands.
-  std::string kept;
-  std::string copied;
-  bool copy = false;
-  const bool keep = !backup.empty() && plat::FileExists(target) &&
-                    plat::ResolvePath(backup) != plat::ResolvePath(target);
-  if (keep) {
-    kept = LinkBeside(target, backup);
-    if (kept.empty()) copy = plat::ReadWholeFile(target, copied);
-    if (kept.empty() && !copy && ErrorLog) ErrorLog->Log("SAVE: can't keep %s as %s", target.c_str(), backup.c_str());
-  }
-  errno = 0;
-  if (!plat::RenameReplace(temp, target)) {
-    const int error = errno;
-    plat::RemoveFile(temp);
-    if (!kept.empty()) plat::RemoveFile(kept);
-    if (ErrorLog) ErrorLog->Log("SAVE: can't put the new file in place of %s", target.c_str());
-    return fail("the new file could not take the old one's place (" + ErrorText(error) + ")");
-  }
-  bool backedUp = true;
-  if (!kept.empty()) {
-    backedUp = plat::RenameReplace(kept, backup);
-    if (!backedUp) plat::RemoveFile(kept);
-  } else if (copy) {
-    backedUp = plat::WriteFileAtomic(backup, copied, plat::FileReach::Anywhere);
-  }
-  if (!backedUp && ErrorLog) ErrorLog->Log("SAVE: %s saved, but %s was not renewed", target.c_str(), backup.c_str());
-  return true;
-}
 
 // ---- The editor's commands ----
 
@@ -399,96 +235,7 @@ void MAP_EDIT::ToggleGammaOff() {
   }
 }
 
-// ---- Keeping the work ----
-
-int MAP_EDIT::Tell(const std::string& text, UINT type) {
-  if (ErrorLog) ErrorLog->Log("MAP_EDIT: %s", text.c_str());
-  return plat::MessageBox(GetWindow(), text, kCaption, type);
-}
-
-void MAP_EDIT::TellSaveFailed(const STRING& file, const std::string& reason) {
-  Tell(std::string("Can't save ") + file.c_str() + ":\n" + reason + ".\nThe map in the editor stays as it is, not saved.",
-       MB_OK | MB_ICONERROR);
-}
-
-bool MAP_EDIT::CheckBeforeOpen(const STRING& name, bool menu) {
-  MAP_FILE_FAULT fault;
-  if (menu ? CheckMenuFile(*this, name, &fault) : CheckMapFile(*this, name, &fault)) return true;
-  Tell(std::string("Can't open ") + name.c_str() + ":\n" + DescribeFault(fault) +
-           ".\nThe map in the editor stays as it was.",
-       MB_OK | MB_ICONERROR);
-  return false;
-}
-
-// The digest is made of what a save writes, written to a temporary file of
-// the system's: every sprite, its data, the height grid, the players and
-// the groups, the renderer's state, as a save would write them now.
-uint64_t MAP_EDIT::EditedPrint() {
-  const std::string temp = plat::CreateTempFile("", "gwprint");
-  if (temp.empty()) return 0;
-  const uint64_t print = WriteInto(STRING(temp.c_str())) ? PrintOfFile(temp, IsMenuFile(fileName_.c_str())) : 0;
-  plat::RemoveFile(temp);
-  return print;
-}
-
-void MAP_EDIT::MarkChanged(uint64_t print) {
-  const bool changed = !print || print != work_.savedPrint;
-  work_.markDue = false;
-  work_.markMadeAt = GetFrameTime();
-  if (changed == work_.changed) return;
-  work_.changed = changed;
-  UpdateMapName();
-}
-
-void MAP_EDIT::TakeSavedState(uint64_t print) {
-  work_.savedPrint = work_.autosavedPrint = print;
-  work_.preRunCopy = STRING();
-  work_.changed = !print;
-  work_.markDue = false;
-  work_.markMadeAt = GetFrameTime();
-  UpdateMapName();
-}
-
-bool MAP_EDIT::HasUnsavedWork() {
-  // After a run the mark keeps what it was when the map first ran.
-  if (!TestEditFlag(EDIT_HAS_RUN)) MarkChanged(EditedPrint());
-  return work_.changed;
-}
-
-void MAP_EDIT::NoteInput(UINT message) {
-  switch (message) {
-    case WM_COMMAND:
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-    case WM_CHAR:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_MOUSEWHEEL:
-      work_.markDue = true;
-      break;
-    default:
-      break;
-  }
-}
-
-bool MAP_EDIT::AskToKeepWork() {
-  if (!HasUnsavedWork()) return true;
-  const bool run = TestEditFlag(EDIT_HAS_RUN);
-  // A map that ran without its edits kept has nothing left to save.
-  if (run && work_.preRunCopy.IsEmpty()) return true;
-  // A new map has no name of its own yet (Save asks for one).
-  const bool unnamed = TestEditFlag(EDIT_NEW_MAP) || fileName_.IsEmpty();
-  std::string text = std::string("Save changes to ") + (unnamed ? "the new map" : fileName_.c_str()) + "?";
-  if (run)
-    text += std::string("\nThe map has run since it was edited and cannot be saved as it is now: Yes saves it as it "
-                        "was before the run, kept in ") +
-            work_.preRunCopy.c_str() + ".";
-  const int answer = Tell(text, MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDCANCEL) return false;
-  if (answer != IDYES) return true;
-  return run ? SavePreRunCopy() : SaveCommand();
-}
+// ---- The copy made before the map ran, saved as the map ----
 
 bool MAP_EDIT::SavePreRunCopy() {
   STRING target = fileName_;
@@ -518,80 +265,4 @@ bool MAP_EDIT::SavePreRunCopy() {
   work_.changed = false;
   UpdateMapName();
   return true;
-}
-
-bool MAP_EDIT::WriteAutoSave() {
-  const STRING copy(AutoSaveFileName(fileName_.c_str()).c_str());
-  std::string reason;
-  if (WriteEditedFile(copy, &reason)) {
-    work_.autoSaveFailTold = false;
-    return true;
-  }
-  // Every 30 seconds a box would stop the work: once until one succeeds.
-  if (!work_.autoSaveFailTold) TellSaveFailed(copy, reason);
-  work_.autoSaveFailTold = true;
-  return false;
-}
-
-bool MAP_EDIT::KeepWorkBeforeRun() {
-  const uint64_t print = EditedPrint();
-  MarkChanged(print);
-  work_.preRunCopy = STRING();
-  if (!work_.changed) {
-    // The file the map came from is the map as it was before the run.
-    if (ErrorLog) ErrorLog->Log("MAP_EDIT: run time on a map as saved in %s", fileName_.c_str());
-    return true;
-  }
-  const STRING copy(AutoSaveFileName(fileName_.c_str()).c_str());
-  std::string reason;
-  if (WriteEditedFile(copy, &reason)) {
-    work_.preRunCopy = copy;
-    work_.autosavedPrint = print;
-    if (ErrorLog) ErrorLog->Log("MAP_EDIT: before run time the map as edited is kept in %s", copy.c_str());
-    return true;
-  }
-  const int answer = Tell(std::string("Can't keep the map as edited in ") + copy.c_str() + ":\n" + reason +
-                              ".\nRun it all the same? Its edits can then not be saved.",
-                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
-  return answer == IDYES;
-}
-
-void MAP_EDIT::AutoSaveWhenDue() {
-  const uint32_t now = GetFrameTime();
-  const bool run = TestEditFlag(EDIT_HAS_RUN);
-  if (work_.markDue && !work_.changed && !run && now - work_.markMadeAt >= kMarkRefreshMs) MarkChanged(EditedPrint());
-  if (!AutoSaveDue(now, uint32_t(lastAutoSave_))) return;
-  lastAutoSave_ = int(now);
-  // While the map has run the copy keeps the map as it was before.
-  if (run) return;
-  const uint64_t print = EditedPrint();
-  MarkChanged(print);
-  // Only a map that changed since it was loaded, saved or last autosaved:
-  // a start that edits nothing leaves the copy a crash left.
-  if (print && print == work_.autosavedPrint) return;
-  const std::time_t wall = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&wall, &local);
-  char stamp[16];
-  std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-  if (ErrorLog) ErrorLog->Log("AutoSave %s", stamp);
-  // The copy neither asks nor touches the undo history or the file name.
-  if (WriteAutoSave()) work_.autosavedPrint = print;
-}
-
-void MAP_EDIT::KeepWorkAtStart() {
-  work_.startedUp = true;
-  if (!work_.savedPrint) TakeSavedState(EditedPrint());
-  // A start map that could not be read leaves no file name: the copy lies
-  // beside the map asked for.
-  const std::string map = fileName_.IsEmpty() ? GetRequestedMap().c_str() : fileName_.c_str();
-  const std::string copy = AutoSaveFileName(map);
-  if (plat::ResolvePath(copy) == plat::ResolvePath(map)) return;
-  const int64_t copyTime = WrittenAt(copy), mapTime = WrittenAt(map);
-  if (copyTime < 0 || copyTime <= mapTime) return;
-  const std::string found = mapTime < 0 ? copy + " is there and " + map + " is not" : copy + " is newer than " + map;
-  Tell(found +
-           ": it may hold work that was not saved when the editor last ended.\nOpen it with File, Open to take "
-           "that work back. It stays as it is until the map is edited and autosaved.",
-       MB_OK | MB_ICONINFORMATION);
 }

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "editor/dialogs/dialog_table.h"
+#include "editor/files/autosave.h"
 #include "editor/files/file_names.h"
+#include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
 #include "editor/resources.h"
 #include "engine/foundation/edition.h"

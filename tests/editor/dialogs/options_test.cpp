@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/dialogs/dialog_table.h"
-#include "editor/files/file_names.h"
+#include "editor/files/autosave.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "platform/win/dialog.h"
