@@ -60,9 +60,16 @@ function(gw_add_test)
   endif()
   # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
   # folder of its own still never touches the user's settings.
-  set_property(TARGET ${T_NAME} PROPERTY GW_TEST_ENVIRONMENT
-    "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "GW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config" ${T_ENVIRONMENT})
+  set(base "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "GW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  if(GW_SANITIZE)
+    # The leak check walks the dynamic thread-local storage of the libraries
+    # that the OpenGL driver loads; with this C library the sanitizer's record
+    # of it can be garbage, and the check then dies at the program's end after
+    # every test passed. Without following that storage the check runs whole.
+    list(APPEND base "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
+  set_property(TARGET ${T_NAME} PROPERTY GW_TEST_ENVIRONMENT ${base} ${T_ENVIRONMENT})
   # The entries take the program's environment when the build is generated,
   # so that gw_test_environment reaches every entry, also those of SUITES.
   set(environment "$<TARGET_PROPERTY:${T_NAME},GW_TEST_ENVIRONMENT>")

@@ -4,10 +4,13 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "editor/editor_resources.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/crash_handler.h"
+#include "engine/foundation/edition.h"
+#include "engine/foundation/error_log.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"
 
@@ -18,6 +21,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
                                                showCommand, GraphParams);
   GlobalMap = edit;
   if (!edit) return 0;
+  // From here on the later edition's crash dump lies beside the run's log.
+  if (IsLaterEdition()) SetCrashDumpName(CrashDumpNameForLog(GetLogFileName().c_str()).c_str());
   // 3. Start-up is tested once, before the loop.
   if (edit->IsStarted())
     while (!edit->Tact()) {
@@ -72,6 +77,13 @@ bool HandleInfoOption(int argc, char** argv, Edition edition) {
 int ProgramMain(int argc, char** argv, Edition edition) {
   // The program's own information is given before anything starts.
   if (HandleInfoOption(argc, argv, edition)) return 0;
+  // Every hook the engine's layers reach each other through must be filled
+  // by the modules linked into the program.
+  const std::vector<std::string> missing = MissingWorldHooks();
+  if (!missing.empty()) {
+    for (const std::string& name : missing) std::fprintf(stderr, "%s: %s is not installed\n", argv[0], name.c_str());
+    return 1;
+  }
   SetEdition(edition);
   const bool ownWindowSystem = plat::WindowBackendName().empty();
   if (ownWindowSystem && !plat::StartWindowSystem()) return 1;

@@ -148,10 +148,13 @@ class RESOURCE : public STREAM {
   // Reads every element of every chunk of the type into one new array of
   // count x elementSize bytes (std::malloc; freed with std::free), each
   // element giving its first elementSize bytes (a shorter one is padded with
-  // zeros). An array *data already holds is freed first: it must come from an
-  // earlier ResLoad or SubLoad. Returns the count, 0 on failure (reported);
-  // a caller that cannot go on without the data ends the program itself.
-  int ResLoad(uint32_t type, void** data, int elementSize);
+  // zeros). When *data already holds an array, that is reported ("Already
+  // loaded") and the array is filled in place: `capacity` says how many
+  // elements it holds, and an array too small for the count (or of unknown
+  // size, capacity below 0) is refused rather than overrun. Returns the
+  // count, 0 on failure (reported); a caller that cannot go on without the
+  // data ends the program itself.
+  int ResLoad(uint32_t type, void** data, int elementSize, int capacity = -1);
   // Appends every element of the source's chunks of the type to this file,
   // into one chunk. 0, or 1 when a file is not open or the copy fails.
   int CopyChunks(RESOURCE& source, uint32_t type);

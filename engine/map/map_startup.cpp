@@ -15,15 +15,18 @@
 #include "engine/foundation/registry.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/input/input_world.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/map_startup.h"
+#include "engine/map/player.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/man.h"
 #include "engine/world/ground_cache.h"
+#include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
@@ -56,12 +59,18 @@ class MAP_TYPE_OBJECTS : public DEVICE_OBJECT_OWNER {
     if (GlobalMap) GlobalMap->ReleaseVidDevice();
   }
   void RestoreDeviceObjects() override {
-    if (GlobalMap) GlobalMap->RestoreVidDevice();
+    if (!GlobalMap) return;
+    GlobalMap->RestoreVidDevice();
+    GlobalMap->PlaceMessagePanels();
   }
 } g_mapTypeObjects;
 
-// The map's hooks that start-up owns: the mouse tips and a man's view shift.
+// The map's hooks that start-up owns: the mouse tips and a man's view shift;
+// and what the input record asks of the menus, players and sprites.
 [[maybe_unused]] const bool kStartupHooks = [] {
+  InputWorld.MenuHasCurrentItem = [](MENU* menu) { return menu->GetCurrentItem() != nullptr; };
+  InputWorld.IsPlayerPaused = [](PLAYER* player) { return player->IsPaused() != 0; };
+  InputWorld.GetScreenPosition = [](SPRITE* sprite) { return sprite->GetScreenPosition(); };
   MapWorld.TipsForget = [](SPRITE* sprite) {
     if (GlobalMap) GlobalMap->GetMouseTips().OnSpriteDelete(sprite);
   };
@@ -92,6 +101,33 @@ STRING CurrentDirectory() {
 }
 
 }  // namespace
+
+std::vector<std::string> MissingWorldHooks() {
+  std::vector<std::string> missing;
+  auto check = [&missing](bool set, const char* name) {
+    if (!set) missing.push_back(name);
+  };
+  const MAP_WORLD& m = MapWorld;
+  check(m.HasMouse, "MapWorld.HasMouse");
+  check(m.LoadCursors, "MapWorld.LoadCursors");
+  check(m.ReleaseCursors, "MapWorld.ReleaseCursors");
+  check(m.TipsForget, "MapWorld.TipsForget");
+  check(m.GroupsForget, "MapWorld.GroupsForget");
+  check(m.GroupsRemain, "MapWorld.GroupsRemain");
+  check(m.PlayerForget, "MapWorld.PlayerForget");
+  check(m.PlayerReset, "MapWorld.PlayerReset");
+  check(m.GetViewShift, "MapWorld.GetViewShift");
+  check(m.DrawRailGraph, "MapWorld.DrawRailGraph");
+  check(m.DebugDrawCache, "MapWorld.DebugDrawCache");
+  check(m.GetBuildState, "MapWorld.GetBuildState");
+  check(m.DrawEditorBox, "MapWorld.DrawEditorBox");
+  const INPUT_WORLD& i = InputWorld;
+  check(i.MenuHasCurrentItem, "InputWorld.MenuHasCurrentItem");
+  check(i.IsPlayerPaused, "InputWorld.IsPlayerPaused");
+  check(i.GetScreenPosition, "InputWorld.GetScreenPosition");
+  check(i.MoveMouseCursor, "InputWorld.MoveMouseCursor");
+  return missing;
+}
 
 void SetProgramBaseName(const STRING& name) { g_programBaseName = name; }
 
@@ -255,6 +291,7 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   GlobalGraph->SetFrameLayers(&g_frameLayers);
   GlobalGraph->SetDeviceObjectOwners(&g_mapTypeObjects, &g_groundCacheObjects);
   if (GlobalGraph->Init(window_) != 0) return;
+  PlaceMessagePanels();
   // 29.
   GlobalGraph->SetGraphDetail(unsigned(c.graphDetail));
   GlobalGraph->SetFont(c.font, c.fontSizeX, c.fontSizeY);

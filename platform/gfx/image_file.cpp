@@ -270,6 +270,10 @@ void PngWarn(png_structp, png_const_charp message) { plat::win::Log("PNG: %s", m
 // when it scales interlaced ones to 8 bits, so these images are read through
 // the classic interface, which takes the passes apart and scales each channel
 // to 8 bits with rounding; plain and interlaced images give the same pixels.
+// The colours follow the simplified reader's rule for every depth: samples
+// are encoded with the file's gamma (its sRGB or gAMA chunk, else sRGB) and
+// come out in sRGB with straight alpha, so that an image and its 8-bit twin
+// give the same picture.
 bool DecodePng16(std::string_view b, Image& img, std::string& error) {
   PngSource source{reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngFail, PngWarn);
@@ -291,6 +295,11 @@ bool DecodePng16(std::string_view b, Image& img, std::string& error) {
   }
   int type = png_get_color_type(png, info);
   bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  constexpr png_fixed_point kSrgbEncoding = 45455;  // 1 / 2.2
+  png_fixed_point fileGamma = kSrgbEncoding;
+  if (!png_get_valid(png, info, PNG_INFO_sRGB)) png_get_gAMA_fixed(png, info, &fileGamma);
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, fileGamma);
   png_set_expand(png);
   png_set_scale_16(png);
   if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);

@@ -331,8 +331,23 @@ TEST_F(Resource, ResLoadGathersEveryElementIntoANewArray) {
   std::vector<int32_t> got(6);
   std::memcpy(got.data(), data, 24);
   EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30}));
-  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 4), 3) << "a second load frees the old array";
+  // A second load into the array it has fills it in place, when it is large
+  // enough, and refuses to overrun it otherwise.
+  void* const held = data;
+  std::memset(data, 0x55, 24);
+  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 4, 6), 3) << "filled in place";
   EXPECT_TRUE(log_.Contains("Load Already loaded"));
+  EXPECT_EQ(data, held);
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 3, 0x55555555, 0x55555555, 0x55555555}));
+  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8, 3), 3) << "a shorter element is padded with zeros";
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30}));
+  EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8, 2), 0) << "too small for three";
+  EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8), 0) << "of unknown size";
+  EXPECT_EQ(data, held);
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30})) << "a refused load leaves the array as it was";
   std::free(data);
   data = nullptr;
   EXPECT_EQ(res.ResLoad(FourCC("NONE"), &data, 4), 0) << "a missing type fails instead of ending the program";
