@@ -18,9 +18,20 @@ if(NOT EXISTS "${GW_SUITES_PROGRAM}")
 endif()
 
 if(NOT EXISTS "${_gw_list}" OR "${GW_SUITES_PROGRAM}" IS_NEWER_THAN "${_gw_list}")
+  # With a result file named in the environment, the listing would write one
+  # too, and its cases would be counted as run: the listing goes without it.
+  set(_gw_output_set FALSE)
+  if(DEFINED ENV{GTEST_OUTPUT})
+    set(_gw_output_set TRUE)
+    set(_gw_output "$ENV{GTEST_OUTPUT}")
+    unset(ENV{GTEST_OUTPUT})
+  endif()
   execute_process(COMMAND "${GW_SUITES_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${GW_SUITES_DIRECTORY}"
     OUTPUT_VARIABLE _gw_out ERROR_VARIABLE _gw_err RESULT_VARIABLE _gw_rc TIMEOUT 120)
+  if(_gw_output_set)
+    set(ENV{GTEST_OUTPUT} "${_gw_output}")
+  endif()
   if(NOT _gw_rc EQUAL 0)
     # The program cannot list its cases: one entry runs it whole, so that
     # the failure is seen with its output.
