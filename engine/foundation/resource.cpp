@@ -119,9 +119,21 @@ int RESOURCE::OpenUpdate(const STRING& name, uint32_t type) {
   return Create(name, type);
 }
 
+// A file a map or a script names is created through the file gate in the data
+// tree: a link at the name or on the way that leads outside, a FIFO or a
+// device is refused before anything is created or emptied.
 int RESOURCE::Create(const STRING& name, uint32_t type) {
   Close();
-  FILE* f = FOpen(name, "wb+");
+  return CreateOn(name.IsEmpty() ? nullptr : plat::CreateDataFile(name.c_str()), name, type);
+}
+
+int RESOURCE::CreateUserFile(const STRING& name, uint32_t type) {
+  Close();
+  return CreateOn(name.IsEmpty() ? nullptr : plat::CreateUserFile(name.c_str()), name, type);
+}
+
+int RESOURCE::CreateOn(FILE* f, const STRING& name, uint32_t type) {
+  Close();
   if (!f) {
     Error(ERR_CREATE, name);
     return 1;

@@ -2,8 +2,11 @@
 // constructor reads the configuration, makes every global engine object, the
 // main window and the renderer, loads the sprite types and names the start
 // map; its destructor releases all of it again in a fixed order.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/dialog/dialog_server.h"
@@ -185,6 +188,14 @@ STRING ChooseConfigFile(const STRING& commandLine, const STRING& currentDir, con
   return currentDir + "\\" + programName + ".cfg";
 }
 
+void ReportRunningCopy(const STRING& programName, long processId) {
+  if (processId > 0)
+    std::fprintf(stderr, "%s is already running (process %ld): that copy comes to the front, this one ends\n",
+                 programName.c_str(), processId);
+  else
+    std::fprintf(stderr, "%s is already running: that copy comes to the front, this one ends\n", programName.c_str());
+}
+
 STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey) {
   if (!commandLine.IsEmpty() && !commandLine.Contains(".cfg")) return commandLine;
   return startMapKey;
@@ -256,13 +267,18 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   };
   // 17. One copy per window class and title: in this process through the
   // window list, across processes through a lock in the user's runtime folder.
+  // Either way the user is told on the standard error why nothing opens.
   if (HWND other = plat::FindWindow(programName_.c_str(), title_.c_str())) {
     plat::SetForegroundWindow(other);
     plat::ShowWindow(other, SW_SHOWNORMAL);
+    ReportRunningCopy(programName_, long(getpid()));
     return;
   }
   instanceLock_ = new plat::InstanceLock(programName_.c_str(), title_.c_str());
-  if (!instanceLock_->Acquire()) return;
+  if (!instanceLock_->Acquire()) {
+    ReportRunningCopy(programName_, instanceLock_->HolderProcessId());
+    return;
+  }
   // 18.
   currentSide_ = 0;
   SettingsRegistry->SetString("GamePath", currentDir);

@@ -109,7 +109,10 @@ void MAP::LookAt(const VECTOR2& point, int mode) {
 
 float MAP::ScrollAxis(float velocity, float pointer, float screen, bool lowCode, bool highCode, float step,
                       float limit) const {
-  const bool edges = (viewMode_ & VIEW_EDGE_SCROLL) != 0;
+  // A pointer whose place is not known since the input was reset (a map
+  // load resets it) lies at no edge: the view stays where the map put it
+  // until the pointer is seen.
+  const bool edges = (viewMode_ & VIEW_EDGE_SCROLL) != 0 && input_.IsPointerKnown();
   const bool actions = (viewMode_ & VIEW_ACTION_SCROLL) != 0;
   const float slower = velocity <= -limit ? velocity : velocity - step;
   const float faster = velocity >= limit ? velocity : velocity + step;

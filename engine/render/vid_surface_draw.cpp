@@ -79,6 +79,12 @@ float WavePhase() { return SinTable[uint32_t(GameClock / 8) & 0xFF]; }
 
 }  // namespace
 
+bool VID_SURFACE::ScreenPoint(const VECTOR3& point, int layer, VECTOR2& screen) {
+  if (IsLaterEdition()) return ScreenPointLater(point, layer, screen);
+  screen = LayerToScreen(point.Project(), layer);
+  return true;
+}
+
 bool VID_SURFACE::PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const {
   (void)frame;
   place.scale = ScaleXYZ * sprite->GetScale();

@@ -168,8 +168,9 @@ TEST(ImageDecode, EightAndSixteenBitTwinsGiveTheSamePictureWithTheirGamma) {
 
 // An uncompressed RGB TIFF, tiled (16 x 16 tiles, so the image needs several)
 // or in strips; the pixel at x, y is (x * 9, y * 13, x + y).
-std::string Tiff(bool tiled, int w, int h) {
-  gwtest::TempDir dir;
+// "t.tif" in the working folder, opened for writing an uncompressed RGB image
+// of w x h pixels.
+TIFF* NewRgbTiff(int w, int h) {
   TIFF* tif = TIFFOpen("t.tif", "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
@@ -178,6 +179,12 @@ std::string Tiff(bool tiled, int w, int h) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  return tif;
+}
+
+std::string Tiff(bool tiled, int w, int h) {
+  gwtest::TempDir dir;
+  TIFF* tif = NewRgbTiff(w, h);
   auto pixel = [](int x, int y, uint8_t* p) {
     p[0] = uint8_t(x * 9);
     p[1] = uint8_t(y * 13);
@@ -294,6 +301,18 @@ std::string ProgressiveJpegClaiming(int w, int h) {
   return out;
 }
 
+// A tiled TIFF that declares w x h pixels in tiles of 4096 x 4096 and holds
+// none of them: a few hundred bytes.
+std::string TiffDeclaring(int w, int h) {
+  gwtest::TempDir dir;
+  TIFF* tif = NewRgbTiff(w, h);
+  TIFFSetField(tif, TIFFTAG_TILEWIDTH, 4096);
+  TIFFSetField(tif, TIFFTAG_TILELENGTH, 4096);
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  return dir.Read("t.tif");
+}
+
 // Decodes in a child process and returns how far the child's peak resident
 // size rose during the decode (in bytes), or -1 if the child failed.
 long long PeakRiseOfDecode(const std::string& bytes, bool& decoded) {
@@ -333,6 +352,9 @@ TEST(ImageDecode, OversizedDeclarationsAreRefusedBeforeTheirMemoryIsTaken) {
       {"progressive JPEG of 65500 x 65500", ProgressiveJpegClaiming(65500, 65500)},
       // A small screen whose frame claims 65535 x 32768 pixels and holds one row.
       {"GIF frame of 65535 x 32768", Gif(16, 16, 65535, 32768, false, 1)},
+      // At the pixel cap, but far more pixels than the few bytes can fill.
+      {"progressive JPEG of 8192 x 8192", ProgressiveJpegClaiming(8192, 8192)},
+      {"tiled TIFF of 8192 x 8192 without its tiles", TiffDeclaring(8192, 8192)},
   };
   for (const Case& c : cases) {
     bool decoded = true;

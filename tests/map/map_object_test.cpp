@@ -252,6 +252,29 @@ TEST_F(MapObjectTest, EdgeScrollAcceleratesPerFrameUpToTheLimitAndStopsAtOnce) {
   EXPECT_NEAR(map_->GetScrollVelocity().y, -0.03f, 1e-5f);
 }
 
+// After the input is reset (a map load resets it) the pointer's place is not
+// known and reads (0, 0): the view stays where the map put it until a hit
+// test tells where the pointer is, and then scrolls as the edges say.
+TEST_F(MapObjectTest, AnUnknownPointerScrollsNothingUntilItIsSeen) {
+  map_->LookAt(VECTOR2(2000.0f, 2000.0f), 0);
+  const VECTOR2 start = *map_->GetViewOrigin();
+  map_->GetInput().Reset();
+  ASSERT_FALSE(map_->GetInput().IsPointerKnown());
+  for (int frame = 0; frame < 5; ++frame) Frame(50);
+  EXPECT_EQ(map_->GetScrollVelocity(), VECTOR2(0.0f, 0.0f));
+  EXPECT_EQ(*map_->GetViewOrigin(), start);
+  // The window's hit test at its top-left corner: the pointer is there.
+  map_->SetFlag(MAP_ACTIVE, true);
+  RECT corner{};
+  plat::GetWindowRect(window_, &corner);
+  map_->WndProc(window_, WM_NCHITTEST, 0, MAKELPARAM(WORD(corner.left + 2), WORD(corner.top + 2)));
+  EXPECT_TRUE(map_->GetInput().IsPointerKnown());
+  Frame(50);
+  EXPECT_LT(map_->GetScrollVelocity().x, 0.0f);
+  EXPECT_LT(map_->GetScrollVelocity().y, 0.0f);
+  EXPECT_LT(map_->GetViewOrigin()->x, start.x);
+}
+
 TEST_F(MapObjectTest, TheOriginIsTruncatedSoSmallMovesRightAreLostAndLeftAreNot) {
   map_->LookAt(VECTOR2(1320.0f, 1240.0f), 0);
   ASSERT_EQ(*map_->GetViewOrigin(), VECTOR2(1000.0f, 1000.0f));
