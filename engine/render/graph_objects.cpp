@@ -255,7 +255,9 @@ int GRAPH::SetGraphDetail(unsigned level) {
   if (level == DETAIL_HIGH && LevelRequirementsHold(DETAIL_HIGH)) take(DETAIL_HIGH, "HIGH");
   // Every level above the highest asks for the highest: start there, so
   // that a script's large level does not count down through them one by one.
-  const int from = level > unsigned(DETAIL_HIGHEST) && int(level) > 0 ? int(DETAIL_HIGHEST) : int(level);
+  // A negative level (a script's int) asks for the lowest: start at 0, so
+  // that the count below it cannot run past the smallest int.
+  const int from = level <= unsigned(DETAIL_HIGHEST) ? int(level) : int(level) > 0 ? int(DETAIL_HIGHEST) : 0;
   for (int l = from; detail_ == kDetailUnset; --l) {
     if (l <= 0)
       take(DETAIL_LOWEST, "LOWEST");

@@ -203,9 +203,9 @@ void ConfigureDevice(Device d, plat::gfx::DeviceConfig& c) {
 
 struct DetailCase {
   Device device;
-  // Taken for 2, 3, 5, 7, 8, 9, 10, the largest int and -1 (a script's
-  // values).
-  unsigned levels[9];
+  // Taken for 2, 3, 5, 7, 8, 9, 10, the largest int, -1 and the smallest
+  // int (a script's values).
+  unsigned levels[10];
 };
 
 class GraphDetail : public GraphTest, public ::testing::WithParamInterface<DetailCase> {};
@@ -213,8 +213,8 @@ class GraphDetail : public GraphTest, public ::testing::WithParamInterface<Detai
 TEST_P(GraphDetail, TakesTheHighestLevelTheDeviceMeets) {
   ConfigureDevice(GetParam().device, config_);
   GRAPH& g = Open();
-  const unsigned requests[9] = {2, 3, 5, 7, 8, 9, 10, 0x7FFFFFFF, 0xFFFFFFFF};
-  for (int i = 0; i < 9; ++i) {
+  const unsigned requests[10] = {2, 3, 5, 7, 8, 9, 10, 0x7FFFFFFF, 0xFFFFFFFF, 0x80000000};
+  for (int i = 0; i < 10; ++i) {
     g.SetGraphDetail(0);  // from a level unlike the request
     g.SetGraphDetail(requests[i]);
     EXPECT_EQ(g.GetGraphDetail(), GetParam().levels[i]) << "request " << requests[i];
@@ -225,10 +225,10 @@ TEST_P(GraphDetail, TakesTheHighestLevelTheDeviceMeets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GraphDetail,
-                         ::testing::Values(DetailCase{Device::NoD24S8, {0, 3, 3, 3, 3, 3, 3, 3, 0}},
-                                           DetailCase{Device::PixelShader1, {0, 3, 5, 5, 8, 5, 5, 5, 0}},
-                                           DetailCase{Device::Shaders2, {0, 3, 5, 5, 8, 9, 9, 9, 0}},
-                                           DetailCase{Device::NoNonPow2, {0, 3, 3, 3, 3, 3, 3, 3, 0}}));
+                         ::testing::Values(DetailCase{Device::NoD24S8, {0, 3, 3, 3, 3, 3, 3, 3, 0, 0}},
+                                           DetailCase{Device::PixelShader1, {0, 3, 5, 5, 8, 5, 5, 5, 0, 0}},
+                                           DetailCase{Device::Shaders2, {0, 3, 5, 5, 8, 9, 9, 9, 0, 0}},
+                                           DetailCase{Device::NoNonPow2, {0, 3, 3, 3, 3, 3, 3, 3, 0, 0}}));
 
 TEST_F(GraphTest, TheFirstDetailCallChecksTheStartLevel) {
   ConfigureDevice(Device::NoD24S8, config_);
