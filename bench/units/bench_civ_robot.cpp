@@ -7,9 +7,11 @@
 // robots in a park that covers the map; the robots start in the moods of
 // walking, seeking and looking about, and a few are hurt now and then, so
 // that their neighbours flee. Each frame is 16 ms of game time; every size
-// is measured over the same 200 frames after the same warm-up. After the
-// table: the cost per robot per frame at 10,000 as a ratio to its cost at
-// 1,000 (CPU time): the searches look at the neighbourhood, not the map.
+// is measured over the same 200 frames after the same warm-up, on a park
+// built anew for each of five repetitions, the sizes interleaved at random.
+// After the table: the cost per robot per frame at 10,000 as a ratio to its
+// cost at 1,000 (medians of the CPU time): the searches look at the
+// neighbourhood, not the map.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,6 +41,7 @@ constexpr int kStatueType = 170;
 constexpr int kTickMs = 16;
 constexpr int kWarmUpTicks = 100;
 constexpr int kMeasuredTicks = 200;
+constexpr int kRepetitions = 5;
 // Every this many frames one robot in so many is hurt.
 constexpr int kHurtEvery = 50;
 constexpr int kHurtShare = 97;
@@ -129,8 +132,8 @@ void BM_CivRobotStep(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark("CivRobotStep", BM_CivRobotStep);
   for (int n : kCounts) b->Arg(n);
-  b->Iterations(kMeasuredTicks);
-  benchmark::Initialize(&argc, argv);
+  b->Iterations(kMeasuredTicks)->Repetitions(kRepetitions);
+  InitializeInterleaved(argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintPerSpriteRatio(reporter, "CivRobotStep", "robots", 1000, 10000);
