@@ -98,8 +98,11 @@ class R_DOT {
   void LogError(unsigned kind, const char* text, int n) const;
   void DebugText() const;
 
-  // The search's entries into the dot (route_search.h).
-  int PushLine(int first, DIRECTION d);
+  // The search's entries into the dot (route_search.h). A caller that walks
+  // again when no goal is found (PushPath's first walk) passes substitute
+  // false: a walk that can find no goal then ends at once, with no nearest
+  // substitute.
+  int PushLine(int first, DIRECTION d, bool substitute = true);
   int CheckAhead(int n, R_DOT* skip1, R_DOT* skip2, RAIL_CAR* train, DIRECTION d);
   int IsLinkFree(int index, RAIL_CAR* train) const;
   int PushLineFindDot();
