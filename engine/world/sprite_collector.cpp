@@ -318,8 +318,6 @@ bool SPRITE_BUCKETS::Holds(const SPRITE* s) const {
   return slot >= 0 && size_t(slot) < bucket.size() && bucket[size_t(slot)] == s;
 }
 
-int SPRITE_BUCKETS::CellOf(const SPRITE* s) const { return Holds(s) ? s->*cell_ : -1; }
-
 bool SPRITE_BUCKETS::Take(SPRITE* s) {
   const bool held = Holds(s);
   const int32_t cell = s->*cell_, slot = s->*slot_;
@@ -537,12 +535,18 @@ namespace {
 // many sprites whatever the links say.
 constexpr int kLongestChain = 4096;
 
-// A sprite the walks would tell, with the place where they would.
+// A sprite the walks would tell, by id (an answer may delete it before its
+// turn), with the place where they would.
 struct TOLD {
   std::tuple<int, int, int, int> place;
-  SPRITE* sprite;
+  int32_t id;
   bool operator<(const TOLD& o) const { return place < o.place; }
 };
+
+void TellEach(const std::vector<TOLD>& told, SPRITE* s, bool whileHeld) {
+  for (size_t i = 0; i < told.size() && !(whileHeld && s->refCount <= 1); ++i)
+    if (SPRITE* q = SpriteFromId(told[i].id)) q->OnSpriteDelete(s);
+}
 
 }  // namespace
 
@@ -566,12 +570,12 @@ void SPRITE_COLLECTOR::TellReferrers(SPRITE* s, const std::vector<int32_t>& refe
   std::vector<TOLD> told;
   for (SPRITE* q : chains) {
     if (units && q->unitList >= 0 && q->unitList < 8 && IsInSide(q, q->unitList))
-      told.push_back({{0, q->unitList, -q->unitSlot, 0}, q});
+      told.push_back({{0, q->unitList, -q->unitSlot, 0}, q->id});
     if (held)
-      if (int rank = ActiveRank(q); rank >= 0) told.push_back({{1, -rank, 0, 0}, q});
+      if (int rank = ActiveRank(q); rank >= 0) told.push_back({{1, -rank, 0, 0}, q->id});
   }
   std::sort(told.begin(), told.end());
-  for (const TOLD& t : told) t.sprite->OnSpriteDelete(s);
+  TellEach(told, s, false);
   if (s->refCount <= 1) return;
   // The walk of the whole index, while anything but the map holds it.
   told.clear();
@@ -580,7 +584,7 @@ void SPRITE_COLLECTOR::TellReferrers(SPRITE* s, const std::vector<int32_t>& refe
     std::tuple<int, int, int, int> place;
     switch (TellAllPlace(q, &place)) {
       case WalkPlace::Met:
-        told.push_back({place, q});
+        told.push_back({place, q->id});
         break;
       case WalkPlace::NotMet:
         break;
@@ -590,7 +594,7 @@ void SPRITE_COLLECTOR::TellReferrers(SPRITE* s, const std::vector<int32_t>& refe
     }
   }
   std::sort(told.begin(), told.end());
-  for (size_t i = 0; i < told.size() && s->refCount > 1; ++i) told[i].sprite->OnSpriteDelete(s);
+  TellEach(told, s, true);
 }
 
 SPRITE_COLLECTOR::WalkPlace SPRITE_COLLECTOR::TellAllPlace(const SPRITE* q, std::tuple<int, int, int, int>* place) {

@@ -88,7 +88,6 @@ class SPRITE_BUCKETS {
   // here (marks an earlier index left, or none).
   bool Take(SPRITE* s);
   bool Holds(const SPRITE* s) const;
-  int CellOf(const SPRITE* s) const;
   const std::vector<SPRITE*>& Bucket(int cell) const { return buckets_[size_t(cell)]; }
   int NotFiniteCell() const { return int(buckets_.size()) - 1; }
   // Empties every bucket and clears the marks of the sprites it held.
@@ -295,7 +294,8 @@ class SPRITE_COLLECTOR {
   bool GlobalWalkPlace(const SPRITE* s, int* layer, int* cell, int* place);
   // Where TellAllOfDeletion meets the sprite, as a key that grows along the
   // walk: met there, met nowhere (it stands in no list that walk goes
-  // through), or not to be told (it is not where the index would keep it).
+  // through), or unknown (it is not where the index would keep it, and only
+  // the walk itself tells).
   enum class WalkPlace { Met, NotMet, Unknown };
   WalkPlace TellAllPlace(const SPRITE* s, std::tuple<int, int, int, int>* place);
   void AddToNamed(SPRITE* s);
