@@ -42,7 +42,9 @@ GROUP::~GROUP() {
 GROUP* GROUP::Create(GROUP* head, SPRITE* sprite) { return new GROUP(head, sprite); }
 
 void GROUP::AddSprite(SPRITE* sprite) {
-  if (!sprite) return;
+  // A member is held once: a second entry would outlive the sprite, since
+  // its deletion takes one entry out.
+  if (!sprite || Find(sprite) >= 0) return;
   const VECTOR2 at = sprite->GetCoor2();
   centre_ = Count() == 0 ? at : (centre_ + at) * 0.5f;
   Add(sprite);

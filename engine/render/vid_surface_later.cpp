@@ -77,6 +77,27 @@ void VID_SURFACE::ReleaseMesh() {
   ExtraTexture = nullptr;
 }
 
+// The place of the world transform of PrepareFrame, the view's scale and y
+// compression and the projection about the viewport's centre.
+bool VID_SURFACE::ScreenPointLater(const VECTOR3& point, int layer, VECTOR2& screen) {
+  const GRAPH* graph = GlobalGraph;
+  if (!graph) {
+    screen = point.Project();
+    return true;
+  }
+  if (graph->GetViewDirection() != 0) return false;
+  const VECTOR2 camera = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+  const VECTOR2& low = graph->GetViewportMin();
+  const VECTOR2 size = graph->GetViewportMax() - low;
+  const float cx = (low.x + size.x) / 2, cy = (low.y + size.y) / kCentreDivisor;
+  // Layer 9 is drawn with an unscaled view.
+  const VECTOR3 scale = layer == 9 ? VECTOR3(1.0f, 1.0f, 1.0f) : graph->GetScale();
+  const VECTOR2 centre = low + size * 0.5f;
+  screen = VECTOR2(centre.x + scale.x * (point.x - camera.x - cx),
+                   centre.y + scale.y * (point.y - camera.y - cy * kScreenYCompression - point.z));
+  return true;
+}
+
 CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   if (!sprite || !Frames) return nullptr;
   const int index = sprite->GetFrame();

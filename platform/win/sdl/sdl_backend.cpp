@@ -295,9 +295,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
 
   void Pump() override {
     if (pumping_) return;
-    pumping_ = true;
     // What the user did in the last frame, now that no frame is being built.
+    // They run before the pump closes itself to nested calls: a click on a
+    // button may open a dialog or a message box, whose modal loop must go on
+    // reading events and drawing frames through this same pump.
     for (auto& a : ui_.TakeActions()) a();
+    pumping_ = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     ApplyCursor(false);

@@ -10,6 +10,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/registry.h"
 #include "engine/map/map.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,6 +57,14 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
   plat::StopWindowSystem();
   std::filesystem::current_path(oldCwd);
   return code;
+}
+
+// Closes the editor's window as a user would who keeps no edit: the
+// question whether to save them is answered No. (A map as it was opened asks
+// nothing, and the answer is not used.)
+inline void CloseWithoutSaving(HWND window) {
+  plat::headless::OnNextModalDialog([](HWND box) { plat::headless::Click(box, IDNO); });
+  plat::PostMessage(window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace editortest
