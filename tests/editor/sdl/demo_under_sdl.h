@@ -30,11 +30,11 @@ inline std::string CopyDemoTree(const gwtest::TempDir& dir) {
 
 // Runs the edition's program in the tree (its working directory while it
 // runs), in an SDL window, with the tick every 100 ms; the program's exit
-// code. The settings
-// and runtime folder stay inside the tree, sound goes to the null backend,
-// and the program runs in a window: a virtual X server has no display mode
-// to switch to.
-inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick) {
+// code. The settings and runtime folder stay inside the tree and sound goes
+// to the null backend. The program runs in a window unless asked for full
+// screen: a virtual X server has no display mode to switch to, and a window
+// of the mode's size stands in for the screen then.
+inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick, bool fullScreen = false) {
   const std::filesystem::path oldCwd = std::filesystem::current_path();
   std::filesystem::current_path(tree);
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
@@ -43,7 +43,7 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
   const char* program = edition == Edition::Later ? "gridwright-later" : "gridwright";
   {
     REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
-    settings.SetInt("FullScreen", 0);
+    settings.SetInt("FullScreen", fullScreen ? 1 : 0);
   }
   if (!plat::StartWindowSystem("sdl")) {
     std::filesystem::current_path(oldCwd);

@@ -143,27 +143,28 @@ class RegionClip : public Fixture {
 using FirstEditionRegion = RegionClip<FrameTest>;
 using LaterEditionRegion = RegionClip<LaterTest>;
 
+// Where the rectangle lies on the screen for sizes and views: at the map's
+// own screen place, in both editions.
+const std::vector<ClipCase> kClipCases = {{{100.0f, 50.0f}, {0.0f, 0.0f}, 110, 95, 210, 145},
+                                          {{70.0f, 90.0f}, {0.0f, 0.0f}, 125, 75, 195, 165},
+                                          {{100.0f, 50.0f}, {30.0f, -20.0f}, 80, 115, 180, 165}};
+
 TEST_F(FirstEditionRegion, TilesStopAtTheRectanglesEdge) {
   GRAPH& g = OpenAt(0);
   REGION* r = GreenRegion();
   ASSERT_NE(r, nullptr);
-  ExpectTilesCutAtTheEdge(g, r,
-                          {{{100.0f, 50.0f}, {0.0f, 0.0f}, 110, 95, 210, 145},
-                           {{70.0f, 90.0f}, {0.0f, 0.0f}, 125, 75, 195, 165},
-                           {{100.0f, 50.0f}, {30.0f, -20.0f}, 80, 115, 180, 165}});
+  ExpectTilesCutAtTheEdge(g, r, kClipCases);
 }
 
-// The later edition draws a map point half the viewport's corner further
-// down and right than the first: the cut follows the tiles there.
+// The later edition draws a map point where the first does, also with the
+// viewport below a band of the window (as the editor's, below its toolbar):
+// the cut follows the tiles there.
 TEST_F(LaterEditionRegion, TilesStopAtTheRectanglesEdge) {
   GRAPH& g = OpenLater(3);
   g.SetViewPort(VECTOR2(0, 40), g.GetScreenSize());
   REGION* r = GreenRegion();
   ASSERT_NE(r, nullptr);
-  ExpectTilesCutAtTheEdge(g, r,
-                          {{{100.0f, 50.0f}, {0.0f, 0.0f}, 110, 115, 210, 165},
-                           {{70.0f, 90.0f}, {0.0f, 0.0f}, 125, 95, 195, 185},
-                           {{100.0f, 50.0f}, {30.0f, -20.0f}, 80, 135, 180, 185}});
+  ExpectTilesCutAtTheEdge(g, r, kClipCases);
 }
 
 }  // namespace
