@@ -395,9 +395,10 @@ void PrintSummary() {
               "baseline; a goal in another part in constant time\n");
 }
 
-// Trains heading for goals on the cross lines, which join no main line: the
-// answer comes without a walk, in the same time on networks of 20 and of 40
-// main lines (after a first search, which copies the changed graph).
+// Trains heading for goals on the cross lines, which join no main line, and
+// the wave search asked for a route there: the answer comes without a walk,
+// in the same time on networks of 20 and of 40 main lines (after a first
+// search, which copies the changed graph).
 void PrintApartOnTwoSizes() {
   for (int lines : {railbench::kLines, 2 * railbench::kLines}) {
     std::vector<std::vector<R_DOT*>> main = railbench::BuildNetwork(lines);
@@ -424,20 +425,28 @@ void PrintApartOnTwoSizes() {
       car.head = p;
       return p.PushPath(q.goal, nullptr, &car);
     };
+    // The wave search is given the dots' own places, so the nearest dots
+    // it looks up first are the start and the goal.
+    auto wave = [&](const Query& q) { return RunFindPath(q); };
     estimate(queries[0]);
-    std::vector<double> times[2];
+    const std::function<int(const Query&)> searches[] = {estimate, push, wave};
+    std::vector<double> times[3];
     for (auto& t : times) t.assign(queries.size(), 1e300);
+    // Each search over all the queries in turn, five times over: the wave
+    // search's first step reads every dot's place, which would leave the
+    // others a cold cache.
     for (int pass = 0; pass < 5; ++pass)
-      for (size_t k = 0; k < queries.size(); ++k) {
-        for (int which = 0; which < 2; ++which) {
+      for (int which = 0; which < 3; ++which)
+        for (size_t k = 0; k < queries.size(); ++k) {
           auto a = std::chrono::steady_clock::now();
-          benchmark::DoNotOptimize(which == 0 ? estimate(queries[k]) : push(queries[k]));
+          benchmark::DoNotOptimize(searches[which](queries[k]));
           auto b = std::chrono::steady_clock::now();
           times[which][k] = std::min(times[which][k], std::chrono::duration<double, std::micro>(b - a).count());
         }
-      }
-    std::printf("goal on a cross line, %d dots: median per query EstimateRoute %.3f us, PushPath %.3f us\n",
-                RailMap.GetDotCount(), Percentile(times[0], 0.5), Percentile(times[1], 0.5));
+    std::printf("goal on a cross line, %d dots: median per query EstimateRoute %.3f us, PushPath %.3f us, "
+                "FindPath %.3f us\n",
+                RailMap.GetDotCount(), Percentile(times[0], 0.5), Percentile(times[1], 0.5),
+                Percentile(times[2], 0.5));
   }
 }
 

@@ -246,6 +246,21 @@ class R_MAP {
   std::vector<HandleSlot> handles_;
   std::vector<uint32_t> freeHandles_;
   uint32_t version_ = 0;
+
+  // The linked dots by their place on screen (x, y - z) in square cells, so
+  // that the nearest-dot query looks at the cells around the point instead
+  // of every dot. Made again on the first query after the graph changed.
+  struct ScreenGrid {
+    bool built = false;
+    uint32_t version = 0;
+    int count = 0;
+    int64_t left = 0, top = 0, cell = 1;
+    int across = 0, down = 0;
+    std::vector<int> start;    // each cell's first entry, and the end
+    std::vector<int> entries;  // places in the dot list, in list order per cell
+  };
+  const ScreenGrid& CurrentScreenGrid() const;
+  mutable ScreenGrid screen_;
 };
 
 extern R_MAP RailMap;
