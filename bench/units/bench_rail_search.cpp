@@ -428,15 +428,20 @@ void PrintApartOnTwoSizes() {
     // The wave search is given the dots' own places, so the nearest dots
     // it looks up first are the start and the goal.
     auto wave = [&](const Query& q) { return RunFindPath(q); };
+    // And the other way, from the cross line to the main line: the wave
+    // spreads from the goal, over the main lines.
+    auto waveBack = [&](const Query& q) {
+      RailMap.FindPath(q.goal->x, q.goal->y - q.goal->z, q.start.dot->x, q.start.dot->y - q.start.dot->z, 1);
+      return RailSearch.best_steps;
+    };
     estimate(queries[0]);
-    const std::function<int(const Query&)> searches[] = {estimate, push, wave};
-    std::vector<double> times[3];
+    const std::function<int(const Query&)> searches[] = {estimate, push, wave, waveBack};
+    std::vector<double> times[4];
     for (auto& t : times) t.assign(queries.size(), 1e300);
-    // Each search over all the queries in turn, five times over: the wave
-    // search's first step reads every dot's place, which would leave the
-    // others a cold cache.
+    // Each search over all the queries in turn, five times over, keeping
+    // its least time per query.
     for (int pass = 0; pass < 5; ++pass)
-      for (int which = 0; which < 3; ++which)
+      for (int which = 0; which < 4; ++which)
         for (size_t k = 0; k < queries.size(); ++k) {
           auto a = std::chrono::steady_clock::now();
           benchmark::DoNotOptimize(searches[which](queries[k]));
@@ -444,9 +449,9 @@ void PrintApartOnTwoSizes() {
           times[which][k] = std::min(times[which][k], std::chrono::duration<double, std::micro>(b - a).count());
         }
     std::printf("goal on a cross line, %d dots: median per query EstimateRoute %.3f us, PushPath %.3f us, "
-                "FindPath %.3f us\n",
+                "FindPath %.3f us, FindPath from the cross line %.3f us\n",
                 RailMap.GetDotCount(), Percentile(times[0], 0.5), Percentile(times[1], 0.5),
-                Percentile(times[2], 0.5));
+                Percentile(times[2], 0.5), Percentile(times[3], 0.5));
   }
 }
 
