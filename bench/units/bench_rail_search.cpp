@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <queue>
+#include <utility>
 #include <vector>
 
 #include "bench/units/rail_network.h"
@@ -438,16 +439,20 @@ void PrintApartOnTwoSizes() {
     const std::function<int(const Query&)> searches[] = {estimate, push, wave, waveBack};
     std::vector<double> times[4];
     for (auto& t : times) t.assign(queries.size(), 1e300);
-    // Each search over all the queries in turn, five times over, keeping
-    // its least time per query.
-    for (int pass = 0; pass < 5; ++pass)
-      for (int which = 0; which < 4; ++which)
-        for (size_t k = 0; k < queries.size(); ++k) {
-          auto a = std::chrono::steady_clock::now();
-          benchmark::DoNotOptimize(searches[which](queries[k]));
-          auto b = std::chrono::steady_clock::now();
-          times[which][k] = std::min(times[which][k], std::chrono::duration<double, std::micro>(b - a).count());
-        }
+    // The train searches query by query in turn, five times over, keeping
+    // each one's least time per query; then each wave search alike on its
+    // own, as the walk over the main lines from the cross line would leave
+    // the others a cold cache.
+    const std::pair<int, int> groups[] = {{0, 2}, {2, 3}, {3, 4}};
+    for (auto [first, end] : groups)
+      for (int pass = 0; pass < 5; ++pass)
+        for (size_t k = 0; k < queries.size(); ++k)
+          for (int which = first; which < end; ++which) {
+            auto a = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(searches[which](queries[k]));
+            auto b = std::chrono::steady_clock::now();
+            times[which][k] = std::min(times[which][k], std::chrono::duration<double, std::micro>(b - a).count());
+          }
     std::printf("goal on a cross line, %d dots: median per query EstimateRoute %.3f us, PushPath %.3f us, "
                 "FindPath %.3f us, FindPath from the cross line %.3f us\n",
                 RailMap.GetDotCount(), Percentile(times[0], 0.5), Percentile(times[1], 0.5),
