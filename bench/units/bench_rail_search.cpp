@@ -429,8 +429,8 @@ void PrintApartOnTwoSizes() {
     // The wave search is given the dots' own places, so the nearest dots
     // it looks up first are the start and the goal.
     auto wave = [&](const Query& q) { return RunFindPath(q); };
-    // And the other way, from the cross line to the main line: the wave
-    // spreads from the goal, over the main lines.
+    // And the other way, from the cross line to the main lines, whose part
+    // is the large one: the answer still comes without a walk over it.
     auto waveBack = [&](const Query& q) {
       RailMap.FindPath(q.goal->x, q.goal->y - q.goal->z, q.start.dot->x, q.start.dot->y - q.start.dot->z, 1);
       return RailSearch.best_steps;

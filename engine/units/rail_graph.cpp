@@ -57,6 +57,35 @@ int RailLength(int dx, int dy) {
   return ClampToInt(ISqrt64(Square64(dx) + Square64(dy) * 9 / 4));
 }
 
+// ---- R_OCCUPANT ----
+
+namespace {
+
+// Kept for the whole run: dots that live as long may still leave it.
+std::vector<R_DOT*>& OccupiedList() {
+  static auto* list = new std::vector<R_DOT*>;
+  return *list;
+}
+
+}  // namespace
+
+const std::vector<R_DOT*>& OccupiedRailDots() { return OccupiedList(); }
+
+void R_OCCUPANT::Set(RAIL_CAR* car) {
+  std::vector<R_DOT*>& list = OccupiedList();
+  if (car && slot_ < 0) {
+    slot_ = int32_t(list.size());
+    list.push_back(dot_);
+  } else if (!car && slot_ >= 0) {
+    R_DOT* last = list.back();
+    list[size_t(slot_)] = last;
+    last->occupant.slot_ = slot_;
+    list.pop_back();
+    slot_ = -1;
+  }
+  car_ = car;
+}
+
 // ---- R_DOT ----
 
 void R_DOT::Release() {

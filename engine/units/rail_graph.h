@@ -53,6 +53,33 @@ struct R_LINK {
 // The foreshortened length of (dx, dy): ISqrt(dx^2 + dy^2 * 9 / 4).
 int RailLength(int dx, int dy);
 
+// The car standing on a dot. Setting it keeps the list of the dots that
+// have one (OccupiedRailDots), so that a question about the trains standing
+// in a part of the network looks at the trains instead of every dot.
+class R_OCCUPANT {
+ public:
+  explicit R_OCCUPANT(R_DOT* dot) : dot_(dot) {}
+  ~R_OCCUPANT() { Set(nullptr); }
+  R_OCCUPANT(const R_OCCUPANT&) = delete;
+  R_OCCUPANT& operator=(const R_OCCUPANT&) = delete;
+  R_OCCUPANT& operator=(RAIL_CAR* car) {
+    Set(car);
+    return *this;
+  }
+  operator RAIL_CAR*() const { return car_; }
+  RAIL_CAR* operator->() const { return car_; }
+  RAIL_CAR* get() const { return car_; }
+
+ private:
+  void Set(RAIL_CAR* car);
+  R_DOT* dot_;
+  RAIL_CAR* car_ = nullptr;
+  int32_t slot_ = -1;  // the dot's place in the list while it has a car
+};
+
+// The dots of every graph that have an occupant, in no particular order.
+const std::vector<R_DOT*>& OccupiedRailDots();
+
 class R_DOT {
  public:
   R_DOT() = default;
@@ -128,7 +155,7 @@ class R_DOT {
   int32_t path_owner = 0;  // the script's value, opaque here
   int32_t side_lock = 0;
   int32_t link_count = 0;
-  RAIL_CAR* occupant = nullptr;
+  R_OCCUPANT occupant{this};
   int32_t x = 0;
   int32_t y = 0;
   int32_t z = 0;

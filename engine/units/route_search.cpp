@@ -204,6 +204,11 @@ class WALK_GRAPH {
     const double line = std::sqrt(dx * dx + 2.25 * dy * dy) * r.perLine;
     return int32_t(std::floor(std::max({line, dx * r.perX, dy * r.perY})));
   }
+  // The place of a dot in its part's order (ForEachDotOf).
+  int RankInPart(int i) {
+    if (!partsValid_) CountParts();
+    return partRank_[size_t(i)];
+  }
   template <class F>
   void ForEachDotOf(int part, F f) {
     if (!partsValid_) CountParts();
@@ -262,6 +267,7 @@ class WALK_GRAPH {
     reach_.clear();
     partStart_.assign(1, 0);
     partOrder_.clear();
+    partRank_.assign(size_t(n), 0);
     for (int seed = 0; seed < n; ++seed) {
       if (part_[size_t(seed)] >= 0) continue;
       const int32_t part = int32_t(reach_.size());
@@ -271,6 +277,7 @@ class WALK_GRAPH {
       partOrder_.push_back(seed);
       for (; head < partOrder_.size(); ++head) {
         const int i = partOrder_[head];
+        partRank_[size_t(i)] = int32_t(head);
         for (int o = 0; o < LinkCount(i); ++o) {
           const int t = Link(i, o).to;
           const double dx = double(dots_[size_t(t)]->x) - dots_[size_t(i)]->x;
@@ -390,6 +397,7 @@ class WALK_GRAPH {
   std::vector<PART_REACH> reach_;
   std::vector<int32_t> partStart_;
   std::vector<int32_t> partOrder_;
+  std::vector<int32_t> partRank_;
 };
 
 WALK_GRAPH Walk;
@@ -1616,20 +1624,28 @@ namespace {
 bool HasWaveSubstitute(const R_DOT* start, R_DOT* end) {
   RAIL_SEARCH& s = RailSearch;
   const int e = Walk.IndexOf(end);
+  const int part = Walk.Part(e);
   const int endDistance = end->occupant ? end->ApproxDistanceInt(start->x, start->y) : kRailUnreached;
   const R_DOT* nearest = end->occupant ? end : nullptr;
   int nearestDistance = endDistance;
+  int nearestRank = -1;
   bool beyond = false;
-  Walk.ForEachDotOf(Walk.Part(e), [&](int k) {
-    const R_DOT* d = Walk.Dot(k);
-    if (k == e || !d->occupant) return;
+  // The occupied dots of the end's part; on equal distances the end first,
+  // then the first in the part's order.
+  for (const R_DOT* d : OccupiedRailDots()) {
+    if (d == end || RailMap.DotFromHandle(d->GetHandle()) != d) continue;
+    const int k = Walk.IndexOf(d);
+    if (Walk.Part(k) != part) continue;
     const int distance = d->ApproxDistanceInt(start->x, start->y);
     if (!end->occupant || distance < endDistance) beyond = true;
-    if (!nearest || distance < nearestDistance) {
+    const int rank = Walk.RankInPart(k);
+    if (!nearest || distance < nearestDistance ||
+        (distance == nearestDistance && nearest != end && rank < nearestRank)) {
       nearest = d;
       nearestDistance = distance;
+      nearestRank = rank;
     }
-  });
+  }
   s.best_dot = const_cast<R_DOT*>(nearest);
   return beyond;
 }

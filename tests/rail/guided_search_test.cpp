@@ -105,5 +105,39 @@ TEST_F(GuidedSearch, AGoalOnRailsThatDoNotJoinIsAnsweredWithoutAWalk) {
   EXPECT_EQ(ring[100]->path_link, -1);
 }
 
+TEST_F(GuidedSearch, AWaveFromRailsThatDoNotJoinNamesTheNearestTrainOfTheGoalsRails) {
+  // The start's short line, and the goal's line of five dots (in this list
+  // order), straight below it: C is nearest, B and D tie, A and E tie.
+  R_DOT* s1 = Dot(9200, 5000);
+  s1->Link(Dot(9220, 5000));
+  std::vector<R_DOT*> line;
+  for (int i = 0; i < 5; ++i) line.push_back(Dot(9000 + 100 * i, 9000));
+  for (int i = 0; i + 1 < 5; ++i) line[size_t(i)]->Link(line[size_t(i) + 1]);
+  enum { A, B, C, D, E, None = -1 };
+  struct Case {
+    const char* what;
+    std::vector<int> occupied;  // in the order the trains arrive
+    int end;
+    int named;
+    bool reported;
+  } cases[] = {
+      {"no train", {}, C, None, true},
+      {"a tie goes to the first dot along the rails", {D, B}, A, B, false},
+      {"only the goal has a train", {E}, E, E, true},
+      {"a train as far as the goal's", {E, A}, E, E, true},
+      {"a train nearer than the goal's", {A, E, C}, E, C, false},
+  };
+  FakeTrain train;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i : c.occupied) line[size_t(i)]->occupant = &train.Head();
+    const int before = log_.Count("Can't PushLineFindDot");
+    RailMap.FindPath(s1->x, s1->y, line[size_t(c.end)]->x, line[size_t(c.end)]->y, 3);
+    EXPECT_EQ(RailSearch.best_dot, c.named == None ? nullptr : line[size_t(c.named)]);
+    EXPECT_EQ(log_.Count("Can't PushLineFindDot") - before, c.reported ? 1 : 0);
+    for (R_DOT* d : line) d->occupant = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace railtest
