@@ -11,6 +11,18 @@
 #include <string>
 #include <vector>
 
+// Initializes Google Benchmark with the repetitions of all benchmarks
+// interleaved at random (a flag on the command line still rules), so that a
+// busy spell of the machine falls on every size alike.
+inline void InitializeInterleaved(int argc, char** argv) {
+  static std::string flag = "--benchmark_enable_random_interleaving=true";
+  static std::vector<char*> args;
+  args.assign(argv, argv + argc);
+  args.insert(args.begin() + 1, flag.data());
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {

@@ -7,13 +7,19 @@
 // robots in a park that covers the map; the robots start in the moods of
 // walking, seeking and looking about, and a few are hurt now and then, so
 // that their neighbours flee. Each frame is 16 ms of game time; every size
-// is measured over the same 200 frames after the same warm-up. After the
-// table: the cost per robot per frame at 10,000 as a ratio to its cost at
-// 1,000 (CPU time): the searches look at the neighbourhood, not the map.
+// is measured over the same 200 frames after the same warm-up, on a park
+// built anew for each of five repetitions, the sizes interleaved at random.
+// After the table: the cost per robot per frame at 10,000 as a ratio to its
+// cost at 1,000 (medians of the CPU time); then the same from 300 frames of
+// each size taken in turn, frame by frame, on two parks alive at once (so
+// that neither size has the cache to itself): the searches look at the
+// neighbourhood, not the map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/world/bench_map.h"
@@ -39,6 +45,8 @@ constexpr int kStatueType = 170;
 constexpr int kTickMs = 16;
 constexpr int kWarmUpTicks = 100;
 constexpr int kMeasuredTicks = 200;
+constexpr int kRepetitions = 5;
+constexpr int kInterleavedFrames = 300;
 // Every this many frames one robot in so many is hurt.
 constexpr int kHurtEvery = 50;
 constexpr int kHurtShare = 97;
@@ -124,16 +132,43 @@ void BM_CivRobotStep(benchmark::State& state) {
   state.counters["robots"] = double(state.range(0));
 }
 
+// The sizes in turn frame by frame, each park the global one while it takes
+// its frame: the median CPU time per robot and frame at each size.
+void PrintInterleavedFrames() {
+  Park small(kCounts[0]);
+  Park large(kCounts[1]);
+  std::vector<double> times[2];
+  Park* parks[2] = {&small, &large};
+  for (int round = 0; round < kInterleavedFrames; ++round)
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;
+      Park& park = *parks[which];
+      park.Use();
+      timespec a{}, b{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+      park.Frame();
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+      times[which].push_back((double(b.tv_sec - a.tv_sec) * 1e9 + double(b.tv_nsec - a.tv_nsec)) /
+                             double(kCounts[which]));
+    }
+  for (auto& t : times) std::sort(t.begin(), t.end());
+  const double a = times[0][times[0].size() / 2], b = times[1][times[1].size() / 2];
+  std::printf("frames of both sizes in turn (%d each): %.0f ns per robot and frame at %d, %.0f ns at %d; "
+              "ratio %.2f\n",
+              kInterleavedFrames, a, kCounts[0], b, kCounts[1], b / a);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark("CivRobotStep", BM_CivRobotStep);
   for (int n : kCounts) b->Arg(n);
-  b->Iterations(kMeasuredTicks);
-  benchmark::Initialize(&argc, argv);
+  b->Iterations(kMeasuredTicks)->Repetitions(kRepetitions);
+  InitializeInterleaved(argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintPerSpriteRatio(reporter, "CivRobotStep", "robots", 1000, 10000);
+  PrintInterleavedFrames();
   std::printf("goal: the cost per robot at 10000 at most 1.5 times the cost at 1000\n");
   benchmark::Shutdown();
   return 0;

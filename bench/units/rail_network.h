@@ -36,12 +36,12 @@ inline void Connect(R_DOT* a, R_DOT* b) {
   prev->Link(b);
 }
 
-// Lays the network into the emptied rail graph; the main lines' dots, line
-// by line from west to east.
-inline std::vector<std::vector<R_DOT*>> BuildNetwork() {
+// Lays the network (of `lineCount` main lines) into the emptied rail graph;
+// the main lines' dots, line by line from west to east.
+inline std::vector<std::vector<R_DOT*>> BuildNetwork(int lineCount = kLines) {
   RailMap.ResetForTests();
   std::vector<std::vector<R_DOT*>> lines;
-  for (int l = 0; l < kLines; ++l) {
+  for (int l = 0; l < lineCount; ++l) {
     std::vector<R_DOT*> line;
     for (int i = 0; i < kLineDots; ++i) {
       line.push_back(Dot(kOriginX + i * kDotSpacing, kOriginY + l * kLineGap));
@@ -51,7 +51,7 @@ inline std::vector<std::vector<R_DOT*>> BuildNetwork() {
   }
   // Loops: a half circle of 16 pieces joins the ends of lines 2k, 2k + 1 on
   // the east and 2k + 1, 2k + 2 on the west.
-  for (int l = 0; l + 1 < kLines; ++l) {
+  for (int l = 0; l + 1 < lineCount; ++l) {
     bool east = l % 2 == 0;
     R_DOT* a = east ? lines[size_t(l)].back() : lines[size_t(l)].front();
     R_DOT* b = east ? lines[size_t(l) + 1].back() : lines[size_t(l) + 1].front();
@@ -65,13 +65,13 @@ inline std::vector<std::vector<R_DOT*>> BuildNetwork() {
     }
     prev->Link(b);
   }
-  for (int l = 0; l + 1 < kLines; ++l)
+  for (int l = 0; l + 1 < lineCount; ++l)
     for (int i = 10 + (l % 3) * 7; i + 14 < kLineDots; i += 40)
       Connect(lines[size_t(l)][size_t(i)], lines[size_t(l) + 1][size_t(i) + 14]);
   for (int c = 0; c < kCrossLines; ++c) {
     int x = kOriginX + 200 + c * 520 + kDotSpacing / 2;
     std::vector<R_DOT*> cross;
-    for (int y = kOriginY - 100; y < kOriginY + kLines * kLineGap; y += 40) {
+    for (int y = kOriginY - 100; y < kOriginY + lineCount * kLineGap; y += 40) {
       cross.push_back(Dot(x, y));
       if (cross.size() > 1) cross[cross.size() - 2]->Link(cross.back());
     }

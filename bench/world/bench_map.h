@@ -67,6 +67,7 @@ struct BENCH_MAP {
     GameClock = PreviousGameClock = 10;
   }
   ~BENCH_MAP() {
+    Use();
     index.reset();
     GlobalSpriteCollector = nullptr;
     map.DeleteAllVids();
@@ -79,9 +80,21 @@ struct BENCH_MAP {
     PreviousGameClock = GameClock;
     GameClock += ms;
     index->StepActiveSprites(true);
+    clock = GameClock;
+    previousClock = PreviousGameClock;
+  }
+  // Makes this map, its index and its clock the global ones again, for a
+  // benchmark that takes turns between two maps.
+  void Use() {
+    GlobalMap = &map;
+    GlobalSpriteCollector = index.get();
+    GameClock = clock;
+    PreviousGameClock = previousClock;
   }
 
   float side;
+  int32_t clock = 10;
+  int32_t previousClock = 10;
   MAP map;
   std::unique_ptr<SPRITE_COLLECTOR> index;
 };

@@ -5,6 +5,7 @@
 #include "engine/units/civ_robot.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void CIV_ROBOT::Decide() {
   target.Set(GlobalSpriteCollector ? GlobalSpriteCollector->FindInRadius(kLookWord, GetCoor2(), kLookRadius, nullptr)
                                    : nullptr);
   const bool seen = target.Get() != nullptr;
+  if (seen) NoteReferrer(target.Get()->GetId(), this);
   // Each rule draws only when it is reached, in this order.
   if (state == kStatePassTarget) {
     state = !(flags & SF_MOVING) && IsStackEmpty(0) ? kStatePassRobots : kStatePassTarget;

@@ -9,6 +9,7 @@
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 
 namespace {
 
@@ -28,18 +29,28 @@ int CREATURE::FrameStep() { return GameClock - PreviousGameClock; }
 
 REGION* CREATURE::FindRegion(const VECTOR2& point) {
   if (!GlobalSpriteCollector) return nullptr;
-  int cursor = 0;
-  for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor)) {
-    if (!s->IsClass(B_REGION)) continue;
-    auto* r = dynamic_cast<REGION*>(s);
-    if (r && r->Contains(point)) return r;
+  // The region that the walk of the active list from its end meets first:
+  // of the regions there that hold the point, the one latest in the list.
+  // A map has few regions and many sprites in that list, so the regions are
+  // asked instead of the list.
+  REGION* found = nullptr;
+  int latest = -1;
+  for (REGION* r : REGION::All()) {
+    if (!r->IsClass(B_REGION) || !r->Contains(point)) continue;
+    if (int rank = GlobalSpriteCollector->ActiveRank(r); rank > latest) {
+      latest = rank;
+      found = r;
+    }
   }
-  return nullptr;
+  return found;
 }
 
 REGION* CREATURE::GetRegion() const { return dynamic_cast<REGION*>(SpriteFromId(region)); }
 
-void CREATURE::SetRegion(REGION* r) { region = r ? r->GetId() : 0; }
+void CREATURE::SetRegion(REGION* r) {
+  region = r ? r->GetId() : 0;
+  if (r) NoteReferrer(region, this);
+}
 
 void CREATURE::RetryRegion() {
   if (!(creature_flags & kRegionSearchPending) || GetRegion()) return;

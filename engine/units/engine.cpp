@@ -214,7 +214,7 @@ ENGINE* ENGINE::AsEngine(SPRITE* s) {
   return dynamic_cast<ENGINE*>(s);
 }
 
-ENGINE* ENGINE::OccupantOf(const R_DOT* d) { return d ? dynamic_cast<ENGINE*>(d->occupant) : nullptr; }
+ENGINE* ENGINE::OccupantOf(const R_DOT* d) { return d ? dynamic_cast<ENGINE*>(d->occupant.get()) : nullptr; }
 
 // ---- chain queries ----
 

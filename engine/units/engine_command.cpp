@@ -17,6 +17,7 @@
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ void ENGINE::SetTrainCommand(ENGINE* car, int type, SPRITE* goalSprite, R_DOT* d
     if (leads) {
       c->attack_leader = car;
       car->AddRef();
+      NoteReferrer(car->GetId(), c);
     }
     c->SetCommandOnly(type, goalSprite);
     c->target_speed = 0.0f;

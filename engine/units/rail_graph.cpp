@@ -57,6 +57,35 @@ int RailLength(int dx, int dy) {
   return ClampToInt(ISqrt64(Square64(dx) + Square64(dy) * 9 / 4));
 }
 
+// ---- R_OCCUPANT ----
+
+namespace {
+
+// Kept for the whole run: dots that live as long may still leave it.
+std::vector<R_DOT*>& OccupiedList() {
+  static auto* list = new std::vector<R_DOT*>;
+  return *list;
+}
+
+}  // namespace
+
+const std::vector<R_DOT*>& OccupiedRailDots() { return OccupiedList(); }
+
+void R_OCCUPANT::Set(RAIL_CAR* car) {
+  std::vector<R_DOT*>& list = OccupiedList();
+  if (car && slot_ < 0) {
+    slot_ = int32_t(list.size());
+    list.push_back(dot_);
+  } else if (!car && slot_ >= 0) {
+    R_DOT* last = list.back();
+    list[size_t(slot_)] = last;
+    last->occupant.slot_ = slot_;
+    list.pop_back();
+    slot_ = -1;
+  }
+  car_ = car;
+}
+
 // ---- R_DOT ----
 
 void R_DOT::Release() {
@@ -400,9 +429,94 @@ int64_t SquaredDistance(int64_t dx, int64_t dy, int64_t dz = 0) {
 
 }  // namespace
 
+namespace {
+
+int64_t ScreenY(const R_DOT* d) { return int64_t(d->y) - d->z; }
+
+}  // namespace
+
+const R_MAP::ScreenGrid& R_MAP::CurrentScreenGrid() const {
+  ScreenGrid& g = screen_;
+  if (g.built && g.version == version_ && g.count == dots.Count()) return g;
+  g.built = true;
+  g.version = version_;
+  g.count = dots.Count();
+  g.start.clear();
+  g.entries.clear();
+  g.across = g.down = 0;
+  int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+  int linked = 0;
+  for (int i = 0; i < dots.Count(); ++i) {
+    const R_DOT* d = dots[i];
+    if (d->link_count == 0) continue;
+    minX = std::min<int64_t>(minX, d->x);
+    maxX = std::max<int64_t>(maxX, d->x);
+    minY = std::min(minY, ScreenY(d));
+    maxY = std::max(maxY, ScreenY(d));
+    ++linked;
+  }
+  if (linked == 0) return g;
+  // About one dot per cell where the dots spread evenly.
+  const int64_t side = std::clamp<int64_t>(int64_t(std::sqrt(double(linked))), 1, 1024);
+  const int64_t span = std::max(maxX - minX, maxY - minY) + 1;
+  g.cell = std::max<int64_t>(1, (span + side - 1) / side);
+  g.left = minX;
+  g.top = minY;
+  g.across = int((maxX - minX) / g.cell) + 1;
+  g.down = int((maxY - minY) / g.cell) + 1;
+  auto cellOf = [&](const R_DOT* d) {
+    return size_t((ScreenY(d) - g.top) / g.cell) * size_t(g.across) + size_t((d->x - g.left) / g.cell);
+  };
+  g.start.assign(size_t(g.across) * size_t(g.down) + 1, 0);
+  for (int i = 0; i < dots.Count(); ++i)
+    if (dots[i]->link_count) ++g.start[cellOf(dots[i]) + 1];
+  for (size_t c = 1; c < g.start.size(); ++c) g.start[c] += g.start[c - 1];
+  std::vector<int> next(g.start.begin(), g.start.end() - 1);
+  g.entries.resize(size_t(linked));
+  for (int i = 0; i < dots.Count(); ++i)
+    if (dots[i]->link_count) g.entries[size_t(next[cellOf(dots[i])]++)] = i;
+  return g;
+}
+
 R_DOT* R_MAP::FindNearestDot(int px, int py) const {
-  return NearestDot(dots, true,
-                    [&](const R_DOT* d) { return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - d->z - py); });
+  const ScreenGrid& g = CurrentScreenGrid();
+  if (g.across == 0) return nullptr;
+  auto cellAlong = [&](int64_t offset, int cells) { return int(std::clamp<int64_t>(offset / g.cell, 0, cells - 1)); };
+  const int cx = px < g.left ? 0 : cellAlong(int64_t(px) - g.left, g.across);
+  const int cy = py < g.top ? 0 : cellAlong(int64_t(py) - g.top, g.down);
+  // The same answer as a walk over the list: the smallest distance below the
+  // start value, the first in list order on ties.
+  int64_t best = kRailUnreached;
+  int bestIndex = -1;
+  auto visit = [&](int x, int y) {
+    const size_t c = size_t(y) * size_t(g.across) + size_t(x);
+    for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
+      const int i = g.entries[size_t(k)];
+      const R_DOT* d = dots[i];
+      const int64_t m = SquaredDistance(int64_t(d->x) - px, ScreenY(d) - py);
+      if (m < best || (m == best && bestIndex >= 0 && i < bestIndex)) {
+        best = m;
+        bestIndex = i;
+      }
+    }
+  };
+  // Rings of cells around the point's cell (or the nearest cell to a point
+  // outside): a cell of ring r lies at least (r - 1) cells away, so the rings
+  // stop once that is farther than the best dot found.
+  const int rings = std::max(g.across, g.down);
+  for (int r = 0; r <= rings; ++r) {
+    const int64_t reach = int64_t(r - 1) * g.cell;
+    if (r > 1 && (reach > (int64_t(1) << 20) || reach * reach > best)) break;
+    for (int y = std::max(cy - r, 0); y <= std::min(cy + r, g.down - 1); ++y) {
+      if (y == cy - r || y == cy + r) {
+        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, g.across - 1); ++x) visit(x, y);
+        continue;
+      }
+      if (cx - r >= 0) visit(cx - r, y);
+      if (cx + r < g.across) visit(cx + r, y);
+    }
+  }
+  return bestIndex < 0 ? nullptr : dots[bestIndex];
 }
 
 R_DOT* R_MAP::FindNearestDot3(int px, int py, int pz) const {

@@ -53,6 +53,33 @@ struct R_LINK {
 // The foreshortened length of (dx, dy): ISqrt(dx^2 + dy^2 * 9 / 4).
 int RailLength(int dx, int dy);
 
+// The car standing on a dot. Setting it keeps the list of the dots that
+// have one (OccupiedRailDots), so that a question about the trains standing
+// in a part of the network looks at the trains instead of every dot.
+class R_OCCUPANT {
+ public:
+  explicit R_OCCUPANT(R_DOT* dot) : dot_(dot) {}
+  ~R_OCCUPANT() { Set(nullptr); }
+  R_OCCUPANT(const R_OCCUPANT&) = delete;
+  R_OCCUPANT& operator=(const R_OCCUPANT&) = delete;
+  R_OCCUPANT& operator=(RAIL_CAR* car) {
+    Set(car);
+    return *this;
+  }
+  operator RAIL_CAR*() const { return car_; }
+  RAIL_CAR* operator->() const { return car_; }
+  RAIL_CAR* get() const { return car_; }
+
+ private:
+  void Set(RAIL_CAR* car);
+  R_DOT* dot_;
+  RAIL_CAR* car_ = nullptr;
+  int32_t slot_ = -1;  // the dot's place in the list while it has a car
+};
+
+// The dots of every graph that have an occupant, in no particular order.
+const std::vector<R_DOT*>& OccupiedRailDots();
+
 class R_DOT {
  public:
   R_DOT() = default;
@@ -98,8 +125,11 @@ class R_DOT {
   void LogError(unsigned kind, const char* text, int n) const;
   void DebugText() const;
 
-  // The search's entries into the dot (route_search.h).
-  int PushLine(int first, DIRECTION d);
+  // The search's entries into the dot (route_search.h). A caller that walks
+  // again when no goal is found (PushPath's first walk) passes substitute
+  // false: a walk that can find no goal then ends at once, with no nearest
+  // substitute.
+  int PushLine(int first, DIRECTION d, bool substitute = true);
   int CheckAhead(int n, R_DOT* skip1, R_DOT* skip2, RAIL_CAR* train, DIRECTION d);
   int IsLinkFree(int index, RAIL_CAR* train) const;
   int PushLineFindDot();
@@ -125,7 +155,7 @@ class R_DOT {
   int32_t path_owner = 0;  // the script's value, opaque here
   int32_t side_lock = 0;
   int32_t link_count = 0;
-  RAIL_CAR* occupant = nullptr;
+  R_OCCUPANT occupant{this};
   int32_t x = 0;
   int32_t y = 0;
   int32_t z = 0;
@@ -243,6 +273,21 @@ class R_MAP {
   std::vector<HandleSlot> handles_;
   std::vector<uint32_t> freeHandles_;
   uint32_t version_ = 0;
+
+  // The linked dots by their place on screen (x, y - z) in square cells, so
+  // that the nearest-dot query looks at the cells around the point instead
+  // of every dot. Made again on the first query after the graph changed.
+  struct ScreenGrid {
+    bool built = false;
+    uint32_t version = 0;
+    int count = 0;
+    int64_t left = 0, top = 0, cell = 1;
+    int across = 0, down = 0;
+    std::vector<int> start;    // each cell's first entry, and the end
+    std::vector<int> entries;  // places in the dot list, in list order per cell
+  };
+  const ScreenGrid& CurrentScreenGrid() const;
+  mutable ScreenGrid screen_;
 };
 
 extern R_MAP RailMap;

@@ -81,10 +81,20 @@ class SCISSOR_SCOPE {
 REGION::REGION(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator) : SPRITE(vid, coor, dir, creator) {
   // The footprint test of the sprite world reads the rectangle through this.
   RegionSizeOf = &OwnSizeOf;
+  Regions().push_back(this);
 }
 
 REGION::~REGION() {
+  std::vector<REGION*>& all = Regions();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
   if (GlobalMap) GlobalMap->OnSpriteDelete(this);
+}
+
+std::vector<REGION*>& REGION::Regions() {
+  // Never destroyed: regions that statics own are deleted at exit, in no
+  // order with this file's statics.
+  static auto* regions = new std::vector<REGION*>();
+  return *regions;
 }
 
 void REGION::SetFog(int bottom, int top, COLOR colour) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/render/color.h"
 #include "engine/world/sprite.h"
@@ -60,6 +61,9 @@ class REGION : public SPRITE {
   VECTOR2 GetScreenTopLeft() const;
   VECTOR2 GetScreenBottomRight() const;
 
+  // Every region that exists, in no order.
+  static const std::vector<REGION*>& All() { return Regions(); }
+
   // The type to make in place of a source type at a point: the conversion
   // of the first region of draw layer 5 above the point that covers it and
   // lists the type with a conversion; else the type itself.
@@ -97,6 +101,7 @@ class REGION : public SPRITE {
   VID* convertVids[kPairs] = {};
 
  private:
+  static std::vector<REGION*>& Regions();
   int Save(int stream);
   int Load(int stream, int version);
   void DrawTiles();

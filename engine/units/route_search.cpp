@@ -6,15 +6,45 @@
 // The walks read the graph through WALK_GRAPH, a copy laid out for them and
 // made afresh when the graph's version changes: each dot's links as small
 // records (far dot by index, length, back index, direction, the ends of a
-// crossing segment) and, per incoming link, which links turn too sharply to
-// take without reversing. Beside it lie the per-link arrival arrays, which
-// a new search invalidates by bumping one stamp instead of clearing them,
-// and one cache line per dot with what a walk reads on every arrival.
+// crossing segment), per incoming link which links turn too sharply to take
+// without reversing, and the connected parts of the network. Beside it lie
+// the per-link arrival arrays, which a new search invalidates by bumping one
+// stamp instead of clearing them, and one cache line per dot with what a
+// walk reads on every arrival.
+//
+// A guided walk answers as the full one, in less time:
+// - The walks record a goal only when it needs no more steps than the route
+//   already found, and enter a dot over a link only with fewer steps than
+//   the last arrival over it, the reversal counted. So each goal recorded
+//   has no more steps than the one before, and the last, the answer, has
+//   the fewest steps of the routes the walk takes.
+// - Before the walk, a search backward from the goal places counts for each
+//   way into a dot the fewest steps left to a goal place (exact where it
+//   settles them: for the ways a walk beyond the start's neighbours takes),
+//   A* guided toward the start by the least links a straight line needs.
+//   The fewest steps of any route, B, follow at the start. Beside it a
+//   forward search from the start shows at once when no goal place can be
+//   reached from there.
+// - The walk then skips every arrival whose steps and steps left exceed B:
+//   it could record no goal within B, and the arrivals its record would have
+//   blocked over the same way in are skipped too, having at least its steps.
+//   What is left is the full walk's arrivals that can lead to a goal within
+//   B, in its order, so the answer is the same. Should the walk record
+//   nothing within B (its own ways round the start are fewer than the
+//   backward search counts, or its depth bound cuts them short), B grows,
+//   and at the last the full walk runs.
+// - With no goal to be had, the answer is the nearest dot the walk enters;
+//   when a walk that enters each way in once tells which it is, the walk is
+//   guided toward it the same way.
+// - A goal in another connected part of the network is no route, at once.
+// - The wave search for scripts counts links, not steps: an A* search from
+//   its start settles the waves of the dots the marking walks down.
 #include "engine/units/route_search.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -126,31 +156,63 @@ class WALK_GRAPH {
     depth_[Slot(i, j)] = depth;
   }
 
-  // Hop distances to the goal places: a new count forgets the last one.
-  void NewHops() {
-    if (++hopsStamp_ == 0) {
-      std::fill(hopsStamps_.begin(), hopsStamps_.end(), 0u);
-      hopsStamp_ = 1;
+  // The guide's values per dot and way in (the steps left to a goal place
+  // for the train search, the hops from the start for the wave search): a
+  // new guide forgets the last one's. A value is known once it is set, and
+  // final once its way in is settled.
+  void NewGuide() {
+    if (guideStamp_ > std::numeric_limits<uint32_t>::max() - 2 * (kSettled + 1)) {
+      // The stamp would wrap: no way in may keep one that looks current.
+      std::fill(guideStamps_.begin(), guideStamps_.end(), 0u);
+      guideStamp_ = 0;
+    }
+    guideStamp_ += kSettled + 1;
+  }
+  bool HasLeft(int i, int j) const { return guideStamps_[Slot(i, j)] >= guideStamp_; }
+  bool IsSettled(int i, int j) const { return guideStamps_[Slot(i, j)] == guideStamp_ + kSettled; }
+  int32_t Left(int i, int j) const { return left_[Slot(i, j)]; }
+  void SetLeft(int i, int j, int32_t v) {
+    guideStamps_[Slot(i, j)] = guideStamp_;
+    left_[Slot(i, j)] = v;
+  }
+  void Settle(int i, int j) { guideStamps_[Slot(i, j)] = guideStamp_ + kSettled; }
+
+  // The ways in that the guide's forward search has reached.
+  void NewReach() {
+    if (++reachStamp_ == 0) {
+      std::fill(reachStamps_.begin(), reachStamps_.end(), 0u);
+      reachStamp_ = 1;
     }
   }
-  bool HasHops(int i) const { return hopsStamps_[size_t(i)] == hopsStamp_; }
-  // Steps bounds of the train search, per dot and way in (see PUSH_WALK).
-  void NewBounds() {
-    if (++boundStamp_ == 0) {
-      std::fill(boundStamps_.begin(), boundStamps_.end(), 0u);
-      boundStamp_ = 1;
-    }
+  bool Reached(int i, int j) const { return reachStamps_[Slot(i, j)] == reachStamp_; }
+  void Reach(int i, int j) { reachStamps_[Slot(i, j)] = reachStamp_; }
+
+  // The connected parts of the network: a part's number per dot, the
+  // longest link of each part (in the links' own measure, y counting one
+  // and a half), and the dots of each part.
+  int Part(int i) {
+    if (!partsValid_) CountParts();
+    return part_[size_t(i)];
   }
-  bool HasBound(int i, int j) const { return boundStamps_[Slot(i, j)] == boundStamp_; }
-  int32_t Bound(int i, int j) const { return bound_[Slot(i, j)]; }
-  void SetBound(int i, int j, int32_t b) {
-    boundStamps_[Slot(i, j)] = boundStamp_;
-    bound_[Slot(i, j)] = b;
+  // The least links between two dots of a part, by the straight line, and
+  // along x and along y each: every link of the part covers at most its
+  // longest link of each, so no route has fewer.
+  int32_t LeastLinks(int part, const R_DOT* a, const R_DOT* b) {
+    if (!partsValid_) CountParts();
+    const PART_REACH& r = reach_[size_t(part)];
+    const double dx = std::fabs(double(a->x) - b->x), dy = std::fabs(double(a->y) - b->y);
+    const double line = std::sqrt(dx * dx + 2.25 * dy * dy) * r.perLine;
+    return int32_t(std::floor(std::max({line, dx * r.perX, dy * r.perY})));
   }
-  int32_t Hops(int i) const { return hops_[size_t(i)]; }
-  void SetHops(int i, int32_t hops) {
-    hopsStamps_[size_t(i)] = hopsStamp_;
-    hops_[size_t(i)] = hops;
+  // The place of a dot in its part's order (ForEachDotOf).
+  int RankInPart(int i) {
+    if (!partsValid_) CountParts();
+    return partRank_[size_t(i)];
+  }
+  template <class F>
+  void ForEachDotOf(int part, F f) {
+    if (!partsValid_) CountParts();
+    for (int32_t k = partStart_[size_t(part)]; k < partStart_[size_t(part) + 1]; ++k) f(partOrder_[size_t(k)]);
   }
 
  private:
@@ -158,6 +220,10 @@ class WALK_GRAPH {
   bool Holds(const R_DOT* dot) const {
     return dot->walk_index >= 0 && dot->walk_index < Count() && dots_[size_t(dot->walk_index)] == dot;
   }
+  // A guide value is settled when its stamp is one past the guide's: the
+  // guide stamp moves on by two.
+  static constexpr uint32_t kSettled = 1;
+
   bool Current(int i) const { return hot_[size_t(i)].arrived == stamp_; }
   // What a dot reads before a search arrives: kRailUnreached through its
   // links, 0 beyond them.
@@ -181,10 +247,54 @@ class WALK_GRAPH {
     hot_.back().arrived = stamp_;
     depth_.resize(depth_.size() + kRailMaxLinks);
     length_.resize(length_.size() + kRailMaxLinks);
-    hopsStamps_.push_back(0);
-    hops_.push_back(0);
-    boundStamps_.resize(boundStamps_.size() + kRailMaxLinks);
-    bound_.resize(bound_.size() + kRailMaxLinks);
+    guideStamps_.resize(guideStamps_.size() + kRailMaxLinks);
+    left_.resize(left_.size() + kRailMaxLinks);
+    reachStamps_.resize(reachStamps_.size() + kRailMaxLinks);
+    partsValid_ = false;
+  }
+
+  // Per part, the inverse of its longest link (by the links' own measure,
+  // and along x and y), a hair larger so that rounding never lets a bound
+  // pass the links; 0 for a part without links.
+  struct PART_REACH {
+    double perLine = 0.0, perX = 0.0, perY = 0.0;
+  };
+  static double Per(double longest) { return longest > 0.0 ? (1.0 - 1e-9) / longest : 0.0; }
+
+  void CountParts() {
+    const int n = Count();
+    part_.assign(size_t(n), -1);
+    reach_.clear();
+    partStart_.assign(1, 0);
+    partOrder_.clear();
+    partRank_.assign(size_t(n), 0);
+    for (int seed = 0; seed < n; ++seed) {
+      if (part_[size_t(seed)] >= 0) continue;
+      const int32_t part = int32_t(reach_.size());
+      double longest = 0.0, longestX = 0.0, longestY = 0.0;
+      part_[size_t(seed)] = part;
+      size_t head = partOrder_.size();
+      partOrder_.push_back(seed);
+      for (; head < partOrder_.size(); ++head) {
+        const int i = partOrder_[head];
+        partRank_[size_t(i)] = int32_t(head);
+        for (int o = 0; o < LinkCount(i); ++o) {
+          const int t = Link(i, o).to;
+          const double dx = double(dots_[size_t(t)]->x) - dots_[size_t(i)]->x;
+          const double dy = double(dots_[size_t(t)]->y) - dots_[size_t(i)]->y;
+          longest = std::max(longest, std::sqrt(dx * dx + 2.25 * dy * dy));
+          longestX = std::max(longestX, std::fabs(dx));
+          longestY = std::max(longestY, std::fabs(dy));
+          if (part_[size_t(t)] < 0) {
+            part_[size_t(t)] = part;
+            partOrder_.push_back(t);
+          }
+        }
+      }
+      reach_.push_back({Per(longest), Per(longestX), Per(longestY)});
+      partStart_.push_back(int32_t(partOrder_.size()));
+    }
+    partsValid_ = true;
   }
 
   // Copies the links of the dots from index `from` on, appending the dots
@@ -236,10 +346,9 @@ class WALK_GRAPH {
     count_.clear();
     links_.clear();
     sharp_.clear();
-    hopsStamps_.clear();
-    hops_.clear();
-    boundStamps_.clear();
-    bound_.clear();
+    guideStamps_.clear();
+    left_.clear();
+    reachStamps_.clear();
     built_ = true;
     version_ = RailMap.GetVersion();
     const LIST<R_DOT*>& dots = RailMap.GetDots();
@@ -278,12 +387,17 @@ class WALK_GRAPH {
   uint32_t seen_ = 1;
   std::vector<HOT_DOT> hot_;
   std::vector<int32_t> depth_, length_;
-  uint32_t hopsStamp_ = 1;
-  std::vector<uint32_t> hopsStamps_;
-  std::vector<int32_t> hops_;
-  uint32_t boundStamp_ = 1;
-  std::vector<uint32_t> boundStamps_;
-  std::vector<int32_t> bound_;
+  uint32_t guideStamp_ = kSettled + 1;
+  std::vector<uint32_t> guideStamps_;
+  std::vector<int32_t> left_;
+  uint32_t reachStamp_ = 1;
+  std::vector<uint32_t> reachStamps_;
+  bool partsValid_ = false;
+  std::vector<int32_t> part_;
+  std::vector<PART_REACH> reach_;
+  std::vector<int32_t> partStart_;
+  std::vector<int32_t> partOrder_;
+  std::vector<int32_t> partRank_;
 };
 
 WALK_GRAPH Walk;
@@ -358,14 +472,20 @@ void RAIL_SEARCH::CopyPath() {
   std::copy(path, path + depth, path_buffer->steps);
 }
 
-void RAIL_SEARCH::RecordGoal(R_DOT* dot) {
-  // A goal worse than a cut allowed for: the cut may have hidden arrivals
-  // that the full walk would have had by now, so the bounded walk is given
-  // up.
-  if (cut && steps > cut_floor) restart = true;
+bool RAIL_SEARCH::RecordGoal(R_DOT* dot) {
+  // A route with more steps than one already found (a reversal into the
+  // goal) does not replace it.
+  if (steps > best_steps) return false;
   best_steps = steps;
   best_dot = dot;
-  CopyPath();
+  near_steps = kRailNoRoute;
+  // A route too long for the buffer leaves its first steps there, not the
+  // path of whatever was recorded before it.
+  if (path_buffer) {
+    path_buffer->length = std::min(depth, kRailPathSteps);
+    std::copy(path, path + path_buffer->length, path_buffer->steps);
+  }
+  return true;
 }
 
 void RAIL_SEARCH::RecordNearest(R_DOT* dot) {
@@ -404,9 +524,7 @@ void R_MAP::StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_
   s.ClearArrivals();
   s.bounded = true;
   s.fresh = true;
-  s.cut = s.restart = false;
-  s.cut_floor = kRailNoSearch;
-  s.hops_radius = -1;
+  s.reuse_guide = false;
 }
 
 void RAIL_SEARCH::ClearArrivals() {
@@ -414,8 +532,6 @@ void RAIL_SEARCH::ClearArrivals() {
   Walk.Sync();
   Walk.NewSearch();
 }
-
-// ---- bounding ----
 
 bool RAIL_SEARCH::IsGoalPlace(const R_DOT* dot) const {
   if (dot == goal_dot || IsGoalTrain(dot->occupant)) return true;
@@ -427,47 +543,28 @@ bool RAIL_SEARCH::IsGoalPlace(const R_DOT* dot) const {
   return false;
 }
 
-void RAIL_SEARCH::CountGoalHops() {
-  static std::vector<int32_t> queue;
-  queue.clear();
-  hops_radius = best_steps;
-  Walk.NewHops();
-  auto reach = [&](int i, int hops) {
-    Walk.SetHops(i, hops);
-    queue.push_back(i);
-  };
-  if (goal_sprite) {
-    for (int i = 0; i < Walk.Count(); ++i)
-      if (IsGoalPlace(Walk.Dot(i))) reach(i, 0);
-  } else if (goal_dot) {
-    reach(Walk.IndexOf(goal_dot), 0);
-  }
-  for (size_t head = 0; head < queue.size(); ++head) {
-    int i = queue[head];
-    int hops = Walk.Hops(i);
-    if (hops >= hops_radius) break;
-    for (int o = 0; o < Walk.LinkCount(i); ++o) {
-      int n = Walk.Link(i, o).to;
-      if (!Walk.HasHops(n)) reach(n, hops + 1);
-    }
-  }
+bool RAIL_SEARCH::IsGoalApart(const R_DOT* dot) const {
+  if (!dot) return false;
+  const int i = Walk.IndexOf(dot);
+  const int part = Walk.Part(i);
+  if (goal_dot && Walk.Part(Walk.IndexOf(goal_dot)) == part) return false;
+  if (!goal_sprite) return true;
+  // The goal train's cars, or a dot within attack range, somewhere in the
+  // part.
+  bool found = false;
+  Walk.ForEachDotOf(part, [&](int k) { found = found || IsGoalPlace(Walk.Dot(k)); });
+  return !found;
 }
 
-bool RAIL_SEARCH::CannotReachGoal(const R_DOT* dot, int at) {
-  if (best_steps >= kRailNoRoute) return false;
-  if (hops_radius < 0) CountGoalHops();
-  int i = Walk.IndexOf(dot);
-  int hops = Walk.HasHops(i) ? Walk.Hops(i) : hops_radius + 1;
-  // The goal place is `hops` links on; the dot before it, with at least
-  // at + hops - 1 steps, would have to expand.
-  if (int64_t(at) + hops - 1 < best_steps) return false;
-  NoteCut(int64_t(at) + hops - 1);
-  return true;
+void RAIL_SEARCH::AnswerNoRoute() {
+  best_steps = near_steps = kRailNoRoute;
+  best_dot = nullptr;
+  if (path_buffer) path_buffer->length = 0;
 }
 
-void RAIL_SEARCH::NoteCut(int64_t bound) {
-  cut = true;
-  cut_floor = int(std::min<int64_t>(cut_floor, bound));
+bool IsRailConnected(const R_DOT* a, const R_DOT* b) {
+  if (!a || !b) return false;
+  return Walk.Part(Walk.IndexOf(a)) == Walk.Part(Walk.IndexOf(b));
 }
 
 // ---- IsLinkFree ----
@@ -562,23 +659,88 @@ struct PushFrame {
   int32_t childSteps;
 };
 
+// A standing car of another train on either dot of the segment crossing
+// the link blocks it.
+bool CrossingBlocked(const WALK_LINK& l) {
+  if (l.crossA < 0) return false;
+  const RAIL_SEARCH& s = RailSearch;
+  for (int e : {l.crossA, l.crossB}) {
+    const RAIL_CAR* occ = Walk.Seen(e).occupant;
+    if (occ && !s.IsOwnTrain(occ) && std::fabs(occ->GetSpeed()) < kRailStandingSpeed) return true;
+  }
+  return false;
+}
+
+// The open ways of the guide's searches by key: keys are small integers, and
+// with a consistent bound a search never opens a way below the key it last
+// took, so one bucket per key serves as the heap.
+class KEY_QUEUE {
+ public:
+  void Clear() {
+    for (int32_t k = at_; k <= top_; ++k) buckets_[size_t(k)].clear();
+    at_ = 0;
+    top_ = -1;
+  }
+  void Push(int32_t key, int32_t item) {
+    if (size_t(key) >= buckets_.size()) buckets_.resize(size_t(key) + 1);
+    if (top_ < at_ || key < at_) at_ = key;
+    top_ = std::max(top_, key);
+    buckets_[size_t(key)].push_back(item);
+  }
+  // The item of the least key; false when none is left.
+  bool Pop(int32_t* key, int32_t* item) {
+    while (at_ <= top_ && buckets_[size_t(at_)].empty()) ++at_;
+    if (at_ > top_) return false;
+    *key = at_;
+    *item = buckets_[size_t(at_)].back();
+    buckets_[size_t(at_)].pop_back();
+    return true;
+  }
+
+ private:
+  std::vector<std::vector<int32_t>> buckets_;
+  int32_t at_ = 0, top_ = -1;
+};
+
+// Steps left from a way in that reaches no goal place, for the guide.
+constexpr int32_t kNoGoalLeft = kRailNoSearch;
+
+// What entering a dot over a link means to the walk: nothing yet (it may go
+// on), a goal place (it records or not, and stops), or the end of that way
+// (a car of the goal train met other than at an end, for the coupling).
+enum class ARRIVAL { Pass, Goal, End };
+
+// A move of the walk from its start to a neighbour, with the guide's steps
+// left there as the walk enters it (next to the start it may turn back).
+struct START_MOVE {
+  int link;
+  int32_t steps;  // 1, and the reversal's steps when it reverses
+  int child;
+  int back;       // the neighbour's link back to the start
+  ARRIVAL arrival;
+  bool goesOn;    // its way in is free, so the walk goes on from it
+  bool turnsBack; // it may run back to the start
+};
+
 // What stays the same through one walk of the train search.
 struct PUSH_WALK {
   RAIL_SEARCH& s;
-  bool bound;
   int lock;
   int root = -1;
-  // The steps bounds are counted as far as the cuts ask (see CountBounds):
-  // every bound below boundsLevel is known and final; -1 before counting.
-  int boundsLevel = -1;
   int goalX = 0, goalY = 0;
   VECTOR2 goalPoint;
   // best_dot's distances to the goals, known while it is cachedBest.
   const R_DOT* cachedBest = nullptr;
   int bestInt = 0;
   float bestFloat = 0.0f;
+  // The guide: while `guided`, the walk skips an arrival whose steps and
+  // steps left exceed `bound`. leftAtStart holds the steps left of the
+  // start's neighbours as the walk enters them, by the start's link.
+  bool guided = false;
+  int32_t bound = kRailNoSearch;
+  int32_t leftAtStart[kRailMaxLinks] = {};
 
-  PUSH_WALK(RAIL_SEARCH& search, bool b) : s(search), bound(b), lock(TrainLock(search.train)) {
+  explicit PUSH_WALK(RAIL_SEARCH& search) : s(search), lock(TrainLock(search.train)) {
     if (s.goal_dot) {
       goalX = s.goal_dot->x;
       goalY = s.goal_dot->y;
@@ -599,6 +761,12 @@ struct PUSH_WALK {
     return t.path_link != back;
   }
 
+  // The walk goes on from a dot entered over its link `first`: its way in is
+  // free for the train.
+  bool GoesOn(int at, int first) {
+    return first < 0 || !s.train || Open(Walk.Link(at, first).to, at, first, Walk.Seen(at));
+  }
+
   // Step 5: the dot becomes the nearest substitute when it is nearer to the
   // goal than best_dot, or is best_dot reached in fewer steps.
   bool Nearer(const R_DOT* dot, const HOT_DOT& h) {
@@ -612,6 +780,29 @@ struct PUSH_WALK {
     // R_DOT::ApproxDistanceInt, from the walk's view of the dot.
     if (s.goal_dot && ApproxHypotInt(goalX - h.x, goalY - h.y) < bestInt) return true;
     return s.goal_sprite && dot->ApproxDistance(goalPoint.x, goalPoint.y) < bestFloat;
+  }
+
+  // Steps 3 and 4 as a kind of arrival, for the guide.
+  ARRIVAL ArrivalAt(int at, int first) {
+    const R_DOT* dot = Walk.Dot(at);
+    const RAIL_CAR* occ = Walk.Seen(at).occupant;
+    if (dot == s.goal_dot) return ARRIVAL::Goal;
+    if (occ && s.IsGoalTrain(occ)) {
+      if (s.command != kRailCmdCouple) return ARRIVAL::Goal;
+      if (first >= 0) return ReachesEnd(dot, first, occ) ? ARRIVAL::Goal : ARRIVAL::End;
+    }
+    if ((s.command == kRailCmdAttack || s.command == kRailCmdAttack2) && s.goal_sprite &&
+        (!occ || s.IsOwnTrain(occ)) && s.attack_range >= TruncToInt(dot->ApproxDistance(goalPoint.x, goalPoint.y)))
+      return ARRIVAL::Goal;
+    return ARRIVAL::Pass;
+  }
+
+  // The coupling reaches the goal train only at one of its ends, facing us.
+  static bool ReachesEnd(const R_DOT* dot, int first, const RAIL_CAR* occ) {
+    const R_DOT* from = dot->links[first].to;
+    const R_DOT* ahead = occ->IsHead() ? occ->GetHeadPos().Dot2() : nullptr;
+    const R_DOT* behind = occ->IsLast() ? occ->GetTailPos().Dot2() : nullptr;
+    return (occ->IsHead() && (ahead == from || ahead == dot)) || (occ->IsLast() && (behind == from || behind == dot));
   }
 
   // Steps 1 to 6 on entering a dot: the depth bound, the arrival record,
@@ -628,36 +819,23 @@ struct PUSH_WALK {
     int r = -2;
     RAIL_CAR* occ = h.occupant;
     if (dot == s.goal_dot) {
-      s.RecordGoal(dot);
-      r = -1;
+      if (s.RecordGoal(dot)) r = -1;
     } else if (occ && s.IsGoalTrain(occ)) {
       if (s.command != kRailCmdCouple) {
-        s.RecordGoal(dot);
-        r = -1;
+        if (s.RecordGoal(dot)) r = -1;
       } else if (first >= 0) {
-        // The goal train is reached only at one of its ends, facing us.
-        const R_DOT* from = dot->links[first].to;
-        const R_DOT* ahead = occ->IsHead() ? occ->GetHeadPos().Dot2() : nullptr;
-        const R_DOT* behind = occ->IsLast() ? occ->GetTailPos().Dot2() : nullptr;
-        if (occ->IsHead() && (ahead == from || ahead == dot)) {
-          s.RecordGoal(dot);
-          r = -1;
-        } else if (occ->IsLast() && (behind == from || behind == dot)) {
-          s.RecordGoal(dot);
-          r = -1;
-        } else {
-          return false;
-        }
+        if (!ReachesEnd(dot, first, occ)) return false;
+        if (s.RecordGoal(dot)) r = -1;
       }
     }
     if ((s.command == kRailCmdAttack || s.command == kRailCmdAttack2) && s.goal_sprite &&
         (!occ || s.IsOwnTrain(occ))) {
-      if (s.attack_range >= TruncToInt(dot->ApproxDistance(goalPoint.x, goalPoint.y)) && s.steps < s.best_steps) {
-        s.RecordGoal(dot);
+      if (s.attack_range >= TruncToInt(dot->ApproxDistance(goalPoint.x, goalPoint.y)) && s.steps < s.best_steps &&
+          s.RecordGoal(dot))
         r = -1;
-      }
     }
-    if (s.best_steps > kRailNoRoute - 1 && Nearer(dot, h)) {
+    if (s.best_steps > kRailNoRoute - 1 && (target >= 0 ? f.at == target && (!s.best_dot || s.steps < s.near_steps)
+                                                       : Nearer(dot, h))) {
       s.RecordNearest(dot);
       r = -1;
     }
@@ -666,139 +844,323 @@ struct PUSH_WALK {
     *result = r;
     f.result = r;
     if (s.steps >= s.best_steps) return false;
-    // The start is entered once, before any goal is found.
-    if (bound && s.depth > 0 && Cut(f.at, first)) return false;
     ++s.depth;
     ++s.steps;
     f.next = 0;
     return true;
   }
 
-  // The expansion of the dot entered over link `first` cannot record a goal.
-  bool Cut(int at, int first) {
-    if (s.best_steps >= kRailNoRoute) return false;
-    if (boundsLevel < 0) StartBounds();
-    int need = s.best_steps - s.steps;
-    int least = CountBounds(at, first, need);
-    if (least < need) return false;
-    s.NoteCut(int64_t(s.steps) + least);
-    return true;
+  // The steps of the link o from the dot entered over its link `first`, as
+  // the walk beyond the start's neighbours takes it (no turning back), or -1
+  // when it does not: its crossing is blocked, or it reverses without room.
+  int32_t StepOver(int at, int first, int o) {
+    const WALK_LINK& l = Walk.Link(at, o);
+    if (CrossingBlocked(l)) return -1;
+    if (!(Walk.SharpTurns(at, first) & (1u << o))) return 1;
+    if (s.car_steps > 0) {
+      s.ClearCheckStack();
+      R_DOT* dot = Walk.Dot(at);
+      const WALK_LINK& in = Walk.Link(at, first);
+      if (!dot->CheckAhead(s.car_steps, Walk.Dot(in.to), Walk.Dot(l.to), s.train, DIRECTION(in.dir).Opposite()))
+        return -1;
+    }
+    return 1 + s.car_steps;
   }
-  void StartBounds();
-  // At least the bound of the dot entered over link `first`, and exactly
-  // it when that is below `need`.
-  int CountBounds(int at, int first, int need);
-  void PopBound();
+
+  // The least links from a dot to the start, a lower bound of the steps
+  // between them.
+  int32_t ToStart(int at) const { return Walk.LeastLinks(part, Walk.Dot(at), Walk.Dot(root)); }
+  int part = 0;
+
+  int32_t StartBound();
+  // The start's moves and the guide's measure of the part.
+  void Prepare(int start, int first, DIRECTION d);
+  int32_t Guide(int start, int first, DIRECTION d);
+  // The backward search from the seeds already open; with `searchAhead` the
+  // forward search runs beside it and may end it.
+  int32_t SearchBack(bool searchAhead);
+  void Open(int i, int j, int32_t left);
+  // The guide toward a dot the walk passes (the nearest substitute) instead
+  // of a goal place: the fewest steps to it.
+  int32_t GuideToward(int dot);
+  // The nearest substitute of a walk that can find no goal: the first dot
+  // the walk enters of those nearest to the goal dot; -1 when that cannot be
+  // told without the walk.
+  int FirstNearest(int start, int first, DIRECTION d);
+  // The guide's target dot instead of the goal places; -1 for none. A walk
+  // guided toward it records it alone.
+  int target = -1;
+  KEY_QUEUE open;
+  // The dots the forward search enters (with the start's).
+  std::vector<int32_t> entered;
+  // The forward search of the guide: the ways into dots the walk could take
+  // from the start, breadth first, until one holds a goal place (`goalAhead`)
+  // or none is left. False once it has ended.
+  bool SearchAhead();
+  void ReachAhead(int i, int j);
+  std::vector<int32_t> ahead;
+  size_t aheadNext = 0;
+  bool goalAhead = false;
+  // Whether the walk skips the arrival over link o of the frame's dot, with
+  // the steps counted so far.
+  bool Skips(int top, int o, const WALK_LINK& l) const {
+    int32_t left = top == 0 ? leftAtStart[o] : Walk.IsSettled(l.to, l.reverse) ? Walk.Left(l.to, l.reverse) : kNoGoalLeft;
+    return int64_t(s.steps) + left > bound;
+  }
+
+  std::vector<START_MOVE> moves;
 
   int Run(int start, int first, DIRECTION d);
 };
 
-// A standing car of another train on either dot of the segment crossing
-// the link blocks it.
-bool CrossingBlocked(const WALK_LINK& l) {
-  if (l.crossA < 0) return false;
-  const RAIL_SEARCH& s = RailSearch;
-  for (int e : {l.crossA, l.crossB}) {
-    const RAIL_CAR* occ = Walk.Seen(e).occupant;
-    if (occ && !s.IsOwnTrain(occ) && std::fabs(occ->GetSpeed()) < kRailStandingSpeed) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int R_DOT::PushLine(int first, DIRECTION d) {
-  RAIL_SEARCH& s = RailSearch;
-  int root = Walk.IndexOf(this);
-  // Bounding needs a walk it can start again from the arrays as
-  // StartPushLine left them, and no check stack that could fill (its
-  // message must come as often as in the full walk).
-  bool bound = s.bounded && s.fresh && s.car_steps < kRailCheckStack;
-  s.fresh = false;
-  if (!bound) return PUSH_WALK(s, false).Run(root, first, d);
-  const RAIL_SEARCH before = s;
-  int pathLength = s.path_buffer ? s.path_buffer->length : 0;
-  int result = PUSH_WALK(s, true).Run(root, first, d);
-  if (!s.restart) return result;
-  s = before;
-  if (s.path_buffer) s.path_buffer->length = pathLength;
-  s.ClearArrivals();
-  return PUSH_WALK(s, false).Run(root, first, d);
-}
-
-namespace {
-
-// The steps bound of a dot entered over a link: the fewest steps, from its
-// arrival, after which the search stands on a dot whose expansion reaches a
-// goal place. A way on costs a step per link and car_steps more for each
-// reversal (a link turning too far from the way in, other than the way
-// back); the dots next to the start may also turn back to it for one step.
-// Bounds are counted backward from the goal places, Dijkstra-like, only as
-// far as the cuts need them.
-using BoundItem = std::pair<int32_t, int32_t>;  // steps, dot * kRailMaxLinks + way in
-std::vector<BoundItem> BoundsOpen;
-
-void PUSH_WALK::StartBounds() {
-  boundsLevel = 0;
-  Walk.NewBounds();
-  BoundsOpen.clear();
-  auto reach = [&](int i, int j) {
-    if (Walk.HasBound(i, j)) return;
-    Walk.SetBound(i, j, 0);
-    BoundsOpen.push_back(BoundItem(0, i * kRailMaxLinks + j));  // all equal: still a heap
-  };
-  auto seed = [&](int g) {
-    // The dots one link before a goal place, over any way in but the link
-    // from the goal place itself.
-    for (int k = 0; k < Walk.LinkCount(g); ++k) {
-      const WALK_LINK& l = Walk.Link(g, k);
-      for (int j = 0; j < Walk.LinkCount(l.to); ++j)
-        if (j != l.reverse) reach(l.to, j);
-      if (g == root) reach(l.to, l.reverse);
+// The steps left of each move from the start, from the guide's settled
+// values (others count as none), and the fewest steps of any route.
+int32_t PUSH_WALK::StartBound() {
+  int32_t best = kNoGoalLeft;
+  for (const START_MOVE& m : moves) {
+    int32_t left = kNoGoalLeft;
+    if (m.arrival == ARRIVAL::Goal || (m.arrival == ARRIVAL::Pass && m.child == target)) {
+      left = 0;
+    } else if (m.arrival == ARRIVAL::Pass && m.goesOn) {
+      if (Walk.IsSettled(m.child, m.back)) left = Walk.Left(m.child, m.back);
+      // Turning back enters the start over the move's own link.
+      if (m.turnsBack && Walk.IsSettled(root, m.link)) left = std::min(left, 1 + Walk.Left(root, m.link));
     }
+    leftAtStart[m.link] = left;
+    if (left < kNoGoalLeft) best = std::min(best, m.steps + left);
+  }
+  return best;
+}
+
+void PUSH_WALK::ReachAhead(int i, int j) {
+  if (goalAhead || Walk.Reached(i, j)) return;
+  Walk.Reach(i, j);
+  switch (ArrivalAt(i, j)) {
+    case ARRIVAL::Goal:
+      goalAhead = true;
+      return;
+    case ARRIVAL::End:
+      return;
+    case ARRIVAL::Pass:
+      entered.push_back(i);
+      if (GoesOn(i, j)) ahead.push_back(i * kRailMaxLinks + j);
+      return;
+  }
+}
+
+bool PUSH_WALK::SearchAhead() {
+  if (goalAhead || aheadNext >= ahead.size()) return false;
+  const int way = ahead[aheadNext++];
+  const int i = way / kRailMaxLinks, first = way % kRailMaxLinks;
+  for (int o = 0; o < Walk.LinkCount(i); ++o)
+    if (o != first && StepOver(i, first, o) > 0) ReachAhead(Walk.Link(i, o).to, Walk.Link(i, o).reverse);
+  return true;
+}
+
+// The backward search from the goal places: A* toward the start over the
+// ways into dots, each way's steps left being the fewest steps of the links
+// the walk would take from it (beyond the start's neighbours) to a goal
+// place; the key adds the least links to the start. It settles ways in in
+// the order of their keys, until every way whose key is within the fewest
+// steps of any route is settled: an arrival of the walk over any other way
+// has more steps in all than that.
+void PUSH_WALK::Prepare(int start, int first, DIRECTION d) {
+  root = start;
+  part = Walk.Part(start);
+  // The walk's moves from the start (depth 1): a way in that is not free
+  // lets it only turn back; a standing train turns without reversing; the
+  // start's neighbours may turn back to it.
+  moves.clear();
+  const bool free = GoesOn(start, first);
+  const uint8_t sharp = first >= 0 ? SharpTurnsFrom(start, d) : 0;
+  const bool standing = s.train && s.train->GetSpeed() == 0.0f;
+  for (int o = 0; o < Walk.LinkCount(start); ++o) {
+    leftAtStart[o] = kNoGoalLeft;
+    if (!(free || o == first)) continue;
+    const WALK_LINK& l = Walk.Link(start, o);
+    bool reversing = false;
+    if ((sharp & (1u << o)) && !standing && o != first) {
+      reversing = true;
+      if (s.car_steps > 0) {
+        s.ClearCheckStack();
+        R_DOT* dot = Walk.Dot(start);
+        if (!dot->CheckAhead(s.car_steps, Walk.Dot(Walk.Link(start, first).to), Walk.Dot(l.to), s.train, d)) continue;
+      }
+    }
+    if (CrossingBlocked(l)) continue;
+    START_MOVE m{o, 1 + (reversing ? s.car_steps : 0), l.to, l.reverse, ArrivalAt(l.to, l.reverse), false, false};
+    m.goesOn = m.arrival == ARRIVAL::Pass && GoesOn(m.child, m.back);
+    // The start's own way in holds its first arrival: turning back into it
+    // never beats it.
+    m.turnsBack = m.goesOn && !(first >= 0 && o == first) && !CrossingBlocked(Walk.Link(m.child, m.back));
+    moves.push_back(m);
+  }
+  // The forward search starts from the moves.
+  ahead.clear();
+  aheadNext = 0;
+  goalAhead = false;
+  entered.assign(1, start);
+  Walk.NewReach();
+  for (const START_MOVE& m : moves) {
+    if (m.arrival == ARRIVAL::Goal) goalAhead = true;
+    if (m.arrival != ARRIVAL::Pass || Walk.Reached(m.child, m.back)) continue;
+    Walk.Reach(m.child, m.back);
+    entered.push_back(m.child);
+    if (!m.goesOn) continue;
+    ahead.push_back(m.child * kRailMaxLinks + m.back);
+    if (m.turnsBack) ReachAhead(start, m.link);
+  }
+}
+
+void PUSH_WALK::Open(int i, int j, int32_t left) {
+  if (Walk.HasLeft(i, j) && Walk.Left(i, j) <= left) return;
+  Walk.SetLeft(i, j, left);
+  open.Push(left + ToStart(i), i * kRailMaxLinks + j);
+}
+
+int32_t PUSH_WALK::Guide(int start, int first, DIRECTION d) {
+  Walk.NewGuide();
+  target = -1;
+  Prepare(start, first, d);
+  const ARRIVAL atStart = ArrivalAt(start, first);
+  if (atStart == ARRIVAL::Goal) return 0;
+  if (atStart == ARRIVAL::End) return kNoGoalLeft;
+  // Seeds: the ways into the goal places of the start's part.
+  open.Clear();
+  const int part = Walk.Part(start);
+  auto seed = [&](int i) {
+    for (int j = 0; j < Walk.LinkCount(i); ++j)
+      if (!(i == start && j == first) && ArrivalAt(i, j) == ARRIVAL::Goal) Open(i, j, 0);
   };
-  if (s.goal_sprite) {
-    for (int i = 0; i < Walk.Count(); ++i)
+  if (s.goal_dot) {
+    const int g = Walk.IndexOf(s.goal_dot);
+    if (Walk.Part(g) == part) seed(g);
+  }
+  if (s.goal_sprite)
+    Walk.ForEachDotOf(part, [&](int i) {
       if (s.IsGoalPlace(Walk.Dot(i))) seed(i);
-  } else if (s.goal_dot) {
-    seed(Walk.IndexOf(s.goal_dot));
-  }
+    });
+  return SearchBack(true);
 }
 
-void PUSH_WALK::PopBound() {
-  auto relax = [&](int i, int j, int32_t b) {
-    if (Walk.HasBound(i, j) && Walk.Bound(i, j) <= b) return;
-    Walk.SetBound(i, j, b);
-    BoundsOpen.push_back(BoundItem(b, i * kRailMaxLinks + j));
-    std::push_heap(BoundsOpen.begin(), BoundsOpen.end(), std::greater<BoundItem>());
+int32_t PUSH_WALK::GuideToward(int dot) {
+  Walk.NewGuide();
+  target = dot;
+  open.Clear();
+  if (dot == root) return 0;
+  for (int j = 0; j < Walk.LinkCount(dot); ++j)
+    if (ArrivalAt(dot, j) == ARRIVAL::Pass) Open(dot, j, 0);
+  return SearchBack(false);
+}
+
+// With no goal to be had nothing bounds the walk, and it enters every way in
+// that its rules let it reach; a later arrival over a way already entered
+// walks again only ways already entered - every way on from a way in was
+// tried when it was first entered - save next to the start, where an
+// arrival over the start's link (depth 1) may turn back where an arrival
+// from further off could not. So a walk that enters each way in once, in
+// the same order of links, first enters the dots in the full walk's order,
+// unless the start meets one of its neighbours entered already and turning
+// back from it would enter a way nothing has entered yet.
+int PUSH_WALK::FirstNearest(int start, int first, DIRECTION d) {
+  struct Frame {
+    int32_t at, first, depth, steps;
+    uint8_t sharp;
+    bool free;
+    int8_t next;
   };
-  std::pop_heap(BoundsOpen.begin(), BoundsOpen.end(), std::greater<BoundItem>());
-  BoundItem top = BoundsOpen.back();
-  BoundsOpen.pop_back();
-  int i = top.second / kRailMaxLinks, j = top.second % kRailMaxLinks;
-  if (top.first > Walk.Bound(i, j)) return;
-  boundsLevel = top.first;
-  // The dot p that link j leads back to entered this one over its link o.
-  const WALK_LINK& back = Walk.Link(i, j);
-  int p = back.to, o = back.reverse;
-  for (int jj = 0; jj < Walk.LinkCount(p); ++jj) {
-    if (jj == o) continue;
-    bool reversing = (Walk.SharpTurns(p, jj) >> o) & 1u;
-    relax(p, jj, top.first + 1 + (reversing ? s.car_steps : 0));
+  static std::vector<Frame> frames;
+  static std::vector<uint32_t> dotSeen;
+  static uint32_t dotStamp = 0;
+  if (dotSeen.size() < size_t(Walk.Count())) dotSeen.assign(size_t(Walk.Count()), 0);
+  if (++dotStamp == 0) {
+    std::fill(dotSeen.begin(), dotSeen.end(), 0u);
+    dotStamp = 1;
   }
-  // Next to the start, p may have come from here and turn back.
-  if (i == root) relax(p, o, top.first + 1);
+  Walk.NewReach();
+  int nearest = start, nearestDistance = Walk.Dot(start)->ApproxDistanceInt(goalX, goalY);
+  dotSeen[size_t(start)] = dotStamp;
+  if (first >= 0) Walk.Reach(start, first);
+  frames.assign(1, Frame{start, first, 0, 0, uint8_t(first >= 0 ? SharpTurnsFrom(start, d) : 0), GoesOn(start, first), 0});
+  const bool standing = s.train && s.train->GetSpeed() == 0.0f;
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.next >= Walk.LinkCount(f.at)) {
+      frames.pop_back();
+      continue;
+    }
+    const int o = f.next++;
+    const WALK_LINK& l = Walk.Link(f.at, o);
+    if (!(f.free || (f.depth == 0 && o == f.first))) continue;
+    if (o == f.first && f.depth >= 2) continue;
+    const bool reversing = (f.sharp & (1u << o)) && !(f.depth == 0 && standing) && o != f.first;
+    if (reversing && s.car_steps > 0) {
+      s.ClearCheckStack();
+      R_DOT* dot = Walk.Dot(f.at);
+      const DIRECTION in = f.depth == 0 ? d : DIRECTION(Walk.Link(f.at, f.first).dir).Opposite();
+      if (!dot->CheckAhead(s.car_steps, dot->links[f.first].to, Walk.Dot(l.to), s.train, in)) continue;
+    }
+    if (CrossingBlocked(l)) continue;
+    if (Walk.Reached(l.to, l.reverse)) {
+      // Entered already: from the start, a later arrival at depth 1 might
+      // turn back into the start over this link.
+      const bool turnsBack = f.depth == 0 && !(first >= 0 && o == first) && GoesOn(l.to, l.reverse) &&
+                             !CrossingBlocked(Walk.Link(l.to, l.reverse));
+      if (turnsBack && !Walk.Reached(start, o)) return -1;
+      continue;
+    }
+    Walk.Reach(l.to, l.reverse);
+    // A first arrival with as many steps as the no-route mark goes no
+    // further, and a later one with fewer steps might.
+    const int32_t steps = f.steps + 1 + (reversing ? s.car_steps : 0);
+    if (steps >= kRailNoRoute) return -1;
+    const ARRIVAL arrival = ArrivalAt(l.to, l.reverse);
+    if (arrival == ARRIVAL::Goal) return -1;
+    if (arrival == ARRIVAL::End) continue;
+    if (dotSeen[size_t(l.to)] != dotStamp) {
+      dotSeen[size_t(l.to)] = dotStamp;
+      const int distance = Walk.Dot(l.to)->ApproxDistanceInt(goalX, goalY);
+      if (distance < nearestDistance) {
+        nearest = l.to;
+        nearestDistance = distance;
+      }
+    }
+    frames.push_back(
+        Frame{l.to, l.reverse, f.depth + 1, steps, Walk.SharpTurns(l.to, l.reverse), GoesOn(l.to, l.reverse), 0});
+  }
+  return nearest;
 }
 
-int PUSH_WALK::CountBounds(int at, int first, int need) {
-  for (;;) {
-    // A bound no greater than the level reached is final; every dot not
-    // yet reached that far is at least that far.
-    if (Walk.HasBound(at, first) && Walk.Bound(at, first) <= boundsLevel) return Walk.Bound(at, first);
-    if (boundsLevel >= need) return boundsLevel;
-    if (BoundsOpen.empty()) return kRailNoSearch;
-    PopBound();
+int32_t PUSH_WALK::SearchBack(bool searchAhead) {
+  int32_t best = StartBound();
+  int32_t key = 0, way = 0;
+  while (open.Pop(&key, &way)) {
+    if (searchAhead && !SearchAhead()) {
+      searchAhead = false;
+      // Beside the backward search a forward one from the start, a step for
+      // each of its steps: should that run out of ways without meeting a
+      // goal place, no route exists, and the backward search need not go on
+      // over the part.
+      if (!goalAhead) return kNoGoalLeft;
+    }
+    const int i = way / kRailMaxLinks, j = way % kRailMaxLinks;
+    if (Walk.IsSettled(i, j) || key != Walk.Left(i, j) + ToStart(i)) continue;  // met again with fewer steps
+    if (key > best) break;
+    Walk.Settle(i, j);
+    const int32_t left = Walk.Left(i, j);
+    if (i == root || std::any_of(moves.begin(), moves.end(), [&](const START_MOVE& m) { return m.child == i; }))
+      best = StartBound();
+    // The ways into the dot before: p entered over jp, then its link o.
+    const WALK_LINK& back = Walk.Link(i, j);
+    const int p = back.to, o = back.reverse;
+    for (int jp = 0; jp < Walk.LinkCount(p); ++jp) {
+      if (jp == o || Walk.IsSettled(p, jp) || ArrivalAt(p, jp) != ARRIVAL::Pass || !GoesOn(p, jp)) continue;
+      const int32_t steps = StepOver(p, jp, o);
+      if (steps > 0) Open(p, jp, left + steps);
+    }
   }
+  StartBound();
+  return best;
 }
 
 int PUSH_WALK::Run(int start, int first, DIRECTION d) {
@@ -853,14 +1215,15 @@ int PUSH_WALK::Run(int start, int first, DIRECTION d) {
       f.childSteps = reversing ? s.car_steps : 0;
       s.length += f.childLength;
       s.steps += f.childSteps;
-      if (ok && !CrossingBlocked(l)) {
+      // The arrival, its reversal counted, must still beat the last one
+      // over the same link.
+      const bool better = f.first < 0 || s.steps < Walk.Steps(l.to, l.reverse);
+      if (ok && better && !CrossingBlocked(l) && !(guided && Skips(top, o, l))) {
         if (s.depth - 1 < kRailPathSteps) s.path[s.depth - 1] = static_cast<uint8_t>(o);
         PushFrame& child = stack[top + 1];
         child = PushFrame{l.to, l.reverse, DIRECTION(l.dir), Walk.SharpTurns(l.to, l.reverse), true, 0, -2, 0, 0};
         int r = -2;
-        bool expand = Enter(child, &r);
-        if (s.restart) return -2;
-        if (expand) {
+        if (Enter(child, &r)) {
           ++top;
           descended = true;
           break;
@@ -881,7 +1244,120 @@ int PUSH_WALK::Run(int start, int first, DIRECTION d) {
   return childResult;
 }
 
+// The guide of the last guided walk, kept for PushPath's second walk from
+// the same start (its values stay in the copy's guide arrays).
+struct GUIDE_KEY {
+  uint32_t version = 0;
+  int start = -1, first = 0;
+  uint8_t dir = 0;
+  const R_DOT* goalDot = nullptr;
+  const SPRITE* goalSprite = nullptr;
+  int command = 0;
+  const RAIL_CAR* train = nullptr;
+  int carSteps = 0;
+  bool operator==(const GUIDE_KEY&) const = default;
+};
+struct KEPT_GUIDE {
+  GUIDE_KEY key;
+  int32_t bound = kNoGoalLeft;
+  int32_t leftAtStart[kRailMaxLinks] = {};
+};
+KEPT_GUIDE LastGuide;
+
+// The train search from the dot entered over its link `first`: the guided
+// walk, with the full walk as its last resort. With `substitute` false the
+// caller has no use for a nearest substitute (a walk that finds no goal is
+// searched again), and a walk that can find no goal ends at once.
+int GuidedPushLine(int root, int first, DIRECTION d, bool substitute) {
+  RAIL_SEARCH& s = RailSearch;
+  PUSH_WALK walk(s);
+  const GUIDE_KEY key{RailMap.GetVersion(), root, first, uint8_t(d.GetValue()), s.goal_dot, s.goal_sprite,
+                      s.command, s.train, s.car_steps};
+  if (s.reuse_guide && LastGuide.key == key) {
+    walk.bound = LastGuide.bound;
+    std::copy(LastGuide.leftAtStart, LastGuide.leftAtStart + kRailMaxLinks, walk.leftAtStart);
+  } else {
+    walk.bound = walk.Guide(root, first, d);
+    LastGuide.key = key;
+    LastGuide.bound = walk.bound;
+    std::copy(walk.leftAtStart, walk.leftAtStart + kRailMaxLinks, LastGuide.leftAtStart);
+  }
+  if (walk.bound < kNoGoalLeft) {
+    // The guide's moves from the start counted with their checks made
+    // afresh; the walk makes them again.
+    const RAIL_SEARCH before = s;
+    const int pathLength = s.path_buffer ? s.path_buffer->length : 0;
+    // A route the depth bound lets through has at most this many steps.
+    const int64_t most = s.max_depth < kRailNoRoute ? int64_t(s.max_depth - 1) * (1 + s.car_steps) : kNoGoalLeft;
+    walk.guided = true;
+    for (;;) {
+      const int result = walk.Run(root, first, d);
+      if (s.best_steps < kRailNoRoute) return result;
+      // Nothing within the bound: the walk's own ways round the start
+      // need more steps than the guide counted, or the depth bound cuts
+      // the route short.
+      s = before;
+      if (s.path_buffer) s.path_buffer->length = pathLength;
+      s.ClearArrivals();
+      const int64_t next = std::min<int64_t>(2 * int64_t(walk.bound) + s.car_steps + 1, most);
+      if (next <= walk.bound || next >= kNoGoalLeft) break;
+      walk.bound = int32_t(next);
+      Walk.NewWalk();
+    }
+  }
+  if (!substitute) return -2;
+  // No goal to be had: the answer is the nearest substitute, the first dot
+  // the walk enters of those nearest to the goal dot, with the path of its
+  // first arrival in its fewest steps. When that dot can be told without the
+  // walk, the guide toward it counts those steps, and the walk guided toward
+  // it and recording it alone answers as the full one: its arrivals are the
+  // full walk's that can lead there in those steps, in the same order; the
+  // last the full walk records is that arrival, since no dot it enters is
+  // nearer. A path too long for the buffer leaves the full walk's earlier
+  // one there, which only the full walk knows.
+  if (s.goal_dot && !s.goal_sprite && s.max_depth >= kRailNoRoute) {
+    walk.Prepare(root, first, d);
+    const int nearest = walk.ArrivalAt(root, first) == ARRIVAL::Pass ? walk.FirstNearest(root, first, d) : -1;
+    if (nearest >= 0) {
+      // The guide's arrays now hold the way to the substitute.
+      LastGuide.key = GUIDE_KEY();
+      walk.bound = walk.GuideToward(nearest);
+      if (walk.bound < kRailPathSteps) {
+        const RAIL_SEARCH before = s;
+        const int pathLength = s.path_buffer ? s.path_buffer->length : 0;
+        walk.guided = true;
+        Walk.NewWalk();
+        const int result = walk.Run(root, first, d);
+        // The guide counted a way the walk does not take (an anomaly next to
+        // the start): the full walk.
+        if (s.best_dot == Walk.Dot(nearest) && s.near_steps == walk.bound) return result;
+        s = before;
+        if (s.path_buffer) s.path_buffer->length = pathLength;
+        s.ClearArrivals();
+      }
+    }
+  }
+  return PUSH_WALK(s).Run(root, first, d);
+}
+
 }  // namespace
+
+int R_DOT::PushLine(int first, DIRECTION d, bool substitute) {
+  RAIL_SEARCH& s = RailSearch;
+  const bool fresh = s.fresh;
+  s.fresh = false;
+  int root = Walk.IndexOf(this);
+  if (s.IsGoalApart(this)) {
+    s.AnswerNoRoute();
+    return -2;
+  }
+  // The guide needs the arrays as StartPushLine left them, and no check
+  // stack that could fill (its message must come as often as in the full
+  // walk).
+  if (s.bounded && fresh && s.car_steps < kRailCheckStack) return GuidedPushLine(root, first, d, substitute);
+  return PUSH_WALK(s).Run(root, first, d);
+}
+
 
 // ---- the wave search ----
 
@@ -895,7 +1371,7 @@ struct WaveFrame {
 
 // Steps 1 to 3 on reaching a dot; true with the frame ready to spread the
 // wave to its links.
-bool EnterWave(WaveFrame& f, int* result, bool bound) {
+bool EnterWave(WaveFrame& f, int* result) {
   RAIL_SEARCH& s = RailSearch;
   *result = -2;
   if (Walk.Depth(f.at, 0) <= s.find_depth) return false;
@@ -927,31 +1403,101 @@ bool EnterWave(WaveFrame& f, int* result, bool bound) {
   *result = r;
   f.result = r;
   if (s.find_depth >= s.best_steps) return false;
-  if (bound && s.CannotReachGoal(dot, s.find_depth)) return false;
   ++s.find_depth;
   f.next = 0;
   return true;
+}
+
+// The wave from `start` to the goal dot of another dot of its part: the
+// wave of a dot is its fewest links from the start, and the walk's answer
+// follows from them. The walk records the goal with the fewest links, first
+// reached down the first link of the start that lies on such a route, and
+// no substitute after it; FindPath walks down the waves of the dots on the
+// routes, which are exact. So an A* search from the start toward the goal
+// (the least links by the straight-line distance), settled out to every
+// dot whose key is within the goal's links, answers as the walk does.
+int GuidedWave(int start, int goal) {
+  RAIL_SEARCH& s = RailSearch;
+  Walk.NewGuide();
+  const R_DOT* g = Walk.Dot(goal);
+  const int part = Walk.Part(start);
+  auto toGoal = [&](int i) { return Walk.LeastLinks(part, Walk.Dot(i), g); };
+  static KEY_QUEUE open;
+  static std::vector<int32_t> settled;
+  open.Clear();
+  settled.clear();
+  auto reach = [&](int i, int32_t links) {
+    if (Walk.HasLeft(i, 0) && Walk.Left(i, 0) <= links) return;
+    Walk.SetLeft(i, 0, links);
+    open.Push(links + toGoal(i), i);
+  };
+  reach(start, 0);
+  int32_t best = kNoGoalLeft;
+  int32_t key = 0, i = 0;
+  while (open.Pop(&key, &i)) {
+    if (Walk.IsSettled(i, 0) || key != Walk.Left(i, 0) + toGoal(i)) continue;
+    if (key > best) break;
+    Walk.Settle(i, 0);
+    settled.push_back(i);
+    const int32_t links = Walk.Left(i, 0);
+    // The walk stops at the goal.
+    if (i == goal) {
+      best = links;
+      continue;
+    }
+    for (int o = 0; o < Walk.LinkCount(i); ++o) reach(Walk.Link(i, o).to, links + 1);
+  }
+  // The waves of the settled dots; every other dot stays unreached.
+  for (int i : settled) Walk.SetDepth(i, 0, Walk.Left(i, 0));
+  s.best_steps = best;
+  s.best_dot = Walk.Dot(goal);
+  s.find_depth = 0;
+  // The dots on a route with the fewest links: down the waves from the goal.
+  static std::vector<int32_t> onRoute;
+  static std::vector<uint8_t> marked;
+  onRoute.assign(1, goal);
+  marked.assign(size_t(Walk.Count()), 0);
+  marked[size_t(goal)] = 1;
+  for (size_t k = 0; k < onRoute.size(); ++k) {
+    const int i = onRoute[k];
+    const int32_t wave = Walk.Left(i, 0);
+    for (int o = 0; o < Walk.LinkCount(i); ++o) {
+      const int n = Walk.Link(i, o).to;
+      if (!marked[size_t(n)] && Walk.IsSettled(n, 0) && Walk.Left(n, 0) == wave - 1) {
+        marked[size_t(n)] = 1;
+        onRoute.push_back(n);
+      }
+    }
+  }
+  for (int o = 0; o < Walk.LinkCount(start); ++o) {
+    const int n = Walk.Link(start, o).to;
+    if (marked[size_t(n)] && Walk.IsSettled(n, 0) && Walk.Left(n, 0) == 1) return o;
+  }
+  return -1;
 }
 
 }  // namespace
 
 int R_DOT::PushLineFindDot() {
   RAIL_SEARCH& s = RailSearch;
-  // A goal found in the wave is never replaced by a deeper one, so the
-  // bound holds throughout.
-  bool bound = s.bounded;
+  const bool fresh = s.fresh;
   s.fresh = false;
   // The goal in the copy before the stack is sized (the copy grows when
   // the goal is not in the graph's list).
   if (s.goal_dot) Walk.IndexOf(s.goal_dot);
   int start = Walk.IndexOf(this);
+  // A goal dot (no goal train) of the same part, away from the start: the
+  // guided wave. The full walk otherwise.
+  if (s.bounded && fresh && s.find_depth == 0 && s.goal_dot && !s.goal_sprite && s.goal_dot != this &&
+      IsRailConnected(this, s.goal_dot))
+    return GuidedWave(start, Walk.IndexOf(s.goal_dot));
   // A dot is never on the stack twice: its wave drops on each arrival.
   static std::vector<WaveFrame> frames;
   if (frames.size() < size_t(Walk.Count()) + 1) frames.resize(size_t(Walk.Count()) + 1);
   WaveFrame* stack = frames.data();
   int result = -2;
   stack[0] = WaveFrame{start, -2, 0};
-  if (!EnterWave(stack[0], &result, bound)) return result;
+  if (!EnterWave(stack[0], &result)) return result;
   int top = 0;
   int childResult = -2;
   bool returning = false;
@@ -968,7 +1514,7 @@ int R_DOT::PushLineFindDot() {
       WaveFrame& child = stack[top + 1];
       child = WaveFrame{Walk.Link(f.at, i).to, -2, 0};
       int r = -2;
-      if (EnterWave(child, &r, bound)) {
+      if (EnterWave(child, &r)) {
         ++top;
         descended = true;
         break;
@@ -1010,9 +1556,11 @@ int R_POS::PushPath(R_DOT* goalDot, SPRITE* goalSprite, RAIL_CAR* train) {
     float distance = goalDot ? goalDot->ApproxDistance(at.x, at.y)
                              : ApproxHypot(SpritePoint(goalSprite).x - at.x, SpritePoint(goalSprite).y - at.y);
     s.max_depth = TruncToInt(distance / 10.0f);
-    next = dot->PushLine(back, oldDir);
+    next = dot->PushLine(back, oldDir, false);
     if (s.best_steps == kRailNoRoute) {
       RailMap.StartPushLine(goalDot, goalSprite, train->GetCommand(), train);
+      // The same start and goals: the guide of the first walk stands.
+      s.reuse_guide = true;
       next = dot->PushLine(back, oldDir);
     }
   } else {
@@ -1064,6 +1612,46 @@ int R_POS::FindRouteFrom(R_DOT* goalDot, SPRITE* goalSprite) const {
   return RailSearch.best_steps;
 }
 
+namespace {
+
+// The wave from `end`, in a part of the network without `start`, reaches
+// every dot of its part and records, as long as it finds no goal, each
+// occupied dot nearer to the start than the best so far (the end's own
+// occupant first). Its answer is a link, not a failure, when one is
+// recorded beyond the end: an occupied dot of the part, nearer to the start
+// than the end when the end has an occupant itself. The nearest such dot is
+// its substitute.
+bool HasWaveSubstitute(const R_DOT* start, R_DOT* end) {
+  RAIL_SEARCH& s = RailSearch;
+  const int e = Walk.IndexOf(end);
+  const int part = Walk.Part(e);
+  const int endDistance = end->occupant ? end->ApproxDistanceInt(start->x, start->y) : kRailUnreached;
+  const R_DOT* nearest = end->occupant ? end : nullptr;
+  int nearestDistance = endDistance;
+  int nearestRank = -1;
+  bool beyond = false;
+  // The occupied dots of the end's part; on equal distances the end first,
+  // then the first in the part's order.
+  for (const R_DOT* d : OccupiedRailDots()) {
+    if (d == end || RailMap.DotFromHandle(d->GetHandle()) != d) continue;
+    const int k = Walk.IndexOf(d);
+    if (Walk.Part(k) != part) continue;
+    const int distance = d->ApproxDistanceInt(start->x, start->y);
+    if (!end->occupant || distance < endDistance) beyond = true;
+    const int rank = Walk.RankInPart(k);
+    if (!nearest || distance < nearestDistance ||
+        (distance == nearestDistance && nearest != end && rank < nearestRank)) {
+      nearest = d;
+      nearestDistance = distance;
+      nearestRank = rank;
+    }
+  }
+  s.best_dot = const_cast<R_DOT*>(nearest);
+  return beyond;
+}
+
+}  // namespace
+
 void R_MAP::FindPath(int x1, int y1, int x2, int y2, int32_t owner) {
   R_DOT* start = FindNearestDot(x1, y1);
   R_DOT* end = FindNearestDot(x2, y2);
@@ -1088,6 +1676,13 @@ void R_MAP::FindPath(int x1, int y1, int x2, int y2, int32_t owner) {
     }
   }
   StartPushLine(start, nullptr, 0, nullptr);
+  if (!IsRailConnected(start, end)) {
+    // The wave would spread over the end's whole part and find no start;
+    // what it would find there decides only whether this is reported.
+    if (!HasWaveSubstitute(start, end) && ErrorLog)
+      ErrorLog->Log("!!!ERROR!!!R_MAP: Can't PushLineFindDot in %i,%i", x1, y1);
+    return;
+  }
   if (end->PushLineFindDot() < 0) {
     if (ErrorLog) ErrorLog->Log("!!!ERROR!!!R_MAP: Can't PushLineFindDot in %i,%i", x1, y1);
     return;

@@ -109,32 +109,24 @@ struct RAIL_SEARCH {
   int check_stack[kRailCheckStack] = {};
   int check_count = 0;
 
-  // Bounding. Once a goal is found, a dot whose expansion could reach no
-  // goal place in fewer steps than best_steps is not expanded. The train
-  // search knows, per dot and way in, the fewest steps to a dot from which
-  // a goal place is one link on, counting the reversals a train must make
-  // (and the turn back that the search allows next to its start); the wave
-  // search knows the hop distance. Every way on from a cut dot takes at
-  // least that many steps, so its expansion records nothing, and the
-  // answers are those of the full walk. That holds while best_steps stays
-  // at or below cut_floor, the least bound over the cuts made: should a
-  // goal be recorded with more steps than that (a reversal into the goal
-  // after a better one), the walk starts again unbounded.
-  // Tests switch bounding off after StartPushLine to see every arrival.
+  // Guiding (see route_search.cpp): the walks take only the arrivals that
+  // can lead to their answer, found by a search backward from the goal
+  // places, and a goal in another connected part of the network is no route
+  // at once; the answers are those of the full walks. Tests switch guiding
+  // off after StartPushLine to see every arrival of the full walk.
   bool bounded = true;
   // The per-link arrays are as StartPushLine left them.
   bool fresh = false;
-  // An expansion was cut / the bounded walk must start again.
-  bool cut = false;
-  bool restart = false;
-  int cut_floor = kRailNoSearch;
-  // The hop distances to the goal places are counted out to hops_radius
-  // (-1 while not counted); farther dots are at least hops_radius + 1 away.
-  int hops_radius = -1;
+  // PushPath's second walk from the same start may use the guide of its
+  // first; StartPushLine clears this.
+  bool reuse_guide = false;
 
-  // The goal is reached at this dot: best_steps and best_dot, and the path
-  // so far into the train's path buffer.
-  void RecordGoal(R_DOT* dot);
+  // The goal is reached at this dot with `steps`: unless a route with fewer
+  // steps is known, best_steps and best_dot, and the path so far into the
+  // train's path buffer (its first kRailPathSteps steps when it is longer);
+  // a found goal leaves no substitute (near_steps back to kRailNoRoute).
+  // False when the known route stands.
+  bool RecordGoal(R_DOT* dot);
   // The dot becomes the nearest substitute while no goal is reached.
   void RecordNearest(R_DOT* dot);
   void CopyPath();
@@ -146,15 +138,17 @@ struct RAIL_SEARCH {
   // A dot where a goal can be recorded: the goal dot, a car of the goal
   // train, or for the attack commands a free dot within range.
   bool IsGoalPlace(const R_DOT* dot) const;
-  // The expansion of the dot with `at` steps (or wave depth) so far cannot
-  // record a goal, by the hop distance; false while no goal is found.
-  bool CannotReachGoal(const R_DOT* dot, int at);
-  // Notes a cut made while best_steps is at most `bound`.
-  void NoteCut(int64_t bound);
-  // Counts the hop distances from every goal place out to best_steps.
-  void CountGoalHops();
   // Every dot's per-link arrival state reads kRailUnreached again.
   void ClearArrivals();
+  // The search has nowhere to go: no goal place lies in the connected part
+  // of the network that holds the dot. No route, no substitute.
+  bool IsGoalApart(const R_DOT* dot) const;
+  void AnswerNoRoute();
 };
+
+// Whether two dots lie in one connected part of the network (as its links
+// join them, whatever their direction), known without a walk since the
+// graph's last change.
+bool IsRailConnected(const R_DOT* a, const R_DOT* b);
 
 extern RAIL_SEARCH RailSearch;

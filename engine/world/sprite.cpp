@@ -11,6 +11,7 @@
 #include "engine/map/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 
 SPRITE_CREATE_PARAMS* SpriteCreateParams = nullptr;
 RegionSizeFunction RegionSizeOf = nullptr;
@@ -198,20 +199,12 @@ void SPRITE::TellHoldersOfDeletion() {
   // so none gives a reference back to a sprite already gone.
   if (held)
     for (SPRITE* m = link; m; m = m->link) m->OnSpriteDelete(this);
-  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
-  if (!index) return;
-  if (held || (IsClass(B_UNIT) && GetSide() != 1)) {
-    int state = 0;
-    for (SPRITE* s = index->FirstUnit(&state, -1); s; s = index->NextUnit(&state)) s->OnSpriteDelete(this);
-  }
-  if (held) {
-    int cursor = 0;
-    for (SPRITE* s = index->FirstFlagged(&cursor); s; s = index->NextFlagged(&cursor)) s->OnSpriteDelete(this);
-  }
-  // A holder that is neither a unit nor in the active list (a goal or a
-  // saved command of a resting sprite) has not been told yet while
-  // references remain beyond the map's own: every sprite of the index is.
-  if (refCount > 1) index->TellAllOfDeletion(this);
+  // The units are told of a unit of a side other than 1, and everything of a
+  // sprite still held; of those, only the sprites that have named it can
+  // have anything to forget.
+  const std::vector<int32_t> referrers = TakeReferrers(id);
+  if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
+    index->TellReferrers(this, referrers, held || (IsClass(B_UNIT) && GetSide() != 1), held);
 }
 
 void SPRITE::CloseChain() {
@@ -292,7 +285,10 @@ int SPRITE::Think() {
 void SPRITE::SetGoal(SPRITE* s) {
   // The new goal is held before the old one is let go, so that setting the
   // same goal again never frees it.
-  if (s) s->AddRef();
+  if (s) {
+    s->AddRef();
+    if (s != goal) NoteReferrer(s->id, this);
+  }
   SPRITE* old = goal;
   goal = s;
   if (old) old->Release();

@@ -471,6 +471,10 @@ class SPRITE {
   void Retire();
   // Gives back the references that saved-command lines hold.
   void ReleaseHeldGoals();
+  // Notes the sprite that a goal-carrying line written into a stack names
+  // (see sprite_referrers.h).
+  void NoteLineGoal(const ACT& a) const;
+  void NoteLineGoals(const LIST<ACT>& stack) const;
   // The stack work of the command step and its parts.
   enum class StackResult { Done, Waiting, Deleted };
   StackResult WorkStacks();
@@ -519,6 +523,10 @@ class SPRITE {
   int32_t unitSlot = -1;
   int32_t unitCell = -1;
   int32_t unitCellSlot = -1;
+  // Its bucket of the index's place grid (every sprite of the index by home
+  // cell) and its slot there. Only the index writes them.
+  int32_t placeCell = -1;
+  int32_t placeSlot = -1;
   // Where the spatial index last put the sprite in its list of named sprites:
   // a hint that spares a search of the whole list when the name goes.
   int32_t namedSlot = -1;

@@ -16,6 +16,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 #include "engine/world/sprite_rules.h"
 
 namespace {
@@ -486,6 +487,7 @@ void SPRITE::SaveCommand() {
     token = goal->GetId() ? goal->GetId() : NextMarkerToken();
     goal->AddRef();
     ledger.push_back({token, goal});
+    NoteReferrer(goal->GetId(), this);
   }
   PushAct(0, ACT_RESTORE_COMMAND + 256 * GetCommand(), token, 0, 0);
 }

@@ -11,6 +11,7 @@
 #include "engine/map/map.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 
 // The one table of the code names: the 36 actions the editor knows and the
 // 17 animation states; the editor's lists, help texts and reports name codes
@@ -111,10 +112,19 @@ int FindWaypointNear(const LIST<ACT>& stack, int x, int screenY) {
 
 }  // namespace
 
+void SPRITE::NoteLineGoal(const ACT& a) const {
+  if (IsGoalActCode(a.code)) NoteReferrer(a.var1, this);
+}
+
+void SPRITE::NoteLineGoals(const LIST<ACT>& stack) const {
+  for (int j = 0; j < stack.Count(); ++j) NoteLineGoal(stack[j]);
+}
+
 void SPRITE::PushAct(int i, int code, int var1, int var2, int var3) {
   if (!IsStackNumber(i)) return;
   SPRITE_EXDATA* e = CreateExData();
   e->stacks[i].Add(ACT(code, var1, var2, var3));
+  NoteLineGoal(e->stacks[i].Last());
   e->writtenLines[i] = std::max(e->writtenLines[i], e->stacks[i].Count());
 }
 
@@ -122,6 +132,7 @@ void SPRITE::PushActBottom(int i, int code, int var1, int var2, int var3) {
   if (!IsStackNumber(i)) return;
   SPRITE_EXDATA* e = CreateExData();
   e->stacks[i].Insert(0, ACT(code, var1, var2, var3));
+  NoteLineGoal(e->stacks[i][0]);
   e->writtenLines[i] = std::max(e->writtenLines[i], e->stacks[i].Count());
 }
 
@@ -137,6 +148,7 @@ void SPRITE::InsertActAboveStop(int i, int code, int var1, int var2, int var3) {
       break;
     }
   stack.Insert(at, ACT(code, var1, var2, var3));
+  NoteLineGoal(stack[at]);
   e->writtenLines[i] = std::max(e->writtenLines[i], stack.Count());
 }
 
@@ -144,6 +156,7 @@ void SPRITE::SetStack(int i, const LIST<ACT>& list) {
   if (!IsStackNumber(i)) return;
   SPRITE_EXDATA* e = CreateExData();
   e->stacks[i] = list;
+  NoteLineGoals(e->stacks[i]);
   e->writtenLines[i] = e->stacks[i].Count();
 }
 
@@ -177,6 +190,7 @@ int SPRITE::ReplaceActs(int i, const ACT& pattern, const ACT& replacement) {
     if (replacement.var1 != ACT_ANY) a.var1 = replacement.var1;
     if (replacement.var2 != ACT_ANY) a.var2 = replacement.var2;
     if (replacement.var3 != ACT_ANY) a.var3 = replacement.var3;
+    NoteLineGoal(a);
   }
   return stack.Count();
 }
@@ -356,6 +370,7 @@ bool SPRITE::LoadExData(STREAM& s, int version, int keep) {
       if (IsGoalActCode(a.code)) a.var1 = TranslateGoalId(a.var1, keep);
       if (i > 0 && j > 0 && a.code == ACT_STOP_STACK && stack[j - 1].code == ACT_STOP_STACK) stack.Delete(j);
     }
+    NoteLineGoals(stack);
     exData->writtenLines[i] = stack.Count();
   }
   if (version > 11) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_ids.h"
 
 SPRITE_COLLECTOR* GlobalSpriteCollector = nullptr;
 SPRITE* MouseCursorSprite = nullptr;
@@ -62,7 +64,6 @@ int ClampCell(float v, float scale, int n) {
 
 bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLight(); }
 bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
-bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
 
 // How many sprites ahead the frame walk fetches the next ones, and how many
 // bytes of each: a unit's step reads its whole object (a unit is about four
@@ -81,7 +82,8 @@ COLLECTOR_CELL::~COLLECTOR_CELL() {
   for (SPRITE_LIST& l : layers) l.Clear();
 }
 
-SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size) {
+SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size)
+    : unitCells_(&SPRITE::unitCell, &SPRITE::unitCellSlot), placeCells_(&SPRITE::placeCell, &SPRITE::placeSlot) {
   float rows = (size.y - 1.0f) / kCellSize + 3.0f;
   rows_ = rows >= 1.0f && rows < 65536.0f ? int(rows) : 3;
   float needed = (size.x - 1.0f) / kCellSize + 1.0f;
@@ -92,7 +94,8 @@ SPRITE_COLLECTOR::SPRITE_COLLECTOR(const VECTOR2& size) {
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < columns_; ++c)
       GetCell(c, r).centre = VECTOR2(float(c) * kCellSize + kCellSize / 2, float(r) * kCellSize + kCellSize / 2);
-  unitCells_.resize(size_t(GetCellCount()) + 1);
+  unitCells_.Resize(GetCellCount());
+  placeCells_.Resize(GetCellCount());
 }
 
 SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
@@ -137,6 +140,7 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   if (!s) return;
   // 1.
   if (s->exData && !s->exData->name.IsEmpty()) AddToNamed(s);
+  if (!placeCells_.Holds(s)) placeCells_.Put(s, PointCellOf(s->coor));
   // 2.
   if (s->vid->Layer == kSortedLayer)
     layer9_.AddSortedByHeight(s);
@@ -167,6 +171,7 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
 int SPRITE_COLLECTOR::Remove(SPRITE* s) {
   if (!s) return 0;
   int missing = 0;
+  placeCells_.Take(s);
   // 1.
   if (s->exData && !s->exData->name.IsEmpty()) RemoveNamed(s);
   // 2.
@@ -213,12 +218,13 @@ void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
     if (from != into && GetCell(from).sprites.Remove(s) == 0) GetCell(into).sprites.Add(s);
   }
   // 4. Marks that a sprite brought from another index are dropped.
+  const int into = PointCellOf(to);
+  if (s->placeCell >= 0 && into != s->placeCell && placeCells_.Take(s)) placeCells_.Put(s, into);
   if (s->unitCell >= 0 && !unitGridLost_) {
     NoteUnitReach(s, to);
-    int into = UnitCellOf(to);
     if (into != s->unitCell) {
-      if (TakeFromUnitCell(s))
-        PutInUnitCell(s, into);
+      if (unitCells_.Take(s))
+        unitCells_.Put(s, into);
       else if (s->unitList >= 0 && s->unitList < 8 && IsInSide(s, s->unitList))
         LoseUnitGrid();
     }
@@ -253,11 +259,9 @@ void SPRITE_COLLECTOR::AddToSide(SPRITE* s, int side) {
     LoseUnitGrid();
     return;
   }
-  // Marks left by an index the sprite stood in before mean nothing here.
-  s->unitCell = s->unitCellSlot = -1;
   s->unitList = side;
   s->unitSlot = list.Count() - 1;
-  PutInUnitCell(s, UnitCellOf(s->coor));
+  unitCells_.Put(s, PointCellOf(s->coor));
   NoteUnitReach(s, s->coor);
 }
 
@@ -289,44 +293,56 @@ int SPRITE_COLLECTOR::RemoveFromSide(SPRITE* s, int side) {
   if (!unitGridLost_) {
     if (i < list.Count()) list[i]->unitSlot = i;
     s->unitList = s->unitSlot = -1;
-    if (!TakeFromUnitCell(s)) LoseUnitGrid();
+    if (!unitCells_.Take(s)) LoseUnitGrid();
   }
   s->Release();
   return 0;
 }
 
-int SPRITE_COLLECTOR::UnitCellOf(const VECTOR3& p) const {
+int SPRITE_COLLECTOR::PointCellOf(const VECTOR3& p) const {
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return GetCellCount();
   return CellIndex(CellX(p.x), CellY(p.y));
 }
 
-void SPRITE_COLLECTOR::PutInUnitCell(SPRITE* s, int cell) {
-  std::vector<SPRITE*>& bucket = unitCells_[size_t(cell)];
-  s->unitCell = cell;
-  s->unitCellSlot = int(bucket.size());
+void SPRITE_BUCKETS::Put(SPRITE* s, int cell) {
+  std::vector<SPRITE*>& bucket = buckets_[size_t(cell)];
+  s->*cell_ = cell;
+  s->*slot_ = int32_t(bucket.size());
   bucket.push_back(s);
 }
 
-bool SPRITE_COLLECTOR::TakeFromUnitCell(SPRITE* s) {
-  const int cell = s->unitCell, slot = s->unitCellSlot;
-  s->unitCell = s->unitCellSlot = -1;
-  if (cell < 0 || size_t(cell) >= unitCells_.size()) return false;
-  std::vector<SPRITE*>& bucket = unitCells_[size_t(cell)];
-  if (slot < 0 || size_t(slot) >= bucket.size() || bucket[size_t(slot)] != s) return false;
+bool SPRITE_BUCKETS::Holds(const SPRITE* s) const {
+  const int32_t cell = s->*cell_, slot = s->*slot_;
+  if (cell < 0 || size_t(cell) >= buckets_.size()) return false;
+  const std::vector<SPRITE*>& bucket = buckets_[size_t(cell)];
+  return slot >= 0 && size_t(slot) < bucket.size() && bucket[size_t(slot)] == s;
+}
+
+bool SPRITE_BUCKETS::Take(SPRITE* s) {
+  const bool held = Holds(s);
+  const int32_t cell = s->*cell_, slot = s->*slot_;
+  s->*cell_ = s->*slot_ = -1;
+  if (!held) return false;
+  std::vector<SPRITE*>& bucket = buckets_[size_t(cell)];
   SPRITE* last = bucket.back();
   bucket.pop_back();
   if (last != s) {
     bucket[size_t(slot)] = last;
-    last->unitCellSlot = slot;
+    last->*slot_ = slot;
   }
   return true;
 }
 
-void SPRITE_COLLECTOR::LoseUnitGrid() {
-  for (std::vector<SPRITE*>& bucket : unitCells_) {
-    for (SPRITE* s : bucket) s->unitList = s->unitSlot = s->unitCell = s->unitCellSlot = -1;
+void SPRITE_BUCKETS::Clear() {
+  for (std::vector<SPRITE*>& bucket : buckets_) {
+    for (SPRITE* s : bucket) s->*cell_ = s->*slot_ = -1;
     bucket.clear();
   }
+}
+
+void SPRITE_COLLECTOR::LoseUnitGrid() {
+  unitCells_.ForEach([](SPRITE* s) { s->unitList = s->unitSlot = -1; });
+  unitCells_.Clear();
   unitGridLost_ = true;
 }
 
@@ -499,6 +515,105 @@ void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
       s->AdvanceFrame();
   }
   EndDeferral();
+}
+
+void SPRITE_COLLECTOR::TellByWalks(SPRITE* s, bool units, bool held) {
+  if (units) {
+    int state = 0;
+    for (SPRITE* u = FirstUnit(&state, -1); u; u = NextUnit(&state)) u->OnSpriteDelete(s);
+  }
+  if (held) {
+    int cursor = 0;
+    for (SPRITE* a = FirstFlagged(&cursor); a; a = NextFlagged(&cursor)) a->OnSpriteDelete(s);
+  }
+  if (s->refCount > 1) TellAllOfDeletion(s);
+}
+
+namespace {
+
+// Chains are short (turrets, riders, wrecks); a walk up one ends at this
+// many sprites whatever the links say.
+constexpr int kLongestChain = 4096;
+
+// A sprite the walks would tell, by id (an answer may delete it before its
+// turn), with the place where they would.
+struct TOLD {
+  std::tuple<int, int, int, int> place;
+  int32_t id;
+  bool operator<(const TOLD& o) const { return place < o.place; }
+};
+
+void TellEach(const std::vector<TOLD>& told, SPRITE* s, bool whileHeld) {
+  for (size_t i = 0; i < told.size() && !(whileHeld && s->refCount <= 1); ++i)
+    if (SPRITE* q = SpriteFromId(told[i].id)) q->OnSpriteDelete(s);
+}
+
+}  // namespace
+
+void SPRITE_COLLECTOR::TellReferrers(SPRITE* s, const std::vector<int32_t>& referrers, bool units, bool held) {
+  if (tellByWalks_ || (units && unitGridLost_)) {
+    TellByWalks(s, units, held);
+    return;
+  }
+  // A walk tells a sprite and, through its link, the chain below it: a
+  // referrer hears from a walk that meets it or a sprite above it.
+  std::vector<SPRITE*> chains;
+  for (int32_t id : referrers) {
+    int n = 0;
+    for (SPRITE* q = SpriteFromId(id); q && n < kLongestChain; q = q->parent, ++n) chains.push_back(q);
+  }
+  std::sort(chains.begin(), chains.end());
+  chains.erase(std::unique(chains.begin(), chains.end()), chains.end());
+  // The unit walk: sides from 0, each list from its last entry; then the
+  // active list from its last entry. A sprite met by both hears twice, as
+  // in the walks.
+  std::vector<TOLD> told;
+  for (SPRITE* q : chains) {
+    if (units && q->unitList >= 0 && q->unitList < 8 && IsInSide(q, q->unitList))
+      told.push_back({{0, q->unitList, -q->unitSlot, 0}, q->id});
+    if (held)
+      if (int rank = ActiveRank(q); rank >= 0) told.push_back({{1, -rank, 0, 0}, q->id});
+  }
+  std::sort(told.begin(), told.end());
+  TellEach(told, s, false);
+  if (s->refCount <= 1) return;
+  // The walk of the whole index, while anything but the map holds it.
+  told.clear();
+  for (SPRITE* q : chains) {
+    if (q == s) continue;
+    std::tuple<int, int, int, int> place;
+    switch (TellAllPlace(q, &place)) {
+      case WalkPlace::Met:
+        told.push_back({place, q->id});
+        break;
+      case WalkPlace::NotMet:
+        break;
+      case WalkPlace::Unknown:
+        TellAllOfDeletion(s);
+        return;
+    }
+  }
+  std::sort(told.begin(), told.end());
+  TellEach(told, s, true);
+}
+
+SPRITE_COLLECTOR::WalkPlace SPRITE_COLLECTOR::TellAllPlace(const SPRITE* q, std::tuple<int, int, int, int>* place) {
+  const int cells = GetCellCount();
+  auto hidden = std::find(hidden_.begin(), hidden_.end(), q);
+  if (hidden != hidden_.end()) {
+    *place = {cells + 1, 0, 0, int(hidden - hidden_.begin())};
+    return WalkPlace::Met;
+  }
+  // Out of the index (hidden below a head, gone, or never in it), or of a
+  // layer no walk goes through.
+  const int layer = q->vid->Layer;
+  if (!placeCells_.Holds(q) || !IsWalkedLayer(layer)) return WalkPlace::NotMet;
+  const int cell = layer == kSortedLayer ? cells : DrawCellOf(q);
+  const SPRITE_LIST& list = layer == kSortedLayer ? layer9_ : cells_[cell].layers[layer];
+  const int at = list.Find(const_cast<SPRITE*>(q));
+  if (at < 0) return WalkPlace::Unknown;
+  *place = {cell, layer == kSortedLayer ? 0 : layer, at, 0};
+  return WalkPlace::Met;
 }
 
 void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {

@@ -5,8 +5,9 @@
 // cell (x, y) when it is hashed, in the list of its side when it is a unit,
 // in the active list and in the named list, as its type and state decide.
 // Beside the side lists, every unit they hold stands in the unit grid's bucket
-// of its home cell, so that a search with a reach looks at the units near the
-// point instead of every unit of the map.
+// of its home cell, and every sprite of the index stands in the place grid's,
+// so that a search with a reach looks at the sprites near the point instead
+// of every sprite of the map.
 // Every module that creates, moves, hides, finds, draws or deletes sprites
 // goes through it; the searches driven by a packed search word are in
 // sprite_search.cpp.
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/list.h"
@@ -35,6 +37,11 @@ constexpr int kCellLayers = 15;     // draw layers 0 to 14
 constexpr int kWindList = 15;       // the cell's list of shadow casters
 constexpr int kSortedLayer = 9;     // the layer kept in one height-sorted list
 constexpr int kGroundCacheSlots = 130;
+
+// A draw layer kept in the cells' layer lists (every layer but 9).
+inline bool IsCellLayer(int layer) { return layer >= 0 && layer < kCellLayers && layer != kSortedLayer; }
+// A draw layer the global walks go through: the cells' layers and layer 9.
+inline bool IsWalkedLayer(int layer) { return IsCellLayer(layer) || layer == kSortedLayer; }
 
 struct COLLECTOR_CELL {
   COLLECTOR_CELL() = default;
@@ -62,6 +69,39 @@ struct SEARCH_WORD {
   uint32_t sideMask = 0;  // bits 12-19, every side when none was given
   VID* vid = nullptr;     // the named sprite type, null when none
   bool none = false;      // the search finds nothing
+};
+
+// Sprites by the cell of their map point (x, y): one bucket per cell of an
+// index and one after the last for points that are not finite. A sprite
+// keeps its bucket and its slot there in two of its own fields, named by the
+// member pointers given, so that taking it out costs no search; the last
+// entry of a bucket takes the place of the one taken out.
+class SPRITE_BUCKETS {
+ public:
+  SPRITE_BUCKETS(int32_t SPRITE::*cell, int32_t SPRITE::*slot) : cell_(cell), slot_(slot) {}
+  SPRITE_BUCKETS(const SPRITE_BUCKETS&) = delete;
+  SPRITE_BUCKETS& operator=(const SPRITE_BUCKETS&) = delete;
+
+  void Resize(int cells) { buckets_.resize(size_t(cells) + 1); }
+  void Put(SPRITE* s, int cell);
+  // False, with the sprite's marks cleared, when they name no entry of it
+  // here (marks an earlier index left, or none).
+  bool Take(SPRITE* s);
+  bool Holds(const SPRITE* s) const;
+  const std::vector<SPRITE*>& Bucket(int cell) const { return buckets_[size_t(cell)]; }
+  int NotFiniteCell() const { return int(buckets_.size()) - 1; }
+  // Empties every bucket and clears the marks of the sprites it held.
+  void Clear();
+  template <class F>
+  void ForEach(F f) const {
+    for (const std::vector<SPRITE*>& bucket : buckets_)
+      for (SPRITE* s : bucket) f(s);
+  }
+
+ private:
+  int32_t SPRITE::*cell_;
+  int32_t SPRITE::*slot_;
+  std::vector<std::vector<SPRITE*>> buckets_;
 };
 
 // The state of a global walk: the layer (kCellLayers for the layer-9 list),
@@ -94,6 +134,21 @@ class SPRITE_COLLECTOR {
   // its step (DoCommand), otherwise it only advances its animation frame.
   // Sprites deleted during the walk are freed after it.
   void StepActiveSprites(bool running);
+  // Tells the sprites that name a sprite being deleted, in the order of the
+  // walks that would tell them: the units (when `units`, side by side from 0,
+  // each side list from its last entry), the active list (when `held`, from
+  // its last entry), then, while anything but the map still holds it, every
+  // sprite of the index (cell by cell, layer by layer, each list from its
+  // first entry; then layer 9 and the hidden chain heads). A walk tells a
+  // sprite and, through it, the rest of its chain; only the sprites whose
+  // chains hold one of the referrers (the ids of the sprites that have named
+  // it) are told, since telling any other changes nothing. Walks all the
+  // lists instead when a referrer's place cannot be told.
+  void TellReferrers(SPRITE* s, const std::vector<int32_t>& referrers, bool units, bool held);
+  // The same by walking the lists whole.
+  void TellByWalks(SPRITE* s, bool units, bool held);
+  // Makes TellReferrers walk the lists whole: tests compare the two.
+  void SetTellByWalks(bool on) { tellByWalks_ = on; }
   // Tells every sprite of the index (each layer list and layer 9) and every
   // hidden chain head that the sprite is being deleted, until nothing but the
   // map holds it.
@@ -157,6 +212,13 @@ class SPRITE_COLLECTOR {
   // a point or reach that is not finite, a reach over half the map, or a grid
   // that cannot tell the walk's order (a unit listed twice).
   bool CollectUnitsNear(const VECTOR2& point, float reach, uint32_t sideMask, std::vector<SPRITE*>& result) const;
+  // Every sprite of the index that may stand within reach of the point along
+  // both axes, in no order; those whose coordinates are not finite are always
+  // among them. False, with the result empty, for a point or reach that is
+  // not finite or a reach over half the map: the caller walks its list.
+  bool CollectNear(const VECTOR2& point, float reach, std::vector<SPRITE*>& result) const;
+  // The sprite's place in the active list, -1 when it is not there.
+  int ActiveRank(const SPRITE* s) const;
   // The first sprite that a sprite of the type placed there would collide
   // with; GroundMarker() when the ground blocks it.
   SPRITE* SpriteAt(VID* vid, const VECTOR3* position, DIRECTION dir);
@@ -221,6 +283,21 @@ class SPRITE_COLLECTOR {
   bool IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const;
   SPRITE* FindInList(const SPRITE_LIST& list, const SEARCH_WORD& w, const VECTOR2& point, SPRITE* excluded,
                      SPRITE* best) const;
+  // FindInRadius over the sprites near the point instead of a walk of the
+  // active list (`active`) or of the whole index; false when the walk is to
+  // be used (the sprites near the point cannot be told, or a tie cannot be
+  // settled by the walk's order).
+  bool FindInRadiusNear(const SEARCH_WORD& w, const VECTOR2& point, float radius, float floor, bool active,
+                        SPRITE** found);
+  // Where the global walk meets the sprite: its layer (kCellLayers for layer
+  // 9), cell and place in the list; false when it is in none of the lists.
+  bool GlobalWalkPlace(const SPRITE* s, int* layer, int* cell, int* place);
+  // Where TellAllOfDeletion meets the sprite, as a key that grows along the
+  // walk: met there, met nowhere (it stands in no list that walk goes
+  // through), or unknown (it is not where the index would keep it, and only
+  // the walk itself tells).
+  enum class WalkPlace { Met, NotMet, Unknown };
+  WalkPlace TellAllPlace(const SPRITE* s, std::tuple<int, int, int, int>* place);
   void AddToNamed(SPRITE* s);
   void ReportUnfinishedCommand(SPRITE* s) const;
   void DestroyList(SPRITE_LIST& list);
@@ -231,11 +308,15 @@ class SPRITE_COLLECTOR {
   void AddToSide(SPRITE* s, int side);
   bool IsInSide(const SPRITE* s, int side) const;
   int RemoveFromSide(SPRITE* s, int side);
-  int UnitCellOf(const VECTOR3& p) const;
+  // The bucket of a point: its home cell, or the one after the last cells for
+  // coordinates that are not finite.
+  int PointCellOf(const VECTOR3& p) const;
+  // The cells of the box around the point that reaches `reach` along both
+  // axes, with a margin for the rounding of a distance test's differences;
+  // false when the box is not to be used (see CollectNear).
+  bool NearCells(const VECTOR2& point, float reach, int* c0, int* r0, int* c1, int* r1) const;
   // Sets the box walk on the cells of a box widened by one cell.
   void StartBox(float x0, float y0, float x1, float y1);
-  void PutInUnitCell(SPRITE* s, int cell);
-  bool TakeFromUnitCell(SPRITE* s);
   void LoseUnitGrid();
 
   int slotCount_ = 0;
@@ -263,9 +344,11 @@ class SPRITE_COLLECTOR {
   int deleting_ = 0;
   int deferDepth_ = 0;
   std::vector<SPRITE*> graveyard_;
-  // The units of the side lists by home cell; the bucket after the last cell
-  // holds those whose coordinates are not finite.
-  std::vector<std::vector<SPRITE*>> unitCells_;
+  // The units of the side lists by home cell.
+  SPRITE_BUCKETS unitCells_;
+  // Every sprite of the index by home cell.
+  SPRITE_BUCKETS placeCells_;
+  bool tellByWalks_ = false;
   // Set for good when a unit came to stand in two side lists: the grid is
   // given up and searches walk the side lists.
   bool unitGridLost_ = false;

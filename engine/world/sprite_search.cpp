@@ -12,6 +12,7 @@
 // the active list, or else the whole index.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "engine/foundation/polygon.h"
@@ -200,12 +201,65 @@ SPRITE* SPRITE_COLLECTOR::FindInRadius(int32_t word, const VECTOR2& point, float
   } else if (w.typeMask == U_MENU) {
     if (SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr) walkList(*menu);
   } else if (IsNamedActive(w)) {
+    if (FindInRadiusNear(w, point, radius, floor, true, &best)) return best;
     int cursor = 0;
     for (SPRITE* s = FirstFlagged(&cursor); s; s = NextFlagged(&cursor)) consider(s);
   } else {
+    if (FindInRadiusNear(w, point, radius, floor, false, &best)) return best;
     for (SPRITE* s = FirstSprite(); s; s = NextSprite()) consider(s);
   }
   return best;
+}
+
+// The walks take the nearest sprite, and of equally near ones the first they
+// meet: the active list's walk the one latest in the list, the global walk
+// the one of the lowest layer, then of the highest cell, then latest in its
+// list. Only sprites within the radius along both axes can be nearer than
+// the radius, so those near the point are looked at, and a tie is settled by
+// where the walk would meet each.
+bool SPRITE_COLLECTOR::FindInRadiusNear(const SEARCH_WORD& w, const VECTOR2& point, float radius, float floor,
+                                        bool active, SPRITE** found) {
+  static std::vector<SPRITE*> near;
+  if (!CollectNear(point, radius, near)) return false;
+  float bestDistance = radius;
+  SPRITE* best = nullptr;
+  for (SPRITE* s : near) {
+    if (!IsCandidate(s, w)) continue;
+    if (active ? ActiveRank(s) < 0 : !IsWalkedLayer(s->vid->Layer)) continue;
+    const float d = point.ApproxDistance(s->GetCoor2());
+    if (!(d > floor) || !(d < radius) || (best && d > bestDistance)) continue;
+    if (!best || d < bestDistance) {
+      bestDistance = d;
+      best = s;
+    } else if (active) {
+      // As near as the best so far: the walk's order decides.
+      if (ActiveRank(s) > ActiveRank(best)) best = s;
+    } else {
+      int la = 0, ca = 0, pa = 0, lb = 0, cb = 0, pb = 0;
+      if (!GlobalWalkPlace(s, &la, &ca, &pa) || !GlobalWalkPlace(best, &lb, &cb, &pb)) return false;
+      if (std::make_tuple(la, -ca, -pa) < std::make_tuple(lb, -cb, -pb)) best = s;
+    }
+  }
+  *found = best;
+  return true;
+}
+
+bool SPRITE_COLLECTOR::GlobalWalkPlace(const SPRITE* s, int* layer, int* cell, int* place) {
+  const int l = s->vid->Layer;
+  SPRITE_LIST* list = nullptr;
+  if (l == kSortedLayer) {
+    *layer = kCellLayers;
+    *cell = 0;
+    list = &layer9_;
+  } else if (IsCellLayer(l)) {
+    *layer = l;
+    *cell = DrawCellOf(s);
+    list = &cells_[*cell].layers[l];
+  } else {
+    return false;
+  }
+  *place = list->Find(const_cast<SPRITE*>(s));
+  return *place >= 0;
 }
 
 SPRITE* SPRITE_COLLECTOR::FindNearestSprite(int32_t word, float x, float y, SPRITE* reference) {
@@ -254,26 +308,48 @@ void SPRITE_COLLECTOR::CollectInBox(LIST<SPRITE*>& result, float x0, float y0, f
     }
 }
 
+bool SPRITE_COLLECTOR::NearCells(const VECTOR2& point, float reach, int* c0, int* r0, int* c1, int* r1) const {
+  if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(reach) || reach < 0.0f) return false;
+  // The margin covers the rounding of the distance test's differences, so
+  // that every sprite the test can admit lies in the box of cells.
+  const float margin = 4.0f + (std::fabs(point.x) + std::fabs(point.y) + reach) * (1.0f / 4096.0f);
+  const float r = reach + margin;
+  *c0 = CellX(point.x - r);
+  *c1 = CellX(point.x + r);
+  *r0 = CellY(point.y - r);
+  *r1 = CellY(point.y + r);
+  // Over half the map the walk of the list costs no more.
+  return 2 * (*c1 - *c0 + 1) * (*r1 - *r0 + 1) <= GetCellCount();
+}
+
+bool SPRITE_COLLECTOR::CollectNear(const VECTOR2& point, float reach, std::vector<SPRITE*>& result) const {
+  result.clear();
+  int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+  if (!NearCells(point, reach, &c0, &r0, &c1, &r1)) return false;
+  auto take = [&](const std::vector<SPRITE*>& bucket) { result.insert(result.end(), bucket.begin(), bucket.end()); };
+  for (int row = r0; row <= r1; ++row)
+    for (int column = c0; column <= c1; ++column) take(placeCells_.Bucket(CellIndex(column, row)));
+  take(placeCells_.Bucket(placeCells_.NotFiniteCell()));
+  return true;
+}
+
+int SPRITE_COLLECTOR::ActiveRank(const SPRITE* s) const {
+  const int slot = s->activeSlot;
+  return slot >= 0 && slot < active_.Count() && active_[slot] == s ? slot : -1;
+}
+
 bool SPRITE_COLLECTOR::CollectUnitsNear(const VECTOR2& point, float reach, uint32_t sideMask,
                                         std::vector<SPRITE*>& result) const {
   result.clear();
-  if (unitGridLost_ || !std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(reach) || reach < 0.0f)
-    return false;
-  // The margin covers the rounding of the distance test's differences, so
-  // that every unit the test can admit lies in the box of cells.
-  const float margin = 4.0f + (std::fabs(point.x) + std::fabs(point.y) + reach) * (1.0f / 4096.0f);
-  const float r = reach + margin;
-  const int c0 = CellX(point.x - r), c1 = CellX(point.x + r);
-  const int r0 = CellY(point.y - r), r1 = CellY(point.y + r);
-  // Over half the map the walk of the side lists costs no more.
-  if (2 * (c1 - c0 + 1) * (r1 - r0 + 1) > GetCellCount()) return false;
+  int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+  if (unitGridLost_ || !NearCells(point, reach, &c0, &r0, &c1, &r1)) return false;
   auto take = [&](const std::vector<SPRITE*>& bucket) {
     for (SPRITE* s : bucket)
       if (sideMask & (1u << s->unitList)) result.push_back(s);
   };
   for (int row = r0; row <= r1; ++row)
-    for (int column = c0; column <= c1; ++column) take(unitCells_[size_t(CellIndex(column, row))]);
-  take(unitCells_.back());
+    for (int column = c0; column <= c1; ++column) take(unitCells_.Bucket(CellIndex(column, row)));
+  take(unitCells_.Bucket(unitCells_.NotFiniteCell()));
   std::sort(result.begin(), result.end(), [](const SPRITE* a, const SPRITE* b) {
     return a->unitList != b->unitList ? a->unitList < b->unitList : a->unitSlot > b->unitSlot;
   });

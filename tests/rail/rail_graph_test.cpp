@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "tests/rail/rail_fixture.h"
@@ -169,6 +172,60 @@ TEST_F(RailDots, NearestDotQueriesSkipDotsWithoutLinks) {
   EXPECT_EQ(RailMap.FindNearestDot3(INT_MAX, INT_MIN, INT_MIN), nullptr);
   EXPECT_EQ(RailMap.FindNearestDot3(100, 100, INT_MIN), nullptr);
   EXPECT_EQ(RailMap.FindNearestDotXY(INT_MIN, INT_MIN), nullptr);
+}
+
+// The nearest dot on screen as a walk over the whole list finds it.
+R_DOT* NearestOnScreenByWalk(int px, int py) {
+  int64_t best = kRailUnreached;
+  R_DOT* found = nullptr;
+  for (int i = 0; i < RailMap.GetDotCount(); ++i) {
+    R_DOT* d = RailMap.GetDot(i);
+    const int64_t dx = int64_t(d->x) - px, dy = int64_t(d->y) - d->z - py;
+    if (!d->link_count || std::abs(dx) >= (1 << 30) || std::abs(dy) >= (1 << 30)) continue;
+    if (dx * dx + dy * dy < best) {
+      best = dx * dx + dy * dy;
+      found = d;
+    }
+  }
+  return found;
+}
+
+TEST_F(RailDots, NearestDotOnScreenMatchesAWalkOverEveryDotAsTheGraphChanges) {
+  std::mt19937 rng(5);
+  std::vector<R_DOT*> made;
+  // Clusters and lone dots, heights that move dots on screen, and pairs of
+  // dots at one screen point (a tie goes to the first in the list).
+  for (int i = 0; i < 400; ++i) {
+    const int cluster = int(rng() % 4) * 2500;
+    made.push_back(Dot(cluster + int(rng() % 600), cluster + int(rng() % 600), int(rng() % 3) * 40));
+  }
+  made.push_back(Dot(9000, 300, 0));
+  made.push_back(Dot(9000, 340, 40));
+  made.push_back(Dot(9100, 300));
+  for (size_t i = 0; i + 1 < made.size(); i += 2) made[i]->Link(made[i + 1]);
+  made.back()->Link(made[made.size() - 3]);
+  auto check = [&](const char* stage) {
+    SCOPED_TRACE(stage);
+    std::vector<std::pair<int, int>> points = {
+        {9000, 300}, {9050, 300}, {-5000, -5000}, {20000, 40}, {3000, 12000}, {INT_MIN, INT_MAX}, {30000, 30000}};
+    for (int k = 0; k < 300; ++k) points.push_back({int(rng() % 12000) - 1000, int(rng() % 12000) - 1000});
+    for (auto [x, y] : points) {
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      ASSERT_EQ(RailMap.FindNearestDot(x, y), NearestOnScreenByWalk(x, y));
+    }
+  };
+  check("made");
+  EXPECT_EQ(RailMap.FindNearestDot(9000, 300), made[made.size() - 3]);
+  // Links removed leave dots out; a new dot far off is found at once; a
+  // released dot is gone.
+  for (size_t i = 0; i < 100; i += 2) made[i]->RemoveLinkTo(made[i + 1]);
+  check("links removed");
+  R_DOT* far = Dot(15000, 15000);
+  far->Link(made[300]);
+  EXPECT_EQ(RailMap.FindNearestDot(15100, 15100), far);
+  check("a dot far off");
+  made[301]->Release();
+  check("a dot released");
 }
 
 TEST_F(RailDots, CrossingsAreMarkedBothWaysInsideTheGridOnly) {

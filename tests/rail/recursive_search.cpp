@@ -1,6 +1,8 @@
 #include "tests/rail/recursive_search.h"
 
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
@@ -44,21 +46,18 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
   int result = -2;
   RAIL_CAR* occ = dot->occupant;
   bool goalTrain = s.goal_sprite && occ && occ->IsInTrain(s.goal_sprite);
+  // A goal is recorded unless a route with fewer steps is known.
   if (dot == s.goal_dot) {
-    s.RecordGoal(dot);
-    result = -1;
+    if (s.RecordGoal(dot)) result = -1;
   } else if (goalTrain) {
     if (s.command != 26) {
-      s.RecordGoal(dot);
-      result = -1;
+      if (s.RecordGoal(dot)) result = -1;
     } else if (first >= 0) {
       R_DOT* from = dot->links[first].to;
       if (occ->IsHead() && (occ->GetHeadPos().Dot2() == from || occ->GetHeadPos().Dot2() == dot)) {
-        s.RecordGoal(dot);
-        result = -1;
+        if (s.RecordGoal(dot)) result = -1;
       } else if (occ->IsLast() && (occ->GetTailPos().Dot2() == from || occ->GetTailPos().Dot2() == dot)) {
-        s.RecordGoal(dot);
-        result = -1;
+        if (s.RecordGoal(dot)) result = -1;
       } else {
         return -2;
       }
@@ -66,10 +65,8 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
   }
   if ((s.command == 28 || s.command == 29) && s.goal_sprite && (!occ || (s.train && occ->IsSameTrain(s.train)))) {
     VECTOR2 g = GoalPoint(s.goal_sprite);
-    if (s.attack_range >= int(dot->ApproxDistance(g.x, g.y)) && s.steps < s.best_steps) {
-      s.RecordGoal(dot);
+    if (s.attack_range >= int(dot->ApproxDistance(g.x, g.y)) && s.steps < s.best_steps && s.RecordGoal(dot))
       result = -1;
-    }
   }
   if (s.best_steps > 65534) {
     if (s.goal_dot) {
@@ -115,6 +112,8 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
       }
       s.length += l.length;
       if (reversing) s.steps += s.car_steps;
+      // The arrival, its reversal counted, must still beat the last one.
+      bool better = first < 0 || s.steps < n->ArrivalSteps(l.reverse);
       bool blocked = false;
       if (const R_LINK* c = dot->GetCross(o)) {
         for (const R_DOT* e : {const_cast<const R_DOT*>(dot->GetCrossDot(o)), const_cast<const R_DOT*>(c->to)}) {
@@ -123,7 +122,7 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
             blocked = true;
         }
       }
-      if (ok && !blocked) {
+      if (ok && better && !blocked) {
         if (s.depth - 1 < 2500) s.path[s.depth - 1] = uint8_t(o);
         if (RecursivePushLine(n, l.reverse, l.dir) >= -1) result = o;
       }
@@ -134,6 +133,26 @@ int RecursivePushLine(R_DOT* dot, int first, DIRECTION dir) {
     --s.steps;
   }
   return result;
+}
+
+int RecursiveTrainSearch(R_DOT* dot, int first, DIRECTION dir) {
+  RAIL_SEARCH& s = RailSearch;
+  // A goal in another connected part of the network: no route at once.
+  std::vector<R_DOT*> part{dot};
+  std::set<R_DOT*> seen{dot};
+  bool goalHere = false;
+  for (size_t k = 0; k < part.size(); ++k) {
+    goalHere = goalHere || s.IsGoalPlace(part[k]);
+    for (int i = 0; i < part[k]->link_count; ++i)
+      if (seen.insert(part[k]->links[i].to).second) part.push_back(part[k]->links[i].to);
+  }
+  if (!goalHere) {
+    s.best_steps = s.near_steps = 65535;
+    s.best_dot = nullptr;
+    if (s.path_buffer) s.path_buffer->length = 0;
+    return -2;
+  }
+  return RecursivePushLine(dot, first, dir);
 }
 
 int RecursivePushLineFindDot(R_DOT* dot) {

@@ -166,23 +166,36 @@ TEST_F(RouteSearch, PushPathRunsOnToClearTheSwitchWhenTheRouteTurnsSharply) {
 }
 
 TEST_F(RouteSearch, PushPathWithoutARouteRunsStraightOn) {
-  auto t = Track(0, 0, 100, 0, 5);
+  auto t = Track(0, 0, 100, 0, 6);
   R_DOT* lone = Dot(5000, 5000);
   lone->Link(Dot(5100, 5000));
   FakeTrain train;
   train.speed = 0.2f;
   train.Place(0, t[0], t[1], nullptr);
+  // A train standing on t[4] keeps the route to t[5] shut.
+  FakeTrain blocker;
+  blocker.side = 1;
+  blocker.Place(0, t[4], t[5], nullptr);
   R_POS& head = train.Head().head;
   head.dist = 150;  // past the end of its 100-unit link
-  EXPECT_EQ(head.PushPath(lone, nullptr, &train.Head()), kRailNoRoute);
+  EXPECT_EQ(head.PushPath(t[5], nullptr, &train.Head()), kRailNoRoute);
   EXPECT_EQ(head.dot, t[1]);
   EXPECT_EQ(head.Dot2(), t[2]);
   EXPECT_EQ(head.dist, 50);
-  // The nearest dot to the goal is the best there is.
+  // The nearest dot to the goal that the train can reach is the best there is.
   EXPECT_EQ(RailSearch.best_dot, t[4]);
+  EXPECT_EQ(RailSearch.near_steps, 3);
+  // A goal on rails that do not join these: no route and no nearest dot,
+  // known without a walk.
+  head.dist = 0;
+  EXPECT_EQ(head.PushPath(lone, nullptr, &train.Head()), kRailNoRoute);
+  EXPECT_EQ(head.Dot2(), t[3]);
+  EXPECT_EQ(RailSearch.best_dot, nullptr);
+  EXPECT_EQ(train.path.length, 0);
+  EXPECT_EQ(t[2]->ArrivalSteps(t[2]->FindLink(t[1])), kRailUnreached);
   // No goal at all: straight on, and no route.
   EXPECT_EQ(head.PushPath(nullptr, nullptr, &train.Head()), kRailNoRoute);
-  EXPECT_EQ(head.Dot2(), t[3]);
+  EXPECT_EQ(head.Dot2(), t[4]);
   EXPECT_EQ(RailSearch.best_dot, nullptr);
 }
 
@@ -385,8 +398,9 @@ TEST_F(RouteSearch, ThePathHoldsAtMost2500StepsWhileTheSearchGoesOn) {
   R_POS head;
   head.Set(t[0], 0, 0);
   EXPECT_EQ(head.EstimateRoute(t[2699], nullptr, 0, &train.Head()), 2698);
-  // The last step recorded is the nearest dot within the buffer.
-  EXPECT_EQ(train.path.length, kRailPathSteps - 1);
+  // The buffer holds the route's first steps.
+  EXPECT_EQ(train.path.length, kRailPathSteps);
+  EXPECT_EQ(WalkPath(t[1], train.path).back(), t[kRailPathSteps + 1]);
 }
 
 // Runs the work on a thread whose stack holds a few thousand small calls.

@@ -76,7 +76,7 @@ TEST_F(SearchComparison, ExplicitStacksAnswerAsTheRecursiveSearches) {
       Outcome engine = Capture(start->PushLine(first, dir), train);
       RailMap.StartPushLine(goalDot, goalSprite, command, searcher);
       RailSearch.max_depth = maxDepth;
-      Outcome plain = Capture(RecursivePushLine(start, first, dir), train);
+      Outcome plain = Capture(RecursiveTrainSearch(start, first, dir), train);
       ASSERT_EQ(engine, plain) << "train search from query " << q;
       RailMap.StartPushLine(goalDot, goalSprite, command, searcher);
       RailSearch.max_depth = maxDepth;
@@ -185,7 +185,7 @@ TEST_F(SearchComparison, BoundedSearchesOnLinesAndLoopsAnswerAsTheRecursiveSearc
       RailMap.StartPushLine(goalDot, goalSprite, command, &train.Head());
       Outcome bounded = Capture(start->PushLine(first, dir), train);
       RailMap.StartPushLine(goalDot, goalSprite, command, &train.Head());
-      Outcome plain = Capture(RecursivePushLine(start, first, dir), train);
+      Outcome plain = Capture(RecursiveTrainSearch(start, first, dir), train);
       ASSERT_EQ(Answers(bounded), Answers(plain)) << "query " << q;
       ++searched;
       if (plain.bestSteps < kRailNoRoute) ++reached;

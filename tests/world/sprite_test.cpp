@@ -374,10 +374,10 @@ TEST_F(SpriteTest, DeletedGoalTurnsItsLinesDeadAndItsIdResolvesToNull) {
   SPRITE* goal = Make(active);
   SPRITE* worker = Make(active);
   int32_t id = goal->GetId();
-  LIST<ACT>& stack = worker->CreateExData()->stacks[0];
-  stack.Add(ACT_MOVE_TO, id, 1, 2);
-  stack.Add(ACT_STOP_STACK, id, 0, 0);  // not a goal code: left as it is
-  stack.Add(ACT_ATTACK, id + 1000, 0, 0);
+  worker->PushAct(0, ACT_MOVE_TO, id, 1, 2);
+  worker->PushAct(0, ACT_STOP_STACK, id, 0, 0);  // not a goal code: left as it is
+  worker->PushAct(0, ACT_ATTACK, id + 1000, 0, 0);
+  const LIST<ACT>& stack = worker->GetStack(0);
   worker->SetGoal(goal);  // a holder, so the active sprites are told
   delete goal;
   EXPECT_EQ(stack[0].code, ACT_DEAD);
@@ -421,8 +421,8 @@ TEST_F(SpriteTest, UnitsOfOtherSidesAreToldWhenAUnitIsDeleted) {
   });
   SPRITE* victim = Make(unit);
   SPRITE* hunter = Make(unit);
-  LIST<ACT>& stack = hunter->CreateExData()->stacks[2];
-  stack.Add(ACT_FOLLOW, victim->GetId(), 0, 0);
+  hunter->PushAct(2, ACT_FOLLOW, victim->GetId(), 0, 0);
+  const LIST<ACT>& stack = hunter->GetStack(2);
   delete victim;  // held by nobody else, but a unit of side 0
   EXPECT_EQ(stack[0].code, ACT_DEAD);
   delete hunter;
