@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/list.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/input/input.h"
 #include "engine/map/group.h"
 #include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
-#include "engine/map/weapon.h"
-#include "engine/input/input.h"
 #include "engine/render/fast_load.h"
+#include "engine/render/graph_params.h"
 #include "engine/script/script.h"
+#include "engine/script/script_host.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_ids.h"  // the built-ins' sprite pops
-#include "engine/render/graph_params.h"
-#include "engine/script/script_host.h"
 #include "platform/base/wintypes.h"
 #include "platform/gfx/d3d9_types.h"
 

@@ -4,8 +4,8 @@
 // sprites and the rail graph. The editor draws it after its own overlay.
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
 #include "engine/render/cadr_data.h"

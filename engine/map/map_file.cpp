@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
@@ -28,9 +29,8 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
-#include "engine/map/map_chunks.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
+#include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
 #include "engine/media/sound.h"
 #include "engine/render/cadr_data.h"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/data/game_constants.h"
 #include "engine/dialog/dialog_server.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
@@ -19,7 +20,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/map_startup.h"
 #include "engine/map/player.h"

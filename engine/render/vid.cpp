@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid_light.h"

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 

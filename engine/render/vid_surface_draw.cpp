@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"

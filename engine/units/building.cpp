@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 

@@ -5,9 +5,9 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
 #include "engine/render/vid.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/engine.h"

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
 #include "engine/render/vid.h"

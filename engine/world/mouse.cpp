@@ -1,9 +1,9 @@
 #include "engine/world/mouse.h"
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/input/input.h"
 #include "engine/input/input_world.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/action_arg.h"

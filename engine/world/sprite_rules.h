@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/edition.h"
 #include "engine/map/builtins/vid_properties.h"
-#include "engine/map/weapon.h"
 #include "engine/render/color.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/registry.h"
-#include "engine/map/game_constants.h"
+#include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/media/music.h"
 #include "engine/media/sound.h"
 #include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_surface.h"
 #include "engine/render/vid.h"
+#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
-#include "engine/input/input_map.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "platform/audio/null/null_audio.h"

@@ -4,7 +4,7 @@
 // placement probe of the index.
 #include <cmath>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/render/vid_surface.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"

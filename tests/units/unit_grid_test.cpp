@@ -13,8 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"

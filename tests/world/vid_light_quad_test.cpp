@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/weapon.h"
 #include "engine/render/vid_light.h"
 #include "engine/world/sprite.h"
 #include "tests/foundation/log_capture.h"
