@@ -26,11 +26,11 @@
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/units/unit.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
-#include "engine/render/fast_load.h"
 #include "engine/render/graph_params.h"
 #include "engine/script/script.h"
 #include "engine/script/script_host.h"
+#include "engine/world/fast_load.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_ids.h"  // the built-ins' sprite pops
@@ -746,13 +746,17 @@ extern DIRECTION LoadingDirection;
 // The loaders' progress hook of a started program: the loading screen with
 // LoadingText, LoadingVid and LoadingDirection, and the music kept going.
 void LoadProgressCallback(int step);
+// The interfaces and hooks that the engine's lower layers reach the map and
+// the modules beside it through, which no module has installed, by name: the
+// program's start-up refuses to run with any, since each one stands for a
+// behaviour the running program would silently lack.
+std::vector<std::string> MissingWorldHooks();
+// The loaded map as the renderer's view; installed when the program loads.
+class RENDER_VIEW;
+RENDER_VIEW& MapRenderView();
+
 // The program's base name that start-up uses for its configuration file,
 // window class and settings path: the running program's file name without
 // its extension, unless set here (empty: back to that).
-// The entries of MapWorld and InputWorld that no module has filled, by name:
-// the program's start-up refuses to run with any, since each one stands for a
-// behaviour the running program would silently lack.
-std::vector<std::string> MissingWorldHooks();
-
 void SetProgramBaseName(const STRING& name);
 STRING GetProgramBaseName();

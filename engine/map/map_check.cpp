@@ -13,10 +13,10 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
 #include "engine/map/height_grid.h"
-#include "engine/map/map_chunks.h"
 #include "engine/map/map.h"
+#include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
 namespace {

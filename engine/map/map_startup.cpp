@@ -26,13 +26,14 @@
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
+#include "engine/render/render_view.h"
 #include "engine/units/man.h"
 #include "engine/world/ground_cache.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/memory.h"
@@ -129,6 +130,7 @@ std::vector<std::string> MissingWorldHooks() {
   check(i.IsPlayerPaused, "InputWorld.IsPlayerPaused");
   check(i.GetScreenPosition, "InputWorld.GetScreenPosition");
   check(i.MoveMouseCursor, "InputWorld.MoveMouseCursor");
+  check(GetRenderView() != nullptr, "RenderView");
   return missing;
 }
 

@@ -6,11 +6,11 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
 
 namespace {
 

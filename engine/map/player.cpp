@@ -12,10 +12,10 @@
 #include "engine/map/map.h"
 #include "engine/map/message.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

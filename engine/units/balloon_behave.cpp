@@ -6,8 +6,8 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/render/vid.h"
 #include "engine/units/balloon.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

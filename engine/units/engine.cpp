@@ -14,10 +14,10 @@
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

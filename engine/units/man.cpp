@@ -3,7 +3,7 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/ground_cache.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_surface.h"
 
 int GroundSlotMoves = 0;
 int GroundCellsDrawn = 0;

@@ -19,11 +19,11 @@
 #include "engine/map/map.h"
 #include "engine/map/player.h"
 #include "engine/media/sound.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

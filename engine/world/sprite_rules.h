@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/data/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 
 // A speed, acceleration, slow-down or turn rate without limit.
 constexpr float kUnlimitedRate = 999999.0f;

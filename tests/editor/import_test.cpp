@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "editor/map_edit.h"
 #include "editor/import_template.h"
-#include "engine/render/vid.h"
+#include "editor/map_edit.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "platform/win/headless/headless.h"
 #include "tests/editor/frame_fixture.h"

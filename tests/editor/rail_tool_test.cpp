@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/input_map.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_resources.h"
-#include "engine/render/vid.h"
+#include "engine/input/input_map.h"
 #include "engine/units/region.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"

@@ -2,11 +2,11 @@
 
 #include "editor/editor_dialogs.h"
 #include "editor/editor_resources.h"
-#include "engine/render/vid.h"
+#include "engine/foundation/dlg_item.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "engine/foundation/dlg_item.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace editortest {

@@ -11,7 +11,7 @@
 #include "editor/editor_dialogs.h"
 #include "editor/map_edit_files.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/dialog_fixture.h"

@@ -1,4 +1,4 @@
-#include "engine/render/vid_light.h"
+#include "engine/world/vid_light.h"
 
 #include <cstdlib>
 

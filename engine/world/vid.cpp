@@ -1,4 +1,4 @@
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,11 +16,11 @@
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_light.h"
-#include "engine/render/vid_software.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_light.h"
+#include "engine/world/vid_software.h"
+#include "engine/world/vid_surface.h"
 
 VID EmptyVid;
 int VidMemoryBytes = 0;
