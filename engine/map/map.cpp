@@ -5,7 +5,6 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"
-#include "engine/render/render_view.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
@@ -21,9 +20,10 @@ constexpr float kDefaultCorner = -1000.0f;
 // The screen the look-ahead rectangle's default is centred for.
 const VECTOR2 kBaseScreen(640.0f, 480.0f);
 
-// The renderer reaches the map through its view from the program's start.
-[[maybe_unused]] const bool kRenderViewInstalled = [] {
-  SetRenderView(&MapRenderView());
+// The layers below the map reach it through their interfaces from the
+// program's start.
+[[maybe_unused]] const bool kInterfacesInstalled = [] {
+  InstallMapInterfaces();
   return true;
 }();
 

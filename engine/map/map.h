@@ -751,9 +751,9 @@ void LoadProgressCallback(int step);
 // program's start-up refuses to run with any, since each one stands for a
 // behaviour the running program would silently lack.
 std::vector<std::string> MissingWorldHooks();
-// The loaded map as the renderer's view; installed when the program loads.
-class RENDER_VIEW;
-RENDER_VIEW& MapRenderView();
+// Installs the loaded map as the interfaces of the layers below it (the
+// renderer's view, the input record's side); done when the program loads.
+void InstallMapInterfaces();
 
 // The program's base name that start-up uses for its configuration file,
 // window class and settings path: the running program's file name without

@@ -25,6 +25,7 @@
 #include "engine/map/player.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
+#include "engine/render/frame_texture_ring.h"
 #include "engine/render/graph.h"
 #include "engine/render/render_view.h"
 #include "engine/units/man.h"
@@ -69,12 +70,8 @@ class MAP_TYPE_OBJECTS : public DEVICE_OBJECT_OWNER {
   }
 } g_mapTypeObjects;
 
-// The map's hooks that start-up owns: the mouse tips and a man's view shift;
-// and what the input record asks of the menus, players and sprites.
+// The map's hooks that start-up owns: the mouse tips and a man's view shift.
 [[maybe_unused]] const bool kStartupHooks = [] {
-  InputWorld.MenuHasCurrentItem = [](MENU* menu) { return menu->GetCurrentItem() != nullptr; };
-  InputWorld.IsPlayerPaused = [](PLAYER* player) { return player->IsPaused() != 0; };
-  InputWorld.GetScreenPosition = [](SPRITE* sprite) { return sprite->GetScreenPosition(); };
   MapWorld.TipsForget = [](SPRITE* sprite) {
     if (GlobalMap) GlobalMap->GetMouseTips().OnSpriteDelete(sprite);
   };
@@ -125,12 +122,9 @@ std::vector<std::string> MissingWorldHooks() {
   check(m.DebugDrawCache, "MapWorld.DebugDrawCache");
   check(m.GetBuildState, "MapWorld.GetBuildState");
   check(m.DrawEditorBox, "MapWorld.DrawEditorBox");
-  const INPUT_WORLD& i = InputWorld;
-  check(i.MenuHasCurrentItem, "InputWorld.MenuHasCurrentItem");
-  check(i.IsPlayerPaused, "InputWorld.IsPlayerPaused");
-  check(i.GetScreenPosition, "InputWorld.GetScreenPosition");
-  check(i.MoveMouseCursor, "InputWorld.MoveMouseCursor");
   check(GetRenderView() != nullptr, "RenderView");
+  check(GetInputWorld() != nullptr, "InputWorld");
+  check(GetFrameTextureRing() != nullptr, "FrameTextureRing");
   return missing;
 }
 

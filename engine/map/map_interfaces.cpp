@@ -1,8 +1,12 @@
-// The loaded map as the renderer's view (RENDER_VIEW): the view, the time
-// and the loading screen's sprite types of GlobalMap, and the mouse cursor
-// sprite. Installed once, when the program is loaded (see map.cpp).
+// The loaded map as the layers below it see it: the renderer's view
+// (RENDER_VIEW) and the input record's side (INPUT_WORLD), each answering for
+// GlobalMap, and both installed in one place when the program loads
+// (InstallMapInterfaces, from map.cpp).
+#include "engine/input/input_world.h"
 #include "engine/map/map.h"
+#include "engine/map/player.h"
 #include "engine/render/render_view.h"
+#include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
@@ -54,9 +58,38 @@ class MAP_RENDER_VIEW : public RENDER_VIEW {
   }
 };
 
+class MAP_INPUT_WORLD : public INPUT_WORLD {
+ public:
+  bool HasMap() override { return GlobalMap != nullptr; }
+  bool IsTimePaused() override { return GlobalMap && GlobalMap->IsTimePaused(); }
+  bool MenuHasCurrentItem() override {
+    MENU* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr;
+    return menu && menu->GetCurrentItem() != nullptr;
+  }
+  bool IsCurrentPlayerPaused() override {
+    PLAYER* player = GlobalMap ? GlobalMap->GetCurrentPlayer() : nullptr;
+    return player && player->IsPaused() != 0;
+  }
+  VECTOR2 ScreenToMapSimple(const VECTOR2& point) override {
+    return GlobalMap ? GlobalMap->ScreenToMapSimple(point) : point;
+  }
+  bool GetCurrentUnitScreenPosition(VECTOR2* at) override {
+    SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr;
+    if (!unit) return false;
+    *at = unit->GetScreenPosition();
+    return true;
+  }
+  void MoveMouseCursor(const VECTOR2& at) override {
+    if (MouseCursorSprite) MouseCursorSprite->SetCoor(VECTOR3(at.x, at.y, MouseCursorSprite->GetZ()));
+  }
+};
+
+MAP_RENDER_VIEW g_renderView;
+MAP_INPUT_WORLD g_inputWorld;
+
 }  // namespace
 
-RENDER_VIEW& MapRenderView() {
-  static MAP_RENDER_VIEW view;
-  return view;
+void InstallMapInterfaces() {
+  SetRenderView(&g_renderView);
+  SetInputWorld(&g_inputWorld);
 }
