@@ -42,6 +42,8 @@ struct SPRITE_CREATE_PARAMS;
 struct SPRITE_RECORD;
 class STREAM;
 class RESOURCE;
+class INI_FILE;
+struct STARTUP_CONFIG;
 
 // A node of the rail network (engine/units/rail_graph.h).
 class R_DOT;
@@ -583,6 +585,11 @@ class MAP {
  private:
   // The start-up's steps after the error log and the configuration.
   void StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params);
+  void StartServices(const STARTUP_CONFIG& config, const STRING& currentDir);
+  bool ClaimOnlyCopy();
+  bool StartRenderer(const STARTUP_CONFIG& config, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params);
+  bool LoadObjects(const STARTUP_CONFIG& config, INI_FILE& configFile);
+  void StartMouseAndInput();
   bool CreateMainWindow(HINSTANCE previous, int showCommand, bool noSysMenu);
   // The pump of step 9: true at WM_QUIT.
   bool PumpMessages();
