@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "editor/import_template.h"
+#include "editor/files/import_template.h"
 #include "editor/map_edit.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"

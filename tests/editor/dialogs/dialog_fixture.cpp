@@ -1,7 +1,7 @@
 #include "tests/editor/dialogs/dialog_fixture.h"
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
