@@ -1,7 +1,7 @@
 // A small world for the input record: the map's side of the input, whose
-// pause state, menu, player and unit the test sets, a renderer (not opened) with a viewport and a zoom,
-// and a headless window at (100, 50) on the screen whose messages go to the
-// record under test. The key bindings start empty; controllers are scripted.
+// pause state, menu, player and unit the test sets, a renderer (not opened)
+// with a viewport and a zoom, and a headless window at (100, 50) on the
+// screen whose messages go to the record under test. The key bindings start empty; controllers are scripted.
 #pragma once
 
 #include <gtest/gtest.h>
