@@ -13,7 +13,7 @@
 
 #include "editor/tools/copy_buffer.h"
 #include "editor/undo.h"
-#include "engine/world/minimap.h"
+#include "engine/units/minimap.h"
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/polygon.h"

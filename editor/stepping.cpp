@@ -4,10 +4,10 @@
 // of the map's group ring, whose members become the selection.
 #include "editor/map_edit.h"
 #include "engine/map/group.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "bench/editor/demo_editor.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "ratio_reporter.h"
 

@@ -13,8 +13,8 @@
 
 #include "editor/map_edit.h"
 #include "editor/resources.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/headless/headless.h"

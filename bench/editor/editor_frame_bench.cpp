@@ -13,9 +13,9 @@
 #include "bench/editor/demo_editor.h"
 #include "engine/input/input_map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "ratio_reporter.h"
 

@@ -19,10 +19,10 @@
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "engine/map/map.h"
-#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
+#include "engine/world/cadr_data.h"
 #include "engine/world/sprite_collector.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"

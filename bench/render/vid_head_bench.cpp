@@ -20,7 +20,7 @@
 #include "bench/script/ratio_reporter.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "tools/vid_build/vid_writer.h"
 
 namespace {

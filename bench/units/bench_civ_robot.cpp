@@ -26,13 +26,13 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/civ_robot.h"
 #include "engine/units/region.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

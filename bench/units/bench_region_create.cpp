@@ -12,9 +12,9 @@
 
 #include "bench/world/bench_map.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench/units/rail_network.h"
 #include "bench/world/bench_map.h"
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_ids.h"
 

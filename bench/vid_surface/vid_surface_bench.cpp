@@ -26,10 +26,10 @@
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/cadr_data.h"
-#include "engine/render/fast_load.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/cadr_data.h"
+#include "engine/world/fast_load.h"
+#include "engine/world/vid_surface.h"
 #include "tools/vid_build/cadr_writer.h"
 
 namespace {

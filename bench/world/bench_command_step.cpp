@@ -18,10 +18,10 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

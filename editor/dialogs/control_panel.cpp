@@ -15,9 +15,9 @@
 #include "engine/foundation/registry.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 

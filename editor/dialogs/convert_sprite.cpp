@@ -7,10 +7,10 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/error_log.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace {

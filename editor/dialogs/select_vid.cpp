@@ -6,7 +6,7 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/edition.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace {

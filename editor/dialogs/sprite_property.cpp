@@ -7,9 +7,9 @@
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/text_string.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_list.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace sprite_property {

@@ -9,10 +9,10 @@
 #include "editor/dialogs/sprite_property.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace text_property {

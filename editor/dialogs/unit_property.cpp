@@ -16,9 +16,9 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/registry.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 

@@ -8,7 +8,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/map/sprite_record.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/base/codepage.h"
 #include "platform/base/find.h"
 

@@ -10,7 +10,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "editor/map_edit.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input_map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

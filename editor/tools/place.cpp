@@ -10,10 +10,10 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/random.h"
-#include "engine/render/vid.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/error_log.h"
 #include "engine/input/input_map.h"
-#include "engine/render/vid.h"
 #include "engine/units/rail.h"
 #include "engine/world/act.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/map_edit.h"
 #include "engine/input/input_map.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 void MAP_EDIT::MouseToolRegion(INPUT& input) {
   SPRITE* cursor = MouseCursorSprite;

@@ -7,13 +7,17 @@
 #include "engine/foundation/error_log.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "platform/input/dinput.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 
-INPUT_WORLD InputWorld;
+namespace {
+INPUT_WORLD* g_inputWorld = nullptr;
+}  // namespace
+
+void SetInputWorld(INPUT_WORLD* world) { g_inputWorld = world; }
+INPUT_WORLD* GetInputWorld() { return g_inputWorld; }
 
 namespace {
 
@@ -105,18 +109,25 @@ int Truncate(float v) {
 
 float ClampF(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-bool TimePaused() { return GlobalMap && GlobalMap->IsTimePaused() != 0; }
+// The map's side of the input, when a map is loaded.
+INPUT_WORLD* LoadedMap() {
+  INPUT_WORLD* world = GetInputWorld();
+  return world && world->HasMap() ? world : nullptr;
+}
+
+bool TimePaused() {
+  INPUT_WORLD* map = LoadedMap();
+  return map && map->IsTimePaused();
+}
 
 bool MenuHasCurrentItem() {
-  if (!GlobalMap || !InputWorld.MenuHasCurrentItem) return false;
-  MENU* menu = GlobalMap->GetMenu();
-  return menu && InputWorld.MenuHasCurrentItem(menu);
+  INPUT_WORLD* map = LoadedMap();
+  return map && map->MenuHasCurrentItem();
 }
 
 bool CurrentPlayerPaused() {
-  if (!GlobalMap || !InputWorld.IsPlayerPaused) return false;
-  PLAYER* player = GlobalMap->GetCurrentPlayer();
-  return player && InputWorld.IsPlayerPaused(player);
+  INPUT_WORLD* map = LoadedMap();
+  return map && map->IsCurrentPlayerPaused();
 }
 
 // Little-endian fields of the record.
@@ -300,13 +311,14 @@ bool INPUT::ProcessMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The map position of the window position: clamped to the viewport, divided
 // by the zoom, shifted by the zoom's offset and turned into a map point.
 void INPUT::UpdatePointer(bool moveCursorSprite) {
-  if (!GlobalGraph || !GlobalMap) return;
+  INPUT_WORLD* map = LoadedMap();
+  if (!GlobalGraph || !map) return;
   const VECTOR2& lo = GlobalGraph->GetViewportMin();
   const VECTOR2& hi = GlobalGraph->GetViewportMax();
   const VECTOR2 clamped(ClampF(mouse_.x, lo.x, hi.x - 1), ClampF(mouse_.y, lo.y, hi.y - 1));
   const VECTOR3& scale = GlobalGraph->GetScale();
-  cursor_ = GlobalMap->ScreenToMapSimple(clamped / VECTOR2(scale.x, scale.y) + GlobalGraph->GetScaleOffset());
-  if (moveCursorSprite && InputWorld.MoveMouseCursor) InputWorld.MoveMouseCursor(cursor_);
+  cursor_ = map->ScreenToMapSimple(clamped / VECTOR2(scale.x, scale.y) + GlobalGraph->GetScaleOffset());
+  if (moveCursorSprite) map->MoveMouseCursor(cursor_);
 }
 
 // ---- The frame ----
@@ -356,7 +368,7 @@ void INPUT::ReadJoystick() {
   const bool first = std::abs(x) > kDeadZone || std::abs(y) > kDeadZone;
   const bool second = std::abs(rz) > kDeadZone || std::abs(slider) > kDeadZone;
   if (!first && !second) return;
-  VECTOR2 point = mouse_;
+  VECTOR2 point = mouse_, at;
   if (TimePaused() || CurrentPlayerPaused()) {
     if (GlobalGraph) {
       const VECTOR2& lo = GlobalGraph->GetViewportMin();
@@ -364,9 +376,7 @@ void INPUT::ReadJoystick() {
       const VECTOR2 stick = first ? VECTOR2(x, y) : VECTOR2(rz, slider);
       point = lo + ((stick + VECTOR2(1000, 1000)) / 2000.0f) * (hi - lo);
     }
-  } else if (SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr;
-             unit && InputWorld.GetScreenPosition) {
-    const VECTOR2 at = InputWorld.GetScreenPosition(unit);
+  } else if (INPUT_WORLD* map = LoadedMap(); map && map->GetCurrentUnitScreenPosition(&at)) {
     point = second ? at + VECTOR2(rz * 0.7f, slider * 0.5f) : at + VECTOR2(x / 8, y / 8);
   }
   mouse_ = SetCursor(point);

@@ -1,27 +1,31 @@
-// What the input record needs of the menus, players and sprites, which sit
-// above it: whether the menu screen has a current item, whether a player is
-// paused, where a sprite stands on the screen, and moving the mouse-cursor
-// sprite. The map hands out the objects (MAP::GetMenu, GetCurrentPlayer,
-// GetCurrentPlayerUnit); the sprite world fills this table with the one
-// operation the input needs of each. An entry left empty answers "none": no
-// current item, not paused, no unit, no cursor sprite.
+// INPUT_WORLD: what the input record needs of the loaded map, which sits
+// above it: whether a map is loaded and its time stands still, whether its
+// menu screen has a current item, whether the current player is paused, the
+// map point under a screen point, where the current player's unit stands on
+// the screen, and moving the mouse-cursor sprite. The map implements it and
+// installs it once at start-up (SetInputWorld); without one the record
+// answers "none": no map, no current item, not paused, no unit, no cursor
+// sprite.
 #pragma once
 
 #include "engine/foundation/vectors.h"
 
-class MENU;
-class PLAYER;
-class SPRITE;
-
-struct INPUT_WORLD {
-  // MENU::GetCurrentItem() != null
-  bool (*MenuHasCurrentItem)(MENU* menu) = nullptr;
-  // PLAYER::IsPaused()
-  bool (*IsPlayerPaused)(PLAYER* player) = nullptr;
-  // SPRITE::GetScreenPosition(), in window pixels
-  VECTOR2 (*GetScreenPosition)(SPRITE* sprite) = nullptr;
-  // When the mouse-cursor sprite exists: MOUSE->SetCoor((map point, its own height))
-  void (*MoveMouseCursor)(const VECTOR2& mapPoint) = nullptr;
+class INPUT_WORLD {
+ public:
+  virtual ~INPUT_WORLD() = default;
+  virtual bool HasMap() = 0;
+  virtual bool IsTimePaused() = 0;
+  virtual bool MenuHasCurrentItem() = 0;
+  virtual bool IsCurrentPlayerPaused() = 0;
+  virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) = 0;
+  // The window pixel of the current player's unit; false without a unit.
+  virtual bool GetCurrentUnitScreenPosition(VECTOR2* at) = 0;
+  // Takes the mouse-cursor sprite, when there is one, to the map point; the
+  // sprite keeps its own height.
+  virtual void MoveMouseCursor(const VECTOR2& mapPoint) = 0;
 };
 
-extern INPUT_WORLD InputWorld;
+// Installs the map's side (null: none); the map's start-up does it once.
+void SetInputWorld(INPUT_WORLD* world);
+// The installed side, or null.
+INPUT_WORLD* GetInputWorld();

@@ -5,8 +5,8 @@
 #include "engine/map/map.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 
 namespace {
 

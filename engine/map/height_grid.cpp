@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace {
 

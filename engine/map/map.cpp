@@ -5,9 +5,9 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 MAP* GlobalMap = nullptr;
 int32_t MapEventFunctions[kMapEvents];
@@ -19,6 +19,13 @@ namespace {
 constexpr float kDefaultCorner = -1000.0f;
 // The screen the look-ahead rectangle's default is centred for.
 const VECTOR2 kBaseScreen(640.0f, 480.0f);
+
+// The layers below the map reach it through their interfaces from the
+// program's start.
+[[maybe_unused]] const bool kInterfacesInstalled = [] {
+  InstallMapInterfaces();
+  return true;
+}();
 
 void ResetMapEvents() {
   for (int i = 0; i < kMapEvents; ++i) MapEventFunctions[i] = kNoMapEvent + i;

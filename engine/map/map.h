@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/list.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
+#include "engine/input/input.h"
 #include "engine/map/group.h"
 #include "engine/map/height_grid.h"
 #include "engine/map/player.h"
 #include "engine/map/sprite_id_table.h"
-#include "engine/map/weapon.h"
-#include "engine/input/input.h"
-#include "engine/render/fast_load.h"
+#include "engine/render/graph_params.h"
 #include "engine/script/script.h"
+#include "engine/script/script_host.h"
+#include "engine/world/fast_load.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_ids.h"  // the built-ins' sprite pops
-#include "engine/render/graph_params.h"
-#include "engine/script/script_host.h"
 #include "platform/base/wintypes.h"
 #include "platform/gfx/d3d9_types.h"
 
@@ -42,6 +42,8 @@ struct SPRITE_CREATE_PARAMS;
 struct SPRITE_RECORD;
 class STREAM;
 class RESOURCE;
+class INI_FILE;
+struct STARTUP_CONFIG;
 
 // A node of the rail network (engine/units/rail_graph.h).
 class R_DOT;
@@ -583,6 +585,11 @@ class MAP {
  private:
   // The start-up's steps after the error log and the configuration.
   void StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params);
+  void StartServices(const STARTUP_CONFIG& config, const STRING& currentDir);
+  bool ClaimOnlyCopy();
+  bool StartRenderer(const STARTUP_CONFIG& config, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params);
+  bool LoadObjects(const STARTUP_CONFIG& config, INI_FILE& configFile);
+  void StartMouseAndInput();
   bool CreateMainWindow(HINSTANCE previous, int showCommand, bool noSysMenu);
   // The pump of step 9: true at WM_QUIT.
   bool PumpMessages();
@@ -746,13 +753,17 @@ extern DIRECTION LoadingDirection;
 // The loaders' progress hook of a started program: the loading screen with
 // LoadingText, LoadingVid and LoadingDirection, and the music kept going.
 void LoadProgressCallback(int step);
+// The interfaces and hooks that the engine's lower layers reach the map and
+// the modules beside it through, which no module has installed, by name: the
+// program's start-up refuses to run with any, since each one stands for a
+// behaviour the running program would silently lack.
+std::vector<std::string> MissingWorldHooks();
+// Installs the loaded map as the interfaces of the layers below it (the
+// renderer's view, the input record's side); done when the program loads.
+void InstallMapInterfaces();
+
 // The program's base name that start-up uses for its configuration file,
 // window class and settings path: the running program's file name without
 // its extension, unless set here (empty: back to that).
-// The entries of MapWorld and InputWorld that no module has filled, by name:
-// the program's start-up refuses to run with any, since each one stands for a
-// behaviour the running program would silently lack.
-std::vector<std::string> MissingWorldHooks();
-
 void SetProgramBaseName(const STRING& name);
 STRING GetProgramBaseName();

@@ -13,10 +13,10 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
 #include "engine/map/height_grid.h"
-#include "engine/map/map_chunks.h"
 #include "engine/map/map.h"
+#include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -48,7 +48,7 @@ constexpr int32_t kNoUnit = 0;
 
 // The four characters of a tag; a byte that is no printable character (a
 // damaged tag) shows as "?".
-std::string TagText(uint32_t tag) {
+std::string PrintableTag(uint32_t tag) {
   std::string s(4, ' ');
   for (int i = 0; i < 4; ++i) {
     const char c = char((tag >> (8 * i)) & 0xFF);
@@ -75,7 +75,7 @@ class FILE_CHECK {
   FILE_CHECK(const MAP& map, RESOURCE& res, MAP_FILE_FAULT* fault) : map_(map), res_(res), fault_(fault) {}
 
   bool Fail(uint32_t tag, int64_t offset, const std::string& what) {
-    if (fault_) *fault_ = MAP_FILE_FAULT{tag ? TagText(tag) : std::string(), offset, what};
+    if (fault_) *fault_ = MAP_FILE_FAULT{tag ? PrintableTag(tag) : std::string(), offset, what};
     return false;
   }
 
@@ -106,7 +106,7 @@ class FILE_CHECK {
   bool Find(uint32_t tag, bool fromStart) {
     const int64_t from = fromStart ? 12 : NextChunkAt(res_);
     if ((fromStart ? res_.FindFirst(tag) : res_.FindNext(tag)) == RES_FOUND) return true;
-    return Fail(tag, from, "no '" + TagText(tag) + "' chunk from here on, where the map needs one");
+    return Fail(tag, from, "no '" + PrintableTag(tag) + "' chunk from here on, where the map needs one");
   }
 
   bool AtLeast(uint32_t tag, int bytes, const char* what) {

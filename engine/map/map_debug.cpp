@@ -4,16 +4,16 @@
 // sprites and the rail graph. The editor draws it after its own overlay.
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
-#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/cadr_data.h"
 #include "engine/world/ground_cache.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

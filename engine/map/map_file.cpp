@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
@@ -28,20 +29,19 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
-#include "engine/map/map_chunks.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
+#include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
 #include "engine/media/sound.h"
-#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid.h"
 #include "engine/script/script.h"
 #include "engine/world/action_arg.h"
+#include "engine/world/cadr_data.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/data/game_constants.h"
 #include "engine/dialog/dialog_server.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
@@ -19,20 +20,21 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/map_startup.h"
 #include "engine/map/player.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
+#include "engine/render/frame_texture_ring.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
+#include "engine/render/render_view.h"
 #include "engine/units/man.h"
 #include "engine/world/ground_cache.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
+#include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/memory.h"
@@ -68,12 +70,8 @@ class MAP_TYPE_OBJECTS : public DEVICE_OBJECT_OWNER {
   }
 } g_mapTypeObjects;
 
-// The map's hooks that start-up owns: the mouse tips and a man's view shift;
-// and what the input record asks of the menus, players and sprites.
+// The map's hooks that start-up owns: the mouse tips and a man's view shift.
 [[maybe_unused]] const bool kStartupHooks = [] {
-  InputWorld.MenuHasCurrentItem = [](MENU* menu) { return menu->GetCurrentItem() != nullptr; };
-  InputWorld.IsPlayerPaused = [](PLAYER* player) { return player->IsPaused() != 0; };
-  InputWorld.GetScreenPosition = [](SPRITE* sprite) { return sprite->GetScreenPosition(); };
   MapWorld.TipsForget = [](SPRITE* sprite) {
     if (GlobalMap) GlobalMap->GetMouseTips().OnSpriteDelete(sprite);
   };
@@ -124,11 +122,9 @@ std::vector<std::string> MissingWorldHooks() {
   check(m.DebugDrawCache, "MapWorld.DebugDrawCache");
   check(m.GetBuildState, "MapWorld.GetBuildState");
   check(m.DrawEditorBox, "MapWorld.DrawEditorBox");
-  const INPUT_WORLD& i = InputWorld;
-  check(i.MenuHasCurrentItem, "InputWorld.MenuHasCurrentItem");
-  check(i.IsPlayerPaused, "InputWorld.IsPlayerPaused");
-  check(i.GetScreenPosition, "InputWorld.GetScreenPosition");
-  check(i.MoveMouseCursor, "InputWorld.MoveMouseCursor");
+  check(GetRenderView() != nullptr, "RenderView");
+  check(GetInputWorld() != nullptr, "InputWorld");
+  check(GetFrameTextureRing() != nullptr, "FrameTextureRing");
   return missing;
 }
 
@@ -236,6 +232,35 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   INI_FILE config(configFile_, plat::ProfileFile::User);
   const STARTUP_CONFIG c = ReadStartupConfig(config, programName_);
 
+  StartServices(c, currentDir);
+  if (!ClaimOnlyCopy()) return;
+  // 18.
+  currentSide_ = 0;
+  SettingsRegistry->SetString("GamePath", currentDir);
+  ErrorLog->Log("Registry path = '%s'", SettingsRegistry->GetPath().c_str());
+  if (IsLaterEdition()) ErrorLog->Log("WindowsUserPath is '%s'", plat::UserConfigDir().c_str());
+  if (!StartRenderer(c, previous, showCommand, params)) return;
+  if (!LoadObjects(c, config)) return;
+  // 39.
+  if (!c.language.IsEmpty()) SetLanguage(c.language);
+  StartMouseAndInput();
+  // 43.
+  SetBounds(VECTOR2(0.0f, 0.0f), size_);
+  // 44.
+  requestedMap_ = ChooseStartMap(commandLine, c.startMap);
+  // 45.
+  if (createFastLoad_) {
+    CreateFastLoad();
+    return;
+  }
+  // 46.
+  SetFlag(MAP_STARTED, true);
+  ErrorLog->Log("sizeof(SPRITE) = %i  sizeof(INPUT) = %i", 104, INPUT::kRecordSize);
+}
+
+// Steps 9 to 16: the memory report, the log's mode, the dialog texts, the
+// text ini, the title, the settings registry and the network object.
+void MAP::StartServices(const STARTUP_CONFIG& c, const STRING& currentDir) {
   // 9.
   const plat::MemoryStatus m = plat::GetMemoryStatus();
   ErrorLog->Log("Memory:: TotalPhys=%u AvailPhys=%u TotalPageFile=%u AvailPageFile=%u TotalVirtual=%u AvailVirtual=%u",
@@ -265,25 +290,31 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   NET::Map.requestLoad = [](const STRING& name) {
     if (GlobalMap) GlobalMap->RequestLoad(name);
   };
-  // 17. One copy per window class and title: in this process through the
-  // window list, across processes through a lock in the user's runtime folder.
-  // Either way the user is told on the standard error why nothing opens.
+}
+
+// 17. One copy per window class and title: in this process through the
+// window list, across processes through a lock in the user's runtime folder.
+// Either way the user is told on the standard error why nothing opens, and
+// the answer is false.
+bool MAP::ClaimOnlyCopy() {
   if (HWND other = plat::FindWindow(programName_.c_str(), title_.c_str())) {
     plat::SetForegroundWindow(other);
     plat::ShowWindow(other, SW_SHOWNORMAL);
     ReportRunningCopy(programName_, long(getpid()));
-    return;
+    return false;
   }
   instanceLock_ = new plat::InstanceLock(programName_.c_str(), title_.c_str());
   if (!instanceLock_->Acquire()) {
     ReportRunningCopy(programName_, instanceLock_->HolderProcessId());
-    return;
+    return false;
   }
-  // 18.
-  currentSide_ = 0;
-  SettingsRegistry->SetString("GamePath", currentDir);
-  ErrorLog->Log("Registry path = '%s'", SettingsRegistry->GetPath().c_str());
-  if (IsLaterEdition()) ErrorLog->Log("WindowsUserPath is '%s'", plat::UserConfigDir().c_str());
+  return true;
+}
+
+// Steps 19 to 29: the renderer's parameters from the settings, the renderer,
+// the start dialog, the main window, the device and its detail and font.
+// False when one of them ends the start-up.
+bool MAP::StartRenderer(const STARTUP_CONFIG& c, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params) {
   // 19.
   if (c.vsync) params.flags |= GRAPH_PARAM_VSYNC;
   if (c.vertexSoftware) params.flags |= GRAPH_PARAM_SOFTWARE_VERTEX;
@@ -298,25 +329,32 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   // 20.
   GlobalGraph = new GRAPH(params);
   // 21.
-  if (c.startDialog && plat::DialogBoxParam(instance_, "START_DIALOG", nullptr, StartDialogProc, 0) == 0) return;
+  if (c.startDialog && plat::DialogBoxParam(instance_, "START_DIALOG", nullptr, StartDialogProc, 0) == 0) return false;
   // 22. The later edition also takes a default from its "debug" section.
   const bool noSysMenu = SettingsRegistry->GetInt("qNoSysMenu", c.debugNoSysMenu) != 0;
   // 23.-27.
-  if (!CreateMainWindow(previous, showCommand, noSysMenu)) return;
+  if (!CreateMainWindow(previous, showCommand, noSysMenu)) return false;
   // 28.
   GlobalGraph->SetFrameLayers(&g_frameLayers);
   GlobalGraph->SetDeviceObjectOwners(&g_mapTypeObjects, &g_groundCacheObjects);
-  if (GlobalGraph->Init(window_) != 0) return;
+  if (GlobalGraph->Init(window_) != 0) return false;
   PlaceMessagePanels();
   // 29.
   GlobalGraph->SetGraphDetail(unsigned(c.graphDetail));
   GlobalGraph->SetFont(c.font, c.fontSizeX, c.fontSizeY);
+  return true;
+}
+
+// Steps 30 to 38: from the objects resource the sound, the game constants
+// and the sprite types; the view, the spatial index and the fast-load files
+// between. False when the resource does not open.
+bool MAP::LoadObjects(const STARTUP_CONFIG& c, INI_FILE& config) {
   // 30.
   resourceFile_ = c.resource;
   RESOURCE objects;
   if (objects.OpenRead(c.resource, FourCC("DATA")) != 0) {
     Error(ERR_OPEN, "resource file", 0);
-    return;
+    return false;
   }
   // 31.
   delete GlobalSound;
@@ -346,8 +384,12 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   plat::ShowCursor(true);
   objects.Close();
   plat::SetCursor(nullptr);
-  // 39.
-  if (!c.language.IsEmpty()) SetLanguage(c.language);
+  return true;
+}
+
+// Steps 40 to 42: the mouse-cursor sprite at the screen's centre with its
+// cursors, the key bindings and the controllers.
+void MAP::StartMouseAndInput() {
   // 40.
   const VECTOR2 centre = GlobalGraph->GetScreenSize() * 0.5f;
   auto* mouse = new MOUSE(&EmptyVid, VECTOR3(centre.x, centre.y, 0.0f), DIRECTION(0), nullptr);
@@ -357,18 +399,6 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   InputMap.Load("input.cfg");
   INPUT::InitDirectInput(window_);
   // 42. The eight players are the map's own members, sides 0 to 7.
-  // 43.
-  SetBounds(VECTOR2(0.0f, 0.0f), size_);
-  // 44.
-  requestedMap_ = ChooseStartMap(commandLine, c.startMap);
-  // 45.
-  if (createFastLoad_) {
-    CreateFastLoad();
-    return;
-  }
-  // 46.
-  SetFlag(MAP_STARTED, true);
-  ErrorLog->Log("sizeof(SPRITE) = %i  sizeof(INPUT) = %i", 104, INPUT::kRecordSize);
 }
 
 bool MAP::CreateMainWindow(HINSTANCE previous, int showCommand, bool noSysMenu) {

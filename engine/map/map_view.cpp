@@ -5,9 +5,9 @@
 // conversion of map points to the zoomed screen.
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
@@ -10,12 +11,11 @@
 #include "engine/map/group.h"
 #include "engine/map/map.h"
 #include "engine/map/message.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

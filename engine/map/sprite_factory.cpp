@@ -9,7 +9,6 @@
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/balloon.h"
 #include "engine/units/building.h"
 #include "engine/units/cannon.h"
@@ -26,6 +25,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_kinds.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
 
 namespace {
 

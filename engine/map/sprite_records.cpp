@@ -9,8 +9,8 @@
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/map/sprite_record.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 
 namespace {
 

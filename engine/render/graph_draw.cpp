@@ -9,20 +9,18 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/random.h"
-#include "engine/map/map.h"
+#include "engine/render/draw_statistics.h"
 #include "engine/render/frame_layers.h"
 #include "engine/render/graph.h"
+#include "engine/render/render_view.h"
 #include "engine/render/vertices.h"
-#include "engine/render/vid_surface.h"
-#include "engine/world/sprite.h"
-#include "engine/world/sprite_collector.h"
 
 namespace {
 
 constexpr uint32_t kEnvironmentShake = 0x4;
 constexpr float kAmbientLight = 0.3f;
 constexpr float kShakeReach = 4.0f;
-constexpr int kShadowLayer = kWindList;
+constexpr int kShadowLayer = 15;  // the wind lists of the sprite layers
 // Light quads into the light map: the depth base and the rise of their upper edge.
 constexpr float kLightMapRise = 65.0f / 4096.0f;
 
@@ -35,12 +33,26 @@ TEXTURED_TINT_VERTEX Textured(float x, float y, uint32_t diffuse, uint32_t specu
 }
 
 // The screen place of a map point through the map's zoomed view.
-VECTOR2 ToScreen(const VECTOR2& p) { return GlobalMap ? GlobalMap->MapToScreenScaled(p) : p; }
+VECTOR2 ToScreen(const VECTOR2& p) { return RenderView().MapToScreenScaled(p); }
 
 VECTOR2 Min2(const VECTOR2& a, const VECTOR2& b) { return VECTOR2(std::min(a.x, b.x), std::min(a.y, b.y)); }
 VECTOR2 Max2(const VECTOR2& a, const VECTOR2& b) { return VECTOR2(std::max(a.x, b.x), std::max(a.y, b.y)); }
 
 }  // namespace
+
+int DrawRequests[16];
+int DrawnPerLayer[16];
+int DrawnTotal = 0;
+int VerticesDrawn = 0;
+int TrianglesDrawn = 0;
+int BuiltTerrainDrawn = 0;
+int ShadowsDrawn = 0;
+
+void ResetDrawStatistics() {
+  std::fill(std::begin(DrawRequests), std::end(DrawRequests), 0);
+  std::fill(std::begin(DrawnPerLayer), std::end(DrawnPerLayer), 0);
+  DrawnTotal = VerticesDrawn = TrianglesDrawn = BuiltTerrainDrawn = ShadowsDrawn = 0;
+}
 
 RECT MakeRect(const VECTOR2& a, const VECTOR2& b) {
   return RECT{LONG(TruncToInt(a.x)), LONG(TruncToInt(a.y)), LONG(TruncToInt(b.x)), LONG(TruncToInt(b.y))};
@@ -75,13 +87,13 @@ void GRAPH::Draw(int drawWorld) {
   ResetDrawStatistics();
   if (drawWorld && device_) {
     static VECTOR2 shakeOrigin;
-    const bool shake = TestEnvironment(kEnvironmentShake) && GlobalMap && !GlobalMap->IsTimePaused();
+    RENDER_VIEW& view = RenderView();
+    const bool shake = TestEnvironment(kEnvironmentShake) && view.HasMap() && !view.IsTimePaused();
     if (shake) {
-      shakeOrigin = *GlobalMap->GetViewOrigin();
-      GlobalMap->LookAt(shakeOrigin + screenSize_ * 0.5f + RandomVector2(-kShakeReach, kShakeReach),
-                        MAP::LOOK_AT_FREE);
+      shakeOrigin = view.ViewOrigin();
+      view.LookAt(shakeOrigin + screenSize_ * 0.5f + RandomVector2(-kShakeReach, kShakeReach), true);
     }
-    const VECTOR2 origin = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+    const VECTOR2 origin = view.ViewOrigin();
     const VECTOR2 viewMin = origin + scaleOffset_, viewMax = origin + screenSize_ - scaleOffset_;
     const VECTOR2 viewportMin = viewportMin_, viewportMax = viewportMax_;
     auto layer = [&](int n, const VECTOR2& a, const VECTOR2& b) {
@@ -117,8 +129,8 @@ void GRAPH::Draw(int drawWorld) {
     layer(8, viewMin, viewMax);
     DrawSnow();
     DrawRain();
-    if (shake) GlobalMap->LookAt(shakeOrigin + screenSize_ * 0.5f, MAP::LOOK_AT_FREE);
-    const VECTOR2 top = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+    if (shake) view.LookAt(shakeOrigin + screenSize_ * 0.5f, true);
+    const VECTOR2 top = view.ViewOrigin();
     if (IsLaterEdition()) SetViewMatrix(0, 1.0f, 1.0f);
     layer(9, top, top + screenSize_);
     DrawAlwaysTopCursor();
@@ -185,10 +197,7 @@ void GRAPH::DrawLightingLow() {
 // its type stays on top.
 void GRAPH::DrawAlwaysTopCursor() {
   if (frameLayers_ && frameLayers_->UsesSystemCursor()) return;
-  SPRITE* cursor = MouseCursorSprite;
-  if (!cursor || !cursor->GetVid() || !cursor->GetVid()->IsAlwaysTop()) return;
-  for (SPRITE* s = cursor; s; s = s->GetLink())
-    if (!s->IsChainFlag()) s->Draw();
+  RenderView().DrawTopCursor();
 }
 
 // The light-spot texture over a quad of light vertices, blended as asked,

@@ -9,11 +9,8 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_font.h"
-#include "engine/world/sprite.h"
+#include "engine/render/render_view.h"
 #include "platform/base/clock.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
@@ -27,8 +24,6 @@ constexpr uint32_t kDefaultDuration[GRAPH::kEffectSlots] = {1024, 2304, 512,  23
 constexpr int kFadeInScreenMs = 700;
 constexpr int kOtherScreenMs = 300;
 constexpr uint32_t kTextScreenPeriodMs = 32;
-constexpr int kTextScreenFontType = 2;
-constexpr int kTextLastLine = 5;
 constexpr int kFinishedPercent = 98;
 constexpr int kCrossFadeTile = 256;
 constexpr uint32_t kGustRiseMs = 2048;
@@ -38,7 +33,7 @@ constexpr float kThousandths = 1000.0f;
 
 uint32_t Grey(uint32_t level) { return 0xFF000000u | level << 16 | level << 8 | level; }
 
-VECTOR2 ViewOrigin() { return GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(); }
+VECTOR2 ViewOrigin() { return RenderView().ViewOrigin(); }
 
 }  // namespace
 
@@ -127,8 +122,7 @@ void GRAPH::DrawEffects(int drawWorld) {
   for (int slot = 0; slot < kEffectSlots; ++slot) {
     if (effectStart[slot] == 0 || now - effectStart[slot] < effectDuration_[slot]) continue;
     // The moving effects end exactly at their target.
-    if (slot == EFF_PAN && GlobalMap)
-      GlobalMap->LookAt(VECTOR2(float(effectValue1_[slot]), float(effectValue2_[slot])), 0);
+    if (slot == EFF_PAN) RenderView().LookAt(VECTOR2(float(effectValue1_[slot]), float(effectValue2_[slot])), false);
     if (slot == EFF_GAMMA) gamma_ = GAMMA::FromPacked(uint32_t(effectValue1_[slot]));
     if (slot == EFF_ZOOM) {
       SetScale(VECTOR3(float(effectValue1_[slot]), float(effectValue2_[slot]), float(effectValue2_[slot])) / 100);
@@ -141,10 +135,10 @@ void GRAPH::DrawEffects(int drawWorld) {
   const VECTOR2 screenMin(0, 0);
 
   if (running(EFF_ALPHAAPPEAR)) DrawCrossFade(elapsed(EFF_ALPHAAPPEAR), effectDuration_[EFF_ALPHAAPPEAR], drawWorld);
-  if (running(EFF_PAN) && GlobalMap) {
+  if (running(EFF_PAN)) {
     const VECTOR2 target{float(effectValue1_[EFF_PAN]), float(effectValue2_[EFF_PAN])};
     const float k = float(elapsed(EFF_PAN)) / float(effectDuration_[EFF_PAN]);
-    GlobalMap->LookAt(panStart_ + (target - panStart_) * k, 0);
+    RenderView().LookAt(panStart_ + (target - panStart_) * k, false);
   }
   if (drawWorld && running(EFF_FLASH)) {
     const uint32_t t = elapsed(EFF_FLASH), d = effectDuration_[EFF_FLASH];
@@ -190,7 +184,8 @@ int GRAPH::ShowTextScreen(const STRING& text, VID* picture, DIRECTION dir, int e
     textScreenEffect_ = effect;
     SetEffect(effect, 0, 0, effect == EFF_FADE_IN ? kFadeInScreenMs : kOtherScreenMs);
   }
-  const uint32_t period = picture ? uint32_t(picture->DefaultFrameSpeed) : kTextScreenPeriodMs;
+  RENDER_VIEW& view = RenderView();
+  const uint32_t period = picture ? view.PictureFramePeriod(picture) : kTextScreenPeriodMs;
   const uint32_t now = uint32_t(GameClock);
   int result = 0;
   if (now - textScreenLast_ > period) {
@@ -203,21 +198,9 @@ int GRAPH::ShowTextScreen(const STRING& text, VID* picture, DIRECTION dir, int e
       if (picture) {
         SetViewPort(VECTOR2(0, 0), screenSize_);
         const VECTOR2 centre = screenSize_ / 2;
-        const VECTOR2 at = GlobalMap ? GlobalMap->ScreenToMapSimple(centre) : centre;
-        SPRITE shown(picture, VECTOR3(at.x, at.y, 0.0f), dir, nullptr);
-        if (textScreenFrame_ >= picture->AnimFrameCount[ANI_STAND]) textScreenFrame_ = 0;
-        shown.frame = textScreenFrame_++;
-        picture->Draw(&shown);
+        view.DrawPicture(picture, view.ScreenToMapSimple(centre), dir, textScreenFrame_);
       }
-      VID* font = GlobalMap ? GlobalMap->GetVid(kTextScreenFontType) : nullptr;
-      if (!text.IsEmpty() && font && font->SpriteClass == B_TEXT && font->IsFont()) {
-        auto* f = static_cast<VID_FONT*>(font);
-        int width = 0, height = 0, lines = 0;
-        LIST<int> offsets;
-        f->CalcText(text, width, height, lines, offsets, VID_FONT::ALIGN_CENTRE | VID_FONT::ALIGN_MIDDLE);
-        f->DrawText(int(screenSize_.x) / 2 + 10, int(screenSize_.y) / 2 + 100, text, text.Length(), 0,
-                    kTextLastLine, COLOR(f->Gamma.GetAddWord()), offsets);
-      }
+      if (!text.IsEmpty()) view.DrawScreenText(text, int(screenSize_.x) / 2 + 10, int(screenSize_.y) / 2 + 100);
       DrawEffects(1);
       TextOut(200, viewportMin_.y + 5, loadText_.c_str(), COLOR_GREEN);
       PostTact(1);
@@ -274,7 +257,7 @@ void GRAPH::SetWind(int speedThousandths, DIRECTION dir) {
 // A gust lifts the wind to five times its speed over 2048 ms and lets it
 // fall back over as long again.
 void GRAPH::UpdateWindGust() {
-  if (GlobalMap && GlobalMap->IsTimePaused()) return;
+  if (RenderView().IsTimePaused()) return;
   const uint32_t now = uint32_t(GameClock);
   if (environment_ & ENV_GUST) {
     if (gustBase_ < 0) gustBase_ = windSpeed_;

@@ -49,6 +49,7 @@ class MESH : public UNKNOWN {
   void CreateQuad();
   // The mesh of all frames of a type: one vertex per height sample, the
   // frames' indices unchanged (each relative to its frame's first vertex).
+  // Defined beside the surface type (engine/world/vid_surface_mesh.cpp).
   void CreateFromVid(VID_SURFACE* type);
   // A sphere of radius 1, plus the origin as one vertex after it.
   int CreateSphere(int stacks, int slices);

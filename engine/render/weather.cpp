@@ -6,8 +6,8 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
+#include "engine/render/render_view.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ float Wrap(float at, float step, float size) {
   return step;
 }
 
-bool IsPaused() { return GlobalMap && GlobalMap->IsTimePaused(); }
+bool IsPaused() { return RenderView().IsTimePaused(); }
 
-VECTOR2 ViewOrigin() { return GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(); }
+VECTOR2 ViewOrigin() { return RenderView().ViewOrigin(); }
 
 float ElapsedGameTime() { return float(uint32_t(GameClock) - uint32_t(PreviousGameClock)); }
 

@@ -5,8 +5,8 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 BALLOON::BALLOON(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : PLANE(vid, coor, dir, parent) {
   lift_state = kCruising;

@@ -2,12 +2,12 @@
 // the chain of the unit it carries it reloads its ammunition, sets the unit
 // down near its goal or turns with it; while empty it looks for a unit to
 // fetch and starts to descend onto it.
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/units/balloon.h"
+#include "engine/world/vid.h"
 
 namespace {
 

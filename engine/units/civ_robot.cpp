@@ -4,9 +4,9 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 CIV_ROBOT::CIV_ROBOT(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : CREATURE(vid, coor, dir, parent) {
   state = 0;

@@ -1,11 +1,11 @@
 // The civil robot's behaviour: the four action codes it handles itself, its
 // step with the decision that picks its mood, and what each mood does.
 #include "engine/foundation/game_clock.h"
-#include "engine/render/vid.h"
 #include "engine/units/civ_robot.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
+#include "engine/world/vid.h"
 
 namespace {
 

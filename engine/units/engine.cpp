@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "engine/units/man.h"
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 PLANE::PLANE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : UNIT(vid, coor, dir, parent) {
   StartMove();

@@ -9,11 +9,11 @@
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_surface.h"
 #include "engine/units/terrain.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // by OK.
 #include "engine/foundation/dlg_item.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/act.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/data/weapon.h"
 #include "engine/dialog/dialog_server.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "engine/render/vid.h"
 #include "engine/units/dialog_unit.h"
 #include "engine/units/terrain.h"
+#include "engine/world/vid.h"
 
 // The weapon record of a sprite type: null for no type or a type without
 // weapons.

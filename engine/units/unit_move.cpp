@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/units/unit.h"
+#include "engine/world/vid.h"
 
 namespace {
 

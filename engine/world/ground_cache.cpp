@@ -12,10 +12,10 @@
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/ground_cache.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_surface.h"
 
 int GroundSlotMoves = 0;
 int GroundCellsDrawn = 0;
@@ -357,29 +357,42 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
   }
   if (!GlobalGraph || !GlobalGraph->GetDevice()) return;
   GRAPH& g = *GlobalGraph;
-  IDirect3DDevice9* device = g.GetDevice();
   const VECTOR2 savedMin = g.GetViewportMin(), savedMax = g.GetViewportMax();
   const VECTOR2 savedOrigin = MapViewOrigin();
   IDirect3DSurface9* savedDepth = g.GetDepthSurface();
-  const VECTOR2 middle = (viewMin + viewMax) / 2.0f;
+  MakeViewResident(viewMin, viewMax);
+  PrefetchNearestCell(viewMin, viewMax);
+  BakeOneDueCell(savedDepth);
+  // 5. The view's ground pass on the final target.
+  const HRESULT set = g.SetRenderTarget(finalTarget, savedMin, savedMax, savedDepth);
+  if (FAILED(set)) Error(ERR_SET, "rendet target for DrawBuilded", int(set));
+  MapViewOrigin() = savedOrigin;
+  g.Clear(COLOR(0, 0, 0));
+  DrawWindowMin = viewMin;
+  DrawWindowMax = viewMax;
+  DrawGroundLayer(viewMin, viewMax);
+  DrawCachedCells(viewMin, viewMax, savedOrigin);
+  CopyDueCellFromScreen(viewMin, viewMax, finalTarget, savedOrigin);
+}
+
+// Hands the slot's texture over to the cell and fills it from the cell's copy.
+void SPRITE_COLLECTOR::ClaimCacheSlot(int slot, COLLECTOR_CELL& cell, const char* createText, const char* uploadText) {
+  COLLECTOR_CELL* old = slots_[slot];
+  cell.groundTarget = old->groundTarget;
+  old->groundTarget = nullptr;
+  slots_[slot] = &cell;
+  cell.CreateRenderTarget();
+  if (!cell.groundTarget) {
+    Error(ERR_CREATE, createText, 0);
+    return;
+  }
+  const HRESULT hr = UploadCopy(cell);
+  if (FAILED(hr)) Error(ERR_COPY, uploadText, int(hr));
+}
+
+void SPRITE_COLLECTOR::MakeViewResident(const VECTOR2& viewMin, const VECTOR2& viewMax) {
   const int c0 = CellX(viewMin.x), c1 = CellX(viewMax.x);
   const int r0 = CellY(viewMin.y), r1 = CellY(viewMax.y);
-
-  // Hands the slot's texture over to the cell and fills it from the cell's copy.
-  auto claim = [&](int slot, COLLECTOR_CELL& cell, const char* createText, const char* uploadText) {
-    COLLECTOR_CELL* old = slots_[slot];
-    cell.groundTarget = old->groundTarget;
-    old->groundTarget = nullptr;
-    slots_[slot] = &cell;
-    cell.CreateRenderTarget();
-    if (!cell.groundTarget) {
-      Error(ERR_CREATE, createText, 0);
-      return;
-    }
-    const HRESULT hr = UploadCopy(cell);
-    if (FAILED(hr)) Error(ERR_COPY, uploadText, int(hr));
-  };
-
   // 2. Residency.
   GroundSlotMoves = 0;
   GroundCellsDrawn = 0;
@@ -393,9 +406,14 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
         continue;
       }
       ++GroundSlotMoves;
-      claim(slot, cell, "renderTargetGround0 for DrawBuilded()", "updateTexture0 for DrawBuilded()");
+      ClaimCacheSlot(slot, cell, "renderTargetGround0 for DrawBuilded()", "updateTexture0 for DrawBuilded()");
     }
+}
 
+void SPRITE_COLLECTOR::PrefetchNearestCell(const VECTOR2& viewMin, const VECTOR2& viewMax) {
+  const VECTOR2 middle = (viewMin + viewMax) / 2.0f;
+  const int c0 = CellX(viewMin.x), c1 = CellX(viewMax.x);
+  const int r0 = CellY(viewMin.y), r1 = CellY(viewMax.y);
   // 3. Prefetch of the nearest cell just outside the view.
   const int slot = GroundSlotMoves < 2 ? ChooseCacheSlot(viewMin, viewMax) : -1;
   if (slot >= 0) {
@@ -420,9 +438,13 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
       consider(c, r1 + 1);
     }
     if (nearest && best < slots_[slot]->centre.ApproxDistance(middle))
-      claim(slot, *nearest, "renderTargetGround for drawbuilded", "updateTexture for drawbuilded");
+      ClaimCacheSlot(slot, *nearest, "renderTargetGround for drawbuilded", "updateTexture for drawbuilded");
   }
+}
 
+void SPRITE_COLLECTOR::BakeOneDueCell(IDirect3DSurface9* savedDepth) {
+  GRAPH& g = *GlobalGraph;
+  IDirect3DDevice9* device = g.GetDevice();
   // 4. The bake of one due cell off the screen (none while the editor's
   // switch stops the baking).
   for (int i = 0; i < slotCount_ && !g.IsNotBuildTerrain(); ++i) {
@@ -444,7 +466,7 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
       Error(ERR_SET, "rendet target for DrawBuilded", int(set));
       delete aside;
       g.SetScale(savedScale);
-      break;
+      return;
     }
     device->Clear(0, nullptr, D3DCLEAR_TARGET | (cell.groundCopy ? 0 : D3DCLEAR_ZBUFFER), 0xFF000000u, 0.0f, 0);
     if (!cell.groundCopy || cell.groundCopy->GetFormat() == D3DFMT_DXT1) {
@@ -473,18 +495,12 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
     }
     GroundBakeWait = 0;
     g.SetScale(savedScale);
-    break;
+    return;
   }
+}
 
-  // 5. The view's ground pass on the final target.
-  const HRESULT set = g.SetRenderTarget(finalTarget, savedMin, savedMax, savedDepth);
-  if (FAILED(set)) Error(ERR_SET, "rendet target for DrawBuilded", int(set));
-  MapViewOrigin() = savedOrigin;
-  g.Clear(COLOR(0, 0, 0));
-  DrawWindowMin = viewMin;
-  DrawWindowMax = viewMax;
-  DrawGroundLayer(viewMin, viewMax);
-
+void SPRITE_COLLECTOR::DrawCachedCells(const VECTOR2& viewMin, const VECTOR2& viewMax, const VECTOR2& savedOrigin) {
+  IDirect3DDevice9* device = GlobalGraph->GetDevice();
   // 6. The cached cells, then what is not baked yet, live within each cell.
   SetCacheQuadStates(device);
   for (int i = 0; i < slotCount_; ++i) {
@@ -508,7 +524,14 @@ void SPRITE_COLLECTOR::DrawBuilded(const VECTOR2& viewMin, const VECTOR2& viewMa
     DrawListLive(cell.alphaBuilded);
   }
   device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+}
 
+void SPRITE_COLLECTOR::CopyDueCellFromScreen(const VECTOR2& viewMin, const VECTOR2& viewMax,
+                                             IDirect3DSurface9* finalTarget, const VECTOR2& savedOrigin) {
+  GRAPH& g = *GlobalGraph;
+  IDirect3DDevice9* device = g.GetDevice();
+  const int c0 = CellX(viewMin.x), c1 = CellX(viewMax.x);
+  const int r0 = CellY(viewMin.y), r1 = CellY(viewMax.y);
   // 7. A due cell wholly on the screen is copied from the final target.
   if (g.IsScaled() || !g.IsFastReadback() || !finalTarget) return;
   for (int r = r0; r <= r1; ++r)

@@ -1,9 +1,8 @@
 #include "engine/world/mouse.h"
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/input/input.h"
-#include "engine/input/input_world.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/action_arg.h"
@@ -54,11 +53,6 @@ MOUSE* CursorMouse() { return dynamic_cast<MOUSE*>(MouseCursorSprite); }
   };
   MapWorld.ReleaseCursors = [] {
     if (MOUSE* m = CursorMouse()) m->ReleaseCursors();
-  };
-  // The pointer's hit test takes the cursor sprite to the map point under
-  // the pointer; the sprite keeps its own height.
-  InputWorld.MoveMouseCursor = [](const VECTOR2& at) {
-    if (MouseCursorSprite) MouseCursorSprite->SetCoor(VECTOR3(at.x, at.y, MouseCursorSprite->GetZ()));
   };
   return true;
 }();

@@ -3,12 +3,12 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"

@@ -17,8 +17,8 @@
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
+#include "engine/world/vid.h"
 
 class STREAM;
 

@@ -9,9 +9,9 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 SPRITE_COLLECTOR* GlobalSpriteCollector = nullptr;
 SPRITE* MouseCursorSprite = nullptr;

@@ -278,6 +278,17 @@ class SPRITE_COLLECTOR {
   LIST<SPRITE*>& GetNamedList() { return named_; }
 
  private:
+  // DrawBuilded's steps: the cells in view get cache slots, the nearest cell
+  // just outside it one more when few moved, one due cell off the screen is
+  // baked, the cached cells and the live builded sprites drawn over the view's
+  // ground, and a due cell wholly on the screen copied from the final target.
+  void ClaimCacheSlot(int slot, COLLECTOR_CELL& cell, const char* createText, const char* uploadText);
+  void MakeViewResident(const VECTOR2& viewMin, const VECTOR2& viewMax);
+  void PrefetchNearestCell(const VECTOR2& viewMin, const VECTOR2& viewMax);
+  void BakeOneDueCell(IDirect3DSurface9* savedDepth);
+  void DrawCachedCells(const VECTOR2& viewMin, const VECTOR2& viewMax, const VECTOR2& savedOrigin);
+  void CopyDueCellFromScreen(const VECTOR2& viewMin, const VECTOR2& viewMax, IDirect3DSurface9* finalTarget,
+                             const VECTOR2& savedOrigin);
   SPRITE_LIST* LayerListOf(const SPRITE* s, const VECTOR3& at);
   SPRITE_LIST* WindListOf(const SPRITE* s, const VECTOR3& at);
   bool IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const;

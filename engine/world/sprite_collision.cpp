@@ -7,13 +7,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "engine/world/sprite_rules.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_rules.h"
 
 namespace {
 

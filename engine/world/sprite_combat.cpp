@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_rules.h"

@@ -12,18 +12,18 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/media/sound.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "engine/foundation/edition.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

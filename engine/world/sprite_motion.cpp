@@ -6,16 +6,16 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "engine/world/sprite_rules.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_kinds.h"
+#include "engine/world/sprite_rules.h"
 
 namespace {
 

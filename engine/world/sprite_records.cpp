@@ -3,11 +3,11 @@
 // type and sound, and the link chain with the child of the type's LinkVid.
 #include <algorithm>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
+#include "engine/data/weapon.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 
 // A speed, acceleration, slow-down or turn rate without limit.
 constexpr float kUnlimitedRate = 999999.0f;

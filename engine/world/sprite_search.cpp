@@ -17,10 +17,10 @@
 
 #include "engine/foundation/polygon.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
-#include "engine/world/sprite.h"
 #include "engine/world/menu.h"
+#include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_font.h"
+#include "engine/world/vid_font.h"
 #include "platform/base/paths.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "editor/tools/copy_buffer.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "fuzz/world/fuzz_world.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "editor/dialogs/unused_vid_report.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/world/fuzz_world.h"
 

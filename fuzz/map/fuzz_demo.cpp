@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/world/fuzz_world.h"
 #include "platform/base/clock.h"

@@ -11,8 +11,8 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/fast_load.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/fast_load.h"
+#include "engine/world/vid_surface.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/render/fuzz_surface_device.h"
 

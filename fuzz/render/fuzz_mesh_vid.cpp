@@ -9,7 +9,7 @@
 #include "engine/render/graph.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/render/fuzz_surface_device.h"
 #include "platform/gfx/gfx_backend.h"

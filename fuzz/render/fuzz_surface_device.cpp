@@ -5,7 +5,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gfx_backend.h"

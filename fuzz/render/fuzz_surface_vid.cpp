@@ -2,7 +2,7 @@
 // may crash, read outside the file's mapping or write outside a texture.
 #include <cstdint>
 
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "fuzz/render/fuzz_surface_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/map/map.h"
-#include "engine/render/vid_font.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid_font.h"
 
 namespace {
 

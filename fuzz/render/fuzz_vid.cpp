@@ -12,7 +12,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "fuzz/foundation/fuzz_files.h"
 
 namespace {

@@ -7,10 +7,10 @@
 // panel. Nothing may crash, read outside its buffers or loop for ever.
 #include <cstdint>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/vectors.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/units/building.h"
 #include "engine/units/depo.h"
 #include "engine/world/action_arg.h"

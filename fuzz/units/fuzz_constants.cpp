@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/game_constants.h"
 #include "fuzz/foundation/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,18 +11,18 @@
 #include <set>
 #include <vector>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/units/balloon.h"
 #include "engine/units/civ_robot.h"
 #include "engine/units/rail_graph.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "fuzz/world/fuzz_world.h"
 
 namespace {

@@ -7,10 +7,10 @@
 // graph or keep a car pointer to something that is not a car.
 #include <cstdint>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail_graph.h"
 #include "engine/world/action_arg.h"

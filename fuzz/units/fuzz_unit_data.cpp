@@ -5,9 +5,9 @@
 // list from a count the bytes cannot hold.
 #include <cstdint>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/units/man.h"
 #include "engine/units/unit.h"
 #include "engine/world/action_arg.h"

@@ -9,14 +9,14 @@
 #include <set>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "fuzz/world/fuzz_world.h"
 
 namespace {

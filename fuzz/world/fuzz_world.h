@@ -9,8 +9,8 @@
 #include "engine/foundation/stream.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 class InputStream : public STREAM {
  public:

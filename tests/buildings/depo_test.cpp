@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/units/engine.h"
 #include "engine/world/mouse.h"

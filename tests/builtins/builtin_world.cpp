@@ -2,15 +2,15 @@
 
 #include <fstream>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail_graph.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/audio/dsound.h"
 #include "platform/gfx/gfx_backend.h"
 

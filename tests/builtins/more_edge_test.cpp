@@ -15,10 +15,10 @@
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "tests/builtins/builtin_fixture.h"
 
 namespace builtintest {

@@ -21,7 +21,7 @@
 #include "engine/map/builtins/script_files.h"
 #include "engine/map/builtins/vid_properties.h"
 #include "engine/map/demo.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/support/temp_registry.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/edition.h"
 #include "engine/map/builtins/vid_properties.h"
-#include "engine/map/weapon.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/test_world.h"

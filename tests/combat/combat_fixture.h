@@ -9,10 +9,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "tests/foundation/log_capture.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/random.h"
-#include "engine/map/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "tests/command/command_fixture.h"
 

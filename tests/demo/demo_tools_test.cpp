@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"

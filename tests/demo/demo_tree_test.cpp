@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
-#include "engine/units/engine.h"
 #include "engine/script/script.h"
+#include "engine/units/engine.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/render/vid_surface.h"
 #include "engine/world/mouse.h"
+#include "engine/world/vid_surface.h"
 #include "tests/world/test_world.h"
 
 namespace drawtest {

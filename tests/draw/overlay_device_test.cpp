@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/data/game_constants.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
-#include "engine/map/game_constants.h"
 #include "engine/world/sprite_rules.h"
 #include "engine/world/stext.h"
 #include "tests/draw/draw_world.h"

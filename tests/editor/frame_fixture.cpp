@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/gfx/test_controls.h"
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/headless/headless.h"

@@ -15,9 +15,9 @@
 
 #include "editor/files/import_template.h"
 #include "editor/map_edit.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "platform/win/headless/headless.h"
 #include "tests/editor/frame_fixture.h"

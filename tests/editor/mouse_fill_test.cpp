@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editor/map_edit.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "tests/editor/mouse_fixture.h"
 
 namespace editortest {

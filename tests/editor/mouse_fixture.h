@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "editor/map_edit.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"

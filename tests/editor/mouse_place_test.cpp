@@ -12,10 +12,10 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "tests/editor/mouse_fixture.h"
 
 namespace editortest {

@@ -12,10 +12,10 @@
 
 #include "editor/map_edit.h"
 #include "engine/map/player.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/win/headless/headless.h"
 #include "tests/editor/mouse_fixture.h"
 

@@ -13,9 +13,9 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "platform/win/headless/headless.h"
 #include "tests/editor/mouse_fixture.h"
 

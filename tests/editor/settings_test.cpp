@@ -13,7 +13,7 @@
 #include "engine/foundation/crc32.h"
 #include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/menu.h"
 #include "tests/editor/editor_fixture.h"
 

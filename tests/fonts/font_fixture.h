@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/render/graph.h"
-#include "engine/render/vid_font.h"
+#include "engine/world/vid_font.h"
 #include "tests/render/graph_fixture.h"
 #include "tests/world/test_world.h"
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/input/input.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/units/minimap.h"
 #include "engine/units/rail_graph.h"
-#include "engine/world/minimap.h"
 #include "tests/fonts/font_fixture.h"
 #include "tests/support/golden_image.h"
 #include "tests/world/test_world.h"

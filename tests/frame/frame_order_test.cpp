@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/edition.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "platform/audio/dsound.h"
 #include "platform/audio/null/null_audio.h"
 #include "platform/gfx/test_controls.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "engine/foundation/game_clock.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid_surface.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace {

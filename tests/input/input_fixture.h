@@ -1,7 +1,7 @@
-// A small world for the input record: a map whose pause state, menu, player
-// and unit the test sets, a renderer (not opened) with a viewport and a zoom,
-// and a headless window at (100, 50) on the screen whose messages go to the
-// record under test. The key bindings start empty; controllers are scripted.
+// A small world for the input record: the map's side of the input, whose
+// pause state, menu, player and unit the test sets, a renderer (not opened)
+// with a viewport and a zoom, and a headless window at (100, 50) on the
+// screen whose messages go to the record under test. The key bindings start empty; controllers are scripted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/input/dinput.h"
@@ -36,20 +35,27 @@ struct FakeUnit {
   VECTOR2 screen;
 };
 
-class TestMap : public MAP {
+class TestMap : public INPUT_WORLD {
  public:
   int paused = 0;
   FakeMenu menu;
   FakePlayer player;
   FakeUnit unit;
   bool hasUnit = false;
+  bool hasMap = true;
   VECTOR2 origin;
+  std::vector<VECTOR2> cursorMoves;
 
-  int IsTimePaused() const override { return paused; }
-  MENU* GetMenu() override { return reinterpret_cast<MENU*>(&menu); }
-  PLAYER* GetCurrentPlayer() override { return reinterpret_cast<PLAYER*>(&player); }
-  SPRITE* GetCurrentPlayerUnit() override { return hasUnit ? reinterpret_cast<SPRITE*>(&unit) : nullptr; }
+  bool HasMap() override { return hasMap; }
+  bool IsTimePaused() override { return paused != 0; }
+  bool MenuHasCurrentItem() override { return menu.hasItem; }
+  bool IsCurrentPlayerPaused() override { return player.paused; }
   VECTOR2 ScreenToMapSimple(const VECTOR2& p) override { return p + origin; }
+  bool GetCurrentUnitScreenPosition(VECTOR2* at) override {
+    if (hasUnit) *at = unit.screen;
+    return hasUnit;
+  }
+  void MoveMouseCursor(const VECTOR2& p) override { cursorMoves.push_back(p); }
 };
 
 class InputTest : public ::testing::Test {
@@ -85,12 +91,7 @@ class InputTest : public ::testing::Test {
     graph_ = std::make_unique<GRAPH>(params);
     graph_->SetViewPort(VECTOR2(20, 10), VECTOR2(600, 400));
     GlobalGraph = graph_.get();
-    GlobalMap = &map_;
-    InputWorld.MenuHasCurrentItem = [](MENU* m) { return reinterpret_cast<FakeMenu*>(m)->hasItem; };
-    InputWorld.IsPlayerPaused = [](PLAYER* p) { return reinterpret_cast<FakePlayer*>(p)->paused; };
-    InputWorld.GetScreenPosition = [](SPRITE* s) { return reinterpret_cast<FakeUnit*>(s)->screen; };
-    InputWorld.MoveMouseCursor = [](const VECTOR2& p) { CursorMoves().push_back(p); };
-    CursorMoves().clear();
+    SetInputWorld(&map_);
     Current() = &input_;
     input_.Reset();
   }
@@ -100,8 +101,7 @@ class InputTest : public ::testing::Test {
     INPUT::EnableJoystick(1);  // the flag back to its start value (nothing to set up: no window)
     INPUT::JoystickRelease();
     Current() = nullptr;
-    InputWorld = INPUT_WORLD();
-    GlobalMap = nullptr;
+    SetInputWorld(nullptr);
     GlobalGraph = nullptr;
     graph_.reset();
     if (window_) plat::DestroyWindow(window_);
@@ -120,10 +120,7 @@ class InputTest : public ::testing::Test {
     static bool last = false;
     return last;
   }
-  static std::vector<VECTOR2>& CursorMoves() {
-    static std::vector<VECTOR2> moves;
-    return moves;
-  }
+  std::vector<VECTOR2>& CursorMoves() { return map_.cursorMoves; }
 
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (Current()) {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "tests/input/input_fixture.h"
 #include "platform/win/cursor.h"
+#include "tests/input/input_fixture.h"
 
 namespace inputtest {
 namespace {
@@ -259,7 +259,7 @@ TEST_F(InputMessages, HitTestPlacesThePointerInWindowAndMapCoordinates) {
   EXPECT_EQ(input_.Get(IM_MOUSE_MAP_X), 459);
   EXPECT_TRUE(CursorMoves().empty());
   // Without a map the map position stays.
-  GlobalMap = nullptr;
+  map_.hasMap = false;
   hl::MouseMove(window_, 300, 200);
   Pump();
   EXPECT_EQ(input_.Get(IM_MOUSE_X), 300);

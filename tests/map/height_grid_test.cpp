@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/message.h"
 #include "engine/world/stext.h"
 #include "tests/world/test_world.h"

@@ -8,8 +8,8 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_software.h"
+#include "engine/world/vid.h"
+#include "engine/world/vid_software.h"
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/window.h"
 #include "platform/win/winuser_defs.h"

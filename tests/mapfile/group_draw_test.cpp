@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
 #include "engine/map/group.h"
 #include "engine/world/sprite.h"
 #include "tests/fonts/font_fixture.h"

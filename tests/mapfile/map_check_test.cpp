@@ -15,10 +15,10 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map_check.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
-#include "platform/base/paths.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
+#include "platform/base/paths.h"
 #include "tests/mapfile/map_bytes.h"
 #include "tests/mapfile/mapfile_fixture.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/act.h"
+#include "engine/world/vid.h"
 #include "tests/mapfile/mapfile_fixture.h"
 
 namespace maptest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/group.h"
 #include "engine/map/player.h"
 #include "engine/world/sprite.h"

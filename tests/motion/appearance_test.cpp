@@ -1,7 +1,7 @@
 // Side and team, the animation state, colour, scale, names and sound, the
 // link chain with the LinkVid child, and the point, link and built-terrain
 // sprites.
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_kinds.h"

@@ -4,10 +4,10 @@
 // placement probe of the index.
 #include <cmath>
 
-#include "engine/map/weapon.h"
-#include "engine/render/vid_surface.h"
+#include "engine/data/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid_surface.h"
 #include "tests/motion/motion_fixture.h"
 
 namespace gwtest {

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/game_constants.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "tests/foundation/log_capture.h"

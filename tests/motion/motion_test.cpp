@@ -4,7 +4,7 @@
 // the ground.
 #include <cmath>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "tests/motion/motion_fixture.h"

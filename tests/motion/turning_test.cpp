@@ -1,6 +1,6 @@
 // Starting and stopping moves, commands and goals, walking animations,
 // turning at the type's rate, and setting a direction with the link chain.
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "tests/motion/motion_fixture.h"
 
 namespace gwtest {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail_graph.h"
 #include "tests/fonts/font_fixture.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/random.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
 #include "engine/media/sfx.h"
 #include "engine/world/sprite_ids.h"
 

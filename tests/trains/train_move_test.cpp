@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail.h"

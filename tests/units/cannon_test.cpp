@@ -2,7 +2,7 @@
 // cannons whose goal goes away; debris thrown by a dying creator.
 #include <gtest/gtest.h>
 
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
 #include "engine/units/cannon.h"
 #include "tests/units/units_fixture.h"
 

@@ -3,9 +3,9 @@
 // the debug mode taken from the configuration.
 #include <cstring>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/game_constants.h"
 #include "tests/units/units_fixture.h"
 
 namespace gwtest {

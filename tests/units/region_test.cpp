@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/foundation/game_clock.h"
-#include "engine/render/vid_surface.h"
 #include "engine/units/region.h"
 #include "engine/world/action_arg.h"
+#include "engine/world/vid_surface.h"
 #include "tests/support/record_bytes.h"
 #include "tests/units/units_fixture.h"
 

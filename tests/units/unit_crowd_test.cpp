@@ -17,16 +17,16 @@
 #include <random>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/units/unit.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "tests/units/units_fixture.h"
 #include "tests/world/test_world.h"
 

@@ -13,11 +13,11 @@
 #include <set>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/map/player.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "tests/world/test_world.h"
 
 namespace gwtest {

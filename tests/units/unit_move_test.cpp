@@ -1,6 +1,6 @@
 // The unit's movement step: the dodge side chosen once and the evasive turn,
 // the move-order watch, and the body that turns after its turret.
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "tests/units/units_fixture.h"
 
 namespace gwtest {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/player.h"
 #include "engine/world/sprite_kinds.h"
 

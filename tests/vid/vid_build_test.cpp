@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/vid_software.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_software.h"
+#include "engine/world/vid_surface.h"
 #include "tests/tools/tool_run.h"
 #include "tests/vid/vid_fixture.h"
 #include "tools/vid_build/vid_build_tool.h"

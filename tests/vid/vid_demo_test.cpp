@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/vid_software.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_software.h"
+#include "engine/world/vid_surface.h"
 #include "tests/vid/vid_fixture.h"
 
 #ifdef GW_DEMO_TREE

@@ -11,7 +11,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/vid_build/vid_writer.h"

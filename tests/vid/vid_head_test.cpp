@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
 #include "tests/vid/vid_fixture.h"
 
 namespace gwtest {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "engine/render/vid_light.h"
+#include "engine/world/vid_light.h"
 #include "tests/vid/vid_fixture.h"
 
 namespace {

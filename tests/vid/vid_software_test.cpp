@@ -4,7 +4,7 @@
 // and the class that a file's format word chooses.
 #include <cstdio>
 
-#include "engine/render/vid_software.h"
+#include "engine/world/vid_software.h"
 #include "tests/vid/vid_fixture.h"
 
 namespace gwtest {

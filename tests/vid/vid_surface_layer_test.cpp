@@ -2,7 +2,7 @@
 // and ground property.
 #include <gtest/gtest.h>
 
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/foundation/file_utils.h"
-#include "engine/render/fast_load.h"
+#include "engine/world/fast_load.h"
 #include "tests/vid_surface/surface_fixture.h"
 
 namespace {

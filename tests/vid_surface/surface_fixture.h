@@ -12,9 +12,9 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/cadr_data.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/cadr_data.h"
+#include "engine/world/vid_surface.h"
 #include "platform/gfx/test_controls.h"
 #include "tests/render/render_fixture.h"
 #include "tools/vid_build/cadr_writer.h"

@@ -14,11 +14,11 @@
 
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "engine/world/menu.h"
 #include "engine/world/sprite_list.h"
+#include "engine/world/vid.h"
 
 namespace gwtest {
 

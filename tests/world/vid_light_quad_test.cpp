@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/weapon.h"
-#include "engine/render/vid_light.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid_light.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/test_world.h"

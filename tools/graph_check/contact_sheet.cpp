@@ -6,7 +6,7 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "engine/foundation/random.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_font.h"
+#include "engine/units/minimap.h"
 #include "engine/units/rail_graph.h"
 #include "engine/world/action_arg.h"
-#include "engine/world/minimap.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid_font.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
+#include "engine/world/vid_surface.h"
 
 void LAYER_WALK::DrawLayer(int layer, const VECTOR2& viewMin, const VECTOR2& viewMax) {
   layers.push_back(layer);

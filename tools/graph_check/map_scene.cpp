@@ -2,11 +2,11 @@
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_light.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
+#include "engine/world/vid_light.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "tools/graph_check/surface_scene.h"
 
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
+#include "engine/world/vid_surface.h"
 #include "tools/graph_check/map_scene.h"
 
 namespace {

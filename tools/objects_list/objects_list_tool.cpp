@@ -7,7 +7,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "tools/tool_log.h"
 

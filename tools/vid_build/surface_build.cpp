@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "engine/foundation/resource.h"
-#include "engine/render/cadr_data.h"
-#include "engine/render/fast_load.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/cadr_data.h"
+#include "engine/world/fast_load.h"
+#include "engine/world/vid_surface.h"
 #include "platform/gfx/d3d9_types.h"
 #include "platform/gfx/image_file.h"
 #include "tools/vid_build/cadr_writer.h"

@@ -8,11 +8,11 @@
 #include "engine/foundation/edition.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace menu_builtins {
 

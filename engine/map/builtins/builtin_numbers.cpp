@@ -8,10 +8,10 @@
 #include "engine/foundation/random.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
 namespace number_builtins {

@@ -2,12 +2,12 @@
 // Action, the accessors and the script-visible state as text.
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/units/engine.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 
 namespace sprite_builtins {
 

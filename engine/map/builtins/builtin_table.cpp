@@ -6,10 +6,10 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
 #include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/vid_properties.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 namespace vid_builtins {
 

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 
 namespace {
 

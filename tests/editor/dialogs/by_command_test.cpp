@@ -6,9 +6,9 @@
 #include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "tests/editor/dialogs/dialog_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"

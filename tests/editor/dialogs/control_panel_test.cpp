@@ -14,7 +14,7 @@
 #include "engine/foundation/dlg_item.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/dialog_fixture.h"

@@ -3,10 +3,10 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 
 namespace editortest {

@@ -11,7 +11,7 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/files/autosave.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/dialog_fixture.h"

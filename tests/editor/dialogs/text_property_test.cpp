@@ -7,10 +7,10 @@
 
 #include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
-#include "engine/render/vid.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/property_fixture.h"

@@ -14,7 +14,7 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/dialogs/unused_vid_report.h"
 #include "engine/foundation/resource.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/dialog_fixture.h"

@@ -15,10 +15,10 @@
 
 #include "editor/map_edit.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/vid.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/gfx/test_controls.h"

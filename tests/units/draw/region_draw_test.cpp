@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/render/vid_surface.h"
 #include "engine/units/region.h"
+#include "engine/world/vid_surface.h"
 #include "tests/frame/frame_fixture.h"
 #include "tests/later/later_fixture.h"
 #include "tests/support/golden_image.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/data/game_constants.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/game_constants.h"
 #include "engine/units/rail_graph.h"
 
 namespace gwtest {

@@ -1,6 +1,6 @@
 // The font sprite type: the device font of a face name, the measuring and
 // drawing of tagged texts run by run, and the sample its sprites show.
-#include "engine/render/vid_font.h"
+#include "engine/world/vid_font.h"
 
 #include <algorithm>
 #include <cmath>

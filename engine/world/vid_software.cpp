@@ -1,4 +1,4 @@
-#include "engine/render/vid_software.h"
+#include "engine/world/vid_software.h"
 
 #include <algorithm>
 #include <cstring>

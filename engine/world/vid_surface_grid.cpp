@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/render/cadr_data.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
+#include "engine/render/draw_statistics.h"
+#include "engine/world/cadr_data.h"
+#include "engine/world/vid.h"
 
 class MESH;
 class STREAM;
@@ -37,16 +38,6 @@ extern VECTOR2 DrawWindowMax;
 // those sprites are drawn faint through whatever stands in front of them.
 extern int PlayerUnitPass;
 
-// Draw statistics of the frame: requests and draws per layer, and totals.
-extern int DrawRequests[16];
-extern int DrawnPerLayer[16];
-extern int DrawnTotal;
-extern int VerticesDrawn;
-extern int TrianglesDrawn;
-extern int BuiltTerrainDrawn;
-extern int ShadowsDrawn;
-// Sets every draw statistic to 0; the frame does it first.
-void ResetDrawStatistics();
 
 // SurfaceFlags bits.
 constexpr uint32_t SF_RESIDENT = 0x1;      // frames never enter the texture ring

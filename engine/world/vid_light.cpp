@@ -1,10 +1,10 @@
-#include "engine/render/vid_light.h"
+#include "engine/world/vid_light.h"
 
 #include <cstdlib>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 

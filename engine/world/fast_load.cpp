@@ -1,4 +1,4 @@
-#include "engine/render/fast_load.h"
+#include "engine/world/fast_load.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,13 +7,13 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 
 namespace {
 
-constexpr uint32_t kHeadChunk = FourCC("HEAD");
+constexpr uint32_t kFastLoadHead = FourCC("HEAD");
 constexpr uint32_t kVidType = FourCC("VID ");
 constexpr int64_t kMaxFileBytes = INT32_MAX;
 
@@ -139,7 +139,7 @@ bool PatchHead(const STRING& file, int32_t offset, const uint8_t* stamp) {
   {
     RESOURCE vid;
     if (vid.OpenRead(file, kVidType) != 0) return false;
-    if (vid.FindFirst(kHeadChunk) == RES_FOUND && vid.GetElementSize() >= SURFACE_HEAD_FULL) at = vid.Tell();
+    if (vid.FindFirst(kFastLoadHead) == RES_FOUND && vid.GetElementSize() >= SURFACE_HEAD_FULL) at = vid.Tell();
   }
   const int64_t patchEnd = at + SURFACE_HEAD_FAST_OFFSET + 4 + int64_t(FAST_LOAD_STAMP_BYTES);
   if (at < 0 || patchEnd > int64_t(bytes.size())) return false;

@@ -8,7 +8,7 @@
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "platform/gfx/d3dx9.h"
 
 class VID_FONT : public VID {

@@ -1,4 +1,4 @@
-#include "engine/world/minimap.h"
+#include "engine/units/minimap.h"
 
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"

@@ -6,34 +6,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_surface.h"
 
 VECTOR2 DrawWindowMin(0.0f, 1024.0f);
 VECTOR2 DrawWindowMax(0.0f, 1024.0f);
 int PlayerUnitPass = 0;
-int DrawRequests[16];
-int DrawnPerLayer[16];
-int DrawnTotal = 0;
-int VerticesDrawn = 0;
-int TrianglesDrawn = 0;
-int BuiltTerrainDrawn = 0;
-int ShadowsDrawn = 0;
-
-void ResetDrawStatistics() {
-  std::fill(std::begin(DrawRequests), std::end(DrawRequests), 0);
-  std::fill(std::begin(DrawnPerLayer), std::end(DrawnPerLayer), 0);
-  DrawnTotal = VerticesDrawn = TrianglesDrawn = BuiltTerrainDrawn = ShadowsDrawn = 0;
-}
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
+#include "engine/world/vid_surface.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "engine/foundation/vectors.h"
 #include "engine/render/color.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 // Bytes of every light colour table loaded and not yet freed.
 extern int64_t LightTableBytes;

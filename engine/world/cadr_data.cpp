@@ -1,4 +1,4 @@
-#include "engine/render/cadr_data.h"
+#include "engine/world/cadr_data.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "engine/render/frame_texture_ring.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 #include "platform/base/clock.h"
 
 CADR_DATA* FrameRingHead = nullptr;

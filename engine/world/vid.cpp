@@ -1,4 +1,4 @@
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,19 +8,19 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/data/game_constants.h"
+#include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/game_constants.h"
 #include "engine/map/map.h"
-#include "engine/map/weapon.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
-#include "engine/render/vid_light.h"
-#include "engine/render/vid_software.h"
-#include "engine/render/vid_surface.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/vid_light.h"
+#include "engine/world/vid_software.h"
+#include "engine/world/vid_surface.h"
 
 VID EmptyVid;
 int VidMemoryBytes = 0;

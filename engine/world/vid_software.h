@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 
 class VID_SOFTWARE : public VID {
  public:

@@ -1,4 +1,4 @@
-#include "engine/map/game_constants.h"
+#include "engine/data/game_constants.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "engine/render/vid_surface.h"
+#include "engine/world/vid_surface.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,10 +11,10 @@
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
-#include "engine/render/fast_load.h"
 #include "engine/render/format_names.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
+#include "engine/world/fast_load.h"
 #include "platform/gfx/d3dx9.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/map/weapon.h"
+#include "engine/data/weapon.h"
 
 #include <cstring>
 
