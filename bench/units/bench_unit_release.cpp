@@ -21,7 +21,7 @@
 #include "bench/world/bench_map.h"
 #include "engine/foundation/random.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"

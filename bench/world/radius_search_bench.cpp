@@ -23,7 +23,7 @@
 #include "bench/world/world_cache.h"
 #include "engine/foundation/vectors.h"
 #include "engine/map/map.h"
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/render/vid.h"
+#include "engine/world/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "tests/world/test_world.h"
