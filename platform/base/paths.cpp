@@ -176,23 +176,25 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool RenameReplace(std::string_view from, std::string_view to) {
+bool RenameReplace(std::string_view from, std::string_view to, FileSync sync) {
   std::string src = ResolvePath(from);
   std::string dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   if (!Exists(src)) return false;
   // The data reach the disk before the name does.
-  int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  if (!synced) return false;
+  if (sync != FileSync::Cached) {
+    int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced) return false;
+  }
   if (std::rename(src.c_str(), dst.c_str()) != 0) {
     if (errno != EXDEV) return false;
     if (!CopyFileContents(src, dst)) return false;
     unlink(src.c_str());
   }
-  SyncDir(DirOf(dst));
+  if (sync == FileSync::Durable) SyncDir(DirOf(dst));
   return true;
 }
 
@@ -377,27 +379,27 @@ void AtomicFileWriter::Abandon() {
   }
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(FileSync sync) {
   if (!file_) return false;
-  bool ok = std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  bool ok = std::ferror(file_) == 0 && std::fflush(file_) == 0 && (sync == FileSync::Cached || fsync(fileno(file_)) == 0);
   GiveReplacedFileMode(temp_, target_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) {
     unlink(temp_.c_str());
-  } else {
+  } else if (sync == FileSync::Durable) {
     SyncDir(DirOf(target_));
   }
   temp_.clear();
   return ok;
 }
 
-bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
+bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileSync sync) {
   AtomicFileWriter w(target);
   if (!w.ok()) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size()) return false;
-  return w.Commit();
+  return w.Commit(sync);
 }
 
 namespace {

@@ -77,13 +77,9 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
 size_t At(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
 
 TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
-  const char* demo = std::getenv("GW_DEMO_TREE");
-  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
   gwtest::TempDir dir;
-  const std::string tree = dir.path() + "/demo";
-  fs::copy(demo, tree, fs::copy_options::recursive);
-  fs::create_directories(tree + "/logs");
-  fs::remove(tree + "/logs/error.log");
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty());
 
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   ASSERT_TRUE(fs::exists(tree + "/logs/error.log"));
