@@ -1,5 +1,6 @@
 #include "engine/foundation/resource.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ constexpr int kOlderHeader = 4;
 constexpr int kChunkHead = 8 + kCurrentHeader;
 // The bytes read ahead at a time; longer reads go straight to the caller.
 constexpr size_t kWindowBytes = 16 * 1024;
+
+int32_t WordAt(const unsigned char* in) {
+  return static_cast<int32_t>(static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                              static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24);
+}
 
 void PutWord(unsigned char* out, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
@@ -743,6 +749,68 @@ int RESOURCE::EndElement() {
 // An element begun and never ended is taken out again: the chunk fields are
 // restored and the file is cut back to its length before the element (an
 // element still held in memory never reached it).
+int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, int count) {
+  if (!file_) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(elements);
+  // The sizes must fill the bytes exactly, element by element.
+  int64_t at = 0;
+  int32_t last = 0;
+  for (int i = 0; i < count; ++i) {
+    last = length - at >= 4 ? WordAt(bytes + at) : -1;
+    if (last < 0 || last > length - at - 4) {
+      Error(ERR_SAVE, "elements do not fill their bytes", i);
+      return -1;
+    }
+    at += 4 + last;
+  }
+  if (at != length) {
+    Error(ERR_SAVE, "elements do not fill their bytes", count);
+    return -1;
+  }
+  // Element by element the ordinary way until the chunk of the type ends the
+  // file, ready for more (after the first, as a rule); the rest in one run.
+  int from = 0;
+  while (count > 0 && !(appendReady_ && !pending_.open && type_ == type && (flags_ & RES_CURRENT_LAYOUT))) {
+    const int32_t size = WordAt(bytes + from);
+    if (BeginElement(type) != 0 || Write(bytes + from + 4, size) != 0 || EndElement() != 0) return -1;
+    from += 4 + size;
+    --count;
+  }
+  if (count == 0) return 0;
+  const int64_t rest = int64_t{length} - from;
+  if (rest > INT32_MAX - 64 - chunkSize_) {
+    Error(ERR_SAVE, "elements too large for the file", count);
+    return -1;
+  }
+  // As EndElement leaves the chunk after each of them.
+  if (filePosition_ != elementPosition_ || cursorValid_) SeekTo(elementPosition_);
+  const bool ok = RawWrite(bytes + from, size_t(rest));
+  written_ = true;
+  flags_ |= RES_CURRENT_LAYOUT;
+  count_ += count;
+  chunkSize_ += static_cast<int32_t>(rest);
+  elementSize_ = last;
+  end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
+  elementPosition_ += static_cast<int32_t>(rest);
+  filePosition_ = ok ? int64_t{elementPosition_} : -1;
+  headerStale_ = true;
+  seekPending_ = true;
+  restPosition_ = int64_t{chunkPosition_} + kChunkHead;
+  appendReady_ = ok;
+  lastOperation_ = 0;
+  if (!ok) {
+    Error(ERR_SAVE, "AppendElements");
+    return -1;
+  }
+  return 0;
+}
+
+void RESOURCE::StartWriteback() {
+  if (!file_ || !wrote_) return;
+  // Only a hint: a system that cannot start the writing now does it later.
+  if (std::fflush(file_) == 0) sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void RESOURCE::DropUnfinishedElement(bool report) {
   if (!pending_.open) return;
   if (report) Error(ERR_SAVE, "element not ended, dropped");

@@ -137,6 +137,18 @@ class RESOURCE : public STREAM {
   // when no element was begun.
   int BeginElement(uint32_t type);
   int EndElement();
+  // Appends `count` elements of the type, given as the file holds them: each a
+  // little-endian size word and that many bytes, back to back over `length`
+  // bytes. The same as BeginElement, Write and EndElement for each, but the
+  // elements after the first reach the file in one write: a map's hundred
+  // thousand sprite records cost one call, not a hundred thousand. 0, or -1
+  // (reported) when the sizes do not fill the bytes (nothing is appended
+  // then) or the elements cannot be appended.
+  int AppendElements(uint32_t type, const void* elements, int length, int count);
+  // Hands what was written so far to the system and asks it to start putting
+  // it on the disk, without waiting: a writer that goes on working meanwhile
+  // finds less to wait for when the file is synced. Changes nothing else.
+  void StartWriteback();
   // Takes back an element begun and not ended: the file is cut back to where
   // it was before BeginElement. (Close and BeginElement do this themselves,
   // with a report, for an element left open.)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/element_stream.h"
@@ -41,6 +42,7 @@
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 
@@ -81,6 +83,9 @@ constexpr int kLoadingScreenSprites = 31;
 constexpr int kLoadingScreenProgress = 1;
 constexpr uint32_t kLoadingScreenHoldMs = 300;
 constexpr int kLoadingFadeMs = 500;
+// The sprites' data are handed to the file in batches of about this many
+// bytes.
+constexpr int kDataBatch = 1 << 20;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -282,16 +287,11 @@ void MAP_FILE_READER::ReadGrid() {
     map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
     return;
   }
-  for (int row = 0; row < grid.GetHeight(); ++row)
-    for (int column = 0; column < grid.GetWidth(); ++column) {
-      int16_t v = 0;
-      if (!res_.ReadInt16(v)) {
-        map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
-        map_.CreateGridZ();
-        return;
-      }
-      grid.At(0, column, row) = v;
-    }
+  ELEMENT_STREAM ground(res_);
+  if (!grid.ReadGround(ground)) {
+    map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
+    return;
+  }
   if (ErrorLog) ErrorLog->Log("Load GridZ from map");
 }
 
@@ -564,6 +564,26 @@ bool AnyStoredVid(const MAP& map) {
   return false;
 }
 
+// The sprites ahead of the one being written, their extra data and (for
+// their data) their stacks' arrays are fetched into the cache in stages, each
+// from what the stage before fetched: the index's order need not be the
+// order they lie in memory, and each would otherwise be waited for in turn.
+void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i, bool stacks) {
+  constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
+  const size_t n = sprites.size();
+  if (i + kSpriteAhead < n) {
+    const char* s = reinterpret_cast<const char*>(sprites[i + kSpriteAhead]);
+    for (size_t at = 0; at < sizeof(SPRITE); at += kLine) __builtin_prefetch(s + at);
+  }
+  if (i + kDataAhead < n)
+    if (const SPRITE_EXDATA* e = sprites[i + kDataAhead]->GetExData())
+      for (size_t at = 0; at < sizeof(SPRITE_EXDATA); at += kLine) __builtin_prefetch(reinterpret_cast<const char*>(e) + at);
+  if (stacks && i + kStacksAhead < n)
+    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData())
+      for (const LIST<ACT>& stack : e->stacks)
+        if (stack.GetItems()) __builtin_prefetch(stack.GetItems());
+}
+
 bool IsSaved(MAP& map, SPRITE* s) {
   if (s->IsLinked()) return false;
   MENU* menu = map.GetMenu();
@@ -604,39 +624,66 @@ bool MAP::WriteMapFile(RESOURCE& res) {
        res.WriteInt32(IsLaterEdition() ? kMapVersionLater : kMapVersion) && ok;
   end();
 
-  HEIGHT_GRID& grid = GetHeightGrid();
-  bool raised = false;
-  for (int row = 0; row < grid.GetHeight() && !raised; ++row)
-    for (int column = 0; column < grid.GetWidth() && !raised; ++column) raised = grid.At(0, column, row) != 0;
-  if (raised) {
+  const HEIGHT_GRID& grid = GetHeightGrid();
+  if (grid.HasGround()) {
     begin(kTagGrid);
-    for (int row = 0; row < grid.GetHeight(); ++row)
-      for (int column = 0; column < grid.GetWidth(); ++column) ok = res.WriteInt16(grid.At(0, column, row)) && ok;
+    ok = grid.WriteGround(res) && ok;
     end();
   }
 
-  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
-  begin(kTagSpr);
-  if (index)
+  // The saved sprites, in the index's order.
+  std::vector<SPRITE*> saved;
+  saved.reserve(size_t(LiveSpriteIdCount()));
+  if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
     for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2())
-      if (IsSaved(*this, s)) s->Save(res);
-  ok = res.WriteInt32(kSpriteListEnd) && ok;
-  end();
+      if (IsSaved(*this, s)) saved.push_back(s);
 
+  // Their records first, in one element; the system starts putting them on
+  // the disk while the sprites' data are gathered.
   {
-    ACTION_ARG stream(&res);
-    if (index)
-      for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2()) {
-        if (!IsSaved(*this, s)) continue;
-        begin(kTagSprd);
-        ok = res.WriteInt32(s->GetId()) && ok;
-        s->Action(kActSaveData, stream.Handle(), 0, 0);
-        end();
-      }
+    FIELD_BUFFER records;
+    records.Reserve(int(saved.size()) * kSpriteRecordSize + 4);
+    for (size_t i = 0; i < saved.size(); ++i) {
+      FetchAhead(saved, i, false);
+      saved[i]->Save(records);
+    }
+    records.Put32(uint32_t(kSpriteListEnd));
+    begin(kTagSpr);
+    ok = records.WriteTo(res) && ok;
+    end();
+    res.StartWriteback();
   }
-  begin(kTagSprd);
-  ok = res.WriteInt32(kSpriteListEnd) && ok;
-  end();
+
+  // Then the "SPRD" elements (each a size word, the id, then what message 80
+  // writes), a batch at a time, each batch handed on to the disk as the next
+  // is gathered; the last element holds only the end mark.
+  FIELD_BUFFER data;
+  data.Reserve(kDataBatch + kDataBatch / 8);
+  int batch = 0;
+  auto flush = [&] {
+    ok = res.AppendElements(kTagSprd, data.Data(), data.Size(), batch) == 0 && ok;
+    res.StartWriteback();
+    data.Clear();
+    batch = 0;
+  };
+  {
+    ACTION_ARG stream(&data);
+    for (size_t i = 0; i < saved.size(); ++i) {
+      FetchAhead(saved, i, true);
+      SPRITE* s = saved[i];
+      const int sizeAt = data.Size();
+      data.Put32(0);
+      data.Put32(uint32_t(s->GetId()));
+      s->Action(kActSaveData, stream.Handle(), 0, 0);
+      data.Patch32(sizeAt, uint32_t(data.Size() - sizeAt - 4));
+      ++batch;
+      if (data.Size() >= kDataBatch) flush();
+    }
+  }
+  data.Put32(4);
+  data.Put32(uint32_t(kSpriteListEnd));
+  ++batch;
+  flush();
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;
