@@ -1,6 +1,5 @@
 #include "engine/foundation/resource.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -686,13 +685,15 @@ int RESOURCE::BeginElement(uint32_t type) {
   return 0;
 }
 
-int RESOURCE::EndElement() {
+int RESOURCE::EndElement() { return FinishElement(held_.data(), held_.size()); }
+
+int RESOURCE::FinishElement(const unsigned char* heldBytes, size_t heldSize) {
   if (!file_ || !pending_.open) {
     if (file_) Error(ERR_SAVE, "EndElement without BeginElement");
     return -1;
   }
   const bool held = holding_;
-  const int64_t size = held ? static_cast<int64_t>(held_.size()) : int64_t{Tell()} - elementPosition_ - 4;
+  const int64_t size = held ? static_cast<int64_t>(heldSize) : int64_t{Tell()} - elementPosition_ - 4;
   if (size < 0 || size > INT32_MAX - 64 - chunkSize_) {
     Error(ERR_SAVE, "element size", ClampToInt32(size));
     DropUnfinishedElement();
@@ -717,7 +718,7 @@ int RESOURCE::EndElement() {
     if (filePosition_ != at || cursorValid_) SeekTo(at);
     if (newChunk_) ok = WriteChunkHeader();
     ok = WriteWord(elementSize_) && ok;
-    if (size > 0) ok = RawWrite(held_.data(), held_.size()) && ok;
+    if (size > 0) ok = RawWrite(heldBytes, heldSize) && ok;
     held_.clear();
     filePosition_ = ok ? int64_t{elementPosition_} + 4 + size : -1;
     elementPosition_ += elementSize_ + 4;
@@ -772,7 +773,8 @@ int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, in
   int from = 0;
   while (count > 0 && !(appendReady_ && !pending_.open && type_ == type && (flags_ & RES_CURRENT_LAYOUT))) {
     const int32_t size = WordAt(bytes + from);
-    if (BeginElement(type) != 0 || Write(bytes + from + 4, size) != 0 || EndElement() != 0) return -1;
+    // The element begun is held, and its bytes are taken from the run.
+    if (BeginElement(type) != 0 || FinishElement(bytes + from + 4, size_t(size)) != 0) return -1;
     from += 4 + size;
     --count;
   }
@@ -803,12 +805,6 @@ int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, in
     return -1;
   }
   return 0;
-}
-
-void RESOURCE::StartWriteback() {
-  if (!file_ || !wrote_) return;
-  // Only a hint: a system that cannot start the writing now does it later.
-  if (std::fflush(file_) == 0) sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void RESOURCE::DropUnfinishedElement(bool report) {

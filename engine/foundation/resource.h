@@ -145,10 +145,6 @@ class RESOURCE : public STREAM {
   // (reported) when the sizes do not fill the bytes (nothing is appended
   // then) or the elements cannot be appended.
   int AppendElements(uint32_t type, const void* elements, int length, int count);
-  // Hands what was written so far to the system and asks it to start putting
-  // it on the disk, without waiting: a writer that goes on working meanwhile
-  // finds less to wait for when the file is synced. Changes nothing else.
-  void StartWriteback();
   // Takes back an element begun and not ended: the file is cut back to where
   // it was before BeginElement. (Close and BeginElement do this themselves,
   // with a report, for an element left open.)
@@ -178,6 +174,8 @@ class RESOURCE : public STREAM {
   bool WriteWord(int32_t value);
   bool RawWrite(const void* data, size_t length);
   bool WriteChunkHeader();
+  // Ends the element begun; while it is held, its bytes are the ones given.
+  int FinishElement(const unsigned char* heldBytes, size_t heldSize);
   void SeekTo(int64_t offset);
   void StepBack();
   void DropUnfinishedElement(bool report = true);

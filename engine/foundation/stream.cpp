@@ -78,10 +78,11 @@ void FIELD_BUFFER::Grow(int n) {
     if (capacity > INT_MAX / 2) FatalStop("!!!ERROR!!! FIELD_BUFFER: %i bytes are too many", size_ + n);
     capacity *= 2;
   }
-  auto grown = std::make_unique_for_overwrite<unsigned char[]>(size_t(capacity));
-  std::memcpy(grown.get(), data_, size_t(size_));
-  heap_ = std::move(grown);
-  data_ = heap_.get();
+  auto* grown = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
+  if (!grown) FatalStop("!!!ERROR!!! FIELD_BUFFER: not enough memory for %i bytes", capacity);
+  std::memcpy(grown, data_, size_t(size_));
+  heap_.reset(grown);
+  data_ = grown;
   capacity_ = capacity;
 }
 

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,7 +101,10 @@ class FIELD_BUFFER final : public STREAM {
   void Grow(int n);
 
   unsigned char inline_[kInline];
-  std::unique_ptr<unsigned char[]> heap_;
+  struct FREE {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char, FREE> heap_;
   unsigned char* data_ = inline_;
   int size_ = 0;
   int capacity_ = kInline;

@@ -17,6 +17,7 @@
 // only a missing "GRID" sends the search for "SPR " back to the start. Files
 // without "GRPH" are of the oldest layout (see LoadOldest).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,9 +84,9 @@ constexpr int kLoadingScreenSprites = 31;
 constexpr int kLoadingScreenProgress = 1;
 constexpr uint32_t kLoadingScreenHoldMs = 300;
 constexpr int kLoadingFadeMs = 500;
-// The sprites' data are handed to the file in batches of about this many
-// bytes.
-constexpr int kDataBatch = 1 << 20;
+// What a sprite's data take in a file, about: the first guess of a save's
+// buffer, which grows when the sprites hold more.
+constexpr int kExpectedDataSize = 96;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -564,30 +565,28 @@ bool AnyStoredVid(const MAP& map) {
   return false;
 }
 
-// The sprites ahead of the one being written, their extra data and (for
-// their data) their stacks' arrays are fetched into the cache in stages, each
-// from what the stage before fetched: the index's order need not be the
-// order they lie in memory, and each would otherwise be waited for in turn.
-void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i, bool stacks) {
-  constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
-  const size_t n = sprites.size();
-  if (i + kSpriteAhead < n) {
-    const char* s = reinterpret_cast<const char*>(sprites[i + kSpriteAhead]);
-    for (size_t at = 0; at < sizeof(SPRITE); at += kLine) __builtin_prefetch(s + at);
-  }
-  if (i + kDataAhead < n)
-    if (const SPRITE_EXDATA* e = sprites[i + kDataAhead]->GetExData())
-      for (size_t at = 0; at < sizeof(SPRITE_EXDATA); at += kLine) __builtin_prefetch(reinterpret_cast<const char*>(e) + at);
-  if (stacks && i + kStacksAhead < n)
-    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData())
-      for (const LIST<ACT>& stack : e->stacks)
-        if (stack.GetItems()) __builtin_prefetch(stack.GetItems());
-}
-
 bool IsSaved(MAP& map, SPRITE* s) {
   if (s->IsLinked()) return false;
   MENU* menu = map.GetMenu();
   return !menu || menu->Find(s) < 0;
+}
+
+// While the sprite at i is written, the ones after it are fetched into the
+// cache in stages, each stage from what the one before fetched: the sprite 16
+// places ahead, the extra data of the one 8 ahead, the stacks' arrays of the
+// one 4 ahead. The index's order need not be the order the sprites lie in
+// memory, and each would otherwise be waited for in turn.
+void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i) {
+  constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
+  auto fetch = [](const void* p, size_t bytes) {
+    for (size_t at = 0; p && at < bytes; at += kLine) __builtin_prefetch(static_cast<const char*>(p) + at);
+  };
+  const size_t n = sprites.size();
+  if (i + kSpriteAhead < n) fetch(sprites[i + kSpriteAhead], sizeof(SPRITE));
+  if (i + kDataAhead < n) fetch(sprites[i + kDataAhead]->GetExData(), sizeof(SPRITE_EXDATA));
+  if (i + kStacksAhead < n)
+    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData())
+      for (const LIST<ACT>& stack : e->stacks) fetch(stack.GetItems(), 1);
 }
 
 }  // namespace
@@ -631,59 +630,47 @@ bool MAP::WriteMapFile(RESOURCE& res) {
     end();
   }
 
-  // The saved sprites, in the index's order.
-  std::vector<SPRITE*> saved;
-  saved.reserve(size_t(LiveSpriteIdCount()));
-  if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
-    for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2())
-      if (IsSaved(*this, s)) saved.push_back(s);
-
-  // Their records first, in one element; the system starts putting them on
-  // the disk while the sprites' data are gathered.
-  {
-    FIELD_BUFFER records;
-    records.Reserve(int(saved.size()) * kSpriteRecordSize + 4);
-    for (size_t i = 0; i < saved.size(); ++i) {
-      FetchAhead(saved, i, false);
-      saved[i]->Save(records);
-    }
-    records.Put32(uint32_t(kSpriteListEnd));
-    begin(kTagSpr);
-    ok = records.WriteTo(res) && ok;
-    end();
-    res.StartWriteback();
-  }
-
-  // Then the "SPRD" elements (each a size word, the id, then what message 80
-  // writes), a batch at a time, each batch handed on to the disk as the next
-  // is gathered; the last element holds only the end mark.
-  FIELD_BUFFER data;
-  data.Reserve(kDataBatch + kDataBatch / 8);
-  int batch = 0;
-  auto flush = [&] {
-    ok = res.AppendElements(kTagSprd, data.Data(), data.Size(), batch) == 0 && ok;
-    res.StartWriteback();
-    data.Clear();
-    batch = 0;
+  // One pass over the index's sprites writes the saved ones' records (into
+  // the one element of "SPR ": its size word, the records, the end mark) and
+  // gathers their "SPRD" elements (each a size word, the id, then what
+  // message 80 writes; the last holds only the end mark); each sprite is
+  // visited once, and both reach the file in one write each.
+  const int expected = LiveSpriteIdCount();
+  // Room for every live sprite, within what one chunk can hold.
+  auto roomFor = [expected](int bytesEach) {
+    return int(std::min<int64_t>(int64_t(expected) * bytesEach + 8, INT32_MAX / 2));
   };
+  FIELD_BUFFER records, data;
+  records.Reserve(roomFor(kSpriteRecordSize));
+  data.Reserve(roomFor(kExpectedDataSize));
+  records.Put32(0);
+  int count = 0;
   {
+    // The index's sprites first, without looking at them.
+    std::vector<SPRITE*> walked;
+    walked.reserve(size_t(expected));
+    if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
+      for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2()) walked.push_back(s);
     ACTION_ARG stream(&data);
-    for (size_t i = 0; i < saved.size(); ++i) {
-      FetchAhead(saved, i, true);
-      SPRITE* s = saved[i];
+    for (size_t i = 0; i < walked.size(); ++i) {
+      FetchAhead(walked, i);
+      SPRITE* s = walked[i];
+      if (!IsSaved(*this, s)) continue;
+      s->Save(records);
       const int sizeAt = data.Size();
       data.Put32(0);
       data.Put32(uint32_t(s->GetId()));
       s->Action(kActSaveData, stream.Handle(), 0, 0);
       data.Patch32(sizeAt, uint32_t(data.Size() - sizeAt - 4));
-      ++batch;
-      if (data.Size() >= kDataBatch) flush();
+      ++count;
     }
   }
+  records.Put32(uint32_t(kSpriteListEnd));
+  records.Patch32(0, uint32_t(records.Size() - 4));
   data.Put32(4);
   data.Put32(uint32_t(kSpriteListEnd));
-  ++batch;
-  flush();
+  ok = res.AppendElements(kTagSpr, records.Data(), records.Size(), 1) == 0 && ok;
+  ok = res.AppendElements(kTagSprd, data.Data(), data.Size(), count + 1) == 0 && ok;
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;

@@ -97,8 +97,7 @@ TEST_F(Resource, ElementsAreWrittenInChunksWithEvenOffsetsAndCountedPads) {
 
 // Elements appended many at a time make the same file as one at a time:
 // into a new chunk, joining the last chunk of their type, after a chunk of
-// another type, with odd and empty elements, in several runs with a
-// writeback asked for between them.
+// another type, with odd and empty elements, in several runs.
 TEST_F(Resource, ElementsAppendedTogetherMakeTheFileOfElementsAppendedAlone) {
   struct Step {
     const char* type;
@@ -123,7 +122,6 @@ TEST_F(Resource, ElementsAppendedTogetherMakeTheFileOfElementsAppendedAlone) {
                                         int(step.elements.size())),
                 0)
           << step.type;
-      together.StartWriteback();
     }
   }
   EXPECT_EQ(dir_.Read("together.res"), dir_.Read("alone.res"));

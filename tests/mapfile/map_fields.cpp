@@ -105,13 +105,15 @@ class Walker {
     const size_t za = a_.find('\0', at_), zb = b_.find('\0', at_);
     if (za == std::string::npos || zb == std::string::npos) return Cut(name);
     if (za != zb || a_.compare(at_, za - at_, b_, at_, zb - at_) != 0)
-      out_.push_back(place_ + " " + name + ": \"" + a_.substr(at_, za - at_) + "\" / \"" + b_.substr(at_, zb - at_) + "\"");
+      out_.push_back(place_ + " " + name + ": \"" + a_.substr(at_, za - at_) + "\" / \"" +
+                     b_.substr(at_, zb - at_) + "\"");
     at_ = std::max(za, zb) + 1;
   }
   // What is left, byte for byte.
   void Rest(const std::string& name) {
     if (a_.compare(at_, std::string::npos, b_, at_, std::string::npos) != 0)
-      out_.push_back(place_ + " " + name + ": " + std::to_string(a_.size() - std::min(at_, a_.size())) + " bytes differ");
+      out_.push_back(place_ + " " + name + ": " + std::to_string(a_.size() - std::min(at_, a_.size())) +
+                     " bytes differ");
     at_ = std::max(a_.size(), b_.size());
   }
   uint32_t Peek() const { return at_ + 4 <= a_.size() ? WordAt(a_, at_) : 0; }
