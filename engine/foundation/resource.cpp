@@ -777,6 +777,16 @@ int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, in
     Error(ERR_SAVE, "elements do not fill their bytes", count);
     return -1;
   }
+  return AppendCheckedElements(type, bytes, length, count, last);
+}
+
+int RESOURCE::AppendElements(uint32_t type, const ELEMENT_RUN& run) {
+  if (!file_) return -1;
+  return AppendCheckedElements(type, run.Data(), run.Size(), run.Count(), run.LastSize());
+}
+
+int RESOURCE::AppendCheckedElements(uint32_t type, const unsigned char* bytes, int length, int count,
+                                    int32_t last) {
   // Element by element the ordinary way until the chunk of the type ends the
   // file, ready for more (after the first, as a rule); the rest in one run.
   int from = 0;

@@ -93,6 +93,10 @@ class FIELD_BUFFER final : public STREAM {
   const unsigned char* Data() const { return data_; }
   // Empties the buffer; its room stays for what comes next.
   void Clear() { size_ = 0; }
+  // Drops what follows the first `size` bytes.
+  void CutTo(int size) {
+    if (size >= 0 && size < size_) size_ = size;
+  }
   // Hands everything written to the stream and empties the buffer; true when
   // the stream took all of it.
   bool WriteTo(STREAM& stream);

@@ -632,37 +632,35 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   auto roomFor = [expected](int bytesEach) {
     return int(std::min<int64_t>(int64_t(expected) * bytesEach + 8, INT32_MAX / 2));
   };
-  FIELD_BUFFER records, data;
+  FIELD_BUFFER records;
+  ELEMENT_RUN data;
   records.Reserve(roomFor(kSpriteRecordSize));
   data.Reserve(roomFor(kExpectedDataSize));
   records.Put32(0);
-  int count = 0;
   {
     // The index's sprites first, without looking at them.
     std::vector<SPRITE*> walked;
     walked.reserve(size_t(expected));
-    if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
-      for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2()) walked.push_back(s);
-    ACTION_ARG stream(&data);
+    if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(walked);
+    ACTION_ARG stream(&data.Fields());
     for (size_t i = 0; i < walked.size(); ++i) {
       FetchAhead(walked, i);
       SPRITE* s = walked[i];
       if (!IsSaved(*this, s)) continue;
       s->Save(records);
-      const int sizeAt = data.Size();
-      data.Put32(0);
-      data.Put32(uint32_t(s->GetId()));
+      data.Begin();
+      data.Fields().Put32(uint32_t(s->GetId()));
       s->Action(kActSaveData, stream.Handle(), 0, 0);
-      data.Patch32(sizeAt, uint32_t(data.Size() - sizeAt - 4));
-      ++count;
+      data.End();
     }
   }
   records.Put32(uint32_t(kSpriteListEnd));
   records.Patch32(0, uint32_t(records.Size() - 4));
-  data.Put32(4);
-  data.Put32(uint32_t(kSpriteListEnd));
+  data.Begin();
+  data.Fields().Put32(uint32_t(kSpriteListEnd));
+  data.End();
   ok = res.AppendElements(kTagSpr, records.Data(), records.Size(), 1) == 0 && ok;
-  ok = res.AppendElements(kTagSprd, data.Data(), data.Size(), count + 1) == 0 && ok;
+  ok = res.AppendElements(kTagSprd, data) == 0 && ok;
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;

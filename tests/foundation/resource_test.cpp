@@ -124,7 +124,29 @@ TEST_F(Resource, ElementsAppendedTogetherMakeTheFileOfElementsAppendedAlone) {
           << step.type;
     }
   }
+  {
+    // Gathered element by element in a run.
+    RESOURCE gathered(RES_CREATE, "gathered.res", FourCC("MAP "));
+    ELEMENT_RUN run;
+    for (const Step& step : steps) {
+      run.Clear();
+      for (const std::string& e : step.elements) {
+        // An element begun again drops what the first beginning wrote.
+        run.Begin();
+        run.Fields().Write("dropped", 7);
+        run.Begin();
+        run.Fields().Write(e.data(), int(e.size()));
+        run.End();
+        run.End();  // ends nothing more
+      }
+      // An element begun and not ended is not part of the run.
+      run.Begin();
+      run.Fields().Write("open", 4);
+      ASSERT_EQ(gathered.AppendElements(FourCC(step.type), run), 0) << step.type;
+    }
+  }
   EXPECT_EQ(dir_.Read("together.res"), dir_.Read("alone.res"));
+  EXPECT_EQ(dir_.Read("gathered.res"), dir_.Read("alone.res"));
   RESOURCE res(RES_OPEN_READ, "together.res", FourCC("MAP "));
   EXPECT_EQ(Elements(res, "AAAA"), (std::vector<std::string>{"abc", "de", "", "fgh", "i"}));
   EXPECT_EQ(Elements(res, "CCCC"), (std::vector<std::string>{std::string(300, 'q'), "", "r"}));
