@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "editor/editor_resources.h"
+#include "editor/resources.h"
 #include "editor/win_main.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"
