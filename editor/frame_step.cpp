@@ -329,7 +329,7 @@ void MAP_EDIT::DrawMapPanel() {
   frame_.minimap.Draw();
   frame_.minimap.OnMouse(GetInput());
 
-  HEIGHT_GRID& grid = GetHeightGrid();
+  const HEIGHT_GRID& grid = GetHeightGrid();
   const VECTOR2 pointer = GetInput().GetCursorPtr();
   const int cx = int(pointer.x) / kGridCell, cy = int(pointer.y) / kGridCell;
   for (int j = -kPreviewReach; j <= kPreviewReach; ++j) {

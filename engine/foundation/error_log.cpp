@@ -98,8 +98,13 @@ MYERROR::~MYERROR() {
     return;
   }
   // The rename replaces the old file in one step, so a failed move never
-  // costs the last run's log.
-  if (RenameFile(LogFileName, fixed) != 0) RenameFile(LogFileName, STRING("error.log"));
+  // costs the last run's log. A log is not worth a wait for the disk: it is
+  // flushed line by line, so a crash of the program keeps it, and only a
+  // power cut right after the run could cost it.
+  auto fileRunLog = [this](const STRING& to) {
+    return plat::RenameReplace(LogFileName.c_str(), to.c_str(), plat::FileSync::Cached);
+  };
+  if (!fileRunLog(fixed)) fileRunLog(STRING("error.log"));
 }
 
 // Text-mode output: every line feed is stored as CR LF.

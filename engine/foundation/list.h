@@ -29,7 +29,10 @@
 //     static constexpr int kSize = 16;
 //     static bool Write(STREAM& s, const ACT& a);
 //     static bool Read(STREAM& s, ACT& a);
+//     static void Encode(unsigned char* at, const ACT& a);  // optional
 //   };
+// A type with Encode (its kSize bytes put at `at`) is saved many items to a
+// write.
 template <typename T>
 struct ListItemIO;
 
@@ -37,10 +40,15 @@ template <typename T>
   requires std::is_arithmetic_v<T>
 struct ListItemIO<T> {
   static constexpr int kSize = static_cast<int>(sizeof(T));
-  static bool Write(STREAM& s, const T& v) {
+  static void Encode(unsigned char* at, const T& v) {
     unsigned char b[sizeof(T)];
     std::memcpy(b, &v, sizeof b);
     if constexpr (std::endian::native == std::endian::big) Reverse(b);
+    std::memcpy(at, b, sizeof b);
+  }
+  static bool Write(STREAM& s, const T& v) {
+    unsigned char b[sizeof(T)];
+    Encode(b, v);
     return s.Write(b, kSize) == 0;
   }
   static bool Read(STREAM& s, T& v) {
@@ -55,6 +63,16 @@ struct ListItemIO<T> {
   static void Reverse(unsigned char (&b)[sizeof(T)]) {
     for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
   }
+};
+
+// Where a list's array comes from. Lists of most types take it from new[];
+// a type whose arrays are many and small (the action lines of every sprite's
+// stacks) specialises this beside its own definition to keep them in a block
+// pool. Allocate constructs n items; Free takes the array and its n.
+template <typename T>
+struct ListStorage {
+  static T* Allocate(int n) { return new (std::nothrow) T[static_cast<size_t>(n)]; }
+  static void Free(T* items, int) { delete[] items; }
 };
 
 // The name hash of named lists: over the bytes c of the text at positions
@@ -82,7 +100,7 @@ class LIST {
     if (&other == this) return *this;
     Clear();
     if (other.capacity == 0) return *this;
-    T* array = new (std::nothrow) T[static_cast<size_t>(other.capacity)];
+    T* array = ListStorage<T>::Allocate(other.capacity);
     if (!array) FatalStop("!!!ERROR!!!::LIST: Not enough memory for = %i", other.capacity);
     for (int i = 0; i < other.count; ++i) array[i] = other.items[i];
     items = array;
@@ -249,10 +267,10 @@ class LIST {
   // Grows the array to n slots, copying every old slot; never shrinks it.
   void SetCapacity(int n) {
     if (capacity >= n) return;
-    T* array = new (std::nothrow) T[static_cast<size_t>(n)];
+    T* array = ListStorage<T>::Allocate(n);
     if (!array) FatalStop("!!!ERROR!!!::LIST: Not enough memory %i", n);
     for (int i = 0; i < capacity; ++i) array[i] = std::move(items[i]);
-    delete[] items;
+    ListStorage<T>::Free(items, capacity);
     items = array;
     capacity = n;
   }
@@ -261,7 +279,28 @@ class LIST {
   void Save(STREAM* stream) const {
     if (!stream) return;
     stream->WriteInt32(count);
-    for (int i = 0; i < count; ++i) ListItemIO<T>::Write(*stream, items[i]);
+    if constexpr (requires(unsigned char* at, const T& v) { ListItemIO<T>::Encode(at, v); }) {
+      // Items encoded a block at a time: one write per block, not per field.
+      constexpr int kPerBlock = 512 / ListItemIO<T>::kSize;
+      unsigned char block[kPerBlock * ListItemIO<T>::kSize];
+      for (int from = 0; from < count; from += kPerBlock) {
+        const int n = count - from < kPerBlock ? count - from : kPerBlock;
+        for (int i = 0; i < n; ++i) ListItemIO<T>::Encode(block + i * ListItemIO<T>::kSize, items[from + i]);
+        stream->Write(block, n * ListItemIO<T>::kSize);
+      }
+    } else {
+      for (int i = 0; i < count; ++i) ListItemIO<T>::Write(*stream, items[i]);
+    }
+  }
+  // The same into a field buffer, the items encoded where they go.
+  void Save(FIELD_BUFFER& out) const {
+    out.Put32(static_cast<uint32_t>(count));
+    if constexpr (requires(unsigned char* at, const T& v) { ListItemIO<T>::Encode(at, v); }) {
+      unsigned char* at = out.Extend(count * ListItemIO<T>::kSize);
+      for (int i = 0; i < count; ++i) ListItemIO<T>::Encode(at + i * ListItemIO<T>::kSize, items[i]);
+    } else {
+      for (int i = 0; i < count; ++i) ListItemIO<T>::Write(out, items[i]);
+    }
   }
   // Reads a list saved by Save in place of this one. A count that is negative
   // or larger than what the stream still holds fails the load: the list is
@@ -292,7 +331,7 @@ class LIST {
     return 1;
   }
   void FreeArray() {
-    delete[] items;
+    ListStorage<T>::Free(items, capacity);
     items = nullptr;
     capacity = 0;
   }

@@ -25,6 +25,11 @@ constexpr int kChunkHead = 8 + kCurrentHeader;
 // The bytes read ahead at a time; longer reads go straight to the caller.
 constexpr size_t kWindowBytes = 16 * 1024;
 
+int32_t WordAt(const unsigned char* in) {
+  return static_cast<int32_t>(static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
+                              static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24);
+}
+
 void PutWord(unsigned char* out, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -692,13 +697,15 @@ int RESOURCE::BeginElement(uint32_t type) {
   return 0;
 }
 
-int RESOURCE::EndElement() {
+int RESOURCE::EndElement() { return FinishElement(held_.data(), held_.size()); }
+
+int RESOURCE::FinishElement(const unsigned char* heldBytes, size_t heldSize) {
   if (!file_ || !pending_.open) {
     if (file_) Error(ERR_SAVE, "EndElement without BeginElement");
     return -1;
   }
   const bool held = holding_;
-  const int64_t size = held ? static_cast<int64_t>(held_.size()) : int64_t{Tell()} - elementPosition_ - 4;
+  const int64_t size = held ? static_cast<int64_t>(heldSize) : int64_t{Tell()} - elementPosition_ - 4;
   if (size < 0 || size > INT32_MAX - 64 - chunkSize_) {
     Error(ERR_SAVE, "element size", ClampToInt32(size));
     DropUnfinishedElement();
@@ -723,7 +730,7 @@ int RESOURCE::EndElement() {
     if (filePosition_ != at || cursorValid_) SeekTo(at);
     if (newChunk_) ok = WriteChunkHeader();
     ok = WriteWord(elementSize_) && ok;
-    if (size > 0) ok = RawWrite(held_.data(), held_.size()) && ok;
+    if (size > 0) ok = RawWrite(heldBytes, heldSize) && ok;
     held_.clear();
     filePosition_ = ok ? int64_t{elementPosition_} + 4 + size : -1;
     elementPosition_ += elementSize_ + 4;
@@ -747,6 +754,73 @@ int RESOURCE::EndElement() {
   }
   if (!ok) {
     Error(ERR_SAVE, "EndElement");
+    return -1;
+  }
+  return 0;
+}
+
+int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, int count) {
+  if (!file_) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(elements);
+  // The sizes must fill the bytes exactly, element by element.
+  int64_t at = 0;
+  int32_t last = 0;
+  for (int i = 0; i < count; ++i) {
+    last = length - at >= 4 ? WordAt(bytes + at) : -1;
+    if (last < 0 || last > length - at - 4) {
+      Error(ERR_SAVE, "elements do not fill their bytes", i);
+      return -1;
+    }
+    at += 4 + last;
+  }
+  if (at != length) {
+    Error(ERR_SAVE, "elements do not fill their bytes", count);
+    return -1;
+  }
+  return AppendCheckedElements(type, bytes, length, count, last);
+}
+
+int RESOURCE::AppendElements(uint32_t type, const ELEMENT_RUN& run) {
+  if (!file_) return -1;
+  return AppendCheckedElements(type, run.Data(), run.Size(), run.Count(), run.LastSize());
+}
+
+int RESOURCE::AppendCheckedElements(uint32_t type, const unsigned char* bytes, int length, int count,
+                                    int32_t last) {
+  // Element by element the ordinary way until the chunk of the type ends the
+  // file, ready for more (after the first, as a rule); the rest in one run.
+  int from = 0;
+  while (count > 0 && !(appendReady_ && !pending_.open && type_ == type && (flags_ & RES_CURRENT_LAYOUT))) {
+    const int32_t size = WordAt(bytes + from);
+    // The element begun is held, and its bytes are taken from the run.
+    if (BeginElement(type) != 0 || FinishElement(bytes + from + 4, size_t(size)) != 0) return -1;
+    from += 4 + size;
+    --count;
+  }
+  if (count == 0) return 0;
+  const int64_t rest = int64_t{length} - from;
+  if (rest > INT32_MAX - 64 - chunkSize_) {
+    Error(ERR_SAVE, "elements too large for the file", count);
+    return -1;
+  }
+  // As EndElement leaves the chunk after each of them.
+  if (filePosition_ != elementPosition_ || cursorValid_) SeekTo(elementPosition_);
+  const bool ok = RawWrite(bytes + from, size_t(rest));
+  written_ = true;
+  flags_ |= RES_CURRENT_LAYOUT;
+  count_ += count;
+  chunkSize_ += static_cast<int32_t>(rest);
+  elementSize_ = last;
+  end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
+  elementPosition_ += static_cast<int32_t>(rest);
+  filePosition_ = ok ? int64_t{elementPosition_} : -1;
+  headerStale_ = true;
+  seekPending_ = true;
+  restPosition_ = int64_t{chunkPosition_} + kChunkHead;
+  appendReady_ = ok;
+  lastOperation_ = 0;
+  if (!ok) {
+    Error(ERR_SAVE, "AppendElements");
     return -1;
   }
   return 0;

@@ -70,6 +70,54 @@ class RES_FILTER {
   virtual int Write(const void* buffer, int length, FILE* file) = 0;
 };
 
+// Elements of one type gathered in memory as a file holds them (each a
+// little-endian size word and that many bytes), for RESOURCE::AppendElements.
+// Each element is begun, written through Fields() and ended; its size word is
+// filled in when it ends, so the sizes always fill the bytes.
+//   ELEMENT_RUN run;
+//   run.Begin(); run.Fields().Put32(id); ...; run.End();
+//   res.AppendElements(type, run);
+class ELEMENT_RUN {
+ public:
+  void Reserve(int bytes) { fields_.Reserve(bytes); }
+  // Begins an element; one begun before and not ended is dropped.
+  void Begin() {
+    fields_.CutTo(ended_);
+    begun_ = ended_;
+    open_ = true;
+    fields_.Put32(0);
+  }
+  // The bytes of the element begun go here.
+  FIELD_BUFFER& Fields() { return fields_; }
+  // Ends the element begun (nothing when none is).
+  void End() {
+    if (!open_) return;
+    open_ = false;
+    last_ = fields_.Size() - begun_ - 4;
+    fields_.Patch32(begun_, uint32_t(last_));
+    ended_ = fields_.Size();
+    ++count_;
+  }
+  // The ended elements: an element still open is not part of the run.
+  int Size() const { return ended_; }
+  int Count() const { return count_; }
+  int32_t LastSize() const { return last_; }
+  const unsigned char* Data() const { return fields_.Data(); }
+  void Clear() {
+    fields_.Clear();
+    ended_ = count_ = last_ = 0;
+    open_ = false;
+  }
+
+ private:
+  FIELD_BUFFER fields_;
+  int begun_ = 0;
+  int ended_ = 0;
+  int count_ = 0;
+  int32_t last_ = 0;
+  bool open_ = false;
+};
+
 class RESOURCE : public STREAM {
  public:
   RESOURCE();
@@ -149,6 +197,17 @@ class RESOURCE : public STREAM {
   // when no element was begun.
   int BeginElement(uint32_t type);
   int EndElement();
+  // Appends `count` elements of the type, given as the file holds them: each a
+  // little-endian size word and that many bytes, back to back over `length`
+  // bytes. The same as BeginElement, Write and EndElement for each, but the
+  // elements after the first reach the file in one write: a map's hundred
+  // thousand sprite records cost one call, not a hundred thousand. 0, or -1
+  // (reported) when the sizes do not fill the bytes (nothing is appended
+  // then) or the elements cannot be appended.
+  int AppendElements(uint32_t type, const void* elements, int length, int count);
+  // The same for elements gathered in a run, whose sizes fill their bytes as
+  // it was made: nothing is read back to check them.
+  int AppendElements(uint32_t type, const ELEMENT_RUN& run);
   // Takes back an element begun and not ended: the file is cut back to where
   // it was before BeginElement. (Close and BeginElement do this themselves,
   // with a report, for an element left open.)
@@ -181,6 +240,11 @@ class RESOURCE : public STREAM {
   bool WriteWord(int32_t value);
   bool RawWrite(const void* data, size_t length);
   bool WriteChunkHeader();
+  // Appends elements whose sizes are known to fill their bytes; `last` is
+  // the size of the last one.
+  int AppendCheckedElements(uint32_t type, const unsigned char* bytes, int length, int count, int32_t last);
+  // Ends the element begun; while it is held, its bytes are the ones given.
+  int FinishElement(const unsigned char* heldBytes, size_t heldSize);
   void SeekTo(int64_t offset);
   void StepBack();
   void DropUnfinishedElement(bool report = true);

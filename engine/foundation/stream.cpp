@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 
 namespace {
@@ -69,6 +70,26 @@ bool STREAM::WriteFloat(float v) {
   uint32_t u;
   std::memcpy(&u, &v, sizeof u);
   return WriteUInt32(u);
+}
+
+void FIELD_BUFFER::Grow(int n) {
+  int capacity = capacity_;
+  while (capacity < size_ + n) {
+    if (capacity > INT_MAX / 2) FatalStop("!!!ERROR!!! FIELD_BUFFER: %i bytes are too many", size_ + n);
+    capacity *= 2;
+  }
+  auto* grown = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
+  if (!grown) FatalStop("!!!ERROR!!! FIELD_BUFFER: not enough memory for %i bytes", capacity);
+  std::memcpy(grown, data_, size_t(size_));
+  heap_.reset(grown);
+  data_ = grown;
+  capacity_ = capacity;
+}
+
+bool FIELD_BUFFER::WriteTo(STREAM& stream) {
+  const bool ok = size_ == 0 || stream.Write(data_, size_) == 0;
+  size_ = 0;
+  return ok;
 }
 
 FSTREAM::FSTREAM(const char* name, const char* mode) : file_(FOpen(STRING(name), mode)) {}

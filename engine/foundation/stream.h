@@ -3,11 +3,17 @@
 // editor's copy buffer for sprites).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/foundation/text_string.h"
+
+class FIELD_BUFFER;
 
 class STREAM {
  public:
@@ -18,6 +24,9 @@ class STREAM {
   // Bytes left to read, or -1 when the stream cannot tell. Loaders check a
   // count read from a stream against it before they allocate.
   virtual int64_t Remaining() { return -1; }
+  // The stream as a field buffer, when it is one: a writer of many fields
+  // then puts them straight into it (see FIELD_BUFFER).
+  virtual FIELD_BUFFER* AsFieldBuffer() { return nullptr; }
 
   // Fixed-width little-endian fields; true when the whole field moved.
   bool ReadInt8(int8_t& v);
@@ -34,6 +43,75 @@ class STREAM {
   bool WriteInt32(int32_t v);
   bool WriteUInt32(uint32_t v);
   bool WriteFloat(float v);
+};
+
+// Fields gathered in memory and handed on in one write: an object that saves
+// many small fields costs its stream one call instead of one per field. The
+// first kInline bytes need no allocation. Put32 and PutFloat append a field
+// without a call through the stream. Writes only.
+//   FIELD_BUFFER fields;
+//   fields.Put32(a); fields.PutFloat(b); list.Save(&fields);
+//   fields.WriteTo(stream);
+class FIELD_BUFFER final : public STREAM {
+ public:
+  static constexpr int kInline = 256;
+  FIELD_BUFFER() = default;
+  FIELD_BUFFER(const FIELD_BUFFER&) = delete;
+  FIELD_BUFFER& operator=(const FIELD_BUFFER&) = delete;
+
+  int Read(void*, int length) override { return length; }
+  FIELD_BUFFER* AsFieldBuffer() override { return this; }
+  int Write(const void* buffer, int length) override {
+    if (length > 0) std::memcpy(Extend(length), buffer, size_t(length));
+    return 0;
+  }
+  // A little-endian 32-bit field, as STREAM::WriteUInt32 stores it.
+  void Put32(uint32_t v) {
+    unsigned char* at = Extend(4);
+    at[0] = static_cast<unsigned char>(v);
+    at[1] = static_cast<unsigned char>(v >> 8);
+    at[2] = static_cast<unsigned char>(v >> 16);
+    at[3] = static_cast<unsigned char>(v >> 24);
+  }
+  void PutFloat(float f) { Put32(std::bit_cast<uint32_t>(f)); }
+  // Room for n more bytes at the end, which the caller fills.
+  unsigned char* Extend(int n) {
+    if (size_ + n > capacity_) Grow(n);
+    unsigned char* at = data_ + size_;
+    size_ += n;
+    return at;
+  }
+  // Room for this many bytes in all, made now.
+  void Reserve(int n) {
+    if (n > capacity_) Grow(n - size_);
+  }
+  // Overwrites a 32-bit field written before, at a byte offset.
+  void Patch32(int at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) data_[at + k] = static_cast<unsigned char>(v >> (8 * k));
+  }
+  int Size() const { return size_; }
+  const unsigned char* Data() const { return data_; }
+  // Empties the buffer; its room stays for what comes next.
+  void Clear() { size_ = 0; }
+  // Drops what follows the first `size` bytes.
+  void CutTo(int size) {
+    if (size >= 0 && size < size_) size_ = size;
+  }
+  // Hands everything written to the stream and empties the buffer; true when
+  // the stream took all of it.
+  bool WriteTo(STREAM& stream);
+
+ private:
+  void Grow(int n);
+
+  unsigned char inline_[kInline];
+  struct FREE {
+    void operator()(unsigned char* p) const { std::free(p); }
+  };
+  std::unique_ptr<unsigned char, FREE> heap_;
+  unsigned char* data_ = inline_;
+  int size_ = 0;
+  int capacity_ = kInline;
 };
 
 // A stream over a file, open from construction to destruction or not at all.

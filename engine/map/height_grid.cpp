@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
+#include "engine/foundation/error_log.h"
+#include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/world/vid.h"
+#include "platform/base/memory.h"
 
 namespace {
 
@@ -52,6 +56,23 @@ struct CONFIRMED {
 
 }  // namespace
 
+HEIGHT_GRID::ZEROED_BLOCK& HEIGHT_GRID::ZEROED_BLOCK::operator=(ZEROED_BLOCK&& other) noexcept {
+  if (this != &other) {
+    Make(0);
+    pages_ = std::exchange(other.pages_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+  }
+  return *this;
+}
+
+unsigned char* HEIGHT_GRID::ZEROED_BLOCK::Make(size_t bytes) {
+  plat::FreeZeroedPages(pages_, bytes_);
+  pages_ = static_cast<unsigned char*>(plat::AllocateZeroedPages(bytes));
+  bytes_ = pages_ ? bytes : 0;
+  if (bytes > 0 && !pages_) FatalStop("!!!ERROR!!! GridZ: not enough memory for %zu bytes", bytes);
+  return pages_;
+}
+
 int HEIGHT_GRID::CellsAlong(float mapSide) { return CellCount(mapSide); }
 
 void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
@@ -60,8 +81,49 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   height_ = CellCount(mapSize.y);
   tileColumns_ = (width_ + kTileSide - 1) >> kTileShift;
   const size_t tileRows = size_t((height_ + kTileSide - 1) >> kTileShift);
-  tiles_.assign(size_t(tileColumns_) * tileRows, TILE{});
-  tops_.assign(tiles_.size(), 0);
+  tileCount_ = size_t(tileColumns_) * tileRows;
+  // All 0, cells and tops alike: the allocator's zeroed memory is the grid.
+  tiles_ = reinterpret_cast<TILE*>(tileBlock_.Make(tileCount_ * sizeof(TILE)));
+  tops_ = reinterpret_cast<int16_t*>(topBlock_.Make(tileCount_ * sizeof(int16_t)));
+  groundWritten_ = false;
+}
+
+bool HEIGHT_GRID::ReadGround(STREAM& stream) {
+  std::vector<unsigned char> row(size_t(width_) * 2);
+  for (int r = 0; r < height_; ++r) {
+    if (stream.Read(row.data(), int(row.size())) != 0) {
+      Create(size_);
+      return false;
+    }
+    for (int c = 0; c < width_; ++c)
+      TileOf(c, r).cells[InTile(c, r)][0] = int16_t(uint16_t(row[size_t(c) * 2] | row[size_t(c) * 2 + 1] << 8));
+  }
+  std::fill(tops_, tops_ + tileCount_, kUnknownTop);
+  groundWritten_ = true;
+  return true;
+}
+
+bool HEIGHT_GRID::WriteGround(STREAM& stream) const {
+  std::vector<unsigned char> row(size_t(width_) * 2);
+  bool ok = true;
+  for (int r = 0; r < height_; ++r) {
+    for (int c = 0; c < width_; ++c) {
+      const uint16_t v = uint16_t(At(0, c, r));
+      row[size_t(c) * 2] = uint8_t(v);
+      row[size_t(c) * 2 + 1] = uint8_t(v >> 8);
+    }
+    ok = stream.Write(row.data(), int(row.size())) == 0 && ok;
+  }
+  return ok;
+}
+
+bool HEIGHT_GRID::HasGround() const {
+  // Ground is only ever written through a writable cell.
+  if (!groundWritten_) return false;
+  for (size_t t = 0; t < tileCount_; ++t)
+    for (const auto& cell : tiles_[t].cells)
+      if (cell[0] != 0) return true;
+  return false;
 }
 
 int HEIGHT_GRID::Top(int column, int row) const { return std::max(At(0, column, row), At(1, column, row)); }

@@ -8,14 +8,18 @@
 // footprint share one or two lines however large the map is. A small array
 // holds the highest value of each tile, so that the test whether any cell of
 // a footprint is above a height reads the cells only of tiles that reach it.
+// Both arrays are zeroed pages of the system, so that a new grid costs no
+// writing, and a page that is never written (most of a flat map) is never
+// touched.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "engine/foundation/vectors.h"
 
+class STREAM;
 class VID;
 
 // Map units per cell side.
@@ -43,6 +47,7 @@ class HEIGHT_GRID {
   int16_t At(int layer, int column, int row) const { return TileOf(column, row).cells[InTile(column, row)][layer]; }
   int16_t& At(int layer, int column, int row) {
     tops_[TileIndex(column, row)] = kUnknownTop;
+    if (layer == 0) groundWritten_ = true;
     return TileOf(column, row).cells[InTile(column, row)][layer];
   }
   // The larger of the two layers in a cell of the grid.
@@ -67,6 +72,14 @@ class HEIGHT_GRID {
   int TestGridZ(const VID* vid, const VECTOR3& position, DIRECTION direction) const;
   // The neighbour directions the grid leaves open, one bit each.
   int GetFreeDirections(const VID* vid, const VECTOR3& position) const;
+
+  // Layer 0 as the map file stores it: row by row, each cell a little-endian
+  // int16. Reading fails (and leaves the grid as it was made, all 0) when the
+  // stream holds less.
+  bool ReadGround(STREAM& stream);
+  bool WriteGround(STREAM& stream) const;
+  // Whether some cell of layer 0 is not 0.
+  bool HasGround() const;
 
   // Writers: raise a cell of layer 0 or 1 to the point's z (truncated) when
   // that is higher; clear a layer 1 cell that holds exactly that height.
@@ -112,10 +125,30 @@ class HEIGHT_GRID {
     return ((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1));
   }
 
-  std::vector<TILE> tiles_;
-  mutable std::vector<int16_t> tops_;
+  // Zeroed pages of the system, page-aligned (so aligned for the tiles).
+  class ZEROED_BLOCK {
+   public:
+    ZEROED_BLOCK() = default;
+    ZEROED_BLOCK(ZEROED_BLOCK&& other) noexcept { *this = std::move(other); }
+    ZEROED_BLOCK& operator=(ZEROED_BLOCK&& other) noexcept;
+    ~ZEROED_BLOCK() { Make(0); }
+    // Frees the pages held and takes new ones of the size; null for 0 bytes.
+    unsigned char* Make(size_t bytes);
+
+   private:
+    unsigned char* pages_ = nullptr;
+    size_t bytes_ = 0;
+  };
+
+  ZEROED_BLOCK tileBlock_;
+  ZEROED_BLOCK topBlock_;
+  TILE* tiles_ = nullptr;
+  int16_t* tops_ = nullptr;
+  size_t tileCount_ = 0;
   int tileColumns_ = 0;
   int width_ = 0;
   int height_ = 0;
   VECTOR2 size_;
+  // A cell of layer 0 was handed out for writing since the grid was made.
+  bool groundWritten_ = false;
 };

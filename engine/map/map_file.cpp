@@ -17,8 +17,10 @@
 // only a missing "GRID" sends the search for "SPR " back to the start. Files
 // without "GRPH" are of the oldest layout (see LoadOldest).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/data/game_constants.h"
 #include "engine/foundation/edition.h"
@@ -41,6 +43,7 @@
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
@@ -73,6 +76,9 @@ constexpr int kLoadingScreenSprites = 31;
 constexpr int kLoadingScreenProgress = 1;
 constexpr uint32_t kLoadingScreenHoldMs = 300;
 constexpr int kLoadingFadeMs = 500;
+// What a sprite's data take in a file, about: the first guess of a save's
+// buffer, which grows when the sprites hold more.
+constexpr int kExpectedDataSize = 96;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -274,16 +280,11 @@ void MAP_FILE_READER::ReadGrid() {
     map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
     return;
   }
-  for (int row = 0; row < grid.GetHeight(); ++row)
-    for (int column = 0; column < grid.GetWidth(); ++column) {
-      int16_t v = 0;
-      if (!res_.ReadInt16(v)) {
-        map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
-        map_.CreateGridZ();
-        return;
-      }
-      grid.At(0, column, row) = v;
-    }
+  ELEMENT_STREAM ground(res_);
+  if (!grid.ReadGround(ground)) {
+    map_.Error(ERR_INVALID, "grid", res_.GetElementSize());
+    return;
+  }
   if (ErrorLog) ErrorLog->Log("Load GridZ from map");
 }
 
@@ -562,6 +563,24 @@ bool IsSaved(MAP& map, SPRITE* s) {
   return !menu || menu->Find(s) < 0;
 }
 
+// While the sprite at i is written, the ones after it are fetched into the
+// cache in stages, each stage from what the one before fetched: the sprite 16
+// places ahead, the extra data of the one 8 ahead, the stacks' arrays of the
+// one 4 ahead. The index's order need not be the order the sprites lie in
+// memory, and each would otherwise be waited for in turn.
+void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i) {
+  constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
+  auto fetch = [](const void* p, size_t bytes) {
+    for (size_t at = 0; p && at < bytes; at += kLine) __builtin_prefetch(static_cast<const char*>(p) + at);
+  };
+  const size_t n = sprites.size();
+  if (i + kSpriteAhead < n) fetch(sprites[i + kSpriteAhead], sizeof(SPRITE));
+  if (i + kDataAhead < n) fetch(sprites[i + kDataAhead]->GetExData(), sizeof(SPRITE_EXDATA));
+  if (i + kStacksAhead < n)
+    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData())
+      for (const LIST<ACT>& stack : e->stacks) fetch(stack.GetItems(), 1);
+}
+
 }  // namespace
 
 bool MAP::WriteMapFile(RESOURCE& res) {
@@ -596,39 +615,52 @@ bool MAP::WriteMapFile(RESOURCE& res) {
        res.WriteInt32(IsLaterEdition() ? kMapVersionLater : kMapVersion) && ok;
   end();
 
-  HEIGHT_GRID& grid = GetHeightGrid();
-  bool raised = false;
-  for (int row = 0; row < grid.GetHeight() && !raised; ++row)
-    for (int column = 0; column < grid.GetWidth() && !raised; ++column) raised = grid.At(0, column, row) != 0;
-  if (raised) {
+  const HEIGHT_GRID& grid = GetHeightGrid();
+  if (grid.HasGround()) {
     begin(kTagGrid);
-    for (int row = 0; row < grid.GetHeight(); ++row)
-      for (int column = 0; column < grid.GetWidth(); ++column) ok = res.WriteInt16(grid.At(0, column, row)) && ok;
+    ok = grid.WriteGround(res) && ok;
     end();
   }
 
-  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
-  begin(kTagSpr);
-  if (index)
-    for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2())
-      if (IsSaved(*this, s)) s->Save(res);
-  ok = res.WriteInt32(kSpriteListEnd) && ok;
-  end();
-
+  // One pass over the index's sprites writes the saved ones' records (into
+  // the one element of "SPR ": its size word, the records, the end mark) and
+  // gathers their "SPRD" elements (each a size word, the id, then what
+  // message 80 writes; the last holds only the end mark); each sprite is
+  // visited once, and both reach the file in one write each.
+  const int expected = LiveSpriteIdCount();
+  // Room for every live sprite, within what one chunk can hold.
+  auto roomFor = [expected](int bytesEach) {
+    return int(std::min<int64_t>(int64_t(expected) * bytesEach + 8, INT32_MAX / 2));
+  };
+  FIELD_BUFFER records;
+  ELEMENT_RUN data;
+  records.Reserve(roomFor(kSpriteRecordSize));
+  data.Reserve(roomFor(kExpectedDataSize));
+  records.Put32(0);
   {
-    ACTION_ARG stream(&res);
-    if (index)
-      for (SPRITE* s = index->FirstSprite2(); s; s = index->NextSprite2()) {
-        if (!IsSaved(*this, s)) continue;
-        begin(kTagSprd);
-        ok = res.WriteInt32(s->GetId()) && ok;
-        s->Action(kActSaveData, stream.Handle(), 0, 0);
-        end();
-      }
+    // The index's sprites first, without looking at them.
+    std::vector<SPRITE*> walked;
+    walked.reserve(size_t(expected));
+    if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(walked);
+    ACTION_ARG stream(&data.Fields());
+    for (size_t i = 0; i < walked.size(); ++i) {
+      FetchAhead(walked, i);
+      SPRITE* s = walked[i];
+      if (!IsSaved(*this, s)) continue;
+      s->Save(records);
+      data.Begin();
+      data.Fields().Put32(uint32_t(s->GetId()));
+      s->Action(kActSaveData, stream.Handle(), 0, 0);
+      data.End();
+    }
   }
-  begin(kTagSprd);
-  ok = res.WriteInt32(kSpriteListEnd) && ok;
-  end();
+  records.Put32(uint32_t(kSpriteListEnd));
+  records.Patch32(0, uint32_t(records.Size() - 4));
+  data.Begin();
+  data.Fields().Put32(uint32_t(kSpriteListEnd));
+  data.End();
+  ok = res.AppendElements(kTagSpr, records.Data(), records.Size(), 1) == 0 && ok;
+  ok = res.AppendElements(kTagSprd, data) == 0 && ok;
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;

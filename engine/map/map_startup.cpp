@@ -39,6 +39,7 @@
 #include "platform/base/instance_lock.h"
 #include "platform/base/memory.h"
 #include "platform/base/paths.h"
+#include "platform/settings/registry.h"
 #include "platform/win/cursor.h"
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
@@ -517,6 +518,9 @@ void MAP::Shutdown() {
     ErrorLog->Log("end successful");
     ErrorLog->KeepRunLogName();
   }
+  // The settings written in this run reach the disk once, here, rather than
+  // at every change.
+  if (!plat::FlushRegistry() && ErrorLog) ErrorLog->Log("REGISTRY: the settings store cannot be written");
   // 10.
   delete ErrorLog;
   ErrorLog = nullptr;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "engine/foundation/block_pool.h"
 #include "engine/foundation/list.h"
 #include "engine/foundation/stream.h"
 #include "engine/foundation/text_string.h"
@@ -46,8 +48,16 @@ inline uint32_t LittleWordAt(const unsigned char* p) {
 template <>
 struct ListItemIO<ACT> {
   static constexpr int kSize = 16;
+  static void Encode(unsigned char* at, const ACT& a) {
+    for (const int32_t v : {a.code, a.var1, a.var2, a.var3}) {
+      for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(uint32_t(v) >> (8 * k));
+      at += 4;
+    }
+  }
   static bool Write(STREAM& s, const ACT& a) {
-    return s.WriteInt32(a.code) && s.WriteInt32(a.var1) && s.WriteInt32(a.var2) && s.WriteInt32(a.var3);
+    unsigned char b[kSize];
+    Encode(b, a);
+    return s.Write(b, kSize) == 0;
   }
   // The line is taken in one read: stacks are read a hundred thousand at a
   // time when a map loads, and four reads per line cost more than decoding.
@@ -58,6 +68,20 @@ struct ListItemIO<ACT> {
             int32_t(LittleWordAt(b + 12)));
     return true;
   }
+};
+
+// Every sprite with stacks holds arrays of a few lines: they come from the
+// block pools, arrays of one length side by side, instead of one allocator
+// call each.
+template <>
+struct ListStorage<ACT> {
+  static ACT* Allocate(int n) {
+    auto* items = static_cast<ACT*>(block_pool::Allocate(BytesOf(n)));
+    std::uninitialized_value_construct_n(items, size_t(n));
+    return items;
+  }
+  static void Free(ACT* items, int n) { block_pool::Free(items, BytesOf(n)); }
+  static size_t BytesOf(int n) { return size_t(n) * sizeof(ACT); }
 };
 
 constexpr int ACT_ATTACK = 32;

@@ -66,8 +66,9 @@ SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v
     float ground = GlobalMap->GetVidGroundZ(vid, GetCoor2(), dir);
     coor.z = creator ? c.z - creator->coor.z + ground : ground;
   }
-  // 2.
-  if (vid->IsMoveWithAnyDirection()) {
+  // 2. A sprite made from a saved record stands where it was saved: the
+  // spread would move it a little further at every load.
+  if (vid->IsMoveWithAnyDirection() && !SpriteCreateParams) {
     VECTOR2 jitter = RandomOffset(-kStartSpread, kStartSpread);
     coor.x += jitter.x;
     coor.y += jitter.y;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/foundation/block_pool.h"
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
@@ -84,6 +85,9 @@ class SPRITE;
 
 struct SPRITE_EXDATA {
   explicit SPRITE_EXDATA(SPRITE& s);
+  // Made for sprite after sprite when a map loads: from the block pools.
+  static void* operator new(size_t size) { return block_pool::Allocate(size); }
+  static void operator delete(void* block, size_t size) { block_pool::Free(block, size); }
 
   VECTOR3 prevCoor;
   int32_t prevCoorTime = 0;
@@ -127,6 +131,11 @@ class SPRITE {
   SPRITE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator);
   SPRITE(const SPRITE&) = delete;
   SPRITE& operator=(const SPRITE&) = delete;
+  // Sprites of every class come from the block pools, a pool per size: a map
+  // of a hundred thousand sprites is made without as many allocator calls.
+  // The virtual destructor passes the size of the sprite's own class.
+  static void* operator new(size_t size) { return block_pool::Allocate(size); }
+  static void operator delete(void* block, size_t size) { block_pool::Free(block, size); }
 
   // The nine virtual operations, in slot order; derived classes keep them.
   virtual ~SPRITE();

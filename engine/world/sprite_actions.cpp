@@ -291,7 +291,12 @@ void SPRITE::IntListFromText(const STRING& text) {
 }
 
 void SPRITE::SaveExData(STREAM& s) {
-  s.WriteInt32(behave);
+  // The record is gathered and written in one piece (straight into the
+  // stream when it is a field buffer): maps save a hundred thousand of them.
+  FIELD_BUFFER own;
+  FIELD_BUFFER* target = s.AsFieldBuffer();
+  FIELD_BUFFER& fields = target ? *target : own;
+  fields.Put32(uint32_t(behave));
   int n = 0;
   if (exData) {
     for (int i = 0; i < 4; ++i) {
@@ -300,12 +305,17 @@ void SPRITE::SaveExData(STREAM& s) {
       if (stack.Count() > 0) n = 4;
     }
   }
-  s.WriteInt32(n);
-  for (int i = 0; i < n; ++i) exData->stacks[i].Save(&s);
-  LIST<int> noInts;
-  (exData ? exData->ints : noInts).Save(&s);
-  STRING name = GetName();
-  s.Write(name.c_str(), name.Length() + 1);
+  fields.Put32(uint32_t(n));
+  for (int i = 0; i < n; ++i) exData->stacks[i].Save(fields);
+  if (exData) {
+    exData->ints.Save(fields);
+    fields.Write(exData->name.c_str(), exData->name.Length() + 1);
+  } else {
+    // No integers and an empty name.
+    fields.Put32(0);
+    *fields.Extend(1) = 0;
+  }
+  if (!target) own.WriteTo(s);
 }
 
 namespace {

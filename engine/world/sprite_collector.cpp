@@ -793,3 +793,17 @@ SPRITE* SPRITE_COLLECTOR::FirstSprite2() {
 }
 
 SPRITE* SPRITE_COLLECTOR::NextSprite2() { return StepGlobalWalk(Walk2, true); }
+
+void SPRITE_COLLECTOR::AppendAllSprites2(std::vector<SPRITE*>& out) const {
+  // The walk goes layer by layer, each from the last cell to the first: the
+  // cells are read once, from the last, each layer's sprites gathered apart
+  // and the layers joined in order.
+  std::vector<SPRITE*> layers[kCellLayers];
+  for (int cell = GetCellCount() - 1; cell >= 0; --cell)
+    for (int layer = 0; layer < kCellLayers; ++layer) {
+      const SPRITE_LIST& list = cells_[cell].layers[layer];
+      if (list.Count() > 0) layers[layer].insert(layers[layer].end(), list.GetItems(), list.GetItems() + list.Count());
+    }
+  for (const std::vector<SPRITE*>& sprites : layers) out.insert(out.end(), sprites.begin(), sprites.end());
+  out.insert(out.end(), layer9_.GetItems(), layer9_.GetItems() + layer9_.Count());
+}

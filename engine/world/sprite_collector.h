@@ -195,6 +195,10 @@ class SPRITE_COLLECTOR {
   SPRITE* NextSprite();
   SPRITE* FirstSprite2();
   SPRITE* NextSprite2();
+  // Every sprite, in the order FirstSprite2 and NextSprite2 give them,
+  // appended to the vector. Each cell is read once (a walk reads every cell
+  // once per layer): for a whole map's worth of sprites, as a save takes.
+  void AppendAllSprites2(std::vector<SPRITE*>& out) const;
 
   // Searches.
   SPRITE* Find(int32_t word, const VECTOR2& point, SPRITE* excluded);

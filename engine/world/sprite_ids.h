@@ -19,13 +19,16 @@ inline SPRITE* SpriteFromId(int32_t id);
 int LiveSpriteIdCount();
 
 // ---- The table behind the ids ----
-// Scripts and action lines resolve ids all the time, so the lookup is inline:
-// an open-addressing table of (id, sprite) pairs with linear probing, at most
-// half full. The slot an id starts from is a multiplicative hash of it, so
-// that ids given out in a row spread over the table and a forged or long-dead
-// id meets no long run of taken slots. Id 0 marks a free slot (0 is never
-// given out). Removal moves the later pairs of the run back, so lookups need
-// no markers of removed pairs.
+// Scripts and action lines resolve ids all the time, so the lookup is inline
+// and never searches: an id lives in the one slot its low bits name (id &
+// mask), and a lookup compares that slot's id with it. An id is given out
+// only when its slot is free, so two live ids never share a slot, and a
+// forged or long-dead id finds either a free slot or another id: nothing.
+// Ids are given out in order, so the sprites of a map that is being loaded
+// fill the table front to back, one cache line after the other. The table is
+// at most half full; doubling it keeps every id in a slot of its own, since
+// ids that differ in their low bits still differ in more of them. Id 0 marks
+// a free slot (0 is never given out).
 namespace sprite_ids {
 
 struct Slot {
@@ -36,23 +39,17 @@ struct Slot {
 struct Table {
   Slot* slots;
   uint32_t mask;   // slot count - 1; the count is a power of two
-  int shift;       // 32 - log2 of the slot count
-  int live;        // pairs in the table
+  int live;        // ids in the table
   int32_t next;    // the next id to try
 };
 
 extern Table ids;
 
-inline uint32_t Home(int32_t id, int shift) { return (static_cast<uint32_t>(id) * 0x9E3779B9u) >> shift; }
-
 }  // namespace sprite_ids
 
 inline SPRITE* SpriteFromId(int32_t id) {
-  if (id == 0 || id == -1) return nullptr;
   const sprite_ids::Table& t = sprite_ids::ids;
-  for (uint32_t i = sprite_ids::Home(id, t.shift);; i = (i + 1) & t.mask) {
-    const sprite_ids::Slot& s = t.slots[i];
-    if (s.id == id) return s.sprite;
-    if (s.id == 0) return nullptr;
-  }
+  const sprite_ids::Slot& s = t.slots[static_cast<uint32_t>(id) & t.mask];
+  // The reserved ids never match: no slot holds -1, and 0 marks a free one.
+  return s.id == id && id != 0 ? s.sprite : nullptr;
 }

@@ -22,18 +22,26 @@ constexpr int kSides = 8;
 
 void SPRITE::Save(STREAM& s) const {
   if (flags & SF_HIDDEN) return;
-  s.WriteInt32(id);
-  s.WriteInt32(vid->Number);
-  s.WriteFloat(coor.x);
-  s.WriteFloat(coor.y);
-  s.WriteFloat(coor.z);
-  s.WriteInt32(dir.GetValue());
-  s.WriteInt32(GetSide());
-  GetExGamma().Write(s);
-  VECTOR3 scale = GetScale();
-  s.WriteFloat(scale.x);
-  s.WriteFloat(scale.y);
-  s.WriteFloat(scale.z);
+  // One write per record (none when the stream is a field buffer): maps
+  // save a hundred thousand of them.
+  FIELD_BUFFER own;
+  FIELD_BUFFER* target = s.AsFieldBuffer();
+  FIELD_BUFFER& fields = target ? *target : own;
+  fields.Put32(uint32_t(id));
+  fields.Put32(uint32_t(vid->Number));
+  fields.PutFloat(coor.x);
+  fields.PutFloat(coor.y);
+  fields.PutFloat(coor.z);
+  fields.Put32(uint32_t(dir.GetValue()));
+  fields.Put32(uint32_t(GetSide()));
+  const GAMMA gamma = GetExGamma();
+  fields.Put32(gamma.GetSubWord());
+  fields.Put32(gamma.GetAddWord());
+  const VECTOR3 scale = GetScale();
+  fields.PutFloat(scale.x);
+  fields.PutFloat(scale.y);
+  fields.PutFloat(scale.z);
+  if (!target) own.WriteTo(s);
 }
 
 void SPRITE::SetSide(int side) {

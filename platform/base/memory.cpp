@@ -1,5 +1,6 @@
 #include "platform/base/memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -35,6 +36,16 @@ MemoryStatus GetMemoryStatus() {
   }
   m.availVirtual = m.totalVirtual;
   return m;
+}
+
+void* AllocateZeroedPages(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : pages;
+}
+
+void FreeZeroedPages(void* pages, size_t bytes) {
+  if (pages) munmap(pages, bytes);
 }
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // The machine's memory status, in the shape of GlobalMemoryStatus.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -16,5 +17,12 @@ struct MemoryStatus {
 };
 
 MemoryStatus GetMemoryStatus();
+
+// Pages of zeroes straight from the system, page-aligned: nothing is written
+// to make them, and a page is only touched (and takes memory) once it is
+// written. Null for 0 bytes or when the system has no memory left. Release
+// with the same size.
+void* AllocateZeroedPages(size_t bytes);
+void FreeZeroedPages(void* pages, size_t bytes);
 
 }  // namespace plat

@@ -149,23 +149,25 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool RenameReplace(std::string_view from, std::string_view to) {
+bool RenameReplace(std::string_view from, std::string_view to, FileSync sync) {
   std::string src = ResolvePath(from);
   std::string dst = ResolvePath(to);
   if (src.empty() || dst.empty()) return false;
   if (!Exists(src)) return false;
   // The data reach the disk before the name does.
-  int fd = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  if (!synced) return false;
+  if (sync != FileSync::Cached) {
+    int fd = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    if (!synced) return false;
+  }
   if (std::rename(src.c_str(), dst.c_str()) != 0) {
     if (errno != EXDEV) return false;
     if (!CopyFileContents(src, dst)) return false;
     unlink(src.c_str());
   }
-  SyncDir(DirOf(dst));
+  if (sync == FileSync::Durable) SyncDir(DirOf(dst));
   return true;
 }
 
@@ -655,7 +657,7 @@ void AtomicFileWriter::Abandon() {
   CloseDescriptor(folder_);
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Commit(FileSync sync) {
   if (keep_ < 0) return false;
   bool ok = true;
   if (file_) {
@@ -663,7 +665,7 @@ bool AtomicFileWriter::Commit() {
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
   }
-  ok = ok && fsync(keep_) == 0;
+  ok = ok && (sync == FileSync::Cached || fsync(keep_) == 0);
   if (ok) fchmod(keep_, ReplacedMode(folder_, base_));
   // The name must still be the file written: one swapped for another (a
   // link, say) is not put in the target's place.
@@ -678,18 +680,18 @@ bool AtomicFileWriter::Commit() {
   CloseDescriptor(keep_);
   ok = ok && renameat(folder_, temp_.c_str(), folder_, base_.c_str()) == 0;
   if (ok) {
-    fsync(folder_);
+    if (sync == FileSync::Durable) fsync(folder_);
     temp_.clear();
   }
   Abandon();
   return ok;
 }
 
-bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach) {
+bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach, FileSync sync) {
   AtomicFileWriter w(target, reach);
   if (!w.ok()) return false;
   if (std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size()) return false;
-  return w.Commit();
+  return w.Commit(sync);
 }
 
 namespace {

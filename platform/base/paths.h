@@ -60,9 +60,18 @@ bool FileExists(std::string_view name);        // a regular file that can be ope
 bool DirectoryExists(std::string_view name);
 long long FileSize(std::string_view name);     // -1 when it cannot be read
 
-// Moves a file over another, replacing it, and waits until the move is on disk
-// (the file and its folder are synced). Works across file systems by copying.
-bool RenameReplace(std::string_view from, std::string_view to);
+// How far a replacement waits for the disk. Durable: the new file's data and
+// then its folder are synced, so that the new file is there after a power
+// cut. DataFirst: only the data are synced, before the rename, so that a
+// power cut leaves the old file or the new one whole; the folder is left to
+// the system. Cached: nothing is synced; a crash of the program keeps the new
+// file, a power cut soon after may keep the old one (or, on some file
+// systems, an empty one): for files whose loss costs nothing.
+enum class FileSync { Durable, DataFirst, Cached };
+
+// Moves a file over another, replacing it, synced as asked. Works across file
+// systems by copying.
+bool RenameReplace(std::string_view from, std::string_view to, FileSync sync = FileSync::Durable);
 bool RemoveFile(std::string_view name);
 bool CreateDirectory(std::string_view name);   // one level; true when it exists afterwards
 
@@ -89,7 +98,8 @@ std::string CreateSaveTempFile(std::string_view target);
 void GiveReplacedFileMode(std::string_view temp, std::string_view target);
 
 // Writes a file so that a failure never loses the old one: the data go to a new
-// temporary file beside the target, which is synced and then renamed over it.
+// temporary file beside the target, which is renamed over it, synced as Commit
+// is asked (durably unless said otherwise).
 //   AtomicFileWriter w("maps\\a.map");
 //   if (!w.ok()) ...; fwrite(..., w.file()); if (!w.Commit()) ...;
 // Without Commit the temporary file is removed and the target stays as it was.
@@ -110,7 +120,7 @@ class AtomicFileWriter {
   const std::string& target() const { return target_; }
   // Flushes, syncs, closes and renames over the target. False (and the target
   // untouched) when any write or step failed.
-  bool Commit();
+  bool Commit(FileSync sync = FileSync::Durable);
   void Abandon();
   // Hands the stream to a caller that closes it itself (a resource file
   // writer); the writer keeps its own descriptor of the same open file for
@@ -126,7 +136,8 @@ class AtomicFileWriter {
   FILE* file_ = nullptr;
 };
 
-bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach = FileReach::DataTree);
+bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach = FileReach::DataTree,
+                     FileSync sync = FileSync::Durable);
 // Reads a whole regular file (never a device, a FIFO or a folder) that the
 // user named by path, wherever it lies. Its size is taken from the open file,
 // and a file larger than maxBytes is refused before anything is allocated.

@@ -358,6 +358,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) out += lines[i] + ends[i];
+  // A value written again as it stands leaves the file untouched.
+  if (out == text) return TRUE;
   return WriteFileAtomic(path, out) ? TRUE : FALSE;
 }
 

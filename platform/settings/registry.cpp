@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -285,6 +286,9 @@ class Store {
   std::mutex mutex;
 
   std::string SetFile(std::string path) {
+    // What this run wrote to the old file is made durable before the store
+    // turns to another.
+    Flush();
     std::string old = file_;
     file_ = std::move(path);
     loaded_ = false;
@@ -303,8 +307,31 @@ class Store {
     loaded_ = true;
   }
 
-  // Writes the whole store. On failure the store goes back to what the file holds.
-  bool Save() {
+  // Writes the whole store after a change. The file is replaced at once, so
+  // that another process and a crash of this one see the change, but it is
+  // not waited for on the disk: a start-up sets dozens of values, and each
+  // wait would cost more than the whole start. Flush makes it durable once,
+  // at the end of the run. On failure the store goes back to what the file
+  // holds.
+  bool Save() { return Write(FileSync::Cached); }
+
+  // Makes the changes of this run durable: the store written once more, its
+  // data synced before it replaces the file (a power cut then leaves the old
+  // store or the new one whole). Nothing when nothing changed, or when the
+  // file was replaced or removed since: what this process wrote is gone then.
+  bool Flush() {
+    if (!unsynced_) return true;
+    unsynced_ = false;
+    if (!loaded_ || StampOf(Path()) != stamp_) return true;
+    return Write(FileSync::DataFirst);
+  }
+
+  Key& Root(int index) { return roots_[index]; }
+
+  std::unordered_set<HKEY__*> handles;
+
+ private:
+  bool Write(FileSync sync) {
     std::string path = Path();
     std::string text =
         "; Settings store: registry keys and their values. Rewritten by the program\n"
@@ -316,7 +343,7 @@ class Store {
     }
     size_t slash = path.find_last_of('/');
     bool ok = (slash == std::string::npos || MakeDirectories(path.substr(0, slash))) &&
-              WriteFileAtomic(path, text, FileReach::Anywhere);
+              WriteFileAtomic(path, text, FileReach::Anywhere, sync);
     if (!ok) {
       std::fprintf(stderr, "registry: cannot write %s\n", path.c_str());
       loaded_ = false;
@@ -324,14 +351,16 @@ class Store {
       return false;
     }
     stamp_ = StampOf(path);
+    unsynced_ = sync == FileSync::Cached;
+    if (unsynced_ && !flushAtExit_) {
+      // A program that ends without flushing the store still leaves it durable.
+      flushAtExit_ = true;
+      std::atexit(FlushAtExit);
+    }
     return true;
   }
+  static void FlushAtExit();
 
-  Key& Root(int index) { return roots_[index]; }
-
-  std::unordered_set<HKEY__*> handles;
-
- private:
   static void WriteKey(std::string& text, const std::string& path, const Key& key) {
     text += "\n[";
     text += path;
@@ -402,11 +431,20 @@ class Store {
   bool loaded_ = false;
   FileStamp stamp_;
   Key roots_[kRootCount];
+  // Written since the store was last made durable.
+  bool unsynced_ = false;
+  bool flushAtExit_ = false;
 };
 
 Store& TheStore() {
   static Store* store = new Store;  // lives to the end, also for calls from static destructors
   return *store;
+}
+
+void Store::FlushAtExit() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  s.Flush();
 }
 
 // Where an open key lies: its root and the spelled-out path below it.
@@ -492,6 +530,12 @@ std::string SetRegistryFile(std::string path) {
   return s.SetFile(std::move(path));
 }
 
+bool FlushRegistry() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.Flush();
+}
+
 std::string RegistryFile() {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
@@ -540,6 +584,8 @@ LONG RegSetValue(HKEY key, std::string_view name, DWORD type, const void* data, 
   return WithKey(key, [&](Store& s, Key& k, KeyPlace&) {
     std::string bytes(static_cast<const char*>(data), size);
     if (Value* v = k.FindValue(name)) {
+      // The same value again changes nothing, and the file stays as it is.
+      if (v->type == type && v->data == bytes) return ERROR_SUCCESS;
       v->type = type;
       v->data = std::move(bytes);
     } else {

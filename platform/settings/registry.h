@@ -7,8 +7,10 @@
 // The whole store is one text file, by default UserConfigDir() + "/registry.reg",
 // read when first used and re-read whenever another process has replaced it.
 // Every change rewrites the file atomically (a temporary file renamed over the
-// old one), so a crash never leaves a half-written store. Tests point the
-// store at a file of their own with SetRegistryFile.
+// old one), so a crash never leaves a half-written store; setting a value to
+// what it holds changes nothing. The changes reach the disk durably once, when
+// FlushRegistry is called (the program's shutdown does) or the program exits.
+// Tests point the store at a file of their own with SetRegistryFile.
 //
 // Usage, as with Win32:
 //   HKEY key;
@@ -57,6 +59,10 @@ namespace plat {
 // from the new file at the next call.
 std::string SetRegistryFile(std::string path);
 std::string RegistryFile();
+// Makes the changes written since the last flush durable (one sync of the
+// store's file); nothing when there are none. False when the file cannot be
+// written.
+bool FlushRegistry();
 
 // Opens an existing key below a root or an open key. ERROR_FILE_NOT_FOUND when
 // a key of the path is missing. An empty sub-key opens the key itself again.

@@ -95,6 +95,87 @@ TEST_F(Resource, ElementsAreWrittenInChunksWithEvenOffsetsAndCountedPads) {
   EXPECT_EQ(Elements(res, "ANY "), (std::vector<std::string>{"abc", "de", "x"}));
 }
 
+// Elements appended many at a time make the same file as one at a time:
+// into a new chunk, joining the last chunk of their type, after a chunk of
+// another type, with odd and empty elements, in several runs.
+TEST_F(Resource, ElementsAppendedTogetherMakeTheFileOfElementsAppendedAlone) {
+  struct Step {
+    const char* type;
+    std::vector<std::string> elements;
+  };
+  const std::vector<Step> steps = {
+      {"AAAA", {"abc"}},           {"AAAA", {"de", "", "fgh", "i"}},
+      {"BBBB", {"x", "yz"}},       {"BBBB", {"odd"}},
+      {"CCCC", {std::string(300, 'q'), "", "r"}},
+  };
+  {
+    RESOURCE alone(RES_CREATE, "alone.res", FourCC("MAP "));
+    for (const Step& step : steps)
+      for (const std::string& e : step.elements) Append(alone, step.type, e);
+  }
+  {
+    RESOURCE together(RES_CREATE, "together.res", FourCC("MAP "));
+    for (const Step& step : steps) {
+      Bytes run;
+      for (const std::string& e : step.elements) run.Element(e);
+      ASSERT_EQ(together.AppendElements(FourCC(step.type), run.str().data(), int(run.str().size()),
+                                        int(step.elements.size())),
+                0)
+          << step.type;
+    }
+  }
+  {
+    // Gathered element by element in a run.
+    RESOURCE gathered(RES_CREATE, "gathered.res", FourCC("MAP "));
+    ELEMENT_RUN run;
+    for (const Step& step : steps) {
+      run.Clear();
+      for (const std::string& e : step.elements) {
+        // An element begun again drops what the first beginning wrote.
+        run.Begin();
+        run.Fields().Write("dropped", 7);
+        run.Begin();
+        run.Fields().Write(e.data(), int(e.size()));
+        run.End();
+        run.End();  // ends nothing more
+      }
+      // An element begun and not ended is not part of the run.
+      run.Begin();
+      run.Fields().Write("open", 4);
+      ASSERT_EQ(gathered.AppendElements(FourCC(step.type), run), 0) << step.type;
+    }
+  }
+  EXPECT_EQ(dir_.Read("together.res"), dir_.Read("alone.res"));
+  EXPECT_EQ(dir_.Read("gathered.res"), dir_.Read("alone.res"));
+  RESOURCE res(RES_OPEN_READ, "together.res", FourCC("MAP "));
+  EXPECT_EQ(Elements(res, "AAAA"), (std::vector<std::string>{"abc", "de", "", "fgh", "i"}));
+  EXPECT_EQ(Elements(res, "CCCC"), (std::vector<std::string>{std::string(300, 'q'), "", "r"}));
+}
+
+TEST_F(Resource, ElementsWhoseSizesDoNotFillTheirBytesAreRefused) {
+  RESOURCE res(RES_CREATE, "a.res", FourCC("MAP "));
+  Append(res, "AAAA", "keep");
+  const std::string good = Bytes().Element("ab").Element("c").str();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int count;
+  } cases[] = {
+      {"a size beyond the bytes", Bytes().Word(9).Text("ab").str(), 1},
+      {"bytes left over", good + "x", 2},
+      {"fewer elements than counted", good, 3},
+      {"a negative size", Bytes().Word(-1).str(), 1},
+      {"a size word cut short", std::string("\x02\x00", 2), 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(res.AppendElements(FourCC("AAAA"), c.bytes.data(), int(c.bytes.size()), c.count), -1) << c.name;
+  }
+  res.Close();
+  // Nothing of the refused runs reached the file.
+  RESOURCE back(RES_OPEN_READ, "a.res", FourCC("MAP "));
+  EXPECT_EQ(Elements(back, "AAAA"), (std::vector<std::string>{"keep"}));
+}
+
 TEST_F(Resource, ElementsOfSeveralKindsRoundTrip) {
   {
     RESOURCE res;

@@ -6,6 +6,7 @@
 
 #include "engine/map/map.h"
 #include "engine/world/vid.h"
+#include "tests/world/test_world.h"
 
 namespace {
 
@@ -240,6 +241,50 @@ TEST_F(HeightGridTest, WritersActInsideTheMapAndClearOnlyTheirOwnHeight) {
   EXPECT_EQ(Grid().At(1, 2, 1), 25);
   map_.ClearGridZ1(VECTOR3(18.0f, 10.0f, 25.5f));
   EXPECT_EQ(Grid().At(1, 2, 1), 0);
+}
+
+TEST_F(HeightGridTest, TheGroundGoesOutAndComesBackRowByRow) {
+  // Sides that are and are not whole multiples of the storage's tiles.
+  for (const VECTOR2 size : {VECTOR2(100, 100), VECTOR2(33, 57), VECTOR2(64, 8)}) {
+    SCOPED_TRACE(size.x);
+    map_.SetSize(size);
+    HEIGHT_GRID& g = Grid();
+    const int w = g.GetWidth(), h = g.GetHeight();
+    // A made grid holds no ground; heights of layer 1 are no ground either.
+    EXPECT_FALSE(g.HasGround());
+    g.At(1, w - 1, h - 1) = 9;
+    EXPECT_FALSE(g.HasGround());
+    g.At(0, 0, 0) = 5;
+    g.At(0, 0, 0) = 0;
+    EXPECT_FALSE(g.HasGround()) << "a cell written back to 0";
+    auto value = [](int c, int r) { return int16_t((r * 131 + c * 7) % 600 - 300); };
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) g.At(0, c, r) = value(c, r);
+    EXPECT_TRUE(g.HasGround());
+
+    gwtest::ByteStream out;
+    ASSERT_TRUE(g.WriteGround(out));
+    ASSERT_EQ(out.bytes.size(), size_t(w) * size_t(h) * 2);
+    // Row by row, each cell a little-endian int16.
+    const size_t at = (size_t(h - 1) * size_t(w) + size_t(w - 2)) * 2;
+    EXPECT_EQ(int16_t(out.bytes[at] | out.bytes[at + 1] << 8), value(w - 2, h - 1));
+
+    map_.CreateGridZ();
+    gwtest::ByteStream in(out.bytes);
+    ASSERT_TRUE(g.ReadGround(in));
+    int wrong = 0;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) wrong += g.At(0, c, r) != value(c, r) || g.At(1, c, r) != 0;
+    EXPECT_EQ(wrong, 0);
+    // The tiles' highest values follow the ground that was read.
+    EXPECT_EQ(map_.GetGridZ(VECTOR2(float(w - 1) * 8.0f, 0.0f)), float(std::max<int>(value(w - 1, 0), 0)));
+
+    // A stream that ends early leaves the grid as made: all 0.
+    gwtest::ByteStream cut(std::vector<uint8_t>(out.bytes.begin(), out.bytes.end() - 1));
+    EXPECT_FALSE(g.ReadGround(cut));
+    EXPECT_FALSE(g.HasGround());
+    EXPECT_EQ(g.At(0, 1, 0), 0);
+  }
 }
 
 }  // namespace

@@ -157,21 +157,10 @@ void ExpectProbes(const std::string& log, size_t from, const std::string& dump) 
   }
 }
 
-// A copy of the built demo tree in `dir`, with an empty "logs" folder.
-std::string CopyDemoTree(const gwtest::TempDir& dir) {
-  const char* demo = std::getenv("GW_DEMO_TREE");
-  if (!demo || !fs::exists(fs::path(demo) / "objects.res")) return "";
-  const std::string tree = dir.path() + "/demo";
-  fs::copy(demo, tree, fs::copy_options::recursive);
-  fs::create_directories(tree + "/logs");
-  fs::remove(tree + "/logs/error.log");
-  return tree;
-}
-
 TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   gwtest::TempDir dir;
-  const std::string tree = CopyDemoTree(dir);
-  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty());
 
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   ASSERT_TRUE(fs::exists(tree + "/logs/error.log"));
@@ -210,8 +199,8 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
 
 TEST(HeadlessRunTest, TheLaterEditionFillsItsHooksAndNamesItsDumpAfterTheLog) {
   gwtest::TempDir dir;
-  const std::string tree = CopyDemoTree(dir);
-  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty());
   g_tick = 0;
   EXPECT_EQ(programtest::RunProgramIn(tree, ProbeTick, Edition::Later), 0);
   const std::string log = dir.Read("demo/logs/error.log");

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "editor/resources.h"
 #include "editor/win_main.h"
@@ -99,6 +100,20 @@ std::vector<std::string> StartupTest::DatedLogs() const {
     closedir(d);
   }
   return names;
+}
+
+std::string CopyDemoTree(const gwtest::TempDir& dir) {
+  namespace fs = std::filesystem;
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  if (!demo || !fs::exists(fs::path(demo) / "objects.res")) {
+    ADD_FAILURE() << "the built demo tree (GW_DEMO_TREE)";
+    return {};
+  }
+  const std::string tree = dir.path() + "/demo";
+  fs::copy(demo, tree, fs::copy_options::recursive);
+  fs::create_directories(tree + "/logs");
+  fs::remove(tree + "/logs/error.log");
+  return tree;
 }
 
 int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition) {

@@ -104,6 +104,11 @@ class StartupTest : public ::testing::Test {
   int fatalExits_ = 0;
 };
 
+// Copies the built demo tree (GW_DEMO_TREE) to "demo" in the folder, with an
+// empty "logs" folder; the copy's path, or empty (with a test failure) when
+// there is no built tree.
+std::string CopyDemoTree(const gwtest::TempDir& dir);
+
 // Runs the program's own entry as "gridwright" (first edition) or
 // "gridwright-later" in `tree`, with the headless window layer, the null sound
 // output and a settings store of the tree's own; a timer calls `userTick`

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -165,6 +166,15 @@ TEST_F(Profile, SectionsAreListedLineByLine) {
 }
 
 TEST_F(Profile, WritingChangesOnlyWhatItMust) {
+  // A value written as its line stands leaves the file alone (not replaced:
+  // the same inode).
+  struct stat before {}, after {};
+  ASSERT_EQ(stat((dir_.path() + "/Game.ini").c_str(), &before), 0);
+  ASSERT_TRUE(plat::WritePrivateProfileString("Game", "Neg", "-7", file_));
+  ASSERT_EQ(stat((dir_.path() + "/Game.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(dir_.Read("Game.ini"), kIni);
+
   ASSERT_TRUE(plat::WritePrivateProfileString("GAME", "neg", "5", file_));
   ASSERT_TRUE(plat::WritePrivateProfileString("Game", "New", "added", file_));
   ASSERT_TRUE(plat::WritePrivateProfileString("Fresh", "k", "v", file_));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -194,6 +195,51 @@ TEST_F(RegistryStore, AChangeByAnotherWriterIsSeen) {
   text.replace(at, 5, "\"newer\"");
   ASSERT_TRUE(plat::WriteFileAtomic(registry_.file(), text));
   EXPECT_EQ(Query(k, "x"), std::string("newer\0", 6));
+  plat::RegCloseKey(k);
+}
+
+// The store's file as a file: a rewrite replaces it (a new inode).
+ino_t FileIdOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(RegistryStore, OnlyChangesRewriteTheFileAndAFlushRewritesItOnce) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
+  SetText(k, "x", "same");
+  const ino_t written = FileIdOf(registry_.file());
+  ASSERT_NE(written, 0u);
+  // The value again, as it stands: the file stays as it is.
+  SetText(k, "x", "same");
+  EXPECT_EQ(FileIdOf(registry_.file()), written);
+  // The same bytes of another type, and other bytes, are changes.
+  ASSERT_EQ(plat::RegSetValue(k, "x", REG_BINARY, "same", 5), ERROR_SUCCESS);
+  const ino_t retyped = FileIdOf(registry_.file());
+  EXPECT_NE(retyped, written);
+  SetText(k, "x", "other");
+  EXPECT_NE(FileIdOf(registry_.file()), retyped);
+
+  // A flush writes the store once more, now durably; with nothing changed
+  // since, the next flush leaves the file alone.
+  const ino_t changed = FileIdOf(registry_.file());
+  EXPECT_TRUE(plat::FlushRegistry());
+  const ino_t flushed = FileIdOf(registry_.file());
+  EXPECT_NE(flushed, changed);
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(FileIdOf(registry_.file()), flushed);
+  Reload();
+  EXPECT_EQ(Query(k, "x"), std::string("other\0", 6));
+
+  // A file another process put in place since the last change is its own: a
+  // flush does not write this process's store over it.
+  SetText(k, "x", "mine");
+  std::string text = dir_.Read("registry.reg");
+  text.replace(text.find("\"mine\""), 6, "\"theirs\"");
+  ASSERT_TRUE(plat::WriteFileAtomic(registry_.file(), text));
+  const ino_t theirs = FileIdOf(registry_.file());
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(FileIdOf(registry_.file()), theirs);
+  EXPECT_EQ(Query(k, "x"), std::string("theirs\0", 7));
   plat::RegCloseKey(k);
 }
 

@@ -65,4 +65,39 @@ bool EndsWithin(unsigned seconds, const std::function<void()>& work) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string TextOfChild(const std::function<std::string()>& work) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe for the child\n";
+  const pid_t pid = fork();
+  if (pid < 0) return "no child process\n";
+  if (pid == 0) {
+    close(out[0]);
+    const std::string text = work();
+    size_t sent = 0;
+    while (sent < text.size()) {
+      const ssize_t n = write(out[1], text.data() + sent, text.size() - sent);
+      if (n <= 0) _exit(1);
+      sent += size_t(n);
+    }
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "the child process did not end normally\n";
+  return text;
+}
+
 }  // namespace gwtest

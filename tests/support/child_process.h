@@ -31,4 +31,9 @@ std::vector<std::string> NoSanitizerSignalHandling();
 // the child.
 bool EndsWithin(unsigned seconds, const std::function<void()>& work);
 
+// Runs work in a forked child and gives the text it returned; a child that
+// ends otherwise (a crash, an exit) adds a line saying so. For work that must
+// not leave threads or state in the test's own process.
+std::string TextOfChild(const std::function<std::string()>& work);
+
 }  // namespace gwtest

@@ -287,7 +287,7 @@ TEST_F(UnitCrowdTest, CrowdRunKeepsItsRecordedCourse) {
   EXPECT_EQ(hp, 20139);
   EXPECT_EQ(GetRandomState(), 160504539);
   EXPECT_EQ(GetCrtRandomState(), 3211712605u);
-  EXPECT_EQ(Digest(records), 0x74587c46482ca018ull);
+  EXPECT_EQ(Digest(records), 0xfc0592d9f1845e55ull);
   // Every 61st unit by id, spelled out: where it stands (in 1/8 map units),
   // its hit points, its goal's id (0 a place, -1 none), command and side.
   const Record samples[] = {

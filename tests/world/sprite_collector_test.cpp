@@ -181,6 +181,33 @@ TEST_F(SpriteCollectorTest, LayerNineKeepsHeightOrderAndIgnoresSidewaysMoves) {
   EXPECT_EQ(nine.Count(), 0);
 }
 
+// The whole map gathered at once comes in the order of the second global
+// walk: layer by layer, each from the last cell to the first, layer 9 last,
+// appended after what the vector held.
+TEST_F(SpriteCollectorTest, AllSpritesGatheredAtOnceComeInTheSecondWalksOrder) {
+  const struct {
+    VID* type;
+    VECTOR3 at;
+  } placed[] = {
+      {plain_, {10, 10, 0}},    {hashed_, {3000, 3000, 0}}, {plain_, {3000, 10, 0}}, {top_, {500, 500, 5}},
+      {wind_, {700, 40, 0}},    {plain_, {12, 14, 0}},      {hashed_, {10, 10, 0}},  {top_, {20, 20, 40}},
+      {unit_, {1500, 900, 0}},  {plain_, {3000, 3000, 0}},  {wind_, {10, 3000, 0}},  {unit_, {10, 10, 0}},
+  };
+  std::vector<SPRITE*> made;
+  for (const auto& p : placed) made.push_back(Make(p.type, p.at));
+  std::vector<SPRITE*> walked;
+  for (SPRITE* s = Index().FirstSprite2(); s; s = Index().NextSprite2()) walked.push_back(s);
+  ASSERT_EQ(std::set<SPRITE*>(walked.begin(), walked.end()), std::set<SPRITE*>(made.begin(), made.end()));
+  std::vector<SPRITE*> gathered = {nullptr};
+  Index().AppendAllSprites2(gathered);
+  walked.insert(walked.begin(), nullptr);
+  EXPECT_EQ(gathered, walked);
+  for (SPRITE* s : made) delete s;
+  gathered.clear();
+  Index().AppendAllSprites2(gathered);
+  EXPECT_TRUE(gathered.empty());
+}
+
 TEST_F(SpriteCollectorTest, BoxWalkVisitsCellsRowByRowAndSurvivesARemoval) {
   SPRITE* a = Make(hashed_, VECTOR3(10.0f, 10.0f, 0.0f));
   SPRITE* b = Make(hashed_, VECTOR3(20.0f, 10.0f, 0.0f));

@@ -2,6 +2,7 @@
 // link chain, forgetting a deleted sprite, the queries and the random rule.
 #include <gtest/gtest.h>
 
+#include "engine/foundation/block_pool.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
 #include "engine/world/sprite.h"
@@ -600,6 +601,35 @@ TEST_F(SpriteTest, ScreenPlacesBoxAndDrawOrderFollowTheViewOrigin) {
   EXPECT_NEAR(s->GetBoxMin().x, 400.0f - 130.0f, 1e-3f);
   *world_.GetViewOrigin() = VECTOR2();
   delete s;
+}
+
+// A sprite class larger than the plain sprite, as the unit classes are.
+struct WideSprite : SPRITE {
+  WideSprite(VID* v, VECTOR3 at) : SPRITE(v, at, DIRECTION(0), nullptr) {}
+  char payload[300] = {};
+};
+
+TEST_F(SpriteTest, PooledSpritesTheirDataAndStacksGoBackWhenDeletedAtRunTime) {
+  VID* v = world_.AddVid(1);
+  const size_t before = block_pool::LiveBlocks();
+  std::vector<SPRITE*> sprites;
+  for (int i = 0; i < 400; ++i) {
+    SPRITE* s = i % 3 ? Make(v, VECTOR3(float(10 + i), 100.0f, 0.0f))
+                      : new WideSprite(v, VECTOR3(float(10 + i), 200.0f, 0.0f));
+    s->PushAct(0, ACT_MOVE, i, 2, 3);
+    s->PushAct(0, ACT_PAUSE, 100, 0, 0);
+    s->PushAct(i % 4, ACT_STOP_STACK, 0, 0, 0);
+    sprites.push_back(s);
+  }
+  // Each sprite, its extra data and its stacks' arrays: blocks of the pools.
+  EXPECT_GE(block_pool::LiveBlocks(), before + 400 * 3);
+  // Deleted one by one, the way the game deletes them (the widest and the
+  // plain ones mixed), and made again in their blocks.
+  for (size_t i = 0; i < sprites.size(); i += 2) sprites[i]->Delete();
+  for (size_t i = 0; i < sprites.size(); i += 2) sprites[i] = Make(v, VECTOR3(float(i), 300.0f, 0.0f));
+  for (SPRITE* s : sprites) EXPECT_EQ(SpriteFromId(s->GetId()), s);
+  for (SPRITE* s : sprites) s->Delete();
+  EXPECT_EQ(block_pool::LiveBlocks(), before);
 }
 
 }  // namespace
