@@ -115,7 +115,7 @@ bool SCRIPT::WriteImage(STREAM& stream) {
 bool SCRIPT::ReadImage(ImageReader& in) {
   int32_t slots;
   if (!in.I32(&slots) || slots < 0 || slots > kScriptSlotLimit || static_cast<size_t>(slots) > in.Left()) return false;
-  stack_.SetCapacity(slots > 128 ? slots : 128);
+  stack_.Reserve(slots > 128 ? slots : 128);
   for (int i = 0; i < slots; ++i) {
     SCRIPTSTACK s;
     if (!in.U8(&s.kind) || !ValidSlotKind(s.kind)) return false;
@@ -212,6 +212,7 @@ int SCRIPT::Load(const STRING& fileName) {
     return 1;
   }
   compiledCode_ = code_;
+  slotCount_ = stack_.Count();
   mainIndex_ = names_.Find("main");
   RestoreArraySizes();
   return 0;

@@ -206,7 +206,7 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   size_t marks = 0;
   for (const char c : bytes) marks += c == ';' || c == ',' || c == '(';
   const int room = static_cast<int>(std::min<size_t>(marks, kScriptSlotLimit));
-  stack_.SetCapacity(std::max(128, room));
+  stack_.Reserve(std::max(128, room));
   names_.SetCapacity(std::max(128, room));
   line_ = 0;
   record_ = 0;
@@ -236,6 +236,7 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   }
   code_.shrink_to_fit();
   compiledCode_ = code_;
+  slotCount_ = stack_.Count();
   BuildSourceRecords();
   codeLines_.clear();
   codeLines_.shrink_to_fit();
@@ -1161,3 +1162,5 @@ void SCRIPT::BuildSourceRecords() {
     pos = end;
   }
 }
+
+void SCRIPT::MakePlannedSlots() { plannedSlots_.clear(); }

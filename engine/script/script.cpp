@@ -5,6 +5,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/script/machine_code.h"
+#include "engine/script/machine.h"
 #include "engine/script/script_log.h"
 #include "platform/base/paths.h"
 
@@ -29,6 +30,8 @@ void SCRIPT::Clear() {
   source_.clear();
   source_.shrink_to_fit();
   stack_.Clear();
+  slotCount_ = 0;
+  plannedSlots_.clear();
   names_.Clear();
   defines_.Clear();
   ifdefDepth_ = 0;
@@ -98,7 +101,12 @@ bool SCRIPT::ReadScriptFile(const STRING& fileName, std::string& bytes) {
 
 int SCRIPT::StackCount() const { return stack_.Count(); }
 
-SCRIPTSTACK& SCRIPT::StackSlot(int i) { return stack_[i]; }
+SCRIPTSTACK& SCRIPT::StackSlot(int i) {
+  MakeSlots();
+  return stack_[i];
+}
+
+std::string SCRIPT::TranslationListing() const { return translation_ ? translation_->Listing() : std::string(); }
 
 int SCRIPT::NameCount() const { return names_.Count(); }
 
@@ -109,7 +117,7 @@ const SCRIPTVAR& SCRIPT::NameData(int i) const { return names_[i]; }
 int SCRIPT::FindName(const STRING& name) const { return names_.Find(name); }
 
 void SCRIPT::PushIntGrowing(int32_t v) {
-  stack_.CheckSize();
+  stack_.Reserve(stack_.Count() + 1);
   PushInt(v);
 }
 
@@ -176,6 +184,6 @@ bool SCRIPT::ValidSprite(SpriteHandle handle) {
 SCRIPTSTACK* SCRIPT::ResolveStorage(int32_t handle) {
   if ((handle & ~0x00FFFFFF) != kStorageTag) return nullptr;
   const int element = handle & 0x00FFFFFF;
-  if (element >= stack_.Count()) return nullptr;
+  if (element >= slotCount_ || element >= stack_.Count()) return nullptr;
   return &stack_[element];
 }

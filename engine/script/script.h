@@ -29,6 +29,7 @@
 class STREAM;
 class ImageReader;
 class ScriptTranslation;
+struct ScriptTranslationInput;
 
 // Sizes of the compiler.
 constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
@@ -115,9 +116,15 @@ class SCRIPT {
   // 's': a sprite, else an integer). Gives the function's integer result, or
   // 1 when the script deleted the sprite passed first with 'p'.
   int Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
-  // Most opcodes one run may execute, for fuzzing and tests that run damaged
-  // or endless code; 0 (the default) is no limit.
+  // The step budget of one run: the backward jumps (a loop's passes) and
+  // calls it may make. A run that passes it stops with a log line naming the
+  // script and the function; the script runs again on the next request. 0 is
+  // no budget.
   void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
+  int64_t StepLimit() const { return stepLimit_; }
+  // What no ordinary map's run comes near: about a second of the tightest
+  // loop.
+  static constexpr int64_t kDefaultStepLimit = 200000000;
   // Runs every opcode through the byte interpreter instead of the machine's
   // translation of the code; for tests that compare the two.
   void SetPlainExecution(bool plain) { plainExecution_ = plain; }
@@ -161,6 +168,9 @@ class SCRIPT {
   const SCRIPTVAR& NameData(int i) const;
   int FindName(const STRING& name) const;
   int MainIndex() const { return mainIndex_; }
+  // The machine's records of the code made so far, one a line; empty before
+  // the first run.
+  std::string TranslationListing() const;
   int ActionSlot(int n) const { return n >= 0 && n < 256 ? actionSlots_[n] : -1; }
   int EventSlot(int n) const { return n >= 0 && n < 256 ? eventSlots_[n] : -1; }
   bool IsAborted() const { return abort_ != 0; }
@@ -302,14 +312,33 @@ class SCRIPT {
   int32_t PopIntChecked();
   void PushIntGrowing(int32_t v);
   bool ValidSprite(SpriteHandle handle);
-  std::vector<int32_t> FunctionEntries() const;
-  std::vector<ScriptHost::SpriteReader> SpriteReaders();
+  // What the machine's translation is made from.
+  ScriptTranslationInput TranslationInput();
+  // The slots of the variables, which a compilation declares without making
+  // them (compiler.cpp); made before anything reads the stack.
+  void MakeSlots() {
+    if (!plannedSlots_.empty()) MakePlannedSlots();
+  }
+  void MakePlannedSlots();
   // --- code_image.cpp ---
   void RestoreArraySizes();
 
   // The value stack: slots of all variables and parameters, then computed
-  // values and call frames.
-  LIST<SCRIPTSTACK> stack_;
+  // values and call frames (and below slot 0 the translation's constants).
+  ScriptValues stack_;
+  // The variables' slots: the stack count after a compilation or a load.
+  // The machine's operations name slots below it only.
+  int slotCount_ = 0;
+  // Runs of array slots that a compilation declared without making them:
+  // `count` slots from `first`, unassigned, of kind `kind`, the element
+  // names made from `name`.
+  struct PlannedSlots {
+    int first;
+    int count;
+    uint8_t kind;
+    STRING name;
+  };
+  std::vector<PlannedSlots> plannedSlots_;
   // The name table; lookups by name search from the newest entry back.
   ScriptNames names_;
   // #define names with their replacement texts, during one compilation.
@@ -357,7 +386,7 @@ class SCRIPT {
 
   ScriptHost* host_ = nullptr;
   int popFloor_ = 0;                // while a built-in runs: the stack count of the run that called it
-  int64_t stepLimit_ = 0;
+  int64_t stepLimit_ = kDefaultStepLimit;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   bool plainExecution_ = false;
   // The machine's translation of the code, made by the first run after a load.
@@ -382,7 +411,7 @@ extern void (*ScriptClearedHook)(SCRIPT& script);
 // goes, as an integer names nothing.
 inline void SCRIPT::PushInt(int32_t v) {
   const int n = stack_.Count();
-  if (n >= stack_.GetCapacity()) return PushIntGrowing(v);
+  if (n >= stack_.Capacity()) return PushIntGrowing(v);
   stack_.SetCount(n + 1);
   SCRIPTSTACK& t = stack_[n];
   t.kind = SK_INT;

@@ -437,7 +437,7 @@ TEST_F(MachineTest, DamagedCodeStopsTheRun) {
       {"text without end", Code().Op(2), "text beyond the code"},
       {"binary operator on an empty frame", Code().Op(8).Op(31), "the stack lost the run's frame"},
       {"return pops the frame apart", Code().Op(26).Op(26).Op(26).Op(31), "the stack lost the run's frame"},
-      {"endless loop", Code().Op(28, -1), "step limit reached"},
+      {"endless loop", Code().Op(28, -1), "the run passed its budget of 1000 steps"},
   };
   script.SetStepLimit(1000);
   for (const Case& c : cases) {
