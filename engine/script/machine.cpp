@@ -12,6 +12,7 @@
 #include "engine/script/machine.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -206,6 +207,7 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   char* vs = reinterpret_cast<char*>(m->s_);
   int base = m->base_;
   intptr_t fo = static_cast<intptr_t>(base) * kScriptValueBytes;
+  char* fs = vs + fo;
   int cap = m->cap_;
   int bs = m->blockStart_;
   int64_t budget = m->budget_;
@@ -216,45 +218,60 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 // The value an operand names: _A a variable or constant, _F a value above the
 // frame, _G either.
 #define GW_A(o) (*reinterpret_cast<SCRIPTSTACK*>(vs + ip->o.offset))
-#define GW_F(o) (*reinterpret_cast<SCRIPTSTACK*>(vs + fo + ip->o.offset))
+#define GW_F(o) (*reinterpret_cast<SCRIPTSTACK*>(fs + ip->o.offset))
 #define GW_G(o) (*reinterpret_cast<SCRIPTSTACK*>(vs + ip->o.offset + (fo & ip->o.frame)))
 #define GW_SLOT(i) (*reinterpret_cast<SCRIPTSTACK*>(vs + static_cast<intptr_t>(i) * kScriptValueBytes))
+// On to a record: most often the one after this in memory, which needs no
+// load of the successor (the records of a trace lie in the order they run).
 #define GW_GO(record)         \
   do {                        \
     ip = (record);            \
     goto* ip->handler;        \
   } while (0)
+#define GW_NEXT() GW_GO(ip + 1)
 // The state back into the machine, with `count` values in use, and out of it.
 #define GW_OUT(count)                                                                                \
   (m->s_ = reinterpret_cast<SCRIPTSTACK*>(vs), m->base_ = base, m->blockStart_ = bs, m->budget_ = budget, \
    m->n_ = (count))
-#define GW_IN() (vs = reinterpret_cast<char*>(m->s_), cap = m->cap_)
-#define GW_FRAME(b) (base = (b), fo = static_cast<intptr_t>(base) * kScriptValueBytes)
+#define GW_IN() (vs = reinterpret_cast<char*>(m->s_), fs = vs + fo, cap = m->cap_)
+#define GW_FRAME(b) (base = (b), fo = static_cast<intptr_t>(base) * kScriptValueBytes, fs = vs + fo)
 // Backward jumps on the way: the step budget.
 #define GW_CHARGE(n)                                    \
   do {                                                  \
     if ((budget -= (n)) < 0) goto spent;                \
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
-// record keeps it) and the backward jumps on the way to the successor.
+// record keeps it).
 #define GW_END()                                        \
   do {                                                  \
     bs = (bs & ip->bsKeep) | ip->bs;                    \
-    GW_CHARGE(ip->charge);                              \
-    GW_GO(ip->next);                                    \
+    GW_NEXT();                                          \
   } while (0)
-// A test's branches. A test that may be an iff (IFF, not a loop's test)
-// leaves one that holds to the byte interpreter, which rewrites the code.
+// A test's branches: the one that holds goes on at the next record. A test
+// that may be an iff (IFF) leaves one that holds to the byte interpreter,
+// which rewrites the code.
 #define GW_BRANCH(holds, IFF)                           \
   do {                                                  \
     if (holds) {                                        \
       if (IFF && ip->once) goto fallback;               \
       bs = ip->bs;                                      \
-      GW_CHARGE(ip->charge);                            \
-      GW_GO(ip->next);                                  \
+      GW_NEXT();                                        \
     }                                                   \
     bs = ip->bsAlt;                                     \
     GW_CHARGE(ip->chargeAlt);                           \
+    GW_GO(ip->alt);                                     \
+  } while (0)
+// A loop's step and test: the one that holds goes back into the loop. The
+// budget was checked before the step.
+#define GW_LOOP(holds)                                  \
+  do {                                                  \
+    if (holds) {                                        \
+      bs = ip->bs;                                      \
+      budget -= ip->charge;                             \
+      GW_GO(ip->next);                                  \
+    }                                                   \
+    bs = ip->bsAlt;                                     \
+    budget -= ip->chargeAlt;                            \
     GW_GO(ip->alt);                                     \
   } while (0)
 // A slow path beside the loop: it does the record's work, or leaves it to
@@ -267,12 +284,13 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     if (!done_) goto fallback;               \
     then;                                    \
   } while (0)
-#define GW_SLOW_NEXT(call) GW_SLOW(call, GW_GO(ip->next))
+#define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
 #define GW_SLOW_END(call) GW_SLOW(call, GW_END())
-  // An integer value above the frame.
+  // An integer value above the frame: its kind and value in one store.
   auto setInt = [](SCRIPTSTACK& v, int32_t value) {
-    v.value = value;
-    v.kind = SK_INT;
+    static_assert(offsetof(SCRIPTSTACK, kind) == 0 && offsetof(SCRIPTSTACK, value) == 4);
+    const uint64_t packed = static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32 | SK_INT;
+    std::memcpy(static_cast<void*>(&v), &packed, sizeof packed);
   };
 
   goto* ip->handler;
@@ -296,24 +314,31 @@ spent:
   GW_OUT(base);
   m->BudgetSpent();
   return nullptr;
+loopFallback:
+  // A loop's step and test that does not run here (or that the budget may
+  // not cover): the jumps before the step are charged, and the byte
+  // interpreter takes over at the step, where it charges and stops as it
+  // goes.
+  GW_CHARGE(ip->chargeBefore);
+  goto fallback;
 
 L_PUSH: {
   const SCRIPTSTACK& x = GW_G(x);
   if (x.kind & kNotPlain) GW_SLOW_NEXT(PushSlow(*ip));
   setInt(GW_F(z), x.value);
-  GW_GO(ip->next);
+  GW_NEXT();
 }
 L_UNARY: {
   const SCRIPTSTACK& x = GW_G(x);
   if (x.kind & kNotPlain) goto fallback;
   setInt(GW_F(z), ScriptIntUnary(ip->op, x.value));
-  GW_GO(ip->next);
+  GW_NEXT();
 }
 L_TO_INT: {
   const SCRIPTSTACK& x = GW_G(x);
   if (x.kind & kNotPlain) goto fallback;
   setInt(GW_F(z), x.value);
-  GW_GO(ip->next);
+  GW_NEXT();
 }
 L_STEP: {
   // ++ or -- before (34, 35) or after (32, 33) the value is taken
@@ -322,7 +347,7 @@ L_STEP: {
   const int32_t old = v.value;
   v.value = ScriptWrap(static_cast<uint32_t>(old) + (ip->op == OP_POST_INC || ip->op == OP_PRE_INC ? 1u : ~0u));
   setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
-  GW_GO(ip->next);
+  GW_NEXT();
 }
 L_ELEM: {
   const int e = m->ElementOf(ip->a, GW_G(x));
@@ -330,30 +355,31 @@ L_ELEM: {
   SCRIPTSTACK& z = GW_F(z);
   z.kind = static_cast<uint8_t>(SK_INT | (GW_SLOT(e).kind & SK_SPRITE));
   z.value = GW_SLOT(e).value;
-  GW_GO(ip->next);
+  GW_NEXT();
 }
-#define GW_BIN(op, M)                                                       \
-  L_BIN_##op##_##M : {                                                      \
-    const SCRIPTSTACK& x = GW_##M(x);                                       \
-    const SCRIPTSTACK& y = GW_##M(y);                                       \
+#define GW_BIN(op, MX, MY)                                                  \
+  L_BIN_##op##_##MX##MY : {                                                 \
+    const SCRIPTSTACK& x = GW_##MX(x);                                      \
+    const SCRIPTSTACK& y = GW_##MY(y);                                      \
     if ((x.kind | y.kind) & kNotPlain) GW_SLOW_NEXT(BinarySlow(*ip));       \
     setInt(GW_F(z), ScriptIntOp(OP_##op, x.value, y.value));                \
-    GW_GO(ip->next);                                                        \
+    GW_NEXT();                                                               \
   }
-#define GW_BINS(op) GW_BIN(op, A) GW_BIN(op, G)
+#define GW_MODES(X, op) X(op, A, A) X(op, A, F) X(op, F, A) X(op, F, F)
+#define GW_BINS(op) GW_MODES(GW_BIN, op)
   GW_SCRIPT_BINARY_OPS(GW_BINS)
 #undef GW_BINS
 #undef GW_BIN
-#define GW_SET(op, M)                                                       \
-  L_SET_##op##_##M : {                                                      \
-    const SCRIPTSTACK& x = GW_##M(x);                                       \
-    const SCRIPTSTACK& y = GW_##M(y);                                       \
+#define GW_SET(op, MX, MY)                                                  \
+  L_SET_##op##_##MX##MY : {                                                 \
+    const SCRIPTSTACK& x = GW_##MX(x);                                      \
+    const SCRIPTSTACK& y = GW_##MY(y);                                      \
     SCRIPTSTACK& z = GW_A(z);                                               \
     if (((x.kind | y.kind) & kNotPlain) | (z.kind & kNotPlainTarget)) GW_SLOW_END(SetSlow(*ip)); \
     z.value = ScriptIntOp(OP_##op, x.value, y.value);                       \
     GW_END();                                                               \
   }
-#define GW_SETS(op) GW_SET(op, A) GW_SET(op, G)
+#define GW_SETS(op) GW_MODES(GW_SET, op)
   GW_SCRIPT_BINARY_OPS(GW_SETS)
 #undef GW_SETS
 #undef GW_SET
@@ -367,7 +393,7 @@ L_ELEM: {
     if (z.kind != SK_INT) z.kind = SK_INT;                                  \
     GW_END();                                                               \
   }
-#define GW_OPSETS(op) GW_OPSET(op, A) GW_OPSET(op, G)
+#define GW_OPSETS(op) GW_OPSET(op, A) GW_OPSET(op, F)
   GW_SCRIPT_BINARY_OPS(GW_OPSETS)
 #undef GW_OPSETS
 #undef GW_OPSET
@@ -399,13 +425,18 @@ L_ELEM_STORE: {
   GW_END();
 }
 L_LINE:
-L_JUMP:
   GW_END();
+L_JUMP:
+  GW_CHARGE(ip->charge);
+  GW_GO(ip->next);
+L_CHARGE:
+  GW_CHARGE(ip->charge);
+  GW_NEXT();
 
-#define GW_TEST(op, M)                                                      \
-  L_TEST_##op##_##M : {                                                     \
-    const SCRIPTSTACK& x = GW_##M(x);                                       \
-    const SCRIPTSTACK& y = GW_##M(y);                                       \
+#define GW_TEST(op, MX, MY)                                                 \
+  L_TEST_##op##_##MX##MY : {                                                \
+    const SCRIPTSTACK& x = GW_##MX(x);                                      \
+    const SCRIPTSTACK& y = GW_##MY(y);                                      \
     bool holds;                                                             \
     if ((x.kind | y.kind) & kNotPlain) {                                    \
       GW_OUT(base + ip->depth);                                             \
@@ -415,19 +446,22 @@ L_JUMP:
     }                                                                       \
     GW_BRANCH(holds, true);                                                 \
   }
-#define GW_TESTS(op) GW_TEST(op, A) GW_TEST(op, G)
+#define GW_TESTS(op) GW_MODES(GW_TEST, op)
   GW_SCRIPT_COMPARISONS(GW_TESTS)
 #undef GW_TESTS
 #undef GW_TEST
+#undef GW_MODES
 #define GW_STEP_TEST(op)                                                    \
   L_STEP_TEST_##op : {                                                      \
     SCRIPTSTACK& z = GW_A(z);                                               \
+    const SCRIPTSTACK& y = GW_A(y);                                         \
     const SCRIPTSTACK& w = GW_A(w);                                         \
-    if ((z.kind | w.kind) & kNotPlain) goto fallback;                       \
-    const int32_t v = ScriptWrap(static_cast<uint32_t>(z.value) + static_cast<uint32_t>(ip->a)); \
+    if (((z.kind | y.kind | w.kind) & kNotPlain) || budget < ip->charge || budget < ip->chargeAlt) \
+      goto loopFallback;                                                    \
+    const int32_t v = ScriptWrap(static_cast<uint32_t>(z.value) + static_cast<uint32_t>(y.value)); \
     z.value = v;                                                            \
     if (ip->plain) z.kind = SK_INT;                                         \
-    GW_BRANCH(ScriptIntOp(OP_##op, v, w.value), false);                     \
+    GW_LOOP(ScriptIntOp(OP_##op, v, w.value));                              \
   }
   GW_SCRIPT_COMPARISONS(GW_STEP_TEST)
 #undef GW_STEP_TEST
@@ -441,7 +475,7 @@ L_OR_JUMP: {
   // The left operand of && or ||: when it decides, it stays as the value.
   const SCRIPTSTACK& x = GW_G(x);
   if (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
-  if ((x.value != 0) == (ip->kind == SI_AND_JUMP)) GW_GO(ip->next);
+  if ((x.value != 0) == (ip->kind == SI_AND_JUMP)) GW_NEXT();
   SCRIPTSTACK& z = GW_F(z);
   z.kind = static_cast<uint8_t>(SK_INT | (x.kind & SK_SPRITE));
   z.value = x.value;
@@ -508,11 +542,10 @@ L_BUILTIN: {
   // the script again, which may make the records again: what the record
   // needs afterwards is read before the call.
   int n = base + ip->depth;
-  ScriptIns* const next = ip->next;
+  ScriptIns* const next = ip + 1;
   const int after = ip->after;
   const bool line = ip->line;
   const int32_t lineEnd = ip->bs;
-  const int charge = ip->charge;
   const int position = ip->pos;
   SCRIPTSTACK& top = GW_SLOT(n - 1);
   int32_t read;
@@ -534,22 +567,21 @@ L_BUILTIN: {
     m->pc_ = position + 1;
     return nullptr;
   }
-  if (line) {
-    bs = lineEnd;
-    GW_CHARGE(charge);
-  }
+  if (line) bs = lineEnd;
   GW_GO(next);
 }
 
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
 #undef GW_SLOW
+#undef GW_LOOP
 #undef GW_BRANCH
 #undef GW_END
 #undef GW_CHARGE
 #undef GW_FRAME
 #undef GW_IN
 #undef GW_OUT
+#undef GW_NEXT
 #undef GW_GO
 #undef GW_SLOT
 #undef GW_G

@@ -35,25 +35,26 @@ constexpr int kMaxHops = 8;
 bool IsBinary(int op) { return op >= OP_DIV && op <= OP_SHL; }
 bool IsComparison(int op) { return op == OP_EQ || op == OP_NE || (op >= OP_GT && op <= OP_LE); }
 bool IsBuiltin(int op) { return op == 0 || op == 27 || op >= 46; }
-bool Fixed(const ScriptOperand& o) { return o.frame == 0; }
 
-// The kinds of operator records: per binary opcode an _A and a _G kind.
-int BinKind(int op, bool fixed) { return SI_BIN_DIV_A + 2 * (op - OP_DIV) + (fixed ? 0 : 1); }
-int OpSetKind(int op, bool fixed) { return SI_OPSET_DIV_A + 2 * (op - OP_DIV) + (fixed ? 0 : 1); }
-bool IsBinKind(int kind) { return kind >= SI_BIN_DIV_A && kind <= SI_BIN_SHL_G; }
-int TestKind(int op, bool fixed) {
+// The kinds of operator records: per binary opcode one per operand mode
+// (machine_kinds.h), in the order AA, AF, FA, FF.
+int Modes(const ScriptOperand& x, const ScriptOperand& y) { return (x.frame ? 2 : 0) + (y.frame ? 1 : 0); }
+int BinKind(int op, int modes) { return SI_BIN_DIV_AA + 4 * (op - OP_DIV) + modes; }
+int OpSetKind(int op, const ScriptOperand& y) { return SI_OPSET_DIV_A + 2 * (op - OP_DIV) + (y.frame ? 1 : 0); }
+bool IsBinKind(int kind) { return kind >= SI_BIN_DIV_AA && kind <= SI_BIN_SHL_FF; }
+int TestKind(int op, int modes) {
   int kind;
   switch (op) {
-    case OP_EQ: kind = SI_TEST_EQ_A; break;
-    case OP_NE: kind = SI_TEST_NE_A; break;
-    case OP_GT: kind = SI_TEST_GT_A; break;
-    case OP_LT: kind = SI_TEST_LT_A; break;
-    case OP_GE: kind = SI_TEST_GE_A; break;
-    default: kind = SI_TEST_LE_A; break;
+    case OP_EQ: kind = SI_TEST_EQ_AA; break;
+    case OP_NE: kind = SI_TEST_NE_AA; break;
+    case OP_GT: kind = SI_TEST_GT_AA; break;
+    case OP_LT: kind = SI_TEST_LT_AA; break;
+    case OP_GE: kind = SI_TEST_GE_AA; break;
+    default: kind = SI_TEST_LE_AA; break;
   }
-  return kind + (fixed ? 0 : 1);
+  return kind + modes;
 }
-int StepTestKind(int op) { return SI_STEP_TEST_EQ + (TestKind(op, true) - SI_TEST_EQ_A) / 2; }
+int StepTestKind(int op) { return SI_STEP_TEST_EQ + (TestKind(op, 0) - SI_TEST_EQ_AA) / 4; }
 
 }  // namespace
 
@@ -68,6 +69,20 @@ ScriptIns* ScriptTranslation::NewRecord(bool entry) {
     used = 0;
   }
   return &blocks.back()[used++];
+}
+
+// The next record of a trace: right after the one before it, which goes on
+// at it. Where a block ends, its last record is a jump to the next block's
+// first (made a copy of the record after it in place and position).
+ScriptIns* ScriptTranslation::TraceRecord(bool first, ScriptIns** bridge) {
+  *bridge = nullptr;
+  if (used_ >= kBlock - 1 && !(first && used_ == kBlock - 1)) {
+    if (!first && used_ == kBlock - 1) *bridge = &blocks_.back()[used_++];
+    blocks_.emplace_back(new ScriptIns[kBlock]);
+    used_ = 0;
+    if (*bridge) (*bridge)->next = &blocks_.back()[0];
+  }
+  return &blocks_.back()[used_++];
 }
 
 ScriptIns* ScriptTranslation::MakeEntry(int pos, int depth) {
@@ -152,15 +167,31 @@ class ScriptTranslation::Trace {
 
   ScriptIns* Emit(int kind);
   void Fallback();
+  void Finish(ScriptIns* to, int64_t charge);
+  bool Clear() const {
+    if (hasIndex_) return false;
+    for (const Sym& s : stack_)
+      if (s.deferred) return false;
+    return true;
+  }
+  // The trace goes on at p_ with the values written: a place others may
+  // enter it.
+  void Continue() {
+    clean_ = p_;
+    entryPos_ = p_;
+    entryDepth_ = Depth();
+  }
   bool Materialize(size_t keep);
   void Clean() {
     for (const Sym& s : stack_)
       if (s.deferred) return;
     if (!hasIndex_) clean_ = p_;
   }
-  ScriptIns* Edge(int target, int depth, int64_t* charge, int* reached = nullptr);
+  // The position the code at `target` goes on at after its unconditional
+  // jumps; the backward ones among them are added to `charge`.
+  int Follow(int target, int64_t* charge);
+  ScriptIns* Edge(int target, int depth, int64_t* charge);
   bool StepTest(ScriptIns* ins, int test, int64_t charge);
-  bool Constant(const ScriptOperand& o, int32_t* v) const;
   bool FixedValue(int at, ScriptOperand* o, int* length);
   void Statement(ScriptIns* ins, bool line);
   void PushValue(ScriptIns* ins) {
@@ -192,7 +223,10 @@ class ScriptTranslation::Trace {
   Sym index_{};
   int indexPos_ = 0;            // the position of that opcode 40
   ScriptIns* last_ = nullptr;   // the record emitted last
-  ScriptIns* open_ = nullptr;   // a record whose successor is the next one emitted
+  ScriptIns* previous_ = nullptr;  // and the one before it
+  bool continues_ = false;      // it goes on at the record after it
+  int entryPos_ = -1;           // a position to enter the trace at, with the next record
+  int entryDepth_ = 0;
   int records_ = 0;
   bool done_ = false;
 };
@@ -220,33 +254,53 @@ ScriptIns* ScriptTranslation::Trace::Emit(int kind) {
     pos = clean_;
     depth = Depth();
   }
-  // The trace's first record is the record it was made for, which others
-  // name as the code at its position and depth: where the first record's
-  // own place lies further on, that record passes control on.
-  ScriptIns* ins = head_;
-  if (records_++ == 0 && (pos != head_->pos || depth != head_->depth)) {
+  ScriptIns* bridge;
+  ScriptIns* ins = t_.TraceRecord(records_ == 0, &bridge);
+  *ins = ScriptIns();
+  t_.Set(ins, kind);
+  ins->pos = pos;
+  ins->depth = depth;
+  if (bridge) {
+    t_.Set(bridge, SI_JUMP);
+    bridge->pos = pos;
+    bridge->depth = depth;
+  }
+  if (records_++ == 0) {
+    // The record the trace was made for passes control on to it.
     const int32_t headPos = head_->pos, headDepth = head_->depth;
     *head_ = ScriptIns();
     head_->pos = headPos;
     head_->depth = headDepth;
     t_.Set(head_, SI_JUMP);
-    open_ = head_;
-    ++records_;
+    head_->next = ins;
+    if (t_.at_[static_cast<size_t>(headPos)] == head_ && pos == headPos && depth == headDepth)
+      t_.at_[static_cast<size_t>(headPos)] = ins;
   }
-  if (records_ > 1) ins = t_.NewRecord(false);
-  *ins = ScriptIns();
-  t_.Set(ins, kind);
-  ins->pos = pos;
-  ins->depth = depth;
-  if (open_) open_->next = ins;
-  open_ = ins;
+  if (entryPos_ >= 0) {
+    if (pos == entryPos_ && depth == entryDepth_ && !t_.at_[static_cast<size_t>(pos)])
+      t_.at_[static_cast<size_t>(pos)] = ins;
+    entryPos_ = -1;
+  }
+  previous_ = last_;
   last_ = ins;
+  continues_ = true;
   return ins;
 }
 
 // The trace ends where the byte interpreter takes over.
 void ScriptTranslation::Trace::Fallback() {
   Emit(SI_FALLBACK);
+  continues_ = false;
+  done_ = true;
+}
+
+// The trace ends: a record that goes on at `to` with the backward jumps on
+// the way charged.
+void ScriptTranslation::Trace::Finish(ScriptIns* to, int64_t charge) {
+  ScriptIns* ins = Emit(SI_JUMP);
+  ins->next = to;
+  ins->charge = charge;
+  continues_ = false;
   done_ = true;
 }
 
@@ -270,14 +324,18 @@ bool ScriptTranslation::Trace::Materialize(size_t keep) {
 // The record that runs the code at `target` with `depth` values above the
 // frame, the unconditional jumps there followed; the backward ones among
 // them are added to `charge`.
-ScriptIns* ScriptTranslation::Trace::Edge(int target, int depth, int64_t* charge, int* reached) {
+int ScriptTranslation::Trace::Follow(int target, int64_t* charge) {
   for (int hops = 0; hops < kMaxHops && target + 5 <= size_ && code_[target] == OP_JUMP; ++hops) {
     int to;
     if (!Target(target + 1, &to)) break;
     if (to <= target) ++*charge;
     target = to;
   }
-  if (reached) *reached = target;
+  return target;
+}
+
+ScriptIns* ScriptTranslation::Trace::Edge(int target, int depth, int64_t* charge) {
+  target = Follow(target, charge);
   if (ScriptIns* entry = t_.Entry(target, depth)) return entry;
   ScriptIns* ins = t_.NewRecord(true);
   ins->pos = target;
@@ -308,19 +366,21 @@ void ScriptTranslation::Trace::Run() {
       Materialize(0);
       ScriptIns* end = t_.Entry(size_, Depth());
       if (!end) return Fallback();
-      if (!open_) Emit(SI_JUMP);
-      open_->next = end;
-      return;
+      return Finish(end, 0);
+    }
+    if (records_ > 0 && Clear()) {
+      // Code that another trace runs already: on there.
+      if (ScriptIns* there = t_.at_[static_cast<size_t>(p_)]) {
+        if (there->depth != Depth()) return Fallback();
+        return Finish(there, 0);
+      }
     }
     if (records_ >= kMaxTrace || Depth() >= kMaxDepth) {
       // A long run of code goes on in a trace of its own.
-      if (hasIndex_ || records_ == 0 || Depth() >= kMaxDepth) return Fallback();
+      if (hasIndex_ || Depth() >= kMaxDepth) return Fallback();
       Materialize(0);
-      if (!open_) return Fallback();
       int64_t charge = 0;
-      open_->next = Edge(p_, Depth(), &charge);
-      if (charge) return Fallback();
-      return;
+      return Finish(Edge(p_, Depth(), &charge), charge);
     }
     const int op = code_[p_];
     if (hasIndex_ && !(op >= OP_POST_INC && op <= OP_ASSIGN_OP && op != OP_ADDRESS)) return Fallback();
@@ -415,8 +475,9 @@ bool ScriptTranslation::Trace::Arithmetic(int op) {
   const size_t operands = IsBinary(op) ? 2 : 1;
   if (stack_.size() < operands) return false;
   const Sym& x = stack_[stack_.size() - operands];
-  const bool fixed = Fixed(x.o) && (operands == 1 || Fixed(stack_.back().o));
-  ScriptIns* ins = Emit(op == OP_TO_INT ? SI_TO_INT : IsBinary(op) ? BinKind(op, fixed) : SI_UNARY);
+  ScriptIns* ins = Emit(op == OP_TO_INT   ? SI_TO_INT
+                       : IsBinary(op) ? BinKind(op, Modes(x.o, stack_.back().o))
+                                      : SI_UNARY);
   ins->op = static_cast<uint8_t>(op);
   ins->x = x.o;
   if (operands == 2) ins->y = stack_.back().o;
@@ -439,7 +500,7 @@ bool ScriptTranslation::Trace::Test(int op) {
     ins->x = Frame(-1);
   } else if (stack_[0].made && stack_[0].made == last_ && IsBinKind(last_->kind) && IsComparison(last_->op)) {
     ins = last_;
-    t_.Set(ins, TestKind(ins->op, Fixed(ins->x) && Fixed(ins->y)));
+    t_.Set(ins, TestKind(ins->op, Modes(ins->x, ins->y)));
   } else {
     if (!Materialize(1)) return false;
     ins = Emit(SI_TEST);
@@ -449,10 +510,11 @@ bool ScriptTranslation::Trace::Test(int op) {
   ins->bs = p_ + 5;
   ins->bsAlt = target;
   if (target <= p_) ++ins->chargeAlt;
-  ins->next = Edge(p_ + 5, 0, &ins->charge);
   ins->alt = Edge(target, 0, &ins->chargeAlt);
-  open_ = nullptr;
-  done_ = true;
+  // The test that holds goes on in this trace.
+  stack_.clear();
+  p_ += 5;
+  Continue();
   return true;
 }
 
@@ -467,28 +529,33 @@ bool ScriptTranslation::Trace::Line() {
   return true;
 }
 
-// [28 jump]: folded into the record before it, which goes on at the target.
+// [28 jump]: the trace goes on at the target where no trace runs that code
+// yet; else a jump record goes there. A loop's step that jumps back to its
+// test becomes one record with it.
 bool ScriptTranslation::Trace::Jump() {
   int target;
-  if (!Has(5) || !Target(p_ + 1, &target)) return false;
+  if (!Has(5) || !Target(p_ + 1, &target) || hasIndex_) return false;
   Materialize(0);
   int64_t charge = target <= p_ ? 1 : 0;
-  int reached;
-  ScriptIns* to = Edge(target, Depth(), &charge, &reached);
-  // A record that ends its statement takes the jumps' charge; another one
-  // takes a jump that costs nothing, and a jump record runs any other.
-  ScriptIns* ins = open_ && (open_->bsKeep == 0 || charge == 0) ? open_ : nullptr;
-  if (!ins) {
-    ins = Emit(SI_JUMP);
-    ins->bsKeep = -1;
+  const int reached = Follow(target, &charge);
+  if (continues_ && last_ && StepTest(last_, reached, charge)) {
+    continues_ = false;
+    done_ = true;
+    return true;
   }
-  charge += ins->charge;
-  if (!StepTest(ins, reached, charge)) {
-    ins->next = to;
-    ins->charge = charge;
+  if (reached < size_ && !t_.at_[static_cast<size_t>(reached)] && records_ < kMaxTrace) {
+    // Nothing runs the code there yet: this trace does, after a record that
+    // charges the backward jumps (and then it is no place to enter at).
+    if (charge) {
+      ScriptIns* ins = Emit(SI_CHARGE);
+      ins->charge = charge;
+    }
+    p_ = reached;
+    Continue();
+    if (charge) entryPos_ = -1;
+    return true;
   }
-  open_ = nullptr;
-  done_ = true;
+  Finish(Edge(reached, Depth(), &charge), charge);
   return true;
 }
 
@@ -502,23 +569,14 @@ bool ScriptTranslation::Trace::FixedValue(int at, ScriptOperand* o, int* length)
   return true;
 }
 
-// Whether an operand names an integer constant, and its value.
-bool ScriptTranslation::Trace::Constant(const ScriptOperand& o, int32_t* v) const {
-  if (o.frame != 0 || o.offset >= 0) return false;
-  const SCRIPTSTACK& c = t_.values_[o.offset / kScriptValueBytes];
-  if (c.kind != SK_INT) return false;
-  *v = c.value;
-  return true;
-}
-
-// A loop's step (a variable plus a constant, as a statement) whose jump goes
-// back to the loop's test of that variable against a variable or a constant
-// ([x][y][compare][24 jump] at `test`): the record becomes one that steps
-// and tests. `charge` holds the backward jumps between the two.
+// A loop's step (a variable plus a variable or a constant, as a statement)
+// whose jump goes back to the loop's test of that variable against a
+// variable or a constant ([x][y][compare][24 jump] at `test`): the record
+// becomes one that steps and tests. `charge` holds the backward jumps
+// between the two.
 bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge) {
-  const bool step = ins->kind == SI_SET_ADD_A && ins->x.offset == ins->z.offset;
-  int32_t delta;
-  if ((!step && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0 || !Constant(ins->y, &delta)) return false;
+  const bool step = ins->kind == SI_SET_ADD_AA && ins->x.offset == ins->z.offset;
+  if ((!step && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0) return false;
   ScriptOperand x, w;
   int a, b, target;
   if (!FixedValue(test, &x, &a) || !FixedValue(test + a, &w, &b)) return false;
@@ -537,18 +595,28 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
       default: break;
     }
   }
+  // The jumps charged right before the step go with it: the record takes
+  // the charging record's place.
+  int64_t before = 0;
+  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE) {
+    before = previous_->charge;
+    *previous_ = *ins;
+    t_.Set(ins, SI_FALLBACK);
+    ins = previous_;
+  }
   ins->plain = ins->kind == SI_OPSET_ADD_A;
   t_.Set(ins, StepTestKind(compare));
   ins->op = static_cast<uint8_t>(compare);
-  ins->a = delta;
   ins->x = x;
   ins->w = w;
   ins->bs = at + 6;
   ins->bsAlt = target;
-  ins->charge = charge;
-  ins->chargeAlt = charge + (target <= at + 1 ? 1 : 0);
+  ins->chargeBefore = before;
+  ins->charge = before + charge;
+  ins->chargeAlt = before + charge + (target <= at + 1 ? 1 : 0);
   ins->next = Edge(at + 6, 0, &ins->charge);
   ins->alt = Edge(target, 0, &ins->chargeAlt);
+  last_ = ins;
   return true;
 }
 
@@ -566,7 +634,7 @@ bool ScriptTranslation::Trace::Call() {
   ins->bs = entry;
   ins->alt = Edge(entry, 0, &ins->charge);
   if (ins->charge) return false;  // a jump at a function's start: the byte interpreter's
-  open_ = nullptr;
+  continues_ = false;
   done_ = true;
   return true;
 }
@@ -579,7 +647,7 @@ bool ScriptTranslation::Trace::Return() {
     ins->op = 1;
     ins->x = stack_[0].o;
   }
-  open_ = nullptr;
+  continues_ = false;
   done_ = true;
   return true;
 }
@@ -608,14 +676,14 @@ bool ScriptTranslation::Trace::Store(int op) {
     hasIndex_ = false;
   } else if (op == OP_ASSIGN_OP) {
     if (!line) return false;
-    ins = Emit(OpSetKind(binary, Fixed(value.o)));
+    ins = Emit(OpSetKind(binary, value.o));
     ins->op = static_cast<uint8_t>(binary);
     ins->y = value.o;
     ins->z = Value(slot);
   } else if (value.made && value.made == last_ && IsBinKind(last_->kind)) {
     // The value an operator just wrote goes straight into the variable.
     ins = last_;
-    t_.Set(ins, SI_SET_DIV_A + (ins->kind - SI_BIN_DIV_A));
+    t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
     ins->z = Value(slot);
   } else if (value.made && value.made == last_ && last_->kind == SI_ELEM) {
     ins = last_;
@@ -642,7 +710,7 @@ bool ScriptTranslation::Trace::Step(int op) {
   const int32_t delta = op == OP_POST_INC || op == OP_PRE_INC ? 1 : -1;
   Materialize(0);
   if ((after == OP_LINE && Has(10) && stack_.empty()) || after == OP_DROP) {
-    ScriptIns* ins = Emit(SI_SET_ADD_A);
+    ScriptIns* ins = Emit(SI_SET_ADD_AA);
     ins->op = OP_ADD;
     ins->x = Value(slot);
     ins->y = Value(t_.IntConstant(delta));

@@ -52,25 +52,30 @@ struct ScriptOperand {
 };
 constexpr int32_t kScriptValueBytes = static_cast<int32_t>(sizeof(SCRIPTSTACK));
 
-struct ScriptIns {
+// The fields the handlers read on every run lie in the record's first cache
+// line.
+struct alignas(64) ScriptIns {
   const void* handler = nullptr;  // the machine's handler of the kind
   ScriptIns* next = nullptr;      // the successor (a test's true branch)
-  ScriptIns* alt = nullptr;       // a test's false branch, a jump's target, a call's entry
   ScriptOperand x, y, z, w;
-  int32_t pos = 0;                // where the byte interpreter takes over
-  int32_t depth = 0;              //   with this many values above the frame
   int32_t bs = 0;                 // the block start on the way to next
   int32_t bsKeep = -1;            //   -1: the block start stays as it is (then bs is 0)
-  int32_t bsAlt = 0;              // the block start on the way to alt
-  // Call: the return position; built-in: its code; element: the array's
-  // slot; a loop's step: the step.
-  int32_t a = 0;
-  int32_t after = 0;              // built-in: the values above the frame after it, -1 unknown
   int64_t charge = 0;             // backward jumps on the way to next (the step budget counts them)
-  int64_t chargeAlt = 0;          //   and to alt
+
+  ScriptIns* alt = nullptr;       // a test's false branch, a jump's target, a call's entry
+  int32_t bsAlt = 0;              // the block start on the way to alt
+  int32_t pos = 0;                // where the byte interpreter takes over
+  int32_t depth = 0;              //   with this many values above the frame
+  // Call: the return position; built-in: its code; element: the array's
+  // slot.
+  int32_t a = 0;
+  int64_t chargeAlt = 0;          // backward jumps on the way to alt
+  // A loop's step and test: the backward jumps before its step, which
+  // charge and chargeAlt count too.
+  int64_t chargeBefore = 0;
+  int32_t after = 0;              // built-in: the values above the frame after it, -1 unknown
   uint16_t kind = SI_STUB;
   uint8_t op = 0;                 // an opcode the record runs (a unary or step opcode, a return's value)
-
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
   // A loop's step and test: the stepped variable becomes a plain integer
   // (op=), else its kind stays.
@@ -133,6 +138,7 @@ class ScriptTranslation {
   friend class Trace;
   ScriptIns* MakeEntry(int pos, int depth);
   ScriptIns* NewRecord(bool entry);
+  ScriptIns* TraceRecord(bool first, ScriptIns** bridge);
   void Set(ScriptIns* ins, int kind) {
     ins->kind = static_cast<uint16_t>(kind);
     ins->handler = handlers_[kind];
