@@ -214,6 +214,8 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   const int frameFloor = m->entry_ + 2;
   const int size = m->size_;
   ScriptTranslation* const tr = m->tr_;
+  const int limit = m->limit_;
+  const SCRIPTSTACK* value;  // a return's value
 
 // The value an operand names: _A a variable or constant, _F a value above the
 // frame, _G either.
@@ -349,14 +351,27 @@ L_STEP: {
   setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
   GW_NEXT();
 }
-L_ELEM: {
-  const int e = m->ElementOf(ip->a, GW_G(x));
-  if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET))) GW_SLOW_NEXT(ElementSlow(*ip, false));
-  SCRIPTSTACK& z = GW_F(z);
-  z.kind = static_cast<uint8_t>(SK_INT | (GW_SLOT(e).kind & SK_SPRITE));
-  z.value = GW_SLOT(e).value;
-  GW_NEXT();
-}
+// The element that the index names in the array whose first slot is ip->a,
+// when that is a plain array (no reference, no texts) and the index lies
+// inside it; -1 for anything else.
+#define GW_ELEMENT(index)                                                                            \
+  ((((index).kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (GW_SLOT(ip->a).kind & (SK_REFERENCE | SK_STRING))) == 0 && \
+           static_cast<uint32_t>((index).value) < static_cast<uint32_t>(GW_SLOT(ip->a).arraySize) &&      \
+           ip->a + (index).value < limit                                                             \
+       ? ip->a + (index).value                                                                       \
+       : -1)
+#define GW_ELEM(M)                                                                                   \
+  L_ELEM_##M : {                                                                                     \
+    const int e = GW_ELEMENT(GW_##M(x));                                                             \
+    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET))) GW_SLOW_NEXT(ElementSlow(*ip, false));  \
+    SCRIPTSTACK& z = GW_F(z);                                                                        \
+    z.kind = static_cast<uint8_t>(SK_INT | (GW_SLOT(e).kind & SK_SPRITE));                           \
+    z.value = GW_SLOT(e).value;                                                                      \
+    GW_NEXT();                                                                                       \
+  }
+  GW_ELEM(A)
+  GW_ELEM(F)
+#undef GW_ELEM
 #define GW_BIN(op, MX, MY)                                                  \
   L_BIN_##op##_##MX##MY : {                                                 \
     const SCRIPTSTACK& x = GW_##MX(x);                                      \
@@ -397,33 +412,58 @@ L_ELEM: {
   GW_SCRIPT_BINARY_OPS(GW_OPSETS)
 #undef GW_OPSETS
 #undef GW_OPSET
-L_STORE: {
-  const SCRIPTSTACK& x = GW_G(x);
-  SCRIPTSTACK& z = GW_A(z);
-  if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) GW_SLOW_END(StoreSlow(*ip));
-  z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));
-  z.value = x.value;
-  GW_END();
-}
-L_ELEM_SET: {
-  const int e = m->ElementOf(ip->a, GW_G(x));
-  SCRIPTSTACK& z = GW_A(z);
-  if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING)) GW_SLOW_END(ElementSlow(*ip, true));
-  z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE));
-  z.value = GW_SLOT(e).value;
-  GW_END();
-}
-L_ELEM_STORE: {
-  // The kind of the array's slot says whether its elements take texts.
-  const SCRIPTSTACK& x = GW_G(x);
-  const int e = m->ElementOf(ip->a, GW_G(y));
-  if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || (GW_SLOT(ip->a).kind & SK_STRING))
-    GW_SLOW_END(ElementStoreSlow(*ip));
-  SCRIPTSTACK& to = GW_SLOT(e);
-  to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));
-  to.value = x.value;
-  GW_END();
-}
+// z = z op y (and ++ or -- as a statement): a plain integer's kind stays.
+#define GW_SELF(op, M)                                                      \
+  L_SELF_##op##_##M : {                                                     \
+    SCRIPTSTACK& z = GW_A(z);                                               \
+    const SCRIPTSTACK& y = GW_##M(y);                                       \
+    if ((z.kind | y.kind) & kNotPlain) GW_SLOW_END(SetSlow(*ip));           \
+    z.value = ScriptIntOp(OP_##op, z.value, y.value);                       \
+    GW_END();                                                               \
+  }
+#define GW_SELFS(op) GW_SELF(op, A) GW_SELF(op, F)
+  GW_SCRIPT_BINARY_OPS(GW_SELFS)
+#undef GW_SELFS
+#undef GW_SELF
+#define GW_STORE(M)                                                                                  \
+  L_STORE_##M : {                                                                                    \
+    const SCRIPTSTACK& x = GW_##M(x);                                                                \
+    SCRIPTSTACK& z = GW_A(z);                                                                        \
+    if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) GW_SLOW_END(StoreSlow(*ip)); \
+    z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
+    z.value = x.value;                                                                               \
+    GW_END();                                                                                        \
+  }
+  GW_STORE(A)
+  GW_STORE(F)
+#undef GW_STORE
+#define GW_ELEM_SET(M)                                                                               \
+  L_ELEM_SET_##M : {                                                                                 \
+    const int e = GW_ELEMENT(GW_##M(x));                                                             \
+    SCRIPTSTACK& z = GW_A(z);                                                                        \
+    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
+      GW_SLOW_END(ElementSlow(*ip, true));                                                           \
+    z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE)); \
+    z.value = GW_SLOT(e).value;                                                                      \
+    GW_END();                                                                                        \
+  }
+  GW_ELEM_SET(A)
+  GW_ELEM_SET(F)
+#undef GW_ELEM_SET
+// The kind of the array's slot says whether its elements take texts.
+#define GW_ELEM_STORE(unused, MX, MY)                                                                      \
+  L_ELEM_STORE_##MX##MY : {                                                                          \
+    const SCRIPTSTACK& x = GW_##MX(x);                                                               \
+    const int e = GW_ELEMENT(GW_##MY(y));                                                            \
+    if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
+    SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
+    to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));      \
+    to.value = x.value;                                                                              \
+    GW_END();                                                                                        \
+  }
+  GW_MODES(GW_ELEM_STORE, )
+#undef GW_ELEM_STORE
+#undef GW_ELEMENT
 L_LINE:
   GW_END();
 L_JUMP:
@@ -465,11 +505,15 @@ L_CHARGE:
   }
   GW_SCRIPT_COMPARISONS(GW_STEP_TEST)
 #undef GW_STEP_TEST
-L_TEST: {
-  const SCRIPTSTACK& x = GW_G(x);
-  if (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
-  GW_BRANCH(x.value != 0, true);
-}
+#define GW_TEST1(M)                                                         \
+  L_TEST_##M : {                                                            \
+    const SCRIPTSTACK& x = GW_##M(x);                                       \
+    if (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;          \
+    GW_BRANCH(x.value != 0, true);                                          \
+  }
+  GW_TEST1(A)
+  GW_TEST1(F)
+#undef GW_TEST1
 L_AND_JUMP:
 L_OR_JUMP: {
   // The left operand of && or ||: when it decides, it stays as the value.
@@ -499,42 +543,53 @@ L_CALL: {
   bs = ip->bs;
   GW_GO(ip->alt);
 }
-L_RETURN: {
-  // The value (op 1) becomes the call's value where the frame was.
-  const int32_t position = GW_SLOT(base - 1).value;
-  const int32_t caller = GW_SLOT(base - 2).value;
-  int32_t value = 0;
-  uint8_t kind = SK_INT;
-  if (ip->op) {
-    const SCRIPTSTACK& x = GW_G(x);
-    if (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
-    value = x.value;
-    kind = static_cast<uint8_t>(SK_INT | (x.kind & SK_SPRITE));
-  }
-  if (position >= size) {
-    // The run's own function: its integer value is the run's result.
-    if (base != frameFloor || position != size) goto fallback;
-    if (ip->op && m->result_ == 0) m->result_ = value;
+L_RETURN:
+  // A function that gives no value.
+  if (GW_SLOT(base - 1).value >= size) {
+    if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
     GW_OUT(base - 2);
     m->pc_ = size;
     return nullptr;
   }
+  value = nullptr;
+  goto back;
+L_RETURN_VALUE_A:
+  value = &GW_A(x);
+  goto returnValue;
+L_RETURN_VALUE_F:
+  value = &GW_F(x);
+returnValue:
+  if (value->kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
+  if (GW_SLOT(base - 1).value >= size) {
+    // The run's own function: its integer value is the run's result.
+    if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
+    if (m->result_ == 0) m->result_ = value->value;
+    GW_OUT(base - 2);
+    m->pc_ = size;
+    return nullptr;
+  }
+back: {
+  // Back to the caller, the value (if any) where the frame was.
+  const int32_t position = GW_SLOT(base - 1).value;
+  const int32_t caller = GW_SLOT(base - 2).value;
   if (position < 0 || caller < frameFloor || caller > base - 2) goto fallback;
   int n = base - 2;
-  if (ip->op) {
+  if (value) {
+    const uint8_t kind = static_cast<uint8_t>(SK_INT | (value->kind & SK_SPRITE));
+    const int32_t v = value->value;
     GW_SLOT(n).kind = kind;
-    GW_SLOT(n).value = value;
+    GW_SLOT(n).value = v;
     ++n;
   }
   GW_FRAME(caller);
   bs = position;
-  ScriptIns* const back = tr->Entry(position, n - base);
-  if (!back) {
+  ScriptIns* const to = tr->Entry(position, n - base);
+  if (!to) {
     GW_OUT(n);
     m->pc_ = position;
     return nullptr;
   }
-  GW_GO(back);
+  GW_GO(to);
 }
 L_BUILTIN: {
   // The host pops the arguments and pushes at most one value; the record's

@@ -41,6 +41,8 @@ bool IsBuiltin(int op) { return op == 0 || op == 27 || op >= 46; }
 int Modes(const ScriptOperand& x, const ScriptOperand& y) { return (x.frame ? 2 : 0) + (y.frame ? 1 : 0); }
 int BinKind(int op, int modes) { return SI_BIN_DIV_AA + 4 * (op - OP_DIV) + modes; }
 int OpSetKind(int op, const ScriptOperand& y) { return SI_OPSET_DIV_A + 2 * (op - OP_DIV) + (y.frame ? 1 : 0); }
+// A kind of the _A and _F forms by its operand.
+int Mode(int kindA, const ScriptOperand& x) { return kindA + (x.frame ? 1 : 0); }
 bool IsBinKind(int kind) { return kind >= SI_BIN_DIV_AA && kind <= SI_BIN_SHL_FF; }
 int TestKind(int op, int modes) {
   int kind;
@@ -53,6 +55,17 @@ int TestKind(int op, int modes) {
     default: kind = SI_TEST_LE_AA; break;
   }
   return kind + modes;
+}
+// The comparison that holds where op does not.
+int Negated(int op) {
+  switch (op) {
+    case OP_EQ: return OP_NE;
+    case OP_NE: return OP_EQ;
+    case OP_GT: return OP_LE;
+    case OP_LE: return OP_GT;
+    case OP_LT: return OP_GE;
+    default: return OP_LT;
+  }
 }
 int StepTestKind(int op) { return SI_STEP_TEST_EQ + (TestKind(op, 0) - SI_TEST_EQ_AA) / 4; }
 
@@ -108,6 +121,7 @@ void ScriptTranslation::Reset() {
       }
     }
   }
+  waiting_.clear();
   ++epoch_;
 }
 
@@ -168,6 +182,7 @@ class ScriptTranslation::Trace {
   ScriptIns* Emit(int kind);
   void Fallback();
   void Finish(ScriptIns* to, int64_t charge);
+  void Finish(int target, int64_t charge);
   bool Clear() const {
     if (hasIndex_) return false;
     for (const Sym& s : stack_)
@@ -190,7 +205,9 @@ class ScriptTranslation::Trace {
   // The position the code at `target` goes on at after its unconditional
   // jumps; the backward ones among them are added to `charge`.
   int Follow(int target, int64_t* charge);
-  ScriptIns* Edge(int target, int depth, int64_t* charge);
+  // Sets *field to the record that runs the code at `target` (after its
+  // jumps) with `depth` values above the frame.
+  void Edge(ScriptIns** field, int target, int depth, int64_t* charge);
   bool StepTest(ScriptIns* ins, int test, int64_t charge);
   bool FixedValue(int at, ScriptOperand* o, int* length);
   void Statement(ScriptIns* ins, bool line);
@@ -294,11 +311,20 @@ void ScriptTranslation::Trace::Fallback() {
   done_ = true;
 }
 
-// The trace ends: a record that goes on at `to` with the backward jumps on
-// the way charged.
+// The trace ends: a record that goes on at `to` (or at the code at
+// `target`) with the backward jumps on the way charged.
 void ScriptTranslation::Trace::Finish(ScriptIns* to, int64_t charge) {
   ScriptIns* ins = Emit(SI_JUMP);
   ins->next = to;
+  ins->charge = charge;
+  if (to->kind == SI_STUB) t_.waiting_[to].push_back(&ins->next);
+  continues_ = false;
+  done_ = true;
+}
+
+void ScriptTranslation::Trace::Finish(int target, int64_t charge) {
+  ScriptIns* ins = Emit(SI_JUMP);
+  Edge(&ins->next, target, Depth(), &charge);
   ins->charge = charge;
   continues_ = false;
   done_ = true;
@@ -334,14 +360,19 @@ int ScriptTranslation::Trace::Follow(int target, int64_t* charge) {
   return target;
 }
 
-ScriptIns* ScriptTranslation::Trace::Edge(int target, int depth, int64_t* charge) {
+void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge) {
   target = Follow(target, charge);
-  if (ScriptIns* entry = t_.Entry(target, depth)) return entry;
-  ScriptIns* ins = t_.NewRecord(true);
-  ins->pos = target;
-  ins->depth = depth;
-  t_.Set(ins, SI_FALLBACK);
-  return ins;
+  ScriptIns* entry = t_.Entry(target, depth);
+  if (!entry) {
+    entry = t_.NewRecord(true);
+    entry->pos = target;
+    entry->depth = depth;
+    t_.Set(entry, SI_FALLBACK);
+  }
+  *field = entry;
+  // A record that is made later: the field is set to the trace's first
+  // record then.
+  if (entry->kind == SI_STUB) t_.waiting_[entry].push_back(field);
 }
 
 // A record that ends a statement (with `line`, at the [25 line] at p_) or
@@ -380,7 +411,7 @@ void ScriptTranslation::Trace::Run() {
       if (hasIndex_ || Depth() >= kMaxDepth) return Fallback();
       Materialize(0);
       int64_t charge = 0;
-      return Finish(Edge(p_, Depth(), &charge), charge);
+      return Finish(p_, charge);
     }
     const int op = code_[p_];
     if (hasIndex_ && !(op >= OP_POST_INC && op <= OP_ASSIGN_OP && op != OP_ADDRESS)) return Fallback();
@@ -455,7 +486,7 @@ bool ScriptTranslation::Trace::Push(int op) {
     stack_.push_back(Sym{Value(t_.IntConstant(v)), true, p_, Depth(), nullptr});
   } else if (hasIndex_) {
     if (!IsVariable(v)) return false;
-    ScriptIns* ins = Emit(SI_ELEM);
+    ScriptIns* ins = Emit(Mode(SI_ELEM_A, index_.o));
     ins->x = index_.o;
     ins->a = v;
     ins->z = Frame(Depth());
@@ -496,23 +527,43 @@ bool ScriptTranslation::Trace::Test(int op) {
   if (!Has(5) || !Target(p_ + 1, &target) || stack_.size() > 1) return false;
   ScriptIns* ins;
   if (stack_.empty()) {
-    ins = Emit(SI_TEST);
+    ins = Emit(SI_TEST_F);
     ins->x = Frame(-1);
   } else if (stack_[0].made && stack_[0].made == last_ && IsBinKind(last_->kind) && IsComparison(last_->op)) {
     ins = last_;
     t_.Set(ins, TestKind(ins->op, Modes(ins->x, ins->y)));
   } else {
     if (!Materialize(1)) return false;
-    ins = Emit(SI_TEST);
+    ins = Emit(Mode(SI_TEST_A, stack_[0].o));
     ins->x = stack_[0].o;
   }
   ins->once = op == OP_IFF;
+  stack_.clear();
+  // Where the test that holds leads to code another trace runs (a loop's
+  // test jumping back into its body) and the other way goes forward to code
+  // no trace runs yet (the loop's end), the test is turned round: it goes on
+  // in this trace where it fails and jumps where it holds.
+  int64_t charge = 0;
+  const int holdsAt = Follow(p_ + 5, &charge);
+  ScriptIns* there = t_.at_[static_cast<size_t>(holdsAt)];
+  if (!ins->once && ins->kind >= SI_TEST_EQ_AA && ins->kind <= SI_TEST_LE_FF && there && there->depth == 0 &&
+      target > p_ + 5 && target < size_ && !t_.at_[static_cast<size_t>(target)]) {
+    t_.Set(ins, TestKind(Negated(ins->op), Modes(ins->x, ins->y)));
+    ins->op = static_cast<uint8_t>(Negated(ins->op));
+    ins->bs = target;
+    ins->bsAlt = p_ + 5;
+    ins->chargeAlt = charge;
+    ins->alt = there;
+    if (there->kind == SI_STUB) t_.waiting_[there].push_back(&ins->alt);
+    p_ = target;
+    Continue();
+    return true;
+  }
   ins->bs = p_ + 5;
   ins->bsAlt = target;
   if (target <= p_) ++ins->chargeAlt;
-  ins->alt = Edge(target, 0, &ins->chargeAlt);
+  Edge(&ins->alt, target, 0, &ins->chargeAlt);
   // The test that holds goes on in this trace.
-  stack_.clear();
   p_ += 5;
   Continue();
   return true;
@@ -555,7 +606,7 @@ bool ScriptTranslation::Trace::Jump() {
     if (charge) entryPos_ = -1;
     return true;
   }
-  Finish(Edge(reached, Depth(), &charge), charge);
+  Finish(reached, charge);
   return true;
 }
 
@@ -575,8 +626,7 @@ bool ScriptTranslation::Trace::FixedValue(int at, ScriptOperand* o, int* length)
 // becomes one that steps and tests. `charge` holds the backward jumps
 // between the two.
 bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge) {
-  const bool step = ins->kind == SI_SET_ADD_AA && ins->x.offset == ins->z.offset;
-  if ((!step && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0) return false;
+  if ((ins->kind != SI_SELF_ADD_A && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0) return false;
   ScriptOperand x, w;
   int a, b, target;
   if (!FixedValue(test, &x, &a) || !FixedValue(test + a, &w, &b)) return false;
@@ -614,8 +664,8 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
   ins->chargeBefore = before;
   ins->charge = before + charge;
   ins->chargeAlt = before + charge + (target <= at + 1 ? 1 : 0);
-  ins->next = Edge(at + 6, 0, &ins->charge);
-  ins->alt = Edge(target, 0, &ins->chargeAlt);
+  Edge(&ins->next, at + 6, 0, &ins->charge);
+  Edge(&ins->alt, target, 0, &ins->chargeAlt);
   last_ = ins;
   return true;
 }
@@ -632,7 +682,7 @@ bool ScriptTranslation::Trace::Call() {
   ScriptIns* ins = Emit(SI_CALL);
   ins->a = p_ + 5;
   ins->bs = entry;
-  ins->alt = Edge(entry, 0, &ins->charge);
+  Edge(&ins->alt, entry, 0, &ins->charge);
   if (ins->charge) return false;  // a jump at a function's start: the byte interpreter's
   continues_ = false;
   done_ = true;
@@ -642,11 +692,8 @@ bool ScriptTranslation::Trace::Call() {
 // [31]: the function's one value, if any, goes to the caller.
 bool ScriptTranslation::Trace::Return() {
   if (stack_.size() > 1) return false;
-  ScriptIns* ins = Emit(SI_RETURN);
-  if (!stack_.empty()) {
-    ins->op = 1;
-    ins->x = stack_[0].o;
-  }
+  ScriptIns* ins = Emit(stack_.empty() ? SI_RETURN : Mode(SI_RETURN_VALUE_A, stack_[0].o));
+  if (!stack_.empty()) ins->x = stack_[0].o;
   continues_ = false;
   done_ = true;
   return true;
@@ -669,7 +716,7 @@ bool ScriptTranslation::Trace::Store(int op) {
   const Sym value = stack_.back();
   ScriptIns* ins;
   if (hasIndex_) {
-    ins = Emit(SI_ELEM_STORE);
+    ins = Emit(SI_ELEM_STORE_AA + Modes(value.o, index_.o));
     ins->x = value.o;
     ins->y = index_.o;
     ins->a = slot;
@@ -681,16 +728,20 @@ bool ScriptTranslation::Trace::Store(int op) {
     ins->y = value.o;
     ins->z = Value(slot);
   } else if (value.made && value.made == last_ && IsBinKind(last_->kind)) {
-    // The value an operator just wrote goes straight into the variable.
+    // The value an operator just wrote goes straight into the variable: in
+    // a = a op y, the variable is the operator's first operand.
     ins = last_;
-    t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
+    if (ins->x.frame == 0 && ins->x.offset == Value(slot).offset)
+      t_.Set(ins, SI_SELF_DIV_A + 2 * (ins->op - OP_DIV) + (ins->y.frame ? 1 : 0));
+    else
+      t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
     ins->z = Value(slot);
-  } else if (value.made && value.made == last_ && last_->kind == SI_ELEM) {
+  } else if (value.made && value.made == last_ && (last_->kind == SI_ELEM_A || last_->kind == SI_ELEM_F)) {
     ins = last_;
-    t_.Set(ins, SI_ELEM_SET);
+    t_.Set(ins, SI_ELEM_SET_A + (last_->kind - SI_ELEM_A));
     ins->z = Value(slot);
   } else {
-    ins = Emit(SI_STORE);
+    ins = Emit(Mode(SI_STORE_A, value.o));
     ins->x = value.o;
     ins->z = Value(slot);
   }
@@ -710,7 +761,7 @@ bool ScriptTranslation::Trace::Step(int op) {
   const int32_t delta = op == OP_POST_INC || op == OP_PRE_INC ? 1 : -1;
   Materialize(0);
   if ((after == OP_LINE && Has(10) && stack_.empty()) || after == OP_DROP) {
-    ScriptIns* ins = Emit(SI_SET_ADD_AA);
+    ScriptIns* ins = Emit(SI_SELF_ADD_A);
     ins->op = OP_ADD;
     ins->x = Value(slot);
     ins->y = Value(t_.IntConstant(delta));
@@ -739,7 +790,7 @@ bool ScriptTranslation::Trace::AndOr(int op) {
   ins->x = x.o;
   ins->z = Frame(x.depth);
   int64_t charge = 0;
-  ins->alt = Edge(target, Depth(), &charge);
+  Edge(&ins->alt, target, Depth(), &charge);
   if (charge) return false;
   p_ += 5;
   return true;
@@ -771,6 +822,12 @@ bool ScriptTranslation::Trace::Builtin(int op) {
 void ScriptTranslation::Translate(ScriptIns* ins) {
   Trace trace(*this, ins);
   trace.Run();
+  // The records that go on at this one go straight to its trace.
+  const auto waiting = waiting_.find(ins);
+  if (waiting == waiting_.end()) return;
+  for (ScriptIns** field : waiting->second)
+    if (*field == ins) *field = ins->next;
+  waiting_.erase(waiting);
 }
 
 std::string ScriptTranslation::Listing() const {

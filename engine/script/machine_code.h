@@ -157,6 +157,8 @@ class ScriptTranslation {
   int used_ = kBlock;
   std::vector<std::unique_ptr<ScriptIns[]>> entryBlocks_;
   int entriesUsed_ = kBlock;
+  // Per untranslated record, the fields of records that go on at it.
+  std::unordered_map<ScriptIns*, std::vector<ScriptIns**>> waiting_;
   std::unordered_map<int32_t, int32_t> intConstants_;
   std::unordered_map<std::string, int32_t> textConstants_;
   unsigned epoch_ = 0;

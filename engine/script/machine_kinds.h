@@ -27,7 +27,7 @@ GW_SCRIPT_INS(PUSH)       // z = x
 GW_SCRIPT_INS(UNARY)      // z = op x (3-5)
 GW_SCRIPT_INS(TO_INT)     // z = (int) x
 GW_SCRIPT_INS(STEP)       // z = the variable y stepped by ++ or -- (op 32-35)
-GW_SCRIPT_INS(ELEM)       // z = element x of the array at slot a
+GW_SCRIPT_MODES1(ELEM)    // z = element x of the array at slot a
 #define GW_SCRIPT_BIN_KIND(op) GW_SCRIPT_MODES2(BIN_##op)   // z = x op y
 GW_SCRIPT_BINARY_OPS(GW_SCRIPT_BIN_KIND)
 #undef GW_SCRIPT_BIN_KIND
@@ -40,9 +40,12 @@ GW_SCRIPT_BINARY_OPS(GW_SCRIPT_SET_KIND)
 #define GW_SCRIPT_OPSET_KIND(op) GW_SCRIPT_MODES1(OPSET_##op)   // variable z op= y
 GW_SCRIPT_BINARY_OPS(GW_SCRIPT_OPSET_KIND)
 #undef GW_SCRIPT_OPSET_KIND
-GW_SCRIPT_INS(STORE)      // variable z = x
-GW_SCRIPT_INS(ELEM_SET)   // variable z = element x of the array at slot a
-GW_SCRIPT_INS(ELEM_STORE) // element y of the array at slot a = x
+#define GW_SCRIPT_SELF_KIND(op) GW_SCRIPT_MODES1(SELF_##op)   // variable z = z op y, its kind kept
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_SELF_KIND)
+#undef GW_SCRIPT_SELF_KIND
+GW_SCRIPT_MODES1(STORE)   // variable z = x
+GW_SCRIPT_MODES1(ELEM_SET)    // variable z = element x of the array at slot a
+GW_SCRIPT_MODES2(ELEM_STORE)  // element y of the array at slot a = x
 GW_SCRIPT_INS(LINE)       // a statement's end and nothing else
 
 // Control.
@@ -55,13 +58,14 @@ GW_SCRIPT_COMPARISONS(GW_SCRIPT_TEST_KIND)
 #define GW_SCRIPT_STEP_TEST_KIND(op) GW_SCRIPT_INS(STEP_TEST_##op)
 GW_SCRIPT_COMPARISONS(GW_SCRIPT_STEP_TEST_KIND)
 #undef GW_SCRIPT_STEP_TEST_KIND
-GW_SCRIPT_INS(TEST)       // branch on x != 0
+GW_SCRIPT_MODES1(TEST)    // branch on x != 0
 GW_SCRIPT_INS(AND_JUMP)   // x zero: x stays as the value (z), jump
 GW_SCRIPT_INS(OR_JUMP)    // x non-zero: the same
 GW_SCRIPT_INS(JUMP)       // on to next, the backward jumps on the way charged
 GW_SCRIPT_INS(CHARGE)     // backward jumps charged, and on to the next record
 GW_SCRIPT_INS(CALL)       // a script function: a frame above the arguments, on to its entry (alt)
-GW_SCRIPT_INS(RETURN)     // x (when op is 1) as the call's value
+GW_SCRIPT_INS(RETURN)     // back to the caller
+GW_SCRIPT_MODES1(RETURN_VALUE)  // x the call's value
 GW_SCRIPT_INS(BUILTIN)    // a built-in through the host, on the values above the frame
 #undef GW_SCRIPT_MODES1
 #undef GW_SCRIPT_MODES2

@@ -620,13 +620,17 @@ bool ScriptMachine::BinarySlow(const ScriptIns& ins) {
 bool ScriptMachine::SetSlow(const ScriptIns& ins) {
   if (ins.step) return false;  // ++ or -- of a value that is no plain integer
   SCRIPTSTACK& to = Operand(ins.z);
-  SCRIPTSTACK left, right;
-  if (!ReadValue(Operand(ins.x), ins.x, &left) || !ReadValue(Operand(ins.y), ins.y, &right)) return false;
-  const bool inPlace = ins.op == OP_ADD && ins.x.frame == 0 && ins.x.offset == ins.z.offset && left.BothStrings(right);
-  if (inPlace) {
-    to.text += right.text;
+  const SCRIPTSTACK& x = Operand(ins.x);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  if (ins.op == OP_ADD && &x == &to && (x.kind & y.kind & SK_STRING) &&
+      !((x.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY))) {
+    // s = s + t on two texts: s grows in place.
+    if (&y == &to) to.text += STRING(y.text);
+    else to.text += y.text;
     return true;
   }
+  SCRIPTSTACK left, right;
+  if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
   if (!QuietBinary(left, ins.op, right, later_)) return false;
   return QuietAssign(to, to.kind & SK_STRING, left);
 }
