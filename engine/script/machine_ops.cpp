@@ -248,6 +248,8 @@ void ScriptMachine::If(int op, int32_t offset) {
   if (test != 0 && op == OP_IFF && blockStart_ >= 0 && blockStart_ + 5 <= size_) {
     // From now on control that reaches the block start jumps straight to
     // the false target: the test and its statement run once.
+    // The code as compiled or loaded is kept aside for SaveCompiled first.
+    if (sc_.compiledCode_.empty()) sc_.compiledCode_ = sc_.code_;
     uint8_t* code = sc_.code_.data();
     const uint32_t to = static_cast<uint32_t>(target - (blockStart_ + 1));
     code[blockStart_] = OP_JUMP;

@@ -15,12 +15,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
+#include "engine/script/code_lines.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_names.h"
 #include "engine/script/script_stack.h"
@@ -203,7 +206,7 @@ class SCRIPT {
 
   // --- lexer.cpp ---
   struct Expansion {
-    STRING name;
+    std::string name;  // short names stay in the record
     const char* end;  // where the replaced name ended
   };
   struct SourceFile;  // a file being compiled, saved while an #include runs
@@ -218,6 +221,7 @@ class SCRIPT {
   int SkipBlanksFrom();
   int SkipToToken();
   int ReadName(STRING& name);
+  std::string_view ReadNameView();
   int ReadNameChars(STRING& name);
   void ReadLine(STRING& text);
   // Whether the token is next (and then moves past it). The parser tries the
@@ -237,7 +241,7 @@ class SCRIPT {
   void Undef();
   void Include();
   bool SetSource(const std::string& bytes, int before, int after);
-  bool SetMainSource(const std::string& bytes);
+  void SetMainSource();
   void DefinesChanged() { cleanCursor_ = nullptr; }
 
   // --- compiler.cpp ---
@@ -285,8 +289,14 @@ class SCRIPT {
   void PatchJump(int operand);
   void PutInt(int at, int32_t value);
   int32_t GetCodeInt(int at) const;
-  void CutCode(int start, std::vector<uint8_t>& bytes, std::vector<uint32_t>& lines);
-  void PasteCode(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& lines);
+  // Code set aside (an index, compiled before it is used) with its lines.
+  struct CutCodePiece {
+    std::vector<uint8_t> bytes;
+    std::vector<CodeLines::Run> lines;
+  };
+  void CutCode(int start, CutCodePiece& piece);
+  void PasteCode(const CutCodePiece& piece);
+  uint32_t CurrentLineTag() const;
   void TruncateCode(int size);
   SCRIPTVAR& Var(int i);
   uint8_t SlotKind(int slot);
@@ -314,12 +324,29 @@ class SCRIPT {
   bool ValidSprite(SpriteHandle handle);
   // What the machine's translation is made from.
   ScriptTranslationInput TranslationInput();
+  // Runs of array elements that a compilation declares without making them
+  // (compiler.cpp): `count` slots from `first`, unassigned, of kind `kind`,
+  // elements of the array whose first slot is `array`, named after `name`.
+  struct PlannedSlots {
+    int first;
+    int count;
+    uint8_t kind;
+    int array;
+    STRING name;
+  };
   // The slots of the variables, which a compilation declares without making
   // them (compiler.cpp); made before anything reads the stack.
   void MakeSlots() {
-    if (!plannedSlots_.empty()) MakePlannedSlots();
+    if (plannedCount_) MakePlannedSlots();
   }
   void MakePlannedSlots();
+  int DeclaredCount() const;
+  const PlannedSlots* PlannedRun(int slot) const;
+  int DeclaredPlace(int slot) const;
+  SCRIPTSTACK* DeclaredSlot(int slot);
+  void TruncateDeclared(int count);
+  static SlotName ElementName(const PlannedSlots& run, int slot);
+  const SlotName& SlotNameAt(int slot);
   // --- code_image.cpp ---
   void RestoreArraySizes();
 
@@ -329,16 +356,9 @@ class SCRIPT {
   // The variables' slots: the stack count after a compilation or a load.
   // The machine's operations name slots below it only.
   int slotCount_ = 0;
-  // Runs of array slots that a compilation declared without making them:
-  // `count` slots from `first`, unassigned, of kind `kind`, the element
-  // names made from `name`.
-  struct PlannedSlots {
-    int first;
-    int count;
-    uint8_t kind;
-    STRING name;
-  };
   std::vector<PlannedSlots> plannedSlots_;
+  int plannedCount_ = 0;              // their slots
+  std::vector<PlannedSlots> elementRuns_;  // the runs made, for their names
   // The name table; lookups by name search from the newest entry back.
   ScriptNames names_;
   // #define names with their replacement texts, during one compilation.
@@ -347,11 +367,11 @@ class SCRIPT {
   SCRIPTVAR pendingFunction_;       // a new function's entry while its body compiles
   STRING fileName_;
   std::vector<uint8_t> code_;
-  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, for SaveCompiled
+  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, kept by the first iff rewrite
 
   // Source being compiled: the text lies in source_ with room before it for
   // #define replacements and room after it for error excerpts.
-  std::vector<char> source_;
+  std::string source_;
   char* cursor_ = nullptr;
   char* end_ = nullptr;
   bool cursorSet_ = false;          // a compilation from source has started
@@ -374,7 +394,11 @@ class SCRIPT {
   bool compiling_ = false;
 
   // Per code byte while compiling: source record and line.
-  std::vector<uint32_t> codeLines_;
+  CodeLines codeLines_;
+  std::string nameText_;  // the name read last by ReadNameView
+  std::string slotText_;  // a declared variable's slot name being written
+  std::deque<CutCodePiece> cutPieces_;  // per nesting of variable accesses
+  int cutDepth_ = 0;
   int record_ = 0;
   int fixedLine_ = -1;              // the #include line, for files beyond the record table
   struct RecordLink {
@@ -410,6 +434,7 @@ extern void (*ScriptClearedHook)(SCRIPT& script);
 // frees nothing and the next text pushed there needs no new buffer. The name
 // goes, as an integer names nothing.
 inline void SCRIPT::PushInt(int32_t v) {
+  if (plannedCount_) MakePlannedSlots();
   const int n = stack_.Count();
   if (n >= stack_.Capacity()) return PushIntGrowing(v);
   stack_.SetCount(n + 1);
@@ -421,6 +446,7 @@ inline void SCRIPT::PushInt(int32_t v) {
 }
 
 inline int32_t SCRIPT::PopInt() {
+  if (plannedCount_) MakePlannedSlots();
   const int n = stack_.Count();
   if (n <= popFloor_ || (stack_[n - 1].kind & SK_STRING)) return PopIntChecked();
   stack_.SetCount(n - 1);

@@ -235,6 +235,31 @@ TEST_F(MachineTest, StatementShapesOnValuesThatAreNoPlainIntegers) {
             8);
 }
 
+// An indexed access inside an index or inside the assigned value: each keeps
+// its own index code while the compiler sets the outer one aside.
+TEST_F(MachineTest, IndexedAccessesInsideIndexesAndAssignedValues) {
+  struct Case {
+    const char* statements;
+    int32_t result;
+  };
+  // a = {1, 2, 0}, b = {2, 0, 1}
+  const Case cases[] = {
+      {"a[b[1]] = 9; return a[0];", 9},
+      {"a[2] = b[a[2]]; return a[2];", 2},
+      {"a[b[b[1]]] = b[b[a[0]]] + a[b[2]]; return a[2];", 2 + 2},
+      {"a[b[0]] += b[a[b[2]]] * 10; return a[2];", 10},
+      {"b[a[1]]++; return b[2];", 2},
+  };
+  for (const Case& c : cases) {
+    script.Clear();
+    EXPECT_EQ(RunMain(std::string("int a[3], b[3];\nmain() { a[0] = 1; a[1] = 2; a[2] = 0; b[0] = 2; b[1] = 0; "
+                                  "b[2] = 1; ") +
+                      c.statements + " }"),
+              c.result)
+        << c.statements;
+  }
+}
+
 TEST_F(MachineTest, LocalsKeepTheirValueBetweenRunsUnlessInitialised) {
   ASSERT_EQ(Compile("count() { int kept; int fresh = 0; kept++; fresh++; return kept * 10 + fresh; }"), 0);
   const int f = script.FindName("count");
