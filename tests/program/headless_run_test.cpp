@@ -2,7 +2,8 @@
 // runs the programs' own entry with the headless window layer and the
 // offscreen device. A timer of the window layer plays the user: it activates
 // the window, switches run time on through the menu, watches the sprites
-// move and closes the window. The parent reads the exit code and the log.
+// move and closes the window. The parent reads the exit code and the log. A
+// second run has an editor script that never ends.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -76,14 +77,40 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
 // The position of a text in the log, npos when it is missing.
 size_t At(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
 
-TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
+// How often a text stands in the log.
+int CountOf(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A copy of the built demo tree in the folder, with an empty "logs"; empty
+// when there is no demo tree.
+std::string CopyDemoTree(const gwtest::TempDir& dir) {
   const char* demo = std::getenv("GW_DEMO_TREE");
-  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
-  gwtest::TempDir dir;
+  if (!demo || !fs::exists(fs::path(demo) / "objects.res")) return "";
   const std::string tree = dir.path() + "/demo";
   fs::copy(demo, tree, fs::copy_options::recursive);
   fs::create_directories(tree + "/logs");
   fs::remove(tree + "/logs/error.log");
+  return tree;
+}
+
+// Replaces the first `from` in a file of the tree by `to`; false when the
+// file does not hold it.
+bool Replace(const gwtest::TempDir& dir, const std::string& file, const std::string& from, const std::string& to) {
+  std::string text = dir.Read(file);
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  dir.Write(file, text);
+  return true;
+}
+
+TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
+  gwtest::TempDir dir;
+  const std::string tree = CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
 
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   ASSERT_TRUE(fs::exists(tree + "/logs/error.log"));
@@ -117,6 +144,39 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   for (const auto& e : fs::directory_iterator(tree + "/logs"))
     if (e.path().filename() != "error.log" && e.path().filename().string().rfind("error", 0) == 0) ++dated;
   EXPECT_EQ(dated, 0u);
+}
+
+// A script that never ends: the editor's default script, run after every map
+// the editor loads, loops after its log line. The run stops at the budget the
+// configuration sets, with one line naming the script and the function, and
+// the editor and its frames go on: run time starts, sprites move and the
+// program shuts down as usual.
+TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
+  gwtest::TempDir dir;
+  const std::string tree = CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  ASSERT_TRUE(Replace(dir, "demo/gridwright.cfg", "[game]\n", "[game]\nScriptStepLimit=1000000\n"));
+  ASSERT_TRUE(Replace(dir, "demo/maps/default.lgc", "the editor loaded a map\");",
+                      "the editor loaded a map\");\n  while (1) {}"));
+
+  EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
+  const std::string log = dir.Read("demo/logs/error.log");
+  const std::string budget = "main(): the run passed its budget of 1000000 steps (backward jumps and calls) and stops";
+  const size_t loaded = At(log, "    default.lgc: the editor loaded a map");
+  ASSERT_NE(loaded, std::string::npos) << log;
+  EXPECT_NE(At(log, "'maps\\default.lgc' " + budget, loaded), std::string::npos) << log;
+  EXPECT_EQ(CountOf(log, budget), 1) << log;
+  const size_t runTime = At(log, "test: run time on, menu item checked", loaded);
+  ASSERT_NE(runTime, std::string::npos) << log;
+  const size_t movedAt = At(log, "test: ", runTime + 1);
+  ASSERT_NE(movedAt, std::string::npos) << log;
+  EXPECT_GT(std::atoi(log.c_str() + movedAt + 6), 0) << log.substr(movedAt, 80);
+  size_t at = movedAt;
+  for (const char* line : {"Sprite release", "Script release", "Vid    release (vid mem = "}) {
+    const size_t next = At(log, line, at);
+    ASSERT_NE(next, std::string::npos) << line << "\n" << log.substr(movedAt);
+    at = next;
+  }
 }
 
 }  // namespace
