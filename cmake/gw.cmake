@@ -41,8 +41,15 @@ function(gw_add_test)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
   # folder of its own still never touches the user's settings.
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  set(_gw_env "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  if(GW_SANITIZE)
+    # The leak check walks the dynamic thread-local storage of the libraries
+    # that the OpenGL driver loads; with this C library the sanitizer's record
+    # of it can be garbage, and the check then dies at the program's end after
+    # every test passed. Without following that storage the check runs whole.
+    string(APPEND _gw_env ";ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_gw_env}")
 endfunction()
 
 # gw_add_fuzzer(NAME name SOURCES ... LIBS ...)

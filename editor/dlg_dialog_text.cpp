@@ -47,8 +47,9 @@ void OpenText(HWND dialog) {
 
 bool SaveFailed(HWND dialog, const char* file) {
   const int error = errno;
-  if (ErrorLog) ErrorLog->Log("DIALOG_TEXT: can't save %s (%s)", file, std::strerror(error));
-  plat::MessageBox(dialog, std::string("Can't save file ") + file, "Error", MB_OK | MB_ICONERROR);
+  const char* reason = error ? std::strerror(error) : "no cause was reported";
+  if (ErrorLog) ErrorLog->Log("DIALOG_TEXT: can't save %s (%s)", file, reason);
+  plat::MessageBox(dialog, std::string("Can't save file ") + file + ":\n" + reason + ".", "Error", MB_OK | MB_ICONERROR);
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "editor/editor_dialogs.h"
@@ -13,11 +14,14 @@
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/map/height_grid.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
+#include "engine/units/rail_graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "platform/win/commctrl_defs.h"
+#include "platform/base/hooks.h"
 #include "platform/win/dialog.h"
 #include "platform/win/window.h"
 
@@ -55,6 +59,44 @@ constexpr int kElevationTop = 63;
 constexpr float kThousandths = 1000.0f;
 // The bit that clears an environment group instead of setting it.
 constexpr uint32_t kClearGroup = 0x80000000u;
+
+// The sizes a map can take, in map units along each side, and what sets
+// each bound. The smallest bound holds: the rail graph indexes its dots in
+// 100 cells of 75 units along each axis, and dots from 7,500 on take part
+// in no crossing and no route. At that size the height grid holds 938 x 938
+// cells of two int16 layers (3.5 MB) and the sprite index 30 x 30 cells,
+// far inside the memory budget.
+constexpr int kSmallestSide = 1;
+struct SIDE_BOUND {
+  int units;
+  const char* what;
+};
+// The memory budget of the height grid's two int16 layers: 1 GB, reached
+// by a square grid of 16384 cells along a side.
+constexpr int64_t kMemoryBudget = int64_t(1) << 30;
+constexpr int kHeightGridCellBytes = 4;
+constexpr int kBudgetCells = 16384;
+static_assert(int64_t(kBudgetCells) * kBudgetCells * kHeightGridCellBytes == kMemoryBudget);
+constexpr SIDE_BOUND kSideBounds[] = {
+    {kRailGridCells * kRailGridCellSize, "the rail grid covers 7500 map units (100 cells of 75) along each side"},
+    {INT16_MAX, "rail positions hold their dots' places as 16-bit numbers"},
+    {kMaxHeightGridCells * kGridZCell, "the height grid has at most 65536 cells of 8 units along a side"},
+    {kBudgetCells * kGridZCell, "the height grid of a larger map would take more than 1 GB of memory"},
+};
+
+// Why the map may not take the size; empty when it may.
+std::string SizeRefusal(int width, int height) {
+  if (width < kSmallestSide || height < kSmallestSide)
+    return "A map is at least 1 x 1 map units: " + std::to_string(width) + " x " + std::to_string(height) +
+           " is refused.";
+  const SIDE_BOUND* bound = &kSideBounds[0];
+  for (const SIDE_BOUND& b : kSideBounds)
+    if (b.units < bound->units) bound = &b;
+  if (width <= bound->units && height <= bound->units) return std::string();
+  return "A map is at most " + std::to_string(bound->units) + " x " + std::to_string(bound->units) +
+         " map units: " + bound->what + ". " + std::to_string(width) + " x " + std::to_string(height) +
+         " is refused and the map keeps its size.";
+}
 
 // The weather and shadow switches and their environment groups.
 struct SWITCH_GROUP {
@@ -228,11 +270,25 @@ INT_PTR MAP_EDIT::MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
       plat::EndDialog(dialog, 1);
       return 1;
     case IDOK: {
-      const int width = DLG_EDIT_INT(dialog, kWidth).GetValue();
-      const int height = DLG_EDIT_INT(dialog, kHeight).GetValue();
+      BOOL widthRead = FALSE, heightRead = FALSE;
+      const int width = int(plat::GetDlgItemInt(dialog, kWidth, &widthRead, true));
+      const int height = int(plat::GetDlgItemInt(dialog, kHeight, &heightRead, true));
       const VECTOR2 size = GetSize();
-      // The same size keeps the height grid, which a resize makes anew.
-      if (width != int(size.x) || height != int(size.y)) SetSize(VECTOR2(float(width), float(height)));
+      // The same size keeps the height grid, which a resize makes anew. A
+      // size the map cannot hold is refused with the bound, and nothing of
+      // the dialog applies: it stays open for the values to be mended.
+      if (width != int(size.x) || height != int(size.y) || !widthRead || !heightRead) {
+        const std::string refusal = widthRead && heightRead
+                                        ? SizeRefusal(width, height)
+                                        : std::string("The map's width and height are whole numbers of map units.");
+        if (!refusal.empty()) {
+          if (ErrorLog) ErrorLog->Log("MAP_PROPERTY: %s", refusal.c_str());
+          plat::MessageBox(dialog, refusal, "Map property", MB_OK | MB_ICONWARNING);
+          plat::SetFocus(plat::GetDlgItem(dialog, kWidth));
+          return 1;
+        }
+        SetSize(VECTOR2(float(width), float(height)));
+      }
       SetBounds(VECTOR2(-kEditorViewMargin, -kEditorViewMargin),
                 GetSize() + VECTOR2(kEditorViewMargin, kEditorViewMargin));
       graph->SetWind(DLG_EDIT_INT(dialog, kWindSpeed).GetValue(), DIRECTION(DLG_EDIT_INT(dialog, kWindDirection).GetValue()));

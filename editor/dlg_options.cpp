@@ -100,6 +100,23 @@ void SelectKinds(const MAP_EDIT& edit, HWND dialog, uint32_t kinds, bool select)
   }
 }
 
+// A hide box shows whether every type of its kinds is selected in the list
+// (hidden), so that a box reopened over hidden types reads checked and one
+// click shows them; a kind without types leaves its box unchecked.
+void ShowHideBoxes(const MAP_EDIT& edit, HWND dialog) {
+  const DLG_LIST list(dialog, kHideList);
+  for (const HIDE_BOX& box : kHideBoxes) {
+    int rows = 0, selected = 0;
+    for (int row = 0; row < list.GetCount(); ++row) {
+      VID* vid = RowVid(edit, list, row);
+      if (!vid || !vid->TestSpriteType(box.kinds)) continue;
+      ++rows;
+      selected += list.IsSelected(row) ? 1 : 0;
+    }
+    DLG_CHECK(dialog, box.id).SetCheck(rows > 0 && selected == rows);
+  }
+}
+
 void ShowValues(const MAP_EDIT& edit, HWND dialog) {
   DLG_EDIT_INT(dialog, kRadius).SetValue(edit.GetAirBrushRadius());
   DLG_EDIT_INT(dialog, kDensity).SetValue(edit.GetAirBrushRate());
@@ -134,6 +151,7 @@ INT_PTR MAP_EDIT::OptionsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     case WM_INITDIALOG:
       ShowValues(*this, dialog);
       FillHideList(*this, dialog);
+      ShowHideBoxes(*this, dialog);
       return 1;
     case WM_MOVE:
       ApplyHideList(*this, dialog);
@@ -154,6 +172,7 @@ INT_PTR MAP_EDIT::OptionsDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     const DLG_CHECK check(dialog, box.id);
     if (!check.IsClicked(message, wParam)) continue;
     SelectKinds(*this, dialog, box.kinds, check.IsChecked());
+    ShowHideBoxes(*this, dialog);
     ApplyHideList(*this, dialog);
     RedrawMapBehind(dialog);
     return 1;

@@ -1,4 +1,4 @@
 // gridwright: the map editor, first edition.
-#include "editor/win_main.h"
+#include "editor/launcher.h"
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, Edition::First); }
+int main(int argc, char** argv) { return LaunchEditor(argc, argv, Edition::First); }

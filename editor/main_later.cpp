@@ -1,4 +1,4 @@
 // gridwright-later: the map editor, later edition.
-#include "editor/win_main.h"
+#include "editor/launcher.h"
 
-int main(int argc, char** argv) { return ProgramMain(argc, argv, Edition::Later); }
+int main(int argc, char** argv) { return LaunchEditor(argc, argv, Edition::Later); }

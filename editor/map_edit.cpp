@@ -12,6 +12,8 @@
 #include "platform/win/window.h"
 
 void MAP_EDIT::ToggleRunTime() {
+  // Before the map first runs, the map as edited is kept.
+  if (!TestEditFlag(EDIT_HAS_RUN) && !IsRunTime() && !KeepWorkBeforeRun()) return;
   editFlags_ ^= EDIT_RUN_TIME;
   HMENU menu = GetWindow() ? plat::GetMenu(GetWindow()) : nullptr;
   if (menu) plat::CheckMenuItem(menu, CMD_RUN_TIME, MF_BYCOMMAND | (IsRunTime() ? MF_CHECKED : MF_UNCHECKED));
@@ -23,8 +25,14 @@ void MAP_EDIT::ToggleRunTime() {
 }
 
 void MAP_EDIT::Load(STRING name) {
+  // A file that would not load whole never replaces the open map (Open has
+  // checked its file already). The start map's load sets the editor up
+  // around the empty map all the same.
+  const bool whole = work_.openChecked || CheckBeforeOpen(name, false);
+  work_.openChecked = false;
+  if (!whole && work_.startedUp) return;
   if (EditUndoHooks.Clear) EditUndoHooks.Clear(*this);
-  MAP::Load(name);
+  if (whole) MAP::Load(name);
   lastAutoSave_ = int(plat::TimeGetTime());
   // Gamma off: the map's gamma is kept aside and the screen shows none.
   if (TestEditFlag(EDIT_GAMMA_OFF) && GlobalGraph) {
@@ -41,4 +49,5 @@ void MAP_EDIT::Load(STRING name) {
   UpdateMapName();
   if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->LoadCursors();
   if (GetWindow()) plat::SetWindowText(GetWindow(), fileName_.c_str());
+  TakeSavedState(EditedPrint());
 }

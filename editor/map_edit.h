@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "editor/copy_buffer.h"
@@ -344,6 +345,20 @@ class MAP_EDIT : public MAP {
   STRING overrideFiles_[kDrawingOverrides];
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
+  // What keeps the designer's work (map_edit_files.cpp). The digests are
+  // those of EditedPrint; 0 is none.
+  struct WORK_STATE {
+    uint64_t savedPrint = 0;       // the map as last loaded or saved
+    uint64_t autosavedPrint = 0;   // as last loaded, saved or autosaved
+    bool changed = false;          // the mark: differs from savedPrint
+    bool markDue = false;          // input came since the mark was made
+    uint32_t markMadeAt = 0;       // the frame clock then
+    STRING preRunCopy;             // where the map as edited was kept as it first ran (empty: nowhere)
+    bool autoSaveFailTold = false; // a failed autosave was told: not again until one works
+    bool openChecked = false;      // the file Load receives was checked just now
+    bool startedUp = false;        // the start map's load is behind
+  };
+  WORK_STATE work_;
 
   // ---- Opening, saving and autosaving (map_edit_files.cpp), stepping
   // through types, regions and groups (map_edit_stepping.cpp) and the
@@ -369,8 +384,28 @@ class MAP_EDIT : public MAP {
   void ToggleGammaOff();
   // Writes the edited map (the menu screen while the edited file is a
   // ".men") to `name` through a temporary file; the undo history and the
-  // names are not touched. False (logged) when the file was not replaced.
-  bool WriteEditedFile(const STRING& name);
+  // names are not touched. False (logged) when the file was not replaced;
+  // `reason` then says why.
+  bool WriteEditedFile(const STRING& name, std::string* reason = nullptr);
+  // Whether the map (or menu screen) differs from the file it was last
+  // loaded from or saved to, as the file name's mark on the menu bar shows
+  // (a trailing "*"); made anew from the map now. After a run: whether it
+  // had edits, not saved, when it first ran.
+  bool HasUnsavedWork();
+  // Before the map is replaced or the editor ends (Open, New map, Exit):
+  // with unsaved work, asks "Save changes to <name>?" (after a run, whether
+  // to save the copy made before it). True to go on: nothing to save, No,
+  // or Yes and the work saved; false for Cancel or a save that failed.
+  bool AskToKeepWork();
+  // Whether a map (or, with `menu`, a menu screen) file can be read whole;
+  // when not, a message box names the file and its first fault, and
+  // nothing of the open map changes.
+  bool CheckBeforeOpen(const STRING& name, bool menu);
+  // At start-up, after the start map: the map as it is counts as saved
+  // (also when the start map could not be read), and an autosave copy
+  // beside it that is newer than the map, which may hold work a crash took,
+  // is named by a message box, once.
+  void KeepWorkAtStart();
   // The previous or next thing of the kind (see the keys "-" and "+"): in
   // tactic mode the group ring turned and its first group selected, for the
   // Region kind the held region stepped over the regions, otherwise the
@@ -393,6 +428,32 @@ class MAP_EDIT : public MAP {
   // Writes the edited map or menu screen straight into the file, with the
   // real gamma on the renderer. False when a write failed.
   bool WriteInto(const STRING& file);
+  // A digest of what a save would write now (0 when it cannot be made),
+  // leaving out what changes without an edit (see map_edit_files.cpp).
+  uint64_t EditedPrint();
+  // The map is as the file just loaded or saved: no mark, and the autosave
+  // has nothing new.
+  void TakeSavedState(uint64_t print);
+  // The mark made anew from a digest of the map.
+  void MarkChanged(uint64_t print);
+  // The autosave copy written now; false (told once) when it failed.
+  bool WriteAutoSave();
+  // Before the map first runs: the map as edited goes to the autosave
+  // file, which keeps it while the map has run. False when it could not be
+  // kept and the designer chose not to run the map.
+  bool KeepWorkBeforeRun();
+  // The copy made before the run saved as the map (Save as for a new map).
+  bool SavePreRunCopy();
+  // Writes the edited file under `name`, the file there kept as its ".bak";
+  // a failure is told. `print` receives the digest of what was written.
+  bool SaveWork(const STRING& name, uint64_t& print);
+  // The map's script copied beside a map saved under a new name, when the
+  // new name has none.
+  void CopyScriptTo(const STRING& target);
+  // A message box over the main window, also logged; the answer.
+  int Tell(const std::string& text, UINT type);
+  // "Can't save <file>: <reason>", told by a message box.
+  void TellSaveFailed(const STRING& file, const std::string& reason);
   // The Save and Save as menu items and the Save button, enabled or not.
   void EnableSaving(bool on);
   // The region before or after the held one in the region layer (null:
@@ -438,9 +499,13 @@ class MAP_EDIT : public MAP {
   VECTOR3 KeyMoveOf(const SPRITE* sprite, const SPRITE* first);
   // The control panel is shown and the pointer lies right of the viewport.
   bool IsPointerOverPanel();
-  // The part of the frame step that comes with its tool: the autosave
-  // (map_edit_files.cpp). The mouse tool is below.
+  // The part of the frame step that comes with its tool, keeping the work
+  // (map_edit_files.cpp): the changed mark made anew after input, at most
+  // twice a second while it is off, and the autosave. The mouse tool is
+  // below.
   void AutoSaveWhenDue();
+  // Input that may have changed the map: the mark is made anew soon.
+  void NoteInput(UINT message);
 
   // The keyboard moves of tactic mode: the speed factor, and the real-time
   // clock (ms) of the last move and of the start of the run (0: none).

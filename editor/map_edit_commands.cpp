@@ -96,7 +96,13 @@ STRING ScreenShotName(const std::tm& local) {
 }
 
 bool MAP_EDIT::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  NoteInput(message);
   switch (message) {
+    case WM_CLOSE:
+      // Exit, Alt+F4 and the window's close box all end here. While a modal
+      // dialog (or the question itself) is up, the window stays.
+      if (!plat::IsWindowEnabled(window) || !AskToKeepWork()) return true;
+      break;
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), wParam);
       return true;

@@ -37,6 +37,7 @@ inline bool AutoSaveDue(uint32_t now, uint32_t last) { return now - last > kAuto
 // link to it, or a complete copy where links cannot be made) and the new
 // file is renamed over the target. A failed write leaves target and backup
 // as they were; a backup that cannot be made is logged and the save goes on.
-// False (logged) when the target was not replaced.
+// False (logged) when the target was not replaced; `reason` then says why,
+// in words for the designer.
 bool SaveKeepingBackup(const std::string& target, const std::string& backup,
-                       const std::function<bool(const std::string& temp)>& write);
+                       const std::function<bool(const std::string& temp)>& write, std::string* reason = nullptr);

@@ -122,6 +122,7 @@ void MAP_EDIT::StartUp(const STRING& commandLine) {
   // 8. The logo map counts as a new unnamed map.
   if (GetRequestedMap() == kLogoMap) editFlags_ |= EDIT_NEW_MAP;
   Load(GetRequestedMap());
+  KeepWorkAtStart();
   // 9.
   HideStoredVids();
   // 10.

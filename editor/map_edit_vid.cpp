@@ -149,7 +149,10 @@ void MAP_EDIT::SetCurrentVid(VID* vid, int kind) {
   }
 }
 
-void MAP_EDIT::UpdateMapName() { SetMenuText(GetWindow(), CMD_MAP_NAME, false, fileName_); }
+void MAP_EDIT::UpdateMapName() {
+  // A trailing "*" marks a map changed since it was loaded or saved.
+  SetMenuText(GetWindow(), CMD_MAP_NAME, false, work_.changed ? fileName_ + "*" : fileName_);
+}
 
 INT_PTR MAP_EDIT::DoModal(LPCSTR templateName, DLGPROC proc) {
   if (GlobalGraph) GlobalGraph->EnterGDI();

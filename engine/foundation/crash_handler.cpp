@@ -31,6 +31,8 @@ void SetCrashDumpName(const char* dumpName) {
   g_DumpPath = plat::ResolvePath(g_DumpName);
 }
 
+const std::string& GetCrashDumpName() { return g_DumpName; }
+
 void InstallCrashHandler(const char* dumpName) {
   SetCrashDumpName(dumpName);
   plat::PrepareCrashDumpWriter();

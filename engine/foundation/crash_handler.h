@@ -19,6 +19,8 @@ void InstallCrashHandler(const char* dumpName);
 // crash itself can no longer look at the disk safely; the log shows it as
 // given.
 void SetCrashDumpName(const char* dumpName);
+// The stored dump name, as given.
+const std::string& GetCrashDumpName();
 // The dump name that lies beside a log: the log's name less its ".log"
 // ending, followed by "_dump.dmp".
 std::string CrashDumpNameForLog(const std::string& logName);

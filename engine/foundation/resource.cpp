@@ -119,9 +119,21 @@ int RESOURCE::OpenUpdate(const STRING& name, uint32_t type) {
   return Create(name, type);
 }
 
+// A file a map or a script names is created through the file gate in the data
+// tree: a link at the name or on the way that leads outside, a FIFO or a
+// device is refused before anything is created or emptied.
 int RESOURCE::Create(const STRING& name, uint32_t type) {
   Close();
-  FILE* f = FOpen(name, "wb+");
+  return CreateOn(name.IsEmpty() ? nullptr : plat::CreateDataFile(name.c_str()), name, type);
+}
+
+int RESOURCE::CreateUserFile(const STRING& name, uint32_t type) {
+  Close();
+  return CreateOn(name.IsEmpty() ? nullptr : plat::CreateUserFile(name.c_str()), name, type);
+}
+
+int RESOURCE::CreateOn(FILE* f, const STRING& name, uint32_t type) {
+  Close();
   if (!f) {
     Error(ERR_CREATE, name);
     return 1;
@@ -799,7 +811,7 @@ int RESOURCE::SubLoad(void** data) {
   return elementSize_;
 }
 
-int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize) {
+int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize, int capacity) {
   if (!file_) {
     Error(ERR_LOAD, "file not opened");
     return 0;
@@ -813,10 +825,13 @@ int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize) {
     Error(ERR_SECTION, "Load", static_cast<int>(type));
     return 0;
   }
-  if (*data) {
+  const bool inPlace = *data != nullptr;
+  if (inPlace) {
     Error(ERR_LOAD, "Already loaded");
-    std::free(*data);
-    *data = nullptr;
+    if (capacity < n) {
+      Error(ERR_INVALID, "ResLoad array too small", n);
+      return 0;
+    }
   }
   // Every element takes at least its size field in the file.
   if (int64_t{n} * 4 > FileLength()) {
@@ -828,7 +843,8 @@ int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize) {
     Error(ERR_MEMORY, "ResLoad", n);
     return 0;
   }
-  auto* array = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), static_cast<size_t>(elementSize)));
+  auto* array = inPlace ? static_cast<unsigned char*>(*data)
+                        : static_cast<unsigned char*>(std::calloc(static_cast<size_t>(n), static_cast<size_t>(elementSize)));
   if (!array) {
     char t[5] = {static_cast<char>(type), static_cast<char>(type >> 8), static_cast<char>(type >> 16),
                  static_cast<char>(type >> 24), 0};
@@ -837,13 +853,15 @@ int RESOURCE::ResLoad(uint32_t type, void** data, int elementSize) {
   int i = 0;
   for (int r = FindFirst(type); r == RES_FOUND && i < n; r = NextElement(type)) {
     if (!hasElement_) continue;
+    unsigned char* slot = array + int64_t{i} * elementSize;
     int take = std::min(elementSize, elementSize_);
-    if (take > 0 && Read(array + int64_t{i} * elementSize, take) != 0) break;
+    if (inPlace && take < elementSize) std::memset(slot + take, 0, size_t(elementSize - take));
+    if (take > 0 && Read(slot, take) != 0) break;
     ++i;
   }
   if (i < n) {
     Error(ERR_LOAD, "fewer elements than counted", i);
-    std::free(array);
+    if (!inPlace) std::free(array);
     return 0;
   }
   *data = array;

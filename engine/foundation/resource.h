@@ -90,7 +90,14 @@ class RESOURCE : public STREAM {
   // Opens for reading and writing; a file that cannot be opened so is created.
   int OpenUpdate(const STRING& name, uint32_t type);
   // Creates (or empties) the file and writes the header of an empty file.
+  // Create takes a file of the data tree (a name a map or a script gives);
+  // CreateUserFile one the user named by path, wherever it lies. Either
+  // empties only a regular file and never follows a link at the name.
   int Create(const STRING& name, uint32_t type);
+  int CreateUserFile(const STRING& name, uint32_t type);
+  // The same on a file opened for writing and reading, empty, that the
+  // resource takes over (and closes); name is for its messages.
+  int CreateOn(FILE* file, const STRING& name, uint32_t type);
   // Takes over an open file positioned at a signature; the resource closes it.
   int Attach(FILE* file, uint32_t type);
   // Closes the file: 0, or 1 (reported) when bytes written to it did not
@@ -121,6 +128,11 @@ class RESOURCE : public STREAM {
   // 0 or FindNext's result; -1 when the file is not open.
   int NextElement(uint32_t type);
   int GetChunkSize() const { return chunkSize_; }
+  // Where the current chunk's header begins in the file.
+  int GetChunkPosition() const { return chunkPosition_; }
+  // Whether the last walk over the chunks (or their elements) ended at one
+  // that does not fit the file, rather than at the end or at a chunk found.
+  bool IsWalkStopped() const { return walkStopped_; }
   uint32_t GetChunkType() const { return type_; }
   int GetChunkCount() const { return count_; }
   uint32_t GetChunkFlags() const { return flags_; }
@@ -148,10 +160,13 @@ class RESOURCE : public STREAM {
   // Reads every element of every chunk of the type into one new array of
   // count x elementSize bytes (std::malloc; freed with std::free), each
   // element giving its first elementSize bytes (a shorter one is padded with
-  // zeros). An array *data already holds is freed first: it must come from an
-  // earlier ResLoad or SubLoad. Returns the count, 0 on failure (reported);
-  // a caller that cannot go on without the data ends the program itself.
-  int ResLoad(uint32_t type, void** data, int elementSize);
+  // zeros). When *data already holds an array, that is reported ("Already
+  // loaded") and the array is filled in place: `capacity` says how many
+  // elements it holds, and an array too small for the count (or of unknown
+  // size, capacity below 0) is refused rather than overrun. Returns the
+  // count, 0 on failure (reported); a caller that cannot go on without the
+  // data ends the program itself.
+  int ResLoad(uint32_t type, void** data, int elementSize, int capacity = -1);
   // Appends every element of the source's chunks of the type to this file,
   // into one chunk. 0, or 1 when a file is not open or the copy fails.
   int CopyChunks(RESOURCE& source, uint32_t type);

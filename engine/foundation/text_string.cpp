@@ -45,6 +45,16 @@ char* NewTextBuffer(int n) {
   return p;
 }
 
+// Whether a text of n bytes may be made; a longer one is refused with a
+// logged line.
+bool FitsText(long long n) {
+  if (n <= kMaxTextLength) return true;
+  if (ErrorLog)
+    ErrorLog->Log("!!!ERROR!!!::STRING: a text of %lld bytes is longer than the %i a text may hold; refused", n,
+                  kMaxTextLength);
+  return false;
+}
+
 // A buffer holding n bytes of the text and a zero.
 char* NewText(const char* text, int n) {
   char* p = NewTextBuffer(n);
@@ -80,9 +90,16 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The "%i" conversion: a sign, then hexadecimal after 0x, octal after a
-// leading 0, else decimal; the value wraps modulo 2^32. No number gives 0.
+// The "%i" conversion of a text that holds a number.
 int AutoBaseValue(const char* p) {
+  int v = 0;
+  return ScanAutoBaseInt(p, &v) ? v : 0;
+}
+
+}  // namespace
+
+bool ScanAutoBaseInt(const char*& text, int* value) {
+  const char* p = text;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
@@ -92,16 +109,20 @@ int AutoBaseValue(const char* p) {
     for (int d; (d = HexDigit(*p)) >= 0; ++p) v = v * 16u + static_cast<uint32_t>(d);
   } else if (p[0] == '0') {
     for (; *p >= '0' && *p <= '7'; ++p) v = v * 8u + static_cast<uint32_t>(*p - '0');
-  } else {
+  } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+  } else {
+    return false;
   }
-  return static_cast<int>(negative ? 0u - v : v);
+  *value = static_cast<int>(negative ? 0u - v : v);
+  text = p;
+  return true;
 }
 
-}  // namespace
-
 STRING::STRING(const char* text) : text_(EmptyStringBuffer) {
-  if (text && *text) text_ = NewText(text, static_cast<int>(std::strlen(text)));
+  if (!text || !*text) return;
+  const size_t n = std::strlen(text);
+  if (FitsText(static_cast<long long>(n))) text_ = NewText(text, static_cast<int>(n));
 }
 
 STRING::STRING(const char* text, int n) : text_(EmptyStringBuffer) {
@@ -113,6 +134,10 @@ STRING::STRING(const char* a, const char* b) : text_(EmptyStringBuffer) {
   if (!b) b = "";
   size_t la = std::strlen(a);
   size_t lb = std::strlen(b);
+  if (!FitsText(static_cast<long long>(la + lb))) {
+    if (la > 0 && la <= size_t{kMaxTextLength}) text_ = NewText(a, static_cast<int>(la));
+    return;
+  }
   char* p = NewTextBuffer(static_cast<int>(la + lb));
   std::memcpy(p, a, la);
   std::memcpy(p + la, b, lb + 1);
@@ -122,7 +147,7 @@ STRING::STRING(const char* a, const char* b) : text_(EmptyStringBuffer) {
 void STRING::Free(char* text) { ::operator delete(Header(text)); }
 
 void STRING::Allocate(const char* text, int n) {
-  if (n < 0) n = 0;
+  if (n < 0 || !FitsText(n)) n = 0;
   text_ = NewText(text, n);
   SetLength(BoundedLength(text_, n));
 }
@@ -139,6 +164,10 @@ void STRING::Unshare() {
 // buffer is moved into. The buffer is kept when this string owns it alone and
 // it is of the size class of n.
 void STRING::AssignBytes(const char* text, int n) {
+  if (n > kMaxTextLength) {
+    FitsText(n);
+    return;
+  }
   if (n == 0) {
     Release();
     return;
@@ -175,7 +204,7 @@ void STRING::Copy(const STRING& other) {
 }
 
 void STRING::Fill(char c, int n) {
-  if (n <= 0) return;
+  if (n <= 0 || !FitsText(n)) return;
   char* p = NewTextBuffer(n);
   std::memset(p, c, static_cast<size_t>(n));
   p[n] = 0;
@@ -307,8 +336,9 @@ STRING STRING::IncrementNumber(int n) const {
 
 STRING& STRING::operator+=(const char* text) {
   if (!text) return *this;
-  int m = static_cast<int>(std::strlen(text));
-  if (m == 0) return *this;
+  const size_t length = std::strlen(text);
+  if (length == 0 || !FitsText(static_cast<long long>(Length()) + static_cast<long long>(length))) return *this;
+  int m = static_cast<int>(length);
   int n = Length();
   if (!Owned() || n + m >= Header(text_)->capacity) {
     char* p = NewTextBuffer(n + m);
@@ -369,6 +399,7 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
     return true;
   }
   const char* at = found;
+  if (!FitsText(static_cast<long long>(before + lr + rest))) return false;
   int newLength = static_cast<int>(before + lr + rest);
   char* q = NewTextBuffer(newLength);
   std::memcpy(q, text_, before);
@@ -409,10 +440,12 @@ void STRING::WriteToFile(FILE* file) const {
   if (file) std::fwrite(text_, 1, static_cast<size_t>(Length()) + 1, file);
 }
 
+// A line longer than the longest text ends there; the rest of it is read as
+// the next line.
 void STRING::ReadLine(FILE* file) {
   std::string line;
   if (file) {
-    for (;;) {
+    while (line.size() < size_t{kMaxTextLength}) {
       int c = std::fgetc(file);
       if (c == EOF || c == '\n' || c == 0) break;
       if (c == '\r') continue;
@@ -424,7 +457,7 @@ void STRING::ReadLine(FILE* file) {
 
 void STRING::ReadLine(STREAM& stream) {
   std::string line;
-  for (;;) {
+  while (line.size() < size_t{kMaxTextLength}) {
     char c = 0;
     if (stream.Read(&c, 1) != 0) break;
     if (c == '\n' || c == 0) break;
@@ -460,7 +493,7 @@ void STRING::LoadScrambled(STREAM& stream) {
 // device, a FIFO or a file a link leads outside to.
 int STRING::LoadFile(const char* name) {
   std::string bytes;
-  if (!name || !*name || !plat::ReadDataFile(name, bytes) || bytes.size() > size_t{INT_MAX} - 32) {
+  if (!name || !*name || !plat::ReadDataFile(name, bytes, kMaxTextLength)) {
     Release();
     return 0;
   }
@@ -492,7 +525,7 @@ int STRING::ToClipboard(HWND /*window*/) const {
 
 int STRING::FromClipboard(HWND /*window*/) {
   std::string bytes;
-  if (!plat::ClipboardGetText(bytes)) return 1;
+  if (!plat::ClipboardGetText(bytes) || !FitsText(static_cast<long long>(bytes.size()))) return 1;
   Release();
   if (!bytes.empty()) Allocate(bytes.data(), static_cast<int>(bytes.size()));
   return 0;

@@ -39,6 +39,13 @@ extern EmptyTextBuffer EmptyText;
 // Its zero byte, which an empty string points to.
 inline constexpr char (&EmptyStringBuffer)[1] = EmptyText.text;
 
+// The longest text a STRING holds, 16 MiB: far more than any text of the data
+// or the editor. An operation whose result would be longer (a script that
+// doubles a text again and again, a file or a line too long) is refused with
+// a logged line: the text stays as it was (a joined text keeps its first
+// part, a text read or made from bytes stays empty), and the program goes on.
+constexpr int kMaxTextLength = 16 << 20;
+
 class STRING {
  public:
   STRING() : text_(EmptyStringBuffer) {}
@@ -184,6 +191,12 @@ STRING operator+(const char* a, const STRING& b);
 // results are cut).
 STRING Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 STRING IntToString(int value);
+// Reads one number as the C runtime's "%i" conversion does (blanks first, a
+// sign, then hexadecimal after 0x, octal after a leading 0, else decimal; the
+// value wraps modulo 2^32) and moves the text past it, in time proportional
+// to the number's own length. False, the text kept, when no number stands
+// there.
+bool ScanAutoBaseInt(const char*& text, int* value);
 STRING GetTimeString();  // local time, "%H:%M:%S"
 STRING GetDateString();  // local date, "%Y-%m-%d"
 // "Cr-<date> <time> La-<date> <time> Lw-<date> <time>"; empty when the file

@@ -224,6 +224,7 @@ bool INPUT::ProcessMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_NCHITTEST: {
       ReadWindowCorner(window);
       mouse_ = VECTOR2(float(GET_X_LPARAM(lParam) - Joystick.corner.x), float(GET_Y_LPARAM(lParam) - Joystick.corner.y));
+      pointerKnown_ = true;
       UpdatePointer(true);
       return GlobalGraph && GlobalGraph->IsInViewport(mouse_);
     }
@@ -369,6 +370,7 @@ void INPUT::ReadJoystick() {
     point = second ? at + VECTOR2(rz * 0.7f, slider * 0.5f) : at + VECTOR2(x / 8, y / 8);
   }
   mouse_ = SetCursor(point);
+  pointerKnown_ = true;
 }
 
 VECTOR2 INPUT::SetCursor(const VECTOR2& point) {
@@ -406,6 +408,7 @@ int INPUT::Load(STREAM& stream) {
   std::memcpy(reserved_, bytes, 3);
   cursor_ = VECTOR2(GetFloat(bytes + 3), GetFloat(bytes + 7));
   mouse_ = VECTOR2(GetFloat(bytes + 11), GetFloat(bytes + 15));
+  pointerKnown_ = true;
   joyX_ = int16_t(GetU16(bytes + 19));
   joyY_ = int16_t(GetU16(bytes + 21));
   joyRz_ = int16_t(GetU16(bytes + 23));

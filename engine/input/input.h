@@ -37,7 +37,14 @@ class INPUT {
   // gives the clamped point.
   VECTOR2 SetCursor(const VECTOR2& point);
   VECTOR2& GetMousePos() { return mouse_; }
-  void SetMousePos(const VECTOR2& point) { mouse_ = point; }
+  void SetMousePos(const VECTOR2& point) {
+    mouse_ = point;
+    pointerKnown_ = true;
+  }
+  // False from a reset until the pointer's place is told again (a hit test,
+  // the joystick, a demo's record or SetMousePos): until then the window
+  // position reads (0, 0), which is no place of the pointer.
+  bool IsPointerKnown() const { return pointerKnown_; }
   VECTOR2& GetCursorPtr() { return cursor_; }
 
   // The 39 bytes; 0 when all moved. A short read leaves the record as it was.
@@ -68,4 +75,6 @@ class INPUT {
   int16_t wheel_ = 0;
   uint16_t key_ = 0;
   uint32_t bits_[2] = {};
+  // Not part of the record.
+  bool pointerKnown_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -97,6 +98,9 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr int kLineLength = 200;
+// The largest bindings file read: every action bound in every slot takes a
+// few kilobytes.
+constexpr unsigned long long kMaxFileBytes = 1u << 20;
 
 // The first entry of the table with exactly this name; IA_NONE/IM_NONE for
 // the empty name (the tables' first entry) or an unknown one.
@@ -256,16 +260,24 @@ void qInputMap::Clear() {
   m_iKeyWaitNum = 0;
 }
 
+// The bindings file is read whole through the file gate: a regular file of
+// the data tree only (never a FIFO, a device or a link leading outside), and
+// no larger than a bindings file can sensibly be.
 bool qInputMap::Load(const STRING& fileName) {
-  FILE* f = FOpen(fileName, "rb");
-  if (!f) return false;
+  std::string bytes;
+  if (fileName.IsEmpty() || !plat::ReadDataFile(fileName.c_str(), bytes, kMaxFileBytes)) return false;
   for (auto& slots : table_)
     for (INPUT_MAPPING& m : slots) m = INPUT_MAPPING();
-  char buffer[kLineLength + 1];
   int lineNumber = 0;
-  while (std::fgets(buffer, sizeof buffer, f)) {
+  for (size_t at = 0; at < bytes.size();) {
+    // A line as a line buffer of kLineLength bytes reads it: a longer line
+    // goes on as the next one, and a zero byte ends the text of its line.
+    size_t end = bytes.find('\n', at);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    end = std::min(end, at + size_t(kLineLength));
     ++lineNumber;
-    std::string line(buffer);
+    std::string line(bytes.c_str() + at, strnlen(bytes.c_str() + at, end - at));
+    at = end;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     const size_t comment = line.find(';');
     if (comment != std::string::npos) line.resize(comment);
@@ -301,7 +313,6 @@ bool qInputMap::Load(const STRING& fileName) {
     }
     AddMapping(action, event, key);
   }
-  std::fclose(f);
   return true;
 }
 

@@ -5,9 +5,14 @@
 #include "engine/map/map.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
+#include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 
 namespace {
+
+// A member the map does not show: its type is hidden in the editor, or it is
+// itself hidden (deleted, kept for undo). Its number would stand over nothing.
+bool IsShown(const SPRITE* s) { return !s->IsNoSave() && !s->GetVid()->IsHidden(); }
 
 // AddToNearest joins a group only this close to its centre.
 constexpr float kNearestGroupDistance = 300.0f;
@@ -42,7 +47,9 @@ GROUP::~GROUP() {
 GROUP* GROUP::Create(GROUP* head, SPRITE* sprite) { return new GROUP(head, sprite); }
 
 void GROUP::AddSprite(SPRITE* sprite) {
-  if (!sprite) return;
+  // A member is held once: a second entry would outlive the sprite, since
+  // its deletion takes one entry out.
+  if (!sprite || Find(sprite) >= 0) return;
   const VECTOR2 at = sprite->GetCoor2();
   centre_ = Count() == 0 ? at : (centre_ + at) * 0.5f;
   Add(sprite);
@@ -163,7 +170,9 @@ void GROUP::DrawLinks() const {
 void GROUP::DrawNumber(int n) const {
   if (!GlobalGraph) return;
   for (int i = 0; i < Count(); ++i) {
-    const VECTOR2 at = (*this)[i]->GetScreenPosition();
+    const SPRITE* s = (*this)[i];
+    if (!IsShown(s)) continue;
+    const VECTOR2 at = s->GetScreenPosition();
     GlobalGraph->PrintfXY(at.x, at.y, "%i", n);
   }
 }

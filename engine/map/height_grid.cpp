@@ -20,14 +20,12 @@ constexpr float kFootprintInset = 3.0f;
 constexpr int kCoverRows = 32;
 // One sample of a segment per this many units along its longer axis.
 constexpr float kSegmentStep = 12.0f;
-// The largest grid side in cells: a map of more than 2^19 units a side is
-// not a map this grid stands for.
-constexpr double kMaxCells = 65536.0;
-
+// The largest grid side in cells (kMaxHeightGridCells): a map of more than
+// 2^19 units a side is not a map this grid stands for.
 int CellCount(float size) {
   double cells = std::floor((double(size) + 7.0)) / kGridZCell;
   if (!(cells > 0.0)) return 0;
-  return int(std::min(std::floor(cells), kMaxCells));
+  return int(std::min(std::floor(cells), double(kMaxHeightGridCells)));
 }
 
 // The running pair of the confirmed-height walk.
@@ -53,6 +51,8 @@ struct CONFIRMED {
 };
 
 }  // namespace
+
+int HEIGHT_GRID::CellsAlong(float mapSide) { return CellCount(mapSide); }
 
 void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   size_ = mapSize;

@@ -20,6 +20,8 @@ class VID;
 
 // Map units per cell side.
 constexpr int kGridZCell = 8;
+// The most cells the grid has along a side.
+constexpr int kMaxHeightGridCells = 65536;
 
 class HEIGHT_GRID {
  public:
@@ -30,6 +32,8 @@ class HEIGHT_GRID {
 
   // Frees both layers and makes them anew, all 0, for a map of the size.
   void Create(const VECTOR2& mapSize);
+  // The cells Create makes along a side of the map of this length.
+  static int CellsAlong(float mapSide);
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }

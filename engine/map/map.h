@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/list.h"
@@ -111,9 +112,9 @@ struct MAP_DEBUG_STATS {
 
 // What the map's window messages, release, overlay and camera need of the
 // modules that sit beside it: the mouse cursor and its tips, the sprite
-// groups, the players' own slots, men, the rail graph, the ground cache and
-// the renderer's counters. Each module fills its entries; an entry left empty
-// answers "none" (no mouse, no group, nothing to draw, zero counters).
+// groups, the players' own slots, men, the rail graph and the ground cache.
+// Each module fills its entries; an entry left empty answers "none" (no
+// mouse, no group, nothing to draw).
 struct MAP_WORLD {
   // The mouse-cursor object exists; MOUSE::LoadCursors, MOUSE::ReleaseCursors.
   bool (*HasMouse)() = nullptr;
@@ -136,8 +137,6 @@ struct MAP_WORLD {
   int (*GetBuildState)() = nullptr;
   // SPRITE::DrawEditorBox.
   void (*DrawEditorBox)(SPRITE* sprite) = nullptr;
-  // The renderer's counters of the frame.
-  void (*GetDebugStats)(MAP_DEBUG_STATS* stats) = nullptr;
 };
 
 extern MAP_WORLD MapWorld;
@@ -173,6 +172,8 @@ class MAP {
   virtual bool Tact() { return false; }
   // Slot 4: the debug overlay.
   virtual void DrawDebugInfo();
+  // The renderer's counters of the last frame, as the overlay prints them.
+  MAP_DEBUG_STATS ReadDebugStats() const;
   // Slot 5: the release of the map: sprites, players, menu, script, the types
   // the map brought, the camera and the event table go back to the state
   // before any map.
@@ -478,6 +479,9 @@ class MAP {
   void ReleaseMapVids();
   void ReleaseVidDevice();
   void RestoreVidDevice();
+  // Places every player's message panel for the renderer's screen size: once
+  // the renderer exists, and again after each change of the display mode.
+  void PlaceMessagePanels();
 
   // ---- The height grid ----
   // Frees both layers and makes them anew, all 0, for the current size.
@@ -745,5 +749,10 @@ void LoadProgressCallback(int step);
 // The program's base name that start-up uses for its configuration file,
 // window class and settings path: the running program's file name without
 // its extension, unless set here (empty: back to that).
+// The entries of MapWorld and InputWorld that no module has filled, by name:
+// the program's start-up refuses to run with any, since each one stands for a
+// behaviour the running program would silently lack.
+std::vector<std::string> MissingWorldHooks();
+
 void SetProgramBaseName(const STRING& name);
 STRING GetProgramBaseName();

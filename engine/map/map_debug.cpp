@@ -8,7 +8,11 @@
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
+#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
+#include "engine/render/texture.h"
+#include "engine/render/vid_surface.h"
+#include "engine/world/ground_cache.h"
 #include "engine/world/sprite_collector.h"
 
 namespace {
@@ -38,6 +42,28 @@ void MAP::DrawGridLines() {
   }
 }
 
+MAP_DEBUG_STATS MAP::ReadDebugStats() const {
+  constexpr int64_t kMillion = 1000000;
+  MAP_DEBUG_STATS st;
+  st.frameCounter = drawnFrames_;
+  st.vertexBuffers = int(MeshVertexBytes / kMillion);
+  st.frameTextureMillions = int(FrameTextureBytes / kMillion);
+  st.frameTextureRest = int(FrameTextureBytes % kMillion);
+  st.textureMillions = int(TEXTURE::GetTotalBytes() / kMillion);
+  st.objects = uint32_t(DrawnTotal);
+  st.vertices = uint32_t(VerticesDrawn);
+  st.triangles = uint32_t(TrianglesDrawn);
+  for (int layer = 0; layer < 5; ++layer) {
+    st.draw[layer][0] = DrawnPerLayer[layer];
+    st.draw[layer][1] = DrawRequests[layer];
+  }
+  st.lights[0] = ShadowsDrawn;
+  st.lights[1] = GlobalGraph ? GlobalGraph->GetLightFill() : 0;
+  st.cacheDraw01[0] = GroundCellsDrawn;
+  st.cacheDraw01[1] = BuiltTerrainDrawn;
+  return st;
+}
+
 void MAP::DrawDebugInfo() {
   if (!GlobalGraph) return;
   GRAPH& g = *GlobalGraph;
@@ -50,8 +76,7 @@ void MAP::DrawDebugInfo() {
   if (!GameConstants.debugMode) return;
 
   if (TestFlag(MAP_DEBUG_INFO)) {
-    MAP_DEBUG_STATS st;
-    if (MapWorld.GetDebugStats) MapWorld.GetDebugStats(&st);
+    const MAP_DEBUG_STATS st = ReadDebugStats();
     g.PrintfXY(right - 20, top + 1, "%2i", GlobalSound ? GlobalSound->GetPlayingCount() : 0);
     g.PrintfXY(left, top + 20, "%i ver/tex %i/%i,%i(%i) obj/ver/tri %u/%u/%u", st.frameCounter, st.vertexBuffers,
                st.frameTextureMillions, st.frameTextureRest, st.textureMillions, st.objects, st.vertices,

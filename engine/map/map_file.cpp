@@ -28,6 +28,7 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
+#include "engine/map/map_chunks.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/sprite_record.h"
@@ -54,16 +55,7 @@ const char* const MapEventNames[kMapEventNames + 1] = {
 
 namespace {
 
-constexpr uint32_t kMapType = FourCC("MAP ");
-constexpr uint32_t kTagWeap = FourCC("WEAP");
-constexpr uint32_t kTagObj = FourCC("OBJ ");
-constexpr uint32_t kTagGrph = FourCC("GRPH");
-constexpr uint32_t kTagHead = FourCC("HEAD");
-constexpr uint32_t kTagGrid = FourCC("GRID");
-constexpr uint32_t kTagSpr = FourCC("SPR ");
-constexpr uint32_t kTagSprd = FourCC("SPRD");
-constexpr uint32_t kTagPlay = FourCC("PLAY");
-constexpr uint32_t kTagGrou = FourCC("GROU");
+using namespace map_chunks;
 
 // Versions: integer size, origin and positions up to 9.
 constexpr int kLastIntegerVersion = 9;
@@ -386,7 +378,7 @@ bool OpenMapFile(const MAP& map, RESOURCE& res, const STRING& name, MAP_FILE_LAY
   if (res.FindFirst(kTagHead) != RES_FOUND) {
     map.Error(ERR_SECTION, "HEAD", 0);
   } else if (ReadMapHead(map, res, oldest, head)) {
-    if (layout) *layout = MAP_FILE_LAYOUT{oldest, head.version};
+    if (layout) *layout = MAP_FILE_LAYOUT{oldest, head.version, head.size, head.origin};
     return true;
   }
   res.Close();
@@ -649,23 +641,20 @@ bool MAP::WriteMapFile(RESOURCE& res) {
 
 void MAP::Save(const STRING& name) {
   if (name.IsEmpty()) return;
-  // The map goes to a new file beside the target, which replaces the target
-  // only when every byte reached it: a failed save leaves the old file whole.
-  const std::string temp = plat::CreateSaveTempFile(name.c_str());
+  // The map goes to a new file in the target's real folder in the data tree,
+  // written through the one descriptor it was made with, which replaces the
+  // target only when every byte reached it: a failed save leaves the old file
+  // whole, and a folder or a link leading out of the tree is refused.
+  plat::AtomicFileWriter writer(name.c_str());
   RESOURCE res;
-  if (temp.empty() || res.Create(STRING(temp.c_str()), kMapType) != 0) {
-    if (!temp.empty()) plat::RemoveFile(temp);
+  if (!writer.ok() || res.CreateOn(writer.TakeFile(), name, kMapType) != 0) {
     if (ErrorLog) ErrorLog->Box("Can't open file %s", name.c_str());
     return;
   }
   bool ok = WriteMapFile(res);
   ok = res.Close() == 0 && ok;
-  if (ok) {
-    plat::GiveReplacedFileMode(temp, name.c_str());
-    ok = plat::RenameReplace(temp, name.c_str());
-  }
+  ok = ok && writer.Commit();
   if (!ok) {
-    plat::RemoveFile(temp);
     if (ErrorLog) ErrorLog->Box("Can't save map file %s", name.c_str());
     return;
   }

@@ -2,8 +2,11 @@
 // constructor reads the configuration, makes every global engine object, the
 // main window and the renderer, loads the sprite types and names the start
 // map; its destructor releases all of it again in a fixed order.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/dialog/dialog_server.h"
@@ -15,15 +18,18 @@
 #include "engine/foundation/registry.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/input/input_world.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
 #include "engine/map/map_startup.h"
+#include "engine/map/player.h"
 #include "engine/media/net.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"
 #include "engine/units/man.h"
 #include "engine/world/ground_cache.h"
+#include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
@@ -56,12 +62,18 @@ class MAP_TYPE_OBJECTS : public DEVICE_OBJECT_OWNER {
     if (GlobalMap) GlobalMap->ReleaseVidDevice();
   }
   void RestoreDeviceObjects() override {
-    if (GlobalMap) GlobalMap->RestoreVidDevice();
+    if (!GlobalMap) return;
+    GlobalMap->RestoreVidDevice();
+    GlobalMap->PlaceMessagePanels();
   }
 } g_mapTypeObjects;
 
-// The map's hooks that start-up owns: the mouse tips and a man's view shift.
+// The map's hooks that start-up owns: the mouse tips and a man's view shift;
+// and what the input record asks of the menus, players and sprites.
 [[maybe_unused]] const bool kStartupHooks = [] {
+  InputWorld.MenuHasCurrentItem = [](MENU* menu) { return menu->GetCurrentItem() != nullptr; };
+  InputWorld.IsPlayerPaused = [](PLAYER* player) { return player->IsPaused() != 0; };
+  InputWorld.GetScreenPosition = [](SPRITE* sprite) { return sprite->GetScreenPosition(); };
   MapWorld.TipsForget = [](SPRITE* sprite) {
     if (GlobalMap) GlobalMap->GetMouseTips().OnSpriteDelete(sprite);
   };
@@ -92,6 +104,33 @@ STRING CurrentDirectory() {
 }
 
 }  // namespace
+
+std::vector<std::string> MissingWorldHooks() {
+  std::vector<std::string> missing;
+  auto check = [&missing](bool set, const char* name) {
+    if (!set) missing.push_back(name);
+  };
+  const MAP_WORLD& m = MapWorld;
+  check(m.HasMouse, "MapWorld.HasMouse");
+  check(m.LoadCursors, "MapWorld.LoadCursors");
+  check(m.ReleaseCursors, "MapWorld.ReleaseCursors");
+  check(m.TipsForget, "MapWorld.TipsForget");
+  check(m.GroupsForget, "MapWorld.GroupsForget");
+  check(m.GroupsRemain, "MapWorld.GroupsRemain");
+  check(m.PlayerForget, "MapWorld.PlayerForget");
+  check(m.PlayerReset, "MapWorld.PlayerReset");
+  check(m.GetViewShift, "MapWorld.GetViewShift");
+  check(m.DrawRailGraph, "MapWorld.DrawRailGraph");
+  check(m.DebugDrawCache, "MapWorld.DebugDrawCache");
+  check(m.GetBuildState, "MapWorld.GetBuildState");
+  check(m.DrawEditorBox, "MapWorld.DrawEditorBox");
+  const INPUT_WORLD& i = InputWorld;
+  check(i.MenuHasCurrentItem, "InputWorld.MenuHasCurrentItem");
+  check(i.IsPlayerPaused, "InputWorld.IsPlayerPaused");
+  check(i.GetScreenPosition, "InputWorld.GetScreenPosition");
+  check(i.MoveMouseCursor, "InputWorld.MoveMouseCursor");
+  return missing;
+}
 
 void SetProgramBaseName(const STRING& name) { g_programBaseName = name; }
 
@@ -149,6 +188,14 @@ STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
 STRING ChooseConfigFile(const STRING& commandLine, const STRING& currentDir, const STRING& programName) {
   if (commandLine.Contains(".cfg")) return currentDir + "\\" + commandLine;
   return currentDir + "\\" + programName + ".cfg";
+}
+
+void ReportRunningCopy(const STRING& programName, long processId) {
+  if (processId > 0)
+    std::fprintf(stderr, "%s is already running (process %ld): that copy comes to the front, this one ends\n",
+                 programName.c_str(), processId);
+  else
+    std::fprintf(stderr, "%s is already running: that copy comes to the front, this one ends\n", programName.c_str());
 }
 
 STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey) {
@@ -225,13 +272,18 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   };
   // 17. One copy per window class and title: in this process through the
   // window list, across processes through a lock in the user's runtime folder.
+  // Either way the user is told on the standard error why nothing opens.
   if (HWND other = plat::FindWindow(programName_.c_str(), title_.c_str())) {
     plat::SetForegroundWindow(other);
     plat::ShowWindow(other, SW_SHOWNORMAL);
+    ReportRunningCopy(programName_, long(getpid()));
     return;
   }
   instanceLock_ = new plat::InstanceLock(programName_.c_str(), title_.c_str());
-  if (!instanceLock_->Acquire()) return;
+  if (!instanceLock_->Acquire()) {
+    ReportRunningCopy(programName_, instanceLock_->HolderProcessId());
+    return;
+  }
   // 18.
   currentSide_ = 0;
   SettingsRegistry->SetString("GamePath", currentDir);
@@ -260,6 +312,7 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   GlobalGraph->SetFrameLayers(&g_frameLayers);
   GlobalGraph->SetDeviceObjectOwners(&g_mapTypeObjects, &g_groundCacheObjects);
   if (GlobalGraph->Init(window_) != 0) return;
+  PlaceMessagePanels();
   // 29.
   GlobalGraph->SetGraphDetail(unsigned(c.graphDetail));
   GlobalGraph->SetFont(c.font, c.fontSizeX, c.fontSizeY);

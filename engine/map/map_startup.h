@@ -65,6 +65,9 @@ STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName);
 STRING ChooseConfigFile(const STRING& commandLine, const STRING& currentDir, const STRING& programName);
 // The start map: a command line without ".cfg" names it, else "StartMap".
 STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey);
+// The one line on the standard error of a copy that found another copy of
+// the program running and ends: with the other's process id when known (> 0).
+void ReportRunningCopy(const STRING& programName, long processId);
 
 // The main window class's procedure: the map's WndProc first, the default
 // handling for what it leaves.

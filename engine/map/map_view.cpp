@@ -5,6 +5,7 @@
 // conversion of map points to the zoomed screen.
 #include <algorithm>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
@@ -93,16 +94,25 @@ void MAP::LookAt(const VECTOR2& point, int mode) {
     ShiftSprite(MouseCursorSprite, moved);
   }
   *origin = o;
-  if (GlobalGraph) {
-    const D3DMATRIX view =
-        ViewMatrix(o, GlobalGraph->GetScale(), GlobalGraph->GetViewportMin(), GlobalGraph->GetViewportMax());
-    GlobalGraph->SetTransform(D3DTS_VIEW, &view, nullptr);
+  if (!GlobalGraph) return;
+  // The later edition's view matrix is the renderer's own, turned by its
+  // view direction and scaled by its zoom.
+  if (IsLaterEdition()) {
+    const VECTOR3 scale = GlobalGraph->GetScale();
+    GlobalGraph->SetViewMatrix(GlobalGraph->GetViewDirection(), scale.x, scale.y);
+    return;
   }
+  const D3DMATRIX view =
+      ViewMatrix(o, GlobalGraph->GetScale(), GlobalGraph->GetViewportMin(), GlobalGraph->GetViewportMax());
+  GlobalGraph->SetTransform(D3DTS_VIEW, &view, nullptr);
 }
 
 float MAP::ScrollAxis(float velocity, float pointer, float screen, bool lowCode, bool highCode, float step,
                       float limit) const {
-  const bool edges = (viewMode_ & VIEW_EDGE_SCROLL) != 0;
+  // A pointer whose place is not known since the input was reset (a map
+  // load resets it) lies at no edge: the view stays where the map put it
+  // until the pointer is seen.
+  const bool edges = (viewMode_ & VIEW_EDGE_SCROLL) != 0 && input_.IsPointerKnown();
   const bool actions = (viewMode_ & VIEW_ACTION_SCROLL) != 0;
   const float slower = velocity <= -limit ? velocity : velocity - step;
   const float faster = velocity >= limit ? velocity : velocity + step;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/text_string.h"
+#include "engine/foundation/vectors.h"
 
 class SPRITE;
 
@@ -52,6 +53,7 @@ class MESSAGE {
     x_ = x;
     y_ = y;
   }
+  VECTOR2 GetPlace() const { return VECTOR2(x_, y_); }
   void SetDirection(int direction) { direction_ = direction; }
 
   int GetLineCount() const { return lineCount_; }

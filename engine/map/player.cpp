@@ -183,17 +183,9 @@ STRING PLAYER::GetUnitsText() {
   return GlobalMap->GetGameText("Units", IntToString(hero->GetVid()->Number), "");
 }
 
-int PLAYER::GetQuestState(int quest, int part) const {
-  auto it = quests_.find({quest, part});
-  return it == quests_.end() ? -1 : it->second;
-}
+int PLAYER::GetQuestState(int, int) const { return 0; }
 
-bool PLAYER::SetQuestState(int quest, int part, int state) {
-  auto it = quests_.find({quest, part});
-  if (it == quests_.end()) return false;
-  it->second = state;
-  return true;
-}
+bool PLAYER::SetQuest(int, int, int) { return true; }
 
 void PLAYER::SelectGroupTarget() {
   if (!GlobalMap) return;
@@ -382,9 +374,14 @@ int PLAYER_ARCADE::PendingVidSwitch = 0;
 PLAYER_ARCADE::PLAYER_ARCADE(int side)
     : PLAYER(side),
       message_(std::make_unique<MESSAGE>(kPanelFont, kPanelIcon, kPanelX, kPanelY, kPanelRows, kPanelLineMs)) {
-  const VECTOR2 screen = GlobalGraph ? GlobalGraph->GetScreenSize() : VECTOR2(640.0f, 480.0f);
-  message_->SetPlace(screen.x - kPanelRight, screen.y - kPanelBottom);
+  // The players are made with the map, before the renderer: the panel is
+  // placed for a 640 x 480 screen until the map places it for the real one.
+  PlaceMessage(GlobalGraph ? GlobalGraph->GetScreenSize() : VECTOR2(640.0f, 480.0f));
   message_->SetDirection(1);
+}
+
+void PLAYER_ARCADE::PlaceMessage(const VECTOR2& screen) {
+  message_->SetPlace(screen.x - kPanelRight, screen.y - kPanelBottom);
 }
 
 PLAYER_ARCADE::~PLAYER_ARCADE() { message_.reset(); }

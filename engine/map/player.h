@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -120,14 +119,11 @@ class PLAYER {
   SPRITE_LIST& GetSpriteList() { return sprites_; }
   INPUT& GetInput() { return input_; }
 
-  // ---- The quest book ----
-  // One state per quest and part: above 0 done, 0 not yet. A part the book
-  // does not hold is an unknown quest: its state is -1 and setting it is
-  // refused (false).
+  // ---- Quests ----
+  // A player keeps no quests of its own: every quest state it is asked for is
+  // 0 (not yet done), and every quest it is told to set is accepted.
   int GetQuestState(int quest, int part) const;
-  bool SetQuestState(int quest, int part, int state);
-  // Enters a part into the book (the map's quest list does this).
-  void AddQuest(int quest, int part, int state) { quests_[{quest, part}] = state; }
+  bool SetQuest(int quest, int part, int state);
 
   // ---- The control step's parts ----
   // Hands the command and goal of a group's busy member to its idle members.
@@ -171,7 +167,6 @@ class PLAYER {
   VECTOR2 checkPosition_;
   int32_t checkTime_ = 0;
   INPUT input_;
-  std::map<std::pair<int, int>, int> quests_;
 };
 
 class PLAYER_ARCADE : public PLAYER {
@@ -183,6 +178,9 @@ class PLAYER_ARCADE : public PLAYER {
   void Tact(INPUT& input) override;
   void AddMessage(const STRING& text, float x, float y) override;
   MESSAGE& GetMessage() { return *message_; }
+  // Puts the message panel 242 and 92 pixels in from the lower-right corner
+  // of a screen of that size.
+  void PlaceMessage(const VECTOR2& screen);
 
   // The sprite-type switch typed with '[' or ']' and not carried out yet:
   // one for the whole program (0 none, 1 '[', 2 ']').

@@ -42,6 +42,9 @@ RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record);
 struct MAP_FILE_LAYOUT {
   bool oldest = false;
   int version = 0;
+  // The header's map size and view origin, in map units.
+  VECTOR2 size;
+  VECTOR2 origin;
 };
 // Opens a file as a map ("MAP ") and reads its header as the loader does; false
 // (reported, the file closed) when it is no map or its header is refused.

@@ -125,44 +125,28 @@ bool WritePixels(const VID_SURFACE& v, const CADR_DATA& frame, PAIR_FILE& out) {
 
 // Patches the entry offset and the stamp into the ".vid" HEAD, keeping the
 // file's times. False when the HEAD cannot hold them or the file cannot be
-// written.
-// The stamp goes into a copy of the ".vid" that is renamed over it only when
-// patched whole, so a failed write never leaves a damaged sprite-type file;
-// the file keeps its times.
+// written. The patched bytes go to a temporary file that replaces the
+// ".vid" only when written whole, so a failed write never leaves a damaged
+// sprite-type file.
 bool PatchHead(const STRING& file, int32_t offset, const uint8_t* stamp) {
   if (!FileExists(file)) return false;
   FILETIME created{}, accessed{}, written{};
   const bool haveTimes = GetFileTimes(file, &created, &accessed, &written) == 0;
-  const std::string real = plat::ResolvePath(file.c_str());
   std::string bytes;
-  if (real.empty() || !plat::ReadWholeFile(real, bytes)) return false;
-  const std::string temp = plat::CreateSaveTempFile(real);
-  if (temp.empty()) return false;
-  bool ok = false;
-  if (FILE* copy = std::fopen(temp.c_str(), "wb")) {
-    ok = std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
-    ok = std::fclose(copy) == 0 && ok;
+  if (!plat::ReadDataFile(file.c_str(), bytes)) return false;
+  // Where the HEAD's element begins, as the resource reader finds it.
+  int64_t at = -1;
+  {
+    RESOURCE vid;
+    if (vid.OpenRead(file, kVidType) != 0) return false;
+    if (vid.FindFirst(kHeadChunk) == RES_FOUND && vid.GetElementSize() >= SURFACE_HEAD_FULL) at = vid.Tell();
   }
-  RESOURCE vid;
-  if (ok && vid.OpenUpdate(STRING(temp.c_str()), kVidType) == 0) {
-    ok = vid.FindFirst(kHeadChunk) == RES_FOUND && vid.GetElementSize() >= SURFACE_HEAD_FULL;
-    if (ok) {
-      const int at = vid.Tell();
-      vid.Seek(at + SURFACE_HEAD_FAST_OFFSET);
-      ok = vid.WriteInt32(offset) && vid.Write(stamp, int(FAST_LOAD_STAMP_BYTES)) == 0;
-    }
-    ok = vid.Close() == 0 && ok;
-  } else {
-    ok = false;
-  }
-  if (ok) {
-    plat::GiveReplacedFileMode(temp, real);
-    ok = plat::RenameReplace(temp, real);
-  }
-  if (!ok) {
-    plat::RemoveFile(temp);
-    return false;
-  }
+  const int64_t patchEnd = at + SURFACE_HEAD_FAST_OFFSET + 4 + int64_t(FAST_LOAD_STAMP_BYTES);
+  if (at < 0 || patchEnd > int64_t(bytes.size())) return false;
+  const uint32_t word = uint32_t(offset);
+  for (int i = 0; i < 4; ++i) bytes[size_t(at + SURFACE_HEAD_FAST_OFFSET + i)] = char(uint8_t(word >> (8 * i)));
+  std::memcpy(&bytes[size_t(at + SURFACE_HEAD_FAST_OFFSET + 4)], stamp, FAST_LOAD_STAMP_BYTES);
+  if (!plat::WriteFileAtomic(file.c_str(), bytes)) return false;
   if (haveTimes) SetFileTimes(file, &created, &accessed, &written);
   return true;
 }

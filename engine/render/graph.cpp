@@ -4,6 +4,7 @@
 // and the release of everything at exit.
 #include "engine/render/graph.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/edition.h"
@@ -364,8 +365,39 @@ void GRAPH::SetScale(const VECTOR3& scale) {
   SetViewPort(viewportMin_, viewportMax_);
 }
 
+namespace {
+// The largest screen side of any device this program draws on, whatever the
+// device says: the side of the largest render target of the devices it runs on.
+constexpr int kMaxScreenSide = 16384;
+}  // namespace
+
+bool GRAPH::IsScreenSizeAllowed(int width, int height) const {
+  int maxWidth = kMaxScreenSide;
+  int maxHeight = kMaxScreenSide;
+  D3DCAPS9 caps;
+  if (device_ && SUCCEEDED(device_->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
+    maxWidth = std::min(maxWidth, int(std::min<DWORD>(caps.MaxTextureWidth, kMaxScreenSide)));
+    maxHeight = std::min(maxHeight, int(std::min<DWORD>(caps.MaxTextureHeight, kMaxScreenSide)));
+  }
+  if (selectedAdapter_ >= 0 && selectedAdapter_ < adapterCount_ && adapters_[selectedAdapter_].modeCount > 0) {
+    const ADAPTER_INFO& adapter = adapters_[selectedAdapter_];
+    int widest = 0, tallest = 0;
+    for (int i = 0; i < adapter.modeCount; ++i) {
+      widest = std::max(widest, adapter.modeWidth[i]);
+      tallest = std::max(tallest, adapter.modeHeight[i]);
+    }
+    maxWidth = std::min(maxWidth, widest);
+    maxHeight = std::min(maxHeight, tallest);
+  }
+  return width >= 1 && height >= 1 && width <= maxWidth && height <= maxHeight;
+}
+
 void GRAPH::SetScreenSize(int width, int height) {
   if (VECTOR2(width, height) == screenSize_) return;
+  if (!IsScreenSizeAllowed(width, height)) {
+    Error(ERR_INVALID, Format("screen size %i x %i", width, height).c_str(), 0);
+    return;
+  }
   const bool open = IsSceneOpen();
   if (open) PostTact(1);
   screenSize_ = VECTOR2(width, height);

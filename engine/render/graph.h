@@ -87,7 +87,11 @@ class GRAPH {
   HDC GetBackBufferDC();
   int CheckDepthStencilMatch(D3DFORMAT renderTargetFormat, D3DFORMAT depthFormat);
   void SetScale(const VECTOR3& scale);
+  // A size the device cannot draw (below one pixel, beyond its largest render
+  // target or the largest display mode its adapter reports) is refused with
+  // a logged error, and the screen keeps its size.
   void SetScreenSize(int width, int height);
+  bool IsScreenSizeAllowed(int width, int height) const;
   void ReloadPalettes();
   void FlushTextures(int fullColour);
   void Error(unsigned kind, const char* text, int number) const;

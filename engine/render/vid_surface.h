@@ -146,10 +146,17 @@ class VID_SURFACE : public VID {
   // 6) it receives the screen rectangle behind the sprite. Null: nothing
   // to draw.
   CADR_DATA* PrepareFrame(SPRITE* sprite, RECT* distortion = nullptr);
+  // ScreenPoint of the later edition's drawing.
+  static bool ScreenPointLater(const VECTOR3& point, int layer, VECTOR2& screen);
   // The colour shift a sprite of this type is drawn with: its own and the
   // type's, the screen's above layer 6 (without P_Gamma), and a tint while
   // something blocks a unit where it stands.
   GAMMA DrawGamma(SPRITE* sprite) const;
+  // Where a sprite of a type of the layer standing at the point puts that
+  // point on the screen, in the edition's own drawing. False when the later
+  // edition's view is turned: no screen point stands for a map point alone
+  // then.
+  static bool ScreenPoint(const VECTOR3& point, int layer, VECTOR2& screen);
   // Whether draw kind -1 lies flat: its first z-range value (the type's y
   // size) is at least its second (the z size).
   bool IsFlatByShape() const { return SizeXYZ.y >= SizeXYZ.z; }

@@ -79,6 +79,12 @@ float WavePhase() { return SinTable[uint32_t(GameClock / 8) & 0xFF]; }
 
 }  // namespace
 
+bool VID_SURFACE::ScreenPoint(const VECTOR3& point, int layer, VECTOR2& screen) {
+  if (IsLaterEdition()) return ScreenPointLater(point, layer, screen);
+  screen = LayerToScreen(point.Project(), layer);
+  return true;
+}
+
 bool VID_SURFACE::PlaceSprite(SPRITE* sprite, const CADR_DATA& frame, bool blur, float margin, PLACE& place) const {
   (void)frame;
   place.scale = ScaleXYZ * sprite->GetScale();
@@ -304,7 +310,10 @@ GAMMA VID_SURFACE::DrawGamma(SPRITE* sprite) const {
   const bool tinted = SpriteClass == B_UNIT || (Weapon && (Weapon->GetFlags() & kWeaponTintFlag));
   if (tinted && GlobalSpriteCollector) {
     if (SPRITE* blocker = sprite->GetBlockerAt(sprite->GetCoor())) {
-      GAMMA tint = blocker == MouseCursorSprite ? GAMMA(-190, -190, 255) : GAMMA(255, -190, -190);
+      // Blue where the ground (or the cursor sprite) stands in the way, red
+      // where another sprite does.
+      const bool ground = blocker == GroundMarker() || blocker == MouseCursorSprite;
+      GAMMA tint = ground ? GAMMA(-190, -190, 255) : GAMMA(255, -190, -190);
       const int band = TruncToInt(sprite->GetZ()) % 90;
       if (SpriteClass == B_UNIT && band > 6 && band < 84) tint.SetG(255);
       gamma = GAMMA::AddSaturate(gamma, tint);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr float kCentreDivisor = 1.4141204f;
 constexpr float kMaxDistortionHalf = 128.0f;
 // Draw kinds.
 constexpr int kDrawByShape = -1, kDrawPlain = 0, kDrawFlat = 1, kDrawMesh = 3, kDrawDistortion = 6;
@@ -28,6 +27,19 @@ constexpr int kBlendNormal = 0, kBlendMultiply = 1, kBlendAdd = 2, kBlendLight =
               kBlendNoDepth = 6, kBlendOnTop = 7;
 constexpr uint32_t kGroundTint = 0xFF78C0FFu;
 constexpr uint32_t kSeeThroughAlpha = 0x40;
+
+// The middle of the view that the world transform centres on: the
+// viewport's middle, as the first edition's view transform has it, so that a
+// map point is drawn where the map's screen point (the editor's pointer and
+// overlay) puts it also when the viewport begins below a band of the window
+// (the editor's toolbar). Half the sum of the viewport's corner and its size
+// lies half that band above the middle, and everything was drawn that much
+// lower. The y is in the world transform's units, which the screen's y
+// compression divides.
+VECTOR2 ViewCentre(const GRAPH& graph) {
+  const VECTOR2 centre = (graph.GetViewportMin() + graph.GetViewportMax()) * 0.5f;
+  return VECTOR2(centre.x, centre.y / kScreenYCompression);
+}
 
 bool IsNormalBlend(int blend) { return blend == kBlendNormal || blend == kBlendNoDepth; }
 
@@ -77,6 +89,24 @@ void VID_SURFACE::ReleaseMesh() {
   ExtraTexture = nullptr;
 }
 
+// The place of the world transform of PrepareFrame, the view's scale and y
+// compression and the projection about the viewport's centre.
+bool VID_SURFACE::ScreenPointLater(const VECTOR3& point, int layer, VECTOR2& screen) {
+  const GRAPH* graph = GlobalGraph;
+  if (!graph) {
+    screen = point.Project();
+    return true;
+  }
+  if (graph->GetViewDirection() != 0) return false;
+  const VECTOR2 camera = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+  // Layer 9 is drawn with an unscaled view.
+  const VECTOR3 scale = layer == 9 ? VECTOR3(1.0f, 1.0f, 1.0f) : graph->GetScale();
+  const VECTOR2 centre = (graph->GetViewportMin() + graph->GetViewportMax()) * 0.5f;
+  screen = VECTOR2(centre.x + scale.x * (point.x - camera.x - centre.x),
+                   centre.y + scale.y * (point.y - camera.y - centre.y - point.z));
+  return true;
+}
+
 CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   if (!sprite || !Frames) return nullptr;
   const int index = sprite->GetFrame();
@@ -120,9 +150,7 @@ CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
     position *= ratio;
     scale *= ratio;
   }
-  const VECTOR2& low = graph->GetViewportMin();
-  const VECTOR2 size = graph->GetViewportMax() - low;
-  const float cx = (low.x + size.x) / 2, cy = (low.y + size.y) / kCentreDivisor;
+  const VECTOR2 middle = ViewCentre(*graph);
   const float c = dir.Cos(), s = dir.Sin();
   D3DMATRIX world{};
   world.m[0][0] = scale.x * c;
@@ -130,8 +158,8 @@ CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   world.m[1][0] = -scale.y * s;
   world.m[1][1] = scale.y * c;
   world.m[2][2] = scale.z;
-  world.m[3][0] = position.x - cx;
-  world.m[3][1] = position.y - cy;
+  world.m[3][0] = position.x - middle.x;
+  world.m[3][1] = position.y - middle.y;
   world.m[3][2] = position.z;
   world.m[3][3] = 1.0f;
   graph->SetTransform(D3DTS_WORLD, &world, nullptr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -388,23 +389,31 @@ R_DOT* NearestDot(const LIST<R_DOT*>& dots, bool linkedOnly, Measure measure) {
   return found;
 }
 
+// The squared distance of int coordinates (a script may give any), held at
+// INT64_MAX where an offset reaches 2^30: such a dot is never the nearest, as
+// only dots nearer than kRailUnreached count, and the sum stays in range.
+int64_t SquaredDistance(int64_t dx, int64_t dy, int64_t dz = 0) {
+  constexpr int64_t kFar = int64_t(1) << 30;
+  if (std::abs(dx) >= kFar || std::abs(dy) >= kFar || std::abs(dz) >= kFar) return INT64_MAX;
+  return Square64(dx) + Square64(dy) + Square64(dz);
+}
+
 }  // namespace
 
 R_DOT* R_MAP::FindNearestDot(int px, int py) const {
-  return NearestDot(dots, true, [&](const R_DOT* d) {
-    return Square64(int64_t(d->x) - px) + Square64(int64_t(d->y) - d->z - py);
-  });
+  return NearestDot(dots, true,
+                    [&](const R_DOT* d) { return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - d->z - py); });
 }
 
 R_DOT* R_MAP::FindNearestDot3(int px, int py, int pz) const {
   return NearestDot(dots, true, [&](const R_DOT* d) {
-    return Square64(int64_t(d->x) - px) + Square64(int64_t(d->y) - py) + Square64(int64_t(pz) - d->z);
+    return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - py, int64_t(pz) - d->z);
   });
 }
 
 R_DOT* R_MAP::FindNearestDotXY(int px, int py) const {
   return NearestDot(dots, true,
-                    [&](const R_DOT* d) { return Square64(int64_t(d->x) - px) + Square64(int64_t(d->y) - py); });
+                    [&](const R_DOT* d) { return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - py); });
 }
 
 void R_MAP::AddDotToArray(int cx, int cy, int across, int down, int index) {

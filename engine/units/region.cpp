@@ -1,6 +1,8 @@
 #include "engine/units/region.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
@@ -30,6 +32,49 @@ VECTOR2 OwnSizeOf(const SPRITE& s) {
 int32_t FullFogLevel(int32_t top) {
   return int32_t(std::clamp<int64_t>(int64_t(top) * kFogEighths, INT32_MIN, INT32_MAX));
 }
+
+// The region's rectangle on the screen where its tiles are drawn, within the
+// viewport. False when none of it lies on the screen; true with `clipped`
+// false when no screen rectangle can hold it (a turned view).
+bool TileClip(const VECTOR3& home, const VECTOR2& half, int layer, bool& clipped, RECT& clip) {
+  clipped = false;
+  if (!GlobalGraph || !GlobalGraph->GetDevice()) return true;
+  VECTOR2 a, b;
+  if (!VID_SURFACE::ScreenPoint(VECTOR3(home.x - half.x, home.y - half.y, home.z), layer, a) ||
+      !VID_SURFACE::ScreenPoint(VECTOR3(home.x + half.x, home.y + half.y, home.z), layer, b))
+    return true;
+  const VECTOR2& low = GlobalGraph->GetViewportMin();
+  const VECTOR2& high = GlobalGraph->GetViewportMax();
+  clip.left = LONG(std::lround(std::max(std::min(a.x, b.x), low.x)));
+  clip.top = LONG(std::lround(std::max(std::min(a.y, b.y), low.y)));
+  clip.right = LONG(std::lround(std::min(std::max(a.x, b.x), high.x)));
+  clip.bottom = LONG(std::lround(std::min(std::max(a.y, b.y), high.y)));
+  clipped = true;
+  return clip.left < clip.right && clip.top < clip.bottom;
+}
+
+// The device draws only inside a screen rectangle while this lives; the
+// scissor state found is given back.
+class SCISSOR_SCOPE {
+ public:
+  SCISSOR_SCOPE(IDirect3DDevice9* device, const RECT& rect) : device_(device) {
+    device_->GetRenderState(D3DRS_SCISSORTESTENABLE, &enabled_);
+    device_->GetScissorRect(&rect_);
+    device_->SetScissorRect(&rect);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+  }
+  ~SCISSOR_SCOPE() {
+    device_->SetScissorRect(&rect_);
+    device_->SetRenderState(D3DRS_SCISSORTESTENABLE, enabled_);
+  }
+  SCISSOR_SCOPE(const SCISSOR_SCOPE&) = delete;
+  SCISSOR_SCOPE& operator=(const SCISSOR_SCOPE&) = delete;
+
+ private:
+  IDirect3DDevice9* device_;
+  DWORD enabled_ = FALSE;
+  RECT rect_{};
+};
 
 }  // namespace
 
@@ -200,6 +245,14 @@ void REGION::DrawTiles() {
   const int32_t homeFrame = frame;
   const VECTOR2 half = size * 0.5f;
   const VECTOR2 picture = vid->FrameSize * 0.5f;
+  // The tiles are whole pictures laid from the rectangle's corner, so the
+  // last of a row or column reaches past the rectangle unless the size is a
+  // whole number of tiles: the drawing is held to the rectangle.
+  bool clipped = false;
+  RECT clip{};
+  if (!TileClip(home, half, vid->Layer, clipped, clip)) return;
+  std::optional<SCISSOR_SCOPE> scissor;
+  if (clipped) scissor.emplace(GlobalGraph->GetDevice(), clip);
   int tile = 0;
   for (float y = home.y - half.y; y < home.y + half.y; y += stepY) {
     for (float x = home.x - half.x; x < home.x + half.x; x += stepX) {

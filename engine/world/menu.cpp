@@ -163,7 +163,7 @@ int MENU::LoadFromFile(const STRING& name) {
 int MENU::SaveToFile(const STRING& name) {
   const STRING temp = name + ".tmp";
   RESOURCE res;
-  if (res.Create(temp, kMenuType) != 0) {
+  if (res.CreateUserFile(temp, kMenuType) != 0) {
     Error(ERR_CREATE, name.c_str(), 0);
     return 1;
   }

@@ -124,6 +124,7 @@ SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v
   // 13.
   CreateLinkVid();
   vid->AddSprite(GetSide());
+  if (IsBuildsGridZ() && GlobalMap) GlobalMap->SetSpriteGrid(this);
 }
 
 void SPRITE::SetFrameWindow(int ani, int variant) {
@@ -153,6 +154,7 @@ void SPRITE::Retire() {
   // 2.
   if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalMap)
     GlobalMap->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
+  if (IsBuildsGridZ() && GlobalMap) GlobalMap->ClearSpriteGrid(this);
   if (GlobalSpriteCollector) GlobalSpriteCollector->Remove(this);
   if (GlobalSpriteCollector && (flags & SF_HIDDEN)) GlobalSpriteCollector->NoteHidden(this, false);
   // From here on the sprite's id names nothing: lines and values that still

@@ -199,7 +199,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       if (!CheckStackNumber(var1, "stack in Action")) return 0;
       return GetStack(var1).Count();
     case ACT_SET_QUEST:
-      if (GlobalMap && !GlobalMap->GetPlayer(0)->SetQuestState(var1, var2, var3) && ErrorLog)
+      if (GlobalMap && !GlobalMap->GetPlayer(0)->SetQuest(var1, var2, var3) && ErrorLog)
         ErrorLog->Log(kInvalidQuestText, var1, var2, vid->Number, TruncToInt(coor.x), TruncToInt(coor.y));
       return 0;
     case 84:

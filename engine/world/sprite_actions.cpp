@@ -197,10 +197,15 @@ void SPRITE::StackFromText(int i, const STRING& text) {
   CreateExData();
   const char* p = text.c_str();
   while (p && *p) {
-    char c = 0;
+    // An item is the code character, then three numbers as "%i" reads them,
+    // parted by commas; an item that does not give all four fields ends the
+    // text. Read in one pass: the time grows with the text, not its square.
+    const char c = *p;
+    const char* q = p + 1;
     int v1 = 0, v2 = 0, v3 = 0;
-    // An item that does not give all four fields ends the text.
-    if (std::sscanf(p, "%c%i,%i,%i", &c, &v1, &v2, &v3) != 4) break;
+    if (!ScanAutoBaseInt(q, &v1) || *q++ != ',' || !ScanAutoBaseInt(q, &v2) || *q++ != ',' ||
+        !ScanAutoBaseInt(q, &v3))
+      break;
     PushAct(i, static_cast<unsigned char>(c) - 60, v1, v2, v3);
     p = std::strchr(p, ';');
     if (p) ++p;
@@ -266,7 +271,7 @@ void SPRITE::IntListFromText(const STRING& text) {
   while (p) {
     ++p;
     int v = 0;
-    if (std::sscanf(p, "%i", &v) == 1) e->ints.Add(v);
+    if (ScanAutoBaseInt(p, &v)) e->ints.Add(v);
     p = std::strchr(p, '\x01');
   }
 }

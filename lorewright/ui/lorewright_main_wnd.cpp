@@ -1,5 +1,7 @@
 #include "lorewright/ui/lorewright_main_wnd.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "engine/foundation/file_utils.h"
@@ -169,10 +171,18 @@ void qLorewrightMainWnd::GetCustomData(int* _pQuestNum, int* _pSubQuestNum) {
 
 void qLorewrightMainWnd::OnOK() {
   if (m_pQuestServer) {
+    // Each file that was not written, with what the system said of it.
     std::string sFailed;
-    if (!m_pQuestServer->Save(LEVELS_FILE, m_pRPGFrameWork)) sFailed = LEVELS_FILE;
+    auto failed = [&sFailed](const char* _sFile) {
+      const int iError = errno;
+      sFailed += std::string(sFailed.empty() ? "" : "\n") + _sFile + " (" +
+                 (iError ? std::strerror(iError) : "no cause was reported") + ")";
+    };
+    errno = 0;
+    if (!m_pQuestServer->Save(LEVELS_FILE, m_pRPGFrameWork)) failed(LEVELS_FILE);
     qRPGDataIface* pTexts = cast_to<qRPGDataIface>(m_pQuestServer);
-    if (!pTexts || !pTexts->SaveTexts(MISSION_SAVE_FILE)) sFailed += std::string(sFailed.empty() ? "" : "\n") + MISSION_SAVE_FILE;
+    errno = 0;
+    if (!pTexts || !pTexts->SaveTexts(MISSION_SAVE_FILE)) failed(MISSION_SAVE_FILE);
     if (!sFailed.empty()) {
       // The designer's work is not on disk: say so, and keep the window and
       // its data so that the designer can try again.

@@ -52,23 +52,30 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return MatchFrom(pattern, name);
 }
 
-FileSearch::FileSearch(std::string_view pattern) {
+FileSearch::FileSearch(std::string_view pattern, FileReach reach) {
   std::string p(pattern);
   for (char& c : p)
     if (c == '\\') c = '/';
   size_t slash = p.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
   std::string mask = slash == std::string::npos ? p : p.substr(slash + 1);
-  std::string host = ResolvePath(dir);
-  DIR* d = opendir(host.c_str());
-  if (!d) return;
+  const int folder = OpenGatedFolder(dir, reach);
+  if (folder < 0) return;
+  // The listing reads a second descriptor of the folder; the first stays for
+  // the entries' details.
+  const int listed = dup(folder);
+  DIR* d = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (!d) {
+    if (listed >= 0) close(listed);
+    close(folder);
+    return;
+  }
   while (dirent* e = readdir(d)) {
     if (!WildcardMatch(mask, e->d_name)) continue;
     FindEntry entry;
     entry.name = e->d_name;
     struct stat st;
-    std::string full = host + "/" + entry.name;
-    if (stat(full.c_str(), &st) == 0) {
+    if (fstatat(folder, e->d_name, &st, 0) == 0) {
       entry.isDirectory = S_ISDIR(st.st_mode);
       entry.size = static_cast<uint64_t>(st.st_size);
       entry.lastWrite = FromTimespec(st.st_mtim);
@@ -76,6 +83,7 @@ FileSearch::FileSearch(std::string_view pattern) {
     entries_.push_back(std::move(entry));
   }
   closedir(d);
+  close(folder);
   std::sort(entries_.begin(), entries_.end(),
             [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/paths.h"
 #include "platform/base/wintypes.h"
 
 namespace plat {
@@ -25,10 +26,13 @@ struct FindEntry {
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // A search over the entries of one folder that match the last component of the
-// pattern ("maps\*.map"). Entries come in name order.
+// pattern ("maps\*.map"). Entries come in name order. The folder is opened
+// through the file gate: a pattern that data or a script gives searches only
+// a folder whose real path lies in the data tree (a folder link leading out
+// of it gives nothing, with a logged line).
 class FileSearch {
  public:
-  explicit FileSearch(std::string_view pattern);
+  explicit FileSearch(std::string_view pattern, FileReach reach = FileReach::DataTree);
   bool Next(FindEntry& entry);  // false at the end
   bool Empty() const { return entries_.empty(); }
 

@@ -30,6 +30,24 @@ uint64_t NameHash(std::string_view className, std::string_view title) {
   return h;
 }
 
+// The holder's process id as decimal text; the lock is on the file, not on
+// its bytes, so the next copy can read them while the lock is held.
+void WriteProcessId(int fd) {
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
+  if (ftruncate(fd, 0) != 0 || n <= 0) return;
+  [[maybe_unused]] ssize_t written = pwrite(fd, text, size_t(n), 0);
+}
+
+long ReadProcessId(int fd) {
+  char text[32] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return end != text && pid > 0 ? pid : 0;
+}
+
 }  // namespace
 
 std::string UserRuntimeDir() {
@@ -68,11 +86,13 @@ bool InstanceLock::Acquire() {
   const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;  // no runtime folder: nothing to share a lock through
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    holderPid_ = ReadProcessId(fd);
     close(fd);
     AskToFront();
     return false;
   }
   lockFd_ = fd;
+  WriteProcessId(fd);
   unlink(pipePath_.c_str());
   if (mkfifo(pipePath_.c_str(), 0600) == 0) {
     pipeFd_ = open(pipePath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

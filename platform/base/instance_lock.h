@@ -2,7 +2,8 @@
 // copy holds an exclusive lock on a file in the user's runtime folder; a
 // second copy finds the lock taken, asks the first to come to the front
 // through a pipe beside the lock, and stops. The first copy polls the pipe
-// once per frame.
+// once per frame. The lock file holds the first copy's process id, so that a
+// second copy can say which process it found.
 #pragma once
 
 #include <string>
@@ -19,8 +20,12 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when this process now holds the lock (or already did). False when
-  // another process holds it: that one is then asked to come to the front.
+  // another process holds it: that one is then asked to come to the front,
+  // and HolderProcessId tells its id.
   bool Acquire();
+  // The process id of the copy that held the lock when Acquire failed; 0
+  // when it is not known (the file holds none).
+  long HolderProcessId() const { return holderPid_; }
   bool IsHeld() const { return lockFd_ >= 0; }
   // True once for every request to come to the front that arrived since the
   // last call (several requests count once).
@@ -36,6 +41,7 @@ class InstanceLock {
   int lockFd_ = -1;
   int pipeFd_ = -1;
   int pipeKeepFd_ = -1;  // a writer of our own, so the pipe never reads as closed
+  long holderPid_ = 0;
 };
 
 // The folder for per-user run-time files: $XDG_RUNTIME_DIR, else a folder of

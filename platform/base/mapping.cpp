@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,26 +22,23 @@ std::map<const void*, size_t> g_views;
 
 MappedView MapFile(std::string_view name) {
   MappedView v;
-  std::string path = ResolvePath(name);
-  int fd = name.empty() ? -1 : open(path.c_str(), O_RDONLY);
-  struct stat st;
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    close(fd);
-    fd = -1;
-    errno = EISDIR;
-  }
+  // A file of the data tree, through the gate: a regular file only, never one
+  // a link leads outside to.
+  unsigned long long size = 0;
+  errno = ENOENT;
+  const int fd = OpenGatedDescriptor(name, FileReach::DataTree, &size);
   if (fd < 0) {
     v.failure = MapFailure::Open;
-    v.error = name.empty() ? ENOENT : errno;
+    v.error = errno ? errno : ENOENT;
     return v;
   }
-  if (st.st_size == 0) {
+  if (size == 0 || size > SIZE_MAX) {
     close(fd);
     v.failure = MapFailure::Mapping;
     v.error = EINVAL;
     return v;
   }
-  void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  void* p = mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
   int err = errno;
   close(fd);
   if (p == MAP_FAILED) {
@@ -49,7 +47,7 @@ MappedView MapFile(std::string_view name) {
     return v;
   }
   v.data = p;
-  v.size = static_cast<size_t>(st.st_size);
+  v.size = static_cast<size_t>(size);
   std::lock_guard<std::mutex> g(g_lock);
   g_views[p] = v.size;
   return v;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,25 +105,6 @@ bool IsContainedPath(std::string_view name) {
   return true;
 }
 
-FILE* OpenFile(std::string_view name, const char* mode) {
-  if (name.empty()) return nullptr;
-  std::string m;
-  for (const char* p = mode; *p; ++p)
-    if (*p != 't') m += *p;
-  std::string path = ResolvePath(name);
-  FILE* f = std::fopen(path.c_str(), m.c_str());
-  if (f && (m[0] == 'r')) {
-    // Windows cannot open a folder as a file; neither do we.
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-      std::fclose(f);
-      errno = EISDIR;
-      return nullptr;
-    }
-  }
-  return f;
-}
-
 bool FileExists(std::string_view name) {
   if (name.empty()) return false;
   struct stat st;
@@ -162,16 +144,7 @@ void SyncDir(const std::string& dir) {
 
 bool CopyFileContents(const std::string& from, const std::string& to) {
   std::string bytes;
-  if (!ReadWholeFile(from, bytes)) return false;
-  std::string tmp = CreateTempFile(DirOf(to), ".gwcopy");
-  if (tmp.empty()) return false;
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = f && std::fflush(f) == 0 && fsync(fileno(f)) == 0 && ok;
-  if (f) std::fclose(f);
-  if (ok) ok = std::rename(tmp.c_str(), to.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok;
+  return ReadWholeFile(from, bytes, ~0ull) && WriteFileAtomic(to, bytes, FileReach::Anywhere);
 }
 
 }  // namespace
@@ -182,7 +155,7 @@ bool RenameReplace(std::string_view from, std::string_view to) {
   if (src.empty() || dst.empty()) return false;
   if (!Exists(src)) return false;
   // The data reach the disk before the name does.
-  int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(src.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   bool synced = fsync(fd) == 0;
   close(fd);
@@ -341,64 +314,16 @@ void GiveReplacedFileMode(std::string_view temp, std::string_view target) {
     umask(mask);
     mode &= ~mask;
   }
-  chmod(ResolvePath(temp).c_str(), mode);
+  // Through a descriptor of the file itself: a name swapped for a link gives
+  // nothing its mode.
+  const int fd = open(ResolvePath(temp).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat own;
+  if (fstat(fd, &own) == 0 && S_ISREG(own.st_mode)) fchmod(fd, mode);
+  close(fd);
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string_view target) : target_(ResolvePath(target)) {
-  if (target_.empty()) return;
-  // A link is kept: the file it points to is the one replaced.
-  struct stat link;
-  if (lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    char* real = realpath(target_.c_str(), nullptr);
-    if (real) {
-      target_ = real;
-      std::free(real);
-    }
-  }
-  temp_ = CreateSaveTempFile(target_);
-  if (temp_.empty()) return;
-  file_ = std::fopen(temp_.c_str(), "wb");
-  if (!file_) {
-    unlink(temp_.c_str());
-    temp_.clear();
-  }
-}
-
-AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
-
-void AtomicFileWriter::Abandon() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!temp_.empty()) {
-    unlink(temp_.c_str());
-    temp_.clear();
-  }
-}
-
-bool AtomicFileWriter::Commit() {
-  if (!file_) return false;
-  bool ok = std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-  GiveReplacedFileMode(temp_, target_);
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  if (ok) ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
-    unlink(temp_.c_str());
-  } else {
-    SyncDir(DirOf(target_));
-  }
-  temp_.clear();
-  return ok;
-}
-
-bool WriteFileAtomic(std::string_view target, std::string_view bytes) {
-  AtomicFileWriter w(target);
-  if (!w.ok()) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size()) return false;
-  return w.Commit();
-}
+// ---- The gate ---------------------------------------------------------------------
 
 namespace {
 
@@ -410,54 +335,371 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
+// The real path of what an open descriptor names.
+std::string DescriptorPath(int fd) { return RealPath("/proc/self/fd/" + std::to_string(fd)); }
+
 bool IsUnder(const std::string& path, const std::string& root) {
   if (root.empty()) return false;
   if (root == "/") return true;
   return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
 }
 
-// The data tree: the working folder and the program's own folder.
-bool IsInDataTree(const std::string& real) {
-  return IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir()));
+// Folders a tool's start-up added to the data tree, by real path.
+std::vector<std::string>& AddedDataFolders() {
+  static std::vector<std::string> folders;
+  return folders;
 }
 
-// Reads a whole regular file. Without blocking, so that a FIFO cannot hang the
-// open; only a regular file is read, and its size comes from the open file
-// itself (a device or a pipe would give an endless or unknown length). With
-// insideTree, the file actually opened (after every link) must lie in the
-// data tree (the working folder) or under the program's own folder.
-// Opens a regular file (never a device, a FIFO or a folder) without blocking;
-// with insideTree, the file actually opened must lie in the working folder or
-// the program's folder. The open descriptor and its status, or -1 with a
-// logged line for a file of the wrong kind or place.
-int OpenRegularFile(std::string_view name, bool insideTree, struct stat& st, std::string& path) {
-  if (name.empty()) return -1;
-  path = ResolvePath(name);
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+// The data tree: the working folder, the program's own folder and the
+// folders a tool added.
+bool IsInDataTree(const std::string& real) {
+  if (IsUnder(real, RealPath(".")) || IsUnder(real, RealPath(ModuleDir()))) return true;
+  for (const std::string& folder : AddedDataFolders())
+    if (IsUnder(real, folder)) return true;
+  return false;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+void CloseDescriptor(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+// A name resolved to the real folder that holds it, opened, and its last
+// component there. A link at the last component is followed by its real path
+// here, so that the open that follows never has to follow one; a link that
+// leads nowhere is no file.
+struct GatePlace {
+  std::string shown;  // the name as the program resolved it, for messages
+  std::string base;   // the last component in the folder
+  int folder = -1;    // the real folder, open
+  std::string real;   // the real path of folder/base
+  GatePlace() = default;
+  GatePlace(const GatePlace&) = delete;
+  GatePlace& operator=(const GatePlace&) = delete;
+  ~GatePlace() { CloseDescriptor(folder); }
+  int Release() {
+    const int fd = folder;
+    folder = -1;
+    return fd;
+  }
+};
+
+enum class GateStep { Ok, Missing, Refused };
+
+// verb: "read" or "written", for the logged refusals. Without followLink a
+// link at the last component is left for the open to refuse.
+GateStep FindPlace(std::string_view name, FileReach reach, const char* verb, GatePlace& place,
+                   bool followLink = true) {
+  if (name.empty()) return GateStep::Missing;
+  place.shown = ResolvePath(name);
+  std::string path = place.shown;
+  struct stat st;
+  if (followLink && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    path = RealPath(path);
+    if (path.empty()) {
+      if (verb[0] == 'r') return GateStep::Missing;
+      win::Log("%s: a link that leads nowhere, not a regular file; it is not %s", place.shown.c_str(), verb);
+      return GateStep::Refused;
+    }
+  }
+  const size_t slash = path.rfind('/');
+  place.base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (place.base.empty() || place.base == "." || place.base == "..") return GateStep::Missing;
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  place.folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (place.folder < 0) return GateStep::Missing;
+  // Checked on the folder actually opened: a folder swapped for a link after
+  // the name was resolved is caught here.
+  const std::string realFolder = DescriptorPath(place.folder);
+  place.real = Joined(realFolder, place.base);
+  if (realFolder.empty()) return GateStep::Missing;
+  if (reach == FileReach::DataTree && !IsInDataTree(place.real)) {
+    if (fstatat(place.folder, place.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      win::Log("%s: leads outside the data folder (to %s); it is not %s", place.shown.c_str(), place.real.c_str(),
+               verb);
+    else
+      win::Log("%s: its folder lies outside the data folder (in %s); it is not %s", place.shown.c_str(),
+               realFolder.c_str(), verb);
+    return GateStep::Refused;
+  }
+  return GateStep::Ok;
+}
+
+// Whether what stands at the place is a regular file; false with a logged
+// line for anything else that stands there (a folder is refused silently, as
+// it is no file at all). Missing gives true with exists false.
+bool IsRegularOrMissing(const GatePlace& place, const char* verb, bool* exists) {
+  struct stat st;
+  *exists = fstatat(place.folder, place.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!*exists || S_ISREG(st.st_mode)) return true;
+  if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
+  return false;
+}
+
+// Opens the last component from the held folder, never following a link and
+// never waiting (a FIFO swapped in would block), and checks that a regular
+// file was opened. The descriptor is left blocking.
+int OpenInPlace(const GatePlace& place, int flags, const char* verb, struct stat& st) {
+  int fd = openat(place.folder, place.base.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    // A link or a new file put at the name since it was looked at.
+    if (errno == ELOOP || errno == EEXIST)
+      win::Log("%s: changed while it was opened; it is not %s", place.shown.c_str(), verb);
+    return -1;
+  }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not read", path.c_str());
+    win::Log("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
+    CloseDescriptor(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int OpenForReading(std::string_view name, FileReach reach, unsigned long long maxBytes, unsigned long long* size) {
+  GatePlace place;
+  if (FindPlace(name, reach, "read", place) != GateStep::Ok) return -1;
+  bool exists = false;
+  if (!IsRegularOrMissing(place, "read", &exists) || !exists) return -1;
+  struct stat st;
+  const int fd = OpenInPlace(place, O_RDONLY, "read", st);
+  if (fd < 0) return -1;
+  const unsigned long long bytes = static_cast<unsigned long long>(st.st_size);
+  if (bytes > maxBytes) {
+    win::Log("%s: %llu bytes, more than the %llu its reader takes; it is not read", place.shown.c_str(), bytes,
+             maxBytes);
     close(fd);
     return -1;
   }
-  if (insideTree) {
-    std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
-    if (real.empty() || !IsInDataTree(real)) {
-      win::Log("%s: leads outside the data folder (to %s); it is not read", path.c_str(), real.c_str());
-      close(fd);
-      return -1;
-    }
+  if (size) *size = bytes;
+  return fd;
+}
+
+// The open modes of fopen, as the gate takes them.
+struct OpenMode {
+  bool read = false;    // "r": an existing file
+  bool write = false;   // any of "+", "w", "a"
+  bool create = false;  // "w" and "a" create a missing file
+  bool empty = false;   // "w" empties it
+  bool append = false;  // "a"
+  std::string stdio;    // the mode for fdopen
+};
+
+OpenMode ParseMode(const char* mode) {
+  OpenMode m;
+  const char first = mode && *mode ? mode[0] : 'r';
+  const bool plus = mode && std::strchr(mode, '+');
+  m.read = first == 'r';
+  m.write = plus || first == 'w' || first == 'a';
+  m.create = first == 'w' || first == 'a';
+  m.empty = first == 'w';
+  m.append = first == 'a';
+  m.stdio = std::string(1, first == 'w' || first == 'a' ? first : 'r') + (plus ? "+b" : "b");
+  return m;
+}
+
+FILE* StreamOn(int fd, const char* stdio) {
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, stdio);
+  if (!f) close(fd);
+  return f;
+}
+
+// A file opened for writing in place (no temporary file): an existing one
+// must be a regular file, a missing one is created exclusively. A link at the
+// name is followed only inside the data tree: a file anywhere is written only
+// under its own name.
+int OpenForWriting(std::string_view name, FileReach reach, const OpenMode& m) {
+  GatePlace place;
+  if (FindPlace(name, reach, "written", place, reach == FileReach::DataTree) != GateStep::Ok) return -1;
+  bool exists = false;
+  if (!IsRegularOrMissing(place, "written", &exists)) return -1;
+  if (!exists && !m.create) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int access = m.read || m.write ? O_RDWR : O_RDONLY;
+  struct stat st;
+  const int fd = OpenInPlace(place, access | (m.append ? O_APPEND : 0) | (exists ? 0 : O_CREAT | O_EXCL), "written", st);
+  if (fd < 0) return -1;
+  if (m.empty && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
   }
   return fd;
 }
 
-bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree) {
+}  // namespace
+
+void AddDataFolder(std::string_view folder) {
+  const std::string real = RealPath(ResolvePath(folder));
+  if (!real.empty()) AddedDataFolders().push_back(real);
+}
+
+void AddDataFoldersOf(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || argv[i][0] == '-' || !argv[i][0]) continue;
+    const std::string path = ResolvePath(argv[i]);
+    if (DirectoryExists(path)) {
+      AddDataFolder(path);
+    } else {
+      const size_t slash = path.rfind('/');
+      const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+      if (DirectoryExists(folder)) AddDataFolder(folder);
+    }
+  }
+}
+
+FILE* OpenFile(std::string_view name, const char* mode, FileReach reach) {
+  if (name.empty()) return nullptr;
+  const OpenMode m = ParseMode(mode);
+  if (!m.write) return StreamOn(OpenForReading(name, reach, ~0ull, nullptr), m.stdio.c_str());
+  return StreamOn(OpenForWriting(name, reach, m), m.stdio.c_str());
+}
+
+int OpenGatedDescriptor(std::string_view name, FileReach reach, unsigned long long* size) {
+  return OpenForReading(name, reach, ~0ull, size);
+}
+
+int OpenGatedFolder(std::string_view name, FileReach reach) {
+  if (name.empty()) return -1;
+  const std::string path = ResolvePath(name);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const std::string real = DescriptorPath(fd);
+  if (real.empty() || (reach == FileReach::DataTree && !IsInDataTree(real))) {
+    win::Log("%s: leads outside the data folder (to %s); it is not searched", path.c_str(), real.c_str());
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+// The mode a new file gets: that of the file it replaces, or the usual one.
+mode_t ReplacedMode(int folder, const std::string& base) {
   struct stat st;
-  std::string path;
-  int fd = OpenRegularFile(name, insideTree, st, path);
+  if (fstatat(folder, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    return st.st_mode & 07777;
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Six letters for a temporary name, from the system's random source.
+std::string RandomLetters() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+    const unsigned long long seed = (static_cast<unsigned long long>(getpid()) << 32) ^ static_cast<unsigned long long>(time(nullptr));
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (8 * i));
+  }
+  std::string out;
+  for (unsigned char b : bytes) out += kLetters[b % (sizeof kLetters - 1)];
+  return out;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string_view target, FileReach reach) {
+  GatePlace place;
+  if (FindPlace(target, reach, "written", place) != GateStep::Ok) return;
+  target_ = place.shown;
+  bool exists = false;
+  if (!IsRegularOrMissing(place, "written", &exists)) return;
+  RemoveStaleSaveTemps(DescriptorPath(place.folder));
+  // The temporary name adds 15 characters to the target's: a long name is
+  // cut so that the temporary one still fits in a folder entry.
+  const std::string head = "." + place.base.substr(0, 200) + kSaveMark;
+  for (int attempt = 0; attempt < 100 && keep_ < 0; ++attempt) {
+    temp_ = head + RandomLetters();
+    keep_ = openat(place.folder, temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (keep_ < 0 && errno != EEXIST) break;
+  }
+  if (keep_ < 0) {
+    win::Log("%s: no temporary file can be made beside it; it is not written", target_.c_str());
+    temp_.clear();
+    return;
+  }
+  base_ = place.base;
+  folder_ = place.Release();
+  const int streamFd = dup(keep_);
+  file_ = streamFd >= 0 ? fdopen(streamFd, "w+b") : nullptr;
+  if (!file_) {
+    if (streamFd >= 0) close(streamFd);
+    Abandon();
+  }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
+
+FILE* AtomicFileWriter::TakeFile() {
+  FILE* f = file_;
+  file_ = nullptr;
+  return f;
+}
+
+void AtomicFileWriter::Abandon() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  CloseDescriptor(keep_);
+  if (!temp_.empty() && folder_ >= 0) unlinkat(folder_, temp_.c_str(), 0);
+  temp_.clear();
+  CloseDescriptor(folder_);
+}
+
+bool AtomicFileWriter::Commit() {
+  if (keep_ < 0) return false;
+  bool ok = true;
+  if (file_) {
+    ok = std::ferror(file_) == 0 && std::fflush(file_) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+  }
+  ok = ok && fsync(keep_) == 0;
+  if (ok) fchmod(keep_, ReplacedMode(folder_, base_));
+  // The name must still be the file written: one swapped for another (a
+  // link, say) is not put in the target's place.
+  struct stat written, named;
+  const bool same = fstat(keep_, &written) == 0 && fstatat(folder_, temp_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    written.st_dev == named.st_dev && written.st_ino == named.st_ino;
+  if (!same) {
+    win::Log("%s: its temporary file was replaced while it was written; it is not written", target_.c_str());
+    temp_.clear();  // what stands there now is not ours to remove
+    ok = false;
+  }
+  CloseDescriptor(keep_);
+  ok = ok && renameat(folder_, temp_.c_str(), folder_, base_.c_str()) == 0;
+  if (ok) {
+    fsync(folder_);
+    temp_.clear();
+  }
+  Abandon();
+  return ok;
+}
+
+bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach) {
+  AtomicFileWriter w(target, reach);
+  if (!w.ok()) return false;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), w.file()) != bytes.size()) return false;
+  return w.Commit();
+}
+
+namespace {
+
+bool ReadRegularFile(std::string_view name, std::string& bytes, FileReach reach, unsigned long long maxBytes) {
+  unsigned long long size = 0;
+  const int fd = OpenForReading(name, reach, maxBytes, &size);
   if (fd < 0) return false;
   bytes.clear();
-  bytes.resize(size_t(st.st_size));
+  bytes.resize(size_t(size));
   size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = read(fd, &bytes[got], bytes.size() - got);
@@ -467,7 +709,7 @@ bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree)
   }
   close(fd);
   if (got != bytes.size()) {
-    win::Log("%s: the file changed size while it was read", path.c_str());
+    win::Log("%s: the file changed size while it was read", ResolvePath(name).c_str());
     bytes.clear();
     return false;
   }
@@ -476,70 +718,17 @@ bool ReadRegularFile(std::string_view name, std::string& bytes, bool insideTree)
 
 }  // namespace
 
-bool ReadWholeFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, false); }
-
-bool ReadDataFile(std::string_view name, std::string& bytes) { return ReadRegularFile(name, bytes, true); }
-
-namespace {
-FILE* OpenRegularStream(std::string_view name, bool dataTree) {
-  struct stat st;
-  std::string path;
-  int fd = OpenRegularFile(name, dataTree, st, path);
-  if (fd < 0) return nullptr;
-  // A regular file never blocks; reads from the stream are ordinary ones.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (!f) close(fd);
-  return f;
+bool ReadWholeFile(std::string_view name, std::string& bytes, unsigned long long maxBytes) {
+  return ReadRegularFile(name, bytes, FileReach::Anywhere, maxBytes);
 }
-}  // namespace
 
-FILE* OpenDataFile(std::string_view name) { return OpenRegularStream(name, true); }
-FILE* OpenUserFile(std::string_view name) { return OpenRegularStream(name, false); }
-
-FILE* CreateDataFile(std::string_view name) {
-  if (name.empty()) return nullptr;
-  const std::string path = ResolvePath(name);
-  // An existing file is opened without emptying it, so that it can be
-  // checked first; without blocking, so that a FIFO cannot hang the open.
-  const int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  int fd = open(path.c_str(), flags);
-  if (fd < 0 && errno == ENOENT) {
-    // A new file: its folder must lie in the tree, and O_EXCL never follows
-    // a link at the name (a dangling link would create its target elsewhere).
-    const std::string folder = RealPath(DirOf(path));
-    if (folder.empty()) return nullptr;
-    if (!IsInDataTree(folder)) {
-      win::Log("%s: its folder lies outside the data folder (in %s); it is not written", path.c_str(),
-               folder.c_str());
-      return nullptr;
-    }
-    fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno == EEXIST) {
-      win::Log("%s: a link that leads nowhere, not a regular file; it is not written", path.c_str());
-      return nullptr;
-    }
-  }
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    win::Log("%s: not a regular file; it is not written", path.c_str());
-    close(fd);
-    return nullptr;
-  }
-  const std::string real = RealPath("/proc/self/fd/" + std::to_string(fd));
-  if (real.empty() || !IsInDataTree(real)) {
-    win::Log("%s: leads outside the data folder (to %s); it is not written", path.c_str(), real.c_str());
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = ftruncate(fd, 0) == 0 ? fdopen(fd, "w+b") : nullptr;
-  if (!f) {
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return f;
+bool ReadDataFile(std::string_view name, std::string& bytes, unsigned long long maxBytes) {
+  return ReadRegularFile(name, bytes, FileReach::DataTree, maxBytes);
 }
+
+FILE* OpenDataFile(std::string_view name) { return OpenFile(name, "rb", FileReach::DataTree); }
+FILE* OpenUserFile(std::string_view name) { return OpenFile(name, "rb", FileReach::Anywhere); }
+FILE* CreateDataFile(std::string_view name) { return OpenFile(name, "w+b", FileReach::DataTree); }
+FILE* CreateUserFile(std::string_view name) { return OpenFile(name, "w+b", FileReach::Anywhere); }
 
 }  // namespace plat

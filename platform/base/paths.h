@@ -22,10 +22,39 @@ std::string ResolvePath(std::string_view name);
 // and no ".." component.
 bool IsContainedPath(std::string_view name);
 
-// fopen through ResolvePath. The Windows text-mode letter 't' is dropped from
-// the mode (texts that must carry CR LF write it themselves). Null for an
-// empty name without touching the file system.
-FILE* OpenFile(std::string_view name, const char* mode);
+// Where a named file may lie. Every file the program opens by a name goes
+// through one gate (the functions below): the name is resolved, a link at
+// its last component is followed by its real path, the real folder is opened
+// and checked, and the file is opened from that folder by its last component
+// without following a link (so nothing swapped in between is followed). Only
+// regular files are opened: never a device, a FIFO or a folder.
+enum class FileReach {
+  // A name that data or a script gives: the real path must lie in the working
+  // folder (the data tree) or the program's own folder.
+  DataTree,
+  // A name the user chose by path (a file dialog, a tool's argument) or the
+  // program's own settings: wherever it lies.
+  Anywhere,
+};
+
+// Adds a folder to the data tree (beside the working folder and the program's
+// own folder): a command-line tool's start-up adds the folders of the files
+// its user names, so that its loaders and writers reach them.
+void AddDataFolder(std::string_view folder);
+// The same for each argument of a command line that names an existing file or
+// folder (not an option): the folder that holds it, or the folder itself.
+void AddDataFoldersOf(int argc, const char* const* argv);
+
+// The most a whole-file read takes unless its reader asks for less or more:
+// a larger file is refused with a logged line before anything is allocated.
+constexpr unsigned long long kWholeFileLimit = 256ull << 20;
+
+// Opens a file through the gate in an fopen mode ("r", "rb", "r+", "w", "w+",
+// "a", "a+", with "b" and the Windows text-mode letter 't' ignored: texts that
+// must carry CR LF write it themselves). "w" empties an existing regular file
+// only after it was checked. Null for an empty name without touching the file
+// system, and null (with a logged line for a refused file) on failure.
+FILE* OpenFile(std::string_view name, const char* mode, FileReach reach = FileReach::DataTree);
 
 bool FileExists(std::string_view name);        // a regular file that can be opened for reading
 bool DirectoryExists(std::string_view name);
@@ -64,9 +93,14 @@ void GiveReplacedFileMode(std::string_view temp, std::string_view target);
 //   AtomicFileWriter w("maps\\a.map");
 //   if (!w.ok()) ...; fwrite(..., w.file()); if (!w.Commit()) ...;
 // Without Commit the temporary file is removed and the target stays as it was.
+// The temporary file is created in the target's real folder, held open by
+// descriptor, written through that one descriptor and renamed inside the same
+// folder: it is never opened again by name. A target that is a link is
+// replaced where the link leads (which must lie within reach); a target that
+// is not a regular file is refused.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string_view target);
+  explicit AtomicFileWriter(std::string_view target, FileReach reach = FileReach::DataTree);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -78,23 +112,32 @@ class AtomicFileWriter {
   // untouched) when any write or step failed.
   bool Commit();
   void Abandon();
+  // Hands the stream to a caller that closes it itself (a resource file
+  // writer); the writer keeps its own descriptor of the same open file for
+  // Commit, which must come after that close.
+  FILE* TakeFile();
 
  private:
-  std::string target_;
-  std::string temp_;
+  std::string target_;  // the path shown in messages
+  std::string base_;    // the target's last component in its folder
+  std::string temp_;    // the temporary file's name in the same folder
+  int folder_ = -1;     // the target's real folder, held open
+  int keep_ = -1;       // the temporary file's descriptor
   FILE* file_ = nullptr;
 };
 
-bool WriteFileAtomic(std::string_view target, std::string_view bytes);
-// Reads a whole regular file (never a device, a FIFO or a folder), its size
-// taken from the open file. False, with a logged line for a file of the wrong
-// kind, when it cannot be read.
-bool ReadWholeFile(std::string_view name, std::string& bytes);
+bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach = FileReach::DataTree);
+// Reads a whole regular file (never a device, a FIFO or a folder) that the
+// user named by path, wherever it lies. Its size is taken from the open file,
+// and a file larger than maxBytes is refused before anything is allocated.
+// False, with a logged line for a file of the wrong kind or size, when it
+// cannot be read.
+bool ReadWholeFile(std::string_view name, std::string& bytes, unsigned long long maxBytes = kWholeFileLimit);
 // The same for a file of the data tree named by data or a script: the file
 // actually opened, after every symbolic link, must lie inside the working
 // folder (the data tree) or the program's own folder; one outside is refused
 // with a logged line.
-bool ReadDataFile(std::string_view name, std::string& bytes);
+bool ReadDataFile(std::string_view name, std::string& bytes, unsigned long long maxBytes = kWholeFileLimit);
 // The same checks for a data file read as a stream (sounds, music): the file
 // opened for reading in binary mode, or null.
 FILE* OpenDataFile(std::string_view name);
@@ -108,5 +151,17 @@ FILE* OpenUserFile(std::string_view name);
 // program's own folder, and must be a regular file; otherwise nothing is
 // created or emptied, the refusal is logged, and the result is null.
 FILE* CreateDataFile(std::string_view name);
+// The same for a file the user named by path, wherever it lies: only a regular
+// file is emptied, and a link at the last component is never followed.
+FILE* CreateUserFile(std::string_view name);
+
+// Opens a regular file for reading through the gate: the descriptor (the
+// caller closes it) and the file's size, or -1 (a refused file logged).
+int OpenGatedDescriptor(std::string_view name, FileReach reach, unsigned long long* size);
+
+// Opens a folder through the gate (its real path within reach, checked on the
+// open folder itself): a descriptor for fdopendir or openat, or -1 with a
+// logged line for a folder outside reach.
+int OpenGatedFolder(std::string_view name, FileReach reach);
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/gfx/image_file.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,21 @@ bool SizeOk(long long w, long long h, std::string& error) {
     return false;
   }
   return true;
+}
+
+// What a compressed image's bytes can fill: a large image needs some bytes
+// for every few hundred pixels (a flat deflated or JPEG image takes about
+// one byte per 250 pixels), so a declared size far beyond what its data can
+// fill is a file made to spend memory and time, not an image. Small images
+// pass whatever their size.
+constexpr long long kFreePixels = 1ll << 20;
+constexpr long long kPixelsPerByte = 1024;
+
+bool FillableSize(long long w, long long h, size_t bytes, std::string& error) {
+  if (w * h <= kFreePixels + kPixelsPerByte * (long long)bytes) return true;
+  error = "the image size " + std::to_string(w) + " x " + std::to_string(h) + " is far more than its " +
+          std::to_string(bytes) + " bytes can hold";
+  return false;
 }
 
 void Allocate(Image& img, int w, int h, D3DFORMAT f) {
@@ -270,6 +286,10 @@ void PngWarn(png_structp, png_const_charp message) { plat::win::Log("PNG: %s", m
 // when it scales interlaced ones to 8 bits, so these images are read through
 // the classic interface, which takes the passes apart and scales each channel
 // to 8 bits with rounding; plain and interlaced images give the same pixels.
+// The colours follow the simplified reader's rule for every depth: samples
+// are encoded with the file's gamma (its sRGB or gAMA chunk, else sRGB) and
+// come out in sRGB with straight alpha, so that an image and its 8-bit twin
+// give the same picture.
 bool DecodePng16(std::string_view b, Image& img, std::string& error) {
   PngSource source{reinterpret_cast<const uint8_t*>(b.data()), b.size(), 0, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngFail, PngWarn);
@@ -291,6 +311,11 @@ bool DecodePng16(std::string_view b, Image& img, std::string& error) {
   }
   int type = png_get_color_type(png, info);
   bool alpha = (type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+  constexpr png_fixed_point kSrgbEncoding = 45455;  // 1 / 2.2
+  png_fixed_point fileGamma = kSrgbEncoding;
+  if (!png_get_valid(png, info, PNG_INFO_sRGB)) png_get_gAMA_fixed(png, info, &fileGamma);
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_gamma_fixed(png, PNG_DEFAULT_sRGB, fileGamma);
   png_set_expand(png);
   png_set_scale_16(png);
   if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
@@ -356,10 +381,18 @@ void JpegWarn(j_common_ptr info) {
   plat::win::Log("JPEG: %s", message);
 }
 
-// What libjpeg may hold at once: the coefficients of a progressive image at the
-// largest size read (64 million pixels, three channels of two bytes) and its
-// working buffers. Beyond it the decoder fails instead of allocating.
-constexpr long kJpegMemory = 512l << 20;
+// What libjpeg may hold at once: the coefficients of a progressive image (at
+// most three channels of two bytes a pixel) and its working buffers, in
+// proportion to the pixels the file's bytes can fill, and never more than for
+// the largest size read (64 million pixels). Beyond it the decoder fails
+// instead of allocating.
+constexpr long kJpegMemoryBase = 16l << 20;
+constexpr long kJpegMemoryMost = 512l << 20;
+
+long JpegMemoryFor(size_t bytes) {
+  const long long fillable = kFreePixels + kPixelsPerByte * (long long)bytes;
+  return long(std::min<long long>(kJpegMemoryMost, kJpegMemoryBase + fillable * 6));
+}
 
 bool DecodeJpeg(std::string_view b, Image& img, std::string& error) {
   jpeg_decompress_struct info;
@@ -376,11 +409,12 @@ bool DecodeJpeg(std::string_view b, Image& img, std::string& error) {
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
-  info.mem->max_memory_to_use = kJpegMemory;
+  info.mem->max_memory_to_use = JpegMemoryFor(b.size());
   jpeg_read_header(&info, TRUE);
   // The declared size is checked before decompression sets up its buffers
   // (a progressive image holds all its coefficients at once).
-  if (!SizeOk(info.image_width, info.image_height, error)) {
+  if (!SizeOk(info.image_width, info.image_height, error) ||
+      !FillableSize(info.image_width, info.image_height, b.size(), error)) {
     jpeg_destroy_decompress(&info);
     error = "JPEG: " + error;
     return false;
@@ -543,21 +577,25 @@ bool DecodeTiff(std::string_view b, Image& img, std::string& error) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
-  if (!SizeOk(w, h, error)) {
+  if (!SizeOk(w, h, error) || !FillableSize(w, h, b.size(), error)) {
     TIFFClose(tif);
+    if (error.rfind("TIFF", 0) != 0) error = "TIFF: " + error;
     return false;
   }
-  std::vector<uint32_t> abgr(size_t(w) * h);
-  if (!TIFFReadRGBAImageOriented(tif, w, h, abgr.data(), ORIENTATION_TOPLEFT, 0)) {
+  // The pixels are read straight into the image (strips or tiles alike), and
+  // turned from the reader's byte order into the image's in place: no second
+  // full copy of the image is made.
+  Allocate(img, int(w), int(h), extra ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
+  if (!TIFFReadRGBAImageOriented(tif, w, h, reinterpret_cast<uint32_t*>(img.pixels.data()), ORIENTATION_TOPLEFT, 0)) {
     TIFFClose(tif);
     return error = "TIFF: the pixels cannot be read", false;
   }
   TIFFClose(tif);
-  Allocate(img, int(w), int(h), extra ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
-  for (size_t i = 0; i < abgr.size(); ++i) {
-    uint32_t p = abgr[i];
-    uint32_t c = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-    std::memcpy(&img.pixels[4 * i], &c, 4);
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    uint32_t p;
+    std::memcpy(&p, &img.pixels[4 * i], 4);
+    p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    std::memcpy(&img.pixels[4 * i], &p, 4);
   }
   return true;
 }
@@ -607,10 +645,14 @@ bool DecodeImage(std::string_view b, Image& out, std::string& error) {
 }
 
 namespace {
-bool ReadImageWith(bool (*read)(std::string_view, std::string&), std::string_view name, Image& out,
-                   std::string& error) {
+// The largest image file read: the largest image stored uncompressed at four
+// bytes a pixel, with room for its headers and palette.
+constexpr unsigned long long kMaxImageFileBytes = (unsigned long long)kMaxPixels * 4 + (1u << 20);
+
+bool ReadImageWith(bool (*read)(std::string_view, std::string&, unsigned long long), std::string_view name,
+                   Image& out, std::string& error) {
   std::string bytes;
-  if (!read(name, bytes)) {
+  if (!read(name, bytes, kMaxImageFileBytes)) {
     error = std::string(name) + ": the file cannot be read";
     return false;
   }

@@ -315,7 +315,8 @@ class Store {
       for (auto& k : roots_[i].keys) WriteTree(text, prefix, *k);
     }
     size_t slash = path.find_last_of('/');
-    bool ok = (slash == std::string::npos || MakeDirectories(path.substr(0, slash))) && WriteFileAtomic(path, text);
+    bool ok = (slash == std::string::npos || MakeDirectories(path.substr(0, slash))) &&
+              WriteFileAtomic(path, text, FileReach::Anywhere);
     if (!ok) {
       std::fprintf(stderr, "registry: cannot write %s\n", path.c_str());
       loaded_ = false;

@@ -114,6 +114,10 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   int index = static_cast<int>(static_cast<intptr_t>(wParam));
   auto valid = [&](int i) { return i >= 0 && i < n; };
   switch (msg) {
+    case WM_NCCREATE:
+      // A combo box starts with an empty edit field: its creation text is
+      // not shown.
+      return TRUE;
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
       ListItem item;

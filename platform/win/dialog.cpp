@@ -49,6 +49,14 @@ HWND FirstTabStop(HWND dlg) {
   return nullptr;
 }
 
+// Where the dialog's focus goes back to: the control it last had, while that
+// control is still a visible, enabled child; else the first tab stop.
+HWND FocusTarget(HWND dlg, const DialogData* d) {
+  HWND saved = d->savedFocus;
+  if (saved && IsChild(dlg, saved) && IsWindowVisible(saved) && IsWindowEnabled(saved)) return saved;
+  return FirstTabStop(dlg);
+}
+
 void FocusControl(HWND dlg, HWND control) {
   if (!control) return;
   SetFocus(control);
@@ -100,9 +108,7 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (LOWORD(wParam) == WA_INACTIVE) {
         SaveFocus(hwnd);
       } else {
-        HWND target = (d->savedFocus && IsChild(hwnd, d->savedFocus) && IsWindowEnabled(d->savedFocus))
-                          ? d->savedFocus
-                          : FirstTabStop(hwnd);
+        HWND target = FocusTarget(hwnd, d);
         if (target)
           SetFocus(target);
         else
@@ -111,8 +117,7 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_SETFOCUS: {
       if (!d) return 0;
-      HWND target = (d->savedFocus && IsChild(hwnd, d->savedFocus)) ? d->savedFocus : FirstTabStop(hwnd);
-      if (target) SetFocus(target);
+      if (HWND target = FocusTarget(hwnd, d)) SetFocus(target);
       return 0;
     }
     case WM_NEXTDLGCTL: {

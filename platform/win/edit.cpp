@@ -13,17 +13,16 @@ namespace plat::win {
 
 namespace {
 
-// The most a user may type: 30,000 characters in a single-line edit at
-// first, and the largest limit there is when a program sets 0.
-constexpr int64_t kSingleLineDefaultLimit = 30000;
-constexpr int64_t kMultiLineDefaultLimit = 32767;
+// The most a user may type: 30,000 characters in any edit at first, and
+// the largest limit there is when a program sets 0.
+constexpr int64_t kDefaultLimit = 30000;
 constexpr int64_t kSingleLineMaxLimit = 0x7FFFFFFE;
 constexpr int64_t kMultiLineMaxLimit = 0xFFFFFFFF;
 
 EditData* EditState(Window* w) {
   if (!w->control) {
     auto d = std::make_unique<EditData>();
-    d->limit = (w->style & ES_MULTILINE) ? kMultiLineDefaultLimit : kSingleLineDefaultLimit;
+    d->limit = kDefaultLimit;
     w->control = std::move(d);
   }
   return static_cast<EditData*>(w->control.get());

@@ -90,7 +90,7 @@ void Fill(HWND dlg, Context* c) {
   SendMessage(list, LB_RESETCONTENT, 0, 0);
   int filter = static_cast<int>(SendDlgItemMessage(dlg, kFilter, CB_GETCURSEL, 0, 0));
   std::vector<FindEntry> dirs, files;
-  FileSearch search(Join(c->folder, "*"));
+  FileSearch search(Join(c->folder, "*"), FileReach::Anywhere);
   FindEntry e;
   while (search.Next(e)) {
     if (e.name == ".") continue;

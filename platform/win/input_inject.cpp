@@ -23,7 +23,7 @@ HWND KeyTarget() {
 
 }  // namespace
 
-void InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta) {
+HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND pressedOn) {
   NoteCursorPos(screen);
   if (keys == static_cast<WPARAM>(-1)) keys = KeysNow();
   if (msg == WM_MOUSEWHEEL) {
@@ -32,20 +32,24 @@ void InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta) {
     if (target)
       PostMessage(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(wheelDelta)),
                   MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-    return;
+    return target;
   }
+  const bool release = msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
   HWND target = GetCapture();
   LRESULT hit = HTCLIENT;
-  if (!target) {
+  if (!target && release && pressedOn && IsWindow(pressedOn) && WindowFromPoint(screen) != pressedOn) {
+    if (!IsWindowEnabled(pressedOn) || !IsWindowEnabled(GetAncestor(pressedOn, GA_ROOT))) return nullptr;
+    target = pressedOn;
+  } else if (!target) {
     target = WindowFromPoint(screen);
-    if (!target) return;
+    if (!target) return nullptr;
     hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
-    if (!IsWindow(target)) return;
+    if (!IsWindow(target)) return nullptr;
     // A disabled window's input goes nowhere, as when a modal dialog is up.
     HWND root = GetAncestor(target, GA_ROOT);
-    if (!IsWindowEnabled(target) || !IsWindowEnabled(root)) return;
+    if (!IsWindowEnabled(target) || !IsWindowEnabled(root)) return nullptr;
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
-    if (!IsWindow(target)) return;
+    if (!IsWindow(target)) return nullptr;
   }
   if (msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK) {
     Window* w = Find(target);
@@ -58,6 +62,7 @@ void InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta) {
   POINT client = screen;
   ScreenToClient(target, &client);
   PostMessage(target, msg, keys, MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y)));
+  return target;
 }
 
 void InjectKey(int vk, bool down) {

@@ -359,7 +359,13 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_LBUTTONUP: ButtonUp(hwnd); return 0;
-    case WM_CAPTURECHANGED: d->captured = false; return 0;
+    case WM_CAPTURECHANGED:
+      // The mouse taken away while the button is held ends the click.
+      if (d->captured) {
+        d->captured = false;
+        if (!d->items.empty()) NotifySelChange(hwnd);
+      }
+      return 0;
     case WM_LBUTTONDBLCLK:
       if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_DBLCLK);
       return 0;
@@ -382,7 +388,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
-      if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_KILLFOCUS);
+      // Losing the focus while the button is held ends the click: the list
+      // lets the mouse go and reports its selection.
+      ButtonUp(hwnd);
+      if (Find(hwnd) && (w->style & LBS_NOTIFY)) NotifyParentCommand(hwnd, LBN_KILLFOCUS);
       return 0;
     case WM_SIZE: d->visibleRows = VisibleRows(hwnd, d); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -28,9 +28,36 @@ INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
+// A box is at most this many characters wide: longer lines are broken at
+// their last blank before it (a word longer than that is broken inside), as
+// the system's boxes wrap their text to the box's width.
+constexpr size_t kLineChars = 72;
+
+std::string Wrapped(std::string_view text) {
+  std::string out;
+  size_t lineStart = 0;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') {
+      lineStart = out.size();
+      continue;
+    }
+    if (out.size() - lineStart <= kLineChars) continue;
+    const size_t blank = out.find_last_of(' ', out.size() - 1);
+    const size_t at = blank != std::string::npos && blank > lineStart ? blank : out.size() - 1;
+    if (out[at] == ' ')
+      out[at] = '\n';
+    else
+      out.insert(at, 1, '\n');
+    lineStart = at + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
-int RunMessageBoxDialog(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+int RunMessageBoxDialog(HWND owner, std::string_view unwrapped, std::string_view caption, UINT type) {
+  const std::string text = Wrapped(unwrapped);
   struct Button {
     int id;
     const char* label;
@@ -55,7 +82,8 @@ int RunMessageBoxDialog(HWND owner, std::string_view text, std::string_view capt
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
   t.caption = std::string(caption);
   int buttonsWidth = static_cast<int>(buttons.size()) * 56;
-  t.cx = std::clamp(static_cast<int>(longest) * 4 + 20, std::max(120, buttonsWidth + 20), 400);
+  // About five dialog units a character of the interface's face.
+  t.cx = std::clamp(static_cast<int>(longest) * 5 + 20, std::max(120, buttonsWidth + 20), 400);
   int textHeight = std::min(lines, 30) * 9;
   t.cy = textHeight + 40;
   DialogItemTemplate label;

@@ -123,7 +123,11 @@ std::vector<HWND>& ModalStack();
 // and WM_SETCURSOR at once and the mouse message through the queue (the
 // capture window takes every mouse message); keys go to the focus window.
 // A double click reaches only windows whose class asks for double clicks.
-void InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta = 0);
+// A button's release given the window its press went to (pressedOn) goes
+// there when the pointer has left it, as the press's implicit grab has it:
+// no window sees a release without its press. Returns the window the
+// message went to, null when none.
+HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta = 0, HWND pressedOn = nullptr);
 void InjectKey(int vk, bool down);
 void InjectChar(unsigned char ch);
 

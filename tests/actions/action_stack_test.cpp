@@ -133,6 +133,39 @@ TEST_F(ActionStackTest, MalformedStackTextStopsAtTheFirstIncompleteItem) {
   }
 }
 
+// The numbers of a stack or number list text are read as the runtime's "%i"
+// reads them: blanks before a number, a sign, hexadecimal after 0x, octal
+// after a leading 0, values that wrap modulo 2^32; a comma must follow a
+// number at once.
+TEST_F(ActionStackTest, StackAndListNumbersReadAsTheRuntimeReadsThem) {
+  struct Case {
+    const char* text;
+    std::vector<ACT> lines;
+  } cases[] = {
+      {"]0x10,010,-7;", {{33, 16, 8, -7}}},
+      {"] 1, 2,\t3;", {{33, 1, 2, 3}}},
+      {"]+5,-0x1F,0;]0X2a,011,4294967297;", {{33, 5, -31, 0}, {33, 42, 9, 1}}},
+      {"]0X2a,09,1;", {}},  // "09" is the octal 0, then no comma
+      {"]1 ,2,3;", {}},
+      {"]-,2,3;", {}},
+  };
+  for (const Case& c : cases) {
+    SPRITE* s = Make();
+    s->StackFromText(0, c.text);
+    EXPECT_EQ(Lines(s, 0), c.lines) << c.text;
+    delete s;
+  }
+  SPRITE* t = Make();
+  t->IntListFromText("\x01" "0x1F\x01 -010\x01" "4294967297\x01z\x01" "7\x02");
+  ASSERT_NE(t->GetExData(), nullptr);
+  ASSERT_EQ(t->GetExData()->ints.Count(), 4);
+  EXPECT_EQ(t->GetIntAt(0), 31);
+  EXPECT_EQ(t->GetIntAt(1), -8);
+  EXPECT_EQ(t->GetIntAt(2), 1);
+  EXPECT_EQ(t->GetIntAt(3), 7);
+  delete t;
+}
+
 TEST_F(ActionStackTest, IntListText) {
   SPRITE* s = Make();
   EXPECT_STREQ(s->IntListToText().c_str(), "");

@@ -392,11 +392,12 @@ TEST_F(ActionCodeTest, SpriteVariablesAreCheckedIds) {
 
 TEST_F(ActionCodeTest, QuestsScriptVariablesAndEventsGoThroughTheMap) {
   SPRITE* s = Make(world_.AddVid(5));
-  world_.GetPlayer(0)->AddQuest(3, 1, 0);
-  s->Action(ACT_SET_QUEST, 3, 1, 2);
-  EXPECT_EQ(world_.GetPlayer(0)->GetQuestState(3, 1), 2);
-  s->Action(ACT_SET_QUEST, 9, 4, 1);
-  EXPECT_TRUE(Reported("SPRITE::Invalid quest number 9_4! sprite[5] coor: 500 500"));
+  // The player accepts every quest it is told to set, and keeps none.
+  for (int quest : {3, 9, -1}) {
+    EXPECT_EQ(s->Action(ACT_SET_QUEST, quest, 1, 2), 0);
+    EXPECT_EQ(world_.GetPlayer(0)->GetQuestState(quest, 1), 0);
+  }
+  EXPECT_FALSE(Reported("Invalid quest number"));
   s->Action(ACT_SCRIPT_VAR, 6, 10, 0);
   s->Action(ACT_SCRIPT_VAR, 6, 5, 1);
   EXPECT_EQ(world_.actionVars[6], 15);

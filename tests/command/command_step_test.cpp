@@ -60,12 +60,18 @@ TEST_F(CommandStepTest, QuestAndTriggerWaits) {
   s->PushAct(0, ACT_FLAGMAN_TRIGGER, 600, 500, 50);
   s->PushAct(0, 172, 0, 0, 0);
   s->PushAct(0, ACT_WHILE_NOT_QUEST, 2, 1, 0);
-  Step(s, 100);
-  EXPECT_TRUE(Reported("SPRITE::Invalid quest number 2_1! sprite[5] coor: 500 500"));
-  world_.GetPlayer(0)->AddQuest(2, 1, 0);
-  Step(s, 100);
-  EXPECT_TRUE(s->acts.empty());
-  world_.GetPlayer(0)->SetQuestState(2, 1, 1);
+  // Every quest the player is asked about is not done yet: the line waits,
+  // without a report.
+  for (int i = 0; i < 3; ++i) {
+    Step(s, 100);
+    EXPECT_TRUE(s->acts.empty());
+  }
+  EXPECT_FALSE(Reported("Invalid quest number"));
+  // Without the quest line, the line below it runs and the trigger waits.
+  s->ClearStack(0);
+  s->PushAct(0, 171, 0, 0, 0);
+  s->PushAct(0, ACT_FLAGMAN_TRIGGER, 600, 500, 50);
+  s->PushAct(0, 172, 0, 0, 0);
   Step(s, 100);
   EXPECT_EQ(s->Codes(), std::vector<int>{172});
   // The trigger waits for the current player's unit within var3 of the point.

@@ -12,6 +12,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/map/game_constants.h"
 #include "engine/map/map.h"
+#include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "tests/foundation/log_capture.h"
@@ -88,9 +89,11 @@ class DemoMapTool : public ::testing::Test {
 };
 
 // The stack a description gives a sprite is the one the map file keeps, and
-// the loaded map's sprite runs it.
+// the loaded map's sprite runs it; a region keeps its rectangle.
 TEST_F(DemoMapTool, WritesTheStacksThatTheMapLoadsBack) {
-  const ToolRun r = Make("size 512 512\nsprite 8 100 100 side=1\npatrol 100,100 300,100 wait=50\nact 41 64 0 0\n");
+  const ToolRun r = Make(
+      "size 512 512\nsprite 8 100 100 side=1\npatrol 100,100 300,100 wait=50\nact 41 64 0 0\n"
+      "sprite 33 300 300 size=90x40\n");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "");
 
@@ -109,9 +112,14 @@ TEST_F(DemoMapTool, WritesTheStacksThatTheMapLoadsBack) {
   map.Load("out.map");
   ASSERT_TRUE(GlobalSpriteCollector) << log.Text();
   SPRITE* walker = nullptr;
-  for (SPRITE* s = GlobalSpriteCollector->FirstSprite2(); s; s = GlobalSpriteCollector->NextSprite2())
+  REGION* region = nullptr;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite2(); s; s = GlobalSpriteCollector->NextSprite2()) {
     if (s->GetVid()->Number == 8) walker = s;
+    if (auto* r = dynamic_cast<REGION*>(s)) region = r;
+  }
   ASSERT_TRUE(walker) << log.Text();
+  ASSERT_TRUE(region) << log.Text();
+  EXPECT_EQ(region->GetOwnSize(), VECTOR2(90.0f, 40.0f));
   EXPECT_EQ(walker->GetSide(), 1);
   const std::vector<ACT> want = LoopedStack(
       {{ACT_MOVE, 100, 100, 0}, {ACT_PAUSE, 50, 0, 0}, {ACT_MOVE, 300, 100, 0}, {ACT_PAUSE, 50, 0, 0}, {41, 64, 0, 0}});
@@ -132,7 +140,9 @@ TEST_F(DemoMapTool, AFailedRunLeavesTheOutputAsItWas) {
     const char* message;
   };
   for (const Case& c : {Case{"size 100 100\nsprite 99 10 10\n", "line 2: sprite type 99 is not loaded"},
-                        Case{"size 100 100\nsprite 8 10\n", "map.txt: line 2: \"sprite\" needs a type and a point"}}) {
+                        Case{"size 100 100\nsprite 8 10\n", "map.txt: line 2: \"sprite\" needs a type and a point"},
+                        Case{"size 100 100\nsprite 8 10 10 size=20x20\n",
+                             "line 2: a size is given to a region only, not to type 8"}}) {
     SCOPED_TRACE(c.description);
     const ToolRun r = Make(c.description);
     EXPECT_EQ(r.status, 1);

@@ -19,12 +19,13 @@ TEST(MapDescription, StatementsPlaceSpritesWithTheirSettings) {
                                  "patrol 10,10 200,10 wait=250\n"
                                  "act 41 64 0 0\n"
                                  "sprite 9 30 40 5 group=B\n"
-                                 "sprite 8 60 60 group=A\n",
+                                 "sprite 8 60 60 group=A\n"
+                                 "sprite 33 120 60 size=90x40.5\n",
                                  d, error))
       << error;
   EXPECT_EQ(d.width, 256.0f);
   EXPECT_EQ(d.viewY, 20.0f);
-  ASSERT_EQ(d.sprites.size(), 5u);
+  ASSERT_EQ(d.sprites.size(), 6u);
   // Two tiles at the centres of their cells.
   EXPECT_EQ(d.sprites[0].x, 64.0f);
   EXPECT_EQ(d.sprites[1].x, 192.0f);
@@ -39,6 +40,10 @@ TEST(MapDescription, StatementsPlaceSpritesWithTheirSettings) {
   EXPECT_EQ(d.sprites[3].z, 5.0f);
   EXPECT_TRUE(d.sprites[3].stack.empty());
   EXPECT_EQ(d.groups, (std::vector<std::string>{"A", "B"}));
+  // A region's rectangle; other sprites have none.
+  EXPECT_EQ(d.sprites[5].width, 90.0f);
+  EXPECT_EQ(d.sprites[5].height, 40.5f);
+  EXPECT_EQ(d.sprites[4].width, 0.0f);
 }
 
 // The stack runs its lines from the top; the closing line brings them all
@@ -76,6 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"size 100 100\nsprite 8 120 1\n", "line 2: the point lies outside the map"},
                       BadCase{"size 100 100\nsprite 8 1 1 side=8\n", "line 2: a side is 0 to 7"},
                       BadCase{"size 100 100\nsprite 8 1 1 colour=3\n", "line 2: unknown setting 'colour=3'"},
+                      BadCase{"size 100 100\nsprite 33 1 1 size=40\n", "line 2: a size is written WxH"},
+                      BadCase{"size 100 100\nsprite 33 1 1 size=40xy\n", "line 2: 'y' is no number"},
+                      BadCase{"size 100 100\nsprite 33 1 1 size=0x10\n", "line 2: a size lies between 1 and 65536"},
                       BadCase{"size 100 100\npatrol 1,1 2,2\n", "line 2: a stack line needs a \"sprite\" before it"},
                       BadCase{"size 100 100\ntiles 2 0 0 100 100 50\npatrol 1,1 2,2\n",
                               "line 3: a stack line needs a \"sprite\" before it"},

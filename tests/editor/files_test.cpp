@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -185,7 +186,12 @@ TEST_F(FilesTest, SaveOfANewMapAsksForAName) {
     }
     return 0;
   });
+  // The fixture's map was made in memory and never saved: New map asks
+  // first, and No goes on.
+  hl::ReplyMessageBox(IDNO);
   Command(CMD_NEW_MAP);
+  ASSERT_FALSE(hl::MessageBoxes().empty());
+  EXPECT_EQ(hl::MessageBoxes().back().text, "Save changes to the new map?");
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(Edit().TestEditFlag(EDIT_NEW_MAP));
   EXPECT_STREQ(Edit().GetFileName().c_str(), kLogoMap);
@@ -261,10 +267,14 @@ TEST_F(FilesTest, GammaOffWritesTheRealGamma) {
     Command(command);
     EXPECT_TRUE(GlobalGraph->GetGamma().IsZero()) << "the screen stays without gamma";
   }
-  Frame(30001);  // the autosave
+  // The autosave of an edited map.
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  Frame(30001);
   for (const char* name : {"maps\\a.map", "maps\\b.map", "maps\\autosave.map"}) {
     SCOPED_TRACE(name);
+    // Another gamma is a change of the map: Open asks, and No goes on.
     Edit().SetStoredGamma(GAMMA());
+    hl::ReplyMessageBox(IDNO);
     Open(name);
     EXPECT_EQ(Edit().GetStoredGamma(), GAMMA(10, 20, 30));
     EXPECT_TRUE(GlobalGraph->GetGamma().IsZero());
@@ -313,9 +323,9 @@ TEST_F(FilesTest, AfterRunTimeNothingIsSavedUntilAMapIsOpened) {
   EXPECT_FALSE(dir_.Exists("maps/b.map"));
   EXPECT_EQ(Dialogs(), dialogs);
   hl::Reset();
-  // The autosave still runs.
+  // Nor does the autosave write the map as it ran.
   Frame(30001);
-  EXPECT_TRUE(dir_.Exists("maps/autosave.map"));
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
   // A menu screen clears the mark but leaves saving off; a map turns it on.
   MenuItem(VECTOR3(50.0f, 60.0f, 0.0f));
   Edit().GetMenu()->SaveToFile("menu\\m.men");
@@ -395,20 +405,26 @@ TEST_F(FilesTest, AutosaveWritesACopyBesideTheEditedFile) {
   EXPECT_FALSE(dir_.Exists("maps/a.bak"));
   EXPECT_EQ(Edit().GetUndo().GetLevel(), 1) << "the undo history is kept";
   EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
-  // The next copy comes 30 seconds later.
+  // The next copy comes 30 seconds later, and only of a map that changed
+  // since the last one.
   std::filesystem::remove(dir_.path() + "/maps/autosave.map");
   Frame(16);
   EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
-  // The copy loads as the edited map.
   Frame(30001);
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
+  Place(VID_OBJECT_A, VECTOR3(540.0f, 500.0f, 0.0f));
+  Frame(30001);
+  // The copy loads as the edited map.
+  hl::ReplyMessageBox(IDNO);
   Open("maps\\autosave.map");
-  EXPECT_EQ(Objects(), 3);
+  EXPECT_EQ(Objects(), 4);
 
   // A menu screen autosaves as one, in its own folder; a bare name in the
   // working folder.
   MenuItem(VECTOR3(50.0f, 60.0f, 0.0f));
   SaveAs("menu\\main.men");
   Open("menu\\main.men");
+  MenuItem(VECTOR3(150.0f, 60.0f, 0.0f));
   Frame(30001);
   EXPECT_TRUE(dir_.Exists("menu/autosave.men"));
   Edit().SetFileName("bare.map");
@@ -449,6 +465,298 @@ TEST_F(FilesTest, AKilledSaveLeavesEveryFileWhole) {
   }
   Open("maps\\a.map");
   EXPECT_EQ(Objects(), 300);
+}
+
+// ---- Keeping the designer's work ----
+
+// The last message box's text (empty without one).
+std::string LastBox() { return hl::MessageBoxes().empty() ? std::string() : hl::MessageBoxes().back().text; }
+
+TEST_F(FilesTest, AMissingOrDamagedFileIsRefusedAndTheMapKeepsItsHistory) {
+  OpenedMap("maps\\a.map", 3);
+  const std::string good = Bytes("maps/a.map");
+  ASSERT_GT(good.size(), 400u);
+  // The damaged copies: cut short, a record's type number flipped, the
+  // records' chunk under another tag, a menu screen, a file that is no map.
+  dir_.Write("maps/cut.map", good.substr(0, good.size() / 2));
+  std::string flipped = good;
+  const size_t records = good.find("SPR ");
+  ASSERT_NE(records, std::string::npos);
+  flipped[records + 24 + 4 + 1] ^= 0x40;  // the first record's type: 2 becomes 16386
+  dir_.Write("maps/flipped.map", flipped);
+  std::string renamed = good;
+  renamed.replace(records, 4, "SPX ");
+  dir_.Write("maps/renamed.map", renamed);
+  MenuItem(VECTOR3(50.0f, 60.0f, 0.0f));
+  Edit().GetMenu()->SaveToFile("maps\\menu.map");
+  Edit().GetMenu()->SaveToFile("menu\\cut.men");
+  dir_.Write("menu/cut.men", dir_.Read("menu/cut.men").substr(0, 40));
+  dir_.Write("maps/text.map", "not a map at all");
+  // The map open: its sprites, a step of history and the mark.
+  Place(VID_OBJECT_B, VECTOR3(600.0f, 500.0f, 0.0f));
+  Edit().GetUndo().BeginStep();
+  Edit().GetUndo().AddCreated(Place(VID_OBJECT_A, VECTOR3(650.0f, 500.0f, 0.0f)));
+  Edit().GetUndo().EndStep();
+  ASSERT_TRUE(Edit().HasUnsavedWork());
+  const int objects = Objects();
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"maps\\nothere.map", "Can't open maps\\nothere.map:\nthere is no such file."},
+      {"maps\\cut.map", "Can't open maps\\cut.map:\nchunk '"},
+      {"maps\\flipped.map", "sprite type 16386 is not loaded."},
+      {"maps\\renamed.map", "no 'SPR ' chunk from here on"},
+      {"maps\\menu.map", "Can't open maps\\menu.map:\nit is no map file."},
+      {"maps\\text.map", "it is no resource file."},
+      {"menu\\cut.men", "Can't open menu\\cut.men:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t boxes = hl::MessageBoxes().size();
+    Open(c.name);
+    ASSERT_EQ(hl::MessageBoxes().size(), boxes + 1) << "one box, and no question";
+    EXPECT_NE(LastBox().find(c.says), std::string::npos) << LastBox();
+    EXPECT_NE(LastBox().find("The map in the editor stays as it was."), std::string::npos) << LastBox();
+    EXPECT_EQ(Objects(), objects);
+    EXPECT_EQ(Edit().GetUndo().GetLevel(), 1) << "the undo history is kept";
+    EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
+    EXPECT_STREQ(Edit().GetMapFileName().c_str(), "maps\\a.map");
+    EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*");
+    EXPECT_EQ(Edit().GetMenu()->Count(), 1);
+  }
+}
+
+TEST_F(FilesTest, RunTimeKeepsTheMapAsEditedInTheAutosave) {
+  OpenedMap("maps\\a.map", 2);
+  // A map run as it was opened leaves the autosave alone: its file is the
+  // map before the run.
+  Command(CMD_RUN_TIME);
+  Command(CMD_RUN_TIME);
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
+  EXPECT_TRUE(std::regex_search(Logged(), std::regex("run time on a map as saved in maps\\\\a\\.map")));
+  Open("maps\\a.map");
+  // Edited, then run: what Save would write goes to the autosave first.
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  ASSERT_TRUE(Edit().WriteEditedFile("maps\\expected.map"));
+  Command(CMD_RUN_TIME);
+  const std::string edited = Bytes("maps/expected.map");
+  EXPECT_TRUE(Bytes("maps/autosave.map") == edited);
+  EXPECT_TRUE(std::regex_search(Logged(), std::regex("before run time the map as edited is kept in maps\\\\autosave\\.map")));
+  // While it runs and after, the autosave writes nothing over it.
+  Place(VID_OBJECT_A, VECTOR3(540.0f, 500.0f, 0.0f));
+  Frame(30001);
+  Command(CMD_RUN_TIME);
+  Frame(30001);
+  EXPECT_TRUE(Bytes("maps/autosave.map") == edited);
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*") << "the edits before the run are not saved";
+  // A map opened again: the autosave goes on (the question after the run
+  // answered No).
+  hl::ReplyMessageBox(IDNO);
+  Open("maps\\a.map");
+  Place(VID_OBJECT_A, VECTOR3(580.0f, 500.0f, 0.0f));
+  Frame(30001);
+  EXPECT_FALSE(Bytes("maps/autosave.map") == edited);
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_HAS_RUN));
+}
+
+TEST_F(FilesTest, AMapThatCannotBeKeptBeforeItRunsAsksWhetherToRunIt) {
+  OpenedMap("maps\\a.map", 40);
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  {
+    FileSizeLimit full(512);
+    hl::ReplyMessageBox(IDNO);
+    Command(CMD_RUN_TIME);
+  }
+  EXPECT_NE(LastBox().find("Can't keep the map as edited in maps\\autosave.map:"), std::string::npos) << LastBox();
+  EXPECT_NE(LastBox().find("Run it all the same?"), std::string::npos) << LastBox();
+  EXPECT_FALSE(Edit().IsRunTime());
+  EXPECT_FALSE(Edit().TestEditFlag(EDIT_HAS_RUN)) << "saving stays on";
+  EXPECT_TRUE(ButtonEnabled(CMD_SAVE));
+}
+
+TEST_F(FilesTest, TheAutosaveWritesOnlyAChangedMapAndAStartNamesANewerCopy) {
+  OpenedMap("maps\\a.map", 2);
+  // Nothing edited: no copy, however often the period ends.
+  for (int i = 0; i < 3; ++i) Frame(30001);
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
+  // Edited: one copy; the same map again: none.
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  Frame(30001);
+  ASSERT_TRUE(dir_.Exists("maps/autosave.map"));
+  const std::string copy = Bytes("maps/autosave.map");
+  std::filesystem::remove(dir_.path() + "/maps/autosave.map");
+  Frame(30001);
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
+  dir_.Write("maps/autosave.map", copy);
+  // The editor ends as a crash ends it; the copy is newer than the map.
+  Finish();
+  StartEditor("maps\\a.map");
+  ASSERT_TRUE(Edit().IsStarted()) << FixedLog();
+  const auto& boxes = hl::MessageBoxes();
+  const auto named = std::count_if(boxes.begin(), boxes.end(), [](const hl::MessageBoxRecord& box) {
+    return box.text.rfind("maps\\autosave.map is newer than maps\\a.map: it may hold work", 0) == 0;
+  });
+  EXPECT_EQ(named, 1) << LastBox();
+  // A start that edits nothing leaves the copy as it was.
+  for (int i = 0; i < 3; ++i) Frame(30001);
+  EXPECT_TRUE(Bytes("maps/autosave.map") == copy);
+  // Started again once the map is saved after the copy: nothing to say.
+  Place(VID_OBJECT_A, VECTOR3(520.0f, 500.0f, 0.0f));
+  Command(CMD_SAVE);
+  Finish();
+  const size_t before = hl::MessageBoxes().size();
+  StartEditor("maps\\a.map");
+  EXPECT_EQ(hl::MessageBoxes().size(), before) << LastBox();
+}
+
+TEST_F(FilesTest, SaveAsCopiesTheScriptAndKeepsTheMapItReplacesAsItsBak) {
+  dir_.Write("maps/a.lgc", "void main() {}\r\n");
+  OpenedMap("maps\\a.map", 2);
+  // The script goes with the map to a new name.
+  SaveAs("maps\\b.map");
+  EXPECT_EQ(Bytes("maps/b.lgc"), "void main() {}\r\n");
+  // A name that has a script of its own keeps it.
+  dir_.Write("maps/c.lgd", "compiled");
+  SaveAs("maps\\c.map");
+  EXPECT_EQ(Bytes("maps/c.lgd"), "compiled");
+  EXPECT_FALSE(dir_.Exists("maps/c.lgc"));
+  // A compiled script is copied as one.
+  dir_.Write("maps/d.map", "the old d");
+  std::filesystem::remove(dir_.path() + "/maps/c.lgd");
+  dir_.Write("maps/c.lgd", "compiled");
+  SaveAs("maps\\d.map");
+  EXPECT_EQ(Bytes("maps/d.lgd"), "compiled");
+  // The map Save as replaces is kept as its ".bak".
+  EXPECT_EQ(Bytes("maps/d.bak"), "the old d");
+  EXPECT_FALSE(dir_.Exists("maps/d.lgc"));
+  Open("maps\\d.map");
+  EXPECT_EQ(Objects(), 2);
+}
+
+TEST_F(FilesTest, TheChangedMarkAndTheQuestionBeforeOpenNewMapAndExit) {
+  OpenedMap("maps\\b.map", 1);
+  Place(VID_OBJECT_A, VECTOR3(300.0f, 400.0f, 0.0f));
+  SaveAs("maps\\a.map");
+  Open("maps\\a.map");
+  ASSERT_EQ(Objects(), 2);
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map");
+  // An edit shows the mark soon after the input that made it.
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  hl::PressKey('X');
+  hl::PumpMessages();
+  Frame(600);
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*");
+  const std::string old = Bytes("maps/a.map");
+  struct Case {
+    UINT command;
+    const char* file;  // the file Open chooses
+  } cases[] = {{CMD_OPEN, "maps\\b.map"}, {CMD_NEW_MAP, nullptr}, {CMD_EXIT, nullptr}};
+  // Cancel leaves everything as it was.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (c.file) hl::ReplyFileDialog(c.file);
+    hl::ReplyMessageBox(IDCANCEL);
+    Command(c.command);
+    hl::PumpMessages();
+    EXPECT_EQ(LastBox(), "Save changes to maps\\a.map?");
+    EXPECT_TRUE(plat::IsWindow(Edit().GetWindow()));
+    EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
+    EXPECT_FALSE(Edit().TestEditFlag(EDIT_NEW_MAP));
+    EXPECT_EQ(Objects(), 3);
+    EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*");
+    EXPECT_TRUE(Bytes("maps/a.map") == old);
+  }
+  // No opens the other map and leaves the file as it was.
+  hl::ReplyFileDialog("maps\\b.map");
+  hl::ReplyMessageBox(IDNO);
+  Command(CMD_OPEN);
+  EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\b.map");
+  EXPECT_TRUE(Bytes("maps/a.map") == old);
+  // Yes saves as Save does, then opens.
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  const std::string oldB = Bytes("maps/b.map");
+  hl::ReplyFileDialog("maps\\a.map");
+  hl::ReplyMessageBox(IDYES);
+  Command(CMD_OPEN);
+  EXPECT_EQ(LastBox(), "Save changes to maps\\b.map?");
+  EXPECT_TRUE(Bytes("maps/b.bak") == oldB);
+  EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
+  Open("maps\\b.map");
+  EXPECT_EQ(Objects(), 2);
+  // A map that has not changed asks nothing; Exit ends the window.
+  const size_t boxes = hl::MessageBoxes().size();
+  Command(CMD_EXIT);
+  hl::PumpMessages();
+  EXPECT_EQ(hl::MessageBoxes().size(), boxes);
+  EXPECT_FALSE(plat::IsWindow(Edit().GetWindow()));
+}
+
+TEST_F(FilesTest, AfterRunTimeTheQuestionOffersTheMapAsItWasBeforeTheRun) {
+  OpenedMap("maps\\a.map", 2);
+  const std::string old = Bytes("maps/a.map");
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  Command(CMD_RUN_TIME);
+  const std::string kept = Bytes("maps/autosave.map");
+  Place(VID_OBJECT_A, VECTOR3(540.0f, 500.0f, 0.0f));  // what the run did
+  Command(CMD_RUN_TIME);
+  hl::ReplyMessageBox(IDYES);
+  Command(CMD_EXIT);
+  hl::PumpMessages();
+  EXPECT_EQ(LastBox(),
+            "Save changes to maps\\a.map?\nThe map has run since it was edited and cannot be saved as it is now: "
+            "Yes saves it as it was before the run, kept in maps\\autosave.map.");
+  EXPECT_FALSE(plat::IsWindow(Edit().GetWindow()));
+  EXPECT_TRUE(Bytes("maps/a.map") == kept);
+  EXPECT_TRUE(Bytes("maps/a.bak") == old);
+}
+
+TEST_F(FilesTest, EveryFailedSaveIsToldWithTheFileAndTheReason) {
+  OpenedMap("maps\\a.map", 40);
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  Edit().GetUndo().BeginStep();
+  Edit().GetUndo().AddCreated(Place(VID_OBJECT_A, VECTOR3(540.0f, 500.0f, 0.0f)));
+  Edit().GetUndo().EndStep();
+  ASSERT_TRUE(Edit().HasUnsavedWork());
+  const char* const tooLarge = ":\nthe new file could not be written whole (File too large).\n"
+                               "The map in the editor stays as it is, not saved.";
+  {
+    FileSizeLimit full(512);
+    EXPECT_FALSE(Edit().SaveCommand());
+    EXPECT_EQ(LastBox(), std::string("Can't save maps\\a.map") + tooLarge);
+    SaveAs("maps\\b.map");
+    EXPECT_EQ(LastBox(), std::string("Can't save maps\\b.map") + tooLarge);
+    // The autosave tells it once, not every 30 seconds.
+    const size_t boxes = hl::MessageBoxes().size();
+    Frame(30001);
+    Frame(30001);
+    EXPECT_EQ(hl::MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(LastBox(), std::string("Can't save maps\\autosave.map") + tooLarge);
+  }
+  // The map, its name, its history and its mark as they were.
+  EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
+  EXPECT_EQ(Edit().GetUndo().GetLevel(), 1);
+  EXPECT_EQ(Objects(), 42);
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*");
+  // A folder that is not there.
+  SaveAs("nowhere\\c.map");
+  EXPECT_EQ(LastBox(), "Can't save nowhere\\c.map:\nno new file can be made beside it (No such file or directory).\n"
+                       "The map in the editor stays as it is, not saved.");
+  // A menu screen.
+  MenuItem(VECTOR3(50.0f, 60.0f, 0.0f));
+  SaveAs("menu\\m.men");
+  ASSERT_TRUE(dir_.Exists("menu/m.men"));
+  MenuItem(VECTOR3(150.0f, 60.0f, 0.0f));
+  ASSERT_TRUE(Edit().HasUnsavedWork());
+  {
+    FileSizeLimit full(40);
+    Command(CMD_SAVE);
+  }
+  EXPECT_EQ(LastBox().rfind("Can't save menu\\m.men:\n", 0), 0u) << LastBox();
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "menu\\m.men*");
+  // Once the disk takes it again, Save clears the mark.
+  Command(CMD_SAVE);
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "menu\\m.men");
 }
 
 }  // namespace

@@ -165,7 +165,9 @@ TEST_F(ImportTest, ASecondImportDropsTheUndoOfTheFirstTypesSprites) {
   Edit().GetUndo().AddDeleted(hidden);
   Edit().GetUndo().EndStep();
   // The next import deletes the type with its sprites; the history may not
-  // touch them afterwards (the sanitizer sees it).
+  // touch them afterwards (the sanitizer sees it). The view was edited:
+  // the import asks first, and No goes on.
+  hl::ReplyMessageBox(IDNO);
   Import("vid\\one.vid");
   EXPECT_EQ(Imported().size(), 1u);
   EXPECT_EQ(Edit().GetUndo().GetLevel(), 0);

@@ -1,5 +1,6 @@
-// --help and --version of both programs: the text on the standard output and
-// exit code 0, before any start-up (no window layer, no map, no log).
+// --help and --version (and -h and -v) of both programs: the text on the
+// standard output and exit code 0, before any start-up (no window layer, no
+// map, no log).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,8 @@ TEST(InfoOptionsTest, HelpAndVersionEndBeforeStartUp) {
       {Edition::Later, "--version", "gridwright-later 1.0\n"},
       {Edition::First, "--help", "usage: gridwright [NAME] [createfastload] [cr_crc]"},
       {Edition::Later, "--help", "cr_crc           log the checksums of maps\\check_list.lst"},
+      {Edition::First, "-v", "gridwright 1.0\n"},
+      {Edition::Later, "-h", "usage: gridwright-later [NAME] [createfastload] [cr_crc]"},
   };
   for (const auto& c : cases) {
     char program[] = "gridwright";

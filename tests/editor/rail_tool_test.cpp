@@ -212,6 +212,38 @@ TEST_F(RailToolTest, StraightDragLaysPiecesOneCellApart) {
   EXPECT_EQ(ShownRails(), 6);
 }
 
+// A drag down, or down and to the right, lays the pieces of its direction
+// one cell apart along it, at the height of the press: the vertical piece
+// (picture 0) and the diagonal one (picture 3).
+TEST_F(RailToolTest, DragsDownAndAslantLayTheirPiecesAlongTheDrag) {
+  // Each drag from a cell's middle, over ground of its own.
+  const struct {
+    VECTOR2 start;
+    VECTOR2 step;  // one cell along the drag
+    int picture;
+  } cases[] = {{{96.0f, 96.0f}, {0.0f, kCell}, 0},
+               {{224.0f, 96.0f}, {kCell, kCell}, 3},
+               {{160.0f, 352.0f}, {0.0f, -kCell}, 0},
+               {{608.0f, 352.0f}, {-kCell, -kCell}, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "step " << c.step.x << ", " << c.step.y);
+    UseRailway();
+    const VECTOR2 start = c.start;
+    PointAt(start);
+    Frame();
+    Down(start);
+    MoveTo(start + c.step * 4.0f + c.step * (8.0f / kCell));
+    const auto pieces = Stroke();
+    ASSERT_EQ(pieces.size(), 5u);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i].at, VECTOR3(start.x + c.step.x * float(i), start.y + c.step.y * float(i), 0.0f)) << i;
+      EXPECT_EQ(pieces[i].picture, c.picture) << i;
+    }
+    Up(Input().GetCursorPtr());
+    Frame();
+  }
+}
+
 // The track turns by 45 degrees toward the pointer (a curve, then a
 // diagonal piece); a pointer that swings back behind the last piece, or to
 // its side, lays nothing more.

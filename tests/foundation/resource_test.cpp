@@ -331,8 +331,23 @@ TEST_F(Resource, ResLoadGathersEveryElementIntoANewArray) {
   std::vector<int32_t> got(6);
   std::memcpy(got.data(), data, 24);
   EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30}));
-  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 4), 3) << "a second load frees the old array";
+  // A second load into the array it has fills it in place, when it is large
+  // enough, and refuses to overrun it otherwise.
+  void* const held = data;
+  std::memset(data, 0x55, 24);
+  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 4, 6), 3) << "filled in place";
   EXPECT_TRUE(log_.Contains("Load Already loaded"));
+  EXPECT_EQ(data, held);
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 2, 3, 0x55555555, 0x55555555, 0x55555555}));
+  ASSERT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8, 3), 3) << "a shorter element is padded with zeros";
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30}));
+  EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8, 2), 0) << "too small for three";
+  EXPECT_EQ(res.ResLoad(FourCC("WEAP"), &data, 8), 0) << "of unknown size";
+  EXPECT_EQ(data, held);
+  std::memcpy(got.data(), data, 24);
+  EXPECT_EQ(got, (std::vector<int32_t>{1, 10, 2, 0, 3, 30})) << "a refused load leaves the array as it was";
   std::free(data);
   data = nullptr;
   EXPECT_EQ(res.ResLoad(FourCC("NONE"), &data, 4), 0) << "a missing type fails instead of ending the program";
@@ -462,9 +477,10 @@ TEST_F(Resource, AChunkHiddenBehindAShortLengthIsNotWrittenOver) {
 TEST_F(Resource, WritesTheDiskRefusesAreReportedWhenTheFileIsClosed) {
   // A device that takes no bytes: buffered writes seem to succeed and only
   // fail once they reach it.
+  // (A name that data give is never a device: the device is opened here.)
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   RESOURCE res;
-  ASSERT_EQ(res.Create("/dev/full", FourCC("DATA")), 0);
+  ASSERT_EQ(res.CreateOn(std::fopen("/dev/full", "w+b"), "/dev/full", FourCC("DATA")), 0);
   res.BeginElement(FourCC("WEAP"));
   res.Write("data", 4);
   res.EndElement();
@@ -476,6 +492,36 @@ TEST_F(Resource, WritesTheDiskRefusesAreReportedWhenTheFileIsClosed) {
   Append(good, "WEAP", "data");
   EXPECT_EQ(good.Close(), 0);
   EXPECT_EQ(good.Close(), 0) << "closing a closed file changes nothing";
+}
+
+// A demo or a file a script creates is a regular file of the data tree: a
+// link out of it, a FIFO or a device is refused before anything is created or
+// emptied; the user's own files are created wherever they lie, but a link at
+// the name is not followed.
+TEST_F(Resource, CreateMakesOnlyRegularFilesOfTheTree) {
+  gwtest::TempDir outside;  // becomes the working folder: come back
+  outside.Write("secret.dem", "outside");
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  ASSERT_EQ(symlink((outside.path() + "/secret.dem").c_str(), "link.dem"), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), "out"), 0);
+  ASSERT_EQ(mkfifo("pipe.dem", 0600), 0);
+  ASSERT_EQ(symlink("/dev/null", "null.dem"), 0);
+  for (const char* name : {"link.dem", "out\\secret.dem", "out\\new.dem", "pipe.dem", "null.dem"}) {
+    RESOURCE res;
+    EXPECT_NE(res.Create(name, FourCC("DEMO")), 0) << name;
+  }
+  EXPECT_EQ(outside.Read("secret.dem"), "outside");
+  EXPECT_FALSE(outside.Exists("new.dem"));
+  for (const char* name : {"link.dem", "pipe.dem", "null.dem"}) {
+    RESOURCE res;
+    EXPECT_NE(res.CreateUserFile(name, FourCC("DEMO")), 0) << name;
+  }
+  EXPECT_EQ(outside.Read("secret.dem"), "outside");
+  RESOURCE user;
+  ASSERT_EQ(user.CreateUserFile((outside.path() + "/chosen.dem").c_str(), FourCC("DEMO")), 0);
+  EXPECT_EQ(user.Close(), 0);
+  EXPECT_TRUE(outside.Exists("chosen.dem"));
+  ASSERT_EQ(chdir(outside.path().c_str()), 0);
 }
 
 TEST_F(Resource, AnElementNeverEndedIsDropped) {

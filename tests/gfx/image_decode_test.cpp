@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +34,43 @@ void PngWrite(png_structp png, png_bytep data, size_t n) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
 }
 void PngFlush(png_structp) {}
+
+// A PNG of the colour type and depth; `sample` gives each channel's value in
+// the depth's range; a gamma above 0 is written as the gAMA chunk.
+std::string PngOf(int colorType, int depth, bool interlaced, double gamma, uint16_t (*sample)(int, int, int)) {
+  int channels = colorType == PNG_COLOR_TYPE_GRAY ? 1 : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                 : colorType == PNG_COLOR_TYPE_RGB    ? 3
+                                                      : 4;
+  const size_t bytes = depth == 16 ? 2 : 1;
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, PngWrite, PngFlush);
+  png_set_IHDR(png, info, kW, kH, depth, colorType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (gamma > 0) png_set_gAMA(png, info, gamma);
+  const size_t rowBytes = size_t(kW) * size_t(channels) * bytes;
+  std::vector<uint8_t> pixels(rowBytes * kH);
+  std::vector<png_bytep> rows(kH);
+  for (int y = 0; y < kH; ++y) {
+    rows[size_t(y)] = &pixels[size_t(y) * rowBytes];
+    for (int x = 0; x < kW; ++x)
+      for (int c = 0; c < channels; ++c) {
+        const uint16_t v = sample(x, y, c);
+        uint8_t* at = rows[size_t(y)] + (size_t(x) * size_t(channels) + size_t(c)) * bytes;
+        if (bytes == 2) {
+          at[0] = uint8_t(v >> 8);
+          at[1] = uint8_t(v);
+        } else {
+          at[0] = uint8_t(v);
+        }
+      }
+  }
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
 
 std::string Png16(int colorType, bool interlaced) {
   int channels = colorType == PNG_COLOR_TYPE_GRAY ? 1 : colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
@@ -96,10 +135,42 @@ TEST(ImageDecode, InterlacedSixteenBitPngsEqualTheirPlainTwins) {
 }
 
 
+// The same picture in 8 and in 16 bits per channel (each 16-bit sample is its
+// 8-bit twin times 257), with the same gAMA chunk or none, decodes to the same
+// pixels, plain or interlaced: the file's gamma is applied at every depth.
+TEST(ImageDecode, EightAndSixteenBitTwinsGiveTheSamePictureWithTheirGamma) {
+  auto eight = [](int x, int y, int c) { return uint16_t((x * 19 + y * 23 + c * 71) % 256); };
+  auto sixteen = [](int x, int y, int c) { return uint16_t(((x * 19 + y * 23 + c * 71) % 256) * 257); };
+  for (double gamma : {1.0, 0.7, 0.45455, 0.0}) {
+    for (int type : {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA}) {
+      int w = 0, h = 0;
+      const std::vector<uint32_t> a = Decode(PngOf(type, 8, false, gamma, eight), w, h);
+      const std::vector<uint32_t> b = Decode(PngOf(type, 16, false, gamma, sixteen), w, h);
+      const std::vector<uint32_t> c = Decode(PngOf(type, 16, true, gamma, sixteen), w, h);
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_EQ(a.size(), c.size());
+      int worst = 0;
+      for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+          const int d8 = int(a[i] >> shift & 0xFF), d16 = int(b[i] >> shift & 0xFF);
+          worst = std::max(worst, std::abs(d8 - d16));
+          ASSERT_EQ(b[i], c[i]) << "interlaced, gamma " << gamma << " type " << type;
+        }
+      EXPECT_LE(worst, 1) << "gamma " << gamma << " type " << type;
+    }
+  }
+  // A linear file is brightened for the screen: its middle grey is no longer 128.
+  auto mid = [](int, int, int) { return uint16_t(128 * 257); };
+  int w = 0, h = 0;
+  const std::vector<uint32_t> linear = Decode(PngOf(PNG_COLOR_TYPE_GRAY, 16, false, 1.0, mid), w, h);
+  EXPECT_GT(int(linear[0] & 0xFF), 180) << std::hex << linear[0];
+}
+
 // An uncompressed RGB TIFF, tiled (16 x 16 tiles, so the image needs several)
 // or in strips; the pixel at x, y is (x * 9, y * 13, x + y).
-std::string Tiff(bool tiled, int w, int h) {
-  gwtest::TempDir dir;
+// "t.tif" in the working folder, opened for writing an uncompressed RGB image
+// of w x h pixels.
+TIFF* NewRgbTiff(int w, int h) {
   TIFF* tif = TIFFOpen("t.tif", "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
@@ -108,6 +179,12 @@ std::string Tiff(bool tiled, int w, int h) {
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  return tif;
+}
+
+std::string Tiff(bool tiled, int w, int h) {
+  gwtest::TempDir dir;
+  TIFF* tif = NewRgbTiff(w, h);
   auto pixel = [](int x, int y, uint8_t* p) {
     p[0] = uint8_t(x * 9);
     p[1] = uint8_t(y * 13);
@@ -224,6 +301,18 @@ std::string ProgressiveJpegClaiming(int w, int h) {
   return out;
 }
 
+// A tiled TIFF that declares w x h pixels in tiles of 4096 x 4096 and holds
+// none of them: a few hundred bytes.
+std::string TiffDeclaring(int w, int h) {
+  gwtest::TempDir dir;
+  TIFF* tif = NewRgbTiff(w, h);
+  TIFFSetField(tif, TIFFTAG_TILEWIDTH, 4096);
+  TIFFSetField(tif, TIFFTAG_TILELENGTH, 4096);
+  TIFFWriteDirectory(tif);
+  TIFFClose(tif);
+  return dir.Read("t.tif");
+}
+
 // Decodes in a child process and returns how far the child's peak resident
 // size rose during the decode (in bytes), or -1 if the child failed.
 long long PeakRiseOfDecode(const std::string& bytes, bool& decoded) {
@@ -263,6 +352,9 @@ TEST(ImageDecode, OversizedDeclarationsAreRefusedBeforeTheirMemoryIsTaken) {
       {"progressive JPEG of 65500 x 65500", ProgressiveJpegClaiming(65500, 65500)},
       // A small screen whose frame claims 65535 x 32768 pixels and holds one row.
       {"GIF frame of 65535 x 32768", Gif(16, 16, 65535, 32768, false, 1)},
+      // At the pixel cap, but far more pixels than the few bytes can fill.
+      {"progressive JPEG of 8192 x 8192", ProgressiveJpegClaiming(8192, 8192)},
+      {"tiled TIFF of 8192 x 8192 without its tiles", TiffDeclaring(8192, 8192)},
   };
   for (const Case& c : cases) {
     bool decoded = true;

@@ -1,12 +1,15 @@
 // The key bindings: adding and finding, sharing and conflicts, the key wait,
 // and the file "input.cfg" read and written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/input/input_map.h"
+#include "platform/base/paths.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -225,6 +228,23 @@ TEST_F(InputMapTest, LoadOfAMissingFileKeepsTheTable) {
   EXPECT_TRUE(Slots(IA_FLASH)[0].IsEmpty());
 }
 
+// "input.cfg" is read at start-up and by a map's script: a FIFO there, a link
+// to an endless device or to a file outside the data tree, or a sparse file
+// of 8 GB is refused at once, and the bindings stay as they were.
+TEST_F(InputMapTest, LoadRefusesFilesThatAreNoBindingsOfTheTree) {
+  InputMap.AddMapping(IA_FLASH, IM_KEYDOWN, 'F');
+  gwtest::ExpectRefusesFilesOutsideTheTree(".cfg", "IA_BOSS,IM_KEYDOWN,B\r\n",
+                                           [](const std::string& name) { return InputMap.Load(name.c_str()); });
+  const int fd = open("sparse.cfg", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 8ll << 30), 0);
+  close(fd);
+  EXPECT_FALSE(InputMap.Load("sparse.cfg"));
+  EXPECT_EQ(Slots(IA_FLASH)[0], (INPUT_MAPPING{IM_KEYDOWN, 'F'}));
+  EXPECT_TRUE(Slots(IA_BOSS)[0].IsEmpty()) << "a binding of the file outside was read";
+  EXPECT_FALSE(log_.Contains("IA_BOSS"));
+}
+
 // The file Save writes for the bindings below, made by hand.
 const char kWritten[] =
     ";input configuration file\r\n"
@@ -242,6 +262,23 @@ void AddWrittenBindings() {
   InputMap.AddMapping(IA_FLASH, IM_KEYDOWN, 'F');
   InputMap.AddMapping(IA_SCREENSHOT, IM_KEYDOWN, 192);
   InputMap.AddMapping(IA_SHOW_LOG, IA_MOUSEWHEEL, 0);
+}
+
+// Saving through a link at the name, or into a folder link, that leads out of
+// the data tree writes nothing there.
+TEST_F(InputMapTest, SaveWritesNothingThroughLinksOutOfTheTree) {
+  gwtest::TempDir outside;  // becomes the working folder: come back
+  outside.Write("secret.cfg", "outside");
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  ASSERT_EQ(symlink((outside.path() + "/secret.cfg").c_str(), "keys.cfg"), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), "out"), 0);
+  AddWrittenBindings();
+  EXPECT_FALSE(InputMap.Save("keys.cfg"));
+  EXPECT_FALSE(InputMap.Save("out\\new.cfg"));
+  EXPECT_FALSE(InputMap.Save("out\\secret.cfg"));
+  EXPECT_EQ(outside.Read("secret.cfg"), "outside");
+  EXPECT_FALSE(outside.Exists("new.cfg"));
+  ASSERT_EQ(chdir(outside.path().c_str()), 0);
 }
 
 TEST_F(InputMapTest, SaveWritesTheFileByteForByte) {
@@ -288,7 +325,12 @@ TEST_F(InputMapTest, BindingsWithoutANameAreNotWritten) {
 TEST_F(InputMapTest, DemoBindingsNameEveryActionAndSurviveASave) {
   const char* root = std::getenv("GW_SOURCE_DIR");
   const std::string demo = std::string(root ? root : "..") + "/data/demo/input.cfg";
-  ASSERT_TRUE(InputMap.Load(demo.c_str())) << demo;
+  // Read from the data tree, as the program reads it: a copy in the working
+  // folder.
+  std::string bytes;
+  ASSERT_TRUE(plat::ReadWholeFile(demo, bytes)) << demo;
+  dir_.Write("demo.cfg", bytes);
+  ASSERT_TRUE(InputMap.Load("demo.cfg"));
   EXPECT_FALSE(log_.Contains("INPUT_MAP"));
   std::vector<std::vector<INPUT_MAPPING>> loaded;
   for (int a = 0; a < INPUT_ACTION_COUNT; ++a) loaded.push_back(Slots(a));

@@ -50,6 +50,7 @@ class SceneFrame : public FrameTest {
     SetEdition(c.later ? Edition::Later : Edition::First);
     GRAPH& g = OpenAt(c.detail);
     EXPECT_EQ(g.GetGraphDetail(), c.detail);
+    g.SetViewPort(VECTOR2(0.0f, float(viewportTop_)), g.GetScreenSize());
     g.SetViewDirection(c.view);
     gwtest::WorkingFolder data(GW_DEMO_TREE);
     SURFACE_SCENE scene;
@@ -81,6 +82,9 @@ class SceneFrame : public FrameTest {
       }
     return n ? VECTOR2(float(sx / n), float(sy / n)) : VECTOR2(-1, -1);
   }
+
+  // The viewport's top row: the editor's viewport begins below its toolbar.
+  int viewportTop_ = 0;
 };
 
 class SceneGolden : public SceneFrame, public ::testing::WithParamInterface<SceneCase> {};
@@ -106,20 +110,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The markers of the later edition at view 0 lie where the first edition
-// draws them.
+// draws them, at their places on the map, with the viewport over the whole
+// screen and with one that begins below a band (as the editor's, below its
+// toolbar).
 TEST_F(SceneFrame, MarkersStayInPlaceAtViewZero) {
-  const Drawn first = Draw(SceneCase{"", false, 8, 0, false});
-  const Drawn later = Draw(SceneCase{"", true, 8, 0, false});
-  ASSERT_EQ(first.markers.size(), 4u);
-  for (const SURFACE_SCENE::MARKER& m : first.markers) {
-    const VECTOR2 a = Centre(first, m.rgb), b = Centre(later, m.rgb);
-    ASSERT_GE(a.x, 0.0f) << std::hex << m.rgb;
-    ASSERT_GE(b.x, 0.0f) << std::hex << m.rgb;
-    EXPECT_NEAR(a.x, b.x, 2.0f) << std::hex << m.rgb;
-    EXPECT_NEAR(a.y, b.y, 2.0f) << std::hex << m.rgb;
-    // Both at the marker's place on the map (the view's origin is 0, 0).
-    EXPECT_NEAR(a.x, m.at.x, 2.0f);
-    EXPECT_NEAR(a.y, m.at.y - m.at.z, 2.0f);
+  for (int top : {0, 12}) {
+    SCOPED_TRACE(top);
+    viewportTop_ = top;
+    const Drawn first = Draw(SceneCase{"", false, 8, 0, false});
+    const Drawn later = Draw(SceneCase{"", true, 8, 0, false});
+    ASSERT_EQ(first.markers.size(), 4u);
+    for (const SURFACE_SCENE::MARKER& m : first.markers) {
+      const VECTOR2 a = Centre(first, m.rgb), b = Centre(later, m.rgb);
+      ASSERT_GE(a.x, 0.0f) << std::hex << m.rgb;
+      ASSERT_GE(b.x, 0.0f) << std::hex << m.rgb;
+      EXPECT_NEAR(a.x, b.x, 2.0f) << std::hex << m.rgb;
+      EXPECT_NEAR(a.y, b.y, 2.0f) << std::hex << m.rgb;
+      // Both at the marker's place on the map (the view's origin is 0, 0).
+      EXPECT_NEAR(a.x, m.at.x, 2.0f);
+      EXPECT_NEAR(a.y, m.at.y - m.at.z, 2.0f);
+    }
   }
 }
 

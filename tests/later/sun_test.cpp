@@ -127,6 +127,21 @@ TEST_F(LaterTest, ViewMatricesTurnAndScale) {
   }
 }
 
+// The map's look-at step gives the later edition's view matrix, turned by
+// the renderer's view direction, instead of the first edition's translation.
+TEST_F(LaterTest, TheLookAtStepSetsTheTurnedViewMatrix) {
+  GRAPH& g = OpenLater();
+  g.SetViewDirection(64);
+  world_->SetBounds(VECTOR2(0.0f, 0.0f), VECTOR2(1024.0f, 1024.0f));
+  world_->LookAt(VECTOR2(500.0f, 400.0f), 0);
+  D3DMATRIX m{};
+  ASSERT_EQ(g.GetEffect()->GetMatrix(g.GetEffectHandle(FX_VIEW), &m), D3D_OK);
+  const float want[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, -1, 1, 0}, {0, 0, 128, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(m.m[r][k], want[r][k], 1e-6f) << r << k;
+  EXPECT_EQ(*world_->GetViewOrigin(), VECTOR2(340.0f, 280.0f)) << "the origin still moves";
+}
+
 // ---- the "GRPH" record ------------------------------------------------------------
 
 class GraphRecordTest : public LaterTest {};

@@ -1,6 +1,9 @@
 // The quest editor's main window on a data tree: what it loads into which
 // object, and what it makes and releases of the library-wide objects.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -94,11 +97,9 @@ LRESULT HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return plat::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(MainWnd, APickedQuestTellsTheHostOnceAndGivesItsNumbers) {
-  gwtest::TempDir dir;
-  lwtest::WriteQuestTree(dir);
-  dir.Write("levels.cfg", "FileVer=2\nQuest=1_7_0\nTimeLine=0\nQuest=1_7_1\nTimeLine=1\nQuest=1_7_2\nTimeLine=2\n");
-  ASSERT_TRUE(plat::StartWindowSystem("headless"));
+// The editor's window as the library's host sees it, recording the
+// commands it is sent.
+HWND HostWindow() {
   HostCommands().clear();
   if (!plat::GetClassInfo(nullptr, "PickHost", nullptr)) {
     WNDCLASSA wc;
@@ -106,8 +107,16 @@ TEST_F(MainWnd, APickedQuestTellsTheHostOnceAndGivesItsNumbers) {
     wc.lpszClassName = "PickHost";
     plat::RegisterClass(wc);
   }
-  HWND host = plat::CreateWindowEx(0, "PickHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800, nullptr,
-                                   nullptr, nullptr, nullptr);
+  return plat::CreateWindowEx(0, "PickHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1000, 800, nullptr,
+                              nullptr, nullptr, nullptr);
+}
+
+TEST_F(MainWnd, APickedQuestTellsTheHostOnceAndGivesItsNumbers) {
+  gwtest::TempDir dir;
+  lwtest::WriteQuestTree(dir);
+  dir.Write("levels.cfg", "FileVer=2\nQuest=1_7_0\nTimeLine=0\nQuest=1_7_1\nTimeLine=1\nQuest=1_7_2\nTimeLine=2\n");
+  ASSERT_TRUE(plat::StartWindowSystem("headless"));
+  HWND host = HostWindow();
   {
     qLorewrightMainWnd wnd;
     ASSERT_TRUE(wnd.Create(host, true));
@@ -126,6 +135,38 @@ TEST_F(MainWnd, APickedQuestTellsTheHostOnceAndGivesItsNumbers) {
     EXPECT_EQ(q, 7);
     EXPECT_EQ(s, 2);
     EXPECT_FALSE(wnd.IsWindowVisible());
+  }
+  plat::StopWindowSystem();
+  plat::headless::Reset();
+}
+
+TEST_F(MainWnd, OkThatCannotWriteTheQuestFilesNamesThemAndWhyAndKeepsTheWindow) {
+  gwtest::TempDir dir;
+  lwtest::WriteQuestTree(dir);
+  const std::string levels = dir.Read("levels.cfg");
+  ASSERT_TRUE(plat::StartWindowSystem("headless"));
+  HWND host = HostWindow();
+  {
+    qLorewrightMainWnd wnd;
+    ASSERT_TRUE(wnd.Create(host, true));
+    {
+      // A disk that takes no more than a few bytes of a file.
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit small = old;
+      small.rlim_cur = 16;
+      setrlimit(RLIMIT_FSIZE, &small);
+      plat::SendMessage(wnd.GetSafeHwnd(), WM_COMMAND, qLorewrightMainWnd::ID_OK, 0);
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+    }
+    ASSERT_FALSE(plat::headless::MessageBoxes().empty());
+    EXPECT_EQ(plat::headless::MessageBoxes().back().text,
+              "Can't write to file:\nlevels.cfg (File too large)\nText/mission.txt (File too large)");
+    EXPECT_TRUE(HostCommands().empty()) << "the host is not told the quests were saved";
+    EXPECT_TRUE(wnd.IsWindowVisible());
+    EXPECT_EQ(dir.Read("levels.cfg"), levels);
   }
   plat::StopWindowSystem();
   plat::headless::Reset();

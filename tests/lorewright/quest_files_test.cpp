@@ -322,6 +322,13 @@ TEST_F(QuestFiles, SecondSaveKeepsTheFirstAsBackup) {
   EXPECT_EQ(dir.Read("levels.cfg.bak"), first);
   EXPECT_NE(dir.Read("levels.cfg"), first);
   EXPECT_NE(dir.Read("levels.cfg").find("Quest=1_2_0"), std::string::npos);
+
+  // A file of another name keeps its own backup: "levels.cfg.bak" still
+  // holds the levels file's previous version.
+  ASSERT_TRUE(s->Save("other.cfg", game));
+  ASSERT_TRUE(s->Save("other.cfg", game));
+  EXPECT_EQ(dir.Read("levels.cfg.bak"), first);
+  EXPECT_EQ(dir.Read("other.cfg.bak"), dir.Read("other.cfg"));
 }
 
 // Names in a folder, sorted.

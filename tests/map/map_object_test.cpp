@@ -14,7 +14,9 @@
 #include "engine/map/map.h"
 #include "engine/media/music.h"
 #include "engine/media/sound.h"
+#include "engine/render/cadr_data.h"
 #include "engine/render/graph.h"
+#include "engine/render/vid_surface.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/input/input_map.h"
@@ -248,6 +250,29 @@ TEST_F(MapObjectTest, EdgeScrollAcceleratesPerFrameUpToTheLimitAndStopsAtOnce) {
   Frame(10);
   EXPECT_NEAR(map_->GetScrollVelocity().x, 0.04f, 1e-5f);
   EXPECT_NEAR(map_->GetScrollVelocity().y, -0.03f, 1e-5f);
+}
+
+// After the input is reset (a map load resets it) the pointer's place is not
+// known and reads (0, 0): the view stays where the map put it until a hit
+// test tells where the pointer is, and then scrolls as the edges say.
+TEST_F(MapObjectTest, AnUnknownPointerScrollsNothingUntilItIsSeen) {
+  map_->LookAt(VECTOR2(2000.0f, 2000.0f), 0);
+  const VECTOR2 start = *map_->GetViewOrigin();
+  map_->GetInput().Reset();
+  ASSERT_FALSE(map_->GetInput().IsPointerKnown());
+  for (int frame = 0; frame < 5; ++frame) Frame(50);
+  EXPECT_EQ(map_->GetScrollVelocity(), VECTOR2(0.0f, 0.0f));
+  EXPECT_EQ(*map_->GetViewOrigin(), start);
+  // The window's hit test at its top-left corner: the pointer is there.
+  map_->SetFlag(MAP_ACTIVE, true);
+  RECT corner{};
+  plat::GetWindowRect(window_, &corner);
+  map_->WndProc(window_, WM_NCHITTEST, 0, MAKELPARAM(WORD(corner.left + 2), WORD(corner.top + 2)));
+  EXPECT_TRUE(map_->GetInput().IsPointerKnown());
+  Frame(50);
+  EXPECT_LT(map_->GetScrollVelocity().x, 0.0f);
+  EXPECT_LT(map_->GetScrollVelocity().y, 0.0f);
+  EXPECT_LT(map_->GetViewOrigin()->x, start.x);
 }
 
 TEST_F(MapObjectTest, TheOriginIsTruncatedSoSmallMovesRightAreLostAndLeftAreNot) {
@@ -508,7 +533,6 @@ TEST_F(MapObjectTest, TheScriptAnswersStringsAndActionVariables) {
 struct OverlayCalls {
   std::vector<SPRITE*> boxes;
   int rails = 0;
-  int stats = 0;
 };
 OverlayCalls& Overlay() {
   static OverlayCalls calls;
@@ -519,7 +543,6 @@ TEST_F(MapObjectTest, TheOverlayDrawsWhatItsFlagsAndTheDebugModeAsk) {
   Overlay() = OverlayCalls();
   MapWorld.DrawEditorBox = [](SPRITE* s) { Overlay().boxes.push_back(s); };
   MapWorld.DrawRailGraph = [] { ++Overlay().rails; };
-  MapWorld.GetDebugStats = [](MAP_DEBUG_STATS*) { ++Overlay().stats; };
   VID* active = AddVid(20);
   active->Flags |= optActive;
   VID* plain = AddVid(21);
@@ -531,18 +554,47 @@ TEST_F(MapObjectTest, TheOverlayDrawsWhatItsFlagsAndTheDebugModeAsk) {
   GameConstants.debugMode = 0;
   map_->DrawDebugInfo();
   EXPECT_TRUE(Overlay().boxes.empty()) << "only the frame rate without the debug mode";
-  EXPECT_EQ(Overlay().rails + Overlay().stats, 0);
+  EXPECT_EQ(Overlay().rails, 0);
 
   GameConstants.debugMode = 1;
   map_->DrawDebugInfo();
   EXPECT_EQ(Overlay().boxes, std::vector<SPRITE*>{flagged});
   EXPECT_EQ(Overlay().rails, 1);
-  EXPECT_EQ(Overlay().stats, 1);
 
   map_->SetFlag(MAP_DEBUG_BOXES | MAP_DEBUG_RAILS | MAP_DEBUG_INFO, false);
   map_->DrawDebugInfo();
   EXPECT_EQ(Overlay().boxes.size(), 1u);
-  EXPECT_EQ(Overlay().rails + Overlay().stats, 2);
+  EXPECT_EQ(Overlay().rails, 1);
+}
+
+// The statistics lines read the renderer's own counters of the frame.
+TEST_F(MapObjectTest, TheStatisticsAreTheRenderersCountersOfTheFrame) {
+  ResetDrawStatistics();
+  DrawnTotal = 7;
+  VerticesDrawn = 28;
+  TrianglesDrawn = 14;
+  DrawnPerLayer[1] = 5;
+  DrawRequests[1] = 9;
+  DrawnPerLayer[4] = 2;
+  DrawRequests[4] = 3;
+  ShadowsDrawn = 4;
+  const int64_t frameBytes = FrameTextureBytes;
+  FrameTextureBytes = 3 * 1000000 + 250;
+  const MAP_DEBUG_STATS st = map_->ReadDebugStats();
+  FrameTextureBytes = frameBytes;
+  ResetDrawStatistics();
+  EXPECT_EQ(st.objects, 7u);
+  EXPECT_EQ(st.vertices, 28u);
+  EXPECT_EQ(st.triangles, 14u);
+  EXPECT_EQ(st.draw[1][0], 5);
+  EXPECT_EQ(st.draw[1][1], 9);
+  EXPECT_EQ(st.draw[4][0], 2);
+  EXPECT_EQ(st.draw[4][1], 3);
+  EXPECT_EQ(st.lights[0], 4);
+  EXPECT_EQ(st.lights[1], graph_->GetLightFill());
+  EXPECT_EQ(st.frameTextureMillions, 3);
+  EXPECT_EQ(st.frameTextureRest, 250);
+  EXPECT_EQ(st.frameCounter, map_->GetDrawnFrames());
 }
 
 TEST_F(MapObjectTest, FileDialogsStartInMapsAndGiveTheChosenPathOrNothing) {

@@ -118,4 +118,24 @@ TEST_F(GroupDraw, NumbersShowInTheEditorAndInDebugModeOnly) {
   }
 }
 
+TEST_F(GroupDraw, AMemberTheMapDoesNotShowShowsNoNumber) {
+  world_.editor = true;
+  // A member of a type of its own that the editor hides, and one hidden
+  // itself (deleted, kept for undo); the others keep their numbers.
+  VID* hiddenType = world_.AddVid(6);
+  SPRITE* ofHiddenType = Make(hiddenType, 180, 60);
+  groups_[0]->AddSprite(ofHiddenType);
+  hiddenType->SetHide(1);
+  SPRITE* deleted = sprites_[2];
+  deleted->Action(132, 0, 0, 0);
+  const std::vector<uint32_t> p = Frame(false);
+  for (SPRITE* s : sprites_) {
+    const bool shown = s != ofHiddenType && s != deleted;
+    EXPECT_EQ(TextNear(p, s->GetX(), s->GetY()) > 0, shown) << s->GetX() << ", " << s->GetY();
+  }
+  deleted->Action(133, 0, 0, 0);
+  hiddenType->SetHide(0);
+  EXPECT_GT(TextNear(Frame(false), ofHiddenType->GetX(), ofHiddenType->GetY()), 4) << "shown again";
+}
+
 }  // namespace

@@ -86,6 +86,28 @@ TEST_F(GroupTest, DeletedLastMemberTakesItsGroupAlong) {
   EXPECT_EQ(Head().CountGroups(), 1);
 }
 
+// A group record naming one sprite twice holds it once, so that the
+// sprite's deletion leaves nothing of it in the ring.
+TEST_F(GroupTest, ASpriteNamedTwiceIsOneMember) {
+  VID* v = Plain(5);
+  SPRITE* a = Make(v, VECTOR3(10.0f, 10.0f, 0.0f));
+  SPRITE* b = Make(v, VECTOR3(30.0f, 10.0f, 0.0f));
+  world_.GetSpriteIdTable().Add(a->GetId(), a);
+  world_.GetSpriteIdTable().Add(b->GetId(), b);
+  std::vector<uint8_t> bytes;
+  for (int32_t w : {a->GetId(), b->GetId(), a->GetId(), -1, -1})
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(uint32_t(w) >> (8 * i)));
+  gwtest::ByteStream in(bytes);
+  ASSERT_TRUE(Head().LoadAll(in));
+  GROUP* g = Head().First();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Count(), 2);
+  EXPECT_EQ(g->GetCentre().x, 20.0f) << "the second naming moves the centre no more";
+  a->Delete();
+  b->Delete();
+  EXPECT_EQ(Head().First(), nullptr);
+}
+
 TEST_F(GroupTest, AddToNearestJoinsWithin300OrStartsAGroup) {
   VID* v = Plain(5);
   GROUP* far = GROUP::Create(&Head(), Make(v, VECTOR3(1000.0f, 0.0f, 0.0f)));

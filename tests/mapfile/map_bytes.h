@@ -70,6 +70,8 @@ class MapBytes {
     for (float v : {scale.x, scale.y, scale.z}) sprites_.F32(v);
   }
   void EndSprites() { sprites_.I32(-1); }
+  // The records so far, as the file holds them.
+  const std::vector<uint8_t>& SpriteBytes() const { return sprites_.b; }
   void SpriteData(int32_t id, const std::vector<uint8_t>& data) {
     Bytes e;
     e.I32(id);

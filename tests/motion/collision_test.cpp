@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/map/weapon.h"
+#include "engine/render/vid_surface.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "tests/motion/motion_fixture.h"
@@ -245,6 +246,34 @@ TEST_F(CollisionTest, EscapesFromTheGroundWithin32Units) {
   EXPECT_EQ(s->FindMoveBlocker(p), GroundMarker());
   EXPECT_EQ(p, VECTOR3(532.0f, 500.0f, 0.0f));  // left at the point it gave up at
   EXPECT_EQ(s->GetCoor(), VECTOR3(500.0f, 500.0f, 0.0f));
+}
+
+// A unit stuck where it stands is tinted by what holds it: blue for the
+// ground, red for another sprite; units between heights 6 and 84 in each band
+// of 90 also show green.
+TEST_F(CollisionTest, AStuckUnitIsTintedBlueByTheGroundAndRedByASprite) {
+  VID* unit = world_.AddVid(1, new VID_SURFACE(), [](VID& t) {
+    t.MoveMask = 1;
+    t.Property |= P_Hash;
+    t.HalfSize = VECTOR2(10.0f, 10.0f);
+    t.SpriteClass = B_UNIT;
+  });
+  auto* surface = static_cast<VID_SURFACE*>(unit);
+  SPRITE* free = Make(unit, VECTOR3(100.0f, 100.0f, 0.0f));
+  EXPECT_EQ(surface->DrawGamma(free), GAMMA()) << "nothing in the way: no tint";
+
+  world_.walls.push_back({280.0f, 280.0f, 320.0f, 320.0f, 50.0f});
+  SPRITE* inGround = Make(unit, VECTOR3(300.0f, 300.0f, 0.0f));
+  ASSERT_EQ(inGround->GetBlockerAt(inGround->GetCoor()), GroundMarker());
+  EXPECT_EQ(surface->DrawGamma(inGround), GAMMA(-190, -190, 255));
+
+  SPRITE* a = Make(unit, VECTOR3(600.0f, 600.0f, 0.0f));
+  SPRITE* b = Make(unit, VECTOR3(605.0f, 600.0f, 0.0f));
+  ASSERT_EQ(a->GetBlockerAt(a->GetCoor()), b);
+  EXPECT_EQ(surface->DrawGamma(a), GAMMA(255, -190, -190));
+  a->SetCoor(VECTOR3(600.0f, 600.0f, 20.0f));
+  b->SetCoor(VECTOR3(605.0f, 600.0f, 20.0f));
+  EXPECT_EQ(surface->DrawGamma(a), GAMMA(255, 255, -190)) << "height 20 lies in the green band";
 }
 
 TEST_F(CollisionTest, ZeroZSpritesAreSetDownOnTheGround) {

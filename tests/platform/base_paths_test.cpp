@@ -297,6 +297,133 @@ TEST(AtomicFileWriter, FailsInAReadOnlyFolderAndKeepsTheOldFile) {
   EXPECT_EQ(dir.Read("ro/a.txt"), "old");
 }
 
+// A save of a name that data or a script gives stays in the data tree: a link
+// at the name or a folder link on the way that leads outside is refused, and
+// so is a name that stands for a FIFO or a folder; the outside file keeps its
+// bytes and nothing is created outside. A file the user named by path is
+// saved wherever it lies.
+TEST(AtomicFileWriter, WritesThroughNoLinkOutOfTheTree) {
+  gwtest::TempDir outside;
+  outside.Write("secret.txt", "outside");
+  const std::string out = outside.path();
+  gwtest::TempDir dir;
+  ASSERT_EQ(symlink((out + "/secret.txt").c_str(), "file_link.cfg"), 0);
+  ASSERT_EQ(symlink(out.c_str(), "folder_link"), 0);
+  ASSERT_EQ(symlink((out + "/new.cfg").c_str(), "dangling.cfg"), 0);
+  ASSERT_EQ(mkfifo("pipe.cfg", 0600), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  struct Case {
+    const char* name;
+    const char* logged;
+  } cases[] = {
+      {"file_link.cfg", "file_link.cfg: leads outside the data folder"},
+      {"folder_link\\secret.txt", "secret.txt: leads outside the data folder"},
+      {"folder_link\\new.cfg", "new.cfg: its folder lies outside the data folder"},
+      {"dangling.cfg", "dangling.cfg: a link that leads nowhere"},
+      {"pipe.cfg", "pipe.cfg: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    lines.clear();
+    EXPECT_FALSE(plat::WriteFileAtomic(c.name, "hostile")) << c.name;
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_NE(lines[0].find(c.logged), std::string::npos) << lines[0];
+  }
+  plat::SetWinLogSink(old);
+  EXPECT_EQ(outside.Read("secret.txt"), "outside");
+  EXPECT_FALSE(outside.Exists("new.cfg"));
+  EXPECT_TRUE(SaveTemps().empty());
+  struct stat st;
+  ASSERT_EQ(lstat("pipe.cfg", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(plat::WriteFileAtomic(out + "/secret.txt", "chosen", plat::FileReach::Anywhere));
+  EXPECT_EQ(outside.Read("secret.txt"), "chosen");
+}
+
+// The temporary file is written through the descriptor it was made with: a
+// name swapped for a link to another file in the meantime (as another user
+// could in a shared folder) neither receives the bytes, nor has its mode
+// changed, nor ends up in the target's place; the save fails and the old
+// file stays.
+TEST(AtomicFileWriter, TemporaryFileSwappedForALinkIsNotFollowed) {
+  gwtest::TempDir dir;
+  dir.Write("victim.txt", "victim");
+  dir.Write("a.txt", "old");
+  chmod("victim.txt", 0600);
+  plat::WinLogSink old = plat::SetWinLogSink([](std::string_view) {});
+  plat::AtomicFileWriter w("a.txt");
+  ASSERT_TRUE(w.ok());
+  const std::vector<std::string> temps = SaveTemps();
+  ASSERT_EQ(temps.size(), 1u);
+  ASSERT_EQ(unlink(temps[0].c_str()), 0);
+  ASSERT_EQ(symlink("victim.txt", temps[0].c_str()), 0);
+  std::fputs("saved", w.file());
+  EXPECT_FALSE(w.Commit());
+  plat::SetWinLogSink(old);
+  struct stat st;
+  ASSERT_EQ(lstat("victim.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dir.Read("victim.txt"), "victim");
+  ASSERT_EQ(lstat("a.txt", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the target became a link";
+  EXPECT_EQ(dir.Read("a.txt"), "old");
+}
+
+// A file's size comes from the open file and is checked against what its
+// reader takes before anything is allocated: an 8 GB sparse file is refused
+// at once with a logged line, a file within the limit is read.
+TEST(ReadWholeFile, RefusesAFileLargerThanItsReaderTakes) {
+  gwtest::TempDir dir;
+  const int fd = open("huge.lgc", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 8ll << 30), 0);
+  close(fd);
+  dir.Write("small.txt", "0123456789");
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes;
+  EXPECT_FALSE(plat::ReadDataFile("huge.lgc", bytes));
+  EXPECT_FALSE(plat::ReadWholeFile("huge.lgc", bytes));
+  EXPECT_FALSE(plat::ReadDataFile("small.txt", bytes, 9));
+  EXPECT_TRUE(plat::ReadDataFile("small.txt", bytes, 10));
+  EXPECT_EQ(bytes, "0123456789");
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("huge.lgc: 8589934592 bytes, more than the"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("small.txt: 10 bytes, more than the 9 its reader takes"), std::string::npos) << lines[2];
+}
+
+// Every fopen mode goes through the gate: what is opened is a regular file of
+// the tree, reached without waiting (a FIFO does not block even a write), and
+// an existing file is emptied only after it was checked.
+TEST(OpenFile, EveryModeOpensOnlyRegularFilesOfTheTree) {
+  gwtest::TempDir outside;
+  outside.Write("secret.txt", "outside");
+  gwtest::TempDir dir;
+  dir.Write("a.txt", "abc");
+  ASSERT_EQ(symlink((outside.path() + "/secret.txt").c_str(), "link.txt"), 0);
+  ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+  plat::WinLogSink old = plat::SetWinLogSink([](std::string_view) {});
+  struct Case {
+    const char* name;
+    const char* mode;
+    bool opens;
+  } cases[] = {
+      {"a.txt", "rb", true},       {"a.txt", "r+b", true},     {"a.txt", "ab", true},
+      {"new.txt", "r+b", false},   {"new.txt", "at", true},    {"pipe.txt", "rb", false},
+      {"pipe.txt", "wb", false},   {"pipe.txt", "ab", false},  {"link.txt", "rb", false},
+      {"link.txt", "wb", false},   {"link.txt", "r+b", false}, {"link.txt", "ab", false},
+  };
+  for (const Case& c : cases) {
+    FILE* f = plat::OpenFile(c.name, c.mode);
+    EXPECT_EQ(f != nullptr, c.opens) << c.name << " " << c.mode;
+    if (f) std::fclose(f);
+  }
+  plat::SetWinLogSink(old);
+  EXPECT_EQ(dir.Read("a.txt"), "abc");
+  EXPECT_EQ(outside.Read("secret.txt"), "outside");
+}
+
 TEST(RenameReplace, ReplacesAnExistingFileAndFailsForAMissingOne) {
   gwtest::TempDir dir;
   dir.Write("a", "A");

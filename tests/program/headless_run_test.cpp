@@ -6,13 +6,19 @@
 // second run has an editor script that never ends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 
 #include "editor/map_edit.h"
+#include "engine/foundation/crash_handler.h"
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/map/message.h"
+#include "engine/map/player.h"
+#include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "platform/win/headless/headless.h"
@@ -52,6 +58,34 @@ int CountMoved() {
   return moved;
 }
 
+// Whether side 0's message panel stands 242 and 92 pixels in from the
+// screen's lower-right corner.
+void LogPanel(MAP_EDIT& edit, const char* what) {
+  const VECTOR2 panel = static_cast<PLAYER_ARCADE*>(edit.GetPlayer(0))->GetMessage().GetPlace();
+  const VECTOR2 screen = edit.GetScreenSize();
+  const bool inPlace = panel == VECTOR2(screen.x - 242.0f, screen.y - 92.0f);
+  ErrorLog->Log("test: %s %s (%.0fx%.0f)", what, inPlace ? "in place" : "misplaced", double(screen.x),
+                double(screen.y));
+}
+
+// What the running program gives of the parts that the engine's layers reach
+// each other through: unset hooks, the renderer's counters of the last
+// frame, the players' quest answers and message panel, the crash dump name.
+void LogProbes(MAP_EDIT& edit) {
+  const MAP_DEBUG_STATS st = edit.ReadDebugStats();
+  int drawn = 0, tested = 0;
+  for (const auto& layer : st.draw) {
+    drawn += layer[0];
+    tested += layer[1];
+  }
+  ErrorLog->Log("test: missing hooks %i", int(MissingWorldHooks().size()));
+  ErrorLog->Log("test: drawn %u objects, by layer %i of %i", st.objects, drawn, tested);
+  PLAYER* player = edit.GetPlayer(0);
+  ErrorLog->Log("test: quest %i %i", player->GetQuestState(4, 2), player->SetQuest(4, 2, 1) ? 1 : 0);
+  LogPanel(edit, "panel");
+  ErrorLog->Log("test: dump '%s'", GetCrashDumpName().c_str());
+}
+
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   ++g_tick;
   auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
@@ -67,10 +101,27 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
     const UINT state = plat::GetMenuState(plat::GetMenu(window), CMD_RUN_TIME, MF_BYCOMMAND);
     ErrorLog->Log("test: run time %s, menu item %s, %i sprites", edit->IsRunTime() ? "on" : "off",
                   (state & MF_CHECKED) ? "checked" : "unchecked", int(g_start.size()));
+    LogProbes(*edit);
   }
   if (g_tick == kCloseTick && window) {
-    ErrorLog->Log("test: %i sprites moved, %i frames drawn", CountMoved(), edit->GetDrawnFrames());
+    ErrorLog->Log("test: moved %i sprites, %i frames drawn", CountMoved(), edit->GetDrawnFrames());
     plat::PostMessage(window, WM_CLOSE, 0, 0);
+  }
+}
+
+// The later edition: looks once frames have been drawn, then closes.
+void ProbeTick(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_tick;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  if (!edit || !ErrorLog || !edit->GetWindow()) return;
+  if (g_tick == kActivateTick) plat::headless::SwitchApp(true);
+  if (g_tick == kActivateTick + 3) {
+    LogProbes(*edit);
+    GlobalGraph->SetScreenSize(1024, 700);  // a change of the display mode
+  }
+  if (g_tick == kActivateTick + 4) {
+    LogPanel(*edit, "panel after the mode change");
+    plat::PostMessage(edit->GetWindow(), WM_CLOSE, 0, 0);
   }
 }
 
@@ -84,8 +135,37 @@ int CountOf(const std::string& log, const std::string& text) {
   return n;
 }
 
-// A copy of the built demo tree in the folder, with an empty "logs"; empty
-// when there is no demo tree.
+// The probes of a run, logged after `from`: every hook filled, the frame's
+// counters read from the renderer, quests answered as not done and accepted,
+// the panel placed for the real screen, the dump named after the dated log
+// (`dump` is its expected start, "" for none).
+void ExpectProbes(const std::string& log, size_t from, const std::string& dump) {
+  EXPECT_NE(At(log, "test: missing hooks 0", from), std::string::npos) << log.substr(from);
+  const size_t drawn = At(log, "test: drawn ", from);
+  ASSERT_NE(drawn, std::string::npos);
+  unsigned objects = 0;
+  int layerDrawn = 0, layerTested = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + drawn, "test: drawn %u objects, by layer %i of %i", &objects, &layerDrawn,
+                        &layerTested),
+            3);
+  EXPECT_GT(objects, 0u) << log.substr(drawn, 60);
+  EXPECT_GT(layerDrawn, 0) << log.substr(drawn, 60);
+  EXPECT_GE(layerTested, layerDrawn);
+  EXPECT_NE(At(log, "test: quest 0 1", from), std::string::npos) << log.substr(from);
+  EXPECT_EQ(At(log, "Invalid quest number", from), std::string::npos);
+  EXPECT_NE(At(log, "test: panel in place", from), std::string::npos) << log.substr(from);
+  const size_t named = At(log, "test: dump '", from);
+  ASSERT_NE(named, std::string::npos);
+  const std::string name = log.substr(named + 12, log.find('\'', named + 12) - named - 12);
+  if (dump.empty()) {
+    EXPECT_EQ(name, "");
+  } else {
+    EXPECT_EQ(name.rfind("logs\\" + dump, 0), 0u) << name;
+    EXPECT_NE(name.find("_dump.dmp"), std::string::npos) << name;
+  }
+}
+
+// A copy of the built demo tree in `dir`, with an empty "logs" folder.
 std::string CopyDemoTree(const gwtest::TempDir& dir) {
   const char* demo = std::getenv("GW_DEMO_TREE");
   if (!demo || !fs::exists(fs::path(demo) / "objects.res")) return "";
@@ -127,10 +207,11 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   // Run time through the menu, and the sprites moved in it.
   const size_t runTime = At(log, "test: run time on, menu item checked", started);
   ASSERT_NE(runTime, std::string::npos) << log;
-  const size_t movedAt = At(log, "test: ", runTime + 1);
+  const size_t movedAt = At(log, "test: moved ", runTime + 1);
   ASSERT_NE(movedAt, std::string::npos) << log;
-  const int moved = std::atoi(log.c_str() + movedAt + 6);
+  const int moved = std::atoi(log.c_str() + movedAt + 12);
   EXPECT_GT(moved, 0) << log.substr(movedAt, 80);
+  ExpectProbes(log, started, "");
   // The shutdown, in its order.
   size_t at = movedAt;
   for (const char* line : {"Player release", "Sprite release", "Menu   release", "Average fps=", "Script release",
@@ -146,6 +227,17 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   EXPECT_EQ(dated, 0u);
 }
 
+TEST(HeadlessRunTest, TheLaterEditionFillsItsHooksAndNamesItsDumpAfterTheLog) {
+  gwtest::TempDir dir;
+  const std::string tree = CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  g_tick = 0;
+  EXPECT_EQ(programtest::RunProgramIn(tree, ProbeTick, Edition::Later), 0);
+  const std::string log = dir.Read("demo/logs/error.log");
+  ExpectProbes(log, 0, "error");
+  EXPECT_NE(At(log, "test: panel after the mode change in place (1024x700)"), std::string::npos) << log;
+}
+
 // A script that never ends: the editor's default script, run after every map
 // the editor loads, loops after its log line. The run stops at the budget the
 // configuration sets, with one line naming the script and the function, and
@@ -158,7 +250,7 @@ TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
   ASSERT_TRUE(Replace(dir, "demo/gridwright.cfg", "[game]\n", "[game]\nScriptStepLimit=1000000\n"));
   ASSERT_TRUE(Replace(dir, "demo/maps/default.lgc", "the editor loaded a map\");",
                       "the editor loaded a map\");\n  while (1) {}"));
-
+  g_tick = 0;
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   const std::string log = dir.Read("demo/logs/error.log");
   const std::string budget = "main(): the run passed its budget of 1000000 steps (backward jumps and calls) and stops";
@@ -168,9 +260,9 @@ TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
   EXPECT_EQ(CountOf(log, budget), 1) << log;
   const size_t runTime = At(log, "test: run time on, menu item checked", loaded);
   ASSERT_NE(runTime, std::string::npos) << log;
-  const size_t movedAt = At(log, "test: ", runTime + 1);
+  const size_t movedAt = At(log, "test: moved ", runTime + 1);
   ASSERT_NE(movedAt, std::string::npos) << log;
-  EXPECT_GT(std::atoi(log.c_str() + movedAt + 6), 0) << log.substr(movedAt, 80);
+  EXPECT_GT(std::atoi(log.c_str() + movedAt + 12), 0) << log.substr(movedAt, 80);
   size_t at = movedAt;
   for (const char* line : {"Sprite release", "Script release", "Vid    release (vid mem = "}) {
     const size_t next = At(log, line, at);

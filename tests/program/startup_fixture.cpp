@@ -101,27 +101,27 @@ std::vector<std::string> StartupTest::DatedLogs() const {
   return names;
 }
 
-int RunProgramHere(const std::string& tree, TIMERPROC userTick) {
+int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition) {
   if (chdir(tree.c_str()) != 0) return 90;
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
   setenv("GW_AUDIO", "null", 1);
   if (!plat::StartWindowSystem("headless")) return 91;
   // The program's name, as the installed program has it: its configuration
-  // is "gridwright.cfg".
-  SetProgramBaseName("gridwright");
+  // is "gridwright.cfg" or "gridwright-later.cfg".
+  std::string name = edition == Edition::Later ? "gridwright-later" : "gridwright";
+  SetProgramBaseName(STRING(name.c_str()));
   plat::SetTimer(nullptr, 0, 100, userTick);
-  char name[] = "gridwright";
-  char* argv[] = {name, nullptr};
-  const int code = ProgramMain(1, argv, Edition::First);
+  char* argv[] = {name.data(), nullptr};
+  const int code = ProgramMain(1, argv, edition);
   plat::StopWindowSystem();
   return code;
 }
 
-int RunProgramIn(const std::string& tree, TIMERPROC userTick) {
+int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) _exit(RunProgramHere(tree, userTick));
+  if (pid == 0) _exit(RunProgramHere(tree, userTick, edition));
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
@@ -103,15 +104,15 @@ class StartupTest : public ::testing::Test {
   int fatalExits_ = 0;
 };
 
-// Runs the program's own entry as "gridwright" (first edition) in `tree`,
-// with the headless window layer, the null sound output and a settings store
-// of the tree's own; a timer calls `userTick` every 100 ms to play the user.
-// It changes this process's working folder and environment for good: its
-// exit code is the process's last word (90 or 91 when the tree or the window
-// layer cannot be had).
-int RunProgramHere(const std::string& tree, TIMERPROC userTick);
+// Runs the program's own entry as "gridwright" (first edition) or
+// "gridwright-later" in `tree`, with the headless window layer, the null sound
+// output and a settings store of the tree's own; a timer calls `userTick`
+// every 100 ms to play the user. It changes this process's working folder and
+// environment for good: its exit code is the process's last word (90 or 91
+// when the tree or the window layer cannot be had).
+int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First);
 // The same in a forked child process: the child's exit code, 128 + the signal
 // that ended it, or -1.
-int RunProgramIn(const std::string& tree, TIMERPROC userTick);
+int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First);
 
 }  // namespace programtest

@@ -2,6 +2,9 @@
 // configuration and the start map come from, each way start-up stops, the
 // fast-load run, and the log the shutdown leaves.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "editor/editor_resources.h"
 #include "engine/dialog/dialog_server.h"
@@ -193,7 +196,9 @@ TEST_F(StartupConfigTest, StartUpStopsEarlyOnEachFailure) {
     RemoveFile("logs\\error.log");
     plat::gfx::ClearInjectedFailures();
     c.arrange();
+    testing::internal::CaptureStderr();
     MAP& map = Start("");
+    const std::string told = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(map.IsStarted());
     EXPECT_EQ(GlobalGraph != nullptr, c.rendererMade);
     Finish();
@@ -204,10 +209,15 @@ TEST_F(StartupConfigTest, StartUpStopsEarlyOnEachFailure) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
     EXPECT_EQ(log.find("sizeof(SPRITE) = 104  sizeof(INPUT)"), std::string::npos);
-    // A second copy stops before it writes to the settings store.
+    // A second copy stops before it writes to the settings store, and says
+    // why it ends: the window it found is this process's own.
     if (!c.rendererMade) {
       EXPECT_EQ(log.find("Registry path"), std::string::npos);
       EXPECT_EQ(plat::GetForegroundWindow(), other);
+      EXPECT_EQ(told, std::string(kProgramName) + " is already running (process " + std::to_string(getpid()) +
+                          "): that copy comes to the front, this one ends\n");
+    } else {
+      EXPECT_EQ(told.find("already running"), std::string::npos) << told;
     }
   }
   plat::DestroyWindow(other);
@@ -237,7 +247,11 @@ TEST_F(StartupConfigTest, SecondCopyAcrossProcessesAsksTheFirstToTheFront) {
     plat::InstanceLock first(kProgramName, kProgramName);
     ASSERT_TRUE(first.Acquire());
     EXPECT_FALSE(first.TakeFrontRequest());
+    testing::internal::CaptureStderr();
     MAP& map = Start("");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string(kProgramName) + " is already running (process " + std::to_string(getpid()) +
+                  "): that copy comes to the front, this one ends\n");
     EXPECT_FALSE(map.IsStarted());
     EXPECT_EQ(GlobalGraph, nullptr);
     EXPECT_EQ(map.GetWindow(), nullptr);
@@ -245,10 +259,12 @@ TEST_F(StartupConfigTest, SecondCopyAcrossProcessesAsksTheFirstToTheFront) {
     EXPECT_FALSE(first.TakeFrontRequest());
     Finish();
   }
-  // Once the first copy has gone, the next one starts, and takes the lock.
+  // Once the first copy has gone, the next one starts, and takes the lock;
+  // the lock file names it to a third.
   ASSERT_TRUE(Start("").IsStarted());
   plat::InstanceLock third(kProgramName, kProgramName);
   EXPECT_FALSE(third.Acquire());
+  EXPECT_EQ(third.HolderProcessId(), long(getpid()));
 }
 
 TEST_F(StartupConfigTest, UniqueLogKeepsTheDatedLogAndBothEndNormally) {

@@ -2,6 +2,7 @@
 // rail positions with their saved form.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "engine/foundation/error_log.h"
@@ -162,6 +163,12 @@ TEST_F(RailDots, NearestDotQueriesSkipDotsWithoutLinks) {
   EXPECT_EQ(RailMap.FindNearestDot3(150, 100, 0), b);
   // Farther than the start value reaches: none.
   EXPECT_EQ(RailMap.FindNearestDot(30000, 30000), nullptr);
+  // Points at the ends of the int range (a script may name any) are far from
+  // every dot; their squared distances never overflow.
+  EXPECT_EQ(RailMap.FindNearestDot(INT_MIN, INT_MAX), nullptr);
+  EXPECT_EQ(RailMap.FindNearestDot3(INT_MAX, INT_MIN, INT_MIN), nullptr);
+  EXPECT_EQ(RailMap.FindNearestDot3(100, 100, INT_MIN), nullptr);
+  EXPECT_EQ(RailMap.FindNearestDotXY(INT_MIN, INT_MIN), nullptr);
 }
 
 TEST_F(RailDots, CrossingsAreMarkedBothWaysInsideTheGridOnly) {

@@ -158,8 +158,9 @@ TEST_F(DemoVidTest, ObjectsReadBackWithTheValuesOfTheirSource) {
   EXPECT_EQ(i, source.records.size());
 }
 
-// Every type of the list that names a ".vid" file loads from it, the surface
-// types as the surface class; the light type waits for the light class.
+// Every type of the list that names a ".vid" file loads from it, as a type
+// that draws (a surface type, or the light type once the light class is
+// there).
 TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
   RESOURCE list;
   ASSERT_EQ(list.OpenRead("objects.res", FourCC("DATA")), 0);
@@ -183,27 +184,32 @@ TEST_F(DemoVidTest, TypesLoadFromTheirFiles) {
       continue;
     }
     ASSERT_TRUE(v) << path;
+    // A designer can place every type of the list: none may be a palette
+    // type, which the renderer draws as nothing.
+    EXPECT_EQ(dynamic_cast<VID_SOFTWARE*>(v), nullptr) << name.c_str() << " would never be drawn";
     map_.SetVid(entry.number, v);
     loaded[name.c_str()] = v;
   }
   LinkAll();
   EXPECT_EQ(log_.Count("!!!ERROR"), log_.Count("no light sprite-type class")) << log_.Text();
 
-  VID_SOFTWARE* house = dynamic_cast<VID_SOFTWARE*>(loaded.at("Buildings:House"));
+  VID_SURFACE* house = dynamic_cast<VID_SURFACE*>(loaded.at("Buildings:House"));
   ASSERT_TRUE(house);
   ASSERT_GT(house->GridPointCount, 0);
   float top = 0.0f;
   for (int p = 0; p < house->GridPointCount; ++p) top = std::max(top, house->GridPoints[p].z);
-  // The ridge (height 40 on row 8) falls below the frame's last cell row;
-  // the roof at row 7, height 37, is the highest point left.
+  // The house draws as a surface type and raises the height grid from the
+  // heights of its pixels: the ridge (height 40 on row 8) falls below the
+  // frame's last cell row; the roof at row 7, height 37, is the highest
+  // point left.
   EXPECT_EQ(top, 37.0f);
   EXPECT_EQ(house->GridMinX, -24.0f) << "the walls begin 8 pixels in";
   EXPECT_EQ(house->GridMaxX, 16.0f);
 
-  VID_SOFTWARE* tree = dynamic_cast<VID_SOFTWARE*>(loaded.at("Nature:Tree"));
+  VID_SURFACE* tree = dynamic_cast<VID_SURFACE*>(loaded.at("Nature:Tree"));
   ASSERT_TRUE(tree);
   EXPECT_EQ(tree->noCadr, 3);
-  EXPECT_EQ(tree->GetFrameOffset(2), tree->GetFrameOffset(0));
+  EXPECT_EQ(tree->Frames[2].DataOffset, tree->Frames[0].DataOffset);
   ASSERT_TRUE(tree->LinkDots);
   EXPECT_EQ(tree->LinkDots[1], VECTOR3(2.0f, -30.0f, 40.0f));
   EXPECT_EQ(tree->DefaultFrameSpeed, 400);

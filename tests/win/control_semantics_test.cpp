@@ -166,6 +166,14 @@ Step Mouse(UINT msg, int item) {
             return 0;
           }};
 }
+// The dialog loses the activation (it keeps the focused control to give the
+// focus back to), and the control is hidden.
+Step Deactivate() {
+  return {"deactivate", [](HWND c) { return SendMessage(DialogOf(c), WM_ACTIVATE, WA_INACTIVE, 0); }};
+}
+Step Hide() {
+  return {"hide", [](HWND c) { return static_cast<LRESULT>(ShowWindow(c, SW_HIDE)); }};
+}
 Step Captured(bool yes) {
   return Probe(yes ? "has the capture" : "has no capture", [](HWND c) { return static_cast<LRESULT>(GetCapture() == c); },
                yes);
@@ -273,6 +281,8 @@ TEST_F(ControlSemanticsTest, ComboBox) {
         Send(CB_GETDROPPEDWIDTH, 0, 0, 300)},
        "Unit", {}},
   };
+  // Without items the edit field stays empty, whatever the creation text.
+  Run(WC_COMBOBOXA, {{"the creation text is not shown", kDrop, "Title", {Send(WM_GETTEXTLENGTH, 0, 0, 0)}, "", {}}});
   Run(WC_COMBOBOXA, rows, FillCombo, [](const Row& row) {
     // The name list of the unit dialog: it appends the chosen item to the
     // edit field inside the notification.
@@ -304,6 +314,12 @@ TEST_F(ControlSemanticsTest, ListBox) {
        nullptr, {"SELCHANGE", "SELCHANGE"}},
       {"a click on the selected item is reported once, on button-up", kSingle, "",
        {Send(LB_SETCURSEL, 2, 0, 2), ClickItem(2)}, nullptr, {"SELCHANGE"}},
+      {"losing the focus while the button is held lets the mouse go and reports the selection", kSingle, "",
+       {Mouse(WM_LBUTTONDOWN, 1), Captured(true), Probe("focus the next control", [](HWND c) {
+          SetFocus(GetDlgItem(DialogOf(c), kNext));
+          return 0;
+        }, 0), Captured(false), Send(LB_GETCURSEL, 0, 0, 1)},
+       nullptr, {"SELCHANGE", "SELCHANGE"}},
       {"a button-down takes the capture; dragging moves the selection quietly; button-up reports", kSingle, "",
        {Mouse(WM_LBUTTONDOWN, 1), Captured(true), Focused(kId), Mouse(WM_MOUSEMOVE, 3), Send(LB_GETCURSEL, 0, 0, 3),
         Mouse(WM_LBUTTONUP, 3), Captured(false)},
@@ -354,6 +370,13 @@ TEST_F(ControlSemanticsTest, Edit) {
        {Send(EM_LIMITTEXT, 5, 0), Send(EM_SETSEL, 3, 3), SendText(EM_REPLACESEL, 0, "defg")}, "abcde",
        {"MAXTEXT abc", "UPDATE abcde", "CHANGE abcde"}},
       {"a single-line edit takes 30,000 characters at first", 0, "", {Send(EM_GETLIMITTEXT, 0, 0, 30000)}, "", {}},
+      {"a multi-line edit takes 30,000 characters at first", kMulti, "", {Send(EM_GETLIMITTEXT, 0, 0, 30000)}, "", {}},
+      {"the dialog gives the focus back to the first tab stop when the control that had it is hidden", 0, "text",
+       {Focus(), Deactivate(), Hide(), Probe("focus the dialog", [](HWND c) {
+          SetFocus(DialogOf(c));
+          return 0;
+        }, 0), Focused(kNext)},
+       "text", {}},
       {"limit 0 is the largest limit: single-line", 0, "",
        {Send(EM_LIMITTEXT, 0, 0), Send(EM_GETLIMITTEXT, 0, 0, 0x7FFFFFFE)}, "", {}},
       {"limit 0 is the largest limit: multi-line", kMulti, "",

@@ -5,6 +5,7 @@
 #include "platform/gfx/image_file.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
+#include "platform/win/window_impl.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/win_fixture.h"
 
@@ -236,6 +237,27 @@ TEST_F(DialogTest, ADialogThatEndsInInitDialogIsNeverShown) {
   size_t before = headless::PendingDialogScripts();
   EXPECT_EQ(DialogBoxParam(nullptr, "SETTINGS", main_, EndsAtOnce, 0), 0);
   EXPECT_EQ(headless::PendingDialogScripts(), before);
+}
+
+TEST_F(DialogTest, AMessageBoxBreaksLongLinesAtBlanksWithinItsWidth) {
+  const std::string longWord(90, 'x');
+  const std::string text =
+      "maps\\autosave.map is newer than maps\\demo.map: it may hold work that was not saved when the editor "
+      "last ended.\nShort line.\n" + longWord;
+  std::string shown;
+  RECT label{}, box{};
+  headless::OnNextModalDialog([&](HWND dialog) {
+    HWND item = GetDlgItem(dialog, -1);
+    shown = GetWindowTextString(item);
+    GetWindowRect(item, &label);
+    GetClientRect(dialog, &box);
+    headless::Click(dialog, IDOK);
+  });
+  EXPECT_EQ(win::RunMessageBoxDialog(main_, text, "Gridwright", MB_OK), IDOK);
+  EXPECT_EQ(shown, "maps\\autosave.map is newer than maps\\demo.map: it may hold work that was\n"
+                   "not saved when the editor last ended.\nShort line.\n" +
+                       longWord.substr(0, 72) + "\n" + longWord.substr(72));
+  EXPECT_LE(label.right - label.left, box.right) << "the text lies inside the box";
 }
 
 TEST_F(DialogTest, CloseBoxBecomesCancel) {

@@ -232,6 +232,44 @@ TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   StopWindowSystem();
 }
 
+TEST(SdlWindowTest, AWindowShownPartlyOutsideTheRealWindowIsMovedIntoIt) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  HWND main = GreenMainWindow(320, 240);
+  ASSERT_TRUE(main);
+  Pump(2);
+  RECT m;
+  GetWindowRect(main, &m);
+  struct CASE {
+    const char* what;
+    int x, y, width, height;  // from the real window's corner
+    int wantX, wantY;
+  };
+  const CASE cases[] = {
+      {"inside: stays", 20, 30, 150, 100, 20, 30},
+      {"past the bottom: up", 100, 200, 150, 100, 100, 140},
+      {"past the right and above the top: in", 250, -40, 150, 100, 170, 0},
+      {"larger than the window: its corner at the window's", 50, 50, 400, 300, 0, 0},
+  };
+  for (const CASE& c : cases) {
+    HWND w = CreateWindowEx(0, "Green", c.what, WS_POPUP | WS_CAPTION | WS_SYSMENU, m.left + c.x, m.top + c.y,
+                            c.width, c.height, main, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(w) << c.what;
+    ShowWindow(w, SW_SHOW);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left - m.left, c.wantX) << c.what;
+    EXPECT_EQ(r.top - m.top, c.wantY) << c.what;
+    EXPECT_EQ(r.right - r.left, c.width) << c.what;
+    // Moved by the program once shown, it stays where it is put.
+    MoveWindow(w, m.left + c.x, m.top + c.y, c.width, c.height, true);
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.top - m.top, c.y) << c.what;
+    DestroyWindow(w);
+  }
+  StopWindowSystem();
+}
+
 // A main window with a menu bar and a device on it, for the tests below.
 class SdlDevice : public ::testing::Test {
  protected:
@@ -272,10 +310,25 @@ class SdlDevice : public ::testing::Test {
     return d3d_->CreateDevice(0, D3DDEVTYPE_HAL, main_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params_, &device_);
   }
 
+  // Rows of the back buffer in colours of their own: those under the menu
+  // bar, the viewport's first row, its middle and its last row; presented,
+  // and the window's frame captured. False when the frame is not the
+  // window's size.
+  static constexpr uint32_t kBandColours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  bool PresentBands(const RECT* source, const RECT* dest) {
+    const RECT bands[] = {{0, 0, kW, kMenu}, {0, kMenu, kW, kMenu + 1}, {0, kMenu + 1, kW, kH - 1}, {0, kH - 1, kW, kH}};
+    for (int i = 0; i < 4; ++i) device_->Clear(1, &bands[i], D3DCLEAR_TARGET, 0xFF000000u | kBandColours[i], 1.0f, 0);
+    if (device_->Present(source, dest, nullptr, nullptr) != S_OK) return false;
+    int w = 0, h = 0;
+    return sdl::CaptureFrame(&frame_, &w, &h) && w == kW && h == kH;
+  }
+  uint32_t At(int x, int y) const { return frame_[static_cast<size_t>(y) * static_cast<size_t>(kW) + static_cast<size_t>(x)]; }
+
   HWND main_ = nullptr;
   IDirect3D9* d3d_ = nullptr;
   IDirect3DDevice9* device_ = nullptr;
   D3DPRESENT_PARAMETERS params_{};
+  std::vector<uint32_t> frame_;
 };
 
 TEST_F(SdlDevice, TheGraphicsDevicePresentsTheGameViewWithTheMenuOverIt) {
@@ -295,26 +348,32 @@ TEST_F(SdlDevice, TheGraphicsDevicePresentsTheGameViewWithTheMenuOverIt) {
 
 TEST_F(SdlDevice, TheViewportUnderTheMenuBarLandsAtTheClientAreasTop) {
   ASSERT_EQ(Create(TRUE, kW, kH), S_OK);
-  // Rows above the viewport (hidden), the viewport's first row, its middle, its last row.
-  const RECT bands[] = {{0, 0, kW, kMenu}, {0, kMenu, kW, kMenu + 1}, {0, kMenu + 1, kW, kH - 1}, {0, kH - 1, kW, kH}};
-  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
-  for (int i = 0; i < 4; ++i) device_->Clear(1, &bands[i], D3DCLEAR_TARGET, 0xFF000000u | colours[i], 1.0f, 0);
   const RECT source{0, kMenu, kW, kH}, dest{0, 0, kW, kH - kMenu};
-  ASSERT_EQ(device_->Present(&source, &dest, nullptr, nullptr), S_OK);
-  std::vector<uint32_t> px;
-  int w = 0, h = 0;
-  ASSERT_TRUE(sdl::CaptureFrame(&px, &w, &h));
-  ASSERT_EQ(w, kW);
-  ASSERT_EQ(h, kH);
-  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+  ASSERT_TRUE(PresentBands(&source, &dest));
   for (int x : {0, kW / 2, kW - 1}) {
-    EXPECT_NE(at(x, kMenu - 1), colours[1]) << "the menu bar above the client area";
-    EXPECT_EQ(at(x, kMenu), colours[1]) << "the frame's first row at the client area's top, x " << x;
-    EXPECT_EQ(at(x, kMenu + 1), colours[2]) << x;
-    EXPECT_EQ(at(x, kH - 1), colours[3]) << "its last row at the client area's bottom, x " << x;
+    EXPECT_NE(At(x, kMenu - 1), kBandColours[1]) << "the menu bar above the client area";
+    EXPECT_EQ(At(x, kMenu), kBandColours[1]) << "the frame's first row at the client area's top, x " << x;
+    EXPECT_EQ(At(x, kMenu + 1), kBandColours[2]) << x;
+    EXPECT_EQ(At(x, kH - 1), kBandColours[3]) << "its last row at the client area's bottom, x " << x;
   }
   for (int y = kMenu; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) ASSERT_NE(at(x, y), colours[0]) << "rows above the viewport stay hidden " << x << "," << y;
+    for (int x = 0; x < kW; ++x)
+      ASSERT_NE(At(x, y), kBandColours[0]) << "rows above the viewport stay hidden " << x << "," << y;
+}
+
+TEST_F(SdlDevice, AFullScreenPictureCoversTheWholeWindowRowForRow) {
+  // Full screen in a mode the virtual screen lacks: a window of the mode's
+  // size stands in for the screen. The back buffer's rows are the screen's:
+  // its first rows lie under the menu bar, and the viewport below it (as the
+  // programs set it, from the client area) lands where the pointer finds it.
+  ASSERT_EQ(Create(FALSE, kW, kH), S_OK);
+  const RECT view{0, kMenu, kW, kH};
+  ASSERT_TRUE(PresentBands(&view, &view));
+  for (int x : {0, kW / 2, kW - 1}) {
+    EXPECT_EQ(At(x, kMenu), kBandColours[1]) << "the viewport's first row right below the menu bar, x " << x;
+    EXPECT_EQ(At(x, kMenu + 1), kBandColours[2]) << x;
+    EXPECT_EQ(At(x, kH - 1), kBandColours[3]) << "its last row at the window's bottom, x " << x;
+  }
 }
 
 TEST_F(SdlDevice, TheCapsAreThoseOfTheWindowsOpenGlContext) {

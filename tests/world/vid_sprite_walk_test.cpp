@@ -60,6 +60,33 @@ TEST_F(VidGridTest, MarksThePointsOfTheCurrentFrameScaledAndTakesThemBack) {
   delete s;
 }
 
+// A sprite of a type that builds the height grid marks it when it is made
+// and takes the marks back when it is deleted; a type that does not, or a
+// sprite told to keep off the grid, leaves the grid alone.
+TEST_F(VidGridTest, ASpriteMarksTheGridForItsLifetime) {
+  struct Case {
+    uint32_t property;
+    int sets;
+  };
+  for (const Case& c : {Case{P_BuildVidZToGridZ, 1}, Case{P_BuildSizeToGridZ, 1}, Case{0, 0}}) {
+    VID* v = world_.AddVid(9, [&c](VID& t) { t.Property |= c.property; });
+    world_.gridSets = world_.gridClears = 0;
+    SPRITE* s = world_.CreateSprite(v, VECTOR3(100.0f, 200.0f, 0.0f), 0, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(world_.gridSets, c.sets) << "property " << c.property;
+    EXPECT_EQ(world_.gridClears, 0);
+    s->Delete();
+    EXPECT_EQ(world_.gridClears, c.sets) << "property " << c.property;
+  }
+  VID* v = world_.AddVid(9, [](VID& t) { t.Property |= P_BuildVidZToGridZ; });
+  SPRITE* s = world_.CreateSprite(v, VECTOR3(100.0f, 200.0f, 0.0f), 0, nullptr);
+  ASSERT_NE(s, nullptr);
+  s->Action(ACT_SET_INVISIBLE, 0, 1, 0);  // kept off the grid: its marks go
+  world_.gridSets = world_.gridClears = 0;
+  s->Delete();
+  EXPECT_EQ(world_.gridClears, 0);
+}
+
 // The map's grid calls made by moving sprites go to the type's own marks.
 TEST_F(VidGridTest, TheMapsGridCallsMarkThroughTheType) {
   VID* v = MakeGridType();

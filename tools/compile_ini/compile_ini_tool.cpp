@@ -27,6 +27,9 @@ const char kUsage[] =
 }  // namespace
 
 int RunCompileIni(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   std::string type = "DATA";
   bool append = false, strict = false;
   std::string files[2];

@@ -116,6 +116,9 @@ void Print(const std::string& name, const plat::CrashDump& d, FILE* out) {
 }  // namespace
 
 int RunCrashDumpTool(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

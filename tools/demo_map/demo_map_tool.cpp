@@ -13,8 +13,10 @@
 #include "engine/map/group.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
+#include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "platform/base/paths.h"
 #include "tools/demo_map/map_description.h"
 #include "tools/tool_log.h"
 
@@ -32,9 +34,10 @@ const char kUsage[] =
     "  view X Y                      the map point at the screen's top-left corner\n"
     "  tiles TYPE X0 Y0 X1 Y1 STEP   sprites of TYPE every STEP units over the\n"
     "                                rectangle, each at the centre of its cell\n"
-    "  sprite TYPE X Y [Z] [dir=D] [side=S] [group=NAME]\n"
+    "  sprite TYPE X Y [Z] [dir=D] [side=S] [group=NAME] [size=WxH]\n"
     "                                one sprite; D is the direction 0-255, S the\n"
-    "                                side 0-7; sprites that name one group form it\n"
+    "                                side 0-7; sprites that name one group form it;\n"
+    "                                a region covers the rectangle W by H around X Y\n"
     "  patrol X,Y X,Y ... [wait=MS]  the last sprite walks from point to point\n"
     "                                and starts again, waiting MS at each point\n"
     "  act CODE V1 V2 V3             one more line on the last sprite's stack\n"
@@ -85,6 +88,14 @@ class DemoMapWriter {
         std::fprintf(err_, "demo-map: line %d: the map makes no sprite of type %d\n", s.line, s.type);
         return false;
       }
+      if (s.width > 0.0f) {
+        auto* region = dynamic_cast<REGION*>(sprite);
+        if (!region) {
+          std::fprintf(err_, "demo-map: line %d: a size is given to a region only, not to type %d\n", s.line, s.type);
+          return false;
+        }
+        region->SetSize(s.width, s.height);
+      }
       if (s.side >= 0) sprite->SetSide(s.side);
       if (!s.stack.empty()) {
         LIST<ACT> stack;
@@ -111,6 +122,9 @@ class DemoMapWriter {
 }  // namespace
 
 int RunDemoMap(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   std::string folder, files[2];
   int fileCount = 0;
   for (int i = 1; i < argc; ++i) {

@@ -118,6 +118,8 @@ class DescriptionReader {
       } else if (key == "side") {
         if (!Integer(value, s.side)) return false;
         if (s.side < 0 || s.side > 7) return Fail("a side is 0 to 7");
+      } else if (key == "size") {
+        if (!Size(value, s)) return false;
       } else if (key == "group" && !value.empty()) {
         s.group = value;
         if (std::find(map_.groups.begin(), map_.groups.end(), value) == map_.groups.end())
@@ -129,6 +131,16 @@ class DescriptionReader {
     if (!Inside(s.x, s.y)) return false;
     map_.sprites.push_back(s);
     lastIndex_ = int(map_.sprites.size()) - 1;
+    return true;
+  }
+
+  // "WxH", both above 0 and within the map's largest size.
+  bool Size(const std::string& value, DescribedSprite& s) {
+    const size_t x = value.find('x');
+    if (x == std::string::npos) return Fail("a size is written WxH");
+    if (!Number(value.substr(0, x), s.width) || !Number(value.substr(x + 1), s.height)) return false;
+    if (!(s.width > 0.0f && s.height > 0.0f && s.width <= 65536.0f && s.height <= 65536.0f))
+      return Fail("a size lies between 1 and 65536");
     return true;
   }
 

@@ -14,6 +14,7 @@ struct DescribedSprite {
   int dir = 0;
   int side = -1;      // -1: the side the type gives
   std::string group;  // empty: in no group
+  float width = 0.0f, height = 0.0f;  // a region's rectangle; 0: none given
   std::vector<ACT> stack;  // stack 0, from the top (the line that runs first)
   int line = 0;            // where the sprite was described
 };

@@ -151,6 +151,9 @@ const char* const kDemoSoundNames[] = {"shot.wav", "shot2.wav", "blast.wav", "ca
 const int kDemoSoundCount = int(sizeof kDemoSoundNames / sizeof kDemoSoundNames[0]);
 
 int RunDemoSounds(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   std::string folder;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

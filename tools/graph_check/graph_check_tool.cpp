@@ -163,6 +163,9 @@ bool DrawScene(GRAPH& g, bool wireframe, FILE* err) {
 }  // namespace
 
 int RunGraphCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   Options o;
   bool done = false;
   if (!ParseOptions(argc, argv, o, out, err, done)) return 1;

@@ -12,6 +12,7 @@
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/render/graph.h"
+#include "platform/base/paths.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/input/dinput.h"
 #include "platform/input/headless/headless_input.h"
@@ -99,6 +100,9 @@ void ScriptStep(int frame, HWND window, uint32_t pad) {
 }  // namespace
 
 int RunInputCheck(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   long frames = -1;
   bool scripted = false;
   std::string bindings;

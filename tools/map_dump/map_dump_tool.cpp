@@ -8,6 +8,7 @@
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
+#include "platform/base/paths.h"
 #include "tools/map_dump/map_dump_tool.h"
 
 namespace {
@@ -203,6 +204,9 @@ void PrintLog(FILE* log, FILE* out) {
 }  // namespace
 
 int MapDumpMain(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   const char* file = nullptr;
   bool sprites = true;
   for (int i = 1; i < argc; ++i) {

@@ -8,6 +8,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
+#include "platform/base/paths.h"
 #include "tools/tool_log.h"
 
 namespace {
@@ -35,6 +36,9 @@ const char* KindOf(const VID& v) {
 }  // namespace
 
 int RunObjectsList(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   std::string folder, resource = "objects.res";
   bool named = false;
   for (int i = 1; i < argc; ++i) {

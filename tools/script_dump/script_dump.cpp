@@ -9,6 +9,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/script/code_listing.h"
 #include "engine/script/script.h"
+#include "platform/base/paths.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ void PrintLog(FILE* log, FILE* to) {
 
 }  // namespace
 
+// The files the user names on the command line are the tool's to read,
+// wherever they lie.
 int main(int argc, char** argv) {
+  plat::AddDataFoldersOf(argc, argv);
   const char* file = nullptr;
   bool image = false;
   for (int i = 1; i < argc; ++i) {

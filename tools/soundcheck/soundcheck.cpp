@@ -50,7 +50,10 @@ std::vector<int16_t> Tune() {
 
 }  // namespace
 
+// The files the user names on the command line are the tool's to read,
+// wherever they lie.
 int main(int argc, char** argv) {
+  plat::AddDataFoldersOf(argc, argv);
   int seconds = 4;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/paths.h"
 #include "tools/vid_build/surface_build.h"
 #include "tools/vid_build/vid_writer.h"
 
@@ -107,6 +108,9 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 }  // namespace
 
 int RunVidBuild(int argc, const char* const* argv, FILE* out, FILE* err) {
+  // The files the user names are the tool's to read and write, wherever
+  // they lie.
+  plat::AddDataFoldersOf(argc, argv);
   enum class Kind { Palette, Light, Surface, FastLoad } kind = Kind::Palette;
   std::vector<FrameSpec> frames;
   std::vector<uint32_t> colours;

@@ -500,6 +500,36 @@ def rail(picture):
     write_png("rail_%02d.png" % picture, s, s, pic)
 
 
+RAILCAR_VIEWS = 8
+
+
+def railcar(view):
+    """The train cars (types 29, 30, 45 and 85): a long car body with its
+    roof, seen from above, in 8 directions (view 0 up, turning clockwise).
+    The car is 36 units long and 12 wide on the ground; the map shows a
+    ground length along y at 2/3 (the rails' metric), so that cars 40 units
+    of track apart stand nose to tail with a short gap."""
+    s = 48
+    pic = canvas(s, s)
+    angle = view * 2 * math.pi / RAILCAR_VIEWS
+    ax, ay = math.sin(angle), -math.cos(angle)
+    for y in range(s):
+        for x in range(s):
+            gx, gy = x + 0.5 - s / 2, (y + 0.5 - s / 2) * 1.5
+            along = gx * ax + gy * ay
+            across = -gx * ay + gy * ax
+            if abs(along) > 18 or abs(across) > 6:
+                continue
+            if abs(along) > 16.5 or abs(across) > 4.8:
+                pic[y][x] = (40, 22, 18, 255)  # the body's dark edge
+            elif along > 13:
+                pic[y][x] = (240, 210, 90, 255)  # the front lamp end
+            else:
+                stripe = abs(across) < 1.5
+                pic[y][x] = (190, 90, 60, 255) if stripe else (140, 52, 40, 255)
+    write_png("railcar_%d.png" % view, s, s, pic)
+
+
 def demo_types():
     loading()
     for i in range(3):
@@ -522,6 +552,8 @@ def demo_types():
         smoke(f)
     for p in range(RAIL_PICTURES):
         rail(p)
+    for v in range(RAILCAR_VIEWS):
+        railcar(v)
 
 
 if __name__ == "__main__":

@@ -64,7 +64,7 @@ void ReplaceUnit(MAP& map) {
 
 void GetTime(MAP& map) { map.PushInt(GameClock); }
 
-void GetGridZ(MAP& map) { map.PushInt(int(map.GetGridZ(PopBuiltinPoint(map)))); }
+void GetGridZ(MAP& map) { map.PushInt(TruncToInt(map.GetGridZ(PopBuiltinPoint(map)))); }
 
 // An unknown type still asks the index, with the empty type.
 void CanPlace(MAP& map) {
@@ -76,22 +76,25 @@ void CanPlace(MAP& map) {
 }
 
 // The sine table's value of the direction byte times 1024, truncated.
-void Sin(MAP& map) { map.PushInt(int(DIRECTION(map.PopInt()).Sin() * 1024.0f)); }
+void Sin(MAP& map) { map.PushInt(TruncToInt(DIRECTION(map.PopInt()).Sin() * 1024.0f)); }
 
-void Cos(MAP& map) { map.PushInt(int(DIRECTION(map.PopInt()).Cos() * 1024.0f)); }
+void Cos(MAP& map) { map.PushInt(TruncToInt(DIRECTION(map.PopInt()).Cos() * 1024.0f)); }
 
-void GetMapWidth(MAP& map) { map.PushInt(int(map.GetSize().x)); }
+void GetMapWidth(MAP& map) { map.PushInt(TruncToInt(map.GetSize().x)); }
 
-void GetMapHeight(MAP& map) { map.PushInt(int(map.GetSize().y)); }
+void GetMapHeight(MAP& map) { map.PushInt(TruncToInt(map.GetSize().y)); }
 
 void ReloadVid(MAP& map) { map.ReloadVid(); }
 
-void ToScreenX(MAP& map) { map.PushInt(int(float(map.PopInt()) - map.GetViewOrigin()->x)); }
+// Values that come back from floats are held to the range of int (a far
+// point does not wrap to the other side), through the one conversion every
+// built-in uses.
+void ToScreenX(MAP& map) { map.PushInt(TruncToInt(float(map.PopInt()) - map.GetViewOrigin()->x)); }
 
 void ToScreenY(MAP& map) {
   const int z = map.PopInt();
   const int y = map.PopInt();
-  map.PushInt(int(float(int64_t(y) - z) - map.GetViewOrigin()->y));
+  map.PushInt(TruncToInt(float(int64_t(y) - z) - map.GetViewOrigin()->y));
 }
 
 void IsSegmentBlocked(MAP& map) {

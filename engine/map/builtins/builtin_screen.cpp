@@ -80,9 +80,9 @@ void GetEffectProgress(MAP& map) {
   map.PushInt(GlobalGraph ? GlobalGraph->GetEffectProgress(effect) : 0);
 }
 
-void GetScreenX(MAP& map) { map.PushInt(GlobalGraph ? int(GlobalGraph->GetScreenX()) : 0); }
+void GetScreenX(MAP& map) { map.PushInt(GlobalGraph ? TruncToInt(GlobalGraph->GetScreenX()) : 0); }
 
-void GetScreenY(MAP& map) { map.PushInt(GlobalGraph ? int(GlobalGraph->GetScreenY()) : 0); }
+void GetScreenY(MAP& map) { map.PushInt(GlobalGraph ? TruncToInt(GlobalGraph->GetScreenY()) : 0); }
 
 void SetScreenSize(MAP& map) {
   const int height = map.PopInt();

@@ -341,9 +341,9 @@ HRESULT D3DXSaveSurfaceToFileA(const char* file, D3DXIMAGE_FILEFORMAT format, ID
   if (!ReadRect(s, palette, r, pixels)) return D3DERR_INVALIDCALL;
   if (format == D3DXIFF_PNG) {
     const std::string png = EncodePng(pixels.data(), r.right - r.left, r.bottom - r.top);
-    return !png.empty() && plat::WriteFileAtomic(file, png) ? D3D_OK : E_FAIL;
+    return !png.empty() && plat::WriteFileAtomic(file, png, plat::FileReach::Anywhere) ? D3D_OK : E_FAIL;
   }
   bool alpha = GetFormatInfo(s->format()).hasAlpha && !GetFormatInfo(s->format()).blockCompressed;
   std::string bmp = EncodeBmp(pixels.data(), r.right - r.left, r.bottom - r.top, alpha);
-  return plat::WriteFileAtomic(file, bmp) ? D3D_OK : E_FAIL;
+  return plat::WriteFileAtomic(file, bmp, plat::FileReach::Anywhere) ? D3D_OK : E_FAIL;
 }

@@ -272,6 +272,11 @@ HRESULT GlDevice::CreateSwapChain(D3DPRESENT_PARAMETERS* p) {
     if (p->BackBufferWidth == 0) p->BackBufferWidth = UINT(std::max<LONG>(client.right - client.left, 1));
     if (p->BackBufferHeight == 0) p->BackBufferHeight = UINT(std::max<LONG>(client.bottom - client.top, 1));
   }
+  // A back buffer is a render target: no larger than the largest the device
+  // makes (its pixels are allocated and cleared at once).
+  const D3DCAPS9& caps = config().caps;
+  if (p->BackBufferWidth > caps.MaxTextureWidth || p->BackBufferHeight > caps.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
   if (p->BackBufferFormat == D3DFMT_UNKNOWN) p->BackBufferFormat = config().adapters[adapter_].desktop.Format;
   if (p->BackBufferCount == 0) p->BackBufferCount = 1;
   params_ = *p;

@@ -5,13 +5,16 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
@@ -22,6 +25,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
+#include "platform/win/pointer_route.h"
 #include "platform/win/sdl/imgui_ui.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -164,6 +168,10 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     style.FramePadding = ImVec2(4, 2);
     style.WindowRounding = 0;
     style.FrameBorderSize = 1;
+    // A window is as large as the model's window it shows, however small (a
+    // toolbar is shorter than Dear ImGui's least window height, and a taller
+    // one would hide the view's first rows).
+    style.WindowMinSize = ImVec2(1, 1);
     ImGui_ImplSDL2_InitForOpenGL(window_, gl_);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     ui_.canvasTexture = [this](HWND h, int* w, int* hh) { return CanvasTexture(h, w, hh); };
@@ -240,6 +248,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
 
   void WindowDestroyed(HWND hwnd) override {
     ui_.Forget(hwnd);
+    onScreen_.erase(hwnd);
     auto it = textures_.find(reinterpret_cast<uintptr_t>(hwnd));
     if (it != textures_.end()) {
       glDeleteTextures(1, &it->second.id);
@@ -267,6 +276,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
         MoveWindow(hwnd, x + (ww - width) / 2, y + (wh - height) / 2, width, height, true);
       }
     }
+    if (hwnd != native_ && native_ && !w->parent) {
+      if (!(w->style & WS_VISIBLE))
+        onScreen_.erase(hwnd);
+      else if (onScreen_.insert(hwnd).second)
+        KeepOnScreen(hwnd);
+    }
     if (hwnd == native_) {
       syncing_ = true;
       SDL_SetWindowTitle(window_, Cp1251ToUtf8(w->text).c_str());
@@ -278,6 +293,24 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       if (!(w->style & WS_VISIBLE)) SDL_HideWindow(window_);
       syncing_ = false;
     }
+  }
+
+  // The real window is the screen the program's other windows are shown on: a
+  // window shown partly outside it is moved in, as a dialog is moved onto a
+  // screen too small for its place, so that its caption and its buttons can
+  // be reached; one larger than the screen keeps its upper left corner on it.
+  // It can be moved by its caption from there.
+  void KeepOnScreen(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w) return;
+    int sx, sy, sw, sh;
+    SDL_GetWindowPosition(window_, &sx, &sy);
+    SDL_GetWindowSize(window_, &sw, &sh);
+    const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    const int x = std::max(sx, std::min<int>(w->rect.left, sx + sw - width));
+    const int y = std::max(sy, std::min<int>(w->rect.top, sy + sh - height));
+    if (x != w->rect.left || y != w->rect.top)
+      SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void MenuChanged(HWND) override { dirty_ = true; }
@@ -295,16 +328,30 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
 
   void Pump() override {
     if (pumping_) return;
-    pumping_ = true;
     // What the user did in the last frame, now that no frame is being built.
+    // They run before the pump closes itself to nested calls: a click on a
+    // button may open a dialog or a message box, whose modal loop must go on
+    // reading events and drawing frames through this same pump.
     for (auto& a : ui_.TakeActions()) a();
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) Handle(e);
-    ApplyCursor(false);
+    pumping_ = true;
+    const bool shown = (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
+    // Nothing is drawn while the window is hidden: nothing waits for a frame.
+    if (!shown) pointer_.StopWaiting();
     uint32_t now = SDL_GetTicks();
     bool rendererDrives = now - lastRendererFrame_ < 250;
-    if (!rendererDrives && (dirty_ || now - lastFrame_ >= 16) && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
-      Frame(false);
+    // A program that draws no frames for now takes its input as it comes.
+    if (!rendererDrives) pointer_.ViewFrameShown();
+    // The system's events are read now even when they wait: they get their
+    // times (and a double click its count) when they happen.
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (!pointer_.WaitsForFrame() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
+    ApplyCursor(false);
+    now = SDL_GetTicks();
+    // The interface holding back the pointer's events draws its own frame
+    // when the renderer does not draw one soon.
+    bool uiDue = pointer_.WaitsForInterfaceFrame() && now - lastFrame_ >= kUiFrameWaitMs;
+    if ((!rendererDrives || uiDue) && (dirty_ || now - lastFrame_ >= 16) && shown) Frame(false);
     pumping_ = false;
   }
 
@@ -322,8 +369,13 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     void GetClientArea(RECT& area, int& drawableHeight) override {
       int w, h;
       SDL_GL_GetDrawableSize(b_->window_, &w, &h);
-      // The menu bar takes the top of the window; the client area is below.
-      area = RECT{0, std::min(b_->MenuPixels(), h - 1), w, h};
+      // A window's menu bar takes its top and the client area is below. A
+      // full-screen device has the whole screen, as it has on a real one:
+      // its back buffer's rows are the screen's rows, the menu bar lies over
+      // the first of them, and a pointer's place on the window is its place
+      // on the picture.
+      const int top = b_->fullScreen_ ? 0 : std::min(b_->MenuPixels(), h - 1);
+      area = RECT{0, top, w, h};
       drawableHeight = h;
     }
     void SwapBuffers() override { b_->Frame(true); }
@@ -475,6 +527,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       frozenW_ = dw;
       frozenH_ = clientH;
       lastRendererFrame_ = SDL_GetTicks();
+      pointer_.ViewFrameShown();
     } else {
       glViewport(0, 0, dw, dh);
       glDisable(GL_SCISSOR_TEST);
@@ -483,7 +536,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    const PointerRoute::InterfacePointer pointer = GiveInterfaceThePointer();
     ImGui::NewFrame();
+    GiveInterfaceTheClicks(pointer);
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     if (!fromRenderer) {
@@ -541,7 +596,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
  private:
   void Handle(const SDL_Event& e) {
     ImGui_ImplSDL2_ProcessEvent(&e);
-    ImGuiIO& io = ImGui::GetIO();
+    const ImGuiIO& io = ImGui::GetIO();
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     switch (e.type) {
@@ -561,34 +616,20 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
           gfx::NotifyWindowActive(native_, false);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           PostMessage(native_, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_ENTER) {
+          // A window shown under the pointer, or the pointer coming back:
+          // the program learns where the pointer is, as from a move.
+          int mx, my;
+          SDL_GetMouseState(&mx, &my);
+          OnPointerMoved(mx, my, wx, wy);
+        } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+          pointer_.Leave();
         }
         break;
-      case SDL_MOUSEMOTION:
-        NoteCursorPos(POINT{e.motion.x + wx, e.motion.y + wy});
-        if (!io.WantCaptureMouse) InjectMouse(WM_MOUSEMOVE, POINT{e.motion.x + wx, e.motion.y + wy}, static_cast<WPARAM>(-1));
-        break;
+      case SDL_MOUSEMOTION: OnPointerMoved(e.motion.x, e.motion.y, wx, wy); break;
       case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        if (io.WantCaptureMouse) break;
-        UINT base = e.button.button == SDL_BUTTON_LEFT ? WM_LBUTTONDOWN
-                    : e.button.button == SDL_BUTTON_RIGHT ? WM_RBUTTONDOWN
-                    : e.button.button == SDL_BUTTON_MIDDLE ? WM_MBUTTONDOWN
-                                                           : 0;
-        if (!base) break;
-        int vk = base == WM_LBUTTONDOWN ? VK_LBUTTON : base == WM_RBUTTONDOWN ? VK_RBUTTON : VK_MBUTTON;
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        SetKeyDown(vk, down);
-        UINT msg = down ? (e.button.clicks >= 2 ? base + 2 : base) : base + 1;
-        InjectMouse(msg, POINT{e.button.x + wx, e.button.y + wy}, static_cast<WPARAM>(-1));
-        break;
-      }
-      case SDL_MOUSEWHEEL: {
-        if (io.WantCaptureMouse) break;
-        int mx, my;
-        SDL_GetMouseState(&mx, &my);
-        InjectMouse(WM_MOUSEWHEEL, POINT{mx + wx, my + wy}, static_cast<WPARAM>(-1), e.wheel.y * WHEEL_DELTA);
-        break;
-      }
+      case SDL_MOUSEBUTTONUP: OnButton(e.button, wx, wy); break;
+      case SDL_MOUSEWHEEL: OnWheel(e.wheel.y, wx, wy); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (io.WantTextInput) break;
@@ -601,6 +642,92 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
         for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
         break;
       default: break;
+    }
+  }
+
+  // ---- The pointer: the game view or the interface (pointer_route.h) ----
+
+  // Whether the interface drawn in the last frame takes the pointer at a
+  // point of the SDL window.
+  bool InterfaceAt(int x, int y) const {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    // An open menu or list takes every click: a click beside it only closes it.
+    if (g.OpenPopupStack.Size > 0 || g.MovingWindow) return true;
+    const ImVec2 p(static_cast<float>(x), static_cast<float>(y));
+    for (int i = g.Windows.Size - 1; i >= 0; --i) {
+      const ImGuiWindow* w = g.Windows[i];
+      if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
+      // A menu or list that closed in that frame was still drawn in it.
+      if (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) continue;
+      if (w->OuterRectClipped.Contains(p)) return true;
+    }
+    // A window the program has shown since that frame, not drawn yet.
+    int wx, wy;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    HWND under = WindowFromPoint(POINT{x + wx, y + wy});
+    return under && under != native_;
+  }
+
+  static int ButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+      case SDL_BUTTON_LEFT: return 0;
+      case SDL_BUTTON_RIGHT: return 1;
+      case SDL_BUTTON_MIDDLE: return 2;
+      default: return -1;
+    }
+  }
+
+  void OnPointerMoved(int x, int y, int wx, int wy) {
+    const POINT screen{x + wx, y + wy};
+    NoteCursorPos(screen);
+    if (pointer_.Move(POINT{x, y}, InterfaceAt(x, y)) == PointerRoute::Target::View)
+      InjectMouse(WM_MOUSEMOVE, screen, static_cast<WPARAM>(-1));
+  }
+
+  void OnButton(const SDL_MouseButtonEvent& b, int wx, int wy) {
+    static constexpr UINT kDown[PointerRoute::kButtons] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr int kKey[PointerRoute::kButtons] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    const int i = ButtonIndex(b.button);
+    if (i < 0) return;
+    const POINT at{b.x, b.y}, screen{b.x + wx, b.y + wy};
+    if (b.type == SDL_MOUSEBUTTONDOWN) {
+      if (pointer_.Press(i, at, InterfaceAt(b.x, b.y), b.clicks >= 2) != PointerRoute::Target::View) return;
+      SetKeyDown(kKey[i], true);
+      pressedOn_[i] = InjectMouse(b.clicks >= 2 ? kDown[i] + 2 : kDown[i], screen, static_cast<WPARAM>(-1));
+      return;
+    }
+    if (pointer_.Release(i, at) != PointerRoute::Target::View) return;
+    SetKeyDown(kKey[i], false);
+    InjectMouse(kDown[i] + 1, screen, static_cast<WPARAM>(-1), 0, pressedOn_[i]);
+    pressedOn_[i] = nullptr;
+  }
+
+  void OnWheel(int notches, int wx, int wy) {
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    if (pointer_.Wheel(InterfaceAt(x, y)) == PointerRoute::Target::View)
+      InjectMouse(WM_MOUSEWHEEL, POINT{x + wx, y + wy}, static_cast<WPARAM>(-1), notches * WHEEL_DELTA);
+  }
+
+  // Dear ImGui's pointer for the frame it begins, from the events.
+  PointerRoute::InterfacePointer GiveInterfaceThePointer() {
+    const PointerRoute::InterfacePointer p = pointer_.BeginInterfaceFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = p.inside ? ImVec2(static_cast<float>(p.at.x), static_cast<float>(p.at.y)) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (int i = 0; i < PointerRoute::kButtons; ++i) io.MouseDown[i] = p.down[i];
+    return p;
+  }
+
+  // A double click is the system's, counted from the clicks' own times, not
+  // from how long the frames between them took (after NewFrame, which
+  // counted them its way).
+  static void GiveInterfaceTheClicks(const PointerRoute::InterfacePointer& p) {
+    ImGuiIO& io = ImGui::GetIO();
+    for (int i = 0; i < PointerRoute::kButtons; ++i) {
+      if (!p.pressed[i] || !io.MouseClicked[i]) continue;
+      const ImU16 clicks = p.doubleClicked[i] ? 2 : 1;
+      io.MouseClickedCount[i] = io.MouseClickedLastCount[i] = clicks;
+      io.MouseDoubleClicked[i] = clicks == 2;
     }
   }
 
@@ -703,6 +830,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   std::map<uintptr_t, Texture> textures_;
   std::map<uintptr_t, Texture> bitmaps_;
   std::map<uint64_t, SDL_Cursor*> cursors_;
+  // The other top-level windows shown, each kept on the screen when it showed.
+  std::set<HWND> onScreen_;
   GLuint frozen_ = 0;
   int frozenW_ = 0, frozenH_ = 0;
   uint32_t lastRendererFrame_ = 0;
@@ -718,6 +847,13 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   int cursorImage_ = -1;
   uint32_t cursorStart_ = 0;
   bool shown_ = true;
+  // Where each pointer event goes, in the SDL window's coordinates, and the
+  // window each button held in the view was pressed on.
+  PointerRoute pointer_;
+  HWND pressedOn_[PointerRoute::kButtons] = {};
+  // How long held-back events wait for a frame of the renderer's before the
+  // backend draws one itself.
+  static constexpr uint32_t kUiFrameWaitMs = 50;
 };
 
 }  // namespace

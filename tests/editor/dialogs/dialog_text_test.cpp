@@ -165,6 +165,7 @@ struct SAVE_BLOCK {
   const char* folderWhileBlocked;  // where the old files are meanwhile
   const char* oldBackup;           // what stands as the backup meanwhile
   const char* fileNamed;           // the file the message names
+  const char* reason;              // and why it failed
 };
 
 // The file-size limit of the process while a block is on.
@@ -182,7 +183,7 @@ const SAVE_BLOCK kSaveBlocks[] = {
        fs::remove(tree + "/text");
        fs::rename(tree + "/text.kept", tree + "/text");
      },
-     "text.kept", "the old backup\r\n", "text\\dialogs.txt"},
+     "text.kept", "the old backup\r\n", "text\\dialogs.txt", "Not a directory"},
     {"a file-size limit below the text (the temporary file is made, the writing fails)",
      [](const std::string&) {
        getrlimit(RLIMIT_FSIZE, &g_oldFileSize);
@@ -195,7 +196,7 @@ const SAVE_BLOCK kSaveBlocks[] = {
        setrlimit(RLIMIT_FSIZE, &g_oldFileSize);
        std::signal(SIGXFSZ, g_oldSignal);
      },
-     "text", "the old backup\r\n", "text\\dialogs.txt"},
+     "text", "the old backup\r\n", "text\\dialogs.txt", "File too large"},
     {"the backup's name is taken by a folder",
      [](const std::string& tree) {
        fs::remove(tree + "/text/dialogs.bak");
@@ -209,7 +210,7 @@ const SAVE_BLOCK kSaveBlocks[] = {
          std::fclose(f);
        }
      },
-     "text", "<folder>", "text\\dialogs.bak"},
+     "text", "<folder>", "text\\dialogs.bak", "Is a directory"},
 };
 
 TEST_F(DialogTextTest, AFailedSaveNamesTheFileKeepsBothOldFilesAndTheDialogWithItsText) {
@@ -244,7 +245,7 @@ TEST_F(DialogTextTest, AFailedSaveNamesTheFileKeepsBothOldFilesAndTheDialogWithI
     EXPECT_EQ(folder, (std::set<std::string>{"dialogs.txt", "dialogs.bak"}));
     const auto& shown = plat::headless::MessageBoxes();
     ASSERT_EQ(shown.size(), boxes + 1);
-    EXPECT_NE(shown.back().text.find(b.fileNamed), std::string::npos) << shown.back().text;
+    EXPECT_EQ(shown.back().text, std::string("Can't save file ") + b.fileNamed + ":\n" + b.reason + ".");
     EXPECT_TRUE(Read("text/dialogs.txt") == edited);
     EXPECT_TRUE(Read("text/dialogs.bak") == file_);
   }

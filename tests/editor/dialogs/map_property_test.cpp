@@ -10,6 +10,7 @@
 #include "engine/world/sprite.h"
 #include "platform/gfx/test_controls.h"
 #include "platform/win/dialog.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/editor/dialogs/dialog_fixture.h"
 
@@ -138,6 +139,54 @@ TEST_F(MapPropertyTest, OkAppliesSizeBoundsWindAndSwitchesAndKeepsTheHeightGridO
     EXPECT_EQ(GlobalGraph->TestEnvironment(0x1 | 0xC00 | 0xC000), c.environment);
     EXPECT_EQ(edit.GetHeightGrid().At(0, 3, 2), resized ? 0 : 77) << "a resize makes the grid anew";
     edit.GetHeightGrid().At(0, 3, 2) = 77;
+  }
+}
+
+TEST_F(MapPropertyTest, SizesTheMapCannotHoldAreRefusedWithTheBoundAndNothingIsApplied) {
+  MAP_EDIT& edit = StartedAt(Edition::First);
+  edit.GetHeightGrid().At(0, 3, 2) = 77;
+  const char* const railGrid =
+      "A map is at most 7500 x 7500 map units: the rail grid covers 7500 map units (100 cells of 75) along each side.";
+  struct Case {
+    const char* width;
+    const char* height;
+    std::string says;  // the message's start; empty: taken
+  } cases[] = {
+      {"6401024", "480768", std::string(railGrid) + " 6401024 x 480768 is refused and the map keeps its size."},
+      {"7501", "480", std::string(railGrid) + " 7501 x 480 is refused and the map keeps its size."},
+      {"640", "40000", std::string(railGrid) + " 640 x 40000 is refused and the map keeps its size."},
+      {"0", "480", "A map is at least 1 x 1 map units: 0 x 480 is refused."},
+      {"99999999999", "480", "The map's width and height are whole numbers of map units."},
+      {"7500", "7500", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+    const VECTOR2 size = edit.GetSize();
+    const size_t boxes = plat::headless::MessageBoxes().size();
+    bool stayed = false;
+    Answer([&](HWND dialog) {
+      ASSERT_TRUE(TypeText(dialog, kWidth, c.width));
+      ASSERT_TRUE(TypeText(dialog, kHeight, c.height));
+      ASSERT_TRUE(TypeText(dialog, kWindSpeed, "1500"));
+      EXPECT_TRUE(Click(dialog, IDOK));
+      // A refused size leaves the dialog open for the values to be mended.
+      stayed = plat::IsModalDialogRunning(dialog);
+      if (stayed) {
+        EXPECT_TRUE(Click(dialog, IDCANCEL));
+      }
+    });
+    Open("MAP_PROPERTY");
+    if (c.says.empty()) {
+      EXPECT_FALSE(stayed);
+      EXPECT_EQ(edit.GetSize(), VECTOR2(7500.0f, 7500.0f));
+      continue;
+    }
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(plat::headless::MessageBoxes().size(), boxes + 1);
+    EXPECT_EQ(plat::headless::MessageBoxes().back().text, c.says);
+    EXPECT_EQ(edit.GetSize(), size) << "nothing is resized";
+    EXPECT_EQ(edit.GetHeightGrid().At(0, 3, 2), 77);
+    EXPECT_NE(GlobalGraph->GetWindSpeed(), 1.5f) << "nothing of the dialog applies";
   }
 }
 

@@ -180,6 +180,32 @@ TEST_P(OptionsTest, UncheckingUnitsShowsTheUnitTypesAtOnceAndCancelKeepsThemShow
   EXPECT_TRUE(Hidden(VID_OBJECT_A));
 }
 
+TEST_P(OptionsTest, AHideBoxReadsCheckedWhileEveryTypeOfItsKindIsHidden) {
+  MAP_EDIT& edit = Started(GetParam());
+  // Every unit type hidden, and one object type of several.
+  for (int vid : {VID_UNIT, VID_ROBOT, VID_CREATURE, VID_OBJECT_A}) edit.GetVid(vid)->SetHide(1);
+  Answer([&](HWND dialog) {
+    EXPECT_TRUE(DLG_CHECK(dialog, kHideUnits).IsChecked());
+    EXPECT_FALSE(DLG_CHECK(dialog, kHideObjects).IsChecked());
+    EXPECT_FALSE(DLG_CHECK(dialog, kHideAll).IsChecked());
+    // One click shows the units.
+    ASSERT_TRUE(Click(dialog, kHideUnits));
+    EXPECT_FALSE(DLG_CHECK(dialog, kHideUnits).IsChecked());
+    for (int vid : {VID_UNIT, VID_ROBOT, VID_CREATURE}) EXPECT_FALSE(Hidden(vid)) << vid;
+    // "All" hides every kind, and each kind's box follows.
+    ASSERT_TRUE(Click(dialog, kHideAll));
+    for (int box : {kHideAll, kHideUnits, kHideObjects}) EXPECT_TRUE(DLG_CHECK(dialog, box).IsChecked()) << box;
+    EXPECT_TRUE(Click(dialog, IDOK));
+  });
+  ASSERT_TRUE(OpenByCommand(CMD_OPTIONS));
+  // Reopened while the types are still hidden.
+  Answer([&](HWND dialog) {
+    for (int box : {kHideAll, kHideUnits, kHideObjects}) EXPECT_TRUE(DLG_CHECK(dialog, box).IsChecked()) << box;
+    EXPECT_TRUE(Click(dialog, IDCANCEL));
+  });
+  ASSERT_TRUE(OpenByCommand(CMD_OPTIONS));
+}
+
 TEST_P(OptionsTest, HideBoxesSelectTheirKindsAndAllLeavesMenuAlone) {
   Started(GetParam());
   Answer([&](HWND dialog) {

@@ -10,6 +10,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/registry.h"
 #include "engine/map/map.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,11 +30,11 @@ inline std::string CopyDemoTree(const gwtest::TempDir& dir) {
 
 // Runs the edition's program in the tree (its working directory while it
 // runs), in an SDL window, with the tick every 100 ms; the program's exit
-// code. The settings
-// and runtime folder stay inside the tree, sound goes to the null backend,
-// and the program runs in a window: a virtual X server has no display mode
-// to switch to.
-inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick) {
+// code. The settings and runtime folder stay inside the tree and sound goes
+// to the null backend. The program runs in a window unless asked for full
+// screen: a virtual X server has no display mode to switch to, and a window
+// of the mode's size stands in for the screen then.
+inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC tick, bool fullScreen = false) {
   const std::filesystem::path oldCwd = std::filesystem::current_path();
   std::filesystem::current_path(tree);
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
@@ -42,7 +43,7 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
   const char* program = edition == Edition::Later ? "gridwright-later" : "gridwright";
   {
     REGISTRY settings((std::string("SOFTWARE\\Pellwick\\") + program).c_str());
-    settings.SetInt("FullScreen", 0);
+    settings.SetInt("FullScreen", fullScreen ? 1 : 0);
   }
   if (!plat::StartWindowSystem("sdl")) {
     std::filesystem::current_path(oldCwd);
@@ -56,6 +57,14 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
   plat::StopWindowSystem();
   std::filesystem::current_path(oldCwd);
   return code;
+}
+
+// Closes the editor's window as a user would who keeps no edit: the
+// question whether to save them is answered No. (A map as it was opened asks
+// nothing, and the answer is not used.)
+inline void CloseWithoutSaving(HWND window) {
+  plat::headless::OnNextModalDialog([](HWND box) { plat::headless::Click(box, IDNO); });
+  plat::PostMessage(window, WM_CLOSE, 0, 0);
 }
 
 }  // namespace editortest

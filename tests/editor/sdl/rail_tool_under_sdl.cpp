@@ -173,7 +173,7 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
       if (GlobalGraph) g_viewOk = plat::gfx::ReadSurfacePixels(GlobalGraph->GetBackBuffer(), g_view, g_viewW, g_viewH);
       break;
     case Act::Close:
-      plat::PostMessage(window, WM_CLOSE, 0, 0);
+      editortest::CloseWithoutSaving(window);
       break;
   }
 }

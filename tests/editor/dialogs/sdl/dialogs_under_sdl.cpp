@@ -237,7 +237,7 @@ void OpenDialogs(MAP_EDIT& edit) {
     else
       edit.DoModal(shot.templateName, FindEditorDialog(shot.templateName));
   }
-  plat::PostMessage(edit.GetWindow(), WM_CLOSE, 0, 0);
+  editortest::CloseWithoutSaving(edit.GetWindow());
 }
 
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {

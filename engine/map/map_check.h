@@ -1,0 +1,44 @@
+// The check of a map or menu-screen file before it replaces the open one.
+// The loader releases the running map before it reads the new file and
+// reads on past what it cannot use; the check reads every chunk of the file
+// first, in the loader's order and with the loader's readers, and tells of
+// the first thing that would not load whole, so that a file cut short, with
+// flipped bytes or with a chunk of the wrong kind is refused while the open
+// map is still there. It changes nothing of the map.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/foundation/text_string.h"
+
+class MAP;
+
+// The first fault of a file: the chunk it lies in (its four characters, or
+// empty for the file as a whole), its byte offset in the file and what is
+// wrong there.
+struct MAP_FILE_FAULT {
+  std::string chunk;
+  int64_t offset = 0;
+  std::string what;
+};
+
+// Whether the map file (or the map a demo file names, as the loader takes
+// it) can be read whole: every chunk fits the file; "GRPH", "HEAD" (a size
+// the map can have), "SPR ", "SPRD", "PLAY" and "GROU" are found where the
+// loader looks for them and hold what it reads; "GRID" has the size of the
+// header's grid; every sprite record is whole, with a unique id, finite
+// numbers and a sprite type the map has loaded; every id the sprite data,
+// the players and the groups name is one of the records. False, with the
+// first fault, otherwise. The sprites' own data is read by each sprite
+// within its element and is not checked here.
+bool CheckMapFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault);
+
+// The same for a menu screen: its "HEAD" whole, and its sprite records
+// ("SPR ", one per element, or the older "SPRI" list) whole, of loaded
+// types, up to the end mark.
+bool CheckMenuFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault);
+
+// The fault in words: "chunk 'SPR ' at byte 1234: <what>", or the bare
+// text for a fault of the file as a whole.
+std::string DescribeFault(const MAP_FILE_FAULT& fault);

@@ -1,0 +1,515 @@
+// The editor keeps the designer's work, in a real SDL window under a
+// virtual X server, driven as a user drives it: the X server's pointer
+// moves over the window, and buttons, keys and typed text go through SDL
+// (tests/editor/sdl/user_input_under_sdl.h). Each run of the editor is a
+// child process on a copy of the built demo tree, run by a timer of the
+// window layer one step at a time; the child writes what it did and what
+// went wrong into "report.txt" in the tree, and leaves the frames of its
+// message boxes beside the program (for a person to look at):
+// - a file dialog's "File not found." box (Open of a missing file) is drawn
+//   and answered by Enter, and the map stays as it was; a dialog opened from
+//   the toolbar is drawn and answered by Escape
+//   ("missing_file_box_sdl.png");
+// - a session: the demo map edited with the mouse (the file name gets its
+//   "*"), autosaved and the editor killed; started again, the recovery copy
+//   is whole and named in a message box before the first frame
+//   ("recovery_copy_box_sdl.png"); edited, run and stopped: "autosave.map"
+//   holds the map as edited, byte for byte what Save would have written,
+//   and closing the window asks whether to save it
+//   ("save_changes_box_sdl.png"): Cancel keeps the editor, Yes saves the
+//   map as it was before the run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "engine/foundation/resource.h"
+#include "engine/map/map_check.h"
+#include "engine/map/sprite_record.h"
+#include "engine/render/vid.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
+#include "platform/win/commctrl_defs.h"
+#include "platform/win/dialog.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/menu.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+#include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/user_input_under_sdl.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace hl = plat::headless;
+namespace user = editortest::sdluser;
+
+// ---- One run of the editor, one step at a time ----
+
+struct STEP {
+  std::string what;
+  std::function<bool(MAP_EDIT&)> done;  // true when the step is done
+  int limit = 100;                      // ticks (of 100 ms) it may take
+};
+
+struct SCRIPT {
+  std::vector<STEP> steps;
+  size_t next = 0;
+  int ticks = 0;
+  bool failed = false;
+  bool closing = false;
+  bool inTick = false;
+  std::string report;  // the file the lines go to
+};
+SCRIPT g_script;
+
+void Report(const std::string& line) {
+  std::ofstream out(g_script.report, std::ios::app);
+  out << line << "\n";
+}
+
+void Fail(const std::string& why) {
+  Report("FAIL " + why);
+  g_script.failed = true;
+}
+
+void Expect(bool ok, const std::string& what) {
+  if (!ok) Fail(what);
+}
+
+// After a failure the run is let go: the dialog or box on top ends (a
+// question with No), one per tick, and the window closes.
+void Unwind(MAP_EDIT& edit) {
+  if (HWND dialog = hl::ActiveModalDialog()) {
+    plat::EndDialog(dialog, IDNO);
+    return;
+  }
+  if (g_script.closing) return;
+  g_script.closing = true;
+  plat::PostMessage(edit.GetWindow(), WM_CLOSE, 0, 0);
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  // Modal loops that a step starts run this timer too: they wait.
+  if (!edit || !edit->GetWindow() || g_script.inTick) return;
+  g_script.inTick = true;
+  // A virtual X server has no window manager to activate the window.
+  edit->SetFlag(MAP_ACTIVE, true);
+  if (g_script.failed) {
+    Unwind(*edit);
+  } else if (g_script.next < g_script.steps.size()) {
+    STEP& step = g_script.steps[g_script.next];
+    if (step.done(*edit)) {
+      Report("done " + step.what);
+      ++g_script.next;
+      g_script.ticks = 0;
+    } else if (++g_script.ticks > step.limit) {
+      Fail("no end to: " + step.what);
+    }
+  }
+  g_script.inTick = false;
+}
+
+// ---- Steps ----
+
+void Do(const std::string& what, std::function<void(MAP_EDIT&)> action) {
+  g_script.steps.push_back({what, [action](MAP_EDIT& edit) {
+                              action(edit);
+                              return true;
+                            }});
+}
+
+void Until(const std::string& what, std::function<bool(MAP_EDIT&)> done, int limit = 100) {
+  g_script.steps.push_back({what, std::move(done), limit});
+}
+
+// The window shows `n` more frames.
+void Frames(int n, int limit = 100) {
+  auto start = std::make_shared<int>(-1);
+  Until(
+      "the window draws " + std::to_string(n) + " more frames",
+      [start, n](MAP_EDIT&) {
+        if (*start < 0) *start = plat::sdl::FramesShown();
+        return plat::sdl::FramesShown() >= *start + n;
+      },
+      limit);
+}
+
+// A click with the left button where `where` says, the pointer resting a
+// few frames first as a hand does.
+void Click(const std::string& what, std::function<POINT()> where) {
+  Do("point at " + what, [where](MAP_EDIT&) { user::PointAt(where()); });
+  Frames(3);
+  Do("press on " + what, [](MAP_EDIT&) { user::LeftButton(true); });
+  Frames(2);
+  Do("let go on " + what, [](MAP_EDIT&) { user::LeftButton(false); });
+  Frames(2);
+}
+
+void Key(const std::string& what, SDL_Keycode key) {
+  Do(what, [key](MAP_EDIT&) { user::PressKey(key); });
+}
+
+// The dialog or box on top whose caption is `caption`.
+HWND TopDialog(const char* caption) {
+  HWND dialog = hl::ActiveModalDialog();
+  return dialog && plat::GetWindowTextString(dialog) == caption ? dialog : nullptr;
+}
+
+// The text of a message box.
+std::string BoxText(HWND box) { return plat::GetWindowTextString(plat::GetDlgItem(box, -1)); }
+
+// The frame the window shows, kept beside the program as a picture.
+bool KeepFrame(const std::string& picture) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  // The first frame lays a new window out; the second shows it.
+  for (int i = 0; i < 2; ++i)
+    if (!plat::sdl::CaptureFrame(&pixels, &w, &h)) return false;
+  for (uint32_t& p : pixels) p &= 0xFFFFFFu;
+  return plat::WriteFileAtomic(plat::ModuleDir() + "/" + picture, plat::gfx::EncodePng(pixels.data(), w, h));
+}
+
+// The pixels of the dialog face's colour inside a window on the last
+// frame kept: a dialog that is drawn covers its rectangle with it.
+int FacePixels(HWND window) {
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  if (!plat::sdl::CaptureFrame(&pixels, &w, &h)) return 0;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  RECT frame{}, box{};
+  plat::GetWindowRect(edit->GetWindow(), &frame);
+  plat::GetWindowRect(window, &box);
+  int n = 0;
+  for (int y = box.top - frame.top; y < box.bottom - frame.top; ++y)
+    for (int x = box.left - frame.left; x < box.right - frame.left; ++x)
+      if (x >= 0 && y >= 0 && x < w && y < h) n += (pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu) == 0xD4D0C8u;
+  return n;
+}
+
+int SpriteCount() {
+  int n = 0;
+  if (GlobalSpriteCollector)
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite()) ++n;
+  return n;
+}
+
+std::string MapNameOnMenuBar(MAP_EDIT& edit) {
+  char text[512] = {};
+  plat::GetMenuString(plat::GetMenu(edit.GetWindow()), CMD_MAP_NAME, text, sizeof text, MF_BYCOMMAND);
+  return text;
+}
+
+// A box (or dialog) that comes up on top of `under` with the caption must
+// be drawn within a few frames: a box that is never drawn stops the run.
+// Its frame is kept as the picture.
+void BoxDrawn(const char* caption, const std::string& picture, std::shared_ptr<HWND> under = nullptr) {
+  auto shown = std::make_shared<int>(-1);
+  auto isBox = [caption, under] {
+    HWND top = TopDialog(caption);
+    return top && (!under || top != *under) ? top : nullptr;
+  };
+  Until(
+      std::string("the box \"") + caption + "\" drawn",
+      [shown, isBox](MAP_EDIT&) {
+        if (!isBox()) return false;
+        if (*shown < 0) *shown = plat::sdl::FramesShown();
+        return plat::sdl::FramesShown() >= *shown + 3;
+      },
+      40);
+  Do("keep the frame of \"" + std::string(caption) + "\"", [caption, picture, isBox](MAP_EDIT&) {
+    Expect(FacePixels(isBox()) > 1000, std::string("the box \"") + caption + "\" is not on the frame");
+    Expect(KeepFrame(picture), "the frame " + picture + " is not written");
+  });
+}
+
+// ---- Running the editor in a child process ----
+
+struct RUN {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> ReadLines(const std::string& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the script's editor in a child; `watch` is called every 100 ms while
+// it runs with the child's id and the report so far, and may end it.
+RUN RunChild(const std::string& tree, int seconds,
+             const std::function<void(pid_t, const std::vector<std::string>&)>& watch = {}) {
+  const std::string report = tree + "/report.txt";
+  std::filesystem::remove(report);
+  const pid_t child = fork();
+  if (child == 0) {
+    g_script.report = report;
+    const int code = editortest::RunEditorUnderSdl(tree, Edition::First, Tick);
+    if (g_script.next < g_script.steps.size()) Report("ended at: " + g_script.steps[g_script.next].what);
+    _exit(code);
+  }
+  RUN run;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (waitpid(child, &run.status, WNOHANG) == child) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(child, SIGKILL);
+      waitpid(child, &run.status, 0);
+      run.lines = ReadLines(report);
+      run.lines.push_back("FAIL the editor did not end in time");
+      return run;
+    }
+    if (watch) watch(child, ReadLines(report));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  run.lines = ReadLines(report);
+  return run;
+}
+
+void ExpectWhole(const RUN& run, const std::string& lastStep) {
+  bool last = false;
+  std::string all;
+  for (const std::string& line : run.lines) all += "  " + line + "\n";
+  for (const std::string& line : run.lines) {
+    EXPECT_NE(line.rfind("FAIL", 0), 0u) << line << "\nthe run:\n" << all;
+    last = last || line == "done " + lastStep;
+  }
+  EXPECT_TRUE(last) << "the run did not come to: " << lastStep << "\nthe run:\n" << all;
+}
+
+bool SkipWithoutDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return !display || !*display;
+}
+
+// ---- Open of a missing file ----
+
+TEST(KeepWorkUnderSdl, AMissingFilesBoxIsDrawnAndAnsweredAndTheMapStays) {
+  if (SkipWithoutDisplay()) GTEST_SKIP() << "no X display";
+  gwtest::TempDir dir;
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+
+  g_script = SCRIPT();
+  auto before = std::make_shared<std::pair<std::string, int>>();
+  auto fileDialog = std::make_shared<HWND>(nullptr);
+  Until("the editor draws the demo map", [before](MAP_EDIT& edit) {
+    if (plat::sdl::FramesShown() < 5) return false;
+    *before = {edit.GetFileName().c_str(), SpriteCount()};
+    return true;
+  });
+  Key("F3", SDLK_F3);
+  Until("the open dialog", [fileDialog](MAP_EDIT&) { return (*fileDialog = TopDialog("Open")) != nullptr; });
+  Frames(3);
+  Click("the file name", [fileDialog] { return user::CentreOf(plat::GetDlgItem(*fileDialog, 101)); });
+  Do("type nothere.map", [](MAP_EDIT&) { user::Type("nothere.map"); });
+  Until("the name typed", [fileDialog](MAP_EDIT&) {
+    return plat::GetWindowTextString(plat::GetDlgItem(*fileDialog, 101)) == "nothere.map";
+  });
+  Click("OK", [fileDialog] { return user::CentreOf(plat::GetDlgItem(*fileDialog, IDOK)); });
+  BoxDrawn("Open", "missing_file_box_sdl.png", fileDialog);
+  Do("read the box", [](MAP_EDIT&) {
+    const std::string text = BoxText(TopDialog("Open"));
+    Expect(text.find("nothere.map") != std::string::npos && text.find("File not found.") != std::string::npos,
+           "the box says: " + text);
+  });
+  Key("Enter on the box", SDLK_RETURN);
+  Until("the box answered", [fileDialog](MAP_EDIT&) { return hl::ActiveModalDialog() == *fileDialog; }, 30);
+  Click("Cancel", [fileDialog] { return user::CentreOf(plat::GetDlgItem(*fileDialog, IDCANCEL)); });
+  Until("back in the editor", [](MAP_EDIT&) { return hl::ActiveModalDialog() == nullptr; }, 30);
+  Frames(5);
+  Do("the map as it was", [before](MAP_EDIT& edit) {
+    Expect(edit.GetFileName().c_str() == before->first, std::string("the file is now ") + edit.GetFileName().c_str());
+    Expect(SpriteCount() == before->second, "the sprites are " + std::to_string(SpriteCount()));
+    Expect(MapNameOnMenuBar(edit) == before->first, "the menu bar shows " + MapNameOnMenuBar(edit));
+  });
+  // A dialog the toolbar opens: its click comes from the interface's own
+  // widgets, as the file dialog's OK did.
+  Click("the toolbar's Map property", [] {
+    auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+    RECT r{};
+    plat::SendMessage(edit->GetToolbar(), TB_GETRECT, CMD_MAP_PROPERTY, reinterpret_cast<LPARAM>(&r));
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    plat::ClientToScreen(edit->GetToolbar(), &centre);
+    return centre;
+  });
+  BoxDrawn("Map property", "map_property_from_toolbar_sdl.png");
+  Key("Escape on the dialog", SDLK_ESCAPE);
+  Until("the dialog answered", [](MAP_EDIT&) { return hl::ActiveModalDialog() == nullptr; }, 30);
+  Do("close the window", [](MAP_EDIT&) { user::CloseWindow(); });
+
+  const RUN run = RunChild(tree, 150);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  ExpectWhole(run, "close the window");
+}
+
+// ---- A session: edit, a crash, the recovery copy, Run time and Exit ----
+
+// The sprite records of a map file: their count, or -1 when the file does
+// not walk whole up to the end of its records.
+int RecordsOf(const std::string& file) {
+  RESOURCE res;
+  if (res.OpenUserFile(STRING(file.c_str()), FourCC("MAP ")) != 0) return -1;
+  for (int r = res.FindFirst(RES_ANY); r == RES_FOUND; r = res.NextElement(RES_ANY)) {
+  }
+  if (res.IsWalkStopped() || res.FindFirst(FourCC("SPR ")) != RES_FOUND) return -1;
+  int version = 0;
+  {
+    RESOURCE head;
+    head.OpenUserFile(STRING(file.c_str()), FourCC("MAP "));
+    if (head.FindFirst(FourCC("HEAD")) != RES_FOUND) return -1;
+    head.Skip(20);
+    head.ReadInt32(version);
+  }
+  int n = 0;
+  for (;;) {
+    SPRITE_RECORD record;
+    const RECORD_READ read = ReadSpriteRecord(res, version, record);
+    if (read == RECORD_READ::END) return n;
+    if (read == RECORD_READ::CUT_SHORT) return -1;
+    ++n;
+  }
+}
+
+std::string Bytes(const std::string& file) {
+  std::string bytes;
+  return plat::ReadWholeFile(file, bytes) ? bytes : std::string("<none>");
+}
+
+// A point of the map view, from the window's corner.
+POINT InView(int x, int y) {
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  RECT window{};
+  plat::GetWindowRect(edit->GetWindow(), &window);
+  return POINT{window.left + x, window.top + y};
+}
+
+// The designer places a sprite of the current type with a click into the
+// view, and waits for the mark on the file name.
+void PlaceWithClick(int x, int y) {
+  Click("the view at " + std::to_string(x) + ", " + std::to_string(y), [x, y] { return InView(x, y); });
+}
+
+void WaitForTheMark() {
+  Until("the file name marked changed", [](MAP_EDIT& edit) { return MapNameOnMenuBar(edit) == "maps\\demo.map*"; },
+        50);
+}
+
+// The autosave made due: the next frame's clock is past its period.
+void AutoSaveNow() {
+  Do("the autosave due", [](MAP_EDIT& edit) { edit.SetLastAutoSave(int(edit.GetFrameTime()) - 30001); });
+  Frames(5);
+}
+
+TEST(KeepWorkUnderSdl, ASessionKeepsTheWorkThroughACrashRunTimeAndExit) {
+  if (SkipWithoutDisplay()) GTEST_SKIP() << "no X display";
+  gwtest::TempDir dir;
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  const std::string demo = tree + "/maps/demo.map";
+  const std::string copy = tree + "/maps/autosave.map";
+  const std::string original = Bytes(demo);
+  const int demoRecords = RecordsOf(demo);
+  ASSERT_GT(demoRecords, 0);
+
+  // The first run: two sprites placed with the mouse, the autosave, then
+  // the editor is killed.
+  g_script = SCRIPT();
+  Until("the editor draws the demo map", [](MAP_EDIT&) { return plat::sdl::FramesShown() >= 5; });
+  Do("the name unmarked", [](MAP_EDIT& edit) {
+    Expect(MapNameOnMenuBar(edit) == "maps\\demo.map", "the menu bar shows " + MapNameOnMenuBar(edit));
+  });
+  PlaceWithClick(300, 300);
+  PlaceWithClick(480, 330);
+  WaitForTheMark();
+  Do("keep the frame with the mark", [](MAP_EDIT&) { Expect(KeepFrame("changed_mark_sdl.png"), "no frame"); });
+  AutoSaveNow();
+  Until("the autosave written", [](MAP_EDIT&) { return std::filesystem::exists("maps/autosave.map"); }, 50);
+  Until("the kill", [](MAP_EDIT&) { return false; }, 1000);
+  const RUN killed = RunChild(tree, 150, [](pid_t child, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (line == "done the autosave written" || line.rfind("FAIL", 0) == 0) kill(child, SIGKILL);
+  });
+  ASSERT_TRUE(WIFSIGNALED(killed.status) && WTERMSIG(killed.status) == SIGKILL) << killed.status;
+  ExpectWhole(killed, "the autosave written");
+  EXPECT_TRUE(Bytes(demo) == original) << "the map itself is not touched";
+  EXPECT_EQ(RecordsOf(copy), demoRecords + 2) << "the recovery copy holds the two sprites placed";
+  const std::string recovered = Bytes(copy);
+
+  // The second run: the recovery copy is named before the first frame and
+  // stays as it is while nothing is edited; then an edit, Run time, and
+  // Exit.
+  g_script = SCRIPT();
+  BoxDrawn("Gridwright", "recovery_copy_box_sdl.png");
+  Do("read the box", [](MAP_EDIT& edit) {
+    const std::string text = BoxText(TopDialog("Gridwright"));
+    Expect(text.find("maps\\autosave.map is newer than maps\\demo.map") == 0, "the box says: " + text);
+    Expect(edit.GetDrawnFrames() == 0, "the editor drew before the box");
+    MAP_FILE_FAULT fault;
+    Expect(CheckMapFile(edit, "maps\\autosave.map", &fault), "the copy: " + DescribeFault(fault));
+  });
+  Click("OK", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDOK)); });
+  Until("the editor draws", [](MAP_EDIT& edit) { return !hl::ActiveModalDialog() && edit.GetDrawnFrames() > 5; });
+  AutoSaveNow();
+  Do("the copy left as it was", [recovered](MAP_EDIT&) {
+    Expect(Bytes("maps/autosave.map") == recovered, "an autosave of the unedited map replaced the recovery copy");
+  });
+  PlaceWithClick(400, 420);
+  WaitForTheMark();
+  // What Save would write, written in the same tick as Run time starts.
+  Do("Run time", [](MAP_EDIT& edit) {
+    Expect(edit.WriteEditedFile("maps\\expected.map"), "expected.map not written");
+    plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_RUN_TIME, 0);
+  });
+  Frames(20);
+  AutoSaveNow();
+  // The question comes up while the map runs.
+  Do("close the window", [](MAP_EDIT&) { user::CloseWindow(); });
+  BoxDrawn("Gridwright", "save_changes_box_sdl.png");
+  Do("read the question", [](MAP_EDIT& edit) {
+    const std::string text = BoxText(TopDialog("Gridwright"));
+    Expect(text.find("Save changes to maps\\demo.map?") == 0 && text.find("maps\\autosave.map") != std::string::npos,
+           "the question says: " + text);
+    Expect(edit.IsRunTime(), "the map does not run");
+  });
+  Key("Escape on the question", SDLK_ESCAPE);
+  Until("the editor goes on", [](MAP_EDIT& edit) {
+    return !hl::ActiveModalDialog() && plat::IsWindowVisible(edit.GetWindow());
+  });
+  Frames(5);
+  Do("Run time off", [](MAP_EDIT& edit) {
+    plat::SendMessage(edit.GetWindow(), WM_COMMAND, CMD_RUN_TIME, 0);
+    Expect(!edit.IsRunTime(), "the map still runs");
+    Expect(Bytes("maps/autosave.map") == Bytes("maps/expected.map"),
+           "autosave.map does not hold the map as edited before the run");
+  });
+  Do("close the window again", [](MAP_EDIT&) { user::CloseWindow(); });
+  Until("the question again", [](MAP_EDIT&) { return TopDialog("Gridwright") != nullptr; });
+  Frames(3);
+  Click("Yes", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDYES)); });
+  const RUN run = RunChild(tree, 200);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  ExpectWhole(run, "press on Yes");
+  const std::string expected = Bytes(tree + "/maps/expected.map");
+  EXPECT_EQ(RecordsOf(tree + "/maps/expected.map"), demoRecords + 1) << "the map as edited: one sprite more";
+  EXPECT_TRUE(Bytes(copy) == expected) << "autosave.map holds the map as it was before the run";
+  EXPECT_TRUE(Bytes(demo) == expected) << "Yes saved the map as it was before the run";
+  EXPECT_TRUE(Bytes(tree + "/maps/demo.bak") == original) << "the map saved over is kept as its .bak";
+}
+
+}  // namespace
