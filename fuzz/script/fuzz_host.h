@@ -16,6 +16,11 @@
 #include "engine/script/script.h"
 #include "platform/base/clock.h"
 
+// Scripts that declare more slots than this are compiled but not run: laying
+// out and comparing millions of slots would spend the fuzzer's time on one
+// input.
+constexpr int kFuzzRunSlotLimit = 1 << 16;
+
 class FuzzHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {
