@@ -22,13 +22,30 @@ function(_gw_gtest_pch)
   target_compile_options(gw_gtest_pch PRIVATE -fPIE)
 endfunction()
 
-# gw_add_test(NAME name SOURCES ... LIBS ...)
-# One GoogleTest program per test folder, registered as one CTest test: the
-# whole program runs in one process, so the set-up a process pays once (the
-# sanitizers, fontconfig, the OpenGL context) is paid once per program, not
-# once per test case. Run single cases with the program's --gtest_filter.
+# gw_add_test(NAME name SOURCES ... LIBS ... [SHARDS n | SUITES] [TIMEOUT seconds]
+#             [ENVIRONMENT VAR=value ...])
+# One GoogleTest program per test folder. By default it is one CTest entry:
+# the whole program runs in one process, so the set-up a process pays once
+# (the sanitizers, fontconfig, the OpenGL context) is paid once per program,
+# not once per test case. Run single cases with the program's --gtest_filter.
+# A long program is cut so that `ctest -j` spreads it over the cores and no
+# entry runs long:
+#   SHARDS n  n entries name.shard1 ... name.shardN, each running every n-th
+#             case (GoogleTest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX);
+#   SUITES    one entry name.<suite> per test suite, read from the program's
+#             own list of its cases when CTest starts (a suite added later
+#             gets its entry without touching this file); for programs whose
+#             suites share a costly set-up between their cases.
+# TIMEOUT is each entry's time limit (default GW_TEST_TIMEOUT): set it from
+# the entry's measured time with a wide margin (scripts/test prints the
+# slowest entries and their share of the limit). ENVIRONMENT is added to
+# every entry of the program; gw_test_environment adds more later.
+# Each entry writes its GoogleTest results to a file of its own in
+# <build>/gtest-results/, where scripts/test counts the cases.
+set(GW_TEST_TIMEOUT 300)
+set(GW_TEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
 function(gw_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SUITES" "NAME;SHARDS;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(GW_FUZZ OR NOT GW_TESTS)
     return()
   endif()
@@ -38,18 +55,59 @@ function(gw_add_test)
   # test program uses the one precompiled header of gw_gtest_pch.
   _gw_gtest_pch()
   target_precompile_headers(${T_NAME} REUSE_FROM gw_gtest_pch)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${GW_TEST_TIMEOUT})
+  endif()
   # XDG_CONFIG_HOME: a test that forgets to point the settings store at a
   # folder of its own still never touches the user's settings.
-  set(_gw_env "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;GW_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+  set(base "GW_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" "GW_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+    "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
   if(GW_SANITIZE)
     # The leak check walks the dynamic thread-local storage of the libraries
     # that the OpenGL driver loads; with this C library the sanitizer's record
     # of it can be garbage, and the check then dies at the program's end after
     # every test passed. Without following that storage the check runs whole.
-    string(APPEND _gw_env ";ASAN_OPTIONS=intercept_tls_get_addr=0")
+    list(APPEND base "ASAN_OPTIONS=intercept_tls_get_addr=0")
   endif()
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${_gw_env}")
+  set_property(TARGET ${T_NAME} PROPERTY GW_TEST_ENVIRONMENT ${base} ${T_ENVIRONMENT})
+  # The entries take the program's environment when the build is generated,
+  # so that gw_test_environment reaches every entry, also those of SUITES.
+  set(environment "$<TARGET_PROPERTY:${T_NAME},GW_TEST_ENVIRONMENT>")
+  if(T_SUITES)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites.cmake)
+    file(GENERATE OUTPUT ${script} CONTENT "\
+set(GW_SUITES_NAME [==[${T_NAME}]==])
+set(GW_SUITES_PROGRAM [==[$<TARGET_FILE:${T_NAME}>]==])
+set(GW_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(GW_SUITES_ENVIRONMENT [==[${environment}]==])
+set(GW_SUITES_TIMEOUT [==[${T_TIMEOUT}]==])
+set(GW_SUITES_RESULTS [==[${GW_TEST_RESULTS}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/gw_test_suites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    return()
+  endif()
+  if(T_SHARDS)
+    foreach(i RANGE 1 ${T_SHARDS})
+      set(entry ${T_NAME}.shard${i})
+      math(EXPR index "${i} - 1")
+      add_test(NAME ${entry} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${entry} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index};GTEST_OUTPUT=xml:${GW_TEST_RESULTS}/${entry}.xml")
+    endforeach()
+    return()
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${GW_TEST_RESULTS}/${T_NAME}.xml")
+endfunction()
+
+# gw_test_environment(name VAR=value ...)
+# Adds to the environment of every CTest entry of the test program `name`.
+function(gw_test_environment name)
+  if(TARGET ${name})
+    set_property(TARGET ${name} APPEND PROPERTY GW_TEST_ENVIRONMENT ${ARGN})
+  endif()
 endfunction()
 
 # gw_add_fuzzer(NAME name SOURCES ... LIBS ...)

@@ -22,6 +22,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     bool replaced = false;
     for (const std::string& x : extraEnvironment)
       if (x.compare(0, nameLength, *e, nameLength) == 0) replaced = true;
+    // A test program that runs itself for one case must run that case: this
+    // run's shard of the cases and its result file are not the child's.
+    for (const char* own : {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "GTEST_SHARD_STATUS_FILE=", "GTEST_OUTPUT="})
+      if (std::strncmp(*e, own, std::strlen(own)) == 0) replaced = true;
     if (!replaced) env.push_back(*e);
   }
   env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());

@@ -16,7 +16,8 @@ struct ChildResult {
 
 // Starts the program in the current folder with the arguments (after the
 // program name) and the extra environment entries ("NAME=value") on top of
-// this process's environment, and waits for it to end.
+// this process's environment (less GoogleTest's sharding and result file,
+// which belong to this run), and waits for it to end.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& extraEnvironment = {});
 
