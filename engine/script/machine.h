@@ -61,6 +61,9 @@ class ScriptMachine {
   void Call(int32_t function);
   void Return();
   void Variable(int op, int32_t slot);
+  bool VariableElement(int op, int32_t slot, bool indexed, int* element);
+  void ApplyToElement(int op, int32_t slot, int element, bool indexed, uint8_t binary);
+  void NotApplied(int op, bool stringSlot);
   void AssignCharacter(int32_t slot, int32_t index);
   void Index();
   void ToString();

@@ -371,54 +371,59 @@ void ScriptMachine::AssignCharacter(int32_t slot, int32_t index) {
 
 // Opcodes 32-39 on the variable whose first slot is `slot`. Operations name
 // the script's variables only (the slots below limit_): the values above
-// them belong to the machine.
+// them belong to the machine. The element is found and checked first, then
+// the operation applied to it.
 void ScriptMachine::Variable(int op, int32_t slot) {
   const bool indexed = hasIndex_;
-  const int32_t index = index_;
   hasIndex_ = false;
-  const bool assignOp = op == OP_ASSIGN_OP;
   uint8_t binary = 0;
-  if (assignOp) {
+  if (op == OP_ASSIGN_OP) {
     if (pc_ >= size_) {
       Stop("operand beyond the code");
       return;
     }
     binary = code_[pc_++];
   }
-  // What an operation that cannot be applied does: reads give 0 (or the empty
-  // text), writes change nothing.
-  auto notApplied = [&](bool stringSlot) {
-    if (op == OP_ASSIGN) return;
-    if (assignOp && n_ > 0) --n_;
-    if (stringSlot) {
-      if (!Room(1)) return;
-      SCRIPTSTACK& t = s_[n_++];
-      t.kind = SK_STRING;
-      t.value = 0;
-      t.text = "";
-      t.name = SlotName();
-    } else {
-      PushInt(0);
-    }
-  };
+  int element = slot;
+  if (VariableElement(op, slot, indexed, &element)) ApplyToElement(op, slot, element, indexed, binary);
+}
+
+// What an operation that cannot be applied does: reads give 0 (or the empty
+// text), writes change nothing.
+void ScriptMachine::NotApplied(int op, bool stringSlot) {
+  if (op == OP_ASSIGN) return;
+  if (op == OP_ASSIGN_OP && n_ > 0) --n_;
+  if (!stringSlot) return PushInt(0);
+  if (!Room(1)) return;
+  SCRIPTSTACK& t = s_[n_++];
+  t.kind = SK_STRING;
+  t.value = 0;
+  t.text = "";
+  t.name = SlotName();
+}
+
+// The element a variable opcode works on (the slot itself, or with an index
+// the element of its array or of the array it refers to), with the reports
+// of a bad slot, a bad index and an element never assigned. False when the
+// operation is done already: not applied, or one character of a text set.
+bool ScriptMachine::VariableElement(int op, int32_t slot, bool indexed, int* element) {
   if (slot < 0 || slot >= limit_) {
     VarReport(slot, "Invalid stack pointer number", slot, Format("!!!ERROR!!!SCRIPT: Invalid stack pointer number %i", slot));
-    return notApplied(false);
+    NotApplied(op, false);
+    return false;
   }
   const uint8_t slotKind = s_[slot].kind;
   const bool stringSlot = slotKind & SK_STRING;
   const bool loneString = stringSlot && !(slotKind & SK_ARRAY);
-
   // The later edition reports any indexed use of a string that is no array,
   // a write of one character as well as a read.
   if (indexed && loneString) {
     if (later_) Store(), sc_.StackError(opPos_, slot, "binar operator for string alone char", 0);
-    else if (assignOp)
+    else if (op == OP_ASSIGN_OP)
       ScriptLog("!!!ERROR!!!SCRIPT: '%s' binar operator for string array", s_[slot].name.c_str());
   }
-
-  int element = slot;
   if (indexed) {
+    const int32_t index = index_;
     const bool reference = slotKind & SK_REFERENCE;
     const int64_t first = reference ? s_[slot].value : slot;
     const int64_t e = first + index;
@@ -440,13 +445,23 @@ void ScriptMachine::Variable(int op, int32_t slot) {
                 Format("!!!ERROR!!!SCRIPT: %s index [%i] error", s_[slot].name.c_str(), index));
     // One character of the variable's own text: checked against the text
     // alone, so the checks above only log.
-    if (loneString && op == OP_ASSIGN) return AssignCharacter(slot, index);
-    if (pastStack || pastArray) return notApplied(stringSlot);
-    element = static_cast<int>(e);
+    if (loneString && op == OP_ASSIGN) {
+      AssignCharacter(slot, index);
+      return false;
+    }
+    if (pastStack || pastArray) {
+      NotApplied(op, stringSlot);
+      return false;
+    }
+    *element = static_cast<int>(e);
   }
-  if (op != OP_ASSIGN && (s_[element].kind & SK_UNSET))
+  if (op != OP_ASSIGN && (s_[*element].kind & SK_UNSET))
     VarReport(slot, "Variable not initialized", 0, Format("!!!ERROR!!!SCRIPT: %s not initialized", s_[slot].name.c_str()));
+  return true;
+}
 
+// A variable opcode's operation on the element it found.
+void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool indexed, uint8_t binary) {
   switch (op) {
     case OP_POST_INC:
     case OP_POST_DEC:
@@ -469,7 +484,8 @@ void ScriptMachine::Variable(int op, int32_t slot) {
       if (n_ <= 0) return;
       SCRIPTSTACK& to = s_[element];
       SCRIPTSTACK& top = s_[n_ - 1];
-      if (stringSlot) {
+      // The slot's own kind decides (an element takes its array's).
+      if (s_[slot].kind & SK_STRING) {
         to.kind &= static_cast<uint8_t>(~SK_UNSET);
         to.text = top.GetString();
       } else {
