@@ -264,7 +264,12 @@ void Compare(benchmark::State& state, const std::function<double()>& first, doub
     a += ta;
     b += tb;
   }
-  if (a > 0 && b > 0) state.counters["ratio"] = (a / firstLines) / (b / secondLines);
+  if (a <= 0 || b <= 0) return;
+  state.counters["ratio"] = (a / firstLines) / (b / secondLines);
+  // Each side's time per run, for the figures behind the ratio.
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["first_ms"] = a * 1e3 / runs;
+  state.counters["second_ms"] = b * 1e3 / runs;
 }
 
 // The compiler against Lua's load of the twin source, side by side.
