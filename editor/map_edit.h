@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/copy_buffer.h"
+#include "editor/tools/copy_buffer.h"
 #include "editor/undo.h"
 #include "engine/world/minimap.h"
 
@@ -239,7 +239,7 @@ class MAP_EDIT : public MAP {
   // 41107 follow the show flag either way.
   void ShowControlPanel(int show);
   // The panel's procedure called directly with its window (0x6000, 0x6001);
-  // it works in editor/dlg_control_panel.cpp.
+  // it works in editor/dialogs/control_panel.cpp.
   INT_PTR ControlPanelDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   // Applies drawing override slot i (see the options dialog: an empty file
   // name there means the type's own file, and its device objects go first).
@@ -345,8 +345,8 @@ class MAP_EDIT : public MAP {
   STRING overrideFiles_[kDrawingOverrides];
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
-  // What keeps the designer's work (map_edit_files.cpp). The digests are
-  // those of EditedPrint; 0 is none.
+  // What keeps the designer's work (files/keep_work.cpp). The digests
+  // are those of EditedPrint; 0 is none.
   struct WORK_STATE {
     uint64_t savedPrint = 0;       // the map as last loaded or saved
     uint64_t autosavedPrint = 0;   // as last loaded, saved or autosaved
@@ -360,9 +360,9 @@ class MAP_EDIT : public MAP {
   };
   WORK_STATE work_;
 
-  // ---- Opening, saving and autosaving (map_edit_files.cpp), stepping
-  // through types, regions and groups (map_edit_stepping.cpp) and the
-  // sprite-type import (map_edit_import.cpp) ----
+  // ---- Opening, saving and autosaving (files/), stepping through types,
+  // regions and groups (stepping.cpp) and the sprite-type import
+  // (files/import.cpp) ----
  public:
   // Open (40001, 45084): the file dialog, then by the chosen file's
   // extension a map, a menu screen or the import of a sprite-type file;
@@ -429,7 +429,7 @@ class MAP_EDIT : public MAP {
   // real gamma on the renderer. False when a write failed.
   bool WriteInto(const STRING& file);
   // A digest of what a save would write now (0 when it cannot be made),
-  // leaving out what changes without an edit (see map_edit_files.cpp).
+  // leaving out what changes without an edit (see files/map_print.h).
   uint64_t EditedPrint();
   // The map is as the file just loaded or saved: no mark, and the autosave
   // has nothing new.
@@ -461,7 +461,7 @@ class MAP_EDIT : public MAP {
   REGION* StepRegion(bool next);
 
   // ---- The frame step, the overlay and the undo history
-  // (map_edit_tact.cpp) ----
+  // (frame_step.cpp) ----
  public:
   // Slot 4: the editor's overlay (names, the map's own overlay, the status
   // texts, the regions, the map's border, the selection's boxes and stacks).
@@ -500,7 +500,7 @@ class MAP_EDIT : public MAP {
   // The control panel is shown and the pointer lies right of the viewport.
   bool IsPointerOverPanel();
   // The part of the frame step that comes with its tool, keeping the work
-  // (map_edit_files.cpp): the changed mark made anew after input, at most
+  // (files/autosave.cpp): the changed mark made anew after input, at most
   // twice a second while it is off, and the autosave. The mouse tool is
   // below.
   void AutoSaveWhenDue();
@@ -533,7 +533,7 @@ class MAP_EDIT : public MAP {
   FRAME_STATE frame_;
   UNDO undo_;
 
-  // ---- The editor's dialogs (editor/dlg_*.cpp): the procedures of their
+  // ---- The editor's dialogs (editor/dialogs/): the procedures of their
   // templates hand every message to these ----
  public:
   INT_PTR SelectVidDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -553,7 +553,7 @@ class MAP_EDIT : public MAP {
   // its place plus the shift, with its direction; the old one goes unless
   // kept. A sprite the destination type refuses keeps its old one.
   void ConvertSprites(int sourceNumber, int destinationNumber, bool keepSource, const VECTOR3& shift);
-  // ---- The sprite-type editor "VID_EDITOR" (dlg_vid_editor.cpp), which
+  // ---- The sprite-type editor "VID_EDITOR" (dialogs/vid_editor.cpp), which
   // nothing in the editor opens ----
   INT_PTR VidEditorDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -562,7 +562,7 @@ class MAP_EDIT : public MAP {
   // map's top strip down to the topmost sprite is cut off.
   void DeleteEmptyTop();
 
-  // ---- Tactic mode and its edit commands (map_edit_tactic.cpp) ----
+  // ---- Tactic mode and its edit commands (tools/tactic.cpp) ----
  public:
   // The command's own handling when it is one of tactic mode's; false for
   // any other command.
@@ -622,8 +622,8 @@ class MAP_EDIT : public MAP {
   COPY_BUFFER copy_;
 
   // ---- The mouse tool: placing, filling, deleting, selecting and giving
-  // orders with the mouse (map_edit_mouse.cpp, map_edit_place.cpp); the rail
-  // and region tools (map_edit_rail.cpp) share its state ----
+  // orders with the mouse (tools/mouse.cpp, tools/place.cpp); the rail
+  // and region tools (tools/rail.cpp, tools/region.cpp) share its state ----
   //
   // MouseTool runs once per frame (step 15 of Tact). It draws the drag
   // outline, then: in tactic mode the selection and the orders; otherwise,
@@ -705,10 +705,10 @@ class MAP_EDIT : public MAP {
   bool MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<SPRITE*>& replaced);
   MOUSE_TOOL_STATE mouse_;
 
-  // ---- The rail and region tools (map_edit_rail.cpp): MouseToolRail, the
-  // Railway kind's part of the mouse tool, lays a railway by a left drag
-  // (one undo step), throws the stroke away with the right button and lays
-  // one piece by a click; MouseToolRegion makes a region of a dragged
+  // ---- The rail and region tools (tools/rail.cpp, tools/region.cpp):
+  // MouseToolRail, the Railway kind's part of the mouse tool, lays a railway by
+  // a left drag (one undo step), throws the stroke away with the right button
+  // and lays one piece by a click; MouseToolRegion makes a region of a dragged
   // rectangle, edited in "REGION_PROPERTY" (Cancel takes it away again). The
   // drag start holds the press point of either ----
  public:

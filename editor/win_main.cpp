@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_resources.h"
 #include "editor/map_edit.h"
 #include "editor/program_info.h"
+#include "editor/resources.h"
 #include "engine/foundation/crash_handler.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"

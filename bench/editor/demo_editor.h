@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor_resources.h"
 #include "editor/map_edit.h"
+#include "editor/resources.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "platform/base/clock.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "editor/editor_settings.h"
+#include "editor/startup_readers.h"
 #include "engine/foundation/resource.h"
 #include "fuzz/foundation/fuzz_files.h"
 

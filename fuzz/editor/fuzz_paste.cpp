@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor/copy_buffer.h"
+#include "editor/tools/copy_buffer.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "editor/unused_vid.h"
+#include "editor/dialogs/unused_vid_report.h"
 #include "engine/map/map.h"
 #include "engine/render/vid.h"
 #include "fuzz/foundation/fuzz_files.h"

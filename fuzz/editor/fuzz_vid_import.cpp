@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/import_template.h"
+#include "editor/files/import_template.h"
 #include "engine/foundation/resource.h"
 #include "fuzz/foundation/fuzz_files.h"
 

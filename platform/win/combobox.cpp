@@ -29,6 +29,38 @@ int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& tex
   return i;
 }
 
+int ItemInsertIndex(const std::vector<ListItem>& items, bool add, bool sorted, int index, const std::string& text) {
+  const int n = static_cast<int>(items.size());
+  if (add) return sorted ? SortedInsertIndex(items, text) : n;
+  if (index > n) return -1;
+  return index < 0 ? n : index;
+}
+
+LRESULT GetItemText(const std::vector<ListItem>& items, int index, LPARAM buffer) {
+  if (index < 0 || index >= static_cast<int>(items.size())) return -1;
+  const std::string& text = items[static_cast<size_t>(index)].text;
+  if (buffer) {
+    std::copy(text.begin(), text.end(), reinterpret_cast<char*>(buffer));
+    reinterpret_cast<char*>(buffer)[text.size()] = '\0';
+  }
+  return static_cast<LRESULT>(text.size());
+}
+
+LRESULT GetItemTextLength(const std::vector<ListItem>& items, int index) {
+  if (index < 0 || index >= static_cast<int>(items.size())) return -1;
+  return static_cast<LRESULT>(items[static_cast<size_t>(index)].text.size());
+}
+
+LRESULT GetItemData(const std::vector<ListItem>& items, int index) {
+  if (index < 0 || index >= static_cast<int>(items.size())) return -1;
+  return items[static_cast<size_t>(index)].data;
+}
+
+LRESULT FindListItem(const std::vector<ListItem>& items, int start, LPARAM text, bool exact) {
+  int i = FindListString(items, start, ParamText(text), exact);
+  return i < 0 ? -1 : i;
+}
+
 namespace {
 
 ComboData* ComboState(Window* w) {
@@ -104,211 +136,252 @@ void SetEditSel(Window* w, ComboData* d, int a, int b) {
   d->editSelEnd = b < 0 ? n : std::min(b, n);
 }
 
+// ---- The messages, one handler each ----
+
+using ComboMessage = ItemsMessage<ComboData>;
+
+// CB_ADDSTRING (sorted or at the end) and CB_INSERTSTRING (at an index).
+LRESULT OnAddString(const ComboMessage& m) {
+  const int at = InsertListItem(m, m.msg == CB_ADDSTRING, (m.w->style & CBS_SORT) != 0);
+  if (at < 0) return CB_ERR;
+  Changed(m.hwnd);
+  return at;
+}
+
+LRESULT OnDeleteString(const ComboMessage& m) {
+  ComboData* d = m.d;
+  if (!m.Valid(m.index)) return CB_ERR;
+  EraseListItem(d, m.index);
+  Changed(m.hwnd);
+  return static_cast<LRESULT>(d->items.size());
+}
+
+LRESULT OnResetContent(const ComboMessage& m) {
+  m.d->items.clear();
+  m.d->cur = -1;
+  m.w->text.clear();
+  ++m.w->textVersion;
+  Changed(m.hwnd);
+  return CB_OKAY;
+}
+
+LRESULT OnSetItemData(const ComboMessage& m) {
+  if (!m.Valid(m.index)) return CB_ERR;
+  m.d->items[static_cast<size_t>(m.index)].data = m.lParam;
+  return CB_OKAY;
+}
+
+LRESULT OnSelectString(const ComboMessage& m) {
+  int i = FindListString(m.d->items, m.index, ParamText(m.lParam), false);
+  if (i < 0) return CB_ERR;
+  return SetCurSel(m.hwnd, m.w, m.d, i);
+}
+
+// The list dropped down or closed by the program: the parent hears of it
+// as of the user's.
+LRESULT OnShowDropDown(const ComboMessage& m) {
+  HWND hwnd = m.hwnd;
+  if (m.wParam && !m.d->dropped) {
+    NotifyParentCommand(hwnd, CBN_DROPDOWN);
+    if (Window* w = Find(hwnd)) ComboState(w)->dropped = true;
+    Changed(hwnd);
+  } else if (!m.wParam && m.d->dropped) {
+    m.d->dropped = false;
+    Changed(hwnd);
+    NotifyParentCommand(hwnd, CBN_CLOSEUP);
+  }
+  return TRUE;
+}
+
+// CB_GETDROPPEDWIDTH and CB_SETDROPPEDWIDTH: 0 and -1 only ask; a width
+// below the combo's own gives the combo's.
+LRESULT OnDroppedWidth(const ComboMessage& m) {
+  if (m.msg == CB_SETDROPPEDWIDTH && m.index != 0 && m.index != -1) m.d->droppedWidth = m.index;
+  RECT r;
+  GetWindowRect(m.hwnd, &r);
+  return std::max<LRESULT>(m.d->droppedWidth, r.right - r.left);
+}
+
+LRESULT OnGetDroppedControlRect(const ComboMessage& m) {
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (r) GetWindowRect(m.hwnd, r);
+  return TRUE;
+}
+
+LRESULT OnLimitText(const ComboMessage& m) {
+  m.d->limit = static_cast<int>(m.wParam);
+  return TRUE;
+}
+
+LRESULT OnGetEditSel(const ComboMessage& m) {
+  const ComboData* d = m.d;
+  if (m.wParam) *reinterpret_cast<DWORD*>(m.wParam) = static_cast<DWORD>(d->editSelStart);
+  if (m.lParam) *reinterpret_cast<DWORD*>(m.lParam) = static_cast<DWORD>(d->editSelEnd);
+  return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->editSelStart), static_cast<WORD>(d->editSelEnd)));
+}
+
+LRESULT OnSetEditSel(const ComboMessage& m) {
+  if (IsDropList(m.w)) return CB_ERR;
+  SetEditSel(m.w, m.d, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(m.lParam))),
+             static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(m.lParam))));
+  return TRUE;
+}
+
+// The dialog manager selects the text of the control it moves to; here that
+// is the edit field.
+LRESULT OnEditSetSel(const ComboMessage& m) {
+  if (IsDropList(m.w)) return 0;
+  if (m.index == -1) {
+    m.d->editSelStart = m.d->editSelEnd;
+    return 0;
+  }
+  SetEditSel(m.w, m.d, m.index, static_cast<int>(m.lParam));
+  return 0;
+}
+
+// A drop-down list takes only the text of one of its items.
+LRESULT OnSetText(const ComboMessage& m) {
+  std::string t = ParamText(m.lParam);
+  if (IsDropList(m.w)) {
+    int i = FindListString(m.d->items, -1, t, true);
+    if (i < 0) return CB_ERR;
+    SetCurSel(m.hwnd, m.w, m.d, i);
+    return TRUE;
+  }
+  m.w->text = t;
+  ++m.w->textVersion;
+  m.d->editSelStart = m.d->editSelEnd = 0;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+// A drop-down list selects the next item starting with the character typed.
+// Typing replaces the edit field's selection; Backspace without one takes the
+// character before the caret.
+LRESULT OnChar(const ComboMessage& m) {
+  ComboData* d = m.d;
+  int c = static_cast<int>(m.wParam & 0xFF);
+  if (IsDropList(m.w)) {
+    if (c < 32) return 0;
+    int i = FindListString(d->items, d->cur, std::string(1, static_cast<char>(c)), false);
+    if (i >= 0 && i != d->cur) SelectByUser(m.hwnd, i, true);
+    return 0;
+  }
+  if (c == 8) {
+    if (d->editSelStart == d->editSelEnd && d->editSelStart > 0) --d->editSelStart;
+    ReplaceEditSelection(m.hwnd, m.w, d, std::string());
+  } else if (c >= 32) {
+    ReplaceEditSelection(m.hwnd, m.w, d, std::string(1, static_cast<char>(c)));
+  }
+  return 0;
+}
+
+// The arrows, Home and End move the selection; F4 or Alt+Down drops the list
+// down or closes it; Enter and Escape close a dropped list.
+LRESULT OnKeyDown(const ComboMessage& m) {
+  ComboData* d = m.d;
+  int vk = static_cast<int>(m.wParam);
+  int next = d->cur;
+  if (vk == VK_DOWN)
+    next = std::min(m.n - 1, d->cur + 1);
+  else if (vk == VK_UP)
+    next = std::max(0, d->cur - 1);
+  else if (vk == VK_HOME)
+    next = 0;
+  else if (vk == VK_END)
+    next = m.n - 1;
+  else if (vk == VK_F4 || (vk == VK_DOWN && (GetKeyState(VK_MENU) & 0x8000))) {
+    UserDropDownCombo(m.hwnd, !d->dropped);
+    return 0;
+  } else if ((vk == VK_RETURN || vk == VK_ESCAPE) && d->dropped) {
+    if (vk == VK_RETURN) NotifyParentCommand(m.hwnd, CBN_SELENDOK);
+    UserDropDownCombo(m.hwnd, false);
+    return 0;
+  } else {
+    return 0;
+  }
+  if (next >= 0 && next != d->cur) SelectByUser(m.hwnd, next, !d->dropped);
+  return 0;
+}
+
+LRESULT OnLButtonDown(const ComboMessage& m) {
+  SetFocus(m.hwnd);
+  UserDropDownCombo(m.hwnd, !m.d->dropped);
+  return 0;
+}
+
+// The keyboard focus selects the whole edit field, so typing replaces it.
+LRESULT OnSetFocus(const ComboMessage& m) {
+  if (!IsDropList(m.w)) SetEditSel(m.w, m.d, 0, -1);
+  NotifyParentCommand(m.hwnd, CBN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(const ComboMessage& m) {
+  if (m.d->dropped) UserDropDownCombo(m.hwnd, false);
+  NotifyParentCommand(m.hwnd, CBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(const ComboMessage& m) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
+  if (m.d->dropped) code |= DLGC_WANTALLKEYS;
+  if (!IsDropList(m.w)) code |= DLGC_HASSETSEL;
+  return code;
+}
+
 }  // namespace
 
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   ComboData* d = ComboState(w);
-  int n = static_cast<int>(d->items.size());
-  int index = static_cast<int>(static_cast<intptr_t>(wParam));
-  auto valid = [&](int i) { return i >= 0 && i < n; };
+  const ComboMessage m = MakeItemsMessage(hwnd, w, d, msg, wParam, lParam);
   switch (msg) {
-    case WM_NCCREATE:
-      // A combo box starts with an empty edit field: its creation text is
-      // not shown.
-      return TRUE;
+    // A combo box starts with an empty edit field: its creation text is not
+    // shown.
+    case WM_NCCREATE: return TRUE;
+    // The items.
     case CB_ADDSTRING:
-    case CB_INSERTSTRING: {
-      ListItem item;
-      item.text = ParamText(lParam);
-      int at;
-      if (msg == CB_ADDSTRING)
-        at = (w->style & CBS_SORT) ? SortedInsertIndex(d->items, item.text) : n;
-      else {
-        if (index > n) return CB_ERR;
-        at = index < 0 ? n : index;
-      }
-      d->items.insert(d->items.begin() + at, std::move(item));
-      if (d->cur >= at) ++d->cur;
-      Changed(hwnd);
-      return at;
-    }
-    case CB_DELETESTRING:
-      if (!valid(index)) return CB_ERR;
-      d->items.erase(d->items.begin() + index);
-      if (d->cur == index)
-        d->cur = -1;
-      else if (d->cur > index)
-        --d->cur;
-      Changed(hwnd);
-      return static_cast<LRESULT>(d->items.size());
-    case CB_RESETCONTENT:
-      d->items.clear();
-      d->cur = -1;
-      w->text.clear();
-      ++w->textVersion;
-      Changed(hwnd);
-      return CB_OKAY;
-    case CB_GETCOUNT: return n;
-    case CB_GETCURSEL: return d->cur;
-    case CB_SETCURSEL: return SetCurSel(hwnd, w, d, index);
-    case CB_GETLBTEXT:
-      if (!valid(index)) return CB_ERR;
-      if (lParam) {
-        const std::string& t = d->items[static_cast<size_t>(index)].text;
-        // The caller sized its buffer with CB_GETLBTEXTLEN, as the system requires.
-        std::copy(t.begin(), t.end(), reinterpret_cast<char*>(lParam));
-        reinterpret_cast<char*>(lParam)[t.size()] = '\0';
-      }
-      return static_cast<LRESULT>(d->items[static_cast<size_t>(index)].text.size());
-    case CB_GETLBTEXTLEN:
-      if (!valid(index)) return CB_ERR;
-      return static_cast<LRESULT>(d->items[static_cast<size_t>(index)].text.size());
-    case CB_GETITEMDATA:
-      if (!valid(index)) return CB_ERR;
-      return d->items[static_cast<size_t>(index)].data;
-    case CB_SETITEMDATA:
-      if (!valid(index)) return CB_ERR;
-      d->items[static_cast<size_t>(index)].data = lParam;
-      return CB_OKAY;
+    case CB_INSERTSTRING: return OnAddString(m);
+    case CB_DELETESTRING: return OnDeleteString(m);
+    case CB_RESETCONTENT: return OnResetContent(m);
+    case CB_GETCOUNT: return m.n;
+    case CB_GETLBTEXT: return GetItemText(d->items, m.index, lParam);
+    case CB_GETLBTEXTLEN: return GetItemTextLength(d->items, m.index);
+    case CB_GETITEMDATA: return GetItemData(d->items, m.index);
+    case CB_SETITEMDATA: return OnSetItemData(m);
     case CB_FINDSTRING:
-    case CB_FINDSTRINGEXACT: {
-      int i = FindListString(d->items, index, ParamText(lParam), msg == CB_FINDSTRINGEXACT);
-      return i < 0 ? CB_ERR : i;
-    }
-    case CB_SELECTSTRING: {
-      int i = FindListString(d->items, index, ParamText(lParam), false);
-      if (i < 0) return CB_ERR;
-      return SetCurSel(hwnd, w, d, i);
-    }
-    case CB_SHOWDROPDOWN:
-      if (wParam && !d->dropped) {
-        NotifyParentCommand(hwnd, CBN_DROPDOWN);
-        if ((w = Find(hwnd)) != nullptr) ComboState(w)->dropped = true;
-        Changed(hwnd);
-      } else if (!wParam && d->dropped) {
-        d->dropped = false;
-        Changed(hwnd);
-        NotifyParentCommand(hwnd, CBN_CLOSEUP);
-      }
-      return TRUE;
+    case CB_FINDSTRINGEXACT: return FindListItem(d->items, m.index, lParam, msg == CB_FINDSTRINGEXACT);
+    // The selection.
+    case CB_GETCURSEL: return d->cur;
+    case CB_SETCURSEL: return SetCurSel(hwnd, w, d, m.index);
+    case CB_SELECTSTRING: return OnSelectString(m);
+    // The drop-down list.
+    case CB_SHOWDROPDOWN: return OnShowDropDown(m);
     case CB_GETDROPPEDSTATE: return d->dropped ? TRUE : FALSE;
-    case CB_LIMITTEXT: d->limit = static_cast<int>(wParam); return TRUE;
-    case CB_GETEDITSEL:
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(d->editSelStart);
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(d->editSelEnd);
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->editSelStart), static_cast<WORD>(d->editSelEnd)));
-    case CB_SETEDITSEL:
-      if (IsDropList(w)) return CB_ERR;
-      SetEditSel(w, d, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
-                 static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))));
-      return TRUE;
-    case EM_SETSEL:
-      // The dialog manager selects the text of the control it moves to; here
-      // that is the edit field.
-      if (IsDropList(w)) return 0;
-      if (static_cast<int>(static_cast<intptr_t>(wParam)) == -1) {
-        d->editSelStart = d->editSelEnd;
-        return 0;
-      }
-      SetEditSel(w, d, static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
-      return 0;
     case CB_GETITEMHEIGHT: return 16;
     case CB_SETITEMHEIGHT: return 0;
     case CB_GETDROPPEDWIDTH:
-    case CB_SETDROPPEDWIDTH: {
-      // 0 and -1 only ask; a width below the combo's own gives the combo's.
-      int asked = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (msg == CB_SETDROPPEDWIDTH && asked != 0 && asked != -1) d->droppedWidth = asked;
-      RECT r;
-      GetWindowRect(hwnd, &r);
-      return std::max<LRESULT>(d->droppedWidth, r.right - r.left);
-    }
+    case CB_SETDROPPEDWIDTH: return OnDroppedWidth(m);
     case CB_GETTOPINDEX: return 0;
-    case CB_SETTOPINDEX: return valid(index) ? 0 : CB_ERR;
+    case CB_SETTOPINDEX: return m.Valid(m.index) ? 0 : CB_ERR;
     case CB_SETEXTENDEDUI:
     case CB_GETEXTENDEDUI: return 0;
-    case CB_GETDROPPEDCONTROLRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (r) GetWindowRect(hwnd, r);
-      return TRUE;
-    }
-    case WM_SETTEXT: {
-      std::string t = ParamText(lParam);
-      if (IsDropList(w)) {
-        int i = FindListString(d->items, -1, t, true);
-        if (i < 0) return CB_ERR;
-        SetCurSel(hwnd, w, d, i);
-        return TRUE;
-      }
-      w->text = t;
-      ++w->textVersion;
-      d->editSelStart = d->editSelEnd = 0;
-      Changed(hwnd);
-      return TRUE;
-    }
-    case WM_CHAR: {
-      int c = static_cast<int>(wParam & 0xFF);
-      if (IsDropList(w)) {
-        if (c < 32) return 0;
-        int i = FindListString(d->items, d->cur, std::string(1, static_cast<char>(c)), false);
-        if (i >= 0 && i != d->cur) SelectByUser(hwnd, i, true);
-        return 0;
-      }
-      // Typing replaces the edit field's selection; Backspace without one
-      // takes the character before the caret.
-      if (c == 8) {
-        if (d->editSelStart == d->editSelEnd && d->editSelStart > 0) --d->editSelStart;
-        ReplaceEditSelection(hwnd, w, d, std::string());
-      } else if (c >= 32) {
-        ReplaceEditSelection(hwnd, w, d, std::string(1, static_cast<char>(c)));
-      }
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      int vk = static_cast<int>(wParam);
-      int next = d->cur;
-      if (vk == VK_DOWN)
-        next = std::min(n - 1, d->cur + 1);
-      else if (vk == VK_UP)
-        next = std::max(0, d->cur - 1);
-      else if (vk == VK_HOME)
-        next = 0;
-      else if (vk == VK_END)
-        next = n - 1;
-      else if (vk == VK_F4 || (vk == VK_DOWN && (GetKeyState(VK_MENU) & 0x8000))) {
-        UserDropDownCombo(hwnd, !d->dropped);
-        return 0;
-      } else if ((vk == VK_RETURN || vk == VK_ESCAPE) && d->dropped) {
-        if (vk == VK_RETURN) NotifyParentCommand(hwnd, CBN_SELENDOK);
-        UserDropDownCombo(hwnd, false);
-        return 0;
-      } else {
-        return 0;
-      }
-      if (next >= 0 && next != d->cur) SelectByUser(hwnd, next, !d->dropped);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      UserDropDownCombo(hwnd, !d->dropped);
-      return 0;
-    case WM_SETFOCUS:
-      // The keyboard focus selects the whole edit field, so typing replaces it.
-      if (!IsDropList(w)) SetEditSel(w, d, 0, -1);
-      NotifyParentCommand(hwnd, CBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      if (d->dropped) UserDropDownCombo(hwnd, false);
-      NotifyParentCommand(hwnd, CBN_KILLFOCUS);
-      return 0;
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_WANTARROWS;
-      if (d->dropped) code |= DLGC_WANTALLKEYS;
-      if (!IsDropList(w)) code |= DLGC_HASSETSEL;
-      return code;
-    }
+    case CB_GETDROPPEDCONTROLRECT: return OnGetDroppedControlRect(m);
+    // The edit field.
+    case CB_LIMITTEXT: return OnLimitText(m);
+    case CB_GETEDITSEL: return OnGetEditSel(m);
+    case CB_SETEDITSEL: return OnSetEditSel(m);
+    case EM_SETSEL: return OnEditSetSel(m);
+    case WM_SETTEXT: return OnSetText(m);
+    // The keyboard, the mouse and the focus.
+    case WM_CHAR: return OnChar(m);
+    case WM_KEYDOWN: return OnKeyDown(m);
+    case WM_LBUTTONDOWN: return OnLButtonDown(m);
+    case WM_SETFOCUS: return OnSetFocus(m);
+    case WM_KILLFOCUS: return OnKillFocus(m);
+    case WM_GETDLGCODE: return OnGetDlgCode(m);
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
     default: return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -153,6 +153,63 @@ struct ToolbarData : ControlData {
 int FindListString(const std::vector<ListItem>& items, int start, const std::string& text, bool exact);
 // Where a sorted list puts a new text.
 int SortedInsertIndex(const std::vector<ListItem>& items, const std::string& text);
+// Where a list's add message (add: sorted or at the end) or insert message
+// (at index; -1 is the end) puts a new text; -1 for an index beyond the end.
+int ItemInsertIndex(const std::vector<ListItem>& items, bool add, bool sorted, int index, const std::string& text);
+// What a handler of a list box's or a combo box's message works on: the
+// control as the message found it, with its item count and the wParam taken
+// as an item index then.
+template <typename Data>
+struct ItemsMessage {
+  HWND hwnd;
+  Window* w;
+  Data* d;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  int n;
+  int index;
+  bool Valid(int i) const { return i >= 0 && i < n; }
+};
+template <typename Data>
+ItemsMessage<Data> MakeItemsMessage(HWND hwnd, Window* w, Data* d, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return {hwnd, w, d, msg, wParam, lParam, static_cast<int>(d->items.size()),
+          static_cast<int>(static_cast<intptr_t>(wParam))};
+}
+// The add and insert messages' common part: the text that lParam points to
+// put in its place (see ItemInsertIndex), the selection kept on its item;
+// where the text went, or -1.
+template <typename Data>
+int InsertListItem(const ItemsMessage<Data>& m, bool add, bool sorted) {
+  ListItem item;
+  item.text = ParamText(m.lParam);
+  const int at = ItemInsertIndex(m.d->items, add, sorted, m.index, item.text);
+  if (at < 0) return -1;
+  m.d->items.insert(m.d->items.begin() + at, std::move(item));
+  if (m.d->cur >= at) ++m.d->cur;
+  return at;
+}
+// The delete message's common part: the item taken out, the selection kept
+// on its item (none when it was the one taken out).
+template <typename Data>
+void EraseListItem(Data* d, int index) {
+  d->items.erase(d->items.begin() + index);
+  if (d->cur == index)
+    d->cur = -1;
+  else if (d->cur > index)
+    --d->cur;
+}
+// The messages both lists answer alike, each -1 (LB_ERR, CB_ERR) for an
+// index that names no item. The get-text message: the item's text and its
+// nul copied to the caller's buffer (sized beforehand with the
+// get-text-length message, as the system requires), when one is given; the
+// text's length.
+LRESULT GetItemText(const std::vector<ListItem>& items, int index, LPARAM buffer);
+LRESULT GetItemTextLength(const std::vector<ListItem>& items, int index);
+LRESULT GetItemData(const std::vector<ListItem>& items, int index);
+// The find messages: a prefix (or the whole text when exact) of the text
+// lParam points to; the item found, or -1.
+LRESULT FindListItem(const std::vector<ListItem>& items, int start, LPARAM text, bool exact);
 
 // Replaces the characters from a to b of a text with insert, cut to the room
 // that a limit of characters leaves; returns false when it had to cut.

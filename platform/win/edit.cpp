@@ -119,237 +119,315 @@ bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64
   return whole;
 }
 
+namespace {
+
+// ---- The messages, one handler each ----
+
+// What a handler of an edit control's message works on.
+struct EditMessage {
+  HWND hwnd;
+  Window* w;
+  EditData* d;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool multi;  // a multi-line edit
+};
+
+// The text set anew: no selection, not modified, scrolled to the top.
+LRESULT OnSetText(const EditMessage& m) {
+  SetTextNotify(m.hwnd, m.w, ParamText(m.lParam), !m.multi);
+  if (Window* w = Find(m.hwnd)) {
+    EditData* d = EditState(w);
+    d->selStart = d->selEnd = 0;
+    d->modified = false;
+    d->firstVisibleLine = 0;
+  }
+  return TRUE;
+}
+
+// The control answers 1 to every character, used or not.
+LRESULT OnChar(const EditMessage& m) {
+  HWND hwnd = m.hwnd;
+  Window* w = m.w;
+  EditData* d = m.d;
+  int c = static_cast<int>(m.wParam & 0xFF);
+  bool readOnly = (w->style & ES_READONLY) != 0;
+  switch (c) {
+    case 1:  // Control-A
+      d->selStart = 0;
+      d->selEnd = Length(w);
+      return 1;
+    case 3: Copy(w, d); return 1;
+    case 22: SendMessage(hwnd, WM_PASTE, 0, 0); return 1;
+    case 24: SendMessage(hwnd, WM_CUT, 0, 0); return 1;
+    case 26: SendMessage(hwnd, WM_UNDO, 0, 0); return 1;
+    case 8:
+      if (readOnly) return 1;
+      if (d->selStart == d->selEnd && d->selStart > 0) --d->selStart;
+      ReplaceSelection(hwnd, std::string(), true);
+      return 1;
+    case 13:
+      // In a dialog, Enter belongs to the default button unless the edit
+      // wants it (its key-down has pressed that button).
+      if (m.multi && ((w->style & ES_WANTRETURN) || !d->inDialog) && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
+      return 1;
+    case 10:  // Control-Enter breaks the line in any multi-line edit
+      if (m.multi && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
+      return 1;
+    case 9:
+      // Outside dialogs a multi-line edit takes tabs; in one, Tab moves on.
+      if (m.multi && !readOnly && !d->inDialog) ReplaceSelection(hwnd, "\t", true);
+      return 1;
+    default:
+      if (c < 32) return 1;
+      if ((w->style & ES_NUMBER) && !(c >= '0' && c <= '9')) return 1;
+      ReplaceSelection(hwnd, std::string(1, static_cast<char>(c)), true);
+      return 1;
+  }
+}
+
+// The control answers TRUE to every key.
+LRESULT OnKeyDown(const EditMessage& m) {
+  HWND hwnd = m.hwnd;
+  Window* w = m.w;
+  EditData* d = m.d;
+  int n = Length(w);
+  bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  int caret = d->selEnd;
+  switch (static_cast<int>(m.wParam)) {
+    case VK_DELETE:
+      if (w->style & ES_READONLY) return TRUE;
+      if (shift) {
+        SendMessage(hwnd, WM_CUT, 0, 0);
+        return TRUE;
+      }
+      if (d->selStart == d->selEnd && d->selEnd < n) ++d->selEnd;
+      ReplaceSelection(hwnd, std::string(), true);
+      return TRUE;
+    case VK_INSERT:
+      if (shift)
+        SendMessage(hwnd, WM_PASTE, 0, 0);
+      else if (ctrl)
+        Copy(w, d);
+      return TRUE;
+    // A multi-line edit in a dialog asks for every key, so it passes on
+    // what the dialog would have done with them.
+    case VK_ESCAPE:
+      if (m.multi && d->inDialog) PostMessage(GetParent(hwnd), WM_CLOSE, 0, 0);
+      return TRUE;
+    case VK_TAB:
+      if (m.multi && d->inDialog) SendMessage(GetParent(hwnd), WM_NEXTDLGCTL, shift ? 1 : 0, 0);
+      return TRUE;
+    case VK_RETURN:
+      if (m.multi && d->inDialog && !(w->style & ES_WANTRETURN) && !ctrl) PressDefaultButton(GetParent(hwnd));
+      return TRUE;
+    case VK_LEFT: caret = std::max(0, caret - 1); break;
+    case VK_RIGHT: caret = std::min(n, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = n; break;
+    default: return TRUE;
+  }
+  d->selEnd = caret;
+  if (!shift) d->selStart = caret;
+  return TRUE;
+}
+
+// A password is neither copied nor cut.
+LRESULT OnCut(const EditMessage& m) {
+  if (m.w->style & (ES_READONLY | ES_PASSWORD)) return 0;
+  Copy(m.w, m.d);
+  ReplaceSelection(m.hwnd, std::string(), true);
+  return 0;
+}
+
+// A single-line edit takes the clipboard's first line; a number-only edit
+// only digits.
+LRESULT OnPaste(const EditMessage& m) {
+  std::string t;
+  if (!ClipboardGetText(t)) return 0;
+  if (!m.multi) {
+    size_t eol = t.find_first_of("\r\n");
+    if (eol != std::string::npos) t.resize(eol);
+  }
+  if ((m.w->style & ES_NUMBER) && !AllDigits(t)) return 0;
+  ReplaceSelection(m.hwnd, t, true);
+  return 0;
+}
+
+LRESULT OnClear(const EditMessage& m) {
+  if (!(m.w->style & ES_READONLY)) ReplaceSelection(m.hwnd, std::string(), true);
+  return 0;
+}
+
+// WM_UNDO and EM_UNDO: the text before the last change and the text now
+// change places.
+LRESULT OnUndo(const EditMessage& m) {
+  std::string before = m.d->undo;
+  m.d->undo = m.w->text;
+  SetTextNotify(m.hwnd, m.w, before, true);
+  return TRUE;
+}
+
+LRESULT OnGetSel(const EditMessage& m) {
+  ClampSel(m.w, m.d);
+  DWORD a = static_cast<DWORD>(std::min(m.d->selStart, m.d->selEnd));
+  DWORD b = static_cast<DWORD>(std::max(m.d->selStart, m.d->selEnd));
+  if (m.wParam) *reinterpret_cast<DWORD*>(m.wParam) = a;
+  if (m.lParam) *reinterpret_cast<DWORD*>(m.lParam) = b;
+  return static_cast<LRESULT>(
+      MAKELONG(static_cast<WORD>(std::min<DWORD>(a, 0xFFFF)), static_cast<WORD>(std::min<DWORD>(b, 0xFFFF))));
+}
+
+// A start of -1 takes the selection away; an end of -1 or beyond the text
+// is the text's end.
+LRESULT OnSetSel(const EditMessage& m) {
+  int a = static_cast<int>(static_cast<intptr_t>(m.wParam));
+  int b = static_cast<int>(m.lParam);
+  if (a == -1) {
+    m.d->selStart = m.d->selEnd;
+    return 0;
+  }
+  if (b == -1 || b > Length(m.w)) b = Length(m.w);
+  if (a < 0 || a > Length(m.w)) a = Length(m.w);
+  m.d->selStart = a;
+  m.d->selEnd = b;
+  return 0;
+}
+
+// 0 asks for the largest limit there is.
+LRESULT OnLimitText(const EditMessage& m) {
+  int64_t most = m.multi ? kMultiLineMaxLimit : kSingleLineMaxLimit;
+  m.d->limit = m.wParam == 0 ? most : std::min<int64_t>(static_cast<int64_t>(m.wParam), most);
+  return 0;
+}
+
+LRESULT OnSetReadOnly(const EditMessage& m) {
+  if (m.wParam)
+    m.w->style |= ES_READONLY;
+  else
+    m.w->style &= ~ES_READONLY;
+  if (CurrentBackend()) CurrentBackend()->WindowChanged(m.hwnd);
+  return TRUE;
+}
+
+// Line -1 is the caret's line.
+LRESULT OnLineIndex(const EditMessage& m) {
+  auto starts = LineStarts(m.w->text);
+  int line = static_cast<int>(static_cast<intptr_t>(m.wParam));
+  if (line == -1) line = LineOf(starts, m.d->selEnd);
+  if (line < 0 || line >= static_cast<int>(starts.size())) return -1;
+  return starts[static_cast<size_t>(line)];
+}
+
+// A negative index is the selection's start.
+LRESULT OnLineFromChar(const EditMessage& m) {
+  auto starts = LineStarts(m.w->text);
+  int index = static_cast<int>(static_cast<intptr_t>(m.wParam));
+  if (index < 0) index = std::min(m.d->selStart, m.d->selEnd);
+  return LineOf(starts, std::min(index, Length(m.w)));
+}
+
+LRESULT OnLineLength(const EditMessage& m) {
+  auto starts = LineStarts(m.w->text);
+  int index = static_cast<int>(static_cast<intptr_t>(m.wParam));
+  if (index < 0) return 0;
+  return LineLength(m.w->text, starts, LineOf(starts, std::min(index, Length(m.w))));
+}
+
+// A single-line edit has one line, whatever number is asked for. The
+// buffer's first word is its room.
+LRESULT OnGetLine(const EditMessage& m) {
+  char* buf = reinterpret_cast<char*>(m.lParam);
+  if (!buf) return 0;
+  WORD room = 0;
+  std::memcpy(&room, buf, sizeof(room));
+  int from = 0;
+  int len = Length(m.w);
+  if (m.multi) {
+    auto starts = LineStarts(m.w->text);
+    int line = static_cast<int>(m.wParam);
+    if (line < 0 || line >= static_cast<int>(starts.size())) return 0;
+    from = starts[static_cast<size_t>(line)];
+    len = LineLength(m.w->text, starts, line);
+  }
+  len = std::min<int>(room, len);
+  std::copy_n(m.w->text.begin() + from, len, buf);
+  return len;
+}
+
+LRESULT OnLineScroll(const EditMessage& m) {
+  int lines = static_cast<int>(LineStarts(m.w->text).size());
+  m.d->firstVisibleLine = std::clamp(m.d->firstVisibleLine + static_cast<int>(m.lParam), 0, std::max(0, lines - 1));
+  if (CurrentBackend()) CurrentBackend()->WindowChanged(m.hwnd);
+  return TRUE;
+}
+
+LRESULT OnScrollCaret(const EditMessage& m) {
+  auto starts = LineStarts(m.w->text);
+  m.d->firstVisibleLine = LineOf(starts, m.d->selEnd);
+  if (CurrentBackend()) CurrentBackend()->WindowChanged(m.hwnd);
+  return TRUE;
+}
+
+LRESULT OnGetRect(const EditMessage& m) {
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (r) GetClientRect(m.hwnd, r);
+  return 0;
+}
+
+// Asked with a message, the edit learns that a dialog handles its keys.
+LRESULT OnGetDlgCode(const EditMessage& m) {
+  if (m.lParam) m.d->inDialog = true;
+  LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
+  if (m.multi) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+}  // namespace
+
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   EditData* d = EditState(w);
-  bool multi = (w->style & ES_MULTILINE) != 0;
+  const EditMessage m{hwnd, w, d, wParam, lParam, (w->style & ES_MULTILINE) != 0};
   switch (msg) {
-    case WM_SETTEXT: {
-      SetTextNotify(hwnd, w, ParamText(lParam), !multi);
-      w = Find(hwnd);
-      if (w) {
-        d = EditState(w);
-        d->selStart = d->selEnd = 0;
-        d->modified = false;
-        d->firstVisibleLine = 0;
-      }
-      return TRUE;
-    }
-    case WM_CHAR: {
-      // The control answers 1 to every character, used or not.
-      int c = static_cast<int>(wParam & 0xFF);
-      bool readOnly = (w->style & ES_READONLY) != 0;
-      switch (c) {
-        case 1:  // Control-A
-          d->selStart = 0;
-          d->selEnd = Length(w);
-          return 1;
-        case 3: Copy(w, d); return 1;
-        case 22: SendMessage(hwnd, WM_PASTE, 0, 0); return 1;
-        case 24: SendMessage(hwnd, WM_CUT, 0, 0); return 1;
-        case 26: SendMessage(hwnd, WM_UNDO, 0, 0); return 1;
-        case 8:
-          if (readOnly) return 1;
-          if (d->selStart == d->selEnd && d->selStart > 0) --d->selStart;
-          ReplaceSelection(hwnd, std::string(), true);
-          return 1;
-        case 13:
-          // In a dialog, Enter belongs to the default button unless the
-          // edit wants it (its key-down has pressed that button).
-          if (multi && ((w->style & ES_WANTRETURN) || !d->inDialog) && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
-          return 1;
-        case 10:  // Control-Enter breaks the line in any multi-line edit
-          if (multi && !readOnly) ReplaceSelection(hwnd, "\r\n", true);
-          return 1;
-        case 9:
-          // Outside dialogs a multi-line edit takes tabs; in one, Tab moves on.
-          if (multi && !readOnly && !d->inDialog) ReplaceSelection(hwnd, "\t", true);
-          return 1;
-        default:
-          if (c < 32) return 1;
-          if ((w->style & ES_NUMBER) && !(c >= '0' && c <= '9')) return 1;
-          ReplaceSelection(hwnd, std::string(1, static_cast<char>(c)), true);
-          return 1;
-      }
-    }
-    case WM_KEYDOWN: {
-      // The control answers TRUE to every key.
-      int n = Length(w);
-      bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-      bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
-      int caret = d->selEnd;
-      switch (static_cast<int>(wParam)) {
-        case VK_DELETE:
-          if (w->style & ES_READONLY) return TRUE;
-          if (shift) {
-            SendMessage(hwnd, WM_CUT, 0, 0);
-            return TRUE;
-          }
-          if (d->selStart == d->selEnd && d->selEnd < n) ++d->selEnd;
-          ReplaceSelection(hwnd, std::string(), true);
-          return TRUE;
-        case VK_INSERT:
-          if (shift)
-            SendMessage(hwnd, WM_PASTE, 0, 0);
-          else if (ctrl)
-            Copy(w, d);
-          return TRUE;
-        // A multi-line edit in a dialog asks for every key, so it passes on
-        // what the dialog would have done with them.
-        case VK_ESCAPE:
-          if (multi && d->inDialog) PostMessage(GetParent(hwnd), WM_CLOSE, 0, 0);
-          return TRUE;
-        case VK_TAB:
-          if (multi && d->inDialog) SendMessage(GetParent(hwnd), WM_NEXTDLGCTL, shift ? 1 : 0, 0);
-          return TRUE;
-        case VK_RETURN:
-          if (multi && d->inDialog && !(w->style & ES_WANTRETURN) && !ctrl) PressDefaultButton(GetParent(hwnd));
-          return TRUE;
-        case VK_LEFT: caret = std::max(0, caret - 1); break;
-        case VK_RIGHT: caret = std::min(n, caret + 1); break;
-        case VK_HOME: caret = 0; break;
-        case VK_END: caret = n; break;
-        default: return TRUE;
-      }
-      d->selEnd = caret;
-      if (!shift) d->selStart = caret;
-      return TRUE;
-    }
-    case WM_CUT:
-      // A password is neither copied nor cut.
-      if (w->style & (ES_READONLY | ES_PASSWORD)) return 0;
-      Copy(w, d);
-      ReplaceSelection(hwnd, std::string(), true);
-      return 0;
+    // The text and the user's typing.
+    case WM_SETTEXT: return OnSetText(m);
+    case WM_CHAR: return OnChar(m);
+    case WM_KEYDOWN: return OnKeyDown(m);
+    // The clipboard and undo.
+    case WM_CUT: return OnCut(m);
     case WM_COPY: Copy(w, d); return 0;
-    case WM_PASTE: {
-      std::string t;
-      if (!ClipboardGetText(t)) return 0;
-      if (!multi) {
-        size_t eol = t.find_first_of("\r\n");
-        if (eol != std::string::npos) t.resize(eol);
-      }
-      if ((w->style & ES_NUMBER) && !AllDigits(t)) return 0;
-      ReplaceSelection(hwnd, t, true);
-      return 0;
-    }
-    case WM_CLEAR:
-      if (!(w->style & ES_READONLY)) ReplaceSelection(hwnd, std::string(), true);
-      return 0;
+    case WM_PASTE: return OnPaste(m);
+    case WM_CLEAR: return OnClear(m);
     case WM_UNDO:
-    case EM_UNDO: {
-      std::string before = d->undo;
-      d->undo = w->text;
-      SetTextNotify(hwnd, w, before, true);
-      return TRUE;
-    }
+    case EM_UNDO: return OnUndo(m);
     case EM_CANUNDO: return TRUE;
-    case EM_GETSEL: {
-      ClampSel(w, d);
-      DWORD a = static_cast<DWORD>(std::min(d->selStart, d->selEnd));
-      DWORD b = static_cast<DWORD>(std::max(d->selStart, d->selEnd));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(std::min<DWORD>(a, 0xFFFF)),
-                                           static_cast<WORD>(std::min<DWORD>(b, 0xFFFF))));
-    }
-    case EM_SETSEL: {
-      int a = static_cast<int>(static_cast<intptr_t>(wParam));
-      int b = static_cast<int>(lParam);
-      if (a == -1) {
-        d->selStart = d->selEnd;
-        return 0;
-      }
-      if (b == -1 || b > Length(w)) b = Length(w);
-      if (a < 0 || a > Length(w)) a = Length(w);
-      d->selStart = a;
-      d->selEnd = b;
-      return 0;
-    }
+    // The selection, the changed flag, the limit and read-only.
+    case EM_GETSEL: return OnGetSel(m);
+    case EM_SETSEL: return OnSetSel(m);
     case EM_REPLACESEL: ReplaceSelection(hwnd, ParamText(lParam), false); return 0;
     case EM_GETMODIFY: return d->modified ? TRUE : FALSE;
     case EM_SETMODIFY: d->modified = wParam != 0; return 0;
-    case EM_LIMITTEXT: {
-      int64_t most = multi ? kMultiLineMaxLimit : kSingleLineMaxLimit;
-      d->limit = wParam == 0 ? most : std::min<int64_t>(static_cast<int64_t>(wParam), most);
-      return 0;
-    }
+    case EM_LIMITTEXT: return OnLimitText(m);
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(d->limit);
-    case EM_SETREADONLY:
-      if (wParam)
-        w->style |= ES_READONLY;
-      else
-        w->style &= ~ES_READONLY;
-      if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-      return TRUE;
-    case EM_GETLINECOUNT: return multi ? static_cast<LRESULT>(LineStarts(w->text).size()) : 1;
-    case EM_LINEINDEX: {
-      auto starts = LineStarts(w->text);
-      int line = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (line == -1) line = LineOf(starts, d->selEnd);
-      if (line < 0 || line >= static_cast<int>(starts.size())) return -1;
-      return starts[static_cast<size_t>(line)];
-    }
-    case EM_LINEFROMCHAR: {
-      auto starts = LineStarts(w->text);
-      int index = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (index < 0) index = std::min(d->selStart, d->selEnd);
-      return LineOf(starts, std::min(index, Length(w)));
-    }
-    case EM_LINELENGTH: {
-      auto starts = LineStarts(w->text);
-      int index = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (index < 0) return 0;
-      return LineLength(w->text, starts, LineOf(starts, std::min(index, Length(w))));
-    }
-    case EM_GETLINE: {
-      // A single-line edit has one line, whatever number is asked for.
-      char* buf = reinterpret_cast<char*>(lParam);
-      if (!buf) return 0;
-      WORD room = 0;
-      std::memcpy(&room, buf, sizeof(room));
-      int from = 0;
-      int len = Length(w);
-      if (multi) {
-        auto starts = LineStarts(w->text);
-        int line = static_cast<int>(wParam);
-        if (line < 0 || line >= static_cast<int>(starts.size())) return 0;
-        from = starts[static_cast<size_t>(line)];
-        len = LineLength(w->text, starts, line);
-      }
-      len = std::min<int>(room, len);
-      std::copy_n(w->text.begin() + from, len, buf);
-      return len;
-    }
-    case EM_LINESCROLL: {
-      int lines = static_cast<int>(LineStarts(w->text).size());
-      d->firstVisibleLine = std::clamp(d->firstVisibleLine + static_cast<int>(lParam), 0, std::max(0, lines - 1));
-      if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-      return TRUE;
-    }
-    case EM_SCROLLCARET: {
-      auto starts = LineStarts(w->text);
-      d->firstVisibleLine = LineOf(starts, d->selEnd);
-      if (CurrentBackend()) CurrentBackend()->WindowChanged(hwnd);
-      return TRUE;
-    }
+    case EM_SETREADONLY: return OnSetReadOnly(m);
+    // The lines and the scroll.
+    case EM_GETLINECOUNT: return m.multi ? static_cast<LRESULT>(LineStarts(w->text).size()) : 1;
+    case EM_LINEINDEX: return OnLineIndex(m);
+    case EM_LINEFROMCHAR: return OnLineFromChar(m);
+    case EM_LINELENGTH: return OnLineLength(m);
+    case EM_GETLINE: return OnGetLine(m);
+    case EM_LINESCROLL: return OnLineScroll(m);
+    case EM_SCROLLCARET: return OnScrollCaret(m);
     case EM_GETFIRSTVISIBLELINE: return d->firstVisibleLine;
-    case EM_GETRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (r) GetClientRect(hwnd, r);
-      return 0;
-    }
+    case EM_GETRECT: return OnGetRect(m);
+    // The focus, the mouse and the dialog's keys.
     case WM_SETFOCUS: NotifyParentCommand(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParentCommand(hwnd, EN_KILLFOCUS); return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
-    case WM_GETDLGCODE: {
-      // Asked with a message, the edit learns that a dialog handles its keys.
-      if (lParam) d->inDialog = true;
-      LRESULT code = DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS;
-      if (multi) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
+    case WM_GETDLGCODE: return OnGetDlgCode(m);
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }

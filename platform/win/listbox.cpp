@@ -135,265 +135,335 @@ void KeyDefault(HWND hwnd, int vk) {
   NotifySelChange(hwnd);
 }
 
+// ---- The messages, one handler each ----
+
+using ListMessage = ItemsMessage<ListData>;
+
+// LB_ADDSTRING (sorted or at the end) and LB_INSERTSTRING (at an index).
+LRESULT OnAddString(const ListMessage& m) {
+  const int at = InsertListItem(m, m.msg == LB_ADDSTRING, (m.w->style & LBS_SORT) != 0);
+  if (at < 0) return LB_ERR;
+  if (m.d->caret >= at && m.n > 0) ++m.d->caret;
+  Changed(m.hwnd);
+  return at;
+}
+
+LRESULT OnDeleteString(const ListMessage& m) {
+  ListData* d = m.d;
+  if (!m.Valid(m.index)) return LB_ERR;
+  EraseListItem(d, m.index);
+  if (d->caret > m.index) --d->caret;
+  d->caret = std::clamp(d->caret, 0, std::max(0, m.n - 2));
+  d->top = std::clamp(d->top, 0, std::max(0, m.n - 2));
+  Changed(m.hwnd);
+  return static_cast<LRESULT>(d->items.size());
+}
+
+LRESULT OnResetContent(const ListMessage& m) {
+  ListData* d = m.d;
+  d->items.clear();
+  d->cur = -1;
+  d->caret = d->top = 0;
+  d->anchor = -1;
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnSetCurSel(const ListMessage& m) {
+  ListData* d = m.d;
+  if (IsMulti(m.w)) return LB_ERR;
+  if (m.index == -1) {
+    d->cur = -1;
+    Changed(m.hwnd);
+    return LB_ERR;
+  }
+  if (!m.Valid(m.index)) return LB_ERR;
+  d->cur = d->caret = m.index;
+  ScrollIntoView(m.hwnd, d, m.index);
+  Changed(m.hwnd);
+  return m.index;
+}
+
+LRESULT OnGetCurSel(const ListMessage& m) {
+  if (IsMulti(m.w)) return m.n > 0 ? m.d->caret : LB_ERR;
+  return m.d->cur;
+}
+
+LRESULT OnSetSel(const ListMessage& m) {
+  ListData* d = m.d;
+  if (!IsMulti(m.w)) return LB_ERR;
+  int i = static_cast<int>(m.lParam);
+  if (i == -1) {
+    for (auto& it : d->items) it.selected = m.wParam != 0;
+  } else {
+    if (!m.Valid(i)) return LB_ERR;
+    d->items[static_cast<size_t>(i)].selected = m.wParam != 0;
+    // Selecting an item puts the anchor and the caret on it.
+    if (m.wParam) {
+      d->anchor = d->caret = i;
+      ScrollIntoView(m.hwnd, d, i);
+    }
+  }
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnGetSel(const ListMessage& m) {
+  if (!m.Valid(m.index)) return LB_ERR;
+  if (!IsMulti(m.w)) return m.d->cur == m.index ? 1 : 0;
+  return m.d->items[static_cast<size_t>(m.index)].selected ? 1 : 0;
+}
+
+LRESULT OnGetSelCount(const ListMessage& m) {
+  if (!IsMulti(m.w)) return LB_ERR;
+  return static_cast<LRESULT>(
+      std::count_if(m.d->items.begin(), m.d->items.end(), [](const ListItem& i) { return i.selected; }));
+}
+
+LRESULT OnGetSelItems(const ListMessage& m) {
+  if (!IsMulti(m.w)) return LB_ERR;
+  int* out = reinterpret_cast<int*>(m.lParam);
+  int count = 0;
+  for (int i = 0; i < m.n && count < m.index; ++i)
+    if (m.d->items[static_cast<size_t>(i)].selected) {
+      if (out) out[count] = i;
+      ++count;
+    }
+  return count;
+}
+
+// LB_SELITEMRANGE (select or not, the range in lParam's words) and
+// LB_SELITEMRANGEEX (from wParam to lParam; backwards deselects).
+LRESULT OnSelItemRange(const ListMessage& m) {
+  if (!IsMulti(m.w)) return LB_ERR;
+  int a, b;
+  bool select = true;
+  if (m.msg == LB_SELITEMRANGE) {
+    select = m.wParam != 0;
+    a = LOWORD(static_cast<uintptr_t>(m.lParam));
+    b = HIWORD(static_cast<uintptr_t>(m.lParam));
+  } else {
+    a = m.index;
+    b = static_cast<int>(m.lParam);
+    if (a > b) {
+      std::swap(a, b);
+      select = false;
+    }
+  }
+  for (int i = std::max(0, std::min(a, b)); i <= std::min(m.n - 1, std::max(a, b)); ++i)
+    m.d->items[static_cast<size_t>(i)].selected = select;
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnSetCaretIndex(const ListMessage& m) {
+  if (!m.Valid(m.index)) return LB_ERR;
+  m.d->caret = m.index;
+  ScrollIntoView(m.hwnd, m.d, m.index);
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnGetCaretIndex(const ListMessage& m) { return m.n > 0 ? m.d->caret : (IsMulti(m.w) ? 0 : LB_ERR); }
+
+LRESULT OnSetAnchorIndex(const ListMessage& m) {
+  if (!m.Valid(m.index)) return LB_ERR;
+  m.d->anchor = m.index;
+  return 0;
+}
+
+LRESULT OnSetTopIndex(const ListMessage& m) {
+  if (!m.Valid(m.index)) return LB_ERR;
+  m.d->top = m.index;
+  Changed(m.hwnd);
+  return 0;
+}
+
+// Index -1 gives every item the data.
+LRESULT OnSetItemData(const ListMessage& m) {
+  if (m.index == -1) {
+    for (auto& it : m.d->items) it.data = m.lParam;
+    return TRUE;
+  }
+  if (!m.Valid(m.index)) return LB_ERR;
+  m.d->items[static_cast<size_t>(m.index)].data = m.lParam;
+  return TRUE;
+}
+
+LRESULT OnSelectString(const ListMessage& m) {
+  ListData* d = m.d;
+  int i = FindListString(d->items, m.index, ParamText(m.lParam), false);
+  if (i < 0) return LB_ERR;
+  if (!IsMulti(m.w)) {
+    d->cur = d->caret = i;
+    ScrollIntoView(m.hwnd, d, i);
+    Changed(m.hwnd);
+  }
+  return i;
+}
+
+LRESULT OnSetColumnWidth(const ListMessage& m) {
+  m.d->columnWidth = m.index;
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnSetItemHeight(const ListMessage& m) {
+  int height = LOWORD(static_cast<uintptr_t>(m.lParam));
+  if (height <= 0 || height > 255) return LB_ERR;
+  m.d->itemHeight = height;
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnGetItemRect(const ListMessage& m) {
+  if (!m.Valid(m.index)) return LB_ERR;
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (r) {
+    RECT c;
+    GetClientRect(m.hwnd, &c);
+    SetRect(r, 0, (m.index - m.d->top) * m.d->itemHeight, c.right, (m.index - m.d->top + 1) * m.d->itemHeight);
+  }
+  return 0;
+}
+
+LRESULT OnItemFromPoint(const ListMessage& m) {
+  int y = GET_Y_LPARAM(m.lParam);
+  int i = m.d->top + y / std::max(1, m.d->itemHeight);
+  bool outside = i < 0 || i >= m.n;
+  i = std::clamp(i, 0, std::max(0, m.n - 1));
+  return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(i), outside ? 1 : 0));
+}
+
+LRESULT OnSetHorizontalExtent(const ListMessage& m) {
+  m.d->horizontalExtent = static_cast<int>(static_cast<intptr_t>(m.wParam));
+  Changed(m.hwnd);
+  return 0;
+}
+
+LRESULT OnLButtonDown(const ListMessage& m) {
+  if (m.w->style & LBS_NOSEL) {
+    SetFocus(m.hwnd);
+    return 0;
+  }
+  ButtonDown(m.hwnd, ItemAt(m.d, m.lParam), (m.wParam & MK_CONTROL) != 0, (m.wParam & MK_SHIFT) != 0);
+  return 0;
+}
+
+// A held button drags the selection of a single-selection list along.
+LRESULT OnMouseMove(const ListMessage& m) {
+  ListData* d = m.d;
+  int i = ItemAt(d, m.lParam);
+  if (d->captured && !IsMulti(m.w) && m.Valid(i) && i != d->cur) {
+    d->cur = d->caret = i;
+    ScrollIntoView(m.hwnd, d, i);
+    Changed(m.hwnd);
+  }
+  return 0;
+}
+
+// The mouse taken away while the button is held ends the click.
+LRESULT OnCaptureChanged(const ListMessage& m) {
+  if (m.d->captured) {
+    m.d->captured = false;
+    if (!m.d->items.empty()) NotifySelChange(m.hwnd);
+  }
+  return 0;
+}
+
+LRESULT OnLButtonDblClk(const ListMessage& m) {
+  if (m.w->style & LBS_NOTIFY) NotifyParentCommand(m.hwnd, LBN_DBLCLK);
+  return 0;
+}
+
+// A list that wants keyboard input asks its parent first (WM_VKEYTOITEM):
+// -2 means the parent handled the key, an index moves the caret there.
+LRESULT OnKeyDown(const ListMessage& m) {
+  HWND hwnd = m.hwnd;
+  int vk = static_cast<int>(m.wParam);
+  if (m.w->style & LBS_WANTKEYBOARDINPUT) {
+    HWND parent = GetParent(hwnd);
+    LRESULT r = SendMessage(parent, WM_VKEYTOITEM, MAKEWPARAM(static_cast<WORD>(vk), static_cast<WORD>(m.d->caret)),
+                            reinterpret_cast<LPARAM>(hwnd));
+    if (r == -2) return 0;
+    Window* w = Find(hwnd);
+    if (!w) return 0;
+    ListData* d = ListState(w);
+    if (r >= 0 && r < static_cast<LRESULT>(d->items.size())) d->caret = static_cast<int>(r);
+  }
+  KeyDefault(hwnd, vk);
+  return 0;
+}
+
+LRESULT OnSetFocus(const ListMessage& m) {
+  if (m.w->style & LBS_NOTIFY) NotifyParentCommand(m.hwnd, LBN_SETFOCUS);
+  return 0;
+}
+
+// Losing the focus while the button is held ends the click: the list lets
+// the mouse go and reports its selection.
+LRESULT OnKillFocus(const ListMessage& m) {
+  ButtonUp(m.hwnd);
+  if (Find(m.hwnd) && (m.w->style & LBS_NOTIFY)) NotifyParentCommand(m.hwnd, LBN_KILLFOCUS);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   ListData* d = ListState(w);
-  int n = static_cast<int>(d->items.size());
-  int index = static_cast<int>(static_cast<intptr_t>(wParam));
-  auto valid = [&](int i) { return i >= 0 && i < n; };
+  const ListMessage m = MakeItemsMessage(hwnd, w, d, msg, wParam, lParam);
   switch (msg) {
+    // The items.
     case LB_ADDSTRING:
-    case LB_INSERTSTRING: {
-      ListItem item;
-      item.text = ParamText(lParam);
-      int at;
-      if (msg == LB_ADDSTRING)
-        at = (w->style & LBS_SORT) ? SortedInsertIndex(d->items, item.text) : n;
-      else {
-        if (index > n) return LB_ERR;
-        at = index < 0 ? n : index;
-      }
-      d->items.insert(d->items.begin() + at, std::move(item));
-      if (d->cur >= at) ++d->cur;
-      if (d->caret >= at && n > 0) ++d->caret;
-      Changed(hwnd);
-      return at;
-    }
-    case LB_DELETESTRING:
-      if (!valid(index)) return LB_ERR;
-      d->items.erase(d->items.begin() + index);
-      if (d->cur == index)
-        d->cur = -1;
-      else if (d->cur > index)
-        --d->cur;
-      if (d->caret > index) --d->caret;
-      d->caret = std::clamp(d->caret, 0, std::max(0, n - 2));
-      d->top = std::clamp(d->top, 0, std::max(0, n - 2));
-      Changed(hwnd);
-      return static_cast<LRESULT>(d->items.size());
-    case LB_RESETCONTENT:
-      d->items.clear();
-      d->cur = -1;
-      d->caret = d->top = 0;
-      d->anchor = -1;
-      Changed(hwnd);
-      return 0;
-    case LB_GETCOUNT: return n;
-    case LB_SETCURSEL:
-      if (IsMulti(w)) return LB_ERR;
-      if (index == -1) {
-        d->cur = -1;
-        Changed(hwnd);
-        return LB_ERR;
-      }
-      if (!valid(index)) return LB_ERR;
-      d->cur = d->caret = index;
-      ScrollIntoView(hwnd, d, index);
-      Changed(hwnd);
-      return index;
-    case LB_GETCURSEL:
-      if (IsMulti(w)) return n > 0 ? d->caret : LB_ERR;
-      return d->cur;
-    case LB_SETSEL: {
-      if (!IsMulti(w)) return LB_ERR;
-      int i = static_cast<int>(lParam);
-      if (i == -1) {
-        for (auto& it : d->items) it.selected = wParam != 0;
-      } else {
-        if (!valid(i)) return LB_ERR;
-        d->items[static_cast<size_t>(i)].selected = wParam != 0;
-        // Selecting an item puts the anchor and the caret on it.
-        if (wParam) {
-          d->anchor = d->caret = i;
-          ScrollIntoView(hwnd, d, i);
-        }
-      }
-      Changed(hwnd);
-      return 0;
-    }
-    case LB_GETSEL:
-      if (!valid(index)) return LB_ERR;
-      if (!IsMulti(w)) return d->cur == index ? 1 : 0;
-      return d->items[static_cast<size_t>(index)].selected ? 1 : 0;
-    case LB_GETSELCOUNT:
-      if (!IsMulti(w)) return LB_ERR;
-      return static_cast<LRESULT>(std::count_if(d->items.begin(), d->items.end(), [](const ListItem& i) { return i.selected; }));
-    case LB_GETSELITEMS: {
-      if (!IsMulti(w)) return LB_ERR;
-      int* out = reinterpret_cast<int*>(lParam);
-      int count = 0;
-      for (int i = 0; i < n && count < index; ++i)
-        if (d->items[static_cast<size_t>(i)].selected) {
-          if (out) out[count] = i;
-          ++count;
-        }
-      return count;
-    }
-    case LB_SELITEMRANGE:
-    case LB_SELITEMRANGEEX: {
-      if (!IsMulti(w)) return LB_ERR;
-      int a, b;
-      bool select = true;
-      if (msg == LB_SELITEMRANGE) {
-        select = wParam != 0;
-        a = LOWORD(static_cast<uintptr_t>(lParam));
-        b = HIWORD(static_cast<uintptr_t>(lParam));
-      } else {
-        a = index;
-        b = static_cast<int>(lParam);
-        if (a > b) {
-          std::swap(a, b);
-          select = false;
-        }
-      }
-      for (int i = std::max(0, std::min(a, b)); i <= std::min(n - 1, std::max(a, b)); ++i)
-        d->items[static_cast<size_t>(i)].selected = select;
-      Changed(hwnd);
-      return 0;
-    }
-    case LB_SETCARETINDEX:
-      if (!valid(index)) return LB_ERR;
-      d->caret = index;
-      ScrollIntoView(hwnd, d, index);
-      Changed(hwnd);
-      return 0;
-    case LB_GETCARETINDEX: return n > 0 ? d->caret : (IsMulti(w) ? 0 : LB_ERR);
-    case LB_SETANCHORINDEX:
-      if (!valid(index)) return LB_ERR;
-      d->anchor = index;
-      return 0;
-    case LB_GETANCHORINDEX: return d->anchor;
-    case LB_GETTOPINDEX: return d->top;
-    case LB_SETTOPINDEX:
-      if (!valid(index)) return LB_ERR;
-      d->top = index;
-      Changed(hwnd);
-      return 0;
-    case LB_GETTEXT:
-      if (!valid(index)) return LB_ERR;
-      if (lParam) {
-        const std::string& t = d->items[static_cast<size_t>(index)].text;
-        std::copy(t.begin(), t.end(), reinterpret_cast<char*>(lParam));
-        reinterpret_cast<char*>(lParam)[t.size()] = '\0';
-      }
-      return static_cast<LRESULT>(d->items[static_cast<size_t>(index)].text.size());
-    case LB_GETTEXTLEN:
-      if (!valid(index)) return LB_ERR;
-      return static_cast<LRESULT>(d->items[static_cast<size_t>(index)].text.size());
-    case LB_GETITEMDATA:
-      if (!valid(index)) return LB_ERR;
-      return d->items[static_cast<size_t>(index)].data;
-    case LB_SETITEMDATA:
-      if (index == -1) {
-        for (auto& it : d->items) it.data = lParam;
-        return TRUE;
-      }
-      if (!valid(index)) return LB_ERR;
-      d->items[static_cast<size_t>(index)].data = lParam;
-      return TRUE;
+    case LB_INSERTSTRING: return OnAddString(m);
+    case LB_DELETESTRING: return OnDeleteString(m);
+    case LB_RESETCONTENT: return OnResetContent(m);
+    case LB_GETCOUNT: return m.n;
+    case LB_GETTEXT: return GetItemText(d->items, m.index, lParam);
+    case LB_GETTEXTLEN: return GetItemTextLength(d->items, m.index);
+    case LB_GETITEMDATA: return GetItemData(d->items, m.index);
+    case LB_SETITEMDATA: return OnSetItemData(m);
     case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT: {
-      int i = FindListString(d->items, index, ParamText(lParam), msg == LB_FINDSTRINGEXACT);
-      return i < 0 ? LB_ERR : i;
-    }
-    case LB_SELECTSTRING: {
-      int i = FindListString(d->items, index, ParamText(lParam), false);
-      if (i < 0) return LB_ERR;
-      if (!IsMulti(w)) {
-        d->cur = d->caret = i;
-        ScrollIntoView(hwnd, d, i);
-        Changed(hwnd);
-      }
-      return i;
-    }
-    case LB_SETCOLUMNWIDTH: d->columnWidth = index; Changed(hwnd); return 0;
-    case LB_SETITEMHEIGHT: {
-      int height = LOWORD(static_cast<uintptr_t>(lParam));
-      if (height <= 0 || height > 255) return LB_ERR;
-      d->itemHeight = height;
-      Changed(hwnd);
-      return 0;
-    }
+    case LB_FINDSTRINGEXACT: return FindListItem(d->items, m.index, lParam, msg == LB_FINDSTRINGEXACT);
+    // The selection, the caret and the anchor.
+    case LB_SETCURSEL: return OnSetCurSel(m);
+    case LB_GETCURSEL: return OnGetCurSel(m);
+    case LB_SELECTSTRING: return OnSelectString(m);
+    case LB_SETSEL: return OnSetSel(m);
+    case LB_GETSEL: return OnGetSel(m);
+    case LB_GETSELCOUNT: return OnGetSelCount(m);
+    case LB_GETSELITEMS: return OnGetSelItems(m);
+    case LB_SELITEMRANGE:
+    case LB_SELITEMRANGEEX: return OnSelItemRange(m);
+    case LB_SETCARETINDEX: return OnSetCaretIndex(m);
+    case LB_GETCARETINDEX: return OnGetCaretIndex(m);
+    case LB_SETANCHORINDEX: return OnSetAnchorIndex(m);
+    case LB_GETANCHORINDEX: return d->anchor;
+    // The layout.
+    case LB_GETTOPINDEX: return d->top;
+    case LB_SETTOPINDEX: return OnSetTopIndex(m);
+    case LB_SETCOLUMNWIDTH: return OnSetColumnWidth(m);
+    case LB_SETITEMHEIGHT: return OnSetItemHeight(m);
     case LB_GETITEMHEIGHT: return d->itemHeight;
-    case LB_GETITEMRECT: {
-      if (!valid(index)) return LB_ERR;
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (r) {
-        RECT c;
-        GetClientRect(hwnd, &c);
-        SetRect(r, 0, (index - d->top) * d->itemHeight, c.right, (index - d->top + 1) * d->itemHeight);
-      }
-      return 0;
-    }
-    case LB_ITEMFROMPOINT: {
-      int y = GET_Y_LPARAM(lParam);
-      int i = d->top + y / std::max(1, d->itemHeight);
-      bool outside = i < 0 || i >= n;
-      i = std::clamp(i, 0, std::max(0, n - 1));
-      return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(i), outside ? 1 : 0));
-    }
+    case LB_GETITEMRECT: return OnGetItemRect(m);
+    case LB_ITEMFROMPOINT: return OnItemFromPoint(m);
     case LB_SETTABSTOPS: return TRUE;
-    case LB_SETHORIZONTALEXTENT:
-      d->horizontalExtent = static_cast<int>(static_cast<intptr_t>(wParam));
-      Changed(hwnd);
-      return 0;
+    case LB_SETHORIZONTALEXTENT: return OnSetHorizontalExtent(m);
     case LB_GETHORIZONTALEXTENT: return d->horizontalExtent;
-    case WM_LBUTTONDOWN:
-      if (w->style & LBS_NOSEL) {
-        SetFocus(hwnd);
-        return 0;
-      }
-      ButtonDown(hwnd, ItemAt(d, lParam), (wParam & MK_CONTROL) != 0, (wParam & MK_SHIFT) != 0);
-      return 0;
-    case WM_MOUSEMOVE: {
-      // A held button drags the selection of a single-selection list along.
-      int i = ItemAt(d, lParam);
-      if (d->captured && !IsMulti(w) && valid(i) && i != d->cur) {
-        d->cur = d->caret = i;
-        ScrollIntoView(hwnd, d, i);
-        Changed(hwnd);
-      }
-      return 0;
-    }
-    case WM_LBUTTONUP: ButtonUp(hwnd); return 0;
-    case WM_CAPTURECHANGED:
-      // The mouse taken away while the button is held ends the click.
-      if (d->captured) {
-        d->captured = false;
-        if (!d->items.empty()) NotifySelChange(hwnd);
-      }
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_DBLCLK);
-      return 0;
-    case WM_KEYDOWN: {
-      int vk = static_cast<int>(wParam);
-      if (w->style & LBS_WANTKEYBOARDINPUT) {
-        HWND parent = GetParent(hwnd);
-        LRESULT r = SendMessage(parent, WM_VKEYTOITEM, MAKEWPARAM(static_cast<WORD>(vk), static_cast<WORD>(d->caret)),
-                                reinterpret_cast<LPARAM>(hwnd));
-        if (r == -2) return 0;
-        w = Find(hwnd);
-        if (!w) return 0;
-        d = ListState(w);
-        if (r >= 0 && r < static_cast<LRESULT>(d->items.size())) d->caret = static_cast<int>(r);
-      }
-      KeyDefault(hwnd, vk);
-      return 0;
-    }
-    case WM_SETFOCUS:
-      if (w->style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      // Losing the focus while the button is held ends the click: the list
-      // lets the mouse go and reports its selection.
-      ButtonUp(hwnd);
-      if (Find(hwnd) && (w->style & LBS_NOTIFY)) NotifyParentCommand(hwnd, LBN_KILLFOCUS);
-      return 0;
     case WM_SIZE: d->visibleRows = VisibleRows(hwnd, d); return 0;
+    // The mouse.
+    case WM_LBUTTONDOWN: return OnLButtonDown(m);
+    case WM_MOUSEMOVE: return OnMouseMove(m);
+    case WM_LBUTTONUP: ButtonUp(hwnd); return 0;
+    case WM_CAPTURECHANGED: return OnCaptureChanged(m);
+    case WM_LBUTTONDBLCLK: return OnLButtonDblClk(m);
+    // The keyboard and the focus.
+    case WM_KEYDOWN: return OnKeyDown(m);
+    case WM_SETFOCUS: return OnSetFocus(m);
+    case WM_KILLFOCUS: return OnKillFocus(m);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }

@@ -38,142 +38,192 @@ RECT TabRect(const Window* w, const TabData* d, int index) {
   return r;
 }
 
+
+// ---- The messages, one handler each ----
+
+using TabMessage = ItemsMessage<TabData>;
+
+// At the index or the end; the first tab becomes the selection and the
+// focus, later ones keep them on their tabs.
+LRESULT OnInsertItem(const TabMessage& m) {
+  TabData* d = m.d;
+  auto* it = reinterpret_cast<const TCITEMA*>(m.lParam);
+  if (!it || m.index < 0) return -1;
+  int at = std::min(m.index, m.n);
+  TabItem t;
+  if ((it->mask & TCIF_TEXT) && it->pszText) t.text = it->pszText;
+  if (it->mask & TCIF_PARAM) t.data = it->lParam;
+  if (it->mask & TCIF_IMAGE) t.image = it->iImage;
+  d->items.insert(d->items.begin() + at, std::move(t));
+  if (m.n == 0) {
+    d->cur = 0;
+    d->focus = 0;
+  } else {
+    if (d->cur >= at) ++d->cur;
+    if (d->focus >= at) ++d->focus;
+  }
+  Changed(m.hwnd);
+  return at;
+}
+
+LRESULT OnSetItem(const TabMessage& m) {
+  auto* it = reinterpret_cast<const TCITEMA*>(m.lParam);
+  if (!it || !m.Valid(m.index)) return FALSE;
+  TabItem& t = m.d->items[static_cast<size_t>(m.index)];
+  if ((it->mask & TCIF_TEXT) && it->pszText) t.text = it->pszText;
+  if (it->mask & TCIF_PARAM) t.data = it->lParam;
+  if (it->mask & TCIF_IMAGE) t.image = it->iImage;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+LRESULT OnGetItem(const TabMessage& m) {
+  auto* it = reinterpret_cast<TCITEMA*>(m.lParam);
+  if (!it || !m.Valid(m.index)) return FALSE;
+  const TabItem& t = m.d->items[static_cast<size_t>(m.index)];
+  if ((it->mask & TCIF_TEXT) && it->pszText) CopyOut(t.text, it->pszText, it->cchTextMax);
+  if (it->mask & TCIF_PARAM) it->lParam = t.data;
+  if (it->mask & TCIF_IMAGE) it->iImage = t.image;
+  if (it->mask & TCIF_STATE) it->dwState = 0;
+  return TRUE;
+}
+
+// The selection stays on its tab (none when that one goes); the focus moves
+// onto the last tab when its own went past the end.
+LRESULT OnDeleteItem(const TabMessage& m) {
+  TabData* d = m.d;
+  if (!m.Valid(m.index)) return FALSE;
+  d->items.erase(d->items.begin() + m.index);
+  if (d->cur == m.index)
+    d->cur = -1;
+  else if (d->cur > m.index)
+    --d->cur;
+  if (d->focus >= static_cast<int>(d->items.size())) d->focus = static_cast<int>(d->items.size()) - 1;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+LRESULT OnDeleteAllItems(const TabMessage& m) {
+  m.d->items.clear();
+  m.d->cur = m.d->focus = -1;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+// The tab selected before, or -1 for no such tab.
+LRESULT OnSetCurSel(const TabMessage& m) {
+  if (!m.Valid(m.index)) return -1;
+  int old = m.d->cur;
+  m.d->cur = m.d->focus = m.index;
+  Changed(m.hwnd);
+  return old;
+}
+
+LRESULT OnSetCurFocus(const TabMessage& m) {
+  if (m.Valid(m.index)) m.d->focus = m.index;
+  return 0;
+}
+
+// The width before.
+LRESULT OnSetMinTabWidth(const TabMessage& m) {
+  int old = m.d->minWidth;
+  m.d->minWidth = static_cast<int>(m.lParam);
+  Changed(m.hwnd);
+  return old;
+}
+
+// The size before, width and height in the result's words.
+LRESULT OnSetItemSize(const TabMessage& m) {
+  TabData* d = m.d;
+  LRESULT old = static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->itemWidth), static_cast<WORD>(d->itemHeight)));
+  d->itemWidth = LOWORD(static_cast<uintptr_t>(m.lParam));
+  d->itemHeight = HIWORD(static_cast<uintptr_t>(m.lParam));
+  Changed(m.hwnd);
+  return old;
+}
+
+LRESULT OnGetItemRect(const TabMessage& m) {
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (!r || !m.Valid(m.index)) return FALSE;
+  *r = TabRect(m.w, m.d, m.index);
+  return TRUE;
+}
+
+// wParam 0: the window's rectangle becomes the page's (the strip and a
+// border taken off); otherwise the page's becomes the window's.
+LRESULT OnAdjustRect(const TabMessage& m) {
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (!r) return 0;
+  int strip = TabData::kStripHeight;
+  int sign = m.wParam ? -1 : 1;
+  if (Vertical(m.w))
+    r->left += sign * strip;
+  else
+    r->top += sign * strip;
+  r->left += sign * 2;
+  r->right -= sign * 2;
+  r->bottom -= sign * 2;
+  if (!Vertical(m.w)) r->top += sign * 2;
+  return 0;
+}
+
+// A click on a tab selects it as the user does.
+LRESULT OnLButtonDown(const TabMessage& m) {
+  POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+  for (int i = 0; i < m.n; ++i) {
+    RECT r = TabRect(m.w, m.d, i);
+    if (PtInRect(&r, p)) {
+      SetFocus(m.hwnd);
+      UserSelectTab(m.hwnd, i);
+      break;
+    }
+  }
+  return 0;
+}
+
+// The arrows select the tab before or after.
+LRESULT OnKeyDown(const TabMessage& m) {
+  int vk = static_cast<int>(m.wParam);
+  int next = m.d->cur;
+  if (vk == VK_LEFT || vk == VK_UP) next = m.d->cur - 1;
+  if (vk == VK_RIGHT || vk == VK_DOWN) next = m.d->cur + 1;
+  if (next != m.d->cur && m.Valid(next)) UserSelectTab(m.hwnd, next);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT TabControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   TabData* d = TabState(w);
-  int n = static_cast<int>(d->items.size());
-  int index = static_cast<int>(static_cast<intptr_t>(wParam));
-  auto valid = [&](int i) { return i >= 0 && i < n; };
+  const TabMessage m = MakeItemsMessage(hwnd, w, d, msg, wParam, lParam);
   switch (msg) {
-    case TCM_GETITEMCOUNT: return n;
-    case TCM_INSERTITEMA: {
-      auto* it = reinterpret_cast<const TCITEMA*>(lParam);
-      if (!it || index < 0) return -1;
-      int at = std::min(index, n);
-      TabItem t;
-      if ((it->mask & TCIF_TEXT) && it->pszText) t.text = it->pszText;
-      if (it->mask & TCIF_PARAM) t.data = it->lParam;
-      if (it->mask & TCIF_IMAGE) t.image = it->iImage;
-      d->items.insert(d->items.begin() + at, std::move(t));
-      if (n == 0) {
-        d->cur = 0;
-        d->focus = 0;
-      } else {
-        if (d->cur >= at) ++d->cur;
-        if (d->focus >= at) ++d->focus;
-      }
-      Changed(hwnd);
-      return at;
-    }
-    case TCM_SETITEMA: {
-      auto* it = reinterpret_cast<const TCITEMA*>(lParam);
-      if (!it || !valid(index)) return FALSE;
-      TabItem& t = d->items[static_cast<size_t>(index)];
-      if ((it->mask & TCIF_TEXT) && it->pszText) t.text = it->pszText;
-      if (it->mask & TCIF_PARAM) t.data = it->lParam;
-      if (it->mask & TCIF_IMAGE) t.image = it->iImage;
-      Changed(hwnd);
-      return TRUE;
-    }
-    case TCM_GETITEMA: {
-      auto* it = reinterpret_cast<TCITEMA*>(lParam);
-      if (!it || !valid(index)) return FALSE;
-      const TabItem& t = d->items[static_cast<size_t>(index)];
-      if ((it->mask & TCIF_TEXT) && it->pszText) CopyOut(t.text, it->pszText, it->cchTextMax);
-      if (it->mask & TCIF_PARAM) it->lParam = t.data;
-      if (it->mask & TCIF_IMAGE) it->iImage = t.image;
-      if (it->mask & TCIF_STATE) it->dwState = 0;
-      return TRUE;
-    }
-    case TCM_DELETEITEM:
-      if (!valid(index)) return FALSE;
-      d->items.erase(d->items.begin() + index);
-      if (d->cur == index)
-        d->cur = -1;
-      else if (d->cur > index)
-        --d->cur;
-      if (d->focus >= static_cast<int>(d->items.size())) d->focus = static_cast<int>(d->items.size()) - 1;
-      Changed(hwnd);
-      return TRUE;
-    case TCM_DELETEALLITEMS:
-      d->items.clear();
-      d->cur = d->focus = -1;
-      Changed(hwnd);
-      return TRUE;
+    // The tabs.
+    case TCM_GETITEMCOUNT: return m.n;
+    case TCM_INSERTITEMA: return OnInsertItem(m);
+    case TCM_SETITEMA: return OnSetItem(m);
+    case TCM_GETITEMA: return OnGetItem(m);
+    case TCM_DELETEITEM: return OnDeleteItem(m);
+    case TCM_DELETEALLITEMS: return OnDeleteAllItems(m);
+    // The selection and the focus.
     case TCM_GETCURSEL: return d->cur;
-    case TCM_SETCURSEL: {
-      if (!valid(index)) return -1;
-      int old = d->cur;
-      d->cur = d->focus = index;
-      Changed(hwnd);
-      return old;
-    }
+    case TCM_SETCURSEL: return OnSetCurSel(m);
     case TCM_GETCURFOCUS: return d->focus;
-    case TCM_SETCURFOCUS:
-      if (valid(index)) d->focus = index;
-      return 0;
-    case TCM_SETMINTABWIDTH: {
-      int old = d->minWidth;
-      d->minWidth = static_cast<int>(lParam);
-      Changed(hwnd);
-      return old;
-    }
-    case TCM_SETITEMSIZE: {
-      LRESULT old = static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->itemWidth), static_cast<WORD>(d->itemHeight)));
-      d->itemWidth = LOWORD(static_cast<uintptr_t>(lParam));
-      d->itemHeight = HIWORD(static_cast<uintptr_t>(lParam));
-      Changed(hwnd);
-      return old;
-    }
-    case TCM_GETITEMRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r || !valid(index)) return FALSE;
-      *r = TabRect(w, d, index);
-      return TRUE;
-    }
-    case TCM_ADJUSTRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
-      int strip = TabData::kStripHeight;
-      int sign = wParam ? -1 : 1;
-      if (Vertical(w))
-        r->left += sign * strip;
-      else
-        r->top += sign * strip;
-      r->left += sign * 2;
-      r->right -= sign * 2;
-      r->bottom -= sign * 2;
-      if (!Vertical(w)) r->top += sign * 2;
-      return 0;
-    }
-    case TCM_GETROWCOUNT: return 1;
+    case TCM_SETCURFOCUS: return OnSetCurFocus(m);
     case TCM_DESELECTALL: return 0;
+    // The layout.
+    case TCM_SETMINTABWIDTH: return OnSetMinTabWidth(m);
+    case TCM_SETITEMSIZE: return OnSetItemSize(m);
+    case TCM_GETITEMRECT: return OnGetItemRect(m);
+    case TCM_ADJUSTRECT: return OnAdjustRect(m);
+    case TCM_GETROWCOUNT: return 1;
     case TCM_SETIMAGELIST:
     case TCM_GETIMAGELIST: return 0;
     case TCM_HITTEST: return -1;
-    case WM_LBUTTONDOWN: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      for (int i = 0; i < n; ++i) {
-        RECT r = TabRect(w, d, i);
-        if (PtInRect(&r, p)) {
-          SetFocus(hwnd);
-          UserSelectTab(hwnd, i);
-          break;
-        }
-      }
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      int vk = static_cast<int>(wParam);
-      int next = d->cur;
-      if (vk == VK_LEFT || vk == VK_UP) next = d->cur - 1;
-      if (vk == VK_RIGHT || vk == VK_DOWN) next = d->cur + 1;
-      if (next != d->cur && valid(next)) UserSelectTab(hwnd, next);
-      return 0;
-    }
+    // The mouse and the keyboard.
+    case WM_LBUTTONDOWN: return OnLButtonDown(m);
+    case WM_KEYDOWN: return OnKeyDown(m);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }

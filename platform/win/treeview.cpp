@@ -182,196 +182,274 @@ int CountNodes(const TreeData* d) {
   return static_cast<int>(std::count_if(d->nodes.begin(), d->nodes.end(), [](const TreeNode& n) { return n.used; }));
 }
 
+// ---- The messages, one handler each ----
+
+// What a handler of a tree view's message works on.
+struct TreeMessage {
+  HWND hwnd;
+  TreeData* d;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// A free node for a new item: a slot left by a deleted item, or a new one
+// while there are fewer than 0xFFFF; -1 when the tree is full.
+int FreeSlot(TreeData* d) {
+  size_t slot = 0;
+  while (slot < d->nodes.size() && d->nodes[slot].used) ++slot;
+  if (slot == d->nodes.size()) {
+    if (slot >= 0xFFFF) return -1;
+    d->nodes.emplace_back();
+  }
+  return static_cast<int>(slot);
+}
+
+// The new item among its siblings: first, in sorted place, or after the
+// sibling named (at the end for TVI_LAST or one not among them).
+void PlaceAmongSiblings(TreeData* d, std::vector<int>& level, int index, HTREEITEM insertAfter) {
+  if (insertAfter == TVI_FIRST) {
+    level.insert(level.begin(), index);
+  } else if (insertAfter == TVI_SORT) {
+    auto pos = std::find_if(level.begin(), level.end(), [&](int other) {
+      return CompareNoCase(d->nodes[static_cast<size_t>(other)].text, d->nodes[static_cast<size_t>(index)].text) > 0;
+    });
+    level.insert(pos, index);
+  } else {
+    int after = (insertAfter == TVI_LAST || !insertAfter) ? -1 : d->Index(insertAfter);
+    auto pos = std::find(level.begin(), level.end(), after);
+    level.insert(pos == level.end() ? level.end() : pos + 1, index);
+  }
+}
+
+// A node takes a new generation, so that handles of the slot's earlier
+// items no longer name it; it never selects itself.
+LRESULT OnInsertItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  auto* ins = reinterpret_cast<const TVINSERTSTRUCTA*>(m.lParam);
+  if (!ins) return 0;
+  int parent = -1;
+  if (!IsRootHandle(ins->hParent)) {
+    parent = d->Index(ins->hParent);
+    if (parent < 0) return 0;
+  }
+  const int index = FreeSlot(d);
+  if (index < 0) return 0;
+  TreeNode& n = d->nodes[static_cast<size_t>(index)];
+  uint16_t gen = static_cast<uint16_t>(n.generation + 1);
+  if (gen == 0) gen = 1;
+  n = TreeNode();
+  n.generation = gen;
+  n.used = true;
+  n.parent = parent;
+  const TVITEMA& it = ins->item;
+  if ((it.mask & TVIF_TEXT) && it.pszText && reinterpret_cast<intptr_t>(it.pszText) != -1) n.text = it.pszText;
+  if (it.mask & TVIF_PARAM) n.data = it.lParam;
+  if (it.mask & TVIF_STATE) n.state = it.state & it.stateMask & ~TVIS_SELECTED;
+  if (it.mask & TVIF_CHILDREN) n.cChildren = it.cChildren;
+  if (it.mask & TVIF_IMAGE) n.image = it.iImage;
+  if (it.mask & TVIF_SELECTEDIMAGE) n.selectedImage = it.iSelectedImage;
+  std::vector<int>& level = parent < 0 ? d->roots : d->nodes[static_cast<size_t>(parent)].children;
+  PlaceAmongSiblings(d, level, index, ins->hInsertAfter);
+  Changed(m.hwnd);
+  return reinterpret_cast<LRESULT>(d->Handle(index));
+}
+
+// The root handle deletes every item.
+LRESULT OnDeleteItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(m.lParam);
+  if (IsRootHandle(item)) {
+    std::vector<int> roots = d->roots;
+    d->roots.clear();
+    d->selected = -1;
+    for (int r : roots) FreeSubtree(m.hwnd, r);
+    Changed(m.hwnd);
+    return TRUE;
+  }
+  int i = d->Index(item);
+  if (i < 0) return FALSE;
+  DeleteItem(m.hwnd, i);
+  return TRUE;
+}
+
+// Without an item only the codes that need none answer.
+LRESULT OnGetNextItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(m.lParam);
+  int index = -1;
+  if (!IsRootHandle(item)) {
+    index = d->Index(item);
+    if (index < 0) return 0;
+  }
+  UINT code = static_cast<UINT>(m.wParam) & 0x0F;
+  if (index < 0 && code != TVGN_CHILD && code != TVGN_ROOT && code != TVGN_CARET && code != TVGN_DROPHILITE &&
+      code != TVGN_FIRSTVISIBLE && code != TVGN_LASTVISIBLE)
+    return 0;
+  return reinterpret_cast<LRESULT>(d->Handle(Neighbour(d, index, code)));
+}
+
+// The selection (caret), the drop target or the first row shown.
+LRESULT OnSelectItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(m.lParam);
+  int index = item ? d->Index(item) : -1;
+  if (item && index < 0) return FALSE;
+  switch (static_cast<UINT>(m.wParam) & 0x0F) {
+    case TVGN_CARET: return Select(m.hwnd, index, TVC_UNKNOWN) ? TRUE : FALSE;
+    case TVGN_DROPHILITE: d->dropHilite = index; Changed(m.hwnd); return TRUE;
+    case TVGN_FIRSTVISIBLE: d->firstVisible = index; Changed(m.hwnd); return TRUE;
+    default: return FALSE;
+  }
+}
+
+// The fields the mask asks for; an item without cChildren of its own says
+// whether it has children.
+LRESULT OnGetItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  auto* it = reinterpret_cast<TVITEMA*>(m.lParam);
+  if (!it) return FALSE;
+  int index = d->Index(it->hItem);
+  if (index < 0) return FALSE;
+  const TreeNode& n = d->nodes[static_cast<size_t>(index)];
+  if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(n.text, it->pszText, it->cchTextMax);
+  if (it->mask & TVIF_PARAM) it->lParam = n.data;
+  if (it->mask & TVIF_STATE)
+    it->state = (n.state | (index == d->selected ? TVIS_SELECTED : 0u)) & (it->stateMask ? it->stateMask : ~0u);
+  if (it->mask & TVIF_CHILDREN) it->cChildren = n.cChildren ? n.cChildren : (n.children.empty() ? 0 : 1);
+  if (it->mask & TVIF_IMAGE) it->iImage = n.image;
+  if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n.selectedImage;
+  return TRUE;
+}
+
+// The fields the mask names; the selection is not set through the state.
+LRESULT OnSetItem(const TreeMessage& m) {
+  TreeData* d = m.d;
+  auto* it = reinterpret_cast<const TVITEMA*>(m.lParam);
+  if (!it) return FALSE;
+  int index = d->Index(it->hItem);
+  if (index < 0) return FALSE;
+  TreeNode& n = d->nodes[static_cast<size_t>(index)];
+  if ((it->mask & TVIF_TEXT) && it->pszText) n.text = it->pszText;
+  if (it->mask & TVIF_PARAM) n.data = it->lParam;
+  if (it->mask & TVIF_STATE) n.state = (n.state & ~it->stateMask) | (it->state & it->stateMask & ~TVIS_SELECTED);
+  if (it->mask & TVIF_CHILDREN) n.cChildren = it->cChildren;
+  if (it->mask & TVIF_IMAGE) n.image = it->iImage;
+  if (it->mask & TVIF_SELECTEDIMAGE) n.selectedImage = it->iSelectedImage;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+LRESULT OnExpand(const TreeMessage& m) {
+  TreeData* d = m.d;
+  int index = d->Index(reinterpret_cast<HTREEITEM>(m.lParam));
+  if (index < 0) return FALSE;
+  TreeNode& n = d->nodes[static_cast<size_t>(index)];
+  UINT code = static_cast<UINT>(m.wParam) & 3;
+  if (code == TVE_EXPAND)
+    n.state |= TVIS_EXPANDED;
+  else if (code == TVE_COLLAPSE)
+    n.state &= ~TVIS_EXPANDED;
+  else if (code == TVE_TOGGLE)
+    n.state ^= TVIS_EXPANDED;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+// Every item above it expanded.
+LRESULT OnEnsureVisible(const TreeMessage& m) {
+  TreeData* d = m.d;
+  int index = d->Index(reinterpret_cast<HTREEITEM>(m.lParam));
+  if (index < 0) return FALSE;
+  for (int p = d->nodes[static_cast<size_t>(index)].parent; p >= 0; p = d->nodes[static_cast<size_t>(p)].parent)
+    d->nodes[static_cast<size_t>(p)].state |= TVIS_EXPANDED;
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+// The root handle sorts the top level; wParam sorts every level below too.
+LRESULT OnSortChildren(const TreeMessage& m) {
+  TreeData* d = m.d;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(m.lParam);
+  if (IsRootHandle(item)) {
+    SortLevel(d, d->roots, m.wParam != 0);
+  } else {
+    int index = d->Index(item);
+    if (index < 0) return FALSE;
+    SortLevel(d, d->nodes[static_cast<size_t>(index)].children, m.wParam != 0);
+  }
+  Changed(m.hwnd);
+  return TRUE;
+}
+
+// Rows of 16 pixels.
+LRESULT OnGetVisibleCount(const TreeMessage& m) {
+  RECT r;
+  GetClientRect(m.hwnd, &r);
+  return r.bottom / 16;
+}
+
+// The rectangle's first bytes name the item; its row among the rows shown.
+LRESULT OnGetItemRect(const TreeMessage& m) {
+  TreeData* d = m.d;
+  RECT* r = reinterpret_cast<RECT*>(m.lParam);
+  if (!r) return FALSE;
+  int index = d->Index(*reinterpret_cast<HTREEITEM*>(r));
+  if (index < 0) return FALSE;
+  std::vector<int> order;
+  VisibleOrder(d, d->roots, &order);
+  auto v = std::find(order.begin(), order.end(), index);
+  if (v == order.end()) return FALSE;
+  int row = static_cast<int>(v - order.begin());
+  RECT c;
+  GetClientRect(m.hwnd, &c);
+  SetRect(r, 0, row * 16, c.right, row * 16 + 16);
+  return TRUE;
+}
+
+// Up and Down move the selection through the rows shown (Down or Home
+// without one selects the first); Right and Left expand and collapse.
+LRESULT OnKeyDown(const TreeMessage& m) {
+  TreeData* d = m.d;
+  HWND hwnd = m.hwnd;
+  int vk = static_cast<int>(m.wParam);
+  int next = -1;
+  if (vk == VK_DOWN) next = Neighbour(d, d->selected, TVGN_NEXTVISIBLE);
+  if (vk == VK_UP) next = Neighbour(d, d->selected, TVGN_PREVIOUSVISIBLE);
+  if (d->selected < 0 && (vk == VK_DOWN || vk == VK_HOME)) next = Neighbour(d, -1, TVGN_ROOT);
+  if (vk == VK_RIGHT && d->selected >= 0) UserExpandTreeItem(hwnd, d->Handle(d->selected), true);
+  if (vk == VK_LEFT && d->selected >= 0) UserExpandTreeItem(hwnd, d->Handle(d->selected), false);
+  if (next >= 0) Select(hwnd, next, TVC_BYKEYBOARD);
+  return 0;
+}
+
 }  // namespace
 
 LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = Find(hwnd);
   if (!w) return 0;
   TreeData* d = TreeState(w);
+  const TreeMessage m{hwnd, d, wParam, lParam};
   switch (msg) {
-    case TVM_INSERTITEMA: {
-      auto* ins = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
-      if (!ins) return 0;
-      int parent = -1;
-      if (!IsRootHandle(ins->hParent)) {
-        parent = d->Index(ins->hParent);
-        if (parent < 0) return 0;
-      }
-      size_t slot = 0;
-      while (slot < d->nodes.size() && d->nodes[slot].used) ++slot;
-      if (slot == d->nodes.size()) {
-        if (slot >= 0xFFFF) return 0;
-        d->nodes.emplace_back();
-      }
-      TreeNode& n = d->nodes[slot];
-      uint16_t gen = static_cast<uint16_t>(n.generation + 1);
-      if (gen == 0) gen = 1;
-      n = TreeNode();
-      n.generation = gen;
-      n.used = true;
-      n.parent = parent;
-      const TVITEMA& it = ins->item;
-      if ((it.mask & TVIF_TEXT) && it.pszText && reinterpret_cast<intptr_t>(it.pszText) != -1) n.text = it.pszText;
-      if (it.mask & TVIF_PARAM) n.data = it.lParam;
-      if (it.mask & TVIF_STATE) n.state = it.state & it.stateMask & ~TVIS_SELECTED;
-      if (it.mask & TVIF_CHILDREN) n.cChildren = it.cChildren;
-      if (it.mask & TVIF_IMAGE) n.image = it.iImage;
-      if (it.mask & TVIF_SELECTEDIMAGE) n.selectedImage = it.iSelectedImage;
-      int index = static_cast<int>(slot);
-      std::vector<int>& level = parent < 0 ? d->roots : d->nodes[static_cast<size_t>(parent)].children;
-      if (ins->hInsertAfter == TVI_FIRST) {
-        level.insert(level.begin(), index);
-      } else if (ins->hInsertAfter == TVI_SORT) {
-        auto pos = std::find_if(level.begin(), level.end(), [&](int other) {
-          return CompareNoCase(d->nodes[static_cast<size_t>(other)].text, d->nodes[slot].text) > 0;
-        });
-        level.insert(pos, index);
-      } else {
-        int after = (ins->hInsertAfter == TVI_LAST || !ins->hInsertAfter) ? -1 : d->Index(ins->hInsertAfter);
-        auto pos = std::find(level.begin(), level.end(), after);
-        level.insert(pos == level.end() ? level.end() : pos + 1, index);
-      }
-      Changed(hwnd);
-      return reinterpret_cast<LRESULT>(d->Handle(index));
-    }
-    case TVM_DELETEITEM: {
-      HTREEITEM item = reinterpret_cast<HTREEITEM>(lParam);
-      if (IsRootHandle(item)) {
-        std::vector<int> roots = d->roots;
-        d->roots.clear();
-        d->selected = -1;
-        for (int r : roots) FreeSubtree(hwnd, r);
-        Changed(hwnd);
-        return TRUE;
-      }
-      int i = d->Index(item);
-      if (i < 0) return FALSE;
-      DeleteItem(hwnd, i);
-      return TRUE;
-    }
-    case TVM_GETNEXTITEM: {
-      HTREEITEM item = reinterpret_cast<HTREEITEM>(lParam);
-      int index = -1;
-      if (!IsRootHandle(item)) {
-        index = d->Index(item);
-        if (index < 0) return 0;
-      }
-      UINT code = static_cast<UINT>(wParam) & 0x0F;
-      if (index < 0 && code != TVGN_CHILD && code != TVGN_ROOT && code != TVGN_CARET && code != TVGN_DROPHILITE &&
-          code != TVGN_FIRSTVISIBLE && code != TVGN_LASTVISIBLE)
-        return 0;
-      return reinterpret_cast<LRESULT>(d->Handle(Neighbour(d, index, code)));
-    }
-    case TVM_SELECTITEM: {
-      HTREEITEM item = reinterpret_cast<HTREEITEM>(lParam);
-      int index = item ? d->Index(item) : -1;
-      if (item && index < 0) return FALSE;
-      switch (static_cast<UINT>(wParam) & 0x0F) {
-        case TVGN_CARET: return Select(hwnd, index, TVC_UNKNOWN) ? TRUE : FALSE;
-        case TVGN_DROPHILITE: d->dropHilite = index; Changed(hwnd); return TRUE;
-        case TVGN_FIRSTVISIBLE: d->firstVisible = index; Changed(hwnd); return TRUE;
-        default: return FALSE;
-      }
-    }
-    case TVM_GETITEMA: {
-      auto* it = reinterpret_cast<TVITEMA*>(lParam);
-      if (!it) return FALSE;
-      int index = d->Index(it->hItem);
-      if (index < 0) return FALSE;
-      const TreeNode& n = d->nodes[static_cast<size_t>(index)];
-      if ((it->mask & TVIF_TEXT) && it->pszText && it->cchTextMax > 0) CopyOut(n.text, it->pszText, it->cchTextMax);
-      if (it->mask & TVIF_PARAM) it->lParam = n.data;
-      if (it->mask & TVIF_STATE)
-        it->state = (n.state | (index == d->selected ? TVIS_SELECTED : 0u)) & (it->stateMask ? it->stateMask : ~0u);
-      if (it->mask & TVIF_CHILDREN) it->cChildren = n.cChildren ? n.cChildren : (n.children.empty() ? 0 : 1);
-      if (it->mask & TVIF_IMAGE) it->iImage = n.image;
-      if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n.selectedImage;
-      return TRUE;
-    }
-    case TVM_SETITEMA: {
-      auto* it = reinterpret_cast<const TVITEMA*>(lParam);
-      if (!it) return FALSE;
-      int index = d->Index(it->hItem);
-      if (index < 0) return FALSE;
-      TreeNode& n = d->nodes[static_cast<size_t>(index)];
-      if ((it->mask & TVIF_TEXT) && it->pszText) n.text = it->pszText;
-      if (it->mask & TVIF_PARAM) n.data = it->lParam;
-      if (it->mask & TVIF_STATE) n.state = (n.state & ~it->stateMask) | (it->state & it->stateMask & ~TVIS_SELECTED);
-      if (it->mask & TVIF_CHILDREN) n.cChildren = it->cChildren;
-      if (it->mask & TVIF_IMAGE) n.image = it->iImage;
-      if (it->mask & TVIF_SELECTEDIMAGE) n.selectedImage = it->iSelectedImage;
-      Changed(hwnd);
-      return TRUE;
-    }
-    case TVM_EXPAND: {
-      int index = d->Index(reinterpret_cast<HTREEITEM>(lParam));
-      if (index < 0) return FALSE;
-      TreeNode& n = d->nodes[static_cast<size_t>(index)];
-      UINT code = static_cast<UINT>(wParam) & 3;
-      if (code == TVE_EXPAND)
-        n.state |= TVIS_EXPANDED;
-      else if (code == TVE_COLLAPSE)
-        n.state &= ~TVIS_EXPANDED;
-      else if (code == TVE_TOGGLE)
-        n.state ^= TVIS_EXPANDED;
-      Changed(hwnd);
-      return TRUE;
-    }
-    case TVM_ENSUREVISIBLE: {
-      int index = d->Index(reinterpret_cast<HTREEITEM>(lParam));
-      if (index < 0) return FALSE;
-      for (int p = d->nodes[static_cast<size_t>(index)].parent; p >= 0; p = d->nodes[static_cast<size_t>(p)].parent)
-        d->nodes[static_cast<size_t>(p)].state |= TVIS_EXPANDED;
-      Changed(hwnd);
-      return TRUE;
-    }
-    case TVM_SORTCHILDREN: {
-      HTREEITEM item = reinterpret_cast<HTREEITEM>(lParam);
-      if (IsRootHandle(item)) {
-        SortLevel(d, d->roots, wParam != 0);
-      } else {
-        int index = d->Index(item);
-        if (index < 0) return FALSE;
-        SortLevel(d, d->nodes[static_cast<size_t>(index)].children, wParam != 0);
-      }
-      Changed(hwnd);
-      return TRUE;
-    }
+    // The items.
+    case TVM_INSERTITEMA: return OnInsertItem(m);
+    case TVM_DELETEITEM: return OnDeleteItem(m);
+    case TVM_GETITEMA: return OnGetItem(m);
+    case TVM_SETITEMA: return OnSetItem(m);
     case TVM_GETCOUNT: return CountNodes(d);
+    case TVM_SORTCHILDREN: return OnSortChildren(m);
+    // Moving through the tree, the selection and what is shown.
+    case TVM_GETNEXTITEM: return OnGetNextItem(m);
+    case TVM_SELECTITEM: return OnSelectItem(m);
+    case TVM_EXPAND: return OnExpand(m);
+    case TVM_ENSUREVISIBLE: return OnEnsureVisible(m);
+    // The layout.
     case TVM_GETINDENT: return d->indent;
     case TVM_SETINDENT: d->indent = static_cast<int>(wParam); return 0;
-    case TVM_GETVISIBLECOUNT: {
-      RECT r;
-      GetClientRect(hwnd, &r);
-      return r.bottom / 16;
-    }
-    case TVM_GETITEMRECT: {
-      RECT* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return FALSE;
-      int index = d->Index(*reinterpret_cast<HTREEITEM*>(r));
-      if (index < 0) return FALSE;
-      std::vector<int> order;
-      VisibleOrder(d, d->roots, &order);
-      auto v = std::find(order.begin(), order.end(), index);
-      if (v == order.end()) return FALSE;
-      int row = static_cast<int>(v - order.begin());
-      RECT c;
-      GetClientRect(hwnd, &c);
-      SetRect(r, 0, row * 16, c.right, row * 16 + 16);
-      return TRUE;
-    }
+    case TVM_GETVISIBLECOUNT: return OnGetVisibleCount(m);
+    case TVM_GETITEMRECT: return OnGetItemRect(m);
     case TVM_HITTEST: return 0;
-    case WM_KEYDOWN: {
-      int vk = static_cast<int>(wParam);
-      int next = -1;
-      if (vk == VK_DOWN) next = Neighbour(d, d->selected, TVGN_NEXTVISIBLE);
-      if (vk == VK_UP) next = Neighbour(d, d->selected, TVGN_PREVIOUSVISIBLE);
-      if (d->selected < 0 && (vk == VK_DOWN || vk == VK_HOME)) next = Neighbour(d, -1, TVGN_ROOT);
-      if (vk == VK_RIGHT && d->selected >= 0) UserExpandTreeItem(hwnd, d->Handle(d->selected), true);
-      if (vk == VK_LEFT && d->selected >= 0) UserExpandTreeItem(hwnd, d->Handle(d->selected), false);
-      if (next >= 0) Select(hwnd, next, TVC_BYKEYBOARD);
-      return 0;
-    }
+    // The keyboard and the mouse.
+    case WM_KEYDOWN: return OnKeyDown(m);
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default: return DefWindowProc(hwnd, msg, wParam, lParam);

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
 #include "editor/map_edit.h"
+#include "editor/resources.h"
 #include "engine/foundation/edition.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"

@@ -15,10 +15,12 @@
 #include <regex>
 #include <string>
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/files/autosave.h"
+#include "editor/files/file_names.h"
+#include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
-#include "editor/map_edit_files.h"
+#include "editor/resources.h"
 #include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"

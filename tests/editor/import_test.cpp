@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "editor/files/import_template.h"
 #include "editor/map_edit.h"
-#include "editor/import_template.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"

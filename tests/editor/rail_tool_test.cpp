@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "editor/dialogs/dialog_table.h"
+#include "editor/resources.h"
 #include "engine/input/input_map.h"
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
 #include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/mouse.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_settings.h"
+#include "editor/startup_readers.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "tests/editor/editor_fixture.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
 #include "editor/map_edit.h"
+#include "editor/resources.h"
 #include "engine/map/group.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/editor_resources.h"
+#include "editor/resources.h"
 #include "editor/win_main.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/render/graph.h"

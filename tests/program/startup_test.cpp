@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "editor/editor_resources.h"
+#include "editor/resources.h"
 #include "engine/dialog/dialog_server.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/ini_file.h"
@@ -18,9 +18,9 @@
 #include "platform/base/clock.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/paths.h"
-#include "platform/win/keyboard.h"
 #include "platform/gfx/d3d9.h"
 #include "platform/win/dialog.h"
+#include "platform/win/keyboard.h"
 #include "tests/program/startup_fixture.h"
 #include "tests/vid_surface/surface_fixture.h"
 #include "tools/vid_build/cadr_writer.h"

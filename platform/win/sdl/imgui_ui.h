@@ -15,6 +15,8 @@
 
 namespace plat::win {
 
+struct Window;
+
 class ImGuiUi {
  public:
   using Action = std::function<void()>;
@@ -45,7 +47,26 @@ class ImGuiUi {
   void DrawMenuItems(HMENU menu, HWND hwnd);
   void DrawTopLevel(HWND hwnd, int offsetX, int offsetY);
   void DrawChildren(HWND parent, float originX, float originY);
+  // One control, by its kind.
   void DrawControl(HWND hwnd, float x, float y, float w, float h);
+  // Where a control is drawn, in ImGui's screen coordinates.
+  struct Box {
+    float x, y, w, h;
+  };
+  // One per kind of control: its widgets, and the user's actions on them.
+  void DrawButton(HWND hwnd, const Window& win, const Box& box);
+  void DrawStatic(HWND hwnd, const Window& win, const Box& box);
+  void DrawEdit(HWND hwnd, const Window& win, const Box& box);
+  void DrawComboBox(HWND hwnd, const Window& win, const Box& box);
+  void DrawListBox(HWND hwnd, const Window& win, const Box& box);
+  void DrawTree(HWND hwnd, const Box& box);
+  void DrawTab(HWND hwnd, const Window& win, const Box& box);
+  void DrawTrackbar(HWND hwnd, const Window& win, const Box& box);
+  void DrawScrollBar(HWND hwnd, const Window& win, const Box& box);
+  void DrawUpDown(HWND hwnd, const Window& win, const Box& box);
+  void DrawToolbar(HWND hwnd, const Box& box);
+  void DrawDockedDialog(HWND hwnd, const Box& box);
+  void DrawOwnWindow(HWND hwnd);
   void DrawCanvas(HWND hwnd, float x, float y, float w, float h, bool interactive);
   Mirror& MirrorOf(HWND hwnd) { return mirrors_[reinterpret_cast<uintptr_t>(hwnd)]; }
   void Act(Action a) { actions_.push_back(std::move(a)); }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/act_names.h"
-#include "editor/line_editors.h"
+#include "editor/dialogs/act_names.h"
+#include "editor/dialogs/line_editors.h"
 #include "platform/base/codepage.h"
 
 namespace {

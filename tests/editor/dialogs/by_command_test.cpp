@@ -3,7 +3,7 @@
 // tactic mode, each opened by its command as the menu sends it.
 #include <gtest/gtest.h>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "platform/win/dialog.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "engine/units/region.h"

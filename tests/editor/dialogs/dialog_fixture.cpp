@@ -1,12 +1,12 @@
 #include "tests/editor/dialogs/dialog_fixture.h"
 
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/resources.h"
+#include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
-#include "engine/foundation/dlg_item.h"
 #include "platform/win/dialog.h"
 
 namespace editortest {

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "platform/win/dialog.h"
 #include "platform/win/user_actions.h"
 #include "platform/win/window.h"

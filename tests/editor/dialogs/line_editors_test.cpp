@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/act_names.h"
-#include "editor/editor_dialogs.h"
-#include "editor/editor_resources.h"
-#include "editor/line_editors.h"
+#include "editor/dialogs/act_names.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/dialogs/line_editors.h"
+#include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"

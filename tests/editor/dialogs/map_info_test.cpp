@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
-#include "editor/map_info.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/dialogs/map_info_report.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "platform/win/dialog.h"

@@ -3,7 +3,7 @@
 // moves; the later edition's master slider, sun and "Delete empty top".
 #include <gtest/gtest.h>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/graph.h"
 #include "engine/render/vid.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
-#include "editor/map_edit_files.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/files/autosave.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "platform/win/dialog.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
-#include "editor/unused_vid.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/dialogs/unused_vid_report.h"
 #include "engine/foundation/resource.h"
 #include "engine/render/vid.h"
 #include "platform/win/dialog.h"

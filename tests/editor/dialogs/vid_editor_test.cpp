@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/editor_dialogs.h"
+#include "editor/dialogs/dialog_table.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/render/vid.h"
 #include "engine/world/sprite.h"

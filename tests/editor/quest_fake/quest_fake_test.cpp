@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/act_names.h"
-#include "editor/editor_resources.h"
-#include "editor/line_editors.h"
+#include "editor/dialogs/act_names.h"
+#include "editor/dialogs/line_editors.h"
 #include "editor/map_edit.h"
 #include "editor/quest_binding.h"
+#include "editor/resources.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/error_log.h"
 #include "engine/render/graph.h"

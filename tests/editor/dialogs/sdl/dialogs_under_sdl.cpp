@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/editor_dialogs.h"
-#include "editor/line_editors.h"
+#include "editor/dialogs/dialog_table.h"
+#include "editor/dialogs/line_editors.h"
 #include "editor/map_edit.h"
 #include "editor/win_main.h"
 #include "engine/foundation/registry.h"
@@ -29,8 +29,8 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
-#include "tests/program/startup_fixture.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/program/startup_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,0 +1,228 @@
+// The rail tool of the mouse. A railway is drawn cell by cell along the
+// pointer's path: each step goes in one of eight octants, turns at most 45
+// degrees from the last, and the piece left behind gets the picture that
+// joins the octant it was entered in to the octant it is left in, sloped
+// where the track climbs or falls one height step toward the cursor's height.
+#include <algorithm>
+#include <cmath>
+
+#include "editor/map_edit.h"
+#include "engine/foundation/error_log.h"
+#include "engine/input/input_map.h"
+#include "engine/render/vid.h"
+#include "engine/units/rail.h"
+#include "engine/world/act.h"
+#include "engine/world/mouse.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+
+namespace {
+
+// Octants 0 to 7 clockwise from up (-y): the cell step of each.
+constexpr int kOctantDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int kOctantDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+
+// The turn limit: row, the octant the track arrived in; column, the octant
+// toward the pointer; value, the octant of the next step (kNoTurn: more than
+// 45 degrees, not allowed).
+constexpr int kNoTurn = 9;
+constexpr int kTurn[8][8] = {
+    {0, 1, 1, 9, 9, 9, 7, 7}, {0, 1, 2, 2, 9, 9, 9, 0}, {1, 1, 2, 3, 3, 9, 9, 9}, {9, 2, 2, 3, 4, 4, 9, 9},
+    {9, 9, 3, 3, 4, 5, 5, 9}, {9, 9, 9, 4, 4, 5, 6, 6}, {7, 9, 9, 9, 5, 5, 6, 7}, {0, 0, 9, 9, 9, 6, 6, 7},
+};
+
+// The flat piece that joins entry octant a (row) to exit octant b (column),
+// and which of the two sloped sets rises in the direction of travel;
+// kNoPiece in both where no piece joins them.
+constexpr int kNoPiece = 36;
+constexpr int kPiece[8][8] = {
+    {0, 4, 36, 36, 36, 36, 36, 5},  {7, 2, 11, 36, 36, 36, 36, 36}, {36, 9, 1, 8, 36, 36, 36, 36},
+    {36, 36, 10, 3, 5, 36, 36, 36}, {36, 36, 36, 6, 0, 7, 36, 36},  {36, 36, 36, 36, 4, 2, 9, 36},
+    {36, 36, 36, 36, 36, 11, 1, 10}, {6, 36, 36, 36, 36, 36, 8, 3},
+};
+constexpr int kSlope[8][8] = {
+    {0, 0, 36, 36, 36, 36, 36, 0},  {1, 0, 1, 36, 36, 36, 36, 36},  {36, 0, 0, 0, 36, 36, 36, 36},
+    {36, 36, 1, 1, 1, 36, 36, 36},  {36, 36, 36, 0, 1, 0, 36, 36},  {36, 36, 36, 36, 1, 1, 1, 36},
+    {36, 36, 36, 36, 36, 0, 1, 0},  {1, 36, 36, 36, 36, 36, 1, 0},
+};
+
+// The two end octants of each flat piece, as end1 + 8 x end2.
+constexpr int kPieceEnds[12] = {32, 50, 41, 59, 33, 39, 24, 40, 30, 14, 58, 42};
+
+// Flat pieces, then the same pieces sloped one way, then the other way.
+constexpr int kFlatPieces = 12;
+
+// The system's pointer on or off over the cursor sprite. The mouse takes a
+// type of its own for either mode, but in the editor its type is the current
+// sprite type, which the tools go on placing: it gets that type back.
+void ShowSystemCursor(MOUSE& mouse, bool system) {
+  if ((mouse.IsSystemCursor() != 0) == system) return;
+  VID* type = mouse.GetVid();
+  if (system)
+    mouse.UseSystemCursor();
+  else
+    mouse.UseSpriteCursor();
+  if (mouse.GetVid() != type && type != &EmptyVid) mouse.Action(ACT_CHANGE_VID, type->Number, 0, 0);
+}
+
+// The octant (0 to 7) of a direction byte: the nearest of the eight.
+int OctantOf(DIRECTION d) { return ((d.GetValue() + 16) >> 5) & 7; }
+
+}  // namespace
+
+float MAP_EDIT::RoundToRailHeight(float z, float height) {
+  if (height == 0.0f) return z;
+  return z >= 0.0f ? height * std::ceil(z / height) : height * std::floor(z / height);
+}
+
+// ---- Fitting a piece's picture ----
+
+int MAP_EDIT::FitRail(SPRITE* rail, int a, int b, float previousHeight, float cursorHeight) {
+  // Both ends open is no piece at all: there is no row to read.
+  if (!rail || a < -1 || a > 7 || b < -1 || b > 7 || (a == -1 && b == -1)) return 1;
+  if ((a == -1 || b == -1) && GlobalSpriteCollector) {
+    // A track end that meets a piece standing at exactly this point goes on
+    // from it: the piece's own entry octant becomes a.
+    const VECTOR3 at = rail->GetCoor();
+    // The layer's sprites drawn over the point (the layer lists file a
+    // sprite by where it is drawn, y - z).
+    LIST<SPRITE*> near;
+    GlobalSpriteCollector->CollectInCircle(rail->GetVid()->Layer, VECTOR2(at.x, at.y - at.z), near);
+    for (int k = 0; k < near.Count() && a == -1; ++k) {
+      SPRITE* other = near[k];
+      if (other == rail || !other->IsClass(B_RAIL) || other->GetCoor() != at) continue;
+      const int p = other->GetDirectionIndex() % kFlatPieces;
+      for (int l = 0; l < 8 && a == -1; ++l)
+        for (int c = 0; c < 8 && a == -1; ++c)
+          if (kPiece[l][c] == p && (b == -1 || b == l || b == ((l + 1) & 7) || b == ((l + 7) & 7))) a = l;
+    }
+  }
+  const int column = b != -1 ? b : a;
+  const int row = a != -1 ? a : b;
+  const int piece = kPiece[row][column];
+  // No piece joins the two octants: the rail keeps the picture it has.
+  if (piece == kNoPiece) return 1;
+  const int slope = kSlope[row][column];
+  int picture = piece;
+  if (cursorHeight > rail->GetZ())
+    picture += kFlatPieces + kFlatPieces * slope;
+  else if (previousHeight > rail->GetZ())
+    picture += kFlatPieces + kFlatPieces * (1 - slope);
+  const int views = std::max(1, rail->GetVid()->NoDir);
+  rail->Action(RAIL::ACT_LAY_RAIL, picture * 256 / views, 0, 0);
+  return 0;
+}
+
+// ---- Laying the stroke ----
+
+void MAP_EDIT::LayRail() {
+  SPRITE* cursor = MouseCursorSprite;
+  if (!cursor) return;
+  VID* vid = cursor->GetVid();
+  RAIL_STROKE& stroke = railStroke_;
+  SPRITE_LIST& pieces = GetSelection();
+  const float h = vid->SizeXYZ.z;
+  const VECTOR2 pointer = GetInput().GetCursorPtr();
+  // 1. The first piece lies at the cursor, half a direction step turned.
+  if (pieces.Count() == 0) {
+    stroke.q = -1;
+    stroke.previousHeight = cursor->GetZ();
+    if (SPRITE* first = PlaceSprite(vid, cursor->GetCoor(), 128 / std::max(1, vid->NoDir)))
+      pieces.Add(first);
+    return;
+  }
+  // 2.
+  SPRITE* last = pieces[pieces.Count() - 1];
+  const int toward = OctantOf(last->GetDirectionTo(pointer));
+  int d = stroke.q == -1 ? toward : kTurn[stroke.q][toward];
+  if (d == kNoTurn) return;
+  // 3.
+  const VECTOR3 from = last->GetCoor();
+  const VECTOR2 next(from.x + float(kOctantDx[d]) * vid->SizeXYZ.x, from.y + float(kOctantDy[d]) * vid->SizeXYZ.y);
+  const int e = kTurn[d][OctantOf(DIRECTION(pointer - next))];
+  // 4.
+  if (pieces.Count() > 1) stroke.previousHeight = pieces[pieces.Count() - 2]->GetZ();
+  // 5. The pointer has come nearer to the next cell than to the last piece.
+  if ((pointer - next).Length() < (pointer - last->GetCoor2()).Length() && e != kNoTurn) {
+    float z = GetZOffset();
+    if (TestEditFlag(EDIT_GROUND0)) z += GetVidGroundZ(vid, next, cursor->GetDirection());
+    cursor->SetZ(RoundToRailHeight(z, h));
+    const float target = cursor->GetZ();
+    FitRail(last, stroke.q, d, stroke.previousHeight, target);
+    stroke.previousHeight = from.z;
+    const float z2 = target > from.z ? from.z + h : target < from.z ? from.z - h : from.z;
+    SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
+    if (!piece) return;
+    pieces.Add(piece);
+    stroke.q = d;
+    d = e;
+  }
+  // 6. The last piece turns toward the pointer.
+  SPRITE* end = pieces[pieces.Count() - 1];
+  if (FitRail(end, stroke.q, d, stroke.previousHeight, cursor->GetZ()) == 0) return;
+  // No piece joins the two octants: the last piece goes again, with its own
+  // record of the open step.
+  pieces.RemoveKeepOrder(end);
+  UNDO& undo = GetUndo();
+  const LIST<UNDO::UNDO_DATA>& records = undo.GetRecords(std::min(undo.GetLevel(), UNDO::kLevels - 1));
+  if (records.Count() > 0 && records[records.Count() - 1].spriteId == end->GetId()) undo.RemoveLast();
+  end->Delete();
+  if (pieces.Count() <= 1) {
+    stroke.q = -1;
+    return;
+  }
+  const int ends = kPieceEnds[pieces[pieces.Count() - 1]->GetDirectionIndex() % kFlatPieces];
+  stroke.q = (ends % 8 == stroke.q ? ends / 8 : ends % 8) ^ 4;
+}
+
+// ---- The stroke thrown away ----
+
+void MAP_EDIT::CancelRailStroke() {
+  // The open step closes only when the stroke recorded something; it is then
+  // undone (laid pieces hidden, replaced sprites shown again) and dropped,
+  // which deletes the hidden pieces for good.
+  UNDO& undo = GetUndo();
+  const int before = undo.GetLevel();
+  undo.EndStep();
+  if (undo.GetLevel() > before) {
+    undo.Undo();
+    undo.FreeLevel(undo.GetLevel());
+  }
+  GetSelection().Clear();
+  railStroke_.q = -1;
+  railStroke_.ended = true;
+}
+
+// ---- The Railway kind in the mouse tool ----
+
+void MAP_EDIT::MouseToolRail(INPUT& input) {
+  const bool held = input.Get(IM_LBUTTONDOWN) != 0;
+  // 1. The track is drawn under the plain pointer.
+  if (MOUSE* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) ShowSystemCursor(*mouse, held);
+  // 2. Delete mode's click belongs to the mouse tool itself.
+  if (TestEditFlag(EDIT_DELETE)) return;
+  SPRITE* cursor = MouseCursorSprite;
+  RAIL_STROKE& stroke = railStroke_;
+  const VECTOR2 pointer = input.GetCursorPtr();
+  // 3.
+  if (input.Get(IM_LBUTTONCLICK)) {
+    GetSelection().Clear();
+    GetUndo().BeginStep();
+    stroke.ended = false;
+    stroke.q = -1;
+    StartDragAt(pointer);
+  }
+  // 4. Only a stroke being drawn is thrown away: the pieces of a finished
+  // stroke stay in the selection, and belong to a closed step.
+  if (input.Get(IM_RBUTTONCLICK) && held && IsDragging() && !stroke.ended) CancelRailStroke();
+  const VECTOR2 press(GetDragStart().x, GetDragStart().y);
+  // 5.
+  if (held && IsDragging() && !stroke.ended && pointer != press) LayRail();
+  // 6. A click lays one piece; a stroke thrown away lays nothing more.
+  if (input.Get(IM_LBUTTONUP) && IsDragging()) {
+    if (!stroke.ended && pointer == press && cursor)
+      PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue());
+    GetUndo().EndStep();
+    EndDrag();
+  }
+}
