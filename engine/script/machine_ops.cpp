@@ -148,9 +148,16 @@ bool ScriptMachine::Target(int32_t offset, int* target) {
   return true;
 }
 
+// A backward jump is charged to the step budget; and code that pushes values
+// in a loop (no statement of a script does; damaged code may) stops at the
+// frame's stack limit instead of taking memory until the budget runs out. The
+// translation's records never reach that depth above their frame, so only the
+// byte interpreter can meet the limit here.
 bool ScriptMachine::JumpTo(int target) {
   pc_ = target;
-  return target > opPos_ || Charge();
+  if (target > opPos_) return true;
+  if (n_ - base_ > kRunStackLimit) return Stop("stack overflow");
+  return Charge();
 }
 
 bool ScriptMachine::Charge() {

@@ -21,6 +21,12 @@
 // input.
 constexpr int kFuzzRunSlotLimit = 1 << 16;
 
+// The step budget of each run. A run of damaged code can call a built-in
+// that pushes values on every level of a recursion as deep as the budget
+// allows: under the sanitizers a budget of tens of thousands of steps made
+// one input take half a minute.
+constexpr int kFuzzStepLimit = 2000;
+
 class FuzzHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {

@@ -539,4 +539,16 @@ TEST_F(MachineTest, LaterEditionNamesTheIncludedFileAndFallsBackToCodePositions)
   EXPECT_TRUE(log.Contains(", stack = 1(g), 'Invalid array index' stack error 4")) << log.Text();
 }
 
+// Code that pushes a value on every turn of a loop (damaged code: no
+// statement leaves values behind) stops at the run's stack limit, long before
+// a generous step budget, and leaves the stack as it was.
+TEST_F(MachineTest, ValuesPushedInALoopStopTheRunAtTheStackLimit) {
+  script.SetStepLimit(20000000);
+  LoadImage(2, Code().Op(1, 7).Op(28, -6).bytes);
+  script.Run(-1, "iii", 0, 0, 0);
+  EXPECT_TRUE(log.Contains("stack overflow")) << log.Text();
+  EXPECT_FALSE(log.Contains("budget")) << log.Text();
+  EXPECT_EQ(script.StackCount(), 2);
+}
+
 }  // namespace
