@@ -28,22 +28,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred || r.iterations <= 0 || r.run_type != Run::RT_Iteration) continue;
+      if (r.error_occurred || r.iterations <= 0) continue;
+      // With --benchmark_report_aggregates_only the repetitions themselves
+      // never reach the reporter: their median is kept instead.
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-      times_[name].push_back(r.GetAdjustedCPUTime());
-      for (const auto& [key, counter] : r.counters) counters_[name + "#" + key].push_back(counter.value);
+      auto& times = median ? medianTimes_ : times_;
+      auto& counters = median ? medianCounters_ : counters_;
+      times[name].push_back(r.GetAdjustedCPUTime());
+      for (const auto& [key, counter] : r.counters) counters[name + "#" + key].push_back(counter.value);
     }
   }
   // The median CPU time per iteration over the repetitions of a benchmark
   // ("name" or "name/arg"); 0 when it did not run.
-  double Median(const std::string& name) const { return MedianOf(times_, name); }
+  double Median(const std::string& name) const { return MedianOr(times_, medianTimes_, name); }
   // The median over the repetitions of a benchmark's counter; 0 when none.
   double MedianCounter(const std::string& name, const std::string& counter) const {
-    return MedianOf(counters_, name + "#" + counter);
+    return MedianOr(counters_, medianCounters_, name + "#" + counter);
   }
 
  private:
+  static double MedianOr(const std::map<std::string, std::vector<double>>& runs,
+                         const std::map<std::string, std::vector<double>>& medians, const std::string& key) {
+    const double m = MedianOf(runs, key);
+    return m > 0 ? m : MedianOf(medians, key);
+  }
   static double MedianOf(const std::map<std::string, std::vector<double>>& values, const std::string& key) {
     const auto it = values.find(key);
     if (it == values.end() || it->second.empty()) return 0;
@@ -54,4 +65,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, std::vector<double>> times_;
   std::map<std::string, std::vector<double>> counters_;
+  std::map<std::string, std::vector<double>> medianTimes_;
+  std::map<std::string, std::vector<double>> medianCounters_;
 };

@@ -6,16 +6,28 @@
 // CPU-time ratio of each script to its twin and how the time per line grows
 // from a script of 5,000 lines to one of 50,000 (functions and globals mixed,
 // so that the code stays within its limit). The ratios come from the two
-// sides compiled in turn in one loop, each timed by the thread's CPU clock. A script of many labels checks
-// that compile time grows with the names, not with their square.
+// sides compiled in turn in one loop, each timed by the thread's CPU clock. A
+// script of many labels checks that compile time grows with the names, not
+// with their square.
+//
+// The compiler keeps its buffers between compilations, so a repeated
+// compilation is not the whole story: the `fresh/` benchmarks time the first
+// compilation of a process, each side in a process of its own started for it
+// (this program again, with --first-compile), the two sides in turn. No
+// benchmark changes the allocator's settings. A script declaring an array of
+// 1,000,000 slots is compared with one declaring 10 slots, repeated and first
+// in a process: the compiler allocates nothing in proportion to the size.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -117,6 +129,16 @@ std::string Labels(int names) {
   std::string s = "main() {";
   for (int i = 0; i < names; ++i) s += " L" + std::to_string(i) + ":";
   return s + " ; }\n";
+}
+
+// A global array of `slots` slots, one element set and read by main (the
+// twin is there for the generator's shape only: it is not compared).
+Twin ArrayDeclaration(int slots) {
+  Twin t;
+  const std::string last = std::to_string(slots - 1);
+  AddLine(t, "int a[" + std::to_string(slots) + "];", "a = {}");
+  AddLine(t, "main() { a[" + last + "] = 3; return a[" + last + "]; }", "a[" + last + "] = 3 return a[" + last + "]");
+  return t;
 }
 
 // CPU time of this thread, in seconds.
@@ -242,7 +264,12 @@ void Compare(benchmark::State& state, const std::function<double()>& first, doub
     a += ta;
     b += tb;
   }
-  if (a > 0 && b > 0) state.counters["ratio"] = (a / firstLines) / (b / secondLines);
+  if (a <= 0 || b <= 0) return;
+  state.counters["ratio"] = (a / firstLines) / (b / secondLines);
+  // Each side's time per run, for the figures behind the ratio.
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["first_ms"] = a * 1e3 / runs;
+  state.counters["second_ms"] = b * 1e3 / runs;
 }
 
 // The compiler against Lua's load of the twin source, side by side.
@@ -288,6 +315,87 @@ void BM_LineGrowth(benchmark::State& state) {
   ErrorLog = nullptr;
 }
 
+// In a child process: the CPU seconds of the first compilation (side
+// "script") or load (side "lua") of the file, printed; 1 when it fails.
+int FirstCompile(const std::string& side, const std::string& file) {
+  if (side == "script") {
+    ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+    SCRIPT script;
+    const double t0 = ThreadSeconds();
+    const int failed = script.LoadScript(file.c_str());
+    const double t1 = ThreadSeconds();
+    if (failed) return 1;
+    std::printf("%.9f\n", t1 - t0);
+    return 0;
+  }
+  lua_State* L = luaL_newstate();
+  const double t0 = ThreadSeconds();
+  const bool ok = luaL_loadfilex(L, file.c_str(), "t") == LUA_OK;
+  const double t1 = ThreadSeconds();
+  lua_close(L);
+  if (!ok) return 1;
+  std::printf("%.9f\n", t1 - t0);
+  return 0;
+}
+
+// Starts this program again to time the first compilation of a file in a
+// fresh process; the child's seconds, or -1.
+double ChildSeconds(const char* side, const std::string& file) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string self = "/proc/self/exe", flag = "--first-compile";
+  std::string sideArg = side, fileArg = file;
+  char* argv[] = {self.data(), flag.data(), sideArg.data(), fileArg.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string text;
+  char buffer[64];
+  for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(out[0]);
+  int status = 1;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::atof(text.c_str());
+}
+
+// The first compilation of a fresh process against Lua's first load in one,
+// side by side.
+void BM_FreshWithLua(benchmark::State& state, Twin (*make)(int)) {
+  const Twin t = make(static_cast<int>(state.range(0)));
+  ScratchFolder folder;
+  folder.Write("bench.lgc", t.script);
+  folder.Write("bench.lua", t.lua);
+  Compare(state, [&]() { return ChildSeconds("script", "bench.lgc"); }, 1,
+          [&]() { return ChildSeconds("lua", "bench.lua"); }, 1);
+}
+
+// A script declaring a large array against one declaring a small one,
+// compiled in turn, repeated.
+void BM_ArraySize(benchmark::State& state) {
+  ScratchFolder folder;
+  folder.Write("large.lgc", ArrayDeclaration(static_cast<int>(state.range(0))).script);
+  folder.Write("small.lgc", ArrayDeclaration(10).script);
+  TimedCompile large("large.lgc"), small("small.lgc");
+  ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+  Compare(state, [&]() { return large.Seconds(); }, 1, [&]() { return small.Seconds(); }, 1);
+  delete ErrorLog;
+  ErrorLog = nullptr;
+}
+
+// The same, each compilation the first of a fresh process.
+void BM_FreshArraySize(benchmark::State& state) {
+  ScratchFolder folder;
+  folder.Write("large.lgc", ArrayDeclaration(static_cast<int>(state.range(0))).script);
+  folder.Write("small.lgc", ArrayDeclaration(10).script);
+  Compare(state, [&]() { return ChildSeconds("script", "large.lgc"); }, 1,
+          [&]() { return ChildSeconds("script", "small.lgc"); }, 1);
+}
+
 void PrintRatio(const char* what, double ratio) {
   if (ratio <= 0) std::printf("%-44s n/a\n", what);
   else std::printf("%-44s %.2f\n", what, ratio);
@@ -296,6 +404,7 @@ void PrintRatio(const char* what, double ratio) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--first-compile") == 0) return FirstCompile(argv[2], argv[3]);
   benchmark::RegisterBenchmark("compile/map_script", BM_CompileScript, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("lua_load/map_script", BM_LoadLua, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("compile/global_names", BM_CompileScript, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
@@ -308,6 +417,19 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ratio/map_script", BM_CompareWithLua, MapScript)->Arg(10000)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ratio/global_names", BM_CompareWithLua, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ratio/line_growth", BM_LineGrowth)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ratio/array_1000000_slots", BM_ArraySize)->Arg(1000000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fresh/map_script", BM_FreshWithLua, MapScript)
+      ->Arg(10000)
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fresh/global_names", BM_FreshWithLua, GlobalNames)
+      ->Arg(30000)
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fresh/array_1000000_slots", BM_FreshArraySize)
+      ->Arg(1000000)
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -315,6 +437,12 @@ int main(int argc, char** argv) {
   PrintRatio("map script, 10,000 lines / Lua load", reporter.MedianCounter("ratio/map_script/10000", "ratio"));
   PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("ratio/global_names/30000", "ratio"));
   PrintRatio("time per line, 50,000 lines / 5,000 lines", reporter.MedianCounter("ratio/line_growth", "ratio"));
+  PrintRatio("array of 1,000,000 slots / of 10 slots", reporter.MedianCounter("ratio/array_1000000_slots/1000000", "ratio"));
+  std::printf("first compilation of a fresh process\n");
+  PrintRatio("map script, 10,000 lines / Lua load", reporter.MedianCounter("fresh/map_script/10000", "ratio"));
+  PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("fresh/global_names/30000", "ratio"));
+  PrintRatio("array of 1,000,000 slots / of 10 slots",
+             reporter.MedianCounter("fresh/array_1000000_slots/1000000", "ratio"));
   benchmark::Shutdown();
   return 0;
 }

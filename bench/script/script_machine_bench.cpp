@@ -2,19 +2,24 @@
 // loops of several statements, recursion with parameters, while and do loops,
 // strings built in several ways, string comparison and character access,
 // arrays and sorting, calls with several arguments, global and local
-// variables, a built-in called in a loop and code full of `iff` tests. Prints
-// the CPU-time ratio (machine / Lua) of each program after the table and
-// their geometric mean; below 1 the machine is faster. Both sides of a
-// program run in turn in one loop and are timed by the thread's CPU clock,
-// not wall time, since the machine that runs this is often busy with other
-// work.
+// variables, a built-in called in a loop and code full of `iff` tests; then
+// shapes that are no special case of the machine's: loop bodies of one to four
+// statements, the same statement on each kind of operand (locals, globals,
+// elements, constants), recursion with one and with two calls per level, a
+// sieve, a matrix product and an empty main(). Prints the CPU-time ratio
+// (machine / Lua) of each program after the table and their geometric mean;
+// below 1 the machine is faster. Both sides of a program run in turn in one
+// loop and are timed by the thread's CPU clock, not wall time, since the
+// machine that runs this is often busy with other work.
 //
 // Each program is written as a programmer of each language would write it,
 // with the same algorithm; both give the same integer, which is checked on
 // every run. Where the script language forces a form, the script takes it and
 // Lua does not: script functions share their parameter and local slots
-// between calls, so the script's fib puts its parameter back before it
-// returns, while Lua's fib is the plain recursion. The built-ins are host
+// between calls, so the script's recursive functions put their parameter back
+// before they return, while Lua's are the plain recursion; and the script
+// keeps a matrix in one array indexed by row and column, where Lua keeps a
+// table per row. The built-ins are host
 // functions on both sides: Nop takes an integer and does nothing, Char gives
 // the code of one character of a text.
 #include <benchmark/benchmark.h>
@@ -43,6 +48,8 @@ struct Program {
   // it must hold after each run; none when null.
   const char* textVariable = nullptr;
   int textLength = 0;
+  // Runs of each side per timed sample, for programs too short to time once.
+  int repeat = 1;
 };
 
 // The built-ins both sides declare.
@@ -173,6 +180,102 @@ const Program kPrograms[] = {
      "  if i > 300000 then s = s - 1 end\n"
      "end\n"
      "return s"},
+    // Loop bodies of one to four statements on local variables.
+    {"body_1_statement",
+     "main() { int i, s = 0; for (i = 0; i < 500000; i++) { s = s + i; } return s; }",
+     "local s = 0 for i = 0, 499999 do s = s + i end return s & 0xffffffff"},
+    {"body_2_statements",
+     "main() { int i, s = 0, t = 0; for (i = 0; i < 500000; i++) { s = s + i; t = t ^ s; } return s + t; }",
+     "local s, t = 0, 0 for i = 0, 499999 do s = s + i t = t ~ s end return (s + t) & 0xffffffff"},
+    {"body_3_statements",
+     "main() { int i, s = 0, t = 0, u = 0;\n"
+     "  for (i = 0; i < 500000; i++) { s = s + i; t = t ^ s; u = u + (t & 7); } return s + t + u; }",
+     "local s, t, u = 0, 0, 0\n"
+     "for i = 0, 499999 do s = s + i t = t ~ s u = u + (t & 7) end return (s + t + u) & 0xffffffff"},
+    {"body_4_statements",
+     "main() { int i, s = 0, t = 0, u = 0, v = 0;\n"
+     "  for (i = 0; i < 500000; i++) { s = s + i; t = t ^ s; u = u + (t & 7); v = v - u; } return s + t + u + v; }",
+     "local s, t, u, v = 0, 0, 0, 0\n"
+     "for i = 0, 499999 do s = s + i t = t ~ s u = u + (t & 7) v = v - u end return (s + t + u + v) & 0xffffffff"},
+    // One statement on each kind of operand.
+    {"operands_locals",
+     "main() { int i, a = 3, b = 5, s = 0; for (i = 0; i < 400000; i++) s = (s + a * b - i) & 0xFFFF; return s; }",
+     "local a, b, s = 3, 5, 0 for i = 0, 399999 do s = (s + a * b - i) & 0xFFFF end return s"},
+    {"operands_globals",
+     "int a = 3, b = 5, s;\n"
+     "main() { int i; s = 0; for (i = 0; i < 400000; i++) s = (s + a * b - i) & 0xFFFF; return s; }",
+     "a, b, s = 3, 5, 0 for i = 0, 399999 do s = (s + a * b - i) & 0xFFFF end return s"},
+    {"operands_elements",
+     "int v[4] = {3, 5, 0, 1};\n"
+     "main() { int i; v[2] = 0; for (i = 0; i < 400000; i++) v[2] = (v[2] + v[0] * v[1] - i) & 0xFFFF; return v[2]; }",
+     "local v = {3, 5, 0, 1} for i = 0, 399999 do v[3] = (v[3] + v[1] * v[2] - i) & 0xFFFF end return v[3]"},
+    {"operands_constants",
+     "main() { int i, s = 0; for (i = 0; i < 400000; i++) s = (s + 15 - i) & 0xFFFF; return s; }",
+     "local s = 0 for i = 0, 399999 do s = (s + 15 - i) & 0xFFFF end return s"},
+    // Recursion with one call per level and with two.
+    {"recursion_1_call",
+     "count(int d);\n"
+     "count(int d) { if (d == 0) return 0; int r = count(d - 1) + 1; d++; return r; }\n"
+     "main() { int k, s = 0; for (k = 0; k < 2000; k++) s = s + count(100); return s; }",
+     "local function count(d) if d == 0 then return 0 end return count(d - 1) + 1 end\n"
+     "local s = 0 for k = 1, 2000 do s = s + count(100) end return s"},
+    {"recursion_2_calls",
+     "tree(int d);\n"
+     "tree(int d) { if (d == 0) return 1; int r = tree(d - 1); r = r + tree(d); d++; return r; }\n"
+     "main() { return tree(17); }",
+     "local function tree(d) if d == 0 then return 1 end return tree(d - 1) + tree(d - 1) end\n"
+     "return tree(17)"},
+    {"sieve",
+     "int flags[20000];\n"
+     "main() { int i, j, k, n = 0;\n"
+     "  for (k = 0; k < 5; k++) {\n"
+     "    for (i = 2; i < 20000; i++) flags[i] = 1;\n"
+     "    for (i = 2; i * i < 20000; i++)\n"
+     "      if (flags[i]) for (j = i * i; j < 20000; j += i) flags[j] = 0;\n"
+     "    for (i = 2; i < 20000; i++) if (flags[i]) n++;\n"
+     "  }\n"
+     "  return n; }",
+     "local flags = {} local n = 0\n"
+     "for k = 1, 5 do\n"
+     "  for i = 2, 19999 do flags[i] = true end\n"
+     "  local i = 2\n"
+     "  while i * i < 20000 do\n"
+     "    if flags[i] then for j = i * i, 19999, i do flags[j] = false end end\n"
+     "    i = i + 1\n"
+     "  end\n"
+     "  for i = 2, 19999 do if flags[i] then n = n + 1 end end\n"
+     "end\n"
+     "return n"},
+    {"matrix_product",
+     "int a[1600], b[1600], c[1600];\n"
+     "main() { int i, j, k, s, n = 40;\n"
+     "  for (i = 0; i < n * n; i++) { a[i] = i % 7 - 3; b[i] = i % 5 + 1; }\n"
+     "  for (i = 0; i < n; i++)\n"
+     "    for (j = 0; j < n; j++) {\n"
+     "      s = 0;\n"
+     "      for (k = 0; k < n; k++) s = s + a[i * n + k] * b[k * n + j];\n"
+     "      c[i * n + j] = s;\n"
+     "    }\n"
+     "  s = 0; for (i = 0; i < n * n; i++) s = s ^ (c[i] + i);\n"
+     "  return s; }",
+     "local n = 40 local a, b, c = {}, {}, {}\n"
+     "for i = 1, n do\n"
+     "  local ai, bi = {}, {}\n"
+     "  for j = 1, n do local x = (i - 1) * n + j - 1 ai[j] = x % 7 - 3 bi[j] = x % 5 + 1 end\n"
+     "  a[i], b[i], c[i] = ai, bi, {}\n"
+     "end\n"
+     "for i = 1, n do\n"
+     "  local ai, ci = a[i], c[i]\n"
+     "  for j = 1, n do\n"
+     "    local s = 0\n"
+     "    for k = 1, n do s = s + ai[k] * b[k][j] end\n"
+     "    ci[j] = s\n"
+     "  end\n"
+     "end\n"
+     "local s = 0\n"
+     "for i = 1, n do for j = 1, n do s = s ~ (c[i][j] + (i - 1) * n + j - 1) end end\n"
+     "return s"},
+    {"empty_main", "main() { }", "return 0", nullptr, 0, 20000},
 };
 
 // The script side of the built-ins.
@@ -300,10 +403,12 @@ void BM_Program(benchmark::State& state, const Program* p) {
   double machine = 0, lua = 0;
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
-    const int result = script.Run(-1, "iii", 0, 0, 0);
+    int result = 0;
+    for (int k = 0; k < p->repeat; ++k) result = script.Run(-1, "iii", 0, 0, 0);
     const double t1 = ThreadSeconds();
     int32_t luaResult = 0;
-    const bool luaRan = RunLua(L, chunk, &luaResult, &error);
+    bool luaRan = true;
+    for (int k = 0; k < p->repeat && luaRan; ++k) luaRan = RunLua(L, chunk, &luaResult, &error);
     const double t2 = ThreadSeconds();
     machine += t1 - t0;
     lua += t2 - t1;

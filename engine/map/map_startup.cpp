@@ -166,6 +166,8 @@ STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
   c.drawDebugInfo = config.IniGetInt("game", "DrawDebugInfo", 0);
   c.language = config.IniGetString("common", "Language", "");
   c.startMap = config.IniGetString("game", "StartMap", "maps\\logo.map");
+  const int stepLimit = config.IniGetInt("game", "ScriptStepLimit", kDefaultScriptStepLimit);
+  c.scriptStepLimit = stepLimit >= 0 ? stepLimit : kDefaultScriptStepLimit;
   if (IsLaterEdition()) {
     c.tripleBuffer = config.IniGetInt("graph", "TripleBuffer", 0);
     c.defaultFullScreen = config.IniGetInt("graph", "DefaultFullScreen", 1);
@@ -270,6 +272,9 @@ void MAP::StartServices(const STARTUP_CONFIG& c, const STRING& currentDir) {
   // 10. COM has nothing to initialise here.
   // 11.
   SetFlag(MAP_UNIQUE_LOG, c.uniqueLog != 0);
+  // A script run that passes its budget stops with a log line, and the map
+  // goes on.
+  script_.SetStepLimit(c.scriptStepLimit);
   // 12.
   if (!DialogServer) DialogServer = new qDlgSrv;
   DialogServer->Load(c.dialogs);

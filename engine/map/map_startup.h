@@ -5,9 +5,14 @@
 #pragma once
 
 #include "engine/foundation/text_string.h"
+#include "engine/script/script.h"
 #include "platform/win/winuser_defs.h"
 
 class INI_FILE;
+
+// The default of "ScriptStepLimit": the script's own, which no ordinary
+// map's run comes near.
+inline constexpr int kDefaultScriptStepLimit = static_cast<int>(SCRIPT::kDefaultStepLimit);
 
 // The renderer parameters' option bits that only start-up sets.
 constexpr unsigned GRAPH_PARAM_START_DIALOG_FULL = 0x4;  // "StartDialogIsFull"
@@ -47,6 +52,9 @@ struct STARTUP_CONFIG {
   int xTemp = 0;
   int debugNoSysMenu = 0;
   int soundHighQuality = 0;
+  // The steps (loop passes and calls) one script run may take; 0: no limit,
+  // below 0: the default.
+  int scriptStepLimit = kDefaultScriptStepLimit;
 };
 
 // Reads every key, a missing one giving its default; the title and the

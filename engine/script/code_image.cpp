@@ -78,6 +78,7 @@ bool ValidSlotKind(uint8_t kind) {
 }  // namespace
 
 bool SCRIPT::WriteImage(STREAM& stream) {
+  MakeSlots();
   const int slots = stack_.Count();
   WriteI32(stream, slots);
   for (int i = 0; i < slots; ++i) {
@@ -115,7 +116,7 @@ bool SCRIPT::WriteImage(STREAM& stream) {
 bool SCRIPT::ReadImage(ImageReader& in) {
   int32_t slots;
   if (!in.I32(&slots) || slots < 0 || slots > kScriptSlotLimit || static_cast<size_t>(slots) > in.Left()) return false;
-  stack_.SetCapacity(slots > 128 ? slots : 128);
+  stack_.Reserve(slots > 128 ? slots : 128);
   for (int i = 0; i < slots; ++i) {
     SCRIPTSTACK s;
     if (!in.U8(&s.kind) || !ValidSlotKind(s.kind)) return false;
@@ -211,7 +212,7 @@ int SCRIPT::Load(const STRING& fileName) {
     Error(5, "script image (damaged or cut short)", offset);
     return 1;
   }
-  compiledCode_ = code_;
+  slotCount_ = stack_.Count();
   mainIndex_ = names_.Find("main");
   RestoreArraySizes();
   return 0;
@@ -227,7 +228,7 @@ int SCRIPT::SaveCompiled() {
     Error(SCRIPT_ERR_CREATE, "file (.lgd)", 0);
     return 1;
   }
-  const std::vector<uint8_t>& code = compiledCode_.size() == code_.size() ? compiledCode_ : code_;
+  const std::vector<uint8_t>& code = compiledCode_.empty() ? code_ : compiledCode_;
   WriteI32(sink, static_cast<int32_t>(code.size()));
   sink.Write(code.data(), static_cast<int>(code.size()));
   if (!plat::WriteFileAtomic(name, sink.bytes)) {

@@ -4,6 +4,7 @@
 // parameter, stores constant initial values in those slots, fills the name
 // table and binds the Action<n> variables and ScriptEvent<n> functions.
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "engine/foundation/edition.h"
@@ -54,8 +55,9 @@ bool NumberedName(const STRING& name, const char* prefix, int* n) {
 
 // Most source records (main file and included files) the line table keeps.
 constexpr int kRecordLimit = 1024;
-// Most value-stack slots a compilation may declare.
-constexpr int kCompileSlotLimit = 1 << 18;
+// Most value-stack slots a compilation may declare: an array of a few
+// million elements, made by the first run.
+constexpr int kCompileSlotLimit = 1 << 22;
 
 }  // namespace
 
@@ -63,8 +65,105 @@ constexpr int kCompileSlotLimit = 1 << 18;
 
 SCRIPTVAR& SCRIPT::Var(int i) { return names_[i]; }
 
+// --- the slots a compilation declares ---
+// The unassigned elements of an array after its first slot and its
+// initialisers are planned as a run, not made: a compilation allocates
+// nothing in proportion to an array's size. The other slots lie in the value
+// stack meanwhile, each at its place less the runs before it.
+
+int SCRIPT::DeclaredCount() const { return stack_.Count() + plannedCount_; }
+
+const SCRIPT::PlannedSlots* SCRIPT::PlannedRun(int slot) const {
+  // The runs lie in order: the last that starts at or before the slot.
+  auto it = std::upper_bound(plannedSlots_.begin(), plannedSlots_.end(), slot,
+                             [](int s, const PlannedSlots& run) { return s < run.first; });
+  if (it == plannedSlots_.begin()) return nullptr;
+  --it;
+  return slot < it->first + it->count ? &*it : nullptr;
+}
+
+// The stack place of a slot that is no planned element: its number less the
+// planned elements before it.
+int SCRIPT::DeclaredPlace(int slot) const {
+  int place = slot;
+  for (const PlannedSlots& run : plannedSlots_) {
+    if (run.first >= slot) break;
+    place -= std::min(run.count, slot - run.first);
+  }
+  return place;
+}
+
+SCRIPTSTACK* SCRIPT::DeclaredSlot(int slot) {
+  if (slot < 0 || slot >= DeclaredCount() || PlannedRun(slot)) return nullptr;
+  return &stack_[DeclaredPlace(slot)];
+}
+
 uint8_t SCRIPT::SlotKind(int slot) {
-  return slot >= 0 && slot < stack_.Count() ? stack_[slot].kind : 0;
+  if (const PlannedSlots* run = PlannedRun(slot)) return run->kind;
+  const SCRIPTSTACK* s = DeclaredSlot(slot);
+  return s ? s->kind : 0;
+}
+
+// Keeps the first `count` slots (a function's parameters dropped again).
+void SCRIPT::TruncateDeclared(int count) {
+  const int place = DeclaredPlace(count);
+  while (!plannedSlots_.empty() && plannedSlots_.back().first + plannedSlots_.back().count > count) {
+    PlannedSlots& run = plannedSlots_.back();
+    const int keep = std::max(0, count - run.first);
+    plannedCount_ -= run.count - keep;
+    if (keep > 0) {
+      run.count = keep;
+      break;
+    }
+    plannedSlots_.pop_back();
+  }
+  stack_.SetCount(place);
+}
+
+// The planned runs made, in place: the run's elements unassigned, named
+// after their array (those of an array of integers when asked for their
+// name, SlotNameAt, since only texts show their names).
+void SCRIPT::MakePlannedSlots() {
+  const int made = stack_.Count();
+  const int total = made + plannedCount_;
+  stack_.Reserve(total);
+  stack_.SetCount(total);
+  // From the end: each slot moves up by the elements planned before it.
+  int from = made, to = total;
+  for (size_t r = plannedSlots_.size(); r-- > 0;) {
+    const PlannedSlots& run = plannedSlots_[r];
+    const int end = run.first + run.count;
+    while (to > end) stack_[--to] = std::move(stack_[--from]);
+    // As a declaration pushes a slot (an assignment, which does not carry
+    // SK_DECLARED).
+    const SCRIPTSTACK element = (run.kind & SK_STRING) ? SCRIPTSTACK(STRING(), run.kind, SlotName())
+                                                       : SCRIPTSTACK(0, run.kind, SlotName());
+    for (int i = run.first + run.count - 1; i >= run.first; --i) {
+      SCRIPTSTACK& e = stack_[i];
+      e = element;
+      if (run.kind & SK_STRING) e.name = ElementName(run, i);
+    }
+    to = run.first;
+  }
+  elementRuns_ = std::move(plannedSlots_);
+  plannedSlots_.clear();
+  plannedCount_ = 0;
+}
+
+SlotName SCRIPT::ElementName(const PlannedSlots& run, int slot) {
+  char index[16];
+  std::snprintf(index, sizeof index, "[%i]", slot - run.array);
+  return SlotName(std::string(static_cast<const char*>(run.name)) + index);
+}
+
+// The name of a slot, made for a planned element that has none yet.
+const SlotName& SCRIPT::SlotNameAt(int slot) {
+  SCRIPTSTACK& s = stack_[slot];
+  if (!s.name.empty() || elementRuns_.empty()) return s.name;
+  auto it = std::upper_bound(elementRuns_.begin(), elementRuns_.end(), slot,
+                             [](int i, const PlannedSlots& run) { return i < run.first; });
+  if (it != elementRuns_.begin() && slot < (it - 1)->first + (it - 1)->count) s.name = ElementName(*(it - 1), slot);
+  return s.name;
 }
 
 // --- emitting code ---
@@ -83,29 +182,29 @@ static uint32_t LineTag(int record, int line) {
   return static_cast<uint32_t>(record) << 22 | l;
 }
 
+uint32_t SCRIPT::CurrentLineTag() const { return LineTag(record_, fixedLine_ >= 0 ? fixedLine_ : line_); }
+
 void SCRIPT::Emit(int opcode) {
   if (!Room(1)) return;
   code_.push_back(static_cast<uint8_t>(opcode));
-  codeLines_.push_back(LineTag(record_, fixedLine_ >= 0 ? fixedLine_ : line_));
+  codeLines_.Add(CurrentLineTag(), 1);
 }
 
 void SCRIPT::EmitInt(int opcode, int32_t value) {
   if (!Room(5)) return;
-  const uint32_t tag = LineTag(record_, fixedLine_ >= 0 ? fixedLine_ : line_);
   const uint32_t v = static_cast<uint32_t>(value);
   const uint8_t bytes[5] = {static_cast<uint8_t>(opcode), static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                             static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
   code_.insert(code_.end(), bytes, bytes + 5);
-  codeLines_.insert(codeLines_.end(), 5, tag);
+  codeLines_.Add(CurrentLineTag(), 5);
 }
 
 void SCRIPT::EmitString(int opcode, const std::string& text) {
   if (!Room(static_cast<int>(text.size()) + 2)) return;
-  const uint32_t tag = LineTag(record_, fixedLine_ >= 0 ? fixedLine_ : line_);
   code_.push_back(static_cast<uint8_t>(opcode));
   code_.insert(code_.end(), text.begin(), text.end());
   code_.push_back(0);
-  codeLines_.insert(codeLines_.end(), text.size() + 2, tag);
+  codeLines_.Add(CurrentLineTag(), static_cast<int>(text.size()) + 2);
 }
 
 void SCRIPT::PutInt(int at, int32_t value) {
@@ -136,19 +235,19 @@ void SCRIPT::PatchJump(int operand) {
 
 void SCRIPT::TruncateCode(int size) {
   code_.resize(size);
-  codeLines_.resize(size);
+  codeLines_.Truncate(size);
 }
 
-void SCRIPT::CutCode(int start, std::vector<uint8_t>& bytes, std::vector<uint32_t>& lines) {
-  bytes.assign(code_.begin() + start, code_.end());
-  lines.assign(codeLines_.begin() + start, codeLines_.end());
-  TruncateCode(start);
+void SCRIPT::CutCode(int start, CutCodePiece& piece) {
+  piece.bytes.assign(code_.begin() + start, code_.end());
+  codeLines_.Cut(start, piece.lines);
+  code_.resize(start);
 }
 
-void SCRIPT::PasteCode(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& lines) {
-  if (!Room(static_cast<int>(bytes.size()))) return;
-  code_.insert(code_.end(), bytes.begin(), bytes.end());
-  codeLines_.insert(codeLines_.end(), lines.begin(), lines.end());
+void SCRIPT::PasteCode(const CutCodePiece& piece) {
+  if (!Room(static_cast<int>(piece.bytes.size()))) return;
+  code_.insert(code_.end(), piece.bytes.begin(), piece.bytes.end());
+  codeLines_.Paste(piece.lines);
 }
 
 // A binary operator: two integer literals, or two string literals joined by
@@ -184,30 +283,27 @@ void SCRIPT::EmitBinary(int start, int opcode) {
 
 // --- compilation ---
 
+// The buffers of a compilation (source, code, line runs, names, slots) are
+// the object's and keep their room for the next compilation.
 int SCRIPT::LoadScript(const STRING& fileName) {
-  std::string bytes;
-  if (!ReadScriptFile(fileName, bytes)) return 1;
+  if (!ReadScriptFile(fileName, source_)) return 1;
   // The code takes about a byte per source byte; growth past that is
   // geometric. Reserving for the code limit on every compilation would make
-  // even a small script take (and the allocator give back) over a megabyte.
-  const size_t codeRoom = std::min<size_t>(bytes.size() + 64, kScriptCodeLimit);
+  // even a small script take over a megabyte.
+  const size_t codeRoom = std::min<size_t>(source_.size() + 64, kScriptCodeLimit);
   code_.reserve(codeRoom);
-  codeLines_.reserve(codeRoom);
   replacementsLeft_ = kScriptReplacementBase;
-  SetMainSource(bytes);
+  // Room for the names the script can declare at most, so that a large
+  // script does not grow the table while it compiles: every name ends at a
+  // ';', a ',' or a '(' (a function). The count is of the source as read;
+  // included files and #define texts are rare enough to grow the table by
+  // doubling.
+  size_t marks = 0;
+  for (const char c : source_) marks += c == ';' || c == ',' || c == '(';
+  names_.SetCapacity(std::max<int>(128, static_cast<int>(std::min<size_t>(marks, kScriptSlotLimit))));
+  SetMainSource();
   cursorSet_ = true;
   compiling_ = true;
-  // Room for the names and slots the script can declare at most, so that a
-  // large script does not grow the tables while it compiles: every name ends
-  // at a ';', a ',' or a '(' (a function), every slot at a ';' or a ','
-  // (arrays aside, which grow the stack geometrically). The count is of the
-  // source as read; included files and #define texts are rare enough to grow
-  // the tables by doubling.
-  size_t marks = 0;
-  for (const char c : bytes) marks += c == ';' || c == ',' || c == '(';
-  const int room = static_cast<int>(std::min<size_t>(marks, kScriptSlotLimit));
-  stack_.SetCapacity(std::max(128, room));
-  names_.SetCapacity(std::max(128, room));
   line_ = 0;
   record_ = 0;
   fixedLine_ = -1;
@@ -222,10 +318,9 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   compiling_ = false;
 
   ScriptLog("LoadScript::ByteCode=%i varNo=%i DefineNo=%i stackNo=%i", static_cast<int>(code_.size()),
-            names_.Count(), defines_.Count(), stack_.Count());
+            names_.Count(), defines_.Count(), DeclaredCount());
   defines_.Clear();
   source_.clear();
-  source_.shrink_to_fit();
   if (abort_) {
     Clear();
     return 1;
@@ -234,11 +329,9 @@ int SCRIPT::LoadScript(const STRING& fileName) {
     Clear();
     return 0;
   }
-  code_.shrink_to_fit();
-  compiledCode_ = code_;
+  slotCount_ = DeclaredCount();
   BuildSourceRecords();
-  codeLines_.clear();
-  codeLines_.shrink_to_fit();
+  codeLines_.Clear();
   for (int i = 0; i < names_.Count(); ++i) {
     const SCRIPTVAR& v = names_[i];
     if (v.kind == SV_FUNCTION && (v.flags & SV_VALUE_USED) && !(v.flags & SV_HAS_RETURN))
@@ -321,11 +414,11 @@ void SCRIPT::Extern() {
     return;
   }
   SCRIPTVAR entry(SV_EXTERN, 0);
-  entry.firstParam = stack_.Count();
+  entry.firstParam = DeclaredCount();
   if (!NeedToken("(")) return;
   ParseParameters(-1);
   if (!NeedToken(")")) return;
-  entry.count = stack_.Count() - entry.firstParam;
+  entry.count = DeclaredCount() - entry.firstParam;
   const int32_t code = ConstantInt();
   if (abort_) return;
   // The code is a number written directly before the next token.
@@ -351,13 +444,13 @@ void SCRIPT::Function() {
   ReadName(name);
   if (abort_) return;
   pendingFunction_ = SCRIPTVAR(SV_FUNCTION, static_cast<int32_t>(code_.size()));
-  pendingFunction_.firstParam = stack_.Count();
+  pendingFunction_.firstParam = DeclaredCount();
   if (!NeedToken("(")) return;
   const int known = names_.Find(name);
   currentFunction_ = known >= 0 ? known : kPendingFunction;
   ParseParameters(known);
   if (!NeedToken(")")) return;
-  pendingFunction_.count = stack_.Count() - pendingFunction_.firstParam;
+  pendingFunction_.count = DeclaredCount() - pendingFunction_.firstParam;
   if (known >= 0) {
     const SCRIPTVAR& k = Var(known);
     if (k.kind != SV_FUNCTION || k.count != pendingFunction_.count || k.value != -1) {
@@ -365,7 +458,7 @@ void SCRIPT::Function() {
       Error(SCRIPT_ERR_GENERAL, "function redefinition", 0);
       return;
     }
-    stack_.SetCount(pendingFunction_.firstParam);  // the prototype's slots serve
+    TruncateDeclared(pendingFunction_.firstParam);  // the prototype's slots serve
   }
   if (IsToken(";")) {
     pendingFunction_.value = -1;
@@ -706,9 +799,8 @@ void SCRIPT::Primary() {
 
     const char c = cursor_ < end_ ? *cursor_ : 0;
     if (IsAsciiDigit(c)) {
-      STRING token;
-      ReadName(token);
-      int32_t v = ScanNumber(token);
+      ReadNameView();
+      int32_t v = ScanNumber(nameText_.c_str());
       if (sign > 0) v = ScriptIntUnary(sign, v);
       sign = -1;
       EmitInt(OP_PUSH_INT, v);
@@ -769,16 +861,18 @@ void SCRIPT::Primary() {
       Expression(true);
       NeedToken(")");
     } else if (IsAsciiLetter(c) || c == '_') {
-      STRING name;
-      ReadName(name);
+      // The name stays in the compiler's buffer until another is read, which
+      // the branches that still need it do not do.
+      const std::string_view nameView = ReadNameView();
       if (abort_) return;
-      const int index = names_.Find(name);
+      const int index = names_.Find(nameView);
+      auto name = [nameView]() { return STRING(nameView.data(), static_cast<int>(nameView.size())); };
       if (index < 0) {
         if (IsToken(":")) {
-          names_.Add(name, SCRIPTVAR(SV_LABEL, static_cast<int32_t>(code_.size())));
+          names_.Add(name(), SCRIPTVAR(SV_LABEL, static_cast<int32_t>(code_.size())));
           continue;  // a label before an operand
         }
-        Error(SCRIPT_ERR_GENERAL, Format("Undeclared identifier '%s'", static_cast<const char*>(name)), 0);
+        Error(SCRIPT_ERR_GENERAL, Format("Undeclared identifier '%s'", static_cast<const char*>(name())), 0);
         return;
       }
       const SCRIPTVAR entry = Var(index);
@@ -799,7 +893,7 @@ void SCRIPT::Primary() {
         case SV_LABEL:
           Error(SCRIPT_ERR_GENERAL,
                 Format(IsToken(":") ? "Label redefinition '%s'" : "Incorrect use label '%s'",
-                       static_cast<const char*>(name)),
+                       static_cast<const char*>(name())),
                 0);
           return;
         case SV_PENDING_LABEL:
@@ -811,10 +905,10 @@ void SCRIPT::Primary() {
             Var(index).value = static_cast<int32_t>(code_.size());
             continue;
           }
-          Error(SCRIPT_ERR_GENERAL, Format("Incorrect use label '%s'", static_cast<const char*>(name)), 0);
+          Error(SCRIPT_ERR_GENERAL, Format("Incorrect use label '%s'", static_cast<const char*>(name())), 0);
           return;
         default:
-          Error(SCRIPT_ERR_GENERAL, Format("Undeclared identifier '%s'", static_cast<const char*>(name)), 0);
+          Error(SCRIPT_ERR_GENERAL, Format("Undeclared identifier '%s'", static_cast<const char*>(name())), 0);
           return;
       }
     } else {
@@ -867,7 +961,7 @@ void SCRIPT::Declare(int mode, bool isString) {
           Format(isString ? "string redefinition '%s'" : "int redefinition '%s'", static_cast<const char*>(name)), 0);
     return;
   }
-  const int first = stack_.Count();
+  const int first = DeclaredCount();
   int n;
   if (!isString && NumberedName(name, "Action", &n) && n >= 0 && n <= 255) actionSlots_[n] = first;
   const int entry = names_.Count();
@@ -941,17 +1035,29 @@ void SCRIPT::Declare(int mode, bool isString) {
     size = given;
     if (!checkSize(size)) return;
   }
-  for (int i = given; i < size; ++i) pushSlot(false, 0, STRING());
-  SCRIPTSTACK& head = stack_[first];
-  head.arraySize = size;
-  char lineText[16];
-  std::snprintf(lineText, sizeof lineText, "%i", line_ + 1);
-  head.name = SlotName(std::string("'") + static_cast<const char*>(fileName_) + "' line " + lineText + " '" +
-                       static_cast<const char*>(name) + "'");
-  for (int i = 1; i < size; ++i) {
-    std::snprintf(lineText, sizeof lineText, "[%i]", i);
-    stack_[first + i].name = SlotName(std::string(static_cast<const char*>(name)) + lineText);
+  // The first slot is made; the unassigned elements after it are planned.
+  int made = given;
+  if (made == 0) {
+    pushSlot(false, 0, STRING());
+    made = 1;
   }
+  if (size > made) {
+    const uint8_t kind = static_cast<uint8_t>(bits | SK_DECLARED | SK_UNSET | (isString ? SK_STRING : SK_INT));
+    plannedSlots_.push_back(PlannedSlots{first + made, size - made, kind, first, name});
+    plannedCount_ += size - made;
+  }
+  SCRIPTSTACK& head = *DeclaredSlot(first);
+  head.arraySize = size;
+  // "'file' line N 'name'", written in a buffer kept between declarations.
+  char lineText[16];
+  const size_t lineLength = static_cast<size_t>(std::to_chars(lineText, lineText + sizeof lineText, line_ + 1).ptr - lineText);
+  slotText_.assign(1, '\'');
+  slotText_.append(fileName_.c_str(), static_cast<size_t>(fileName_.Length()));
+  slotText_.append("' line ").append(lineText, lineLength).append(" '");
+  slotText_.append(name.c_str(), static_cast<size_t>(name.Length())).push_back('\'');
+  head.name = SlotName(slotText_);
+  for (int i = 1; i < made; ++i)
+    DeclaredSlot(first + i)->name = ElementName(PlannedSlots{first + i, 1, 0, first, name}, first + i);
   Var(entry).count = size;
 }
 
@@ -987,8 +1093,18 @@ void SCRIPT::VariableAccess(int entry, int op) {
   const SCRIPTVAR v = Var(entry);
   const uint8_t kind = SlotKind(v.value);
   const bool arrayOrReference = kind & (SK_ARRAY | SK_REFERENCE);
-  std::vector<uint8_t> indexCode;
-  std::vector<uint32_t> indexLines;
+  // The index code set aside, in a buffer kept per nesting level: the index
+  // and the assigned value may hold indexed accesses of their own. The
+  // pieces live in a deque, so growing it leaves this reference valid.
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(cutDepth_);
+  if (cutPieces_.size() < static_cast<size_t>(cutDepth_)) cutPieces_.resize(static_cast<size_t>(cutDepth_));
+  CutCodePiece& index = cutPieces_[static_cast<size_t>(cutDepth_) - 1];
+  index.bytes.clear();
+  index.lines.clear();
   bool indexed = false;
   if (IsToken("[")) {
     if (!(kind & (SK_ARRAY | SK_REFERENCE | SK_STRING))) {
@@ -999,7 +1115,7 @@ void SCRIPT::VariableAccess(int entry, int op) {
     Expression(true);
     Emit(OP_INDEX);
     if (abort_) return;
-    CutCode(start, indexCode, indexLines);
+    CutCode(start, index);
     if (!NeedToken("]")) return;
     indexed = true;
   }
@@ -1044,7 +1160,7 @@ void SCRIPT::VariableAccess(int entry, int op) {
     }
   }
   if (abort_) return;
-  PasteCode(indexCode, indexLines);
+  PasteCode(index);
   if (!indexed && arrayOrReference) {
     if (op >= OP_POST_INC && op <= OP_PRE_DEC) {
       Error(SCRIPT_ERR_GENERAL, "Increment or decrement for array", 0);
@@ -1058,7 +1174,7 @@ void SCRIPT::VariableAccess(int entry, int op) {
   EmitInt(op, v.value);
   if (op == OP_ASSIGN_OP && Room(1)) {
     code_.push_back(static_cast<uint8_t>(binary));
-    codeLines_.push_back(codeLines_.back());
+    codeLines_.Add(codeLines_.Last(), 1);
   }
 }
 
@@ -1088,7 +1204,7 @@ void SCRIPT::Call(int entry) {
     if (f.kind == SV_EXTERN) {
       EmitInt(OP_PUSH_VAR, slot);
     } else {
-      const SCRIPTSTACK& def = stack_[slot];
+      const SCRIPTSTACK& def = *DeclaredSlot(slot);
       if (def.IsString()) EmitString(OP_PUSH_STRING, std::string(static_cast<const char*>(def.text)));
       else EmitInt(OP_PUSH_INT, def.value);
       EmitInt(OP_ASSIGN, slot);
@@ -1130,15 +1246,12 @@ void SCRIPT::BeginRecord(int parentLine) {
 void SCRIPT::BuildSourceRecords() {
   const int records = static_cast<int>(records_.size());
   std::vector<int> lastLine(records, -1);
-  const size_t size = codeLines_.size();
-  // A statement's bytes share one entry: each run of equal entries is
-  // counted at once.
-  for (size_t pos = 0; pos < size;) {
-    const uint32_t entry = codeLines_[pos];
-    size_t end = pos + 1;
-    while (end < size && codeLines_[end] == entry) ++end;
-    int record = static_cast<int>(entry >> 22);
-    int line = static_cast<int>(entry & 0x3FFFFF);
+  // A statement's bytes share one tag: each run of them is counted at once.
+  size_t pos = 0;
+  for (const CodeLines::Run& run : codeLines_.Runs()) {
+    const size_t end = static_cast<size_t>(run.end);
+    int record = static_cast<int>(run.tag >> 22);
+    int line = static_cast<int>(run.tag & 0x3FFFFF);
     while (record >= 0 && record < records) {
       SourceRecord& r = records_[record];
       if (r.last < 0) r.first = static_cast<int>(pos);
@@ -1161,3 +1274,4 @@ void SCRIPT::BuildSourceRecords() {
     pos = end;
   }
 }
+

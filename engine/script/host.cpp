@@ -34,6 +34,7 @@ bool SCRIPT::VariableExists(const STRING& full) {
 // no variable (reported) or the index lies outside its elements (reported
 // when asked to).
 int SCRIPT::VariableElement(const STRING& full, const char* operation, bool reportIndex) {
+  MakeSlots();
   int index;
   const STRING name = SplitIndex(full, &index);
   const int i = names_.Find(name);
@@ -62,6 +63,7 @@ STRING SCRIPT::GetVariableString(const STRING& full) {
 }
 
 int32_t SCRIPT::GetVariableInt(const STRING& full, int* cachedIndex) {
+  MakeSlots();
   int index;
   const STRING name = SplitIndex(full, &index);
   int i;
@@ -89,11 +91,14 @@ void SCRIPT::SetVariableInt(const STRING& full, int32_t value) {
 
 void SCRIPT::SetVariableStr(const STRING& full, const STRING& value) {
   const int i = VariableElement(full, "SetVariableStr", true);
-  if (i >= 0) stack_[i].SetString(value);
+  if (i < 0) return;
+  SlotNameAt(i);  // a text shows its name
+  stack_[i].SetString(value);
 }
 
 int32_t SCRIPT::GetVariableActionInt(int n) {
   if (abort_) return 0;
+  MakeSlots();
   if (n >= 0 && n < 256 && actionSlots_[n] >= 0 && actionSlots_[n] < stack_.Count())
     return stack_[actionSlots_[n]].GetInt();
   if (IsLaterEdition()) ScriptLog("!!!ERROR!!! SCRIPT Can't find variable 'Action%i' for GetVariableActionInt", n);
@@ -103,6 +108,7 @@ int32_t SCRIPT::GetVariableActionInt(int n) {
 
 void SCRIPT::SetVariableActionInt(int n, int32_t value) {
   if (abort_) return;
+  MakeSlots();
   if (n >= 0 && n < 256 && actionSlots_[n] >= 0 && actionSlots_[n] < stack_.Count()) {
     stack_[actionSlots_[n]].SetInt(value);
     return;
@@ -140,6 +146,7 @@ int SCRIPT::CallFunction(const STRING& name, const char* pattern, int32_t a, int
 }
 
 int SCRIPT::ForgetSprite(SpriteHandle sprite) {
+  MakeSlots();
   int changed = 0;
   for (int i = 0; i < stack_.Count(); ++i) {
     SCRIPTSTACK& s = stack_[i];

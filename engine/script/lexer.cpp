@@ -30,7 +30,7 @@ constexpr size_t kIncludeNameLimit = 1023;
 
 // A file being compiled, kept aside while an included file is compiled.
 struct SCRIPT::SourceFile {
-  std::vector<char> source;
+  std::string source;
   char* cursor;
   char* end;
   int line;
@@ -76,11 +76,11 @@ bool SCRIPT::ReplaceDefine(char*& wordEnd) {
   if (defines_.Count() == 0) return false;
   const STRING* replacement = defines_.Find(std::string_view(cursor_, static_cast<size_t>(p - cursor_)));
   if (!replacement) return false;
-  const STRING name(cursor_, static_cast<int>(p - cursor_));
+  const std::string_view name(cursor_, static_cast<size_t>(p - cursor_));
   while (!expansions_.empty() && expansions_.back().end <= cursor_) expansions_.pop_back();
   for (const Expansion& e : expansions_) {
     if (e.name == name) {
-      Error(SCRIPT_ERR_GENERAL, Format("#define '%s' refers to itself", static_cast<const char*>(name)), 0);
+      Error(SCRIPT_ERR_GENERAL, Format("#define '%s' refers to itself", e.name.c_str()), 0);
       return false;
     }
   }
@@ -94,13 +94,14 @@ bool SCRIPT::ReplaceDefine(char*& wordEnd) {
   const STRING& text = *replacement;
   const size_t length = text.Length();
   if (static_cast<size_t>(p - source_.data()) < length) {
-    Error(SCRIPT_ERR_GENERAL, Format("#define '%s' replacement too long", static_cast<const char*>(name)), 0);
+    Error(SCRIPT_ERR_GENERAL, Format("#define '%s' replacement too long", std::string(name).c_str()), 0);
     return false;
   }
+  // The name is kept before the replacement overwrites it.
+  expansions_.push_back(Expansion{std::string(name), p});
   char* start = p - length;
   std::memmove(start, static_cast<const char*>(text), length);
   cursor_ = start;
-  expansions_.push_back(Expansion{name, p});
   return true;
 }
 
@@ -217,6 +218,27 @@ int SCRIPT::ReadNameChars(STRING& name) {
   }
   name = STRING(start, length);
   return length;
+}
+
+// A name read as ReadName does, into a buffer of the compiler's that keeps it
+// until the next name is read this way: most names only need looking up.
+std::string_view SCRIPT::ReadNameView() {
+  nameText_.clear();
+  if (abort_ || SkipToToken()) return {};
+  const char* start = cursor_;
+  while (cursor_ < end_ && IsWordChar(*cursor_)) ++cursor_;
+  size_t length = static_cast<size_t>(cursor_ - start);
+  if (length == 0) {
+    Error(SCRIPT_ERR_INVALID, "name", 0);
+    return {};
+  }
+  if (length >= static_cast<size_t>(kScriptNameLimit)) {
+    Error(SCRIPT_ERR_GENERAL, "Very long name", 0);
+    length = kScriptNameLimit - 1;
+  }
+  nameText_.assign(start, length);
+  SkipToToken();
+  return abort_ ? std::string_view() : std::string_view(nameText_);
 }
 
 int SCRIPT::ReadName(STRING& name) {
@@ -433,7 +455,18 @@ void SCRIPT::Include() {
   cleanCursor_ = nullptr;
 }
 
-// The buffer of the main source file.
-bool SCRIPT::SetMainSource(const std::string& bytes) {
-  return SetSource(bytes, kRoomBefore, kRoomAfterMain);
+// The main source file, read into source_: the text moves up to make the
+// room before it, in place.
+void SCRIPT::SetMainSource() {
+  const size_t n = source_.size();
+  source_.resize(kRoomBefore + n + kRoomAfterMain);
+  char* text = source_.data();
+  std::memmove(text + kRoomBefore, text, n);
+  std::memset(text, ' ', kRoomBefore);
+  std::memset(text + kRoomBefore + n, ' ', kRoomAfterMain);
+  cursor_ = text + kRoomBefore;
+  end_ = cursor_ + n;
+  cleanCursor_ = nullptr;
+  expansions_.clear();
+  replacementsLeft_ += static_cast<int64_t>(n) * kScriptReplacementsPerByte;
 }

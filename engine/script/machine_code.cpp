@@ -1,783 +1,867 @@
-// Translation of byte code into the machine's instruction records: what each
-// code position becomes. Every operand is checked here, once: a sequence whose
-// operands, jump targets or function do not check out is not merged, and an
-// opcode that does not is left to the byte interpreter, which reports it when
-// it runs.
+// Translation of byte code into the machine's instruction records
+// (machine_code.h): a trace at a time, from a code position with a known
+// number of values above the frame, up to the next branch, call or return.
+//
+// The stack code is read against a stack of symbols, one per value the byte
+// interpreter would have pushed. A push of a variable or a constant makes a
+// deferred symbol: an operand naming the value where it lies, no record. An
+// operator makes a record that reads its operands and writes its value in
+// the stack place of its left operand, as the byte interpreter would. Before
+// anything with an effect (a store, a call, a step, a built-in) the deferred
+// symbols it does not consume get their own push records, so that no record
+// after it can hand the byte interpreter a position before it.
+//
+// Every operand, jump target and function is checked here, once: an opcode
+// that does not check out ends the trace in a record that hands the run to
+// the byte interpreter, which reports it when it runs.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/script/machine.h"
 #include "engine/script/machine_code.h"
 #include "engine/script/opcodes.h"
 
-ScriptTranslation::ScriptTranslation(const uint8_t* code, int size, int slots, std::vector<int32_t> functionEntries,
-                                     const void* const* handlers, std::vector<ScriptHost::SpriteReader> readers)
-    : code_(code), size_(size), slots_(slots), entries_(std::move(functionEntries)),
-      at_(static_cast<size_t>(size) + 1, nullptr), handlers_(handlers), readers_(std::move(readers)) {
-  ScriptIns* end = Make(size);
-  end->steps = 0;
-  Set(end, SI_END);
+namespace {
+
+// The deepest value above the frame a record may write (ScriptMachine keeps
+// room for kFrameRoom values above a frame).
+constexpr int kMaxDepth = ScriptMachine::kFrameRoom - 8;
+// Records of one trace; a longer straight run of code goes on in a new trace.
+constexpr int kMaxTrace = 512;
+// Unconditional jumps one edge follows.
+constexpr int kMaxHops = 8;
+
+bool IsBinary(int op) { return op >= OP_DIV && op <= OP_SHL; }
+bool IsComparison(int op) { return op == OP_EQ || op == OP_NE || (op >= OP_GT && op <= OP_LE); }
+bool IsBuiltin(int op) { return op == 0 || op == 27 || op >= 46; }
+
+// The kinds of operator records: per binary opcode one per operand mode
+// (machine_kinds.h), in the order AA, AF, FA, FF.
+int Modes(const ScriptOperand& x, const ScriptOperand& y) { return (x.frame ? 2 : 0) + (y.frame ? 1 : 0); }
+int BinKind(int op, int modes) { return SI_BIN_DIV_AA + 4 * (op - OP_DIV) + modes; }
+int OpSetKind(int op, const ScriptOperand& y) { return SI_OPSET_DIV_A + 2 * (op - OP_DIV) + (y.frame ? 1 : 0); }
+// A kind of the _A and _F forms by its operand.
+int Mode(int kindA, const ScriptOperand& x) { return kindA + (x.frame ? 1 : 0); }
+bool IsBinKind(int kind) { return kind >= SI_BIN_DIV_AA && kind <= SI_BIN_SHL_FF; }
+int TestKind(int op, int modes) {
+  int kind;
+  switch (op) {
+    case OP_EQ: kind = SI_TEST_EQ_AA; break;
+    case OP_NE: kind = SI_TEST_NE_AA; break;
+    case OP_GT: kind = SI_TEST_GT_AA; break;
+    case OP_LT: kind = SI_TEST_LT_AA; break;
+    case OP_GE: kind = SI_TEST_GE_AA; break;
+    default: kind = SI_TEST_LE_AA; break;
+  }
+  return kind + modes;
+}
+// The comparison that holds where op does not.
+int Negated(int op) {
+  switch (op) {
+    case OP_EQ: return OP_NE;
+    case OP_NE: return OP_EQ;
+    case OP_GT: return OP_LE;
+    case OP_LE: return OP_GT;
+    case OP_LT: return OP_GE;
+    default: return OP_LT;
+  }
+}
+int StepTestKind(int op) { return SI_STEP_TEST_EQ + (TestKind(op, 0) - SI_TEST_EQ_AA) / 4; }
+
+}  // namespace
+
+ScriptTranslation::ScriptTranslation(ScriptTranslationInput input, ScriptValues& values, const void* const* handlers)
+    : in_(std::move(input)), values_(values), handlers_(handlers), at_(static_cast<size_t>(in_.size) + 1, nullptr) {}
+
+ScriptIns* ScriptTranslation::NewRecord(bool entry) {
+  auto& blocks = entry ? entryBlocks_ : blocks_;
+  int& used = entry ? entriesUsed_ : used_;
+  if (used == kBlock) {
+    blocks.emplace_back(new ScriptIns[kBlock]);
+    used = 0;
+  }
+  return &blocks.back()[used++];
 }
 
-ScriptIns* ScriptTranslation::Make(int pos) {
-  if (used_ == kBlock) {
+// The next record of a trace: right after the one before it, which goes on
+// at it. Where a block ends, its last record is a jump to the next block's
+// first (made a copy of the record after it in place and position).
+ScriptIns* ScriptTranslation::TraceRecord(bool first, ScriptIns** bridge) {
+  *bridge = nullptr;
+  if (used_ >= kBlock - 1 && !(first && used_ == kBlock - 1)) {
+    if (!first && used_ == kBlock - 1) *bridge = &blocks_.back()[used_++];
     blocks_.emplace_back(new ScriptIns[kBlock]);
     used_ = 0;
+    if (*bridge) (*bridge)->next = &blocks_.back()[0];
   }
-  ScriptIns* ins = &blocks_.back()[used_++];
+  return &blocks_.back()[used_++];
+}
+
+ScriptIns* ScriptTranslation::MakeEntry(int pos, int depth) {
+  ScriptIns* ins = NewRecord(true);
   ins->pos = pos;
-  Reset(ins);
+  ins->depth = depth;
+  Set(ins, pos >= in_.size ? SI_END : SI_STUB);
   at_[static_cast<size_t>(pos)] = ins;
   return ins;
 }
 
-void ScriptTranslation::Invalidate(int from, int to) {
-  for (size_t b = 0; b < blocks_.size(); ++b) {
-    const int count = b + 1 == blocks_.size() ? used_ : kBlock;
-    for (int i = 0; i < count; ++i) {
-      ScriptIns& ins = blocks_[b][i];
-      if (ins.kind == SI_STUB || ins.kind == SI_END) continue;
-      const bool first = ins.pos < to && from < ins.hi;
-      const bool second = ins.lo2 < to && from < ins.hi2;
-      if (first || second) Reset(&ins);
-    }
-  }
-}
-
-namespace {
-
-bool IsBinary(int op) { return op >= OP_DIV && op <= OP_SHL; }
-
-// The comparisons a test record runs, in the order of their kinds.
-int CompareIndex(int op) {
-  switch (op) {
-    case OP_EQ: return 0;
-    case OP_NE: return 1;
-    case OP_GT: return 2;
-    case OP_LT: return 3;
-    case OP_GE: return 4;
-    case OP_LE: return 5;
-    default: return -1;
-  }
-}
-
-// Operators of merged sequences, in the order of their kinds: add, subtract,
-// any other.
-int OpIndex(int op) { return op == OP_ADD ? 0 : op == OP_SUB ? 1 : 2; }
-
-// The loop record whose body is a record of this kind; -1 for none.
-int LoopKind(int bodyKind) {
-  switch (bodyKind) {
-#define GW_LOOP_OF(body) \
-  case SI_##body:        \
-    return SI_LOOP_##body;
-    GW_SCRIPT_LOOP_BODIES(GW_LOOP_OF)
-#undef GW_LOOP_OF
-    default:
-      return -1;
-  }
-}
-
-// Operand modes of a merged sequence, in the order of their kinds: VV, VC, CV.
-int ModeIndex(bool firstVar, bool secondVar) {
-  if (firstVar) return secondVar ? 0 : 1;
-  return secondVar ? 2 : -1;
-}
-
-}  // namespace
-
-int32_t ScriptTranslation::Int(int p) const {
-  const uint8_t* c = code_ + p;
-  return static_cast<int32_t>(static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
-                              static_cast<uint32_t>(c[2]) << 16 | static_cast<uint32_t>(c[3]) << 24);
-}
-
-bool ScriptTranslation::SlotAt(int p) const {
-  const int32_t slot = Int(p);
-  return slot >= 0 && slot < slots_;
-}
-
-bool ScriptTranslation::Is(int p, int op, int length) const {
-  return p >= 0 && p + length <= size_ && code_[p] == op;
-}
-
-bool ScriptTranslation::Target(int operand, int* target) const {
-  const int64_t t = static_cast<int64_t>(operand) + Int(operand);
-  if (t < 0 || t > size_) return false;
-  *target = static_cast<int>(t);
-  return true;
-}
-
-bool ScriptTranslation::Value(int p, bool* isVar, int32_t* v) const {
-  if (p < 0 || p + 5 > size_) return false;
-  if (code_[p] != OP_PUSH_INT && code_[p] != OP_PUSH_VAR) return false;
-  *isVar = code_[p] == OP_PUSH_VAR;
-  *v = Int(p + 1);
-  return !*isVar || SlotAt(p + 1);
-}
-
-void ScriptTranslation::Set(ScriptIns* ins, int kind) {
-  ins->kind = static_cast<uint16_t>(kind);
-  ins->handler = handlers_[kind];
-}
-
-// The successor at q. An unconditional jump there is folded in: the record
-// then stands for it too, and goes on at the jump's target. On a branch that
-// only one way takes, the jump's step is given back on the other.
-ScriptIns* ScriptTranslation::Follow(ScriptIns* ins, int q, bool branch) {
-  int target;
-  if (Is(q, OP_JUMP, 5) && Target(q + 1, &target)) {
-    ins->hi = std::max(ins->hi, q + 5);
-    ++ins->steps;
-    if (branch) ++ins->refund;
-    return At(target);
-  }
-  return At(q);
-}
-
-// The other branch of a test, at `target`. An unconditional jump there is
-// folded in as in Follow(), its bytes the record's second range, and its step
-// charged on that branch alone; the branch's block start stays the jump's
-// position, as when the jump runs.
-ScriptIns* ScriptTranslation::FollowOther(ScriptIns* ins, int target) {
-  int to;
-  if (ins->hi2 == 0 && Is(target, OP_JUMP, 5) && Target(target + 1, &to)) {
-    ins->lo2 = target;
-    ins->hi2 = target + 5;
-    --ins->refund;
-    return At(to);
-  }
-  return At(target);
-}
-
-// A record made aside (a matched test) put in the place of `ins`.
-void ScriptTranslation::Place(ScriptIns* ins, ScriptIns made) {
-  made.pos = ins->pos;
-  made.fails = 0;
-  made.handler = handlers_[made.kind];
-  *ins = made;
-}
-
-void ScriptTranslation::Translate(ScriptIns* ins, bool merge) {
-  const int p = ins->pos;
-  ins->next = ins->alt = nullptr;
-  ins->text = nullptr;
-  ins->a = ins->b = ins->c = ins->d = ins->e = ins->f = ins->g = ins->h = 0;
-  ins->op = ins->op2 = ins->modes = 0;
-  ins->fails = 0;
-  ins->once = 0;
-  ins->steps = 0;
-  ins->refund = 0;
-  ins->hi = p;
-  ins->lo2 = ins->hi2 = 0;
-  if (p >= size_) {
-    Set(ins, SI_END);
-    return;
-  }
-  if (merge && Merge(ins)) return;
-  Single(ins);
-}
-
-void ScriptTranslation::Single(ScriptIns* ins) {
-  const int p = ins->pos;
-  const uint8_t op = code_[p];
-  ins->steps = 1;
-  ins->hi = p + 1;
-  int target;
-  switch (op) {
-    case OP_PUSH_INT:
-      if (!Is(p, op, 5)) break;
-      ins->a = Int(p + 1);
-      ins->hi = p + 5;
-      ins->next = At(p + 5);
-      Set(ins, SI_PUSH_INT);
-      return;
-    case OP_PUSH_STRING: {
-      const void* zero = std::memchr(code_ + p + 1, 0, static_cast<size_t>(size_ - p - 1));
-      if (!zero) break;
-      const int end = static_cast<int>(static_cast<const uint8_t*>(zero) - code_);
-      ins->text = Text(reinterpret_cast<const char*>(code_ + p + 1));
-      ins->hi = end + 1;
-      ins->next = At(end + 1);
-      Set(ins, SI_PUSH_STR);
-      return;
-    }
-    case OP_NEG:
-    case OP_NOT_BITS:
-    case OP_NOT:
-      ins->op = op;
-      ins->next = At(p + 1);
-      Set(ins, SI_UNARY);
-      return;
-    case OP_IF:
-      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
-      ins->hi = p + 5;
-      ins->a = p + 5;
-      ins->b = target;
-      ins->next = Follow(ins, p + 5, true);
-      ins->alt = FollowOther(ins, target);
-      Set(ins, SI_IF);
-      return;
-    case OP_IFF:
-      // Only the test that fails runs here; one that holds rewrites the code.
-      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
-      ins->hi = p + 5;
-      ins->b = target;
-      ins->alt = At(target);
-      Set(ins, SI_IFF);
-      return;
-    case OP_LINE:
-      if (!Is(p, op, 5)) break;
-      ins->hi = p + 5;
-      ins->a = p + 5;
-      ins->next = Follow(ins, p + 5, false);
-      Set(ins, SI_LINE);
-      return;
-    case OP_DROP:
-      ins->next = At(p + 1);
-      Set(ins, SI_DROP);
-      return;
-    case OP_JUMP:
-      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
-      ins->hi = p + 5;
-      ins->next = At(target);
-      Set(ins, SI_JUMP);
-      return;
-    case OP_CALL: {
-      if (!Is(p, op, 5)) break;
-      const int32_t function = Int(p + 1);
-      if (function < 0 || static_cast<size_t>(function) >= entries_.size() || entries_[function] < 0) break;
-      ins->hi = p + 5;
-      ins->a = function;
-      ins->b = entries_[function];
-      ins->c = p + 5;
-      ins->alt = At(entries_[function]);
-      Set(ins, SI_CALL);
-      return;
-    }
-    case OP_RETURN:
-      Set(ins, SI_RETURN);
-      return;
-    case OP_POST_INC:
-    case OP_POST_DEC:
-    case OP_PRE_INC:
-    case OP_PRE_DEC:
-      if (!Is(p, op, 5) || !SlotAt(p + 1)) break;
-      ins->hi = p + 5;
-      ins->a = Int(p + 1);
-      ins->b = (op == OP_POST_INC || op == OP_PRE_INC) ? 1 : -1;
-      ins->c = op == OP_POST_INC || op == OP_POST_DEC;
-      ins->next = At(p + 5);
-      Set(ins, SI_STEP);
-      return;
-    case OP_PUSH_VAR:
-    case OP_ASSIGN:
-      if (!Is(p, op, 5) || !SlotAt(p + 1)) break;
-      ins->hi = p + 5;
-      ins->a = Int(p + 1);
-      ins->next = At(p + 5);
-      Set(ins, op == OP_PUSH_VAR ? SI_PUSH_VAR : SI_ASSIGN);
-      return;
-    case OP_ASSIGN_OP:
-      if (!Is(p, op, 6) || !IsBinary(code_[p + 5]) || !SlotAt(p + 1)) break;
-      ins->hi = p + 6;
-      ins->a = Int(p + 1);
-      ins->op = code_[p + 5];
-      ins->next = At(p + 6);
-      Set(ins, SI_ASSIGN_OP);
-      return;
-    case OP_INDEX:
-      ins->next = At(p + 1);
-      Set(ins, SI_INDEX);
-      return;
-    case OP_TO_INT:
-      ins->next = At(p + 1);
-      Set(ins, SI_TO_INT);
-      return;
-    case OP_AND_JUMP:
-    case OP_OR_JUMP:
-      if (!Is(p, op, 5) || !Target(p + 1, &target)) break;
-      ins->hi = p + 5;
-      ins->next = At(p + 5);
-      ins->alt = At(target);
-      Set(ins, op == OP_AND_JUMP ? SI_AND_JUMP : SI_OR_JUMP);
-      return;
-    default:
-      if (IsBinary(op)) {
-        ins->op = op;
-        ins->next = At(p + 1);
-        Set(ins, SI_BIN);
-        return;
+void ScriptTranslation::Reset() {
+  for (auto* blocks : {&blocks_, &entryBlocks_}) {
+    for (auto& block : *blocks) {
+      for (int i = 0; i < kBlock; ++i) {
+        ScriptIns& ins = block[i];
+        if (ins.kind == SI_END) continue;
+        const int32_t pos = ins.pos, depth = ins.depth;
+        ins = ScriptIns();
+        ins.pos = pos;
+        ins.depth = depth;
+        Set(&ins, SI_STUB);
       }
-      if (!IsMachineOpcode(op)) {
-        ins->a = op;
-        ins->reader = ReaderOf(op);
-        ins->next = At(p + 1);
-        Set(ins, SI_BUILTIN);
-        return;
-      }
+    }
+  }
+  waiting_.clear();
+  ++epoch_;
+}
+
+int32_t ScriptTranslation::IntConstant(int32_t v) {
+  const auto it = intConstants_.find(v);
+  if (it != intConstants_.end()) return it->second;
+  const int32_t index = values_.AddConstant(SCRIPTSTACK(v, SlotName::IntConst()));
+  intConstants_.emplace(v, index);
+  return index;
+}
+
+int32_t ScriptTranslation::TextConstant(const char* text) {
+  const auto it = textConstants_.find(text);
+  if (it != textConstants_.end()) return it->second;
+  const int32_t index = values_.AddConstant(SCRIPTSTACK(STRING(text), SlotName::StrConst()));
+  textConstants_.emplace(text, index);
+  return index;
+}
+
+// One trace: reads the code from the record's position and fills the record
+// and the ones after it.
+class ScriptTranslation::Trace {
+ public:
+  Trace(ScriptTranslation& t, ScriptIns* head)
+      : t_(t), code_(t.in_.code), size_(t.in_.size), head_(head), p_(head->pos), clean_(head->pos) {
+    for (int d = 0; d < head->depth; ++d) stack_.push_back(Sym{Frame(d), false, 0, d, nullptr});
+  }
+  void Run();
+
+ private:
+  // One value the byte interpreter would have on the stack here.
+  struct Sym {
+    ScriptOperand o;
+    bool deferred;     // not written: a variable or constant read where it lies
+    int pos;           // deferred: the position of its push
+    int depth;         // its place above the frame
+    ScriptIns* made;   // the record that wrote it, when one did
+  };
+  static ScriptOperand Frame(int depth) { return ScriptOperand{depth * kScriptValueBytes, -1}; }
+  static ScriptOperand Value(int index) { return ScriptOperand{index * kScriptValueBytes, 0}; }
+
+  int32_t Int(int at) const {
+    const uint8_t* c = code_ + at;
+    return static_cast<int32_t>(static_cast<uint32_t>(c[0]) | static_cast<uint32_t>(c[1]) << 8 |
+                                static_cast<uint32_t>(c[2]) << 16 | static_cast<uint32_t>(c[3]) << 24);
+  }
+  bool Has(int bytes) const { return p_ + bytes <= size_; }
+  bool IsVariable(int32_t slot) const { return slot >= 0 && slot < t_.in_.slots; }
+  // The target of the jump operand at `operand`; false outside the code.
+  bool Target(int operand, int* target) const {
+    const int64_t to = static_cast<int64_t>(operand) + Int(operand);
+    if (to < 0 || to > size_) return false;
+    *target = static_cast<int>(to);
+    return true;
+  }
+  int Depth() const { return static_cast<int>(stack_.size()); }
+
+  ScriptIns* Emit(int kind);
+  void Fallback();
+  void Finish(ScriptIns* to, int64_t charge);
+  void Finish(int target, int64_t charge);
+  bool Clear() const {
+    if (hasIndex_) return false;
+    for (const Sym& s : stack_)
+      if (s.deferred) return false;
+    return true;
+  }
+  // The trace goes on at p_ with the values written: a place others may
+  // enter it.
+  void Continue() {
+    clean_ = p_;
+    entryPos_ = p_;
+    entryDepth_ = Depth();
+  }
+  bool Materialize(size_t keep);
+  void Clean() {
+    for (const Sym& s : stack_)
+      if (s.deferred) return;
+    if (!hasIndex_) clean_ = p_;
+  }
+  // The position the code at `target` goes on at after its unconditional
+  // jumps; the backward ones among them are added to `charge`.
+  int Follow(int target, int64_t* charge);
+  // Sets *field to the record that runs the code at `target` (after its
+  // jumps) with `depth` values above the frame.
+  void Edge(ScriptIns** field, int target, int depth, int64_t* charge);
+  bool StepTest(ScriptIns* ins, int test, int64_t charge);
+  bool FixedValue(int at, ScriptOperand* o, int* length);
+  void Statement(ScriptIns* ins, bool line);
+  void PushValue(ScriptIns* ins) {
+    const int depth = ins->z.offset / kScriptValueBytes;
+    stack_.push_back(Sym{Frame(depth), false, 0, depth, ins});
+  }
+
+  bool Push(int op);
+  bool Arithmetic(int op);
+  bool Test(int op);
+  bool Store(int op);
+  bool Step(int op);
+  bool Element();
+  bool Builtin(int op);
+  bool Return();
+  bool Call();
+  bool Jump();
+  bool Line();
+  bool AndOr(int op);
+
+  ScriptTranslation& t_;
+  const uint8_t* code_;
+  const int size_;
+  ScriptIns* head_;
+  int p_;
+  int clean_;                   // where the byte interpreter may start with only the written values
+  std::vector<Sym> stack_;
+  bool hasIndex_ = false;       // an index popped by opcode 40, for the variable operation after it
+  Sym index_{};
+  int indexPos_ = 0;            // the position of that opcode 40
+  ScriptIns* last_ = nullptr;   // the record emitted last
+  ScriptIns* previous_ = nullptr;  // and the one before it
+  bool continues_ = false;      // it goes on at the record after it
+  int entryPos_ = -1;           // a position to enter the trace at, with the next record
+  int entryDepth_ = 0;
+  int records_ = 0;
+  bool done_ = false;
+};
+
+// A new record of the trace, where the byte interpreter takes over: at the
+// first value not written yet, else at the opcodes after the last one
+// translated, with the values written so far.
+ScriptIns* ScriptTranslation::Trace::Emit(int kind) {
+  int pos, depth;
+  const Sym* deferred = nullptr;
+  for (const Sym& s : stack_) {
+    if (s.deferred) {
+      deferred = &s;
       break;
+    }
   }
-  // Everything else, and whatever does not check out, is run by the byte
-  // interpreter, which counts its own steps.
-  ins->steps = 0;
-  ins->hi = std::min(size_, p + 6);
-  Set(ins, SI_GENERIC);
-}
-
-// A record that ends in a test: on true it goes on at `after` (with the jump
-// that may follow there), on false at `target`.
-void ScriptTranslation::Statement(ScriptIns* ins, int end, int steps, int kind) {
-  ins->d = end;
-  ins->steps = static_cast<uint8_t>(steps);
-  ins->hi = end;
-  ins->next = Follow(ins, end, false);
-  Set(ins, kind);
-}
-
-void ScriptTranslation::Test(ScriptIns* ins, int after, int target, int steps, bool foldJump) {
-  ins->c = after;
-  ins->d = target;
-  ins->steps = static_cast<uint8_t>(steps);
-  ins->hi = after;
-  ins->next = Follow(ins, after, true);
-  ins->alt = foldJump ? FollowOther(ins, target) : At(target);
-}
-
-// [x][y][compare][24 jump] at t, with the jump that may follow it.
-bool ScriptTranslation::MatchTest(int t, ScriptIns* test, bool foldJump) {
-  bool var1, var2;
-  int32_t x, y;
-  if (!Value(t, &var1, &x) || !Value(t + 5, &var2, &y)) return false;
-  const int mode = ModeIndex(var1, var2);
-  if (mode < 0 || t + 11 > size_) return false;
-  const int compare = CompareIndex(code_[t + 10]);
-  int target;
-  if (compare < 0 || !(Is(t + 11, OP_IF, 5) || Is(t + 11, OP_IFF, 5)) || !Target(t + 12, &target)) return false;
-  test->once = code_[t + 11] == OP_IFF;
-  test->a = x;
-  test->b = y;
-  Test(test, t + 16, target, 4, foldJump);
-  test->kind = static_cast<uint16_t>(SI_TEST_VV_EQ + mode * 6 + compare);
-  return true;
-}
-
-// [36 v][y1][y2][op], maybe [y3][op2], then [compare][24 jump] at t: a
-// variable compared with a chain of two or three operands.
-bool ScriptTranslation::MatchChainTest(int t, ScriptIns* test, bool foldJump) {
-  bool varX, var1, var2, var3 = false;
-  int32_t x, y1, y2, y3 = 0;
-  if (!Value(t, &varX, &x) || !varX || !Value(t + 5, &var1, &y1) || !Value(t + 10, &var2, &y2) ||
-      t + 16 > size_ || !IsBinary(code_[t + 15]))
-    return false;
-  int q = t + 16;
-  uint8_t op2 = 0;
-  if (Value(q, &var3, &y3) && q + 6 <= size_ && IsBinary(code_[q + 5])) {
-    op2 = code_[q + 5];
-    q += 6;
+  if (!deferred && hasIndex_ && index_.deferred) deferred = &index_;
+  if (deferred) {
+    pos = deferred->pos;
+    depth = deferred->depth;
+  } else if (hasIndex_) {
+    pos = indexPos_;
+    depth = index_.depth + 1;
   } else {
-    var3 = false;
-    y3 = 0;
+    pos = clean_;
+    depth = Depth();
   }
-  int target;
-  if (q + 6 > size_ || CompareIndex(code_[q]) < 0 || !(Is(q + 1, OP_IF, 5) || Is(q + 1, OP_IFF, 5)) ||
-      !Target(q + 2, &target))
-    return false;
-  test->once = code_[q + 1] == OP_IFF;
-  test->a = x;
-  test->b = y1;
-  test->g = y2;
-  test->h = y3;
-  test->op = code_[t + 15];
-  test->op2 = op2;
-  // The outcomes each comparison takes: bit 0 less, 1 equal, 2 greater.
-  static const uint8_t kTakes[6] = {2, 5, 4, 1, 6, 3};  // ==, !=, >, <, >=, <=
-  test->modes = static_cast<uint8_t>((var1 ? 1 : 0) | (var2 ? 2 : 0) | (var3 ? 4 : 0) |
-                                     kTakes[CompareIndex(code_[q])] << 3);
-  Test(test, q + 6, target, op2 ? 8 : 6, foldJump);
-  test->kind = SI_TEST_VE;
+  ScriptIns* bridge;
+  ScriptIns* ins = t_.TraceRecord(records_ == 0, &bridge);
+  *ins = ScriptIns();
+  t_.Set(ins, kind);
+  ins->pos = pos;
+  ins->depth = depth;
+  if (bridge) {
+    t_.Set(bridge, SI_JUMP);
+    bridge->pos = pos;
+    bridge->depth = depth;
+  }
+  if (records_++ == 0) {
+    // The record the trace was made for passes control on to it.
+    const int32_t headPos = head_->pos, headDepth = head_->depth;
+    *head_ = ScriptIns();
+    head_->pos = headPos;
+    head_->depth = headDepth;
+    t_.Set(head_, SI_JUMP);
+    head_->next = ins;
+    if (t_.at_[static_cast<size_t>(headPos)] == head_ && pos == headPos && depth == headDepth)
+      t_.at_[static_cast<size_t>(headPos)] = ins;
+  }
+  if (entryPos_ >= 0) {
+    if (pos == entryPos_ && depth == entryDepth_ && !t_.at_[static_cast<size_t>(pos)])
+      t_.at_[static_cast<size_t>(pos)] = ins;
+    entryPos_ = -1;
+  }
+  previous_ = last_;
+  last_ = ins;
+  continues_ = true;
+  return ins;
+}
+
+// The trace ends where the byte interpreter takes over.
+void ScriptTranslation::Trace::Fallback() {
+  Emit(SI_FALLBACK);
+  continues_ = false;
+  done_ = true;
+}
+
+// The trace ends: a record that goes on at `to` (or at the code at
+// `target`) with the backward jumps on the way charged.
+void ScriptTranslation::Trace::Finish(ScriptIns* to, int64_t charge) {
+  ScriptIns* ins = Emit(SI_JUMP);
+  ins->next = to;
+  ins->charge = charge;
+  if (to->kind == SI_STUB) t_.waiting_[to].push_back(&ins->next);
+  continues_ = false;
+  done_ = true;
+}
+
+void ScriptTranslation::Trace::Finish(int target, int64_t charge) {
+  ScriptIns* ins = Emit(SI_JUMP);
+  Edge(&ins->next, target, Depth(), &charge);
+  ins->charge = charge;
+  continues_ = false;
+  done_ = true;
+}
+
+// Push records for the deferred symbols below the top `keep` ones: what
+// comes next has an effect, and no record after it may hand the byte
+// interpreter a position before it.
+bool ScriptTranslation::Trace::Materialize(size_t keep) {
+  const size_t n = stack_.size() - std::min(keep, stack_.size());
+  for (size_t i = 0; i < n; ++i) {
+    Sym& s = stack_[i];
+    if (!s.deferred) continue;
+    ScriptIns* ins = Emit(SI_PUSH);
+    ins->x = s.o;
+    ins->z = Frame(s.depth);
+    s = Sym{Frame(s.depth), false, 0, s.depth, ins};
+  }
+  Clean();
   return true;
 }
 
-// [36 v][x][y][op] where [x][y][op] is a record that pushes its result:
-// both values pushed in one step (v in c, x in a, y in b); or one that makes
-// an index that an element assignment of v uses.
-bool ScriptTranslation::PushThenBinary(ScriptIns* ins) {
-  const int p = ins->pos;
-  bool var2, var3;
-  int32_t x, y;
-  if (!Value(p + 5, &var2, &x) || !Value(p + 10, &var3, &y) || p + 16 > size_ || !IsBinary(code_[p + 15]))
-    return false;
-  // Whether x op y is pushed, or is part of a larger statement, is what its
-  // own record says.
-  ScriptIns* rest = At(p + 5);
-  if (rest->kind == SI_STUB) Translate(rest, true);
-  const int q = rest->hi;
-  if (rest->kind >= SI_INDEX_BIN_VV_ADD && rest->kind <= SI_INDEX_BIN_CV_ANY && Is(q, OP_ASSIGN, 5) &&
-      SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
-    // arr[x op y] = v;  (the array in e)
-    ins->c = Int(p + 1);
-    ins->a = rest->a;
-    ins->b = rest->b;
-    ins->op = rest->op;
-    ins->e = Int(q + 1);
-    Statement(ins, q + 10, 7, SI_ELEMSET_V_BIN_VV_ADD + (rest->kind - SI_INDEX_BIN_VV_ADD));
+// The record that runs the code at `target` with `depth` values above the
+// frame, the unconditional jumps there followed; the backward ones among
+// them are added to `charge`.
+int ScriptTranslation::Trace::Follow(int target, int64_t* charge) {
+  for (int hops = 0; hops < kMaxHops && target + 5 <= size_ && code_[target] == OP_JUMP; ++hops) {
+    int to;
+    if (!Target(target + 1, &to)) break;
+    if (to <= target) ++*charge;
+    target = to;
+  }
+  return target;
+}
+
+void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge) {
+  target = Follow(target, charge);
+  ScriptIns* entry = t_.Entry(target, depth);
+  if (!entry) {
+    entry = t_.NewRecord(true);
+    entry->pos = target;
+    entry->depth = depth;
+    t_.Set(entry, SI_FALLBACK);
+  }
+  *field = entry;
+  // A record that is made later: the field is set to the trace's first
+  // record then.
+  if (entry->kind == SI_STUB) t_.waiting_[entry].push_back(field);
+}
+
+// A record that ends a statement (with `line`, at the [25 line] at p_) or
+// stores an argument ([26] at p_): its block start, and past the opcode.
+void ScriptTranslation::Trace::Statement(ScriptIns* ins, bool line) {
+  if (line) {
+    ins->bsKeep = 0;
+    ins->bs = p_ + 5;
+    p_ += 5;
+  } else {
+    ins->bsKeep = -1;
+    ins->bs = 0;
+    p_ += 1;
+  }
+}
+
+void ScriptTranslation::Trace::Run() {
+  while (!done_) {
+    if (p_ >= size_) {
+      // The code's end.
+      if (hasIndex_) return Fallback();
+      Materialize(0);
+      ScriptIns* end = t_.Entry(size_, Depth());
+      if (!end) return Fallback();
+      return Finish(end, 0);
+    }
+    if (records_ > 0 && Clear()) {
+      // Code that another trace runs already: on there.
+      if (ScriptIns* there = t_.at_[static_cast<size_t>(p_)]) {
+        if (there->depth != Depth()) return Fallback();
+        return Finish(there, 0);
+      }
+    }
+    if (records_ >= kMaxTrace || Depth() >= kMaxDepth) {
+      // A long run of code goes on in a trace of its own.
+      if (hasIndex_ || Depth() >= kMaxDepth) return Fallback();
+      Materialize(0);
+      int64_t charge = 0;
+      return Finish(p_, charge);
+    }
+    const int op = code_[p_];
+    if (hasIndex_ && !(op >= OP_POST_INC && op <= OP_ASSIGN_OP && op != OP_ADDRESS)) return Fallback();
+    bool ok;
+    switch (op) {
+      case OP_PUSH_INT: case OP_PUSH_STRING: case OP_PUSH_VAR:
+        ok = Push(op);
+        break;
+      case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_INT:
+        ok = Arithmetic(op);
+        break;
+      case OP_IF: case OP_IFF:
+        ok = Test(op);
+        break;
+      case OP_LINE:
+        ok = Line();
+        break;
+      case OP_DROP:
+        ok = !stack_.empty() && Materialize(0);
+        if (ok) stack_.pop_back(), ++p_;
+        break;
+      case OP_JUMP:
+        ok = Jump();
+        break;
+      case OP_CALL:
+        ok = Call();
+        break;
+      case OP_RETURN:
+        ok = Return();
+        break;
+      case OP_ASSIGN: case OP_ASSIGN_OP:
+        ok = Store(op);
+        break;
+      case OP_POST_INC: case OP_POST_DEC: case OP_PRE_INC: case OP_PRE_DEC:
+        ok = Step(op);
+        break;
+      case OP_INDEX:
+        ok = !stack_.empty() && !hasIndex_ && Has(1);
+        if (ok) {
+          index_ = stack_.back();
+          stack_.pop_back();
+          hasIndex_ = true;
+          indexPos_ = p_++;
+        }
+        break;
+      case OP_AND_JUMP: case OP_OR_JUMP:
+        ok = AndOr(op);
+        break;
+      default:
+        ok = IsBinary(op) ? Arithmetic(op) : IsBuiltin(op) && Builtin(op);
+        break;
+    }
+    if (!ok) return Fallback();
+    if (!done_) Clean();
+  }
+}
+
+// [1 c], [2 text] and [36 v]: a deferred symbol; with an index pending, the
+// element is read.
+bool ScriptTranslation::Trace::Push(int op) {
+  if (op == OP_PUSH_STRING) {
+    const void* zero = std::memchr(code_ + p_ + 1, 0, static_cast<size_t>(size_ - p_ - 1));
+    if (!zero) return false;
+    stack_.push_back(Sym{Value(t_.TextConstant(reinterpret_cast<const char*>(code_ + p_ + 1))), true, p_, Depth(),
+                         nullptr});
+    p_ = static_cast<int>(static_cast<const uint8_t*>(zero) - code_) + 1;
     return true;
   }
-  if (rest->kind < SI_PUSHBIN_VV_ADD || rest->kind > SI_PUSHBIN_CV_ANY) return false;
-  ins->c = Int(p + 1);
-  ins->a = rest->a;
-  ins->b = rest->b;
-  ins->op = rest->op;
-  ins->steps = static_cast<uint8_t>(rest->steps + 1);
-  ins->hi = rest->hi;
-  ins->next = rest->next;
-  Set(ins, SI_PUSH_V_BIN_VV_ADD + (rest->kind - SI_PUSHBIN_VV_ADD));
+  if (!Has(5)) return false;
+  const int32_t v = Int(p_ + 1);
+  if (op == OP_PUSH_INT) {
+    stack_.push_back(Sym{Value(t_.IntConstant(v)), true, p_, Depth(), nullptr});
+  } else if (hasIndex_) {
+    if (!IsVariable(v)) return false;
+    ScriptIns* ins = Emit(Mode(SI_ELEM_A, index_.o));
+    ins->x = index_.o;
+    ins->a = v;
+    ins->z = Frame(Depth());
+    hasIndex_ = false;
+    PushValue(ins);
+  } else {
+    if (!IsVariable(v)) return false;
+    stack_.push_back(Sym{Value(v), true, p_, Depth(), nullptr});
+  }
+  p_ += 5;
   return true;
 }
 
-bool ScriptTranslation::Merge(ScriptIns* ins) {
-  const int p = ins->pos;
-  const uint8_t op = code_[p];
-  bool var1, var2;
-  int32_t x, y;
+// A unary operator, (int) or a binary operator: a record that writes the
+// value where the byte interpreter leaves it.
+bool ScriptTranslation::Trace::Arithmetic(int op) {
+  const size_t operands = IsBinary(op) ? 2 : 1;
+  if (stack_.size() < operands) return false;
+  const Sym& x = stack_[stack_.size() - operands];
+  ScriptIns* ins = Emit(op == OP_TO_INT   ? SI_TO_INT
+                       : IsBinary(op) ? BinKind(op, Modes(x.o, stack_.back().o))
+                                      : SI_UNARY);
+  ins->op = static_cast<uint8_t>(op);
+  ins->x = x.o;
+  if (operands == 2) ins->y = stack_.back().o;
+  ins->z = Frame(x.depth);
+  stack_.resize(stack_.size() - operands);
+  PushValue(ins);
+  ++p_;
+  return true;
+}
+
+// [24 jump] and [29 jump] on the statement's one value: a test record; a
+// comparison made just before it becomes the test. An empty condition takes
+// the value below the frame, as the byte interpreter does.
+bool ScriptTranslation::Trace::Test(int op) {
   int target;
+  if (!Has(5) || !Target(p_ + 1, &target) || stack_.size() > 1) return false;
+  ScriptIns* ins;
+  if (stack_.empty()) {
+    ins = Emit(SI_TEST_F);
+    ins->x = Frame(-1);
+  } else if (stack_[0].made && stack_[0].made == last_ && IsBinKind(last_->kind) && IsComparison(last_->op)) {
+    ins = last_;
+    t_.Set(ins, TestKind(ins->op, Modes(ins->x, ins->y)));
+  } else {
+    if (!Materialize(1)) return false;
+    ins = Emit(Mode(SI_TEST_A, stack_[0].o));
+    ins->x = stack_[0].o;
+  }
+  ins->once = op == OP_IFF;
+  stack_.clear();
+  // Where the test that holds leads to code another trace runs (a loop's
+  // test jumping back into its body) and the other way goes forward to code
+  // no trace runs yet (the loop's end), the test is turned round: it goes on
+  // in this trace where it fails and jumps where it holds.
+  int64_t charge = 0;
+  const int holdsAt = Follow(p_ + 5, &charge);
+  ScriptIns* there = t_.at_[static_cast<size_t>(holdsAt)];
+  if (!ins->once && ins->kind >= SI_TEST_EQ_AA && ins->kind <= SI_TEST_LE_FF && there && there->depth == 0 &&
+      target > p_ + 5 && target < size_ && !t_.at_[static_cast<size_t>(target)]) {
+    t_.Set(ins, TestKind(Negated(ins->op), Modes(ins->x, ins->y)));
+    ins->op = static_cast<uint8_t>(Negated(ins->op));
+    ins->bs = target;
+    ins->bsAlt = p_ + 5;
+    ins->chargeAlt = charge;
+    ins->alt = there;
+    if (there->kind == SI_STUB) t_.waiting_[there].push_back(&ins->alt);
+    p_ = target;
+    Continue();
+    return true;
+  }
+  ins->bs = p_ + 5;
+  ins->bsAlt = target;
+  if (target <= p_) ++ins->chargeAlt;
+  Edge(&ins->alt, target, 0, &ins->chargeAlt);
+  // The test that holds goes on in this trace.
+  p_ += 5;
+  Continue();
+  return true;
+}
 
-  if (Value(p, &var1, &x)) {
-    ins->a = x;
-    // [x][y][op] ...
-    if (Value(p + 5, &var2, &y) && p + 11 <= size_ && IsBinary(code_[p + 10])) {
-      const int mode = ModeIndex(var1, var2);
-      const uint8_t binary = code_[p + 10];
-      const int q = p + 11;
-      if (mode >= 0) {
-        ins->b = y;
-        ins->op = binary;
-        ScriptIns test;
-        if (MatchTest(p, &test, true)) {
-          Place(ins, test);
-          return true;
-        }
-        if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_LINE, 5)) {
-          // a = x op y;  (s = s + t also for strings)
-          ins->c = Int(q + 1);
-          ins->d = q + 10;
-          ins->steps = 5;
-          ins->hi = q + 10;
-          ins->next = Follow(ins, q + 10, false);
-          const bool append = mode == 0 && binary == OP_ADD && ins->c == x;
-          Set(ins, append ? SI_APPEND_V_LINE : SI_SETBIN_VV_LINE_ADD + mode * 3 + OpIndex(binary));
-          return true;
-        }
-        if (Is(q, OP_ASSIGN, 5) && SlotAt(q + 1) && Is(q + 5, OP_DROP, 1)) {
-          ins->c = Int(q + 1);
-          ins->steps = 5;
-          ins->hi = q + 6;
-          ins->next = At(q + 6);
-          Set(ins, SI_SETBIN_VV_DROP_ADD + mode * 3 + OpIndex(binary));
-          return true;
-        }
-        if (Is(q, OP_PUSH_VAR, 5) && SlotAt(q + 1) && Is(q + 5, OP_INDEX, 1) && Is(q + 6, OP_ASSIGN, 5) &&
-            SlotAt(q + 7) && Is(q + 11, OP_LINE, 5)) {
-          // a[i] = x op y;
-          ins->c = Int(q + 1);
-          ins->d = Int(q + 7);
-          ins->e = q + 16;
-          ins->steps = 7;
-          ins->hi = q + 16;
-          ins->next = Follow(ins, q + 16, false);
-          Set(ins, SI_ELEMSET_BIN_VV_ADD + mode * 3 + OpIndex(binary));
-          return true;
-        }
-        if (Is(q, OP_ASSIGN_OP, 6) && SlotAt(q + 1) && IsBinary(code_[q + 5]) && Is(q + 6, OP_LINE, 5)) {
-          // a op= x op2 y;  (op2 in op, op in e)
-          ins->c = Int(q + 1);
-          ins->e = code_[q + 5];
-          Statement(ins, q + 11, 5, SI_OPSET_BIN_VV_LINE + mode);
-          return true;
-        }
-        if (Is(q, OP_INDEX, 1) && Is(q + 1, OP_PUSH_VAR, 5) && SlotAt(q + 2)) {
-          // arr[x op y] pushed, where the push is a record of its own (not
-          // part of a test or a statement that reads the element in place)
-          ScriptIns* push = At(q + 1);
-          if (push->kind == SI_STUB) Translate(push, true);
-          if (push->kind == SI_PUSH_VAR) {
-            ins->c = push->a;
-            ins->steps = 5;
-            ins->hi = q + 6;
-            ins->next = push->next;
-            Set(ins, SI_PUSH_ELEM_BIN_VV_ADD + mode * 3 + OpIndex(binary));
-            return true;
-          }
-        }
-        if (Is(q, OP_INDEX, 1)) {
-          ins->steps = 4;
-          ins->hi = q + 1;
-          ins->next = At(q + 1);
-          Set(ins, SI_INDEX_BIN_VV_ADD + mode * 3 + OpIndex(binary));
-          return true;
-        }
-        if (q < size_ && IsBinary(code_[q]) && CompareIndex(code_[q]) < 0) {
-          // (...) op (x op2 y)  (op2 in op, op in e)
-          ins->e = code_[q];
-          ins->steps = 4;
-          ins->hi = q + 1;
-          ins->next = At(q + 1);
-          Set(ins, SI_BIN_T_VV + mode);
-          return true;
-        }
-        // Any other use of x op y: the result is pushed.
-        ins->steps = 3;
-        ins->hi = q;
-        ins->next = At(q);
-        Set(ins, SI_PUSHBIN_VV_ADD + mode * 3 + OpIndex(binary));
-        return true;
-      }
+// [25 line] that no store took: a record that ends the statement. A variable
+// the statement only read is read all the same (an unassigned one is
+// reported).
+bool ScriptTranslation::Trace::Line() {
+  if (!Has(5) || stack_.size() > 1) return false;
+  Materialize(0);
+  stack_.clear();
+  Statement(Emit(SI_LINE), true);
+  return true;
+}
+
+// [28 jump]: the trace goes on at the target where no trace runs that code
+// yet; else a jump record goes there. A loop's step that jumps back to its
+// test becomes one record with it.
+bool ScriptTranslation::Trace::Jump() {
+  int target;
+  if (!Has(5) || !Target(p_ + 1, &target) || hasIndex_) return false;
+  Materialize(0);
+  int64_t charge = target <= p_ ? 1 : 0;
+  const int reached = Follow(target, &charge);
+  if (continues_ && last_ && StepTest(last_, reached, charge)) {
+    continues_ = false;
+    done_ = true;
+    return true;
+  }
+  if (reached < size_ && !t_.at_[static_cast<size_t>(reached)] && records_ < kMaxTrace) {
+    // Nothing runs the code there yet: this trace does, after a record that
+    // charges the backward jumps (and then it is no place to enter at).
+    if (charge) {
+      ScriptIns* ins = Emit(SI_CHARGE);
+      ins->charge = charge;
     }
-    if (var1) {
-      ScriptIns test;
-      if (MatchChainTest(p, &test, true)) {
-        Place(ins, test);
-        return true;
-      }
+    p_ = reached;
+    Continue();
+    if (charge) entryPos_ = -1;
+    return true;
+  }
+  Finish(reached, charge);
+  return true;
+}
+
+// [36 v] or [1 c] at `at`: the operand and its length.
+bool ScriptTranslation::Trace::FixedValue(int at, ScriptOperand* o, int* length) {
+  if (at + 5 > size_) return false;
+  if (code_[at] == OP_PUSH_INT) *o = Value(t_.IntConstant(Int(at + 1)));
+  else if (code_[at] == OP_PUSH_VAR && IsVariable(Int(at + 1))) *o = Value(Int(at + 1));
+  else return false;
+  *length = 5;
+  return true;
+}
+
+// A loop's step (a variable plus a variable or a constant, as a statement)
+// whose jump goes back to the loop's test of that variable against a
+// variable or a constant ([x][y][compare][24 jump] at `test`): the record
+// becomes one that steps and tests. `charge` holds the backward jumps
+// between the two.
+bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge) {
+  if ((ins->kind != SI_SELF_ADD_A && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0) return false;
+  ScriptOperand x, w;
+  int a, b, target;
+  if (!FixedValue(test, &x, &a) || !FixedValue(test + a, &w, &b)) return false;
+  const int at = test + a + b;
+  if (at + 6 > size_ || !IsComparison(code_[at]) || code_[at + 1] != OP_IF || !Target(at + 2, &target)) return false;
+  int compare = code_[at];
+  if (x.offset != ins->z.offset) {
+    // The variable on the right: the comparison the other way round.
+    if (w.offset != ins->z.offset) return false;
+    std::swap(x, w);
+    switch (compare) {
+      case OP_GT: compare = OP_LT; break;
+      case OP_LT: compare = OP_GT; break;
+      case OP_GE: compare = OP_LE; break;
+      case OP_LE: compare = OP_GE; break;
+      default: break;
     }
-    if (var1 && PushThenBinary(ins)) return true;
-    if (var1 && p + 6 <= size_ && code_[p + 5] == OP_PUSH_STRING) {
-      const void* zero = std::memchr(code_ + p + 6, 0, static_cast<size_t>(size_ - p - 6));
-      if (zero) {
-        const int z = static_cast<int>(static_cast<const uint8_t*>(zero) - code_);
-        int target;
-        if ((Is(z + 1, OP_EQ, 1) || Is(z + 1, OP_NE, 1)) && Is(z + 2, OP_IF, 5) && Target(z + 3, &target)) {
-          // if (s == "text")
-          ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
-          Test(ins, z + 7, target, 4);
-          Set(ins, code_[z + 1] == OP_EQ ? SI_TEST_TEXT_EQ : SI_TEST_TEXT_NE);
-          return true;
-        }
-        if (Is(z + 1, OP_ADD, 1) && Is(z + 2, OP_ASSIGN, 5) && SlotAt(z + 3) && Is(z + 7, OP_LINE, 5)) {
-          // t = s + "text";  (s = s + "text" appends in place)
-          ins->text = Text(reinterpret_cast<const char*>(code_ + p + 6));
-          ins->c = Int(z + 3);
-          Statement(ins, z + 12, 5, SI_APPEND_C_LINE);
-          return true;
-        }
-      }
-    }
-    if (Is(p + 5, OP_ASSIGN, 5) && SlotAt(p + 6) && (Is(p + 10, OP_LINE, 5) || Is(p + 10, OP_DROP, 1))) {
-      // a = x;  or an argument stored
-      ins->c = Int(p + 6);
-      ins->steps = 3;
-      if (code_[p + 10] == OP_LINE) {
-        ins->d = p + 15;
-        ins->hi = p + 15;
-        ins->next = Follow(ins, p + 15, false);
-        Set(ins, var1 ? SI_SET_V_LINE : SI_SET_C_LINE);
-      } else {
-        ins->hi = p + 11;
-        ins->next = At(p + 11);
-        Set(ins, var1 ? SI_SET_V_DROP : SI_SET_C_DROP);
-      }
-      return true;
-    }
-    if (Is(p + 5, OP_ASSIGN_OP, 6) && SlotAt(p + 6) && IsBinary(code_[p + 10]) && Is(p + 11, OP_LINE, 5)) {
-      // a op= x;
-      ins->c = Int(p + 6);
-      ins->op = code_[p + 10];
-      Statement(ins, p + 16, 3, (var1 ? SI_OPSET_V_LINE_ADD : SI_OPSET_C_LINE_ADD) + OpIndex(ins->op));
-      return true;
-    }
-    if (Is(p + 5, OP_INDEX, 1)) {
-      if (!var1) {
-        ins->steps = 2;
-        ins->hi = p + 6;
-        ins->next = At(p + 6);
-        Set(ins, SI_INDEX_C);
-        return true;
-      }
-      if (Is(p + 6, OP_PUSH_VAR, 5) && SlotAt(p + 7)) {
-        ins->b = Int(p + 7);
-        if (Is(p + 11, OP_ASSIGN_OP, 6) && SlotAt(p + 12) && IsBinary(code_[p + 16]) && Is(p + 17, OP_LINE, 5)) {
-          // a op= arr[i];
-          ins->c = Int(p + 12);
-          ins->op = code_[p + 16];
-          Statement(ins, p + 22, 5, SI_OPSET_ELEM_LINE_ADD + OpIndex(ins->op));
-          return true;
-        }
-        if (Is(p + 11, OP_ASSIGN, 5) && SlotAt(p + 12) && Is(p + 16, OP_LINE, 5)) {
-          // a = arr[i];
-          ins->c = Int(p + 12);
-          Statement(ins, p + 21, 5, SI_SET_ELEM_LINE);
-          return true;
-        }
-        ins->steps = 3;
-        ins->hi = p + 11;
-        ins->next = At(p + 11);
-        Set(ins, SI_PUSH_ELEM);
-        return true;
-      }
-      if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
-        // arr[i] = (...);  (the array in a, the index in b)
-        ins->a = Int(p + 7);
-        ins->b = x;
-        Statement(ins, p + 16, 4, SI_SET_TOP_ELEM_LINE);
-        return true;
-      }
-      ins->steps = 2;
-      ins->hi = p + 6;
-      ins->next = At(p + 6);
-      Set(ins, SI_INDEX_V);
-      return true;
-    }
-    if (var1 && Is(p + 5, OP_IF, 5) && Target(p + 6, &target)) {
-      Test(ins, p + 10, target, 2);
-      Set(ins, SI_TEST1);
-      return true;
-    }
-    if (var1 && Is(p + 5, OP_RETURN, 1)) {
-      ins->steps = 2;
-      ins->hi = p + 6;
-      Set(ins, SI_RETURN_V);
-      return true;
-    }
-    if (p + 6 <= size_ && IsBinary(code_[p + 5])) {
-      const uint8_t binary = code_[p + 5];
-      const int compare = CompareIndex(binary);
-      if (compare >= 0 && Is(p + 6, OP_IF, 5) && Target(p + 7, &target)) {
-        // (...) compare x: the test of a condition whose left side was computed
-        Test(ins, p + 11, target, 3);
-        Set(ins, (var1 ? SI_TEST_TV_EQ : SI_TEST_TC_EQ) + compare);
-        return true;
-      }
-      if (compare < 0 && p + 7 <= size_ && CompareIndex(code_[p + 6]) >= 0 && Is(p + 7, OP_IF, 5) &&
-          Target(p + 8, &target)) {
-        // (...) compare (...) op x: the test of two computed values, the
-        // second finished here
-        ins->op = binary;
-        Test(ins, p + 12, target, 4);
-        Set(ins, (var1 ? SI_TEST_T_BIN_V_EQ : SI_TEST_T_BIN_C_EQ) + CompareIndex(code_[p + 6]));
-        return true;
-      }
-      if (Is(p + 6, OP_ASSIGN_OP, 6) && SlotAt(p + 7) && IsBinary(code_[p + 11]) && Is(p + 12, OP_LINE, 5)) {
-        // a op= (...) op2 x;  (op2 in op, op in e)
-        ins->op = binary;
-        ins->c = Int(p + 7);
-        ins->e = code_[p + 11];
-        Statement(ins, p + 17, 4, var1 ? SI_OPSET_TV_LINE : SI_OPSET_TC_LINE);
-        return true;
-      }
-      if (Is(p + 6, OP_ASSIGN, 5) && SlotAt(p + 7) && Is(p + 11, OP_LINE, 5)) {
-        // a = (...) op x;
-        ins->op = binary;
-        ins->c = Int(p + 7);
-        Statement(ins, p + 16, 4, (var1 ? SI_SETBIN_TV_LINE_ADD : SI_SETBIN_TC_LINE_ADD) + OpIndex(binary));
-        return true;
-      }
-      // (...) op x
-      ins->op = binary;
-      ins->steps = 2;
-      ins->hi = p + 6;
-      ins->next = At(p + 6);
-      Set(ins, (var1 ? SI_BIN_TV_ADD : SI_BIN_TC_ADD) + OpIndex(binary));
-      return true;
-    }
-    ins->a = 0;
+  }
+  // The jumps charged right before the step go with it: the record takes
+  // the charging record's place.
+  int64_t before = 0;
+  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE) {
+    before = previous_->charge;
+    *previous_ = *ins;
+    t_.Set(ins, SI_FALLBACK);
+    ins = previous_;
+  }
+  ins->plain = ins->kind == SI_OPSET_ADD_A;
+  t_.Set(ins, StepTestKind(compare));
+  ins->op = static_cast<uint8_t>(compare);
+  ins->x = x;
+  ins->w = w;
+  ins->bs = at + 6;
+  ins->bsAlt = target;
+  ins->chargeBefore = before;
+  ins->charge = before + charge;
+  ins->chargeAlt = before + charge + (target <= at + 1 ? 1 : 0);
+  Edge(&ins->next, at + 6, 0, &ins->charge);
+  Edge(&ins->alt, target, 0, &ins->chargeAlt);
+  last_ = ins;
+  return true;
+}
+
+// [30 function]: the arguments are in the callee's slots; a frame and on to
+// the callee's entry. The caller goes on where the return finds it.
+bool ScriptTranslation::Trace::Call() {
+  if (!Has(5)) return false;
+  const int32_t function = Int(p_ + 1);
+  if (function < 0 || static_cast<size_t>(function) >= t_.in_.functionEntries.size()) return false;
+  const int32_t entry = t_.in_.functionEntries[static_cast<size_t>(function)];
+  if (entry < 0 || Depth() + 2 >= kMaxDepth) return false;
+  Materialize(0);
+  ScriptIns* ins = Emit(SI_CALL);
+  ins->a = p_ + 5;
+  ins->bs = entry;
+  Edge(&ins->alt, entry, 0, &ins->charge);
+  if (ins->charge) return false;  // a jump at a function's start: the byte interpreter's
+  continues_ = false;
+  done_ = true;
+  return true;
+}
+
+// [31]: the function's one value, if any, goes to the caller.
+bool ScriptTranslation::Trace::Return() {
+  if (stack_.size() > 1) return false;
+  ScriptIns* ins = Emit(stack_.empty() ? SI_RETURN : Mode(SI_RETURN_VALUE_A, stack_[0].o));
+  if (!stack_.empty()) ins->x = stack_[0].o;
+  continues_ = false;
+  done_ = true;
+  return true;
+}
+
+// [38 v] and [39 v op] whose value is dropped after them ([25 line] or [26]):
+// the value (or v op value) straight into the variable, or with an index
+// pending into the element.
+bool ScriptTranslation::Trace::Store(int op) {
+  const int length = op == OP_ASSIGN_OP ? 6 : 5;
+  if (!Has(length + 1) || stack_.empty()) return false;
+  const int32_t slot = Int(p_ + 1);
+  const int after = code_[p_ + length];
+  const bool line = after == OP_LINE;
+  if (!IsVariable(slot) || (!line && after != OP_DROP) || (line && (!Has(length + 5) || stack_.size() > 1)))
     return false;
+  const int binary = op == OP_ASSIGN_OP ? code_[p_ + 5] : 0;
+  if (op == OP_ASSIGN_OP && (!IsBinary(binary) || hasIndex_)) return false;
+  Materialize(1);
+  const Sym value = stack_.back();
+  ScriptIns* ins;
+  if (hasIndex_) {
+    ins = Emit(SI_ELEM_STORE_AA + Modes(value.o, index_.o));
+    ins->x = value.o;
+    ins->y = index_.o;
+    ins->a = slot;
+    hasIndex_ = false;
+  } else if (op == OP_ASSIGN_OP) {
+    if (!line) return false;
+    ins = Emit(OpSetKind(binary, value.o));
+    ins->op = static_cast<uint8_t>(binary);
+    ins->y = value.o;
+    ins->z = Value(slot);
+  } else if (value.made && value.made == last_ && IsBinKind(last_->kind)) {
+    // The value an operator just wrote goes straight into the variable: in
+    // a = a op y, the variable is the operator's first operand.
+    ins = last_;
+    if (ins->x.frame == 0 && ins->x.offset == Value(slot).offset)
+      t_.Set(ins, SI_SELF_DIV_A + 2 * (ins->op - OP_DIV) + (ins->y.frame ? 1 : 0));
+    else
+      t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
+    ins->z = Value(slot);
+  } else if (value.made && value.made == last_ && (last_->kind == SI_ELEM_A || last_->kind == SI_ELEM_F)) {
+    ins = last_;
+    t_.Set(ins, SI_ELEM_SET_A + (last_->kind - SI_ELEM_A));
+    ins->z = Value(slot);
+  } else {
+    ins = Emit(Mode(SI_STORE_A, value.o));
+    ins->x = value.o;
+    ins->z = Value(slot);
   }
+  stack_.pop_back();
+  p_ += length;
+  Statement(ins, line);
+  return true;
+}
 
-  if (CompareIndex(op) >= 0 && Is(p + 1, OP_IF, 5) && Target(p + 2, &target)) {
-    // The test of two computed values.
-    Test(ins, p + 6, target, 2);
-    Set(ins, SI_TEST_TT_EQ + CompareIndex(op));
+// ++ and -- ([32-35 v]): as a statement, the variable stepped in place; else
+// a record that also writes the value.
+bool ScriptTranslation::Trace::Step(int op) {
+  if (!Has(6) || hasIndex_) return false;
+  const int32_t slot = Int(p_ + 1);
+  if (!IsVariable(slot)) return false;
+  const int after = code_[p_ + 5];
+  const int32_t delta = op == OP_POST_INC || op == OP_PRE_INC ? 1 : -1;
+  Materialize(0);
+  if ((after == OP_LINE && Has(10) && stack_.empty()) || after == OP_DROP) {
+    ScriptIns* ins = Emit(SI_SELF_ADD_A);
+    ins->op = OP_ADD;
+    ins->x = Value(slot);
+    ins->y = Value(t_.IntConstant(delta));
+    ins->z = Value(slot);
+    ins->step = 1;
+    p_ += 5;
+    Statement(ins, after == OP_LINE);
     return true;
   }
+  ScriptIns* ins = Emit(SI_STEP);
+  ins->op = static_cast<uint8_t>(op);
+  ins->a = slot;
+  ins->z = Frame(Depth());
+  PushValue(ins);
+  p_ += 5;
+  return true;
+}
 
-  if ((op == OP_POST_INC || op == OP_POST_DEC || op == OP_PRE_INC || op == OP_PRE_DEC) && Is(p, op, 5) &&
-      SlotAt(p + 1)) {
-    const int32_t slot = Int(p + 1);
-    const int32_t delta = (op == OP_POST_INC || op == OP_PRE_INC) ? 1 : -1;
-    if (Is(p + 5, OP_INDEX, 1)) {
-      ins->a = slot;
-      ins->b = delta;
-      ins->c = op == OP_POST_INC || op == OP_POST_DEC;
-      ins->steps = 2;
-      ins->hi = p + 6;
-      ins->next = At(p + 6);
-      Set(ins, SI_INDEX_STEP);
-      return true;
-    }
-    if (Is(p + 5, OP_LINE, 5)) {
-      ScriptIns test;
-      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchChainTest(target, &test, false) &&
-          !test.once) {
-        // A loop's step, its jump back and its test of a chain.
-        test.e = slot;
-        test.f = delta;
-        test.steps = static_cast<uint8_t>(3 + test.steps);
-        test.lo2 = target;
-        test.hi2 = test.hi;
-        test.hi = p + 15;
-        test.kind = SI_STEP_TEST_VE;
-        Place(ins, test);
-        return true;
+// [44 jump] and [45 jump]: the value stays; where it decides, the jump.
+bool ScriptTranslation::Trace::AndOr(int op) {
+  int target;
+  if (!Has(5) || !Target(p_ + 1, &target) || target <= p_ || stack_.empty()) return false;
+  Materialize(1);
+  const Sym& x = stack_.back();
+  ScriptIns* ins = Emit(op == OP_AND_JUMP ? SI_AND_JUMP : SI_OR_JUMP);
+  ins->x = x.o;
+  ins->z = Frame(x.depth);
+  int64_t charge = 0;
+  Edge(&ins->alt, target, Depth(), &charge);
+  if (charge) return false;
+  p_ += 5;
+  return true;
+}
+
+// A built-in through the host, on the values above the frame; a statement's
+// end after it goes with it.
+bool ScriptTranslation::Trace::Builtin(int op) {
+  const int parameters = t_.in_.builtinParameters[static_cast<size_t>(op)];
+  if (parameters < 0 || parameters > Depth()) return false;
+  Materialize(0);
+  const int remaining = Depth() - parameters;
+  const bool line = remaining == 0 && p_ + 6 <= size_ && code_[p_ + 1] == OP_LINE;
+  ScriptIns* ins = Emit(SI_BUILTIN);
+  ins->a = op;
+  if (parameters == 1 && !t_.in_.readers.empty()) ins->reader = t_.in_.readers[static_cast<size_t>(op)];
+  stack_.resize(static_cast<size_t>(remaining));
+  ++p_;
+  if (line) {
+    ins->line = 1;
+    Statement(ins, true);
+    return true;
+  }
+  ins->after = remaining + (t_.in_.builtinValue[static_cast<size_t>(op)] ? 1 : 0);
+  while (Depth() < ins->after) stack_.push_back(Sym{Frame(Depth()), false, 0, Depth(), nullptr});
+  return true;
+}
+
+void ScriptTranslation::Translate(ScriptIns* ins) {
+  Trace trace(*this, ins);
+  trace.Run();
+  // The records that go on at this one go straight to its trace.
+  const auto waiting = waiting_.find(ins);
+  if (waiting == waiting_.end()) return;
+  for (ScriptIns** field : waiting->second)
+    if (*field == ins) *field = ins->next;
+  waiting_.erase(waiting);
+}
+
+std::string ScriptTranslation::Listing() const {
+  static const char* const kNames[SI_COUNT] = {
+#define GW_SCRIPT_INS(name) #name,
+#include "engine/script/machine_kinds.h"
+#undef GW_SCRIPT_INS
+  };
+  std::unordered_map<const ScriptIns*, std::string> ids;
+  std::vector<const ScriptIns*> order;
+  auto number = [&](const std::vector<std::unique_ptr<ScriptIns[]>>& blocks, int lastUsed, char tag) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const int count = b + 1 == blocks.size() ? lastUsed : kBlock;
+      for (int i = 0; i < count; ++i) {
+        const ScriptIns* ins = &blocks[b][i];
+        ids[ins] = tag + std::to_string(b * kBlock + static_cast<size_t>(i));
+        order.push_back(ins);
       }
-      if (Is(p + 10, OP_JUMP, 5) && Target(p + 11, &target) && MatchTest(target, &test, false) && !test.once) {
-        // A loop's step, its jump back and its test.
-        ins->a = test.a;
-        ins->b = test.b;
-        ins->c = test.c;
-        ins->d = test.d;
-        ins->e = slot;
-        ins->f = delta;
-        ins->steps = static_cast<uint8_t>(3 + test.steps);
-        ins->refund = test.refund;
-        ins->hi = p + 15;
-        ins->lo2 = target;
-        ins->hi2 = test.hi;
-        ins->next = test.next;
-        ins->alt = test.alt;
-        // A test of the stepped variable itself compares the new value.
-        const int shape = test.kind - SI_TEST_VV_EQ;  // mode * 6 + comparison
-        if (shape < 12 && test.a == slot) {
-          Set(ins, SI_STEP_TEST_SV_EQ + shape);
-          // When the loop's body (run already, so translated) is one
-          // statement that goes straight back here, one record runs both.
-          const int loop = LoopKind(ins->next->kind);
-          if (ins->next->next == ins && loop >= 0) {
-            // The comparison as the outcomes it takes: bit 0 less, 1 equal,
-            // 2 greater; bit 3: the limit is a constant.
-            static const uint8_t kTakes[6] = {2, 5, 4, 1, 6, 3};  // ==, !=, >, <, >=, <=
-            ins->op = static_cast<uint8_t>(kTakes[shape % 6] | (shape < 6 ? 0 : 8));
-            Set(ins, loop);
-          }
-        } else {
-          Set(ins, SI_STEP_TEST_VV_EQ + shape);
-        }
-        return true;
-      }
-      ins->a = slot;
-      ins->b = delta;
-      Statement(ins, p + 10, 2, SI_STEP_LINE);
-      return true;
     }
-    return false;
+  };
+  number(entryBlocks_, entriesUsed_, 'e');
+  number(blocks_, used_, 'r');
+  auto operand = [](const ScriptOperand& o) {
+    const int32_t index = o.offset / kScriptValueBytes;
+    return (o.frame ? "f" : index < 0 ? "k" : "v") + std::to_string(index < 0 && !o.frame ? -index : index);
+  };
+  auto id = [&](const ScriptIns* ins) { return ins ? ids[ins] : std::string("-"); };
+  std::string out;
+  for (const ScriptIns* ins : order) {
+    out += id(ins) + " " + kNames[ins->kind] + " @" + std::to_string(ins->pos) + "/" + std::to_string(ins->depth) +
+           " x=" + operand(ins->x) + " y=" + operand(ins->y) + " z=" + operand(ins->z) + " w=" + operand(ins->w) +
+           " a=" + std::to_string(ins->a) + " op=" + std::to_string(ins->op) + " bs=" + std::to_string(ins->bs) +
+           (ins->bsKeep ? "(kept)" : "") + " charge=" + std::to_string(ins->charge) + "/" +
+           std::to_string(ins->chargeAlt) + " next=" + id(ins->next) + " alt=" + id(ins->alt) + "\n";
   }
-
-  if (!IsMachineOpcode(op) && Is(p + 1, OP_LINE, 5)) {
-    ins->a = op;
-    ins->reader = ReaderOf(op);
-    Statement(ins, p + 6, 2, SI_BUILTIN_LINE);
-    return true;
-  }
-  if (Is(p, OP_ASSIGN, 5) && SlotAt(p + 1) && Is(p + 5, OP_LINE, 5)) {
-    ins->a = Int(p + 1);
-    Statement(ins, p + 10, 2, SI_SET_TOP_LINE);
-    return true;
-  }
-  if (Is(p, OP_ASSIGN_OP, 6) && SlotAt(p + 1) && IsBinary(code_[p + 5]) && Is(p + 6, OP_LINE, 5)) {
-    // a op= (...);
-    ins->a = Int(p + 1);
-    ins->op = code_[p + 5];
-    Statement(ins, p + 11, 2, SI_OPSET_TOP_LINE);
-    return true;
-  }
-  return false;
+  return out;
 }

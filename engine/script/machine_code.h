@@ -1,67 +1,38 @@
-// The machine's working form of a script's byte code. The byte code stays what
-// the compiler made (images store it, `iff` rewrites it); the machine runs a
-// translation of it: per code position that control reaches, one instruction
-// record with its operands decoded and checked once, its successors resolved
-// to records (unconditional jumps after it folded in), and common sequences of
-// opcodes (a loop's test, "i++" followed by the test, "a = b + c;", "s += a[i];")
-// merged into one step that runs on plain integers.
+// The machine's working form of a script's byte code. The byte code stays
+// what the compiler made (images store it, `iff` rewrites it); the machine
+// runs a translation of it into register-style instruction records. The stack
+// code's pushes of variables and constants become operands that name those
+// values where they lie, each computed value is written once, straight into
+// the place of the value stack where the byte code would have pushed it, and
+// a statement's last value goes straight into its variable. Jumps are folded
+// into the records that reach them.
 //
-// Every record stands for the opcodes it was made from and nothing else: when
-// a value is not what its fast path expects (a string, a sprite, an unassigned
-// variable, an index outside its array, a stack that is not as the compiler
-// leaves it), the machine runs those opcodes one by one instead, with all their
-// checks and reports. Records are made lazily, the first time control reaches a
-// position, so damaged code is translated only where it is run.
+// Every record stands for a run of opcodes and runs it on plain values (ints,
+// and texts where that needs no report). Whatever else a value is (a string
+// that must be converted, a sprite, an unassigned variable, an index outside
+// its array, a stack that is not as the compiler leaves it), the byte
+// interpreter runs those opcodes instead, with all their checks and reports,
+// from the record's `pos`: the first opcode whose value the record has not
+// written yet. The opcodes from there to the record are pure (pushes,
+// arithmetic), so running them again changes nothing; nothing a record does
+// has an effect before its fast path has checked everything.
 //
-// Records never move: successors are pointers. Records made one after the
-// other lie one after the other, which the machine's dispatch uses. When the code changes (an `iff`
-// test rewrites five bytes), every record made from those bytes is turned back
-// into an untranslated one in place, and is translated again from the new
-// bytes when control next reaches it.
+// Records are made lazily, a straight run of code (a trace) at a time, the
+// first time control reaches its start, so damaged code is translated only
+// where it runs. Records never move: successors are pointers. When the code
+// changes (an `iff` rewrites five bytes), every record is turned back into an
+// untranslated one in place, and is made again when next reached.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
-
-// The merged statements that a loop record runs as its body; a loop record
-// has a kind of its own for each (LOOP_<body>).
-#define GW_SCRIPT_LOOP_BODIES(X) \
-  X(SETBIN_VV_LINE_ADD) \
-  X(SETBIN_VV_LINE_SUB) \
-  X(SETBIN_VV_LINE_ANY) \
-  X(SETBIN_VC_LINE_ADD) \
-  X(SETBIN_VC_LINE_SUB) \
-  X(SETBIN_VC_LINE_ANY) \
-  X(SETBIN_CV_LINE_ADD) \
-  X(SETBIN_CV_LINE_SUB) \
-  X(SETBIN_CV_LINE_ANY) \
-  X(OPSET_V_LINE_ADD) \
-  X(OPSET_V_LINE_SUB) \
-  X(OPSET_V_LINE_ANY) \
-  X(OPSET_C_LINE_ADD) \
-  X(OPSET_C_LINE_SUB) \
-  X(OPSET_C_LINE_ANY) \
-  X(OPSET_ELEM_LINE_ADD) \
-  X(OPSET_ELEM_LINE_SUB) \
-  X(OPSET_ELEM_LINE_ANY) \
-  X(ELEMSET_BIN_VV_ADD) \
-  X(ELEMSET_BIN_VV_SUB) \
-  X(ELEMSET_BIN_VV_ANY) \
-  X(ELEMSET_BIN_VC_ADD) \
-  X(ELEMSET_BIN_VC_SUB) \
-  X(ELEMSET_BIN_VC_ANY) \
-  X(ELEMSET_BIN_CV_ADD) \
-  X(ELEMSET_BIN_CV_SUB) \
-  X(ELEMSET_BIN_CV_ANY) \
-  X(STEP_LINE) \
-  X(SET_V_LINE) \
-  X(SET_C_LINE) \
-  X(APPEND_C_LINE)
+#include "engine/script/script_stack.h"
 
 // What a record does; each has its own handler in the machine.
 enum ScriptInsKind : uint16_t {
@@ -71,109 +42,124 @@ enum ScriptInsKind : uint16_t {
   SI_COUNT
 };
 
-struct ScriptIns {
+// A value a record reads or writes, by its place in the value stack in bytes
+// from slot 0: a variable's slot or below 0 a constant, or with `frame` -1 a
+// value above the running function's frame (the offset then counts from the
+// frame's base).
+struct ScriptOperand {
+  int32_t offset = 0;
+  int32_t frame = 0;
+};
+constexpr int32_t kScriptValueBytes = static_cast<int32_t>(sizeof(SCRIPTSTACK));
+
+// The fields the handlers read on every run lie in the record's first cache
+// line.
+struct alignas(64) ScriptIns {
   const void* handler = nullptr;  // the machine's handler of the kind
-  ScriptIns* next = nullptr;      // the successor (the true branch of a test)
-  ScriptIns* alt = nullptr;       // the branch target, a call's entry
-  const STRING* text = nullptr;   // a text operand
-  int32_t pos = 0;                // code position of the first opcode
-  int32_t a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;  // operands (slots, constants, block starts)
-  int32_t g = 0, h = 0;           // a chain's second and third operands (b its first)
-  int32_t hi = 0;                 // made from the bytes [pos, hi)
-  int32_t lo2 = 0, hi2 = 0;       // and from [lo2, hi2) (a merged loop test)
+  ScriptIns* next = nullptr;      // the successor (a test's true branch)
+  ScriptOperand x, y, z, w;
+  int32_t bs = 0;                 // the block start on the way to next
+  int32_t bsKeep = -1;            //   -1: the block start stays as it is (then bs is 0)
+  int64_t charge = 0;             // backward jumps on the way to next (the step budget counts them)
+
+  ScriptIns* alt = nullptr;       // a test's false branch, a jump's target, a call's entry
+  int32_t bsAlt = 0;              // the block start on the way to alt
+  int32_t pos = 0;                // where the byte interpreter takes over
+  int32_t depth = 0;              //   with this many values above the frame
+  // Call: the return position; built-in: its code; element: the array's
+  // slot.
+  int32_t a = 0;
+  int64_t chargeAlt = 0;          // backward jumps on the way to alt
+  // A loop's step and test: the backward jumps before its step, which
+  // charge and chargeAlt count too.
+  int64_t chargeBefore = 0;
+  int32_t after = 0;              // built-in: the values above the frame after it, -1 unknown
   uint16_t kind = SI_STUB;
-  uint8_t steps = 0;              // opcodes it stands for (the step limit counts them)
-  // Of those, the ones its other branch does not run (on a branch both ways
-  // take), less one when that branch runs a jump folded in at its target.
-  int8_t refund = 0;
-  uint8_t op = 0;                 // a binary opcode
-  uint8_t fails = 0;              // how often its fast path did not apply
+  uint8_t op = 0;                 // an opcode the record runs (a unary or step opcode, a return's value)
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
-  uint8_t op2 = 0;                // a chain's second operator, 0 for none
-  uint8_t modes = 0;              // a chain's variables (bits 0-2 for b, g, h), its test's outcomes (3-5)
+  // A loop's step and test: the stepped variable becomes a plain integer
+  // (op=), else its kind stays.
+  uint8_t plain = 0;
+  uint8_t step = 0;               // a variable's ++ or -- as a statement
+  uint8_t line = 0;               // a built-in: a statement's end follows it
   // A built-in's call: the built-in as a sprite reader, null when it is not one.
   ScriptHost::SpriteReader reader = nullptr;
 };
 
+// What the translation knows of the script beyond its code.
+struct ScriptTranslationInput {
+  const uint8_t* code = nullptr;  // must stay in place while the translation lives
+  int size = 0;
+  // The value stack count below every run that uses the translation: the
+  // script's variables. Operands name slots below it only.
+  int slots = 0;
+  // Per name-table index: the code address of a script function with a
+  // body, -1 for anything else.
+  std::vector<int32_t> functionEntries;
+  // Per built-in code (256): the values its declaration takes and whether a
+  // caller uses its value; -1 values for a code no declaration names.
+  std::vector<int16_t> builtinParameters;
+  std::vector<uint8_t> builtinValue;
+  // Per built-in code: the built-in as a sprite reader (null for none; empty
+  // for no readers at all).
+  std::vector<ScriptHost::SpriteReader> readers;
+};
+
 class ScriptTranslation {
  public:
-  // Translates `code` (which must stay in place while the translation lives).
-  // `slots` is the value-stack count below every run that uses the
-  // translation: records take the slots below it as checked, and the machine
-  // runs any run that starts lower without the translation. `functionEntries`
-  // gives per name-table index the code address of a script function with a
-  // body, -1 for anything else; `handlers` each kind's handler; `readers`
-  // per built-in code the built-in as a sprite reader (null for none; empty
-  // for no readers at all).
-  ScriptTranslation(const uint8_t* code, int size, int slots, std::vector<int32_t> functionEntries,
-                    const void* const* handlers, std::vector<ScriptHost::SpriteReader> readers = {});
+  // `values` keeps the constants the records name; `handlers` each kind's
+  // handler.
+  ScriptTranslation(ScriptTranslationInput input, ScriptValues& values, const void* const* handlers);
   ScriptTranslation(const ScriptTranslation&) = delete;
   ScriptTranslation& operator=(const ScriptTranslation&) = delete;
 
-  // The record of a code position (0 to the code size, which ends the run);
-  // an untranslated one when control has not been there yet.
-  ScriptIns* At(int pos) {
+  // The record that runs the code from `pos` with `depth` values above the
+  // frame; null when control at pos is the byte interpreter's (another depth
+  // was met there first).
+  ScriptIns* Entry(int pos, int depth) {
     ScriptIns* ins = at_[static_cast<size_t>(pos)];
-    return ins ? ins : Make(pos);
+    if (!ins) return MakeEntry(pos, depth);
+    return ins->depth == depth ? ins : nullptr;
   }
-  // Fills an untranslated record from the code at its position; with `merge`
-  // clear, only from its first opcode.
-  void Translate(ScriptIns* ins, bool merge);
-  int Slots() const { return slots_; }
-  // The bytes [from, to) changed: the records made from them are translated
-  // again when next reached.
-  void Invalidate(int from, int to);
+  // Fills an untranslated record: the trace from its position.
+  void Translate(ScriptIns* ins);
+  int Slots() const { return in_.slots; }
+  int CodeSize() const { return in_.size; }
+  // The code changed: every record is made again when next reached.
+  void Reset();
+  // Counts the resets, so that a record that called out (a built-in, which
+  // may run the script again) knows whether its successors still stand.
+  unsigned Epoch() const { return epoch_; }
+  // The records made so far, one a line (for tools and tests).
+  std::string Listing() const;
 
  private:
-  ScriptIns* Make(int pos);
-  void Reset(ScriptIns* ins) {
-    Set(ins, SI_STUB);
-    ins->steps = 0;
-    ins->refund = 0;
-    ins->once = 0;
-    ins->hi = ins->pos;
-    ins->lo2 = ins->hi2 = 0;
+  class Trace;
+  friend class Trace;
+  ScriptIns* MakeEntry(int pos, int depth);
+  ScriptIns* NewRecord(bool entry);
+  ScriptIns* TraceRecord(bool first, ScriptIns** bridge);
+  void Set(ScriptIns* ins, int kind) {
+    ins->kind = static_cast<uint16_t>(kind);
+    ins->handler = handlers_[kind];
   }
-  void Set(ScriptIns* ins, int kind);
-  void Place(ScriptIns* ins, ScriptIns made);
-  const STRING* Text(const char* text) {
-    texts_.emplace_back(text);
-    return &texts_.back();
-  }
-  int32_t Int(int p) const;
-  // Whether the int operand at p is a slot below the translation's slots.
-  bool SlotAt(int p) const;
-  bool Is(int p, int op, int length) const;
-  bool Target(int operand, int* target) const;
-  bool Value(int p, bool* isVar, int32_t* v) const;
-  ScriptIns* Follow(ScriptIns* ins, int q, bool branch);
-  ScriptIns* FollowOther(ScriptIns* ins, int target);
-  void Single(ScriptIns* ins);
-  bool Merge(ScriptIns* ins);
-  bool PushThenBinary(ScriptIns* ins);
-  // With `foldJump`, a jump at the test's target is folded into the record.
-  bool MatchTest(int t, ScriptIns* test, bool foldJump);
-  bool MatchChainTest(int t, ScriptIns* test, bool foldJump);
-  void Test(ScriptIns* ins, int after, int target, int steps, bool foldJump = true);
-  // A merged statement that ends at `end` (its line opcode's end): the block
-  // start after it in d, its successor there.
-  void Statement(ScriptIns* ins, int end, int steps, int kind);
+  // A constant as a value index.
+  int32_t IntConstant(int32_t v);
+  int32_t TextConstant(const char* text);
 
-  const uint8_t* code_;
-  int size_;
-  int slots_;
-  std::vector<int32_t> entries_;
-  std::vector<ScriptIns*> at_;
-  // Records in blocks, so that records made one after the other (a
-  // straight run of code) lie one after the other.
+  ScriptTranslationInput in_;
+  ScriptValues& values_;
+  const void* const* handlers_;
+  std::vector<ScriptIns*> at_;  // per code position (and the end): its entry record
+  // Records in blocks, so that the records of a trace lie one after the other.
   static constexpr int kBlock = 256;
   std::vector<std::unique_ptr<ScriptIns[]>> blocks_;
   int used_ = kBlock;
-  std::deque<STRING> texts_;
-  const void* const* handlers_;
-  std::vector<ScriptHost::SpriteReader> readers_;
-  // The reader of built-in `code`, null for none.
-  ScriptHost::SpriteReader ReaderOf(int code) const {
-    return static_cast<size_t>(code) < readers_.size() ? readers_[static_cast<size_t>(code)] : nullptr;
-  }
+  std::vector<std::unique_ptr<ScriptIns[]>> entryBlocks_;
+  int entriesUsed_ = kBlock;
+  // Per untranslated record, the fields of records that go on at it.
+  std::unordered_map<ScriptIns*, std::vector<ScriptIns**>> waiting_;
+  std::unordered_map<int32_t, int32_t> intConstants_;
+  std::unordered_map<std::string, int32_t> textConstants_;
+  unsigned epoch_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/script/machine_code.h"
+#include "engine/script/machine.h"
 #include "engine/script/script_log.h"
 #include "platform/base/paths.h"
 
@@ -21,14 +22,16 @@ void SCRIPT::SetHost(ScriptHost* host) {
   host_ = host;
 }
 
+// The buffers keep their room for the next script.
 void SCRIPT::Clear() {
   code_.clear();
-  code_.shrink_to_fit();
   compiledCode_.clear();
-  compiledCode_.shrink_to_fit();
   source_.clear();
-  source_.shrink_to_fit();
   stack_.Clear();
+  slotCount_ = 0;
+  plannedSlots_.clear();
+  plannedCount_ = 0;
+  elementRuns_.clear();
   names_.Clear();
   defines_.Clear();
   ifdefDepth_ = 0;
@@ -48,7 +51,8 @@ void SCRIPT::Clear() {
   replacementsLeft_ = 0;
   expansions_.clear();
   cleanCursor_ = nullptr;
-  codeLines_.clear();
+  codeLines_.Clear();
+  cutDepth_ = 0;
   records_.clear();
   recordLinks_.clear();
   externEntries_.clear();
@@ -96,9 +100,15 @@ bool SCRIPT::ReadScriptFile(const STRING& fileName, std::string& bytes) {
 
 // --- value stack ---
 
-int SCRIPT::StackCount() const { return stack_.Count(); }
+int SCRIPT::StackCount() const { return DeclaredCount(); }
 
-SCRIPTSTACK& SCRIPT::StackSlot(int i) { return stack_[i]; }
+SCRIPTSTACK& SCRIPT::StackSlot(int i) {
+  MakeSlots();
+  SlotNameAt(i);
+  return stack_[i];
+}
+
+std::string SCRIPT::TranslationListing() const { return translation_ ? translation_->Listing() : std::string(); }
 
 int SCRIPT::NameCount() const { return names_.Count(); }
 
@@ -109,17 +119,28 @@ const SCRIPTVAR& SCRIPT::NameData(int i) const { return names_[i]; }
 int SCRIPT::FindName(const STRING& name) const { return names_.Find(name); }
 
 void SCRIPT::PushIntGrowing(int32_t v) {
-  stack_.CheckSize();
+  MakeSlots();
+  stack_.Reserve(stack_.Count() + 1);
   PushInt(v);
 }
 
-void SCRIPT::PushInt(int32_t v, const char* name) { stack_.Push(SCRIPTSTACK(v, SlotName(name))); }
+void SCRIPT::PushInt(int32_t v, const char* name) {
+  MakeSlots();
+  stack_.Push(SCRIPTSTACK(v, SlotName(name)));
+}
 
-void SCRIPT::PushString(const STRING& text) { stack_.Push(SCRIPTSTACK(text, SlotName())); }
+void SCRIPT::PushString(const STRING& text) {
+  MakeSlots();
+  stack_.Push(SCRIPTSTACK(text, SlotName()));
+}
 
-void SCRIPT::PushString(const STRING& text, const char* name) { stack_.Push(SCRIPTSTACK(text, SlotName(name))); }
+void SCRIPT::PushString(const STRING& text, const char* name) {
+  MakeSlots();
+  stack_.Push(SCRIPTSTACK(text, SlotName(name)));
+}
 
 void SCRIPT::PushSprite(SpriteHandle sprite, const char* name) {
+  MakeSlots();
   stack_.Push(SCRIPTSTACK::Sprite(ValidSprite(sprite) ? sprite : 0, SlotName(name)));
 }
 
@@ -128,7 +149,7 @@ void SCRIPT::PushSprite(SpriteHandle sprite, const char* name) {
 // declaration gives), read nothing: they give 0 or the empty text, and the
 // script's variables and the values of outer runs stay.
 bool SCRIPT::StackEmpty() const {
-  if (stack_.Count() > popFloor_) return false;
+  if (DeclaredCount() > popFloor_) return false;
   ScriptLog("!!!ERROR!!!SCRIPT: pop from an empty stack");
   return true;
 }
@@ -145,6 +166,7 @@ int32_t SCRIPT::PopIntChecked() {
 // A string value gives its buffer to the caller instead of a copy: the slot
 // is popped, and whatever is pushed there next writes its own text.
 STRING SCRIPT::PopString() {
+  MakeSlots();
   const int n = stack_.Count();
   if (n <= popFloor_ && StackEmpty()) return STRING();
   SCRIPTSTACK& top = stack_[n - 1];
@@ -154,6 +176,7 @@ STRING SCRIPT::PopString() {
 }
 
 SpriteHandle SCRIPT::PopSprite() {
+  MakeSlots();
   if (StackEmpty()) return 0;
   const SCRIPTSTACK& top = stack_[stack_.Count() - 1];
   const int32_t v = top.GetInt();
@@ -175,7 +198,8 @@ bool SCRIPT::ValidSprite(SpriteHandle handle) {
 
 SCRIPTSTACK* SCRIPT::ResolveStorage(int32_t handle) {
   if ((handle & ~0x00FFFFFF) != kStorageTag) return nullptr;
+  MakeSlots();
   const int element = handle & 0x00FFFFFF;
-  if (element >= stack_.Count()) return nullptr;
+  if (element >= slotCount_ || element >= stack_.Count()) return nullptr;
   return &stack_[element];
 }

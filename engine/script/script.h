@@ -15,12 +15,15 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/foundation/list.h"
 #include "engine/foundation/text_string.h"
+#include "engine/script/code_lines.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_names.h"
 #include "engine/script/script_stack.h"
@@ -29,6 +32,7 @@
 class STREAM;
 class ImageReader;
 class ScriptTranslation;
+struct ScriptTranslationInput;
 
 // Sizes of the compiler.
 constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
@@ -115,9 +119,15 @@ class SCRIPT {
   // 's': a sprite, else an integer). Gives the function's integer result, or
   // 1 when the script deleted the sprite passed first with 'p'.
   int Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
-  // Most opcodes one run may execute, for fuzzing and tests that run damaged
-  // or endless code; 0 (the default) is no limit.
+  // The step budget of one run: the backward jumps (a loop's passes) and
+  // calls it may make. A run that passes it stops with a log line naming the
+  // script and the function; the script runs again on the next request. 0 is
+  // no budget.
   void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
+  int64_t StepLimit() const { return stepLimit_; }
+  // What no ordinary map's run comes near: about a second of the tightest
+  // loop.
+  static constexpr int64_t kDefaultStepLimit = 200000000;
   // Runs every opcode through the byte interpreter instead of the machine's
   // translation of the code; for tests that compare the two.
   void SetPlainExecution(bool plain) { plainExecution_ = plain; }
@@ -161,6 +171,9 @@ class SCRIPT {
   const SCRIPTVAR& NameData(int i) const;
   int FindName(const STRING& name) const;
   int MainIndex() const { return mainIndex_; }
+  // The machine's records of the code made so far, one a line; empty before
+  // the first run.
+  std::string TranslationListing() const;
   int ActionSlot(int n) const { return n >= 0 && n < 256 ? actionSlots_[n] : -1; }
   int EventSlot(int n) const { return n >= 0 && n < 256 ? eventSlots_[n] : -1; }
   bool IsAborted() const { return abort_ != 0; }
@@ -193,7 +206,7 @@ class SCRIPT {
 
   // --- lexer.cpp ---
   struct Expansion {
-    STRING name;
+    std::string name;  // short names stay in the record
     const char* end;  // where the replaced name ended
   };
   struct SourceFile;  // a file being compiled, saved while an #include runs
@@ -208,6 +221,7 @@ class SCRIPT {
   int SkipBlanksFrom();
   int SkipToToken();
   int ReadName(STRING& name);
+  std::string_view ReadNameView();
   int ReadNameChars(STRING& name);
   void ReadLine(STRING& text);
   // Whether the token is next (and then moves past it). The parser tries the
@@ -227,7 +241,7 @@ class SCRIPT {
   void Undef();
   void Include();
   bool SetSource(const std::string& bytes, int before, int after);
-  bool SetMainSource(const std::string& bytes);
+  void SetMainSource();
   void DefinesChanged() { cleanCursor_ = nullptr; }
 
   // --- compiler.cpp ---
@@ -275,8 +289,14 @@ class SCRIPT {
   void PatchJump(int operand);
   void PutInt(int at, int32_t value);
   int32_t GetCodeInt(int at) const;
-  void CutCode(int start, std::vector<uint8_t>& bytes, std::vector<uint32_t>& lines);
-  void PasteCode(const std::vector<uint8_t>& bytes, const std::vector<uint32_t>& lines);
+  // Code set aside (an index, compiled before it is used) with its lines.
+  struct CutCodePiece {
+    std::vector<uint8_t> bytes;
+    std::vector<CodeLines::Run> lines;
+  };
+  void CutCode(int start, CutCodePiece& piece);
+  void PasteCode(const CutCodePiece& piece);
+  uint32_t CurrentLineTag() const;
   void TruncateCode(int size);
   SCRIPTVAR& Var(int i);
   uint8_t SlotKind(int slot);
@@ -302,14 +322,43 @@ class SCRIPT {
   int32_t PopIntChecked();
   void PushIntGrowing(int32_t v);
   bool ValidSprite(SpriteHandle handle);
-  std::vector<int32_t> FunctionEntries() const;
-  std::vector<ScriptHost::SpriteReader> SpriteReaders();
+  // What the machine's translation is made from.
+  ScriptTranslationInput TranslationInput();
+  // Runs of array elements that a compilation declares without making them
+  // (compiler.cpp): `count` slots from `first`, unassigned, of kind `kind`,
+  // elements of the array whose first slot is `array`, named after `name`.
+  struct PlannedSlots {
+    int first;
+    int count;
+    uint8_t kind;
+    int array;
+    STRING name;
+  };
+  // The slots of the variables, which a compilation declares without making
+  // them (compiler.cpp); made before anything reads the stack.
+  void MakeSlots() {
+    if (plannedCount_) MakePlannedSlots();
+  }
+  void MakePlannedSlots();
+  int DeclaredCount() const;
+  const PlannedSlots* PlannedRun(int slot) const;
+  int DeclaredPlace(int slot) const;
+  SCRIPTSTACK* DeclaredSlot(int slot);
+  void TruncateDeclared(int count);
+  static SlotName ElementName(const PlannedSlots& run, int slot);
+  const SlotName& SlotNameAt(int slot);
   // --- code_image.cpp ---
   void RestoreArraySizes();
 
   // The value stack: slots of all variables and parameters, then computed
-  // values and call frames.
-  LIST<SCRIPTSTACK> stack_;
+  // values and call frames (and below slot 0 the translation's constants).
+  ScriptValues stack_;
+  // The variables' slots: the stack count after a compilation or a load.
+  // The machine's operations name slots below it only.
+  int slotCount_ = 0;
+  std::vector<PlannedSlots> plannedSlots_;
+  int plannedCount_ = 0;              // their slots
+  std::vector<PlannedSlots> elementRuns_;  // the runs made, for their names
   // The name table; lookups by name search from the newest entry back.
   ScriptNames names_;
   // #define names with their replacement texts, during one compilation.
@@ -318,11 +367,11 @@ class SCRIPT {
   SCRIPTVAR pendingFunction_;       // a new function's entry while its body compiles
   STRING fileName_;
   std::vector<uint8_t> code_;
-  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, for SaveCompiled
+  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, kept by the first iff rewrite
 
   // Source being compiled: the text lies in source_ with room before it for
   // #define replacements and room after it for error excerpts.
-  std::vector<char> source_;
+  std::string source_;
   char* cursor_ = nullptr;
   char* end_ = nullptr;
   bool cursorSet_ = false;          // a compilation from source has started
@@ -345,7 +394,11 @@ class SCRIPT {
   bool compiling_ = false;
 
   // Per code byte while compiling: source record and line.
-  std::vector<uint32_t> codeLines_;
+  CodeLines codeLines_;
+  std::string nameText_;  // the name read last by ReadNameView
+  std::string slotText_;  // a declared variable's slot name being written
+  std::deque<CutCodePiece> cutPieces_;  // per nesting of variable accesses
+  int cutDepth_ = 0;
   int record_ = 0;
   int fixedLine_ = -1;              // the #include line, for files beyond the record table
   struct RecordLink {
@@ -357,7 +410,7 @@ class SCRIPT {
 
   ScriptHost* host_ = nullptr;
   int popFloor_ = 0;                // while a built-in runs: the stack count of the run that called it
-  int64_t stepLimit_ = 0;
+  int64_t stepLimit_ = kDefaultStepLimit;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   bool plainExecution_ = false;
   // The machine's translation of the code, made by the first run after a load.
@@ -381,8 +434,9 @@ extern void (*ScriptClearedHook)(SCRIPT& script);
 // frees nothing and the next text pushed there needs no new buffer. The name
 // goes, as an integer names nothing.
 inline void SCRIPT::PushInt(int32_t v) {
+  if (plannedCount_) MakePlannedSlots();
   const int n = stack_.Count();
-  if (n >= stack_.GetCapacity()) return PushIntGrowing(v);
+  if (n >= stack_.Capacity()) return PushIntGrowing(v);
   stack_.SetCount(n + 1);
   SCRIPTSTACK& t = stack_[n];
   t.kind = SK_INT;
@@ -392,6 +446,7 @@ inline void SCRIPT::PushInt(int32_t v) {
 }
 
 inline int32_t SCRIPT::PopInt() {
+  if (plannedCount_) MakePlannedSlots();
   const int n = stack_.Count();
   if (n <= popFloor_ || (stack_[n - 1].kind & SK_STRING)) return PopIntChecked();
   stack_.SetCount(n - 1);

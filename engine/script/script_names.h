@@ -8,6 +8,7 @@
 // numbers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,24 +36,25 @@ class ScriptNames {
     if (n > Count()) entries_.reserve(static_cast<size_t>(n));
   }
   void Add(const STRING& name, const SCRIPTVAR& value) {
-    entries_.push_back(Entry{name, value, Hash(name), -1});
+    entries_.push_back(Entry{name, value, Hash(View(name)), -1});
     // At half full the index doubles, which links every entry again: each
     // entry is linked about twice over the table's growth.
     if (entries_.size() * 2 > slots_.size()) Rebuild(entries_.size());
     else Link(Count() - 1);
   }
   // The index of the entry of that name added last, or -1.
-  int Find(const char* name) const {
-    if (!name) name = "";
+  int Find(std::string_view name) const {
     if (slots_.empty()) return -1;
     const uint32_t hash = Hash(name);
     const size_t mask = slots_.size() - 1;
     for (size_t k = hash & mask;; k = (k + 1) & mask) {
       const Slot& slot = slots_[k];
       if (slot.entry < 0) return -1;
-      if (slot.hash == hash && entries_[slot.entry].name == name) return slot.entry;
+      if (slot.hash == hash && View(entries_[slot.entry].name) == name) return slot.entry;
     }
   }
+  int Find(const char* name) const { return Find(std::string_view(name ? name : "")); }
+  int Find(const STRING& name) const { return Find(View(name)); }
   STRING GetName(int i) const {
     if (i < 0 || i >= Count()) return STRING();
     return entries_[i].name;
@@ -70,10 +72,10 @@ class ScriptNames {
       entries_.pop_back();
     }
   }
+  // Empties the table and keeps its room for the next compilation.
   void Clear() {
     entries_.clear();
-    entries_.shrink_to_fit();
-    slots_.clear();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
   }
 
  private:
@@ -89,9 +91,12 @@ class ScriptNames {
     int entry = -1;
     uint32_t hash = 0;
   };
-  static uint32_t Hash(const char* text) {
+  static std::string_view View(const STRING& text) {
+    return std::string_view(text.c_str(), static_cast<size_t>(text.Length()));
+  }
+  static uint32_t Hash(std::string_view text) {
     uint32_t h = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) h = (h ^ *p) * 16777619u;
+    for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     return h ^ (h >> 15);
   }
   // The index slot that holds entry i (which is the newest of its name).
@@ -147,12 +152,22 @@ class ScriptNames {
 // lies in the source, without making a text of it.
 class ScriptDefines {
  public:
-  // The replacement of a name, or null.
+  // The replacement of a name, or null. Most words of a script are no
+  // #define name: a word whose first character and length no name has is
+  // answered without hashing it.
   const STRING* Find(std::string_view name) const {
+    if (name.empty() || !MayHold(name)) return nullptr;
     const auto it = map_.find(name);
     return it == map_.end() ? nullptr : &it->second;
   }
-  void Set(const STRING& name, const STRING& text) { map_[static_cast<const char*>(name)] = text; }
+  void Set(const STRING& name, const STRING& text) {
+    const std::string_view view(name);
+    if (!view.empty()) {
+      firsts_[static_cast<unsigned char>(view[0]) >> 6] |= uint64_t{1} << (view[0] & 63);
+      lengths_ |= uint64_t{1} << std::min<size_t>(view.size(), 63);
+    }
+    map_[static_cast<const char*>(name)] = text;
+  }
   // False when the name is no #define name.
   bool Remove(const STRING& name) {
     const auto it = map_.find(std::string_view(name));
@@ -161,12 +176,24 @@ class ScriptDefines {
     return true;
   }
   int Count() const { return static_cast<int>(map_.size()); }
-  void Clear() { map_.clear(); }
+  void Clear() {
+    map_.clear();
+    firsts_[0] = firsts_[1] = firsts_[2] = firsts_[3] = 0;
+    lengths_ = 0;
+  }
 
  private:
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
+  bool MayHold(std::string_view name) const {
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    return (firsts_[first >> 6] >> (first & 63) & 1) && (lengths_ >> std::min<size_t>(name.size(), 63) & 1);
+  }
+  // The first characters and lengths (63 for any longer) of the names ever
+  // set since the table was cleared.
+  uint64_t firsts_[4] = {};
+  uint64_t lengths_ = 0;
   std::unordered_map<std::string, STRING, Hash, std::equal_to<>> map_;
 };

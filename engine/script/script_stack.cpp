@@ -1,6 +1,11 @@
 #include "engine/script/script_stack.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <new>
+#include <utility>
+
+#include "engine/foundation/error_log.h"
 
 #include "engine/script/script_arith.h"
 #include "engine/script/script_log.h"
@@ -61,4 +66,43 @@ void SCRIPTSTACK::BinaryOp(int op, const SCRIPTSTACK& other) {
   int32_t result;
   if (!ScriptIntBinary(op, left, right, &result)) ScriptLog("!!!ERROE!!!SCRIPT::Unknown Binary command %i", op);
   SetInt(result);
+}
+
+void ScriptValues::Rebuild(int room, int capacity) {
+  if (room > (INT32_MAX - 4) / 2 || capacity > (INT32_MAX - 4) / 2 - room)
+    FatalStop("!!!ERROR!!!SCRIPT: the value stack cannot grow past %i values", capacity_);
+  std::unique_ptr<SCRIPTSTACK[]> block(new (std::nothrow) SCRIPTSTACK[static_cast<size_t>(room) + capacity]);
+  if (!block) FatalStop("!!!ERROR!!!SCRIPT: Not enough memory for %i values", room + capacity);
+  SCRIPTSTACK* base = block.get() + room;
+  for (int i = 1; i <= constants_; ++i) base[-i] = std::move(base_[-i]);
+  for (int i = 0; i < capacity_; ++i) base[i] = std::move(base_[i]);
+  block_ = std::move(block);
+  base_ = base;
+  room_ = room;
+  capacity_ = capacity;
+}
+
+void ScriptValues::Reserve(int n) {
+  if (n <= capacity_) return;
+  const int doubled = capacity_ <= (INT32_MAX - 4) / 2 ? capacity_ * 2 + 4 : n;
+  Rebuild(room_, n > doubled ? n : doubled);
+}
+
+void ScriptValues::Grow(const SCRIPTSTACK& v) {
+  const SCRIPTSTACK copy(v);  // the value may be one of the stack's own
+  Reserve(count_ + 1);
+  base_[count_++] = copy;
+}
+
+void ScriptValues::Clear() {
+  for (int i = -constants_; i < capacity_; ++i) base_[i] = SCRIPTSTACK();
+  constants_ = 0;
+  count_ = 0;
+}
+
+int32_t ScriptValues::AddConstant(const SCRIPTSTACK& v) {
+  if (constants_ >= room_) Rebuild(room_ * 2 + 16, capacity_);
+  ++constants_;
+  base_[-constants_] = v;
+  return -constants_;
 }

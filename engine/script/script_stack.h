@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
@@ -85,4 +86,52 @@ class SCRIPTSTACK {
   STRING text;
   SlotName name;
   int32_t arraySize = 1;
+};
+
+// The value stack of a script: the slots of its variables at the bottom, then
+// computed values and call frames. Below slot 0 it keeps the constants of the
+// machine's translation (machine_code.h), so that an instruction names a
+// constant as it names a variable: by its index, which is below 0 for a
+// constant. Every record of the capacity is constructed; the records past the
+// count keep what they last held. Clear keeps the memory for the next script.
+class ScriptValues {
+ public:
+  ScriptValues() = default;
+  ScriptValues(const ScriptValues&) = delete;
+  ScriptValues& operator=(const ScriptValues&) = delete;
+
+  int Count() const { return count_; }
+  int Capacity() const { return capacity_; }
+  SCRIPTSTACK& operator[](int i) { return base_[i]; }
+  const SCRIPTSTACK& operator[](int i) const { return base_[i]; }
+  // Slot 0; the constants lie below it. Moves when the capacity grows.
+  SCRIPTSTACK* Slots() { return base_; }
+  // The caller fills new slots.
+  void SetCount(int n) {
+    if (n > capacity_) Reserve(n);
+    count_ = n < 0 ? 0 : n;
+  }
+  void Push(const SCRIPTSTACK& v) {
+    if (count_ >= capacity_) Grow(v);
+    else base_[count_++] = v;
+  }
+  // Room for at least n slots: the capacity grows by doubling.
+  void Reserve(int n);
+  // Empties the slots and forgets the constants, keeping the memory.
+  void Clear();
+
+  // A constant below slot 0; its index (below 0).
+  int32_t AddConstant(const SCRIPTSTACK& v);
+  int ConstantCount() const { return constants_; }
+
+ private:
+  void Grow(const SCRIPTSTACK& v);
+  void Rebuild(int room, int capacity);
+
+  std::unique_ptr<SCRIPTSTACK[]> block_;
+  SCRIPTSTACK* base_ = nullptr;
+  int room_ = 0;       // constants the block has room for below slot 0
+  int constants_ = 0;  // constants in use
+  int count_ = 0;
+  int capacity_ = 0;
 };

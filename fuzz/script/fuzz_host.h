@@ -16,6 +16,17 @@
 #include "engine/script/script.h"
 #include "platform/base/clock.h"
 
+// Scripts that declare more slots than this are compiled but not run: laying
+// out and comparing millions of slots would spend the fuzzer's time on one
+// input.
+constexpr int kFuzzRunSlotLimit = 1 << 16;
+
+// The step budget of each run. A run of damaged code can call a built-in
+// that pushes values on every level of a recursion as deep as the budget
+// allows: under the sanitizers a budget of tens of thousands of steps made
+// one input take half a minute.
+constexpr int kFuzzStepLimit = 2000;
+
 class FuzzHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   for (SCRIPT* s : {&script, &plain}) {
     s->SetHost(&host);
-    s->SetStepLimit(20000);
+    s->SetStepLimit(kFuzzStepLimit);
   }
-  if (script.LoadScript(name) == 0 && plain.LoadScript(name) == 0) {
+  if (script.LoadScript(name) == 0 && plain.LoadScript(name) == 0 && script.StackCount() <= kFuzzRunSlotLimit) {
     FuzzCompareRuns(script, plain, [](SCRIPT& s) { return s.Run(-1, "pii", 7, 1, 2); });
     for (int n = 0; n < 4; ++n)
       FuzzCompareRuns(script, plain, [n](SCRIPT& s) { return s.CallScriptEventFunction(n, "ppi", 7, 0, n); });

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost host;
   for (SCRIPT* s : {&script, &plain}) {
     s->SetHost(&host);
-    s->SetStepLimit(20000);
+    s->SetStepLimit(kFuzzStepLimit);
   }
   if (script.Load("input.lgd") == 0 && plain.Load("input.lgd") == 0) {
     FuzzCompareRuns(script, plain, [](SCRIPT& s) { return s.Run(-1, "pii", 7, 1, 2); });

@@ -1,6 +1,7 @@
 // The command step with a real compiled map script: an animation event whose
 // script deletes the sprite that is taking its step, through the scripts'
-// built-in Action. The step must stop without touching the freed sprite.
+// built-in Action. The step must stop without touching the freed sprite. An
+// event that never ends stops at the run's budget, and the frames go on.
 #include <fstream>
 
 #include "engine/script/script.h"
@@ -68,6 +69,40 @@ TEST_F(ScriptEventTest, AScriptThatDeletesTheSteppingSpriteEndsItsStep) {
   Tick(100);
   alone->DoCommand();
   EXPECT_FALSE(Alive(id));
+}
+
+// A map's event that never ends, taken by the map's own script path as the
+// game's frames take it: each run stops at the step budget with one log line
+// naming the script and the function, and the frames go on. The sprite keeps
+// stepping, its event runs again on the next frame, and the script's other
+// functions still answer.
+TEST_F(ScriptEventTest, AnEventThatNeverEndsStopsAtItsBudgetOnEveryFrame) {
+  const std::string file = dir_.path() + "/endless.txt";
+  std::ofstream(file) << "int runs;\n"
+                         "F5_0(int self, int other, int n) { runs++; while (1) {} }\n"
+                         "Runs() { return runs; }\n"
+                         "main() { }\n";
+  SCRIPT& script = world_.GetScript();
+  ASSERT_EQ(script.LoadScript(file.c_str()), 0);
+  script.SetStepLimit(100000);
+  world_.onScript = [this](const ScriptCall& call) {
+    return world_.MAP::CallScriptEvent(call.function, SpriteFromId(call.sprite), call.a, call.b);
+  };
+  VID* v = AnimatedVid(5, 1, 100, [](VID& t) { t.Flags |= optActive; });
+  v->ScriptFunction[ANI_STAND] = script.FindName("F5_0");
+  ASSERT_GE(v->ScriptFunction[ANI_STAND], 0);
+  const int32_t id = Make(v)->GetId();
+  constexpr int kFrames = 3;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    Tick(100);
+    world_.Index().StepActiveSprites(true);
+  }
+  world_.onScript = nullptr;
+  EXPECT_TRUE(Alive(id));
+  const int runs = script.CallFunction("Runs", "iii", 0, 0, 0);
+  EXPECT_EQ(runs, static_cast<int>(world_.scriptCalls.size()));
+  EXPECT_GE(runs, kFrames) << "one event per frame at least";
+  EXPECT_EQ(ReportCount("endless.txt' F5_0(): the run passed its budget of 100000 steps"), runs) << log_.Text();
 }
 
 }  // namespace

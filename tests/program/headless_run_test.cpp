@@ -2,7 +2,8 @@
 // runs the programs' own entry with the headless window layer and the
 // offscreen device. A timer of the window layer plays the user: it activates
 // the window, switches run time on through the menu, watches the sprites
-// move and closes the window. The parent reads the exit code and the log.
+// move and closes the window. The parent reads the exit code and the log. A
+// second run has an editor script that never ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -127,6 +128,13 @@ void ProbeTick(HWND, UINT, UINT_PTR, DWORD) {
 // The position of a text in the log, npos when it is missing.
 size_t At(const std::string& log, const std::string& text, size_t from = 0) { return log.find(text, from); }
 
+// How often a text stands in the log.
+int CountOf(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
 // The probes of a run, logged after `from`: every hook filled, the frame's
 // counters read from the renderer, quests answered as not done and accepted,
 // the panel placed for the real screen, the dump named after the dated log
@@ -155,6 +163,17 @@ void ExpectProbes(const std::string& log, size_t from, const std::string& dump) 
     EXPECT_EQ(name.rfind("logs\\" + dump, 0), 0u) << name;
     EXPECT_NE(name.find("_dump.dmp"), std::string::npos) << name;
   }
+}
+
+// Replaces the first `from` in a file of the tree by `to`; false when the
+// file does not hold it.
+bool Replace(const gwtest::TempDir& dir, const std::string& file, const std::string& from, const std::string& to) {
+  std::string text = dir.Read(file);
+  const size_t at = text.find(from);
+  if (at == std::string::npos) return false;
+  text.replace(at, from.size(), to);
+  dir.Write(file, text);
+  return true;
 }
 
 TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
@@ -206,6 +225,39 @@ TEST(HeadlessRunTest, TheLaterEditionFillsItsHooksAndNamesItsDumpAfterTheLog) {
   const std::string log = dir.Read("demo/logs/error.log");
   ExpectProbes(log, 0, "error");
   EXPECT_NE(At(log, "test: panel after the mode change in place (1024x700)"), std::string::npos) << log;
+}
+
+// A script that never ends: the editor's default script, run after every map
+// the editor loads, loops after its log line. The run stops at the budget the
+// configuration sets, with one line naming the script and the function, and
+// the editor and its frames go on: run time starts, sprites move and the
+// program shuts down as usual.
+TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
+  gwtest::TempDir dir;
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  ASSERT_TRUE(Replace(dir, "demo/gridwright.cfg", "[game]\n", "[game]\nScriptStepLimit=1000000\n"));
+  ASSERT_TRUE(Replace(dir, "demo/maps/default.lgc", "the editor loaded a map\");",
+                      "the editor loaded a map\");\n  while (1) {}"));
+  g_tick = 0;
+  EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
+  const std::string log = dir.Read("demo/logs/error.log");
+  const std::string budget = "main(): the run passed its budget of 1000000 steps (backward jumps and calls) and stops";
+  const size_t loaded = At(log, "    default.lgc: the editor loaded a map");
+  ASSERT_NE(loaded, std::string::npos) << log;
+  EXPECT_NE(At(log, "'maps\\default.lgc' " + budget, loaded), std::string::npos) << log;
+  EXPECT_EQ(CountOf(log, budget), 1) << log;
+  const size_t runTime = At(log, "test: run time on, menu item checked", loaded);
+  ASSERT_NE(runTime, std::string::npos) << log;
+  const size_t movedAt = At(log, "test: moved ", runTime + 1);
+  ASSERT_NE(movedAt, std::string::npos) << log;
+  EXPECT_GT(std::atoi(log.c_str() + movedAt + 12), 0) << log.substr(movedAt, 80);
+  size_t at = movedAt;
+  for (const char* line : {"Sprite release", "Script release", "Vid    release (vid mem = "}) {
+    const size_t next = At(log, line, at);
+    ASSERT_NE(next, std::string::npos) << line << "\n" << log.substr(movedAt);
+    at = next;
+  }
 }
 
 }  // namespace

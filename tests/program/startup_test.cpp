@@ -119,6 +119,29 @@ TEST_F(StartupConfigTest, KeysGiveTheirDefaultsAndTheLanguageIsEmpty) {
   EXPECT_STREQ(c.resource.c_str(), "objects.res");
   EXPECT_STREQ(c.startMap.c_str(), "maps\\logo.map");
   EXPECT_TRUE(c.language.IsEmpty());
+  EXPECT_EQ(c.scriptStepLimit, SCRIPT::kDefaultStepLimit);
+}
+
+// The budget of a script run comes from the configuration and reaches the
+// map's script; 0 is no budget, a value below 0 the default.
+TEST_F(StartupConfigTest, ScriptStepLimitReachesTheMapsScript) {
+  const struct {
+    const char* config;
+    int64_t limit;
+  } cases[] = {
+      {"[game]\nScriptStepLimit=5000\n", 5000},
+      {"[game]\nScriptStepLimit=0\n", 0},
+      {"[game]\nScriptStepLimit=-7\n", SCRIPT::kDefaultStepLimit},
+  };
+  for (const auto& c : cases) {
+    WriteConfig(c.config);
+    INI_FILE config("gwtest.cfg", plat::ProfileFile::User);
+    EXPECT_EQ(ReadStartupConfig(config, "gwtest").scriptStepLimit, c.limit) << c.config;
+  }
+  WriteConfig("[game]\nScriptStepLimit=5000\n");
+  MAP& map = Start("");
+  ASSERT_TRUE(map.IsStarted());
+  EXPECT_EQ(map.GetScript().StepLimit(), 5000);
 }
 
 TEST_F(StartupConfigTest, RendererParametersTakeTheOptionBitsAndTheStoredMode) {

@@ -19,6 +19,24 @@ class CompilerTest : public ::testing::Test, public scripttest::ScriptFixture {
     EXPECT_EQ(Compile("int c, x; string s;\nmain() { " + body + " }"), 0) << log.Text();
     return FunctionCode("main");
   }
+  struct Slot {
+    int index;
+    uint8_t kind;
+    int32_t value;
+    const char* text;
+    const char* name;
+  };
+  // The slots hold what the table says. Growing the stack copies slots by
+  // assignment, which does not carry 0x80.
+  void ExpectSlots(const std::vector<Slot>& slots) {
+    for (const Slot& s : slots) {
+      const SCRIPTSTACK& v = script.StackSlot(s.index);
+      EXPECT_EQ(v.kind & ~SK_DECLARED, s.kind & ~SK_DECLARED) << s.index;
+      EXPECT_EQ(v.value, s.value) << s.index;
+      EXPECT_STREQ(v.text, s.text) << s.index;
+      EXPECT_STREQ(v.name.c_str(), s.name) << s.index;
+    }
+  }
 };
 
 // The Part's examples: x in slot 4, a in slot 5, b from slot 6, i in slot 3.
@@ -198,14 +216,8 @@ TEST_F(CompilerTest, DeclarationsAllocateSlotsWithKindsAndNames) {
                     "main() { }"),
             0)
       << log.Text();
-  struct Slot {
-    int index;
-    uint8_t kind;
-    int32_t value;
-    const char* text;
-    const char* name;
-  };
-  const Slot slots[] = {
+  ASSERT_EQ(script.StackCount(), 9);
+  ExpectSlots({
       {0, SK_INT | SK_STORED | SK_DECLARED, 5, "", "'t.lgc' line 1 'g'"},
       {1, SK_INT | SK_UNSET | SK_DECLARED, 0, "", "'t.lgc' line 1 'h'"},
       {2, SK_STRING | SK_ARRAY | SK_STORED | SK_DECLARED, 0, "a", "'t.lgc' line 1 't'"},
@@ -215,16 +227,7 @@ TEST_F(CompilerTest, DeclarationsAllocateSlotsWithKindsAndNames) {
       {6, SK_INT | SK_STORED | SK_DECLARED, 9, "", "'t.lgc' line 2 'st'"},
       {7, SK_INT | SK_UNSET | SK_DECLARED, 0, "", "'t.lgc' line 2 'loc'"},
       {8, SK_INT | SK_UNSET | SK_DECLARED, 0, "", "'t.lgc' line 2 'ini'"},
-  };
-  ASSERT_EQ(script.StackCount(), 9);
-  for (const Slot& s : slots) {
-    const SCRIPTSTACK& v = script.StackSlot(s.index);
-    // Growing the stack copies slots by assignment, which does not carry 0x80.
-    EXPECT_EQ(v.kind & ~SK_DECLARED, s.kind & ~SK_DECLARED) << s.index;
-    EXPECT_EQ(v.value, s.value) << s.index;
-    EXPECT_STREQ(v.text, s.text) << s.index;
-    EXPECT_STREQ(v.name.c_str(), s.name) << s.index;
-  }
+  });
   EXPECT_EQ(script.StackSlot(2).arraySize, 2);
   // Only the top-level names stay.
   EXPECT_EQ(script.FindName("loc"), -1);
@@ -237,6 +240,33 @@ TEST_F(CompilerTest, DeclarationsAllocateSlotsWithKindsAndNames) {
   // Only the mode-0 initialiser compiles to code.
   EXPECT_EQ(Hex(FunctionCode("f")),
             Hex(Code().Op(25, 2).Op(25, 2).Op(1, 1).Op(38, 8).Op(25, 2).Op(25, 2).Op(31).Op(31).bytes));
+}
+
+// The slots of a large array are laid out when the script is first asked for
+// them (a run, a host lookup), not while it compiles; once laid out they read
+// as if they had been made one by one, and the variables after the array keep
+// their places.
+TEST_F(CompilerTest, LargeArraysKeepTheirSlotsKindsAndNamesWhenLaidOutLater) {
+  ASSERT_EQ(Compile("int a[1000000]; string t[3] = {\"x\"}; int after = 4;\n"
+                    "main() { a[999999] = 7; t[2] = \"y\"; return a[999999] + after + a[3]; }"),
+            0)
+      << log.Text();
+  EXPECT_EQ(script.StackCount(), 1000004);
+  EXPECT_EQ(script.NameData(script.FindName("a")).count, 1000000);
+  ExpectSlots({
+      {0, SK_INT | SK_ARRAY | SK_UNSET, 0, "", "'t.lgc' line 1 'a'"},
+      {1, SK_INT | SK_ARRAY | SK_UNSET, 0, "", "a[1]"},
+      {999999, SK_INT | SK_ARRAY | SK_UNSET, 0, "", "a[999999]"},
+      {1000000, SK_STRING | SK_ARRAY | SK_STORED, 0, "x", "'t.lgc' line 1 't'"},
+      {1000002, SK_STRING | SK_ARRAY | SK_UNSET, 0, "", "t[2]"},
+      {1000003, SK_INT | SK_STORED, 4, "", "'t.lgc' line 1 'after'"},
+  });
+  EXPECT_EQ(script.StackSlot(0).arraySize, 1000000);
+  // a[3] was never assigned: the run reports the array and reads it as 0.
+  EXPECT_EQ(script.Run(-1, "iii", 0, 0, 0), 11);
+  EXPECT_TRUE(log.Contains("line 1 'a' not initialized")) << log.Text();
+  EXPECT_EQ(script.StackSlot(999999).value, 7);
+  EXPECT_STREQ(script.StackSlot(1000002).text, "y");
 }
 
 TEST_F(CompilerTest, OpenSizeArrayTakesItsInitialiserCount) {

@@ -235,6 +235,31 @@ TEST_F(MachineTest, StatementShapesOnValuesThatAreNoPlainIntegers) {
             8);
 }
 
+// An indexed access inside an index or inside the assigned value: each keeps
+// its own index code while the compiler sets the outer one aside.
+TEST_F(MachineTest, IndexedAccessesInsideIndexesAndAssignedValues) {
+  struct Case {
+    const char* statements;
+    int32_t result;
+  };
+  // a = {1, 2, 0}, b = {2, 0, 1}
+  const Case cases[] = {
+      {"a[b[1]] = 9; return a[0];", 9},
+      {"a[2] = b[a[2]]; return a[2];", 2},
+      {"a[b[b[1]]] = b[b[a[0]]] + a[b[2]]; return a[2];", 2 + 2},
+      {"a[b[0]] += b[a[b[2]]] * 10; return a[2];", 10},
+      {"b[a[1]]++; return b[2];", 2},
+  };
+  for (const Case& c : cases) {
+    script.Clear();
+    EXPECT_EQ(RunMain(std::string("int a[3], b[3];\nmain() { a[0] = 1; a[1] = 2; a[2] = 0; b[0] = 2; b[1] = 0; "
+                                  "b[2] = 1; ") +
+                      c.statements + " }"),
+              c.result)
+        << c.statements;
+  }
+}
+
 TEST_F(MachineTest, LocalsKeepTheirValueBetweenRunsUnlessInitialised) {
   ASSERT_EQ(Compile("count() { int kept; int fresh = 0; kept++; fresh++; return kept * 10 + fresh; }"), 0);
   const int f = script.FindName("count");
@@ -437,7 +462,7 @@ TEST_F(MachineTest, DamagedCodeStopsTheRun) {
       {"text without end", Code().Op(2), "text beyond the code"},
       {"binary operator on an empty frame", Code().Op(8).Op(31), "the stack lost the run's frame"},
       {"return pops the frame apart", Code().Op(26).Op(26).Op(26).Op(31), "the stack lost the run's frame"},
-      {"endless loop", Code().Op(28, -1), "step limit reached"},
+      {"endless loop", Code().Op(28, -1), "the run passed its budget of 1000 steps"},
   };
   script.SetStepLimit(1000);
   for (const Case& c : cases) {
@@ -512,6 +537,18 @@ TEST_F(MachineTest, LaterEditionNamesTheIncludedFileAndFallsBackToCodePositions)
   loaded.Run(-1, "iii", 0, 0, 0);
   EXPECT_TRUE(log.Contains("!!!ERROR!!!SCRIPT: code = ")) << log.Text();
   EXPECT_TRUE(log.Contains(", stack = 1(g), 'Invalid array index' stack error 4")) << log.Text();
+}
+
+// Code that pushes a value on every turn of a loop (damaged code: no
+// statement leaves values behind) stops at the run's stack limit, long before
+// a generous step budget, and leaves the stack as it was.
+TEST_F(MachineTest, ValuesPushedInALoopStopTheRunAtTheStackLimit) {
+  script.SetStepLimit(20000000);
+  LoadImage(2, Code().Op(1, 7).Op(28, -6).bytes);
+  script.Run(-1, "iii", 0, 0, 0);
+  EXPECT_TRUE(log.Contains("stack overflow")) << log.Text();
+  EXPECT_FALSE(log.Contains("budget")) << log.Text();
+  EXPECT_EQ(script.StackCount(), 2);
 }
 
 }  // namespace

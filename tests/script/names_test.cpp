@@ -1,6 +1,7 @@
 // The name table: lookups give the entry of a name added last, truncating
 // brings back the entries a name had before, and both hold for tables of
-// many names whose index probes pass each other.
+// many names whose index probes pass each other. The #define table finds
+// only the names set.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -52,6 +53,42 @@ TEST(ScriptNamesTest, LookupsAndTruncationsAgreeWithAPlainList) {
   names.Clear();
   EXPECT_EQ(names.Count(), 0);
   EXPECT_EQ(names.Find("n1"), -1);
+  // The cleared table keeps its room and is filled anew.
+  names.Add("n2", SCRIPTVAR(SV_VARIABLE, 7));
+  EXPECT_EQ(names.Find("n2"), 0);
+  EXPECT_EQ(names.Find("n1"), -1);
+}
+
+// A #define name is found by its whole text only: names that share its first
+// character or its length are no match, and neither are names removed or
+// cleared.
+TEST(ScriptDefinesTest, OnlyTheNamesSetAreFound) {
+  ScriptDefines defines;
+  EXPECT_EQ(defines.Find("LIMIT"), nullptr);
+  defines.Set("LIMIT", "100");
+  defines.Set("k", "7");
+  defines.Set("A_VERY_LONG_NAME_OF_MORE_THAN_SIXTY_THREE_CHARACTERS_WHICH_SHARE_A_LENGTH", "1");
+  struct Case {
+    const char* name;
+    const char* text;  // null: not found
+  };
+  const Case cases[] = {
+      {"LIMIT", "100"}, {"LIMIX", nullptr}, {"LIMITS", nullptr}, {"k", "7"}, {"K", nullptr}, {"", nullptr},
+      {"A_VERY_LONG_NAME_OF_MORE_THAN_SIXTY_THREE_CHARACTERS_WHICH_SHARE_A_LENGTH", "1"},
+      {"A_VERY_LONG_NAME_OF_MORE_THAN_SIXTY_THREE_CHARACTERS_WHICH_SHARE_A_LENGTH_TOO", nullptr},
+  };
+  for (const Case& c : cases) {
+    const STRING* found = defines.Find(c.name);
+    EXPECT_STREQ(found ? static_cast<const char*>(*found) : nullptr, c.text) << c.name;
+  }
+  EXPECT_TRUE(defines.Remove("LIMIT"));
+  EXPECT_EQ(defines.Find("LIMIT"), nullptr);
+  EXPECT_NE(defines.Find("k"), nullptr);
+  defines.Clear();
+  EXPECT_EQ(defines.Find("k"), nullptr);
+  defines.Set("LIMIT", "5");
+  ASSERT_NE(defines.Find("LIMIT"), nullptr);
+  EXPECT_STREQ(*defines.Find("LIMIT"), "5");
 }
 
 TEST(ScriptNamesTest, RoomMadeAheadKeepsEntriesAndLookups) {

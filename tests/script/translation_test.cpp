@@ -355,15 +355,18 @@ TEST_F(TranslationTest, NestedRunsShareTheTranslation) {
   EXPECT_EQ(RunBoth("nested again").result, 2030 + 12 + 14 + 16 + 18 + 20);
 }
 
-// The step limit counts opcodes, whether they run one by one or in records:
-// a run stops at the same opcode either way.
-TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
+// The step budget counts backward jumps and calls, whether records or the
+// byte interpreter run them: a run stops at the same place either way, with
+// the same values left behind.
+TEST_F(TranslationTest, TheStepBudgetStopsAtTheSamePlace) {
   CompileBoth(
       "int st[64], sp, i, s, a[10];\nfib(int n);\nfib(int n) {\n  if (n < 2) return n;\n  st[sp++] = n;\n"
       "  int r = fib(n - 1);\n  n = st[sp - 1];\n  st[sp - 1] = r;\n  r = fib(n - 2);\n  sp--;\n  return r + st[sp];\n}\n"
       "main() { s = 0; for (i = 0; i < 6; i++) a[i] = i + 1; for (i = 0; i < 6; i++) s += a[i]; sp = 0;"
       // an if whose false branch lands on the loop's jump back
       " for (i = 0; i < 6; i++) if (a[i] > 3) s++;"
+      // a do loop, whose test jumps back
+      " i = 0; do s += 2; while (++i < 3)"
       " return fib(4) + s; }");
   bool stopped = true;
   int limit = 1;
@@ -372,13 +375,13 @@ TEST_F(TranslationTest, TheStepLimitStopsAtTheSameOpcode) {
     plain.SetStepLimit(limit);
     const Outcome o = RunBoth("limit " + std::to_string(limit));
     if (HasFailure()) return;
-    stopped = o.log.find("step limit reached") != std::string::npos;
+    stopped = o.log.find("the run passed its budget of " + std::to_string(limit) + " steps") != std::string::npos;
     if (!stopped) {
-      EXPECT_EQ(o.result, 27) << limit;
+      EXPECT_EQ(o.result, 33) << limit;
     }
   }
   EXPECT_FALSE(stopped);
-  EXPECT_GT(limit, 100);
+  EXPECT_GT(limit, 40);
 }
 
 // A merged record whose values keep failing its fast path is made again as

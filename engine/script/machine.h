@@ -1,0 +1,138 @@
+// One run of the byte-code machine (SCRIPT::Run): the byte interpreter, which
+// runs the code opcode by opcode with every check and report, and the
+// translation's records (machine_code.h), which run the same code on plain
+// values and hand over to the byte interpreter wherever a value needs more.
+// Both run the opcodes through the operations declared here.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/machine_code.h"
+#include "engine/script/script.h"
+
+class ScriptMachine {
+ public:
+  ScriptMachine(SCRIPT& script, int function, int entry, int32_t spriteArgument);
+  int Execute();
+
+  // Each record kind's handler in the translated loop, for the translation.
+  static const void* const* Handlers() { return RunTranslated(nullptr, nullptr); }
+
+  // Values above a run's entry beyond which a call stops the run (runaway
+  // recursion).
+  static constexpr int kRunStackLimit = 4000000;
+  // Room above the frame that the records may write without a check: the
+  // translation makes no record that reaches deeper, and the machine keeps
+  // the stack this much larger than a frame's base wherever a frame starts.
+  static constexpr int kFrameRoom = 64;
+
+ private:
+  // --- the two interpreters ---
+  // Runs records from `ins` until one hands the run to the byte interpreter,
+  // the run ends or stops. With no machine, gives the handlers.
+  static const void* const* RunTranslated(ScriptMachine* machine, ScriptIns* ins);
+  // Runs opcodes from pc_ up to one after which the translation may take
+  // over: a statement's end, a jump, a call or return, a built-in.
+  void Interpret();
+  // Runs the opcode at pc_; true when it was such an opcode.
+  bool Step();
+
+  // --- the opcodes' operations, on the machine's state ---
+  void Load();   // the stack's pointer and capacity after it may have moved
+  void Store();  // the count back into the stack
+  bool Room(int values);  // room for this many more values; false: the run stopped
+  bool Stop(const char* why);
+  bool Operand(int32_t* v);
+  bool Target(int32_t offset, int* target);
+  // A jump to `target` from the opcode at opPos_: one backward is charged to
+  // the step budget. False when the budget is spent (the run stopped).
+  bool JumpTo(int target);
+  bool Charge();
+  void BudgetSpent();
+  bool Underflow();
+  void PushInt(int32_t v);
+  void PushText(const char* text);
+  void PushCopy(int element);
+  void Unary(int op);
+  void Binary(int op);
+  void If(int op, int32_t offset);
+  void Line(int32_t line);
+  void Jump(int32_t offset);
+  void Call(int32_t function);
+  void Return();
+  void Variable(int op, int32_t slot);
+  bool VariableElement(int op, int32_t slot, bool indexed, int* element);
+  void ApplyToElement(int op, int32_t slot, int element, bool indexed, uint8_t binary);
+  void NotApplied(int op, bool stringSlot);
+  void AssignCharacter(int32_t slot, int32_t index);
+  void Index();
+  void ToString();
+  void ToInt();
+  void ToSprite();
+  void AndOr(int op, int32_t offset);
+  // A built-in through the host; false when it unloaded the script (the run
+  // is over).
+  bool Builtin(int code);
+  // Two or more values left above the frame at a statement boundary.
+  void StackCheck(const char* text, int number);
+  void VarReport(int stackIndex, const char* laterText, int number, const STRING& firstEditionLine);
+
+  // --- what records do where a value is not a plain integer ---
+  // Each does what the record's opcodes do when that needs no report, and
+  // gives false (nothing changed) when it does: the byte interpreter then
+  // runs them.
+  bool PushSlow(const ScriptIns& ins);
+  bool BinarySlow(const ScriptIns& ins);
+  bool SetSlow(const ScriptIns& ins);
+  bool OpSetSlow(const ScriptIns& ins);
+  bool StoreSlow(const ScriptIns& ins);
+  bool TestSlow(const ScriptIns& ins, bool* holds);
+  // The element that the index names in the array at `arraySlot` (a
+  // variable's first slot), when the byte interpreter would reach it without
+  // a report; -1 otherwise.
+  int ElementOf(int arraySlot, const SCRIPTSTACK& index) const {
+    if (index.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) return -1;
+    const SCRIPTSTACK& array = s_[arraySlot];
+    // A string that is no array is one slot: an index selects a character.
+    if ((array.kind & (SK_STRING | SK_ARRAY)) == SK_STRING) return -1;
+    int first = arraySlot;
+    if (array.kind & SK_REFERENCE) {
+      first = array.value;
+      if (static_cast<uint32_t>(first) >= static_cast<uint32_t>(limit_)) return -1;
+    }
+    const int32_t i = index.value;
+    if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(s_[first].arraySize) || i >= limit_ - first) return -1;
+    return first + i;
+  }
+  bool ElementSlow(const ScriptIns& ins, bool set);
+  bool ElementStoreSlow(const ScriptIns& ins);
+  SCRIPTSTACK& Operand(const ScriptOperand& o) {
+    const intptr_t frame = static_cast<intptr_t>(base_) * kScriptValueBytes;
+    return *reinterpret_cast<SCRIPTSTACK*>(reinterpret_cast<char*>(s_) + o.offset + (frame & o.frame));
+  }
+
+  SCRIPT& sc_;
+  const int function_;
+  const int entry_;
+  const int limit_;     // slots below it are the variables that operations may name
+  const bool later_;
+  ScriptTranslation* tr_ = nullptr;
+  SCRIPTSTACK* s_ = nullptr;
+  int n_ = 0;
+  int cap_ = 0;
+  const uint8_t* code_ = nullptr;
+  int size_ = 0;
+  int pc_ = 0;
+  int opPos_ = 0;
+  int base_ = 0;
+  int blockStart_ = 0;
+  bool hasIndex_ = false;
+  int32_t index_ = 0;
+  int32_t spriteArgument_;
+  int result_ = 0;
+  bool stopped_ = false;
+  bool unloaded_ = false;
+  int64_t budget_ = 0;
+  unsigned generation_ = 0;
+  SCRIPTSTACK returned_;
+};

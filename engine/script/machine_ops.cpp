@@ -1,0 +1,723 @@
+// The byte interpreter and the operations of the machine's opcodes: each
+// opcode is one operation here, with every check and report, and the
+// translation's records come here where a value is not a plain integer.
+#include <cstring>
+#include <utility>
+
+#include "engine/foundation/edition.h"
+#include "engine/script/machine.h"
+#include "engine/script/opcodes.h"
+#include "engine/script/script_arith.h"
+#include "engine/script/script_log.h"
+
+namespace {
+
+// The kind bits a value on the stack carries: an integer, a text or a sprite.
+// What else a variable's slot holds (array, declaration, reference, unset)
+// stays with the slot.
+constexpr uint8_t kValueBits = SK_INT | SK_STRING | SK_SPRITE;
+
+// A copy of a value pushed on the stack. The text and the name of an integer
+// value are never read, so only a string value's are copied (its text is
+// shared, not copied).
+void CopyValue(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
+  to.kind = static_cast<uint8_t>(from.kind & kValueBits);
+  to.value = from.value;
+  if (from.kind & SK_STRING) {
+    to.text = from.text;
+    to.name = from.name;
+  }
+}
+
+bool IsComparisonOrLogic(int op) { return op == OP_EQ || op == OP_NE || op == OP_LOGIC_OR || op == OP_LOGIC_AND; }
+
+}  // namespace
+
+void SCRIPT::StackError(const STRING& text, int position) {
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' stack error %i", static_cast<const char*>(text), position);
+}
+
+// --- the byte interpreter ---
+
+void ScriptMachine::Interpret() {
+  Load();
+  while (!Step() && !stopped_ && !unloaded_ && pc_ < size_) {
+  }
+}
+
+bool ScriptMachine::Step() {
+  opPos_ = pc_;
+  if (n_ < base_ && !Underflow()) return true;
+  const int op = code_[pc_++];
+  int32_t v;
+  switch (op) {
+    case OP_PUSH_INT:
+      if (Operand(&v)) PushInt(v);
+      return false;
+    case OP_PUSH_STRING:
+      PushText(reinterpret_cast<const char*>(code_ + pc_));
+      return false;
+    case OP_NEG: case OP_NOT_BITS: case OP_NOT:
+      Unary(op);
+      return false;
+    case OP_DIV: case OP_MOD: case OP_ADD: case OP_SUB: case OP_XOR: case OP_OR: case OP_AND: case OP_EQ:
+    case OP_LOGIC_OR: case OP_GT: case OP_LT: case OP_GE: case OP_LE: case OP_MUL: case OP_NE: case OP_LOGIC_AND:
+    case OP_SHR: case OP_SHL:
+      Binary(op);
+      return false;
+    case OP_IF: case OP_IFF:
+      if (Operand(&v)) If(op, v);
+      return true;
+    case OP_LINE:
+      if (Operand(&v)) Line(v);
+      return true;
+    case OP_DROP:
+      if (n_ > 0) --n_;
+      return false;
+    case OP_JUMP:
+      if (Operand(&v)) Jump(v);
+      return true;
+    case OP_CALL:
+      if (Operand(&v)) Call(v);
+      return true;
+    case OP_RETURN:
+      Return();
+      return true;
+    case OP_POST_INC: case OP_POST_DEC: case OP_PRE_INC: case OP_PRE_DEC: case OP_PUSH_VAR: case OP_ADDRESS:
+    case OP_ASSIGN: case OP_ASSIGN_OP:
+      if (Operand(&v)) Variable(op, v);
+      return false;
+    case OP_INDEX:
+      Index();
+      return false;
+    case OP_TO_STRING:
+      ToString();
+      return false;
+    case OP_TO_INT:
+      ToInt();
+      return false;
+    case OP_TO_SPRITE:
+      ToSprite();
+      return false;
+    case OP_AND_JUMP: case OP_OR_JUMP:
+      if (Operand(&v)) AndOr(op, v);
+      return true;
+    default:
+      Builtin(op);
+      return true;
+  }
+}
+
+// --- state, code and reports ---
+
+void ScriptMachine::Load() {
+  s_ = sc_.stack_.Slots();
+  cap_ = sc_.stack_.Capacity();
+}
+
+void ScriptMachine::Store() { sc_.stack_.SetCount(n_); }
+
+bool ScriptMachine::Room(int values) {
+  if (cap_ - n_ >= values) return true;
+  Store();
+  sc_.stack_.Reserve(n_ + values);
+  Load();
+  return true;
+}
+
+bool ScriptMachine::Stop(const char* why) {
+  ScriptLog("!!!ERROR!!!SCRIPT: %s at code %i; the run stops", why, opPos_);
+  stopped_ = true;
+  return false;
+}
+
+bool ScriptMachine::Operand(int32_t* v) {
+  if (pc_ + 4 > size_) return Stop("operand beyond the code");
+  const uint8_t* p = code_ + pc_;
+  *v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  pc_ += 4;
+  return true;
+}
+
+// The target of the jump operand just read: its own position plus the offset.
+bool ScriptMachine::Target(int32_t offset, int* target) {
+  const int64_t t = static_cast<int64_t>(pc_ - 4) + offset;
+  if (t < 0 || t > size_) return Stop("jump outside the code");
+  *target = static_cast<int>(t);
+  return true;
+}
+
+// A backward jump is charged to the step budget; and code that pushes values
+// in a loop (no statement of a script does; damaged code may) stops at the
+// frame's stack limit instead of taking memory until the budget runs out. The
+// translation's records never reach that depth above their frame, so only the
+// byte interpreter can meet the limit here.
+bool ScriptMachine::JumpTo(int target) {
+  pc_ = target;
+  if (target > opPos_) return true;
+  if (n_ - base_ > kRunStackLimit) return Stop("stack overflow");
+  return Charge();
+}
+
+bool ScriptMachine::Charge() {
+  if (--budget_ >= 0) return true;
+  BudgetSpent();
+  return false;
+}
+
+void ScriptMachine::BudgetSpent() {
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps and calls) and "
+            "stops",
+            static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
+            static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
+  stopped_ = true;
+}
+
+// A value-stack count below the frame before an opcode: reported, and the run
+// stops when even the run's frame is gone.
+bool ScriptMachine::Underflow() {
+  Store();
+  if (later_) sc_.RuntimeError(opPos_, "pop, but not push", 0);
+  else sc_.StackError("pop, but not push", opPos_);
+  return n_ >= entry_ + 2 || Stop("the stack lost the run's frame");
+}
+
+void ScriptMachine::StackCheck(const char* text, int number) {
+  if (n_ - base_ < 2) return;
+  Store();
+  if (later_) sc_.RuntimeError(opPos_, text, number);
+  else if (text[0] == '\'') sc_.StackError(Format("; in line %i", number), opPos_);
+  else sc_.StackError(text, opPos_);
+}
+
+void ScriptMachine::VarReport(int stackIndex, const char* laterText, int number, const STRING& firstEditionLine) {
+  Store();
+  if (later_) sc_.StackError(opPos_, stackIndex, laterText, number);
+  else ScriptLog("%s", static_cast<const char*>(firstEditionLine));
+}
+
+// --- values ---
+
+void ScriptMachine::PushInt(int32_t v) {
+  if (!Room(1)) return;
+  s_[n_++].SetInt(v);
+}
+
+void ScriptMachine::PushText(const char* text) {
+  const void* zero = std::memchr(text, 0, static_cast<size_t>(size_ - pc_));
+  if (!zero) {
+    Stop("text beyond the code");
+    return;
+  }
+  pc_ = static_cast<int>(static_cast<const char*>(zero) - reinterpret_cast<const char*>(code_)) + 1;
+  if (!Room(1)) return;
+  SCRIPTSTACK& t = s_[n_++];
+  t.kind = SK_STRING;
+  t.value = 0;
+  t.text = text;
+  t.name = SlotName::StrConst();
+}
+
+void ScriptMachine::PushCopy(int element) {
+  if (!Room(1)) return;
+  CopyValue(s_[n_], s_[element]);
+  ++n_;
+}
+
+void ScriptMachine::Unary(int op) {
+  if (n_ <= 0) return;
+  SCRIPTSTACK& t = s_[n_ - 1];
+  if (later_ && t.IsSprite() && op != OP_NOT_BITS)
+    Store(), sc_.RuntimeError(opPos_, op == OP_NEG ? "'neg' operation with sprite" : "'not' operation with sprite", 0);
+  t.SetInt(ScriptIntUnary(op, t.GetInt()));
+}
+
+void ScriptMachine::Binary(int op) {
+  if (n_ < 2) {
+    Stop("binary operator without two values");
+    return;
+  }
+  SCRIPTSTACK& left = s_[n_ - 2];
+  const SCRIPTSTACK& right = s_[n_ - 1];
+  if (later_ && !IsComparisonOrLogic(op)) {
+    if (left.IsSprite()) Store(), sc_.RuntimeError(opPos_, "arithmetic operation with sprite", op);
+    if (right.IsSprite()) Store(), sc_.RuntimeError(opPos_, "arithmetic operation 2 with sprite", op);
+  }
+  left.BinaryOp(op, right);
+  --n_;
+}
+
+void ScriptMachine::If(int op, int32_t offset) {
+  int target;
+  if (!Target(offset, &target)) return;
+  const int32_t test = n_ > 0 ? s_[--n_].GetInt() : 0;
+  if (test != 0 && op == OP_IFF && blockStart_ >= 0 && blockStart_ + 5 <= size_) {
+    // From now on control that reaches the block start jumps straight to
+    // the false target: the test and its statement run once.
+    // The code as compiled or loaded is kept aside for SaveCompiled first.
+    if (sc_.compiledCode_.empty()) sc_.compiledCode_ = sc_.code_;
+    uint8_t* code = sc_.code_.data();
+    const uint32_t to = static_cast<uint32_t>(target - (blockStart_ + 1));
+    code[blockStart_] = OP_JUMP;
+    for (int i = 0; i < 4; ++i) code[blockStart_ + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
+    if (sc_.translation_) sc_.translation_->Reset();
+  }
+  StackCheck(op == OP_IF ? "if" : "iff", op == OP_IF ? 0 : target);
+  n_ = base_;
+  if (test == 0 && !JumpTo(target)) return;
+  blockStart_ = pc_;
+}
+
+void ScriptMachine::Line(int32_t line) {
+  StackCheck("';' ", line);
+  blockStart_ = pc_;
+  n_ = base_;
+}
+
+void ScriptMachine::Jump(int32_t offset) {
+  int target;
+  if (Target(offset, &target)) JumpTo(target);
+}
+
+void ScriptMachine::AndOr(int op, int32_t offset) {
+  int target;
+  if (!Target(offset, &target)) return;
+  const bool nonZero = n_ > 0 && s_[n_ - 1].GetInt() != 0;
+  if (nonZero == (op == OP_OR_JUMP)) JumpTo(target);
+}
+
+void ScriptMachine::Call(int32_t function) {
+  if (!Charge()) return;
+  if (function < 0 || function >= sc_.names_.Count() || sc_.names_[function].kind != SV_FUNCTION) {
+    Stop("call of no script function");
+    return;
+  }
+  const int32_t address = sc_.names_[function].value;
+  if (address < 0 || address >= size_) {
+    // A function that only has a prototype: reported, and the call gives 0.
+    ScriptLog("!!!ERROR!!!SCRIPT: Undefined function %s()", static_cast<const char*>(sc_.names_.GetName(function)));
+    PushInt(0);
+    return;
+  }
+  if (n_ - entry_ > kRunStackLimit) {
+    Stop("stack overflow");
+    return;
+  }
+  if (!Room(2)) return;
+  s_[n_++].SetInt(base_);
+  s_[n_++].SetInt(pc_);
+  base_ = n_;
+  pc_ = blockStart_ = address;
+}
+
+void ScriptMachine::Return() {
+  StackCheck("return", 0);
+  const bool value = n_ > base_;
+  if (value) CopyValue(returned_, s_[n_ - 1]);
+  n_ = base_;
+  if (n_ < entry_ + 2) {
+    Stop("return without a frame");
+    return;
+  }
+  const int32_t position = s_[n_ - 1].value;
+  const int32_t callerBase = s_[n_ - 2].value;
+  n_ -= 2;
+  if (position < 0 || position > size_ || (position < size_ && (callerBase < entry_ + 2 || callerBase > n_))) {
+    Stop("damaged call frame");
+    return;
+  }
+  if (position < size_) base_ = callerBase;
+  pc_ = blockStart_ = position;
+  if (value) {
+    if (!Room(1)) return;
+    CopyValue(s_[n_++], returned_);
+  }
+  if (position >= size_ && result_ == 0 && value && !returned_.IsString()) result_ = returned_.GetInt();
+}
+
+void ScriptMachine::Index() {
+  index_ = n_ > 0 ? s_[--n_].GetInt() : 0;
+  hasIndex_ = true;
+}
+
+void ScriptMachine::ToString() {
+  if (n_ <= 0) return;
+  SCRIPTSTACK& t = s_[n_ - 1];
+  if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
+  t.GetString();
+  t.kind = SK_STRING;
+}
+
+void ScriptMachine::ToInt() {
+  if (n_ > 0) s_[n_ - 1].SetInt(s_[n_ - 1].GetInt());
+}
+
+void ScriptMachine::ToSprite() {
+  if (n_ <= 0) return;
+  SCRIPTSTACK& t = s_[n_ - 1];
+  const int32_t handle = t.GetInt();
+  if (handle != 0 && !sc_.ValidSprite(handle)) {
+    ScriptLog("!!!ERROR!!!SCRIPT: (sprite) %i names no sprite", handle);
+    t.SetInt(0);
+  } else {
+    t.SetSprite(handle);
+  }
+}
+
+// --- variables ---
+
+void ScriptMachine::AssignCharacter(int32_t slot, int32_t index) {
+  STRING& text = s_[slot].text;
+  if (n_ <= 0) return;
+  if (index < 0 || index >= static_cast<int32_t>(text.Length()))
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' string index [%i] > string lentgh", s_[slot].name.c_str(), index);
+  else
+    text.SetAt(index, static_cast<char>(s_[n_ - 1].GetInt()));
+}
+
+// Opcodes 32-39 on the variable whose first slot is `slot`. Operations name
+// the script's variables only (the slots below limit_): the values above
+// them belong to the machine. The element is found and checked first, then
+// the operation applied to it.
+void ScriptMachine::Variable(int op, int32_t slot) {
+  const bool indexed = hasIndex_;
+  hasIndex_ = false;
+  uint8_t binary = 0;
+  if (op == OP_ASSIGN_OP) {
+    if (pc_ >= size_) {
+      Stop("operand beyond the code");
+      return;
+    }
+    binary = code_[pc_++];
+  }
+  int element = slot;
+  if (VariableElement(op, slot, indexed, &element)) ApplyToElement(op, slot, element, indexed, binary);
+}
+
+// What an operation that cannot be applied does: reads give 0 (or the empty
+// text), writes change nothing.
+void ScriptMachine::NotApplied(int op, bool stringSlot) {
+  if (op == OP_ASSIGN) return;
+  if (op == OP_ASSIGN_OP && n_ > 0) --n_;
+  if (!stringSlot) return PushInt(0);
+  if (!Room(1)) return;
+  SCRIPTSTACK& t = s_[n_++];
+  t.kind = SK_STRING;
+  t.value = 0;
+  t.text = "";
+  t.name = SlotName();
+}
+
+// The element a variable opcode works on (the slot itself, or with an index
+// the element of its array or of the array it refers to), with the reports
+// of a bad slot, a bad index and an element never assigned. False when the
+// operation is done already: not applied, or one character of a text set.
+bool ScriptMachine::VariableElement(int op, int32_t slot, bool indexed, int* element) {
+  if (slot < 0 || slot >= limit_) {
+    VarReport(slot, "Invalid stack pointer number", slot, Format("!!!ERROR!!!SCRIPT: Invalid stack pointer number %i", slot));
+    NotApplied(op, false);
+    return false;
+  }
+  const uint8_t slotKind = s_[slot].kind;
+  const bool stringSlot = slotKind & SK_STRING;
+  const bool loneString = stringSlot && !(slotKind & SK_ARRAY);
+  // The later edition reports any indexed use of a string that is no array,
+  // a write of one character as well as a read.
+  if (indexed && loneString) {
+    if (later_) Store(), sc_.StackError(opPos_, slot, "binar operator for string alone char", 0);
+    else if (op == OP_ASSIGN_OP)
+      ScriptLog("!!!ERROR!!!SCRIPT: '%s' binar operator for string array", s_[slot].name.c_str());
+  }
+  if (indexed) {
+    const int32_t index = index_;
+    const bool reference = slotKind & SK_REFERENCE;
+    const int64_t first = reference ? s_[slot].value : slot;
+    const int64_t e = first + index;
+    const int32_t size = reference ? (first >= 0 && first < limit_ ? s_[first].arraySize : 0) : s_[slot].arraySize;
+    const bool pastStack = e < 0 || e >= limit_;
+    const bool pastArray = index < 0 || index >= size;
+    // The first edition logs both checks; the later one reports a bad index
+    // as such, even when its element would also lie past the stack.
+    if (pastStack && !(later_ && pastArray)) {
+      if (reference)
+        VarReport(slot, "Invalid stack pointer number", static_cast<int>(first),
+                  Format("!!!ERROR!!!SCRIPT: Invalid stack pointer to pointer number '%s'", s_[slot].name.c_str()));
+      else
+        VarReport(slot, "Invalid stack pointer number", slot,
+                  Format("!!!ERROR!!!SCRIPT: Invalid stack pointer + array_index number %i+%i", slot, index));
+    }
+    if (pastArray)
+      VarReport(slot, "Invalid array index", index,
+                Format("!!!ERROR!!!SCRIPT: %s index [%i] error", s_[slot].name.c_str(), index));
+    // One character of the variable's own text: checked against the text
+    // alone, so the checks above only log.
+    if (loneString && op == OP_ASSIGN) {
+      AssignCharacter(slot, index);
+      return false;
+    }
+    if (pastStack || pastArray) {
+      NotApplied(op, stringSlot);
+      return false;
+    }
+    *element = static_cast<int>(e);
+  }
+  if (op != OP_ASSIGN && (s_[*element].kind & SK_UNSET))
+    VarReport(slot, "Variable not initialized", 0, Format("!!!ERROR!!!SCRIPT: %s not initialized", s_[slot].name.c_str()));
+  return true;
+}
+
+// A variable opcode's operation on the element it found.
+void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool indexed, uint8_t binary) {
+  switch (op) {
+    case OP_POST_INC:
+    case OP_POST_DEC:
+      PushCopy(element);
+      if (op == OP_POST_INC) s_[element].Increment();
+      else s_[element].Decrement();
+      return;
+    case OP_PRE_INC:
+      s_[element].Increment();
+      return PushCopy(element);
+    case OP_PRE_DEC:
+      s_[element].Decrement();
+      return PushCopy(element);
+    case OP_PUSH_VAR:
+      if (!indexed && (s_[element].kind & SK_ARRAY)) return PushInt(slot);  // an array: its first slot
+      return PushCopy(element);
+    case OP_ADDRESS:
+      return PushInt(SCRIPT::StorageHandle(element));
+    case OP_ASSIGN: {
+      if (n_ <= 0) return;
+      SCRIPTSTACK& to = s_[element];
+      SCRIPTSTACK& top = s_[n_ - 1];
+      // The slot's own kind decides (an element takes its array's).
+      if (s_[slot].kind & SK_STRING) {
+        to.kind &= static_cast<uint8_t>(~SK_UNSET);
+        to.text = top.GetString();
+      } else {
+        to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
+        to.value = top.GetInt();
+        if (top.IsSprite()) to.kind |= SK_SPRITE;
+      }
+      return;
+    }
+    case OP_ASSIGN_OP:
+      if (n_ <= 0) return;
+      --n_;
+      s_[element].BinaryOp(binary, s_[n_]);
+      return PushCopy(element);
+  }
+}
+
+bool ScriptMachine::Builtin(int code) {
+  // The script deletes the sprite whose event is running.
+  if (code == 84 && n_ > 0 && s_[n_ - 1].GetInt() == spriteArgument_) result_ = 1;
+  const int before = n_;
+  Store();
+  // The built-in may take values down to the run's entry, no further.
+  const int floor = sc_.popFloor_;
+  sc_.popFloor_ = entry_;
+  CallExternFunction(sc_, code);
+  sc_.popFloor_ = floor;
+  if (sc_.generation_ != generation_) {
+    ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", code);
+    unloaded_ = true;
+    return false;
+  }
+  Load();
+  n_ = sc_.stack_.Count();
+  const SCRIPT::ExternDeclaration& known = sc_.ExternEntry(code);
+  const int entry = known.entry;
+  if (entry < 0 || n_ == before - known.parameters + 1) return true;
+  const SCRIPTVAR& declaration = sc_.names_[entry];
+  const int parameters = declaration.count;
+  if (n_ == before - parameters) {
+    if (declaration.flags & SV_VALUE_USED)
+      ScriptLog("!!!ERROR!!!SCRIPT: %s() \xf4\xf3\xed\xea\xf6\xe8\xff \xed\xe5 \xe2\xe5\xf0\xed\xf3\xeb\xe0 "
+                "\xe7\xed\xe0\xf7\xe5\xed\xe8\xe5",  // "%s() the function returned no value"
+                static_cast<const char*>(sc_.names_.GetName(entry)));
+    return true;
+  }
+  ScriptLog("!!!ERROR!!!SCRIPT: %s() pop \xed\xe5 \xf2\xee \xf7\xe8\xf1\xeb\xee "
+            "\xef\xe0\xf0\xe0\xec\xe5\xf2\xf0\xee\xe2",  // "%s() popped the wrong number of parameters"
+            static_cast<const char*>(sc_.names_.GetName(entry)));
+  return true;
+}
+
+// --- the records' slow paths ---
+// Each does what the byte interpreter does with the record's opcodes when
+// that needs no report, on the values where they lie, or gives false.
+
+namespace {
+
+// A value as an operand of the byte interpreter reads it, when that needs no
+// report: the pushed copy of a variable or constant, or a value above the
+// frame. An array variable pushes its first slot; an unassigned one is
+// reported.
+bool ReadValue(const SCRIPTSTACK& v, const ScriptOperand& o, SCRIPTSTACK* out) {
+  if (o.frame == 0 && (v.kind & SK_UNSET)) return false;
+  if (o.frame == 0 && (v.kind & SK_ARRAY)) {
+    out->kind = SK_INT;
+    out->value = o.offset / kScriptValueBytes;
+    return true;
+  }
+  CopyValue(*out, v);
+  return true;
+}
+
+// A value as an integer (SCRIPTSTACK::GetInt) when that needs no report.
+bool QuietInt(const SCRIPTSTACK& v, int32_t* out) {
+  if ((v.kind & SK_STRING) && !v.text.IsNumber()) return false;
+  *out = v.GetInt();
+  return true;
+}
+
+// Whether left op right (SCRIPTSTACK::BinaryOp) goes without a report: a
+// text that is no number taken as an integer, the later edition's sprite
+// checks, a byte that is no binary opcode.
+bool BinaryIsQuiet(const SCRIPTSTACK& left, int op, const SCRIPTSTACK& right, bool later) {
+  if (later && !IsComparisonOrLogic(op) && ((left.kind | right.kind) & SK_SPRITE)) return false;
+  const bool texts = left.BothStrings(right) && (op == OP_ADD || op == OP_SUB || op == OP_EQ || op == OP_NE);
+  if (!texts && (right.kind & SK_STRING) && !right.text.IsNumber()) return false;
+  return op >= OP_DIV && op <= OP_SHL;
+}
+
+// left op right as the byte interpreter leaves it in `left`, when that needs
+// no report.
+bool QuietBinary(SCRIPTSTACK& left, int op, const SCRIPTSTACK& right, bool later) {
+  if (!BinaryIsQuiet(left, op, right, later)) return false;
+  left.BinaryOp(op, right);
+  return true;
+}
+
+// The assignment (opcode 38) of a value to a variable's element, when that
+// needs no report; a string slot takes the value's text.
+bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
+  if (stringSlot) {
+    to.kind &= static_cast<uint8_t>(~SK_UNSET);
+    to.text = value.GetString();
+    return true;
+  }
+  int32_t v;
+  if (!QuietInt(value, &v)) return false;
+  to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (value.kind & SK_SPRITE));
+  to.value = v;
+  return true;
+}
+
+}  // namespace
+
+bool ScriptMachine::PushSlow(const ScriptIns& ins) {
+  const SCRIPTSTACK& x = Operand(ins.x);
+  SCRIPTSTACK& to = Operand(ins.z);
+  if (ins.x.frame == 0 && (x.kind & (SK_UNSET | SK_ARRAY))) {
+    if (x.kind & SK_UNSET) return false;
+    to.SetInt(ins.x.offset / kScriptValueBytes);  // an array: its first slot
+    return true;
+  }
+  CopyValue(to, x);
+  return true;
+}
+
+bool ScriptMachine::BinarySlow(const ScriptIns& ins) {
+  const SCRIPTSTACK& x = Operand(ins.x);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  const uint8_t bad = SK_UNSET | SK_ARRAY;
+  if (ins.op == OP_ADD && (x.kind & y.kind & SK_STRING) && !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & bad)) {
+    // Two texts joined: made in one pass where the left one was pushed.
+    SCRIPTSTACK& to = Operand(ins.z);
+    STRING joined(x.text, y.text);
+    if (&to != &x) to.name = x.name;
+    to.text = std::move(joined);
+    to.kind = SK_STRING;
+    return true;
+  }
+  SCRIPTSTACK left, right;
+  if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
+  if (!QuietBinary(left, ins.op, right, later_)) return false;
+  CopyValue(Operand(ins.z), left);
+  return true;
+}
+
+// A statement x op y stored into a variable (opcode 38). A text that the
+// variable joins with another grows in place.
+bool ScriptMachine::SetSlow(const ScriptIns& ins) {
+  if (ins.step) return false;  // ++ or -- of a value that is no plain integer
+  SCRIPTSTACK& to = Operand(ins.z);
+  const SCRIPTSTACK& x = Operand(ins.x);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  if (ins.op == OP_ADD && &x == &to && (x.kind & y.kind & SK_STRING) &&
+      !((x.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY))) {
+    // s = s + t on two texts: s grows in place.
+    if (&y == &to) to.text += STRING(y.text);
+    else to.text += y.text;
+    return true;
+  }
+  SCRIPTSTACK left, right;
+  if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
+  if (!QuietBinary(left, ins.op, right, later_)) return false;
+  return QuietAssign(to, to.kind & SK_STRING, left);
+}
+
+// op= (opcode 39): the variable is the left operand; a text grows in place.
+bool ScriptMachine::OpSetSlow(const ScriptIns& ins) {
+  SCRIPTSTACK& to = Operand(ins.z);
+  SCRIPTSTACK right;
+  if ((to.kind & (SK_UNSET | SK_ARRAY)) || !ReadValue(Operand(ins.y), ins.y, &right) ||
+      !BinaryIsQuiet(to, ins.op, right, later_))
+    return false;
+  to.BinaryOp(ins.op, right);
+  return true;
+}
+
+bool ScriptMachine::StoreSlow(const ScriptIns& ins) {
+  SCRIPTSTACK value;
+  if (!ReadValue(Operand(ins.x), ins.x, &value)) return false;
+  SCRIPTSTACK& to = Operand(ins.z);
+  return QuietAssign(to, to.kind & SK_STRING, value);
+}
+
+bool ScriptMachine::TestSlow(const ScriptIns& ins, bool* holds) {
+  const SCRIPTSTACK& x = Operand(ins.x);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  const uint8_t bad = SK_UNSET | SK_ARRAY;
+  if ((ins.op == OP_EQ || ins.op == OP_NE) && (x.kind & y.kind & SK_STRING) &&
+      !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & bad)) {
+    // Two texts compared.
+    *holds = (x.text == y.text) == (ins.op == OP_EQ);
+    return true;
+  }
+  SCRIPTSTACK left, right;
+  if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
+  if (!QuietBinary(left, ins.op, right, later_)) return false;
+  *holds = left.value != 0;
+  return true;
+}
+
+// An element read into a value above the frame (ELEM) or into a variable
+// (ELEM_SET).
+bool ScriptMachine::ElementSlow(const ScriptIns& ins, bool set) {
+  const int e = ElementOf(ins.a, Operand(ins.x));
+  if (e < 0 || (s_[e].kind & SK_UNSET)) return false;
+  if (!set) {
+    CopyValue(Operand(ins.z), s_[e]);
+    return true;
+  }
+  SCRIPTSTACK& to = Operand(ins.z);
+  if ((to.kind & s_[e].kind & SK_STRING)) {
+    to.kind &= static_cast<uint8_t>(~SK_UNSET);
+    to.text = s_[e].text;
+    return true;
+  }
+  SCRIPTSTACK value;
+  CopyValue(value, s_[e]);
+  return QuietAssign(to, to.kind & SK_STRING, value);
+}
+
+bool ScriptMachine::ElementStoreSlow(const ScriptIns& ins) {
+  const int e = ElementOf(ins.a, Operand(ins.y));
+  SCRIPTSTACK value;
+  if (e < 0 || !ReadValue(Operand(ins.x), ins.x, &value)) return false;
+  return QuietAssign(s_[e], s_[ins.a].kind & SK_STRING, value);
+}
