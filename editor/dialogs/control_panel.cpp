@@ -144,7 +144,7 @@ int GetControlPanelFavourite(int slot) {
 void ResetControlPanelState() { State() = CONTROL_PANEL_STATE(); }
 
 INT_PTR ControlPanelProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   return edit ? edit->ControlPanelDlg(dialog, message, wParam, lParam) : 0;
 }
 

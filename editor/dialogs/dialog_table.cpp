@@ -99,7 +99,7 @@ INT_PTR ReportDialogProc(HWND dialog, UINT message, WPARAM wParam, STRING (*repo
 }
 
 MAP_EDIT* EditorOfDialog(HWND dialog, UINT message) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit && message == WM_INITDIALOG) plat::EndDialog(dialog, 0);
   return edit;
 }

@@ -65,7 +65,7 @@ void TakePointerPosition(HWND dialog, int first) {
 }
 
 HMODULE QuestLibrary() {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   return edit ? edit->GetLorewrightModule() : nullptr;
 }
 

@@ -9,8 +9,7 @@
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 
-MAP* GlobalMap = nullptr;
-int32_t MapEventFunctions[kMapEvents];
+RUNNING_MAP GlobalMap;
 MAP_WORLD MapWorld;
 
 namespace {
@@ -33,7 +32,7 @@ void ResetMapEvents() {
 
 }  // namespace
 
-MAP::MAP() : vids_(MAX_VID, nullptr) {
+MAP::MAP() {
   script_.SetHost(&scriptHost_);
   ResetMapEvents();
   SetSize(size_);
@@ -49,15 +48,6 @@ MAP::~MAP() {
   if (!weapons_.empty() && EmptyVid.Weapon >= weapons_.data() && EmptyVid.Weapon < weapons_.data() + weapons_.size())
     EmptyVid.Weapon = nullptr;
 }
-
-VID* MAP::FindLoadedVid(int number) const { return IsVidLoaded(number) ? vids_[number] : nullptr; }
-
-VID* MAP::GetVid(int number) const {
-  if (number < 0 || number >= MAX_VID || !vids_[number]) return &EmptyVid;
-  return vids_[number];
-}
-
-bool MAP::IsVidLoaded(int number) const { return number >= 0 && number < MAX_VID && vids_[number] != nullptr; }
 
 bool MAP::SetVid(int number, VID* vid) {
   if (number < 0 || number >= MAX_VID) {

@@ -29,6 +29,7 @@
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_ids.h"  // the built-ins' sprite pops
+#include "engine/world/world_host.h"
 #include "platform/base/wintypes.h"
 #include "platform/gfx/d3d9_types.h"
 
@@ -45,22 +46,10 @@ class RESOURCE;
 class INI_FILE;
 struct STARTUP_CONFIG;
 
-// A node of the rail network (engine/units/rail_graph.h).
-class R_DOT;
-
-constexpr int MAX_VID = 4096;
-
-// The table of the engine's script callbacks: which script function answers
-// each engine event. A release sets entry i to 1000000 + i (no function).
-constexpr int kMapEvents = 64;
-constexpr int32_t kNoMapEvent = 1000000;
-extern int32_t MapEventFunctions[kMapEvents];
 // The names of the engine's script callbacks in the order of their entries
 // in MapEventFunctions; an empty name ends the list.
 constexpr int kMapEventNames = 25;
 extern const char* const MapEventNames[kMapEventNames + 1];
-// The int32 that ends a saved list of sprite ids.
-constexpr int32_t kSpriteListEnd = -1;
 // The version a map file is written with.
 constexpr int kMapVersion = 19;
 constexpr int kMapVersionLater = 20;
@@ -143,18 +132,13 @@ struct MAP_WORLD {
 
 extern MAP_WORLD MapWorld;
 
-class MAP {
+class MAP : public WORLD_HOST {
  public:
   MAP();
-  virtual ~MAP();
+  ~MAP() override;
   MAP(const MAP&) = delete;
   MAP& operator=(const MAP&) = delete;
 
-  // The type of a number, never null: EmptyVid for numbers without a type.
-  VID* GetVid(int number) const;
-  bool IsVidLoaded(int number) const;
-  // The loaded type of a number; null for a number without one.
-  VID* FindLoadedVid(int number) const;
   // Puts a type into the table under its number, which the map then owns; a
   // type already there is deleted. False (and the type deleted) for a number
   // outside 0 to MAX_VID - 1.
@@ -224,22 +208,17 @@ class MAP {
 
   // The map's input record and script; the demo file while one is recorded
   // or played.
-  INPUT& GetInput() { return input_; }
+  INPUT& GetInput() override { return input_; }
   SCRIPT& GetScript() { return script_; }
   RESOURCE& GetDemo() { return demo_; }
 
   // The text of the current player's units (the mouse tip's text); "" without
   // one.
-  virtual STRING GetLocalPlayerUnits();
+  STRING GetLocalPlayerUnits() override;
 
   // The local player's side, 0 to 7.
   int GetCurrentSide() const { return currentSide_; }
   void SetCurrentSide(int side) { currentSide_ = side & 7; }
-
-  // x >= 0, y >= 0, x < width and y < height.
-  bool IsInside(const VECTOR2& point) const {
-    return point.x >= 0.0f && point.y >= 0.0f && point.x < size_.x && point.y < size_.y;
-  }
 
   // ---- The camera ----
   // View mode and the look-ahead rectangle's corners; the first corner
@@ -273,18 +252,18 @@ class MAP {
   STRING GetSaveFileName(const char* filter) { return FileDialog(true, filter); }
 
   // Non-zero while the network object runs a game.
-  virtual int IsNetworkGame() const;
+  int IsNetworkGame() const override;
 
   // The real-time stamp of the current frame.
-  uint32_t GetFrameTime() const { return frameTime_; }
+  uint32_t GetFrameTime() const override { return frameTime_; }
   void SetFrameTime(uint32_t t) { frameTime_ = t; }
   // The stamp the sprite types' draws mark their frames with.
-  virtual uint32_t FrameRealTime() const { return frameTime_; }
+  uint32_t FrameRealTime() const override { return frameTime_; }
 
   // The map's flag word; while bit 0x100 is set opaque surface types keep
   // no height in the target's alpha channel.
-  virtual int IsFlag100() const { return TestFlag(MAP_FLAG100); }
-  uint32_t GetMapFlags() const { return mapFlags_; }
+  int IsFlag100() const override { return TestFlag(MAP_FLAG100); }
+  uint32_t GetMapFlags() const override { return mapFlags_; }
   void SetMapFlags(uint32_t flags) { mapFlags_ = flags; }
 
   // ---- Sprites: the factory and the saved-id table ----
@@ -293,10 +272,10 @@ class MAP {
   // index by its constructor, and runs the type's birth event outside
   // loading and editing; null for no type, the empty type, a class the map
   // does not build, or a region conversion that leaves no type.
-  virtual SPRITE* CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent);
+  SPRITE* CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) override;
   // The sprite saved under an id in the map, menu screen or clipboard being
   // read; null for id 0, an id not read yet, or a sprite since deleted.
-  SPRITE* GetSpriteById(int32_t savedId) const { return spriteIds_.Find(savedId); }
+  SPRITE* GetSpriteById(int32_t savedId) const override { return spriteIds_.Find(savedId); }
   SPRITE_ID_TABLE& GetSpriteIdTable() { return spriteIds_; }
   // Reads a saved sprite reference: the int32 -1 marks the end of a list and
   // sets *end (null then); any other value is resolved by GetSpriteById. A
@@ -305,7 +284,7 @@ class MAP {
   // Reads one sprite record of a format version and makes its sprite,
   // entering the saved id; null for a record skipped (unknown type, cut
   // short: reported). *end is set at the -1 that ends a list.
-  SPRITE* LoadSprite(STREAM& stream, int version, bool* end = nullptr);
+  SPRITE* LoadSprite(STREAM& stream, int version, bool* end = nullptr) override;
   // The same for the 14-byte record of the oldest maps.
   SPRITE* LoadSpriteOld(STREAM& stream, bool* end = nullptr);
   // The sprite of a record read, made with the creation parameters given
@@ -315,12 +294,10 @@ class MAP {
                              const char* text);
 
   // The team counters 0 to 9; other numbers are ignored.
-  void IncTeamCount(int team);
-  void DecTeamCount(int team);
+  void IncTeamCount(int team) override;
+  void DecTeamCount(int team) override;
   int GetTeamCount(int team) const { return team >= 0 && team < kTeams ? teams_[team] : 0; }
 
-  // The map's size in map units.
-  VECTOR2 GetSize() const { return size_; }
   // The size, the camera bounds (0, 0) to the size, and a new height grid.
   void SetSize(const VECTOR2& size);
 
@@ -330,108 +307,109 @@ class MAP {
   // and answers them its own way.
 
   // The larger of the height grid's two layers under a point.
-  virtual float GetGridZ(const VECTOR2& point);
+  float GetGridZ(const VECTOR2& point) override;
   // The ground height a sprite of the type stands on at the point.
-  virtual float GetVidGroundZ(VID* vid, const VECTOR2& point, DIRECTION dir);
+  float GetVidGroundZ(VID* vid, const VECTOR2& point, DIRECTION dir) override;
   // The ground test of a type's footprint at a point: 0 when it may stand
   // there, 1 when the ground is too high, 2 (P_ZeroZ types) too deep.
-  virtual int MarkSpriteGridZ(VID* vid, const VECTOR3& point, DIRECTION dir);
+  int MarkSpriteGridZ(VID* vid, const VECTOR3& point, DIRECTION dir) override;
   // The ground under the point lies above its z.
-  virtual bool IsBelowGridZ(const VECTOR3& point);
+  bool IsBelowGridZ(const VECTOR3& point) override;
   // 0 when the segment stays above the ground, else the distance from
   // `from` to its first point below it (at least 1).
-  virtual int IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to);
+  int IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) override;
   // The eight neighbour points of the footprint whose ground admits the
   // type, one bit each; 255 for a type that is never blocked.
-  virtual uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point);
+  uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point) override;
   // Raises or clears the height-grid marks of a sprite that builds the grid
   // (its type's SetGrid / ClearGrid).
-  virtual void SetSpriteGrid(SPRITE* sprite);
-  virtual void ClearSpriteGrid(SPRITE* sprite);
+  void SetSpriteGrid(SPRITE* sprite) override;
+  void ClearSpriteGrid(SPRITE* sprite) override;
   // The player of a side (taken modulo 8), and the unit it controls.
   virtual PLAYER* GetPlayer(int side) { return &players_[side & 7]; }
-  SPRITE* GetPlayerUnit(int side) { return GetPlayer(side)->GetUnit(); }
+  SPRITE* GetPlayerUnit(int side) override { return GetPlayer(side)->GetUnit(); }
+  int GetSideRelation(int side, int other) override { return GetPlayer(side)->GetRelation(other); }
+  int GetSideMoney(int side) override { return GetPlayer(side)->GetMoney(); }
+  void AddSideMoney(int side, int amount) override { GetPlayer(side)->AddMoney(amount); }
+  void NotifySide(int side, SPRITE* sprite) override { GetPlayer(side)->NotifySprite(sprite); }
+  void SideForgetSprite(int side, SPRITE* sprite) override { GetPlayer(side)->OnSpriteDelete(sprite); }
+  int GetQuestState(int quest, int part) override { return GetPlayer(0)->GetQuestState(quest, part); }
+  bool SetQuest(int quest, int part, int state) override { return GetPlayer(0)->SetQuest(quest, part, state); }
   void SetPlayerUnit(int side, SPRITE* unit) { GetPlayer(side)->SetUnit(unit); }
   // Runs the map script's event function for a sprite; the sprite values a
   // and b are sprite ids. 0 without a script.
-  virtual int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b);
+  int CallScriptEvent(int function, SPRITE* sprite, int32_t a, int32_t b) override;
   // The same for the event function that an action line names; a and b are
   // plain integers. 0 without a script.
-  virtual int CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b);
+  int CallScriptEventInt(int function, SPRITE* sprite, int32_t a, int32_t b) override;
   // The map script's numbered action variables ("Action<n>"); 0 (and nothing
   // kept, reported by the script) when the script has no such variable.
-  virtual int GetScriptActionVar(int n);
-  virtual void SetScriptActionVar(int n, int value);
+  int GetScriptActionVar(int n) override;
+  void SetScriptActionVar(int n, int value) override;
   // Slot 2: every map-wide holder (mouse tips, players, script, groups)
   // forgets a sprite that is being deleted.
-  virtual void OnSpriteDelete(SPRITE* sprite);
+  void OnSpriteDelete(SPRITE* sprite) override;
   // The map point at the upper-left corner of the screen.
-  virtual VECTOR2* GetViewOrigin() { return &viewOrigin_; }
+  VECTOR2* GetViewOrigin() override { return &viewOrigin_; }
   // Screen places of map points: the projection (x, y - z) of a point less
   // the view origin, and the same through the renderer's zoom when the view
   // is scaled.
-  VECTOR2 MapToScreen(const VECTOR2& point) { return point - *GetViewOrigin(); }
-  VECTOR2 MapToScreen3(const VECTOR3& point) { return point.Project() - *GetViewOrigin(); }
-  VECTOR2 MapToScreenScaled(const VECTOR2& point);
-  VECTOR2 MapToScreenScaled3(const VECTOR3& point) { return MapToScreenScaled(point.Project()); }
   // Centres the view on a point. Mode 2 only starts the renderer's camera
   // pan there. Otherwise the origin becomes the point less half the screen;
   // without LOOK_AT_FREE it is kept inside the map first, and the menu's
   // sprites and the cursor sprite move with it to keep their screen places.
-  static constexpr int LOOK_AT_PAN = 2;
-  static constexpr int LOOK_AT_FREE = 0x10000000;
-  virtual void LookAt(const VECTOR2& point, int mode);
+  void LookAt(const VECTOR2& point, int mode) override;
   // The renderer's view transform for a view origin: the origin through the
   // 3-D scale, truncated, back to map units, less the viewport's centre; a
   // point's height lifts it up the screen by the same amount.
   static D3DMATRIX ViewMatrix(const VECTOR2& origin, const VECTOR3& scale, const VECTOR2& viewportMin,
                               const VECTOR2& viewportMax);
   // A map load is in progress (flag 0x40).
-  virtual bool IsLoading() const { return TestFlag(MAP_LOADING); }
+  bool IsLoading() const override { return TestFlag(MAP_LOADING); }
   void SetLoading(bool loading) { SetFlag(MAP_LOADING, loading); }
   // The running object is the map editor (flag 0x2; it makes no birth events).
-  virtual bool IsEditor() const { return TestFlag(MAP_EDITOR); }
+  bool IsEditor() const override { return TestFlag(MAP_EDITOR); }
   // The map's menu screen.
-  virtual MENU* GetMenu() { return &menu_; }
+  MENU* GetMenu() override { return &menu_; }
   // The type a region turns a source type (Flags region conversion) into
   // at a point; the type itself while the map has no region for it. May be
   // null: the region names a source but no type to make.
-  virtual VID* ConvertRegionVid(VID* vid, const VECTOR3& coor);
+  VID* ConvertRegionVid(VID* vid, const VECTOR3& coor) override;
 
   // ---- What the input record asks of the running map ----
   // Non-zero while the game time is paused (flag 0x20).
-  virtual int IsTimePaused() const { return TestFlag(MAP_TIME_PAUSED); }
+  int IsTimePaused() const override { return TestFlag(MAP_TIME_PAUSED); }
   // The current side's player and that player's unit.
   virtual PLAYER* GetCurrentPlayer() { return GetPlayer(currentSide_); }
-  virtual SPRITE* GetCurrentPlayerUnit() { return GetPlayerUnit(currentSide_); }
+  SPRITE* GetCurrentPlayerUnit() override { return GetPlayerUnit(currentSide_); }
   // A screen point as a map point: the point plus the view origin.
-  virtual VECTOR2 ScreenToMapSimple(const VECTOR2& point) { return point + *GetViewOrigin(); }
+  VECTOR2 ScreenToMapSimple(const VECTOR2& point) override { return point + *GetViewOrigin(); }
 
   // ---- What the screen effects, text sprites and minimap ask of the map ----
   // The map script's string variable of that name ("name[i]" for an
   // element); empty when the script has none.
-  virtual STRING GetScriptString(const STRING& name) { return script_.GetVariableString(name); }
+  STRING GetScriptString(const STRING& name) override { return script_.GetVariableString(name); }
   // The entry of a key in a section of the game's text ini, or the default
   // when there is none (no text ini: always the default).
-  virtual STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText);
+  STRING GetGameText(const STRING& section, const STRING& key, const STRING& defaultText) override;
   // The dots of the rail network (RailMap's list; the body lives with the
   // rail graph).
-  virtual const LIST<R_DOT*>* GetRailDots();
+  const LIST<R_DOT*>* GetRailDots() override;
 
   // ---- What the mouse tips ask of the map ----
   // The screen size in pixels: the renderer's, (0, 0) without one. Menu
   // screens keep their items' places relative to the screen's centre.
-  virtual VECTOR2 GetScreenSize() const;
+  VECTOR2 GetScreenSize() const override;
 
   // ---- What drawing and the sprite types' grid marks ask of the map ----
   // The second layer of the height grid under a point: raised to z (kept
   // when higher), and cleared when it holds exactly z.
-  virtual void RaiseGridZ1(const VECTOR3& point);
-  virtual void ClearGridZ1(const VECTOR3& point);
+  void RaiseGridZ1(const VECTOR3& point) override;
+  void ClearGridZ1(const VECTOR3& point) override;
 
   // The read-only views of the fast-load pair, null when it is not mapped.
-  const FAST_LOAD_VIEW* GetFastLoadHead() const { return fastLoad_.GetHead(); }
-  const FAST_LOAD_VIEW* GetFastLoadData() const { return fastLoad_.GetData(); }
+  const FAST_LOAD_VIEW* GetFastLoadHead() const override { return fastLoad_.GetHead(); }
+  const FAST_LOAD_VIEW* GetFastLoadData() const override { return fastLoad_.GetData(); }
   FAST_LOAD_PAIR& GetFastLoadPair() { return fastLoad_; }
   // "createfastload": writes the pair over every loaded type of the table.
   bool CreateFastLoad();
@@ -470,7 +448,7 @@ class MAP {
   int PrevVidOfKind(int start, uint32_t kind) const;
   // The editor's pickers: the types of a kind as "%04i %s" with the number
   // as item data, the given number selected.
-  void FillVidCombo(HWND combo, uint32_t kind, int selected);
+  void FillVidCombo(HWND combo, uint32_t kind, int selected) override;
   void FillVidList(HWND list, uint32_t kind, int selected, bool sort);
   void FillVidTree(HWND tree, uint32_t kind, int selected, bool sort);
   // The target surface type takes the source's pictures and properties.
@@ -664,9 +642,7 @@ class MAP {
 
  private:
   static constexpr int kTeams = 10;
-  std::vector<VID*> vids_;
   int teams_[kTeams] = {};
-  VECTOR2 size_{640.0f, 480.0f};
   std::vector<WEAPON> weapons_;
   uint32_t frameTime_ = 0;
   SPRITE_ID_TABLE spriteIds_;
@@ -735,7 +711,23 @@ class MAP {
   SCRIPT& GetBuiltinScript() { return *builtinScript_; }
 };
 
-extern MAP* GlobalMap;
+// The running map, null without one. Assigning it installs the map as the
+// sprite world's host (GlobalWorld) too, so the two never differ.
+class RUNNING_MAP {
+ public:
+  RUNNING_MAP& operator=(MAP* map) {
+    map_ = map;
+    GlobalWorld = map;
+    return *this;
+  }
+  operator MAP*() const { return map_; }
+  MAP* operator->() const { return map_; }
+  MAP* Get() const { return map_; }
+
+ private:
+  MAP* map_ = nullptr;
+};
+extern RUNNING_MAP GlobalMap;
 
 class INI_FILE;
 // The game's text ini, when the start-up found one.

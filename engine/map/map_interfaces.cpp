@@ -1,12 +1,17 @@
 // The loaded map as the layers below it see it: the renderer's view
 // (RENDER_VIEW) and the input record's side (INPUT_WORLD), each answering for
 // GlobalMap, and both installed in one place when the program loads
-// (InstallMapInterfaces, from map.cpp).
+// (InstallMapInterfaces, from map.cpp), together with the map's own hooks
+// into the cursor sprite, the ground cache, the editor boxes and the rail
+// graph. The sprite world's side (WORLD_HOST) is the map object itself.
 #include "engine/input/input_world.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
 #include "engine/render/render_view.h"
+#include "engine/units/engine.h"
+#include "engine/units/rail_graph.h"
 #include "engine/world/menu.h"
+#include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
@@ -87,9 +92,42 @@ class MAP_INPUT_WORLD : public INPUT_WORLD {
 MAP_RENDER_VIEW g_renderView;
 MAP_INPUT_WORLD g_inputWorld;
 
+// The map's activation and release load and free the cursors of the cursor
+// sprite, when it is the mouse object.
+MOUSE* CursorMouse() { return dynamic_cast<MOUSE*>(MouseCursorSprite); }
+
+// The map's activation and release reach the cursors, and its debug overlay
+// the editor boxes, the ground cache's state and the rail graph.
+void InstallWorldHooks() {
+  MapWorld.HasMouse = [] { return CursorMouse() != nullptr; };
+  MapWorld.LoadCursors = [] {
+    if (MOUSE* m = CursorMouse()) m->LoadCursors();
+  };
+  MapWorld.ReleaseCursors = [] {
+    if (MOUSE* m = CursorMouse()) m->ReleaseCursors();
+  };
+  MapWorld.DrawEditorBox = [](SPRITE* sprite) { sprite->DrawEditorBox(); };
+  MapWorld.DebugDrawCache = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->DebugDrawCache() : 0; };
+  MapWorld.GetBuildState = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->GetBuildState() : 0; };
+  MapWorld.DrawRailGraph = [] { RailMap.Draw(); };
+}
+
 }  // namespace
 
 void InstallMapInterfaces() {
   SetRenderView(&g_renderView);
   SetInputWorld(&g_inputWorld);
+  InstallWorldHooks();
+}
+
+// The map answers the minimap with the one rail graph.
+const LIST<R_DOT*>* MAP::GetRailDots() { return &RailMap.dots; }
+
+// The map load builds the graph's grid once its sprites are made, and then
+// lets every train car mend the links its neighbours do not mirror.
+void MAP::RailLoadStep(RailLoadStage stage, SPRITE* engine) {
+  if (stage == RAIL_LOAD_BUILD_GRID)
+    RailMap.BuildGrid();
+  else if (ENGINE* car = ENGINE::AsEngine(engine))
+    car->CheckLinks();
 }

@@ -126,6 +126,9 @@ std::vector<std::string> MissingWorldHooks() {
   check(GetRenderView() != nullptr, "RenderView");
   check(GetInputWorld() != nullptr, "InputWorld");
   check(GetFrameTextureRing() != nullptr, "FrameTextureRing");
+  // Sprites and units reach the running map, once there is one, as their
+  // WORLD_HOST.
+  check(GlobalWorld == GlobalMap.Get(), "WorldHost");
   return missing;
 }
 

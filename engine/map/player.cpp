@@ -100,21 +100,6 @@ int KeyHeading(INPUT& input) {
 
 }  // namespace
 
-// ---- PTR_SPRITE ---------------------------------------------------------------
-
-PTR_SPRITE::~PTR_SPRITE() {
-  if (SPRITE* s = Get()) s->Error(ERR_GENERAL, "PTR_SPRITE with this sprite not clear", 0);
-}
-
-void PTR_SPRITE::Set(SPRITE* sprite) {
-  SPRITE* old = Get();
-  if (sprite) sprite->AddRef();
-  id_ = sprite ? sprite->GetId() : 0;
-  if (old) old->Release();
-}
-
-SPRITE* PTR_SPRITE::Get() const { return id_ ? SpriteFromId(id_) : nullptr; }
-
 // ---- PLAYER -------------------------------------------------------------------
 
 int PLAYER::DefaultRelation(int from, int to) {

@@ -18,42 +18,19 @@
 #include "engine/foundation/text_string.h"
 #include "engine/foundation/vectors.h"
 #include "engine/input/input.h"
+#include "engine/world/ptr_sprite.h"
 #include "engine/world/sprite_list.h"
+#include "engine/world/world_host.h"
 
 class SPRITE;
 class STREAM;
 class MESSAGE;
-
-constexpr int kRelationNeutral = 0;
-constexpr int kRelationHostile = 1;
-constexpr int kRelationFriendly = 2;
 
 // Control modes of a player.
 constexpr int kControlNone = 0;
 constexpr int kControlEightWay = 2;  // any mode but 0, 3 and 4 moves in eight screen directions
 constexpr int kControlAimOnly = 3;
 constexpr int kControlDrive = 4;
-
-// A guarded sprite pointer that holds one reference on its sprite. It keeps
-// the sprite's id, so a sprite deleted without notice reads as none. It must
-// be emptied before it goes: one destroyed while it holds a sprite reports
-// that through the sprite and releases nothing.
-class PTR_SPRITE {
- public:
-  PTR_SPRITE() = default;
-  ~PTR_SPRITE();
-  PTR_SPRITE(const PTR_SPRITE&) = delete;
-  PTR_SPRITE& operator=(const PTR_SPRITE&) = delete;
-
-  // References the new sprite (when there is one), releases the old one.
-  void Set(SPRITE* sprite);
-  SPRITE* Get() const;
-  operator SPRITE*() const { return Get(); }
-  SPRITE* operator->() const { return Get(); }
-
- private:
-  int32_t id_ = 0;
-};
 
 // One step of the man's trail, kept to step back along it.
 struct PLAYER_ITEM {

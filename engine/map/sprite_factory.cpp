@@ -119,15 +119,6 @@ SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end) {
   return last ? nullptr : GetSpriteById(savedId);
 }
 
-VECTOR2 MAP::MapToScreenScaled(const VECTOR2& point) {
-  const VECTOR2& origin = *GetViewOrigin();
-  if (!GlobalGraph || !GlobalGraph->IsScaled()) return point - origin;
-  const VECTOR3& scale = GlobalGraph->GetScale();
-  VECTOR2 zoom(scale.x, scale.y);
-  VECTOR2 shifted = origin * zoom;
-  return (point - GlobalGraph->GetScaleOffset()) * zoom - VECTOR2(TruncToInt(shifted.x), TruncToInt(shifted.y));
-}
-
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3& coor) { return REGION::ConvertVid(vid, coor); }
 // The type marks its frame's grid points in the height grid's second layer.
 void MAP::SetSpriteGrid(SPRITE* sprite) {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 BALLOON::BALLOON(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : PLANE(vid, coor, dir, parent) {
   lift_state = kCruising;
@@ -145,8 +145,8 @@ void BALLOON::MoveZ() {
   }
   if (p.x == coor.x && p.y == coor.y) return;
   if (FindMoveBlocker(p)) return;
-  if (GlobalMap) {
-    const VECTOR2 size = GlobalMap->GetSize();
+  if (GlobalWorld) {
+    const VECTOR2 size = GlobalWorld->GetSize();
     p.x = std::clamp(p.x, 0.0f, size.x);
     p.y = std::clamp(p.y, 0.0f, size.y);
   }

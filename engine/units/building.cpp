@@ -6,13 +6,12 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -75,11 +74,11 @@ void BUILDING::StartBuild(int number, int x, int y) {
   // 2. A busy building drops a valid order.
   if (number >= 1 && GetCommand() != CMD_NONE) return;
   // 3. / 4.
-  if (!GlobalMap || !GlobalMap->IsVidLoaded(number)) {
+  if (!GlobalWorld || !GlobalWorld->IsVidLoaded(number)) {
     DlgError(ERR_CREATE, kBadBuildType, number);
     return;
   }
-  VID* type = GlobalMap->GetVid(number);
+  VID* type = GlobalWorld->GetVid(number);
   build_type = type;
   target_x = x;
   target_y = y;
@@ -87,7 +86,7 @@ void BUILDING::StartBuild(int number, int x, int y) {
   timer = w ? std::max(0, w->GetDepotTime()) : 0;
   SetCommandOnly(kCommandBuild, nullptr);
   if (!IsDying() && HasAnimationFrames(vid, ANI_STOP_MOVE)) ChangeAnimation(ANI_STOP_MOVE);
-  if (GlobalMap->IsNetworkGame() && ((vid->Flags ^ type->Flags) & VF_SYNC)) DlgError(ERR_CREATE, kSyncBuildType, number);
+  if (GlobalWorld->IsNetworkGame() && ((vid->Flags ^ type->Flags) & VF_SYNC)) DlgError(ERR_CREATE, kSyncBuildType, number);
 }
 
 void BUILDING::Step() {
@@ -110,7 +109,7 @@ VECTOR3 BUILDING::PlacementPoint() {
 
 void BUILDING::Place() {
   VID* type = build_type;
-  if (!type || !GlobalMap) {
+  if (!type || !GlobalWorld) {
     SetCommandOnly(CMD_NONE, nullptr);
     build_type = nullptr;
     return;
@@ -127,7 +126,7 @@ void BUILDING::Place() {
   SetCommandOnly(CMD_NONE, nullptr);
   build_type = nullptr;
   const int32_t self = GetId();
-  SPRITE* made = GlobalMap->CreateSprite(type, at, dir, this);
+  SPRITE* made = GlobalWorld->CreateSprite(type, at, dir, this);
   // A birth event may have deleted either of them.
   if (SpriteFromId(self) != this) return;
   if (made && SpriteFromId(made->GetId()) == made) {

@@ -5,8 +5,8 @@
 
 #include "engine/data/game_constants.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 CANNON::CANNON(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator) : SPRITE(vid, coor, dir, creator) {
   cannon_flags |= kClimbing;
@@ -108,8 +108,8 @@ void CANNON::StepAcross(VECTOR3& p) {
     return;
   }
   SetCoor(p);
-  if (!GlobalMap || GlobalMap->IsInside(GetCoor2()) || IsDying() || vid->IsGravityAny()) return;
-  const VECTOR2 size = GlobalMap->GetSize();
+  if (!GlobalWorld || GlobalWorld->IsInside(GetCoor2()) || IsDying() || vid->IsGravityAny()) return;
+  const VECTOR2 size = GlobalWorld->GetSize();
   const bool far = p.x <= -kOutsideReach || p.y <= -kOutsideReach || p.x >= size.x + kOutsideReach ||
                    p.y >= size.y + kOutsideReach;
   if (far) ChangeAnimation(ANI_DEATH);
@@ -118,7 +118,7 @@ void CANNON::StepAcross(VECTOR3& p) {
 void CANNON::SteerToGoal(float z0, int elapsed) {
   const float d = DistanceTo(goal);
   if (vid->IsSelfMoving() && IsClimbing()) {
-    const float cruise = (GlobalMap ? GlobalMap->GetGridZ(GetCoor2()) : 0.0f) + vid->TopZ;
+    const float cruise = (GlobalWorld ? GlobalWorld->GetGridZ(GetCoor2()) : 0.0f) + vid->TopZ;
     if (coor.z < cruise || coor.z < goal->GetZ()) {
       if (speedZ > 0.0f) speedZ -= float(elapsed) * GameConstants.gravity;
       if (!(speedZ > 0.0f)) cannon_flags &= ~kClimbing;
@@ -168,8 +168,8 @@ void CANNON::MoveZ() {
   Move(p);
   if ((flags & SF_BLOCKED) && !IsDying()) ChangeAnimation(ANI_DEATH);
   // 3.
-  const float groundHere = GlobalMap ? GlobalMap->GetGridZ(GetCoor2()) : 0.0f;
-  const float groundThere = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(p.x, p.y)) : 0.0f;
+  const float groundHere = GlobalWorld ? GlobalWorld->GetGridZ(GetCoor2()) : 0.0f;
+  const float groundThere = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(p.x, p.y)) : 0.0f;
   const float top = groundThere + vid->TopZ;
   // 4. and 5.
   if (!Land(p, z0, groundHere, groundThere)) HoldCruiseHeight(p, z0, top);

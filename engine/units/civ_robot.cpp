@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 CIV_ROBOT::CIV_ROBOT(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : CREATURE(vid, coor, dir, parent) {
   state = 0;
@@ -114,7 +114,7 @@ void CIV_ROBOT::MoveZ() {
     SetRegion(r);
   }
   // 4.
-  if (GlobalMap && !GlobalMap->IsInside(p2)) {
+  if (GlobalWorld && !GlobalWorld->IsInside(p2)) {
     RandomTurn();
     return;
   }

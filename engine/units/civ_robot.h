@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "engine/map/player.h"
 #include "engine/units/creature.h"
+#include "engine/world/ptr_sprite.h"
 
 class CIV_ROBOT : public CREATURE {
  public:

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ bool CREATURE::AcceptsRegionAt(const VECTOR2& point) {
 }
 
 void CREATURE::KeepToGround(VECTOR3& p) const {
-  if (vid->IsZeroZ() && GlobalMap) p.z = GlobalMap->GetGridZ(VECTOR2(p.x, p.y));
+  if (vid->IsZeroZ() && GlobalWorld) p.z = GlobalWorld->GetGridZ(VECTOR2(p.x, p.y));
 }
 
 void CREATURE::OnSpriteDelete(SPRITE* s) {
@@ -111,8 +111,8 @@ void CREATURE::MoveZ() {
   KeepToGround(p);
   // 5.
   if (!GetMoveBlocker(p) && AcceptsRegionAt(VECTOR2(p.x, p.y))) {
-    if (CheckMapBorder(p) && GlobalMap) {
-      const VECTOR2 size = GlobalMap->GetSize();
+    if (CheckMapBorder(p) && GlobalWorld) {
+      const VECTOR2 size = GlobalWorld->GetSize();
       p.x = std::clamp(p.x, 0.0f, size.x);
       p.y = std::clamp(p.y, 0.0f, size.y);
     }

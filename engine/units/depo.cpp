@@ -8,13 +8,12 @@
 #include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/units/engine.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ const char kCantCreate[] = "Depo can't create unit";
 const char kEmptyQueue[] = "numunit>0";
 
 void RaiseEvent(int event, SPRITE* sprite, SPRITE* other) {
-  if (GlobalMap && sprite) GlobalMap->CallScriptEvent(MapEventFunctions[event], sprite, other ? other->GetId() : 0, 0);
+  if (GlobalWorld && sprite) GlobalWorld->CallScriptEvent(MapEventFunctions[event], sprite, other ? other->GetId() : 0, 0);
 }
 
 // The first sprite of the link chain that holds the sprite.
@@ -54,8 +53,8 @@ DEPO::~DEPO() = default;
 // ---- prices and times ----
 
 int DEPO::Cost(int type) {
-  if (!GlobalMap || !GlobalMap->IsVidLoaded(type)) return 0;
-  return GlobalMap->GetVid(type)->GetWeaponTime();
+  if (!GlobalWorld || !GlobalWorld->IsVidLoaded(type)) return 0;
+  return GlobalWorld->GetVid(type)->GetWeaponTime();
 }
 
 int DEPO::BuildTime(int type) const {
@@ -64,7 +63,11 @@ int DEPO::BuildTime(int type) const {
   return int(std::clamp<int64_t>(t, 0, INT32_MAX));
 }
 
-PLAYER* DEPO::Owner() const { return GlobalMap ? GlobalMap->GetPlayer(SPRITE::GetSide()) : nullptr; }
+int DEPO::OwnerMoney() const { return GlobalWorld ? GlobalWorld->GetSideMoney(SPRITE::GetSide()) : 0; }
+
+void DEPO::AddOwnerMoney(int amount) const {
+  if (GlobalWorld) GlobalWorld->AddSideMoney(SPRITE::GetSide(), amount);
+}
 
 // ---- action codes ----
 
@@ -72,7 +75,7 @@ int DEPO::Action(int code, int var1, int var2, int var3) {
   switch (code) {
     case ACT_BUILD_UNIT:
       // The order is used up whether or not it could be queued.
-      if (GlobalMap && GlobalMap->IsVidLoaded(var1)) {
+      if (GlobalWorld && GlobalWorld->IsVidLoaded(var1)) {
         QueueUnit(var1);
         StartNext();
       }
@@ -89,7 +92,7 @@ int DEPO::Action(int code, int var1, int var2, int var3) {
     case ACT_LOAD_DATA:
     case ACT_LOAD_OLD_RECORD: {
       const int result = UNIT::Action(code, var1, var2, var3);
-      if (PLAYER* owner = Owner()) owner->NotifySprite(this);
+      if (GlobalWorld) GlobalWorld->NotifySide(SPRITE::GetSide(), this);
       OrderItemList();
       return result;
     }
@@ -120,12 +123,12 @@ void DEPO::ChangeSide(int side) {
     return;
   }
   const int old = SPRITE::GetSide();
-  if (PLAYER* owner = Owner()) owner->OnSpriteDelete(this);
+  if (GlobalWorld) GlobalWorld->SideForgetSprite(SPRITE::GetSide(), this);
   SetSide(side);
   const int32_t self = GetId();
   if (side != old) RaiseEvent(kEventBuildingCapture, this, nullptr);
   if (SpriteFromId(self) != this) return;
-  if (PLAYER* owner = Owner()) owner->NotifySprite(this);
+  if (GlobalWorld) GlobalWorld->NotifySide(SPRITE::GetSide(), this);
 }
 
 void DEPO::OrderItemList() {
@@ -144,11 +147,10 @@ void DEPO::OrderItemList() {
 // ---- the queue ----
 
 bool DEPO::QueueUnit(int type) {
-  PLAYER* owner = Owner();
-  if (queue_count >= queue_limit || queue_count >= kQueueSize || !owner) return false;
+  if (queue_count >= queue_limit || queue_count >= kQueueSize || !GlobalWorld) return false;
   const int cost = Cost(type);
-  if (owner->GetMoney() < cost) return false;
-  owner->AddMoney(-cost);
+  if (OwnerMoney() < cost) return false;
+  AddOwnerMoney(-cost);
   queue_type[queue_count] = uint16_t(type);
   queue_time[queue_count] = BuildTime(type);
   queue_paused[queue_count] = 0;
@@ -212,16 +214,16 @@ void DEPO::ClearExit(VID* type) {
 }
 
 void DEPO::ProduceUnit() {
-  if (!current || !GlobalMap) return;
+  if (!current || !GlobalWorld) return;
   const int entry = current - 1;
   const int number = queue_type[entry];
-  VID* type = GlobalMap->GetVid(number);
+  VID* type = GlobalWorld->GetVid(number);
   const int32_t self = GetId();
   // 1.
   ClearExit(type);
   if (SpriteFromId(self) != this) return;
   // 2.
-  SPRITE* made = GlobalMap->CreateSprite(type, coor, dir, this);
+  SPRITE* made = GlobalWorld->CreateSprite(type, coor, dir, this);
   if (SpriteFromId(self) != this) return;
   if (!made) {
     DlgError(ERR_GENERAL, kCantCreate, number);
@@ -282,7 +284,7 @@ void DEPO::Restart() {
 }
 
 int DEPO::GetProgress(int entry) const {
-  if (!IsEntry(entry) || !GlobalMap || !GlobalMap->IsVidLoaded(queue_type[entry])) return kNoProgress;
+  if (!IsEntry(entry) || !GlobalWorld || !GlobalWorld->IsVidLoaded(queue_type[entry])) return kNoProgress;
   const uint32_t cost = uint32_t(Cost(queue_type[entry]));
   const uint32_t rate = uint32_t(GameConstants.buildTimePerPrice);
   // A type built in under a second costs nothing, and a missing rate is 0.
@@ -294,7 +296,7 @@ int DEPO::GetProgress(int entry) const {
 void DEPO::RemoveQueued(int entry) {
   if (!IsEntry(entry)) return;
   SaveRunningTime();
-  if (PLAYER* owner = Owner()) owner->AddMoney(Cost(queue_type[entry]));
+  AddOwnerMoney(Cost(queue_type[entry]));
   RemoveEntry(entry);
   if (queue_count == 0)
     StopProduction();
@@ -303,12 +305,10 @@ void DEPO::RemoveQueued(int entry) {
 }
 
 void DEPO::ReplaceQueued(int entry, int type) {
-  if (!IsEntry(entry) || !GlobalMap || !GlobalMap->IsVidLoaded(type)) return;
+  if (!IsEntry(entry) || !GlobalWorld || !GlobalWorld->IsVidLoaded(type)) return;
   if (entry != current - 1) SaveRunningTime();
-  if (PLAYER* owner = Owner()) {
-    owner->AddMoney(Cost(queue_type[entry]));
-    owner->AddMoney(-Cost(type));
-  }
+  AddOwnerMoney(Cost(queue_type[entry]));
+  AddOwnerMoney(-Cost(type));
   queue_type[entry] = uint16_t(type);
   queue_time[entry] = BuildTime(type);
   if (current != 1) Restart();

@@ -9,7 +9,6 @@
 
 #include "engine/units/unit.h"
 
-class PLAYER;
 
 class DEPO : public UNIT {
  public:
@@ -66,7 +65,9 @@ class DEPO : public UNIT {
 
  private:
   bool IsEntry(int entry) const { return entry >= 0 && entry < queue_count; }
-  PLAYER* Owner() const;
+  // The money of the owning side; a change of it (nothing without a map).
+  int OwnerMoney() const;
+  void AddOwnerMoney(int amount) const;
   int BuildTime(int type) const;
   // The running entry keeps what is left of its time.
   void SaveRunningTime();

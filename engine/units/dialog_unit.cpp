@@ -5,16 +5,16 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
-#include "engine/map/map.h"
 #include "engine/units/host_listener.h"
 #include "engine/units/unit_input.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/stext.h"
+#include "engine/world/world_host.h"
 
 DIALOG_UNIT* RadioSpeaker = nullptr;
 // The running map's input record answers the skip-dialog action.
-SkipDialogQuery SkipDialogSource = [] { return GlobalMap && GlobalMap->GetInput().Get(IA_SKIP_DIALOG) != 0; };
+SkipDialogQuery SkipDialogSource = [] { return GlobalWorld && GlobalWorld->GetInput().Get(IA_SKIP_DIALOG) != 0; };
 
 DIALOG_UNIT::~DIALOG_UNIT() { NotifyRadio(0, 0); }
 
@@ -39,7 +39,7 @@ void DIALOG_UNIT::SetDialog(int dialog) {
   if (c.dialog == dialog) return;
   if (c.lastDialog == dialog && uint32_t(GameClock) - uint32_t(c.startTime) < uint32_t(kRepeatGap)) return;
   int font = entry->GetChannelFont();
-  if (!GlobalMap || !GlobalMap->IsVidLoaded(font)) {
+  if (!GlobalWorld || !GlobalWorld->IsVidLoaded(font)) {
     DlgError(ERR_INVALID, "Vid for dialog in SetDialog", font);
     return;
   }
@@ -75,9 +75,9 @@ bool DIALOG_UNIT::PlayPhrase(int channel, bool blank) {
     return true;
   }
   // A bubble is made for the first phrase only: one deleted later stays gone.
-  if (c.phrase != 0 || !GlobalMap) return false;
+  if (c.phrase != 0 || !GlobalWorld) return false;
   VECTOR3 at = DlgGetCoor() + entry->GetCoor() + VECTOR3(0.0f, kBubbleRise, kBubbleRise);
-  SPRITE* bubble = GlobalMap->CreateSprite(GlobalMap->GetVid(font), at, DIRECTION(0), nullptr);
+  SPRITE* bubble = GlobalWorld->CreateSprite(GlobalWorld->GetVid(font), at, DIRECTION(0), nullptr);
   if (!bubble) return false;
   bubble->Action(ACT_SET_BEHAVE, kBubbleLayout, 0, 0);
   DlgAppendLink(bubble);

@@ -12,12 +12,11 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
   max_speed = kNoSpeedLimit;
   ammo_percent = 0;
   int64_t percentSum = 0;
-  VID* mineVid = GlobalMap ? GlobalMap->GetVid(kMineType) : nullptr;
+  VID* mineVid = GlobalWorld ? GlobalWorld->GetVid(kMineType) : nullptr;
   auto add = [&](const ENGINE* c) {
     const VID* v = c->GetVid();
     const int side = c->SPRITE::GetSide();
@@ -143,7 +142,7 @@ int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / 
 
 ENGINE::ENGINE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* parent) : UNIT(v, c, d, parent) {
   AllCars().push_back(this);
-  if (GlobalMap && GlobalMap->IsLoading()) return;
+  if (GlobalWorld && GlobalWorld->IsLoading()) return;
   PutOnRails();
   if (SPRITE* gunner = GetGunner()) gunner->SetDirection(dir);
 }
@@ -158,7 +157,7 @@ ENGINE::~ENGINE() {
     attack_leader = nullptr;
     leader->Release();
   }
-  if (GlobalMap && GlobalMap->GetCurrentPlayerUnit() == this) ClearPathMarkers();
+  if (GlobalWorld && GlobalWorld->GetCurrentPlayerUnit() == this) ClearPathMarkers();
   // Trains aiming at this car learn of it while it is still a car with its
   // links, whichever way its deletion came.
   if (!all) {
@@ -199,8 +198,8 @@ ENGINE::~ENGINE() {
 }
 
 void ENGINE::FireEventOn(int event, SPRITE* car, SPRITE* other) {
-  if (!GlobalMap || event < 0 || event >= kMapEvents) return;
-  GlobalMap->CallScriptEvent(MapEventFunctions[event], car, other ? other->GetId() : 0, 0);
+  if (!GlobalWorld || event < 0 || event >= kMapEvents) return;
+  GlobalWorld->CallScriptEvent(MapEventFunctions[event], car, other ? other->GetId() : 0, 0);
 }
 
 void ENGINE::FireEvent(int event, SPRITE* other) const { FireEventOn(event, const_cast<ENGINE*>(this), other); }
@@ -662,8 +661,8 @@ int ENGINE::Action(int code, int var1, int var2, int var3) {
           return 1;
         }
         auto resolve = [](int32_t id) -> SPRITE* {
-          if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalMap) return nullptr;
-          return GlobalMap->GetSpriteById(id);
+          if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalWorld) return nullptr;
+          return GlobalWorld->GetSpriteById(id);
         };
         SPRITE* before = resolve(saved.prev);
         SPRITE* after = resolve(saved.next);
@@ -676,7 +675,7 @@ int ENGINE::Action(int code, int var1, int var2, int var3) {
         TakeDots();
         reversed = IsValid(head) && dir.Difference(head.GetDir()) > kReversedTurn ? 1 : 0;
       }
-      if (HasPower() && GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->NotifySprite(this);
+      if (HasPower() && GlobalWorld) GlobalWorld->NotifySide(SPRITE::GetSide(), this);
       return 0;
     }
     case ACT_SET_SIDE:
@@ -713,9 +712,9 @@ void ENGINE::SetSideOf(int side) {
     UNIT::Action(ACT_SET_SIDE, side, 0, 0);  // refused and reported there
     return;
   }
-  if (GlobalMap) GlobalMap->GetPlayer(SPRITE::GetSide())->OnSpriteDelete(this);
+  if (GlobalWorld) GlobalWorld->SideForgetSprite(SPRITE::GetSide(), this);
   SetSide(side);
-  if (HasPower() && GlobalMap) GlobalMap->GetPlayer(side)->NotifySprite(this);
+  if (HasPower() && GlobalWorld) GlobalWorld->NotifySide(side, this);
 }
 
 void ENGINE::Hide() {

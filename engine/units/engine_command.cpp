@@ -11,13 +11,13 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ int ENGINE::CommandAction(int code, int var1, int var2, int var3) {
       } else if (TypeNumber() == kRamCarType && IsSingle()) {
         CommandAtDot(this, kTrainRam, var1, var2);
       } else {
-        const float g = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(float(var1), float(var2))) : 0.0f;
+        const float g = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(float(var1), float(var2))) : 0.0f;
         const float y = float(var2) + float(TruncToInt(g + kGroundAimRise)) - kGroundAimRise;
         SPRITE* marker = new SPRITE(VECTOR3(float(var1), y, g + kGroundAimRise), DIRECTION(0));
         marker->AddRef();  // held while the command takes it
@@ -363,7 +363,7 @@ void ENGINE::ForgetTrainSprite(SPRITE* s) {
 const std::vector<int32_t>& ENGINE::PathMarkerIds() { return MarkerIds(); }
 
 bool ENGINE::ShowMarkers() const {
-  SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr;
+  SPRITE* unit = GlobalWorld ? GlobalWorld->GetCurrentPlayerUnit() : nullptr;
   return unit && unit->GetSide() == 0 && IsInTrain(unit);
 }
 
@@ -375,8 +375,8 @@ void ENGINE::ShowPathMarkers(R_DOT* from) {
 void ENGINE::MakePathMarkers(R_DOT* from) {
   LastSearchSteps = RailSearch.best_steps;
   LastSearchNearSteps = RailSearch.near_steps;
-  if (!from || !GlobalMap) return;
-  VID* markerVid = GlobalMap->GetVid(kPathMarkerType);
+  if (!from || !GlobalWorld) return;
+  VID* markerVid = GlobalWorld->GetVid(kPathMarkerType);
   const int command = SPRITE::GetCommand();
   const int side = IsTrainAttackCommand(command) ? 1 : command == kTrainRam ? 3 : command == kTrainCouple ? 2 : -1;
   R_DOT* d = from;
@@ -384,7 +384,7 @@ void ENGINE::MakePathMarkers(R_DOT* from) {
     const int j = path.steps[i];
     if (j >= d->link_count) continue;
     d = d->links[j].to;
-    SPRITE* m = GlobalMap->CreateSprite(markerVid, VECTOR3(float(d->x), float(d->y), float(d->z)), DIRECTION(0),
+    SPRITE* m = GlobalWorld->CreateSprite(markerVid, VECTOR3(float(d->x), float(d->y), float(d->z)), DIRECTION(0),
                                         nullptr);
     if (!m) continue;
     if (side >= 0) m->SetSide(side);
@@ -441,7 +441,7 @@ namespace {
 
 VECTOR2 ScreenOfDot(const R_DOT* d) {
   const VECTOR3 p(float(d->x), float(d->y), float(d->z));
-  return GlobalMap ? GlobalMap->MapToScreenScaled3(p) : p.Project();
+  return GlobalWorld ? GlobalWorld->MapToScreenScaled3(p) : p.Project();
 }
 
 }  // namespace

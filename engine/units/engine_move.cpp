@@ -10,13 +10,12 @@
 #include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ bool ENGINE::FollowLaidRoutes() {
   for (ENGINE* c = this; c; c = c->next_engine) {
     if (!(c->flags & SF_UNITBIT0)) continue;
     c->flags &= ~SF_UNITBIT0;
-    if (c->HasPower() && GlobalMap) GlobalMap->GetPlayer(c->SPRITE::GetSide())->NotifySprite(c);
+    if (c->HasPower() && GlobalWorld) GlobalWorld->NotifySide(c->SPRITE::GetSide(), c);
     if (c->train_complete) {
       c->FireEvent(kEventTrainCreated, nullptr);
       c->train_complete = 0;
@@ -200,7 +199,7 @@ void ENGINE::MoveTrain() {
   // 6. A marked dot holds the train to a crawl.
   if (pos.dot->marked && v > GameConstants.markedDotSpeed) {
     if (TypeNumber() != kRepairCarType) v = GameConstants.markedDotSpeed;
-    if (GlobalMap) GlobalMap->CreateSprite(GlobalMap->GetVid(kWorkEffectType), coor, DIRECTION(0), nullptr);
+    if (GlobalWorld) GlobalWorld->CreateSprite(GlobalWorld->GetVid(kWorkEffectType), coor, DIRECTION(0), nullptr);
   }
   // 7. Advance, in 1/65536 units.
   int64_t frac = int64_t(pos.frac) + int64_t(std::clamp(double(dt) * v * 64.0 * 1000.0, -2e9, 2e9));
@@ -349,7 +348,7 @@ void ENGINE::UpdateSpeed(float& v) {
 }
 
 void ENGINE::Brake() {
-  if (GlobalMap && IsInTrain(GlobalMap->GetCurrentPlayerUnit())) ClearPathMarkers();
+  if (GlobalWorld && IsInTrain(GlobalWorld->GetCurrentPlayerUnit())) ClearPathMarkers();
   ENGINE* first = GetFirst();
   if (first != this) {
     first->Brake();

@@ -8,11 +8,11 @@
 #include "engine/data/game_constants.h"
 #include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
 int NeedOf(int64_t part, int64_t whole) { return whole == 0 ? 0 : int(100 - part * 100 / whole); }
 
 // The side's count of sprites of a type number.
-int SideCount(int number, int side) { return GlobalMap ? GlobalMap->GetVid(number)->GetPlayerCount(side) : 0; }
+int SideCount(int number, int side) { return GlobalWorld ? GlobalWorld->GetVid(number)->GetPlayerCount(side) : 0; }
 
 // A gun car's gunner is rebuilt only while its side has fewer sprites of
 // type 40 than gun cars.
@@ -36,8 +36,8 @@ bool IsDamagedGunner(const SPRITE* gunner) {
 }
 
 void MakeSpriteAt(int number, const VECTOR3& at, DIRECTION d, int32_t* madeId = nullptr) {
-  if (!GlobalMap) return;
-  SPRITE* s = GlobalMap->CreateSprite(GlobalMap->GetVid(number), at, d, nullptr);
+  if (!GlobalWorld) return;
+  SPRITE* s = GlobalWorld->CreateSprite(GlobalWorld->GetVid(number), at, d, nullptr);
   if (madeId) *madeId = s ? s->GetId() : 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ void MAN::MoveZ() {
   const float z0 = coor.z;
   VECTOR3 p;
   Move(p);
-  const VECTOR2 size = GlobalMap ? GlobalMap->GetSize() : VECTOR2();
+  const VECTOR2 size = GlobalWorld ? GlobalWorld->GetSize() : VECTOR2();
   const bool inside = p.x >= 0.0f && p.y >= 0.0f && p.x < size.x && p.y < size.y;
   if ((p.x != coor.x || p.y != coor.y || p.z != coor.z) && inside) {
     if (FindMoveBlocker(p))

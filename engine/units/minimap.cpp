@@ -2,11 +2,11 @@
 
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/units/rail_graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const COLOR kObjectGrey(128, 128, 128);
 const COLOR kFriendlyAir(0, 255, 210);
 constexpr uint32_t kViewFrame = 0xCFCFCF;
 
-VECTOR2 MapSize() { return GlobalMap ? GlobalMap->GetSize() : VECTOR2(1, 1); }
+VECTOR2 MapSize() { return GlobalWorld ? GlobalWorld->GetSize() : VECTOR2(1, 1); }
 
 }  // namespace
 
@@ -76,12 +76,12 @@ void MINIMAP::DrawUnit(SPRITE* unit) {
 
 void MINIMAP::Draw() {
   GRAPH* g = GlobalGraph;
-  if (!g || !GlobalMap) return;
+  if (!g || !GlobalWorld) return;
   if (IsShown()) g->FillRect(origin_, origin_ + size_, kBackground);
-  if (const LIST<R_DOT*>* dots = GlobalMap->GetRailDots())
+  if (const LIST<R_DOT*>* dots = GlobalWorld->GetRailDots())
     for (int i = 0; i < dots->Count(); ++i)
       if (const R_DOT* d = (*dots)[i]) DrawPixel(VECTOR2(float(d->x), float(d->y - d->z)), COLOR_GREY);
-  const VECTOR2 view = *GlobalMap->GetViewOrigin();
+  const VECTOR2 view = *GlobalWorld->GetViewOrigin();
   g->BrightenRect(MapToPanel(view), MapToPanel(view + g->GetViewportMax() - g->GetViewportMin()), kViewFrame);
   SPRITE_COLLECTOR* index = GlobalSpriteCollector;
   if (!index) return;
@@ -99,7 +99,7 @@ int MINIMAP::OnMouse(INPUT& input) {
   // Holding the button over the panel drags nothing behind it.
   if (input.Get(IM_LBUTTONDOWN)) input.Consume(IM_LBUTTONDOWN);
   if (!input.Get(IM_LBUTTONCLICK)) return 0;
-  if (GlobalMap) GlobalMap->LookAt(PanelToMap(mouse), MAP::LOOK_AT_PAN);
+  if (GlobalWorld) GlobalWorld->LookAt(PanelToMap(mouse), WORLD_HOST::LOOK_AT_PAN);
   input.Consume(IM_LBUTTONCLICK);
   return 1;
 }
@@ -107,5 +107,5 @@ int MINIMAP::OnMouse(INPUT& input) {
 bool MINIMAP::IsClicked(INPUT& input) const { return input.Get(IM_LBUTTONCLICK) && Contains(input.GetMousePos()); }
 
 void MINIMAP::ScrollTo(INPUT& input) {
-  if (GlobalMap) GlobalMap->LookAt(PanelToMap(input.GetMousePos()), MAP::LOOK_AT_PAN);
+  if (GlobalWorld) GlobalWorld->LookAt(PanelToMap(input.GetMousePos()), WORLD_HOST::LOOK_AT_PAN);
 }

@@ -1,8 +1,8 @@
 #include "engine/units/plane.h"
 
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 PLANE::PLANE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : UNIT(vid, coor, dir, parent) {
   StartMove();
@@ -15,7 +15,7 @@ int PLANE::Action(int code, int var1, int var2, int var3) {
       // Planes fly over the point whatever height the order names, and are
       // not watched for arrival like ground units.
       const VECTOR2 p{float(var1), float(var2)};
-      const float ground = GlobalMap ? GlobalMap->GetVidGroundZ(vid, p, dir) : 0.0f;
+      const float ground = GlobalWorld ? GlobalWorld->GetVidGroundZ(vid, p, dir) : 0.0f;
       MoveToPointXYZ(p.x, p.y, ground + kMoveHeight);
       return 0;
     }
@@ -45,7 +45,7 @@ void PLANE::Fly() {
 }
 
 float PLANE::GetFlightZ() const {
-  const float ground = GlobalMap ? GlobalMap->GetGridZ(GetCoor2()) : 0.0f;
+  const float ground = GlobalWorld ? GlobalWorld->GetGridZ(GetCoor2()) : 0.0f;
   return ground + vid->TopZ;
 }
 

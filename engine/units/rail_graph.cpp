@@ -11,11 +11,11 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/render/color.h"
 #include "engine/render/graph.h"
 #include "engine/units/engine.h"
 #include "engine/units/route_search.h"
+#include "engine/world/world_host.h"
 
 R_MAP RailMap;
 int DotGrid[kRailGridCells][kRailGridCells][ARR_SIZE];
@@ -660,7 +660,7 @@ COLOR Through16(int r, int g, int b) { return COLOR(PIXEL16(COLOR(r, g, b))); }
 void R_MAP::Draw() const {
   GRAPH* g = GlobalGraph;
   if (!g) return;
-  VECTOR2 origin = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(0.0f, 0.0f);
+  VECTOR2 origin = GlobalWorld ? *GlobalWorld->GetViewOrigin() : VECTOR2(0.0f, 0.0f);
   auto screen = [&](const R_DOT* d) { return VECTOR2(float(d->x), float(d->y - d->z)) - origin; };
   const COLOR white = Through16(255, 255, 255), black = Through16(0, 0, 0), red = Through16(255, 0, 0);
   const COLOR lightRed = Through16(255, 128, 128), green = Through16(0, 255, 0), blue = Through16(0, 0, 255);
@@ -686,23 +686,3 @@ void R_MAP::Draw() const {
     g->DrawLine(p + VECTOR2(0.0f, -2.0f), p + VECTOR2(0.0f, 2.0f), mark);
   }
 }
-
-// The map answers the minimap with the one rail graph.
-const LIST<R_DOT*>* MAP::GetRailDots() { return &RailMap.dots; }
-
-// The map load builds the graph's grid once its sprites are made, and then
-// lets every train car mend the links its neighbours do not mirror.
-void MAP::RailLoadStep(RailLoadStage stage, SPRITE* engine) {
-  if (stage == RAIL_LOAD_BUILD_GRID)
-    RailMap.BuildGrid();
-  else if (ENGINE* car = ENGINE::AsEngine(engine))
-    car->CheckLinks();
-}
-
-namespace {
-// The map's debug overlay draws the graph.
-[[maybe_unused]] const bool kRailHooks = [] {
-  MapWorld.DrawRailGraph = [] { RailMap.Draw(); };
-  return true;
-}();
-}  // namespace

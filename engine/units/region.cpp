@@ -7,13 +7,13 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/units/terrain.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ REGION::REGION(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator) : SPRITE(
 REGION::~REGION() {
   std::vector<REGION*>& all = Regions();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  if (GlobalMap) GlobalMap->OnSpriteDelete(this);
+  if (GlobalWorld) GlobalWorld->OnSpriteDelete(this);
 }
 
 std::vector<REGION*>& REGION::Regions() {
@@ -119,7 +119,7 @@ void REGION::SetFog(int bottom, int top, COLOR colour) {
 bool REGION::Contains(const VECTOR2& point) const { return IsPointInBox(point, GetCoor2(), size * 0.5f); }
 
 VECTOR2 REGION::GetSize() const {
-  if ((regionFlags & kAllMap) && GlobalMap) return GlobalMap->GetSize();
+  if ((regionFlags & kAllMap) && GlobalWorld) return GlobalWorld->GetSize();
   return size;
 }
 
@@ -127,12 +127,12 @@ VECTOR2 REGION::GetSize() const {
 // the view.
 VECTOR2 REGION::GetScreenTopLeft() const {
   const VECTOR2 corner = coor.Project() - size * 0.5f;
-  return GlobalMap ? GlobalMap->MapToScreen(corner) : corner;
+  return GlobalWorld ? GlobalWorld->MapToScreen(corner) : corner;
 }
 
 VECTOR2 REGION::GetScreenBottomRight() const {
   const VECTOR2 corner = coor.Project() + size * 0.5f;
-  return GlobalMap ? GlobalMap->MapToScreen(corner) : corner;
+  return GlobalWorld ? GlobalWorld->MapToScreen(corner) : corner;
 }
 
 VID* REGION::ConvertVid(VID* vid, const VECTOR3& point) {
@@ -177,13 +177,8 @@ int REGION::Save(int handle) {
   s->WriteFloat(size.x);
   s->WriteFloat(size.y);
   s->WriteUInt32(reservedValue);
-  MAP* map = GlobalMap;
-  auto saveRef = [&](VID* v) {
-    if (map)
-      map->SaveVidRef(*s, v);
-    else
-      s->WriteInt32(v ? v->Number : -1);
-  };
+  // A type is saved by its number, -1 for none.
+  auto saveRef = [&](VID* v) { s->WriteInt32(v ? v->Number : -1); };
   saveRef(environmentVid);
   for (int i = 0; i < kPairs; ++i) {
     saveRef(sourceVids[i]);
@@ -219,7 +214,7 @@ int REGION::Load(int handle, int version) {
     return 1;
   }
   auto typeOf = [](int32_t n) -> VID* {
-    return GlobalMap ? GlobalMap->FindLoadedVid(n) : nullptr;
+    return GlobalWorld ? GlobalWorld->FindLoadedVid(n) : nullptr;
   };
   regionFlags = flagWord;
   size = readSize;

@@ -3,10 +3,10 @@
 // type, environment, fog, place, size and the conversion pairs are applied
 // by OK.
 #include "engine/foundation/dlg_item.h"
-#include "engine/map/map.h"
 #include "engine/units/region.h"
 #include "engine/world/act.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 #include "platform/win/dialog.h"
 
 namespace {
@@ -47,8 +47,8 @@ int VidNumberOf(const VID* vid) { return vid && vid != &EmptyVid ? vid->Number :
 // The type of a number typed into a conversion edit; none below 1.
 VID* TypedRegionVid(HWND dialog, int id) {
   const int number = DLG_EDIT_INT(dialog, id).GetValue();
-  if (number < 1 || !GlobalMap) return nullptr;
-  VID* vid = GlobalMap->GetVid(number);
+  if (number < 1 || !GlobalWorld) return nullptr;
+  VID* vid = GlobalWorld->GetVid(number);
   return vid && vid != &EmptyVid ? vid : nullptr;
 }
 
@@ -60,9 +60,9 @@ INT_PTR REGION::PropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: {
       SavedRegionFlags() = regionFlags;
-      if (GlobalMap) {
-        GlobalMap->FillVidCombo(plat::GetDlgItem(dialog, kRegionTexture), kRegionKind, VidNumberOf(vid));
-        GlobalMap->FillVidCombo(plat::GetDlgItem(dialog, kRegionEnvironment), kRegionKind, VidNumberOf(environmentVid));
+      if (GlobalWorld) {
+        GlobalWorld->FillVidCombo(plat::GetDlgItem(dialog, kRegionTexture), kRegionKind, VidNumberOf(vid));
+        GlobalWorld->FillVidCombo(plat::GetDlgItem(dialog, kRegionEnvironment), kRegionKind, VidNumberOf(environmentVid));
       }
       DLG_EDIT_INT(dialog, kRegionCoor[0]).SetValue(int(coor.x));
       DLG_EDIT_INT(dialog, kRegionCoor[1]).SetValue(int(coor.y));
@@ -97,7 +97,7 @@ INT_PTR REGION::PropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     const DLG_COMBO texture(dialog, kRegionTexture);
     if (texture.GetCurSel() >= 0) Action(ACT_CHANGE_VID, int(texture.GetCurData()), 0, 0);
     const DLG_COMBO environment(dialog, kRegionEnvironment);
-    if (environment.GetCurSel() >= 0 && GlobalMap) environmentVid = GlobalMap->GetVid(int(environment.GetCurData()));
+    if (environment.GetCurSel() >= 0 && GlobalWorld) environmentVid = GlobalWorld->GetVid(int(environment.GetCurData()));
     const COLOR colour(255, DLG_EDIT_INT(dialog, kRegionFogColour[0]).GetValue(), DLG_EDIT_INT(dialog, kRegionFogColour[1]).GetValue(),
                        DLG_EDIT_INT(dialog, kRegionFogColour[2]).GetValue());
     SetFog(DLG_EDIT_INT(dialog, kRegionFogBottom).GetValue(), DLG_EDIT_INT(dialog, kRegionFogTop).GetValue(), colour);

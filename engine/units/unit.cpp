@@ -9,9 +9,9 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ UNIT::UNIT(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : TERRAIN(vid,
 }
 
 UNIT::~UNIT() {
-  if (GlobalMap) GlobalMap->OnSpriteDelete(this);
+  if (GlobalWorld) GlobalWorld->OnSpriteDelete(this);
 }
 
 int UNIT::GetMaxAmmo() const {
@@ -260,7 +260,7 @@ void UNIT::AttackStep(int mode) {
 
 VECTOR3 UNIT::GroundPointToward(DIRECTION d, float distance) const {
   VECTOR2 p(coor.x + distance * d.Sin(), coor.y - distance * d.Cos());
-  float z = GlobalMap ? GlobalMap->GetVidGroundZ(vid, p, dir) : coor.z;
+  float z = GlobalWorld ? GlobalWorld->GetVidGroundZ(vid, p, dir) : coor.z;
   return VECTOR3(p.x, p.y, z);
 }
 
@@ -269,7 +269,7 @@ void UNIT::IdleStep() {
     StopCommand();
     return;
   }
-  SPRITE* player = GlobalMap ? GlobalMap->GetPlayerUnit(0) : nullptr;
+  SPRITE* player = GlobalWorld ? GlobalWorld->GetPlayerUnit(0) : nullptr;
   if (player && player != this && DistanceTo(player) < kFleeRadius) {
     MoveToPoint(GroundPointToward(GetDirectionToSprite(player).Opposite(), kFleeDistance));
     return;
@@ -291,7 +291,7 @@ int UNIT::Think() {
   if (animation > ANI_WOUND || (animation == ANI_FIGHT && goal)) return 0;
   // 2.
   int function = vid->ScriptFunction[SCRIPT_DETECT];
-  if (function >= 0 && GlobalMap && GlobalMap->CallScriptEvent(function, this, 0, 0) != 0) return 0;
+  if (function >= 0 && GlobalWorld && GlobalWorld->CallScriptEvent(function, this, 0, 0) != 0) return 0;
   // 3.
   if (!(behave & kAggressive)) return 0;
   const bool searching = IsGiveUpOver();

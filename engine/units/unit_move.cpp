@@ -6,9 +6,9 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/units/unit.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void UNIT::TrackHead(int dt) {
   SPRITE* l = GetLink();
   if (!HasWeaponFlag(vid, kWeaponHeadTracks) && !HasWeaponFlag(l->GetVid(), kWeaponHeadTracks)) return;
   SPRITE* head = CanBeHead(l->GetLink()) ? l->GetLink() : CanBeHead(l) ? l : nullptr;
-  SPRITE* player = GlobalMap ? GlobalMap->GetPlayerUnit(0) : nullptr;
+  SPRITE* player = GlobalWorld ? GlobalWorld->GetPlayerUnit(0) : nullptr;
   if (!head || !player) return;
   SPRITE* p = head->GetParent();
   const bool idle = !p->HasWeapon() || p->GetTimer() <= 0 || p->IsCommand(CMD_PAUSE);
@@ -118,8 +118,8 @@ void UNIT::WatchMoveOrder() {
 void UNIT::TakeStep(VECTOR3 p) {
   if (p.x == coor.x && p.y == coor.y && p.z == coor.z) return;
   if (!FindMoveBlocker(p)) {
-    if (GlobalMap) {
-      const VECTOR2 size = GlobalMap->GetSize();
+    if (GlobalWorld) {
+      const VECTOR2 size = GlobalWorld->GetSize();
       p.x = std::clamp(p.x, 0.0f, size.x);
       p.y = std::clamp(p.y, 0.0f, size.y);
     }

@@ -6,12 +6,12 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
 #include "engine/render/format_names.h"
 #include "engine/render/frame_texture_ring.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 #include "platform/base/clock.h"
 
 CADR_DATA* FrameRingHead = nullptr;
@@ -154,7 +154,7 @@ int64_t FrameBlockBytes(int format, int width, int height) {
 
 DWORD MeshVertexFvf() { return VertexBytes() == kShaderVertexBytes ? kShaderVertexFvf : kFixedVertexFvf; }
 
-uint32_t FrameRealTime() { return GlobalMap ? GlobalMap->FrameRealTime() : plat::TimeGetTime(); }
+uint32_t FrameRealTime() { return GlobalWorld ? GlobalWorld->FrameRealTime() : plat::TimeGetTime(); }
 
 int64_t FrameEvictionBytes(uint32_t availableTextureMemory) {
   if (!IsLaterEdition()) return 64000000;

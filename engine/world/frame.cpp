@@ -1,7 +1,7 @@
 #include "engine/world/frame.h"
 
-#include "engine/map/map.h"
 #include "engine/world/menu.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -10,12 +10,12 @@ constexpr int kTypewriterStep = 130;
 // A menu type's position is a screen point: it becomes the map point under
 // it (without zoom); z stays.
 VECTOR3 PlaceOf(VID* vid, VECTOR3 position) {
-  if (!vid || !vid->TestSpriteType(U_MENU) || !GlobalMap) return position;
-  const VECTOR2 p = GlobalMap->ScreenToMapSimple(VECTOR2(position.x, position.y));
+  if (!vid || !vid->TestSpriteType(U_MENU) || !GlobalWorld) return position;
+  const VECTOR2 p = GlobalWorld->ScreenToMapSimple(VECTOR2(position.x, position.y));
   return VECTOR3(p.x, p.y, position.z);
 }
 
-MENU* MapMenu() { return GlobalMap ? GlobalMap->GetMenu() : nullptr; }
+MENU* MapMenu() { return GlobalWorld ? GlobalWorld->GetMenu() : nullptr; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ FRAME::FRAME(VID* vid, VECTOR3 position, DIRECTION dir, SPRITE* parent)
 FRAME::~FRAME() {
   if (IsMenuType()) {
     if (MENU* menu = MapMenu()) menu->RemoveItem(this);
-    if (GlobalMap) GlobalMap->OnSpriteDelete(this);
+    if (GlobalWorld) GlobalWorld->OnSpriteDelete(this);
   }
 }
 

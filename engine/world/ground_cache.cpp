@@ -7,7 +7,6 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
-#include "engine/map/map.h"
 #include "engine/render/format_names.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
@@ -16,6 +15,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 int GroundSlotMoves = 0;
 int GroundCellsDrawn = 0;
@@ -42,7 +42,7 @@ VECTOR2 CornerOf(const COLLECTOR_CELL& cell) {
 
 VECTOR2& MapViewOrigin() {
   static VECTOR2 none;
-  return GlobalMap ? *GlobalMap->GetViewOrigin() : none;
+  return GlobalWorld ? *GlobalWorld->GetViewOrigin() : none;
 }
 
 // A texture that exists: a failed creation is deleted and gives null.

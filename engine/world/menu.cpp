@@ -6,12 +6,12 @@
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/input/input.h"
-#include "engine/map/map.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_rules.h"
 #include "engine/world/stext.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ bool ReadHead(RESOURCE& res, MENU_HEAD& head) {
   return ReadPair(res, floats, head.screen) && ReadPair(res, floats, head.origin);
 }
 
-VECTOR2 CurrentViewOrigin() { return GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2(); }
-VECTOR2 CurrentScreenSize() { return GlobalMap ? GlobalMap->GetScreenSize() : VECTOR2(); }
+VECTOR2 CurrentViewOrigin() { return GlobalWorld ? *GlobalWorld->GetViewOrigin() : VECTOR2(); }
+VECTOR2 CurrentScreenSize() { return GlobalWorld ? GlobalWorld->GetScreenSize() : VECTOR2(); }
 
 // How far items move from where the file put them: the layout keeps its
 // offset from the screen's centre when the screen size differs.
@@ -134,12 +134,12 @@ int MENU::LoadFromFile(const STRING& name) {
   RESOURCE res;
   MENU_HEAD head;
   if (!OpenMenuFile(res, name, head)) return 1;
-  if (!GlobalMap) return 1;
+  if (!GlobalWorld) return 1;
   const VECTOR2 shift = PlacementShift(head);
   if (res.FindFirst(kSpriteChunk) == 0) {
     for (int r = 0; r == 0; r = res.NextElement(kSpriteChunk)) {
       bool end = false;
-      SPRITE* s = GlobalMap->LoadSprite(res, head.version, &end);
+      SPRITE* s = GlobalWorld->LoadSprite(res, head.version, &end);
       if (end) break;
       if (!s) continue;
       Place(s, shift);
@@ -148,7 +148,7 @@ int MENU::LoadFromFile(const STRING& name) {
   } else if (res.FindFirst(kOldSpriteChunk) == 0) {
     for (;;) {
       bool end = false;
-      SPRITE* s = GlobalMap->LoadSprite(res, head.version, &end);
+      SPRITE* s = GlobalWorld->LoadSprite(res, head.version, &end);
       if (end) break;
       if (s) Place(s, shift);
     }
@@ -168,7 +168,7 @@ int MENU::SaveToFile(const STRING& name) {
     return 1;
   }
   const VECTOR2 screen = CurrentScreenSize();
-  const VECTOR2 origin = GlobalMap ? GlobalMap->ScreenToMapSimple(VECTOR2()) : VECTOR2();
+  const VECTOR2 origin = GlobalWorld ? GlobalWorld->ScreenToMapSimple(VECTOR2()) : VECTOR2();
   bool ok = res.BeginElement(kHeadChunk) == 0;
   if (ok) {
     res.WriteInt32(kFileVersion);
@@ -210,7 +210,7 @@ int MENU::DeleteFromFile(const STRING& name) {
     Error(ERR_SECTION, "'SPR ' in MENU::DeleteFromFile", 0);
     return 1;
   }
-  if (!GlobalMap) return 1;
+  if (!GlobalWorld) return 1;
   const VECTOR2 shift = PlacementShift(head);
   const VECTOR2 origin = CurrentViewOrigin();
   for (int r = 0; r == 0; r = res.NextElement(kSpriteChunk)) {
@@ -226,11 +226,11 @@ int MENU::DeleteFromFile(const STRING& name) {
       break;
     }
     const VECTOR3 placed(p.x + origin.x + shift.x, p.y + origin.y + shift.y, p.z);
-    const VECTOR2 wanted = GlobalMap->MapToScreen3(placed);
+    const VECTOR2 wanted = GlobalWorld->MapToScreen3(placed);
     for (int i = 0; i < count;) {
       SPRITE* s = items[i];
       if (s && s->GetVid()->Number == number) {
-        const VECTOR2 d = GlobalMap->MapToScreen3(s->GetCoor()) - wanted;
+        const VECTOR2 d = GlobalWorld->MapToScreen3(s->GetCoor()) - wanted;
         if (VECTOR2(std::fabs(d.x), std::fabs(d.y)).IsBelow(kSamePlace)) {
           if (current_ == s) current_ = nullptr;
           if (PressedItem == s) PressedItem = nullptr;

@@ -3,12 +3,12 @@
 #include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/input/input.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/stext.h"
+#include "engine/world/world_host.h"
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 
@@ -39,23 +39,6 @@ void GiveType(SPRITE& s, VID* next) {
   s.vid = next;
 }
 
-}  // namespace
-
-namespace {
-// The map's activation and release load and free the cursors of the cursor
-// sprite, when it is the mouse object.
-MOUSE* CursorMouse() { return dynamic_cast<MOUSE*>(MouseCursorSprite); }
-
-[[maybe_unused]] const bool kMouseHooks = [] {
-  MapWorld.HasMouse = [] { return CursorMouse() != nullptr; };
-  MapWorld.LoadCursors = [] {
-    if (MOUSE* m = CursorMouse()) m->LoadCursors();
-  };
-  MapWorld.ReleaseCursors = [] {
-    if (MOUSE* m = CursorMouse()) m->ReleaseCursors();
-  };
-  return true;
-}();
 }  // namespace
 
 const char* MOUSE::CursorName(int index) {
@@ -129,7 +112,7 @@ void MOUSE::UseSystemCursor() {
 void MOUSE::UseSpriteCursor() {
   if (!systemMode_) return;
   ReleaseCursors();
-  GiveType(*this, GlobalMap ? GlobalMap->GetVid(kCursorSpriteType) : &EmptyVid);
+  GiveType(*this, GlobalWorld ? GlobalWorld->GetVid(kCursorSpriteType) : &EmptyVid);
   // Restarts the current animation in the new type's frames.
   const int current = GetAnimation() <= kLastSpriteAnimation ? GetAnimation() : ANI_STAND;
   ChangeAnimation(current == 0 ? 1 : 0);
@@ -168,7 +151,7 @@ int MOUSE::Action(int code, int var1, int var2, int var3) {
       return 0;
     }
     case kActChangeVid: {
-      if (!GlobalMap || !GlobalMap->IsVidLoaded(var1) || GetVid()->Number == var1) return 0;
+      if (!GlobalWorld || !GlobalWorld->IsVidLoaded(var1) || GetVid()->Number == var1) return 0;
       SetChainInIndex(true);
       const int result = SPRITE::Action(code, var1, var2, var3);
       SetChainInIndex(false);
@@ -237,9 +220,9 @@ void MOUSETIPS::OnSpriteDelete(SPRITE* s) {
 }
 
 void MOUSETIPS::Update(INPUT* input) {
-  if (!input || !GlobalMap) return;
+  if (!input || !GlobalWorld) return;
   TIP_STATE& st = TipState();
-  const uint32_t now = GlobalMap->FrameRealTime();
+  const uint32_t now = GlobalWorld->FrameRealTime();
   const VECTOR2 mouse = input->GetMousePos();
   if (mouse.x != st.lastMouse.x || mouse.y != st.lastMouse.y) {
     st.lastMouse = mouse;
@@ -247,25 +230,25 @@ void MOUSETIPS::Update(INPUT* input) {
   }
   const uint32_t rest = now - st.lastMove;
   const uint32_t delay = uint32_t(GameConstants.mouseTipDelay);
-  MENU* menu = GlobalMap->GetMenu();
+  MENU* menu = GlobalWorld->GetMenu();
   if (rest <= delay || input->Get(kCodeLeftDown) || input->Get(kCodeKeyHeld) || (menu && menu->IsActive()) ||
-      !(GlobalMap->GetMapFlags() & kMapFlagTips)) {
+      !(GlobalWorld->GetMapFlags() & kMapFlagTips)) {
     DeleteTip();
     return;
   }
   if (tip_) {
     if (rest > delay + kTipRefreshMs) {
       st.lastMove += kTipRefreshMs;
-      if (GlobalMap->GetLocalPlayerUnits() != st.text) DeleteTip();
+      if (GlobalWorld->GetLocalPlayerUnits() != st.text) DeleteTip();
     }
     return;
   }
-  VID* type = GlobalMap->GetVid(kTipTextType);
-  st.text = GlobalMap->GetLocalPlayerUnits();
+  VID* type = GlobalWorld->GetVid(kTipTextType);
+  st.text = GlobalWorld->GetLocalPlayerUnits();
   if (type == &EmptyVid || st.text.IsEmpty()) return;
   float x = mouse.x + kTipOffsetX;
   float y = mouse.y + kTipZ + kTipOffsetY;
-  tip_ = GlobalMap->CreateSprite(type, VECTOR3(x, y, kTipZ), DIRECTION(0), nullptr);
+  tip_ = GlobalWorld->CreateSprite(type, VECTOR3(x, y, kTipZ), DIRECTION(0), nullptr);
   if (!tip_) return;
   tip_->AddRef();
   STRING text = st.text;
@@ -282,6 +265,6 @@ void MOUSETIPS::Update(INPUT* input) {
     const float half = type->SizeXYZ.y / 2.0f;
     if (y - kTipZ + half <= GlobalGraph->GetViewportTop()) y = mouse.y + kTipZ + kTipEdgeShift + half;
   }
-  const VECTOR2 origin = *GlobalMap->GetViewOrigin();
+  const VECTOR2 origin = *GlobalWorld->GetViewOrigin();
   tip_->SetCoor(VECTOR3(x + origin.x, y + origin.y, kTipZ));
 }

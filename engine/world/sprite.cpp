@@ -7,11 +7,10 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
+#include "engine/world/world_host.h"
 
 SPRITE_CREATE_PARAMS* SpriteCreateParams = nullptr;
 RegionSizeFunction RegionSizeOf = nullptr;
@@ -62,8 +61,8 @@ SPRITE::SPRITE(VECTOR3 c, DIRECTION d) : coor(c), stepTime(GameClock), birthTime
 SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v ? v : &EmptyVid), dir(d) {
   // 1. Types that stand on the ground take its height, offset by the
   // creator's height when there is a creator.
-  if (vid->IsZeroZ() && GlobalMap) {
-    float ground = GlobalMap->GetVidGroundZ(vid, GetCoor2(), dir);
+  if (vid->IsZeroZ() && GlobalWorld) {
+    float ground = GlobalWorld->GetVidGroundZ(vid, GetCoor2(), dir);
     coor.z = creator ? c.z - creator->coor.z + ground : ground;
   }
   // 2. A sprite made from a saved record stands where it was saved: the
@@ -104,7 +103,7 @@ SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v
   const int* count = vid->AnimFrameCount;
   if (count[ANI_STAND] == 0 && count[2] == 0 && count[ANI_DEATH] > 0)
     animation = ANI_DEATH;
-  else if (count[ANI_BIRTH] > 0 && !(GlobalMap && GlobalMap->IsLoading()))
+  else if (count[ANI_BIRTH] > 0 && !(GlobalWorld && GlobalWorld->IsLoading()))
     animation = ANI_BIRTH;
   int variant = 0;
   if (vid->IsSkipGridw() && creator && creator->vid->IsSkipGridw() && creator->exData) {
@@ -126,7 +125,7 @@ SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v
   // 13.
   CreateLinkVid();
   vid->AddSprite(GetSide());
-  if (IsBuildsGridZ() && GlobalMap) GlobalMap->SetSpriteGrid(this);
+  if (IsBuildsGridZ() && GlobalWorld) GlobalWorld->SetSpriteGrid(this);
 }
 
 void SPRITE::SetFrameWindow(int ani, int variant) {
@@ -154,9 +153,9 @@ void SPRITE::Retire() {
   // Marked first: a DESTROY event that deletes the sprite again is ignored.
   dead_ = true;
   // 2.
-  if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalMap)
-    GlobalMap->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
-  if (IsBuildsGridZ() && GlobalMap) GlobalMap->ClearSpriteGrid(this);
+  if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalWorld)
+    GlobalWorld->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
+  if (IsBuildsGridZ() && GlobalWorld) GlobalWorld->ClearSpriteGrid(this);
   if (GlobalSpriteCollector) GlobalSpriteCollector->Remove(this);
   if (GlobalSpriteCollector && (flags & SF_HIDDEN)) GlobalSpriteCollector->NoteHidden(this, false);
   // From here on the sprite's id names nothing: lines and values that still
@@ -194,7 +193,7 @@ void SPRITE::ReleaseHeldGoals() {
 
 void SPRITE::TellHoldersOfDeletion() {
   bool held = refCount > 1;
-  if (held && GlobalMap) GlobalMap->OnSpriteDelete(this);
+  if (held && GlobalWorld) GlobalWorld->OnSpriteDelete(this);
   // Members of its own chain may hold it too (a hanging sprite whose goal is
   // its head): they let it go now, before the chain closes and deletes them,
   // so none gives a reference back to a sprite already gone.
@@ -279,8 +278,8 @@ void SPRITE::OnSpriteDelete(SPRITE* s) {
 void SPRITE::Draw() { vid->Draw(this); }
 
 int SPRITE::Think() {
-  if (animation > 13 || vid->ScriptFunction[SCRIPT_DETECT] < 0 || !GlobalMap) return 0;
-  return GlobalMap->CallScriptEvent(vid->ScriptFunction[SCRIPT_DETECT], this, 0, 0);
+  if (animation > 13 || vid->ScriptFunction[SCRIPT_DETECT] < 0 || !GlobalWorld) return 0;
+  return GlobalWorld->CallScriptEvent(vid->ScriptFunction[SCRIPT_DETECT], this, 0, 0);
 }
 
 void SPRITE::SetGoal(SPRITE* s) {
@@ -363,7 +362,7 @@ VECTOR2 SPRITE::RandomOffset(float lo, float hi) const {
 
 int SPRITE::GetElapsed() const { return int(uint32_t(GameClock) - uint32_t(stepTime)); }
 
-float SPRITE::GetGroundZ() const { return GlobalMap ? GlobalMap->GetVidGroundZ(vid, GetCoor2(), dir) : 0.0f; }
+float SPRITE::GetGroundZ() const { return GlobalWorld ? GlobalWorld->GetVidGroundZ(vid, GetCoor2(), dir) : 0.0f; }
 
 bool SPRITE::HasAnimationEntry(int i) const {
   if (i < 0 || i >= ANI_COUNT) return false;
@@ -398,8 +397,7 @@ float SPRITE::GetWeaponRange2() const {
 }
 
 int SPRITE::GetRelation(int side) const {
-  PLAYER* player = GlobalMap ? GlobalMap->GetPlayer(GetSide()) : nullptr;
-  return player ? player->GetRelation(side) : 0;
+  return GlobalWorld ? GlobalWorld->GetSideRelation(GetSide(), side) : 0;
 }
 
 DIRECTION SPRITE::GetDirectionTo(const VECTOR2& p) const {
@@ -408,9 +406,9 @@ DIRECTION SPRITE::GetDirectionTo(const VECTOR2& p) const {
   return DIRECTION(d);
 }
 
-VECTOR2 SPRITE::GetScreenPosition() const { return GlobalMap ? GlobalMap->MapToScreenScaled3(coor) : coor.Project(); }
+VECTOR2 SPRITE::GetScreenPosition() const { return GlobalWorld ? GlobalWorld->MapToScreenScaled3(coor) : coor.Project(); }
 
-VECTOR2 SPRITE::GetScreenCoor() const { return GlobalMap ? GlobalMap->MapToScreen3(coor) : coor.Project(); }
+VECTOR2 SPRITE::GetScreenCoor() const { return GlobalWorld ? GlobalWorld->MapToScreen3(coor) : coor.Project(); }
 
 VECTOR2 SPRITE::GetBoxMin() const {
   VECTOR3 s = GetScale();
@@ -448,7 +446,7 @@ int SPRITE::FindInt(int v) const {
 }
 
 float SPRITE::GetDrawOrder() const {
-  float originY = GlobalMap ? GlobalMap->GetViewOrigin()->y : 0.0f;
+  float originY = GlobalWorld ? GlobalWorld->GetViewOrigin()->y : 0.0f;
   return coor.y - coor.z - originY;
 }
 

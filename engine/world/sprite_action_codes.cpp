@@ -10,14 +10,13 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -53,8 +52,8 @@ int WrapAdd(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
 float Thousandths(int v) { return float(v) / 1000.0f; }
 int ToThousandths(float v) { return TruncToInt(v * 1000.0f); }
 int IdOf(const SPRITE* s) { return s ? s->GetId() : 0; }
-bool IsNetworkGame() { return GlobalMap && GlobalMap->IsNetworkGame(); }
-bool IsVidLoaded(int number) { return GlobalMap && GlobalMap->IsVidLoaded(number); }
+bool IsNetworkGame() { return GlobalWorld && GlobalWorld->IsNetworkGame(); }
+bool IsVidLoaded(int number) { return GlobalWorld && GlobalWorld->IsVidLoaded(number); }
 
 // Below -1: the tokens that name marker goals of saved commands.
 int32_t NextMarkerToken() {
@@ -108,7 +107,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
     case ACT_COOR_ATTACK: {
       bool air = GetWeaponParam0() == int(U_AVIA);
       float lift = air ? kAirHeight : 0.0f;
-      float g = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(float(var1), float(var2) + lift)) : 0.0f;
+      float g = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(float(var1), float(var2) + lift)) : 0.0f;
       float y = float(TruncToInt(float(var2) + g + lift));
       CommandPoint(CMD_ATTACK_PLACE, VECTOR3(float(var1), y, air ? g + kAirHeight : g + kGroundAimHeight));
       return 0;
@@ -139,7 +138,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       flags |= SF_JUMPTOGOAL;
       return 0;
     case ACT_FOLLOW: {
-      SPRITE* target = var1 ? SpriteFromId(var1) : (GlobalMap ? GlobalMap->GetPlayerUnit(0) : nullptr);
+      SPRITE* target = var1 ? SpriteFromId(var1) : (GlobalWorld ? GlobalWorld->GetPlayerUnit(0) : nullptr);
       SetCommand(CMD_FOLLOW, target);
       return 0;
     }
@@ -200,7 +199,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       if (!CheckStackNumber(var1, "stack in Action")) return 0;
       return GetStack(var1).Count();
     case ACT_SET_QUEST:
-      if (GlobalMap && !GlobalMap->GetPlayer(0)->SetQuest(var1, var2, var3) && ErrorLog)
+      if (GlobalWorld && !GlobalWorld->SetQuest(var1, var2, var3) && ErrorLog)
         ErrorLog->Log(kInvalidQuestText, var1, var2, vid->Number, TruncToInt(coor.x), TruncToInt(coor.y));
       return 0;
     case 84:
@@ -293,7 +292,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
     case 114:
       return 0;
     case ACT_SET_FLAGMAN_DIALOG:
-      if (SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr)
+      if (SPRITE* unit = GlobalWorld ? GlobalWorld->GetCurrentPlayerUnit() : nullptr)
         unit->Action(ACT_SET_DIALOG, var1, var2, 0);
       return 0;
     case 117:
@@ -316,7 +315,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       }
     }
     case 127:
-      if (IsVidLoaded(var1)) SetExVid(GlobalMap->GetVid(var1));
+      if (IsVidLoaded(var1)) SetExVid(GlobalWorld->GetVid(var1));
       return 0;
     case 128: {
       if (!exData) return 1000;
@@ -330,9 +329,9 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       if (!IsDying()) ChooseMoveAnimation();
       return 0;
     case ACT_SCRIPT_VAR:
-      if (GlobalMap) {
-        int value = var3 == 1 ? int(uint32_t(GlobalMap->GetScriptActionVar(var1)) + uint32_t(var2)) : var2;
-        GlobalMap->SetScriptActionVar(var1, value);
+      if (GlobalWorld) {
+        int value = var3 == 1 ? int(uint32_t(GlobalWorld->GetScriptActionVar(var1)) + uint32_t(var2)) : var2;
+        GlobalWorld->SetScriptActionVar(var1, value);
       }
       return 0;
     case 132:
@@ -351,7 +350,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       PlaySFX(var1);
       return 0;
     case ACT_SCRIPT_EVENT:
-      if (var1 >= 0 && GlobalMap) GlobalMap->CallScriptEventInt(var1, this, var2, var3);
+      if (var1 >= 0 && GlobalWorld) GlobalWorld->CallScriptEventInt(var1, this, var2, var3);
       return 0;
     case 137:
       push = VECTOR3(Thousandths(var1), Thousandths(var2), Thousandths(var3));
@@ -400,9 +399,9 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
 // ---- The actions that take more than a line ----
 
 int SPRITE::GetItemType(int mask) {
-  if (!exData || !GlobalMap) return -1;
+  if (!exData || !GlobalWorld) return -1;
   const LIST<int>& ints = exData->ints;
-  auto matches = [&](int number) { return (GlobalMap->GetVid(number)->SpriteType & uint32_t(mask)) != 0; };
+  auto matches = [&](int number) { return (GlobalWorld->GetVid(number)->SpriteType & uint32_t(mask)) != 0; };
   int count = 0;
   for (int i = 0; i < ints.Count(); ++i) count += matches(ints[i]);
   if (count == 0) return -1;
@@ -418,7 +417,7 @@ void SPRITE::BuildUnit(int type, int x, int y) {
     Error(ERR_INVALID, "var1 in ACT_BUILD_UNIT", type);
     return;
   }
-  VID* built = GlobalMap->GetVid(type);
+  VID* built = GlobalWorld->GetVid(type);
   // 1. A negative value is a spread around the sprite: even offsets within it.
   float px = float(x), py = float(y);
   if (x == 0 && y == 0) {
@@ -430,7 +429,7 @@ void SPRITE::BuildUnit(int type, int x, int y) {
   // 2.
   if (IsNetworkGame() && ((vid->Flags ^ built->Flags) & VF_SYNC)) Error(ERR_CREATE, kSyncBuild, type);
   // 3.
-  SPRITE* made = GlobalMap->CreateSprite(built, VECTOR3(px, py, coor.z), dir, this);
+  SPRITE* made = GlobalWorld->CreateSprite(built, VECTOR3(px, py, coor.z), dir, this);
   // A birth event may already have deleted it.
   if (!made || made->IsDead()) return;
   int32_t madeId = made->GetId();
@@ -450,7 +449,7 @@ void SPRITE::BuildUnit(int type, int x, int y) {
     VECTOR3 at = alive->coor;
     SPRITE* other = GlobalSpriteCollector->SpriteAt(built, &at, alive->dir);
     if (!other || other == GroundMarker()) return;
-    if (other != alive) GlobalMap->CallScriptEvent(collision, alive, other->GetId(), 0);
+    if (other != alive) GlobalWorld->CallScriptEvent(collision, alive, other->GetId(), 0);
   }
 }
 
@@ -556,7 +555,7 @@ int SPRITE::Damage(int amount, SPRITE* source) {
   // 3.
   int handled = 0;
   int function = vid->ScriptFunction[SCRIPT_DAMAGE];
-  if (function >= 0 && GlobalMap) handled = GlobalMap->CallScriptEvent(function, this, IdOf(source), amount);
+  if (function >= 0 && GlobalWorld) handled = GlobalWorld->CallScriptEvent(function, this, IdOf(source), amount);
   if (dead_) return 0;
   // 4.
   if (!handled) {
@@ -595,13 +594,13 @@ void SPRITE::SetInvisible(int on, int noGrid) {
       s->flags &= ~SF_INVISIBLE;
   }
   if (GlobalSpriteCollector) GlobalSpriteCollector->RemoveFromCell(this);
-  if (IsBuildsGridZ() && GlobalMap) GlobalMap->ClearSpriteGrid(this);
+  if (IsBuildsGridZ() && GlobalWorld) GlobalWorld->ClearSpriteGrid(this);
   if (noGrid)
     flags |= SF_NOGRID;
   else
     flags &= ~SF_NOGRID;
   if (GlobalSpriteCollector) GlobalSpriteCollector->InsertIntoCell(this);
-  if (IsBuildsGridZ() && GlobalMap) GlobalMap->SetSpriteGrid(this);
+  if (IsBuildsGridZ() && GlobalWorld) GlobalWorld->SetSpriteGrid(this);
 }
 
 void SPRITE::ShowChain(bool show) {
@@ -644,7 +643,7 @@ void SPRITE::DestroyByType(int type, int x, int y) {
 
 void SPRITE::ChangeVid(int number, int ani, int direction) {
   if (!IsVidLoaded(number)) return;
-  VID* next = GlobalMap->GetVid(number);
+  VID* next = GlobalWorld->GetVid(number);
   if (next->Number == vid->Number) return;
   // 1.
   if (this != MouseCursorSprite && next->SpriteClass != vid->SpriteClass) Error(ERR_INVALID, "ACT_CHANGE_VID", number);

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
+#include "engine/world/world_host.h"
 
 // The one table of the code names: the 36 actions the editor knows and the
 // 17 animation states; the editor's lists, help texts and reports name codes
@@ -324,7 +324,7 @@ namespace {
 // it. With keep 999 (the editor's paste) an id the table does not know names
 // the live sprite of that id, if there is one.
 int32_t TranslateGoalId(int32_t saved, int keep) {
-  SPRITE* s = GlobalMap ? GlobalMap->GetSpriteById(saved) : nullptr;
+  SPRITE* s = GlobalWorld ? GlobalWorld->GetSpriteById(saved) : nullptr;
   if (s) return s->GetId();
   if (keep == 999 && SpriteFromId(saved)) return saved;
   return 0;

@@ -9,11 +9,11 @@
 
 #include "engine/data/game_constants.h"
 #include "engine/data/weapon.h"
-#include "engine/map/map.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int SPRITE::Collide(const VID* t, const VECTOR3& p, DIRECTION d) const {
 }
 
 bool SPRITE::IsGroundBlocked(const VECTOR3& p) const {
-  return GlobalMap && GlobalMap->MarkSpriteGridZ(vid, p, dir) != 0;
+  return GlobalWorld && GlobalWorld->MarkSpriteGridZ(vid, p, dir) != 0;
 }
 
 SPRITE* SPRITE::FirstSpriteBlocker(const VECTOR3& p, bool skipLayered) {
@@ -121,8 +121,8 @@ SPRITE* SPRITE::GetMoveBlocker(const VECTOR3& p) {
       continue;
     }
     int collision = vid->ScriptFunction[SCRIPT_COLLISION];
-    if (collision >= 0 && GlobalMap) {
-      GlobalMap->CallScriptEvent(collision, this, id, 0);
+    if (collision >= 0 && GlobalWorld) {
+      GlobalWorld->CallScriptEvent(collision, this, id, 0);
       s = SpriteFromId(id);
       return s && s->CollidesAt(vid, p, dir) ? s : nullptr;
     }
@@ -164,9 +164,9 @@ SPRITE* SPRITE::FindMoveBlocker(VECTOR3& p) {
   bool debug = GameConstants.debugMode != 0;
   if (b) {
     int collision = vid->ScriptFunction[SCRIPT_COLLISION];
-    if (collision >= 0 && GlobalMap) {
+    if (collision >= 0 && GlobalWorld) {
       int32_t id = b == ground ? 0 : b->GetId();
-      int answer = GlobalMap->CallScriptEvent(collision, this, id, 0);
+      int answer = GlobalWorld->CallScriptEvent(collision, this, id, 0);
       if (answer != 0) {
         p = coor;
         return nullptr;
@@ -224,7 +224,7 @@ SPRITE* SPRITE::FindMoveBlocker(VECTOR3& p) {
     push = push * 0.5f;
   }
   if (!vid->IsZeroZ()) return nullptr;
-  float ground_z = GlobalMap ? GlobalMap->GetVidGroundZ(vid, VECTOR2(p.x, p.y), dir) : 0.0f;
+  float ground_z = GlobalWorld ? GlobalWorld->GetVidGroundZ(vid, VECTOR2(p.x, p.y), dir) : 0.0f;
   if (p.z >= ground_z && vid->IsGravityAny()) return nullptr;
   p.z = ground_z;
   speedZ = 0.0f;
@@ -240,8 +240,8 @@ int SPRITE::IsLineOfFireBlocked(const VECTOR3& p) {
     projectile = projectile->ChildVidPtr[ANI_FIGHT];
   if (!projectile || projectile->SpriteClass == B_LINKER) return 1;
   if (projectile->MoveMask == 0 && vid->Number != kAlwaysTestedType) return 0;
-  if (!GlobalMap) return 0;
-  return GlobalMap->IsSegmentBlocked(VECTOR3(coor.x, coor.y, coor.z + vid->ChildZ[ANI_FIGHT]), p);
+  if (!GlobalWorld) return 0;
+  return GlobalWorld->IsSegmentBlocked(VECTOR3(coor.x, coor.y, coor.z + vid->ChildZ[ANI_FIGHT]), p);
 }
 
 SPRITE* SPRITE::TracePath(VECTOR3& p) {
@@ -253,7 +253,7 @@ SPRITE* SPRITE::TracePath(VECTOR3& p) {
   VECTOR3 step = d * (1.0f / q);
   VECTOR3 at = coor;
   for (int i = 0; i < n; ++i) {
-    if (GlobalMap && GlobalMap->IsBelowGridZ(at)) {
+    if (GlobalWorld && GlobalWorld->IsBelowGridZ(at)) {
       p = at;
       return GroundMarker();
     }
@@ -305,7 +305,7 @@ DIRECTION SPRITE::SteerAround(DIRECTION t, int dt) {
 }
 
 uint8_t SPRITE::GetFreeNeighbourMask(const VECTOR2& p, const VECTOR2& step) {
-  uint8_t mask = vid->MoveMask == 0 ? 255 : GlobalMap ? GlobalMap->BuildVidGridZ(vid, VECTOR3(p.x, p.y, coor.z)) : 255;
+  uint8_t mask = vid->MoveMask == 0 ? 255 : GlobalWorld ? GlobalWorld->BuildVidGridZ(vid, VECTOR3(p.x, p.y, coor.z)) : 255;
   if (!GlobalSpriteCollector) return mask;
   const VECTOR2 offsets[8] = {{0.0f, -step.y},     {0.0f, step.y},      {-step.x, 0.0f},     {step.x, 0.0f},
                               {-step.x, -step.y}, {-step.x, step.y},   {step.x, -step.y},   {step.x, step.y}};
@@ -320,7 +320,7 @@ uint8_t SPRITE::GetFreeNeighbourMask(const VECTOR2& p, const VECTOR2& step) {
 
 SPRITE* SPRITE_COLLECTOR::SpriteAt(VID* v, const VECTOR3* position, DIRECTION d) {
   if (!v || !position || v->MoveMask == 0) return nullptr;
-  if (GlobalMap && GlobalMap->MarkSpriteGridZ(v, *position, d) != 0) return GroundMarker();
+  if (GlobalWorld && GlobalWorld->MarkSpriteGridZ(v, *position, d) != 0) return GroundMarker();
   for (SPRITE* s = FirstTouching(VECTOR2(position->x, position->y), v->HalfSize); s; s = NextInBox())
     if (!(s->behave & 0x20) && s->CollidesAt(v, *position, d) && SharesMask(s->vid, v)) return s;
   return nullptr;

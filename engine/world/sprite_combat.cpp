@@ -12,10 +12,10 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/map/map.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ SPRITE* SPRITE::FindRandomTarget() {
   float minRange = w->GetMinRange();
   uint32_t mask = uint32_t(w->GetAttackMask());
   if (searchRange == 0.0f || mask == 0 || !GlobalSpriteCollector) return nullptr;
-  if (w->IsFlag8() && !(vid->Flags & VF_SYNC) && GlobalMap && GlobalMap->IsNetworkGame())
+  if (w->IsFlag8() && !(vid->Flags & VF_SYNC) && GlobalWorld && GlobalWorld->IsNetworkGame())
     Error(ERR_GENERAL, "(synchro)P_RandomTarget, not propImportantForSync", vid->Number);
 
   uint32_t sides = 0;
@@ -316,7 +316,7 @@ int SPRITE::AutoTarget() {
 
 SPRITE* SPRITE::Fire() {
   int a = animation;
-  if (a < 0 || a >= ANI_COUNT || !GlobalMap) return nullptr;
+  if (a < 0 || a >= ANI_COUNT || !GlobalWorld) return nullptr;
   VID* child = vid->ChildVidPtr[a];
   if (!child || child->GetScriptValue() != 0) return nullptr;
   int n = AbsInt(vid->NoChild[a]);
@@ -354,7 +354,7 @@ SPRITE* SPRITE::Fire() {
         b = across * -rx;
         move = b + along * ry;
       } else if (IsWholeMapRegion()) {
-        move = RandomVec2(child, GlobalMap->GetSize()) - GetScreenPosition();
+        move = RandomVec2(child, GlobalWorld->GetSize()) - GetScreenPosition();
       } else {
         VECTOR2 area = GetTargetPoint();
         move = area * 0.5f - RandomVec2(child, area) + VECTOR2(0.0f, coor.z);
@@ -395,7 +395,7 @@ SPRITE* SPRITE::Fire() {
         int function = child->ScriptFunction[SCRIPT_COLLISION];
         if (function <= 0) continue;
         for (int run = 0; run < kClearRuns && occupant; ++run) {
-          GlobalMap->CallScriptEvent(function, this, occupant->GetId(), 0);
+          GlobalWorld->CallScriptEvent(function, this, occupant->GetId(), 0);
           occupant = OccupantAt(child, at, d, this);
         }
         if (occupant) continue;
@@ -403,7 +403,7 @@ SPRITE* SPRITE::Fire() {
     }
 
     if (vid->IsWave()) at.z += vid->TopZ * SinTable[(GameClock / 8) & 0xFF];
-    SPRITE* c = GlobalMap->CreateSprite(child, at, d, this);
+    SPRITE* c = GlobalWorld->CreateSprite(child, at, d, this);
     if (!c) continue;
     made = c;
 
@@ -438,7 +438,7 @@ SPRITE* SPRITE::Fire() {
         for (int draw = 0; draw < kAimDraws; ++draw) {
           VECTOR2 r = RandomRangeVec2(child, -spread, spread);
           aim = VECTOR3(goal->coor.x + b.x + r.x, goal->coor.y + b.y + r.y, goal->coor.z);
-          if (!GlobalMap->IsBelowGridZ(aim)) break;
+          if (!GlobalWorld->IsBelowGridZ(aim)) break;
         }
         c->TryAttackPoint(aim);
       }

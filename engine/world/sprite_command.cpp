@@ -16,14 +16,13 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/map/map.h"
-#include "engine/map/player.h"
 #include "engine/media/sound.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -134,9 +133,9 @@ void SPRITE::DoCommand() {
   // 11.
   for (int n = 0; n < kMaxEventChain && animation >= 0 && animation < ANI_COUNT; ++n) {
     int function = vid->ScriptFunction[animation];
-    if (function < 0 || !GlobalMap || !(frame == firstFrame || vid->IsTrack())) break;
+    if (function < 0 || !GlobalWorld || !(frame == firstFrame || vid->IsTrack())) break;
     int before = animation;
-    int result = GlobalMap->CallScriptEvent(function, this, 0, 0);
+    int result = GlobalWorld->CallScriptEvent(function, this, 0, 0);
     if (dead_ || result) return;
     if (animation == before) break;
   }
@@ -290,7 +289,7 @@ bool SPRITE::EndDeath(SPRITE* fired) {
 void SPRITE::DeathBlast(SPRITE* fired) {
   bool listForm = exData && exData->ints.Count() == kDeathListSize && exData->ints[0] == kDeathListTag;
   if (!(vid->DeathDamageMinMax[1] > 0 || listForm) || !GlobalSpriteCollector) return;
-  if (GlobalMap && GlobalMap->IsNetworkGame() && !(vid->Flags & VF_SYNC)) Error(ERR_GENERAL, kSyncNoDamage, 0);
+  if (GlobalWorld && GlobalWorld->IsNetworkGame() && !(vid->Flags & VF_SYNC)) Error(ERR_GENERAL, kSyncNoDamage, 0);
   float range = 0.0f, push = 0.0f;
   int damage = 0;
   if (listForm) {
@@ -326,10 +325,10 @@ void SPRITE::DeathBlast(SPRITE* fired) {
           std::fabs(d.y) < vid->HalfSize.y + range + w->vid->HalfSize.y && std::fabs(d.z) < h + w->vid->SizeXYZ.z))
       continue;
     float top = w->coor.z + w->vid->SizeXYZ.z;
-    if (GlobalMap) {
+    if (GlobalWorld) {
       VECTOR2 from = GetCoor2(), to = w->GetCoor2();
       bool below = false;
-      for (float f : {0.5f, 0.25f, 0.75f}) below |= top < GlobalMap->GetGridZ(from + (to - from) * f);
+      for (float f : {0.5f, 0.25f, 0.75f}) below |= top < GlobalWorld->GetGridZ(from + (to - from) * f);
       if (below) continue;
     }
     if (destructible) {
@@ -401,15 +400,15 @@ int SPRITE::TakeWaitLine(const ACT& a, int* done) {
   *done = 0;
   switch (a.code) {
     case ACT_FLAGMAN_TRIGGER: {
-      SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr;
+      SPRITE* unit = GlobalWorld ? GlobalWorld->GetCurrentPlayerUnit() : nullptr;
       *done = unit && unit->DistanceToPoint(a.GetCoor2()) < float(a.var3);
       return 1;
     }
     case ACT_WHILE_NOT_SCRIPT_VAR:
-      *done = GlobalMap && GlobalMap->GetScriptActionVar(a.var1) == a.var2;
+      *done = GlobalWorld && GlobalWorld->GetScriptActionVar(a.var1) == a.var2;
       return 1;
     case ACT_WHILE_NOT_QUEST: {
-      int state = GlobalMap ? GlobalMap->GetPlayer(0)->GetQuestState(a.var1, a.var2) : -1;
+      int state = GlobalWorld ? GlobalWorld->GetQuestState(a.var1, a.var2) : -1;
       if (state == -1 && ErrorLog)
         ErrorLog->Log(kInvalidQuestText, a.var1, a.var2, vid->Number, TruncToInt(coor.x), TruncToInt(coor.y));
       *done = state > 0;
@@ -422,7 +421,7 @@ int SPRITE::TakeWaitLine(const ACT& a, int* done) {
 
 void SPRITE::RunAnimationLine(const ACT& a) {
   SPRITE* target = this;
-  if (a.var1 != 0 && GlobalMap && GlobalMap->IsVidLoaded(a.var1) && GlobalSpriteCollector) {
+  if (a.var1 != 0 && GlobalWorld && GlobalWorld->IsVidLoaded(a.var1) && GlobalSpriteCollector) {
     if (a.var2 || a.var3)
       target = GlobalSpriteCollector->Find(a.var1, a.GetCoor2(), nullptr);
     else
@@ -438,7 +437,7 @@ void SPRITE::EndAnimation() {
     ChooseMoveAnimation();
   if (dead_ || !IsCommand(CMD_PAUSE) || !(flags & SF_PAUSEWAIT)) return;
   if (Action(ACT_IS_BUSY, 0, 0, 0) != 0 || dead_) return;
-  SPRITE* unit = GlobalMap ? GlobalMap->GetPlayerUnit(0) : nullptr;
+  SPRITE* unit = GlobalWorld ? GlobalWorld->GetPlayerUnit(0) : nullptr;
   if (unit && unit->Action(ACT_IS_BUSY, 0, 0, 0) != 0) return;
   if (dead_) return;
   flags &= ~SF_PAUSEWAIT;
@@ -461,8 +460,8 @@ void SPRITE::WrapUp() {
   // 3.
   if (link && vid->LinkDots) link->SetCoor(coor + GetFramePoint());
   // 4.
-  if (IsBuildsGridZ() && exData && GlobalMap && (exData->gridFrame != frame || clock - birthTime < kGridSettleTime)) {
-    GlobalMap->ClearSpriteGrid(this);
-    GlobalMap->SetSpriteGrid(this);
+  if (IsBuildsGridZ() && exData && GlobalWorld && (exData->gridFrame != frame || clock - birthTime < kGridSettleTime)) {
+    GlobalWorld->ClearSpriteGrid(this);
+    GlobalWorld->SetSpriteGrid(this);
   }
 }

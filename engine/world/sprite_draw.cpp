@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "engine/foundation/edition.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_draw.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void DrawCursorChain(int layer) {
 // front of it, when the unit's type draws in this layer and is numbered 200
 // to 299.
 void DrawPlayerUnitPass(int layer) {
-  SPRITE* unit = GlobalMap ? GlobalMap->GetCurrentPlayerUnit() : nullptr;
+  SPRITE* unit = GlobalWorld ? GlobalWorld->GetCurrentPlayerUnit() : nullptr;
   if (!unit || unit->GetVid()->Layer != layer || unit->GetVid()->Number / 100 != 2) return;
   const bool later = IsLaterEdition();
   PlayerUnitPass = 1;

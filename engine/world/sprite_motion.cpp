@@ -10,12 +10,12 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_kinds.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -332,8 +332,8 @@ void SPRITE::MoveZ() {
   if (!vid->Moves) return;
   VECTOR3 out;
   Move(out);
-  float g0 = GlobalMap ? GlobalMap->GetGridZ(GetCoor2()) : 0.0f;
-  float g1 = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(out.x, out.y)) : 0.0f;
+  float g0 = GlobalWorld ? GlobalWorld->GetGridZ(GetCoor2()) : 0.0f;
+  float g1 = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(out.x, out.y)) : 0.0f;
   float top = g1 + vid->TopZ;
   if (TestVidMask(U_CANNON) && vid->IsGravityAny()) {
     if (out.z <= g1 && coor.z >= g0) out.z = g1 + 3.0f;  // lands on the ground
@@ -371,8 +371,8 @@ void SPRITE::SetCoor(const VECTOR3& p) { SetCoorAt(p, 0); }
 void SPRITE::SetCoorAt(const VECTOR3& p, int depth) {
   VECTOR3 d = p - coor;
   for (SPRITE* s = this; s; s = s->link) {
-    bool grid = s->IsBuildsGridZ() && GlobalMap;
-    if (grid) GlobalMap->ClearSpriteGrid(s);
+    bool grid = s->IsBuildsGridZ() && GlobalWorld;
+    if (grid) GlobalWorld->ClearSpriteGrid(s);
     VECTOR3 to = s->coor + d;
     if (GlobalSpriteCollector && s->vid != &EmptyVid) GlobalSpriteCollector->Move(s, to);
     if (s->exData && s->exData->prevCoorTime != GameClock) {
@@ -381,13 +381,13 @@ void SPRITE::SetCoorAt(const VECTOR3& p, int depth) {
     }
     s->coor = to;
     if (!grid) continue;
-    GlobalMap->SetSpriteGrid(s);
+    GlobalWorld->SetSpriteGrid(s);
     if (HasWeaponFlag(s, 0x200) || (HasWeaponFlag(s, 0x100) && d != VECTOR3())) s->Carry(d, depth);
   }
 }
 
 void SPRITE::Carry(const VECTOR3& d, int depth) {
-  if (depth >= kMaxCarryDepth || !GlobalSpriteCollector || !GlobalMap) return;
+  if (depth >= kMaxCarryDepth || !GlobalSpriteCollector || !GlobalWorld) return;
   SPRITE* head = this;
   while (head->parent) head = head->parent;
   VECTOR2 ram;
@@ -404,12 +404,12 @@ void SPRITE::Carry(const VECTOR3& d, int depth) {
     const VECTOR3& ws = w->vid->SizeXYZ;
     if (coor.x + vid->GridMinX < w->coor.x + ws.x && coor.x + vid->GridMaxX > w->coor.x - ws.x &&
         coor.y + vid->GridMinY < w->coor.y + ws.y && coor.y + vid->GridMaxY > w->coor.y - ws.y &&
-        GlobalMap->MarkSpriteGridZ(w->vid, w->coor, w->dir) != 0)
+        GlobalWorld->MarkSpriteGridZ(w->vid, w->coor, w->dir) != 0)
       found.push_back(w->GetId());
   }
   int collision = vid->ScriptFunction[SCRIPT_COLLISION];
   auto collide = [&](SPRITE* w) {
-    if (collision >= 0) GlobalMap->CallScriptEvent(collision, this, w->GetId(), 0);
+    if (collision >= 0) GlobalWorld->CallScriptEvent(collision, this, w->GetId(), 0);
   };
   for (auto it = found.rbegin(); it != found.rend(); ++it) {
     SPRITE* w = SpriteFromId(*it);
@@ -439,8 +439,8 @@ void SPRITE::Carry(const VECTOR3& d, int depth) {
 
 void SPRITE::SetCoor2(const VECTOR2& p) {
   if (vid->IsNotChangeLinkerCoor()) return;
-  bool grid = IsBuildsGridZ() && GlobalMap;
-  if (grid) GlobalMap->ClearSpriteGrid(this);
+  bool grid = IsBuildsGridZ() && GlobalWorld;
+  if (grid) GlobalWorld->ClearSpriteGrid(this);
   if (GlobalSpriteCollector && vid != &EmptyVid) GlobalSpriteCollector->Move(this, VECTOR3(p.x, p.y, coor.z));
   if (exData && exData->prevCoorTime != GameClock) {
     exData->prevCoor = coor;
@@ -448,11 +448,11 @@ void SPRITE::SetCoor2(const VECTOR2& p) {
   }
   coor.x = p.x;
   coor.y = p.y;
-  if (grid) GlobalMap->SetSpriteGrid(this);
+  if (grid) GlobalWorld->SetSpriteGrid(this);
 }
 
 int SPRITE::CheckMapBorder(const VECTOR3& p) {
-  VECTOR2 size = GlobalMap ? GlobalMap->GetSize() : VECTOR2();
+  VECTOR2 size = GlobalWorld ? GlobalWorld->GetSize() : VECTOR2();
   DIRECTION back;
   if (p.x < 0.0f)
     back = 64;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_rules.h"
-#include "engine/world/sprite_collector.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int GoalNumber(const SPRITE* s) { return s->GetGoal() ? s->GetGoal()->GetVid()->
 
 VECTOR2 ScreenOfPoint(float x, float y, float z) {
   const VECTOR3 p(x, y, z);
-  return GlobalMap ? GlobalMap->MapToScreenScaled3(p) : p.Project();
+  return GlobalWorld ? GlobalWorld->MapToScreenScaled3(p) : p.Project();
 }
 
 VECTOR2 ScreenOfAct(const ACT& a) { return ScreenOfPoint(float(a.var1), float(a.var2), float(a.var3)); }
@@ -40,7 +40,7 @@ void SPRITE::DebugText() {
   GRAPH& g = *GlobalGraph;
   const float left = g.GetViewportLeft();
   float y = g.GetViewportTop();
-  const float ground = GlobalMap ? GlobalMap->GetGridZ(GetCoor2()) : 0.0f;
+  const float ground = GlobalWorld ? GlobalWorld->GetGridZ(GetCoor2()) : 0.0f;
   g.PrintfXY(left + kFirstColumn, y,
              "Ref%iCmd%1i ani/cdr%-2i/%i hp%i AT%i goal=%i spd=%i,%i tmr%i amm%i b%i mvE%1u%1u %i,%i,%i/%i",
              refCount, GetCommand(), animation, frame, hp, GetAttackMode(), GoalNumber(this),
@@ -141,7 +141,7 @@ void SPRITE::DrawStack(int k) {
         break;
       case ACT_FLAGMAN_TRIGGER: {
         const float x = float(a.var1), y = float(a.var2);
-        const float z = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(x, y)) : 0.0f;
+        const float z = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(x, y)) : 0.0f;
         g.DrawCircle(ScreenOfPoint(x, y, z), float(a.var3), COLOR_WHITE);
         break;
       }
@@ -183,14 +183,3 @@ void SPRITE::DrawStack(int k) {
     }
   }
 }
-
-namespace {
-// The map's debug overlay reaches the editor boxes and the ground cache's
-// state through these entries.
-[[maybe_unused]] const bool kOverlayHooks = [] {
-  MapWorld.DrawEditorBox = [](SPRITE* sprite) { sprite->DrawEditorBox(); };
-  MapWorld.DebugDrawCache = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->DebugDrawCache() : 0; };
-  MapWorld.GetBuildState = [] { return GlobalSpriteCollector ? GlobalSpriteCollector->GetBuildState() : 0; };
-  return true;
-}();
-}  // namespace

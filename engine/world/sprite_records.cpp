@@ -7,12 +7,12 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_rules.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -65,9 +65,9 @@ void SPRITE::SetSide(int side) {
 }
 
 void SPRITE::SetTeam(int team) {
-  if (GlobalMap) {
-    GlobalMap->DecTeamCount(GetTeam());
-    GlobalMap->IncTeamCount(team);
+  if (GlobalWorld) {
+    GlobalWorld->DecTeamCount(GetTeam());
+    GlobalWorld->IncTeamCount(team);
   }
   if (team >= 0 || exData) CreateExData()->team = team;
 }
@@ -122,8 +122,8 @@ int SPRITE::FireAnimationEvent(int n, SPRITE* source) {
   if (vid->SFX[n]) PlaySFX(vid->SFX[n]);
   int result = 0;
   int function = vid->ScriptFunction[n];
-  if (function >= 0 && n != ANI_BIRTH && GlobalMap)
-    result = GlobalMap->CallScriptEvent(function, this, source ? source->GetId() : 0, 0);
+  if (function >= 0 && n != ANI_BIRTH && GlobalWorld)
+    result = GlobalWorld->CallScriptEvent(function, this, source ? source->GetId() : 0, 0);
   hitSource_ = oldSource;
   animation = shown;
   return result;
@@ -136,11 +136,11 @@ VECTOR3 SPRITE::GetFramePoint() const {
 
 void SPRITE::SetScale(const VECTOR3& v) {
   bool layered = (vid->Layer == 1 || vid->Layer == 2) && GlobalSpriteCollector && vid != &EmptyVid;
-  bool grid = IsBuildsGridZ() && GlobalMap;
+  bool grid = IsBuildsGridZ() && GlobalWorld;
   if (layered) GlobalSpriteCollector->Remove(this);
-  if (grid) GlobalMap->ClearSpriteGrid(this);
+  if (grid) GlobalWorld->ClearSpriteGrid(this);
   CreateExData()->scale = v;
-  if (grid) GlobalMap->SetSpriteGrid(this);
+  if (grid) GlobalWorld->SetSpriteGrid(this);
   if (layered) GlobalSpriteCollector->Insert(this);
   if (vid->IsDblLight())
     for (SPRITE* s = link; s; s = s->link) s->CreateExData()->scale = v * vid->ScaleXYZ;
@@ -182,14 +182,14 @@ int SPRITE::PlaySFX(int sfx) {
 
 void SPRITE::CreateLinkVid() {
   VID* type = vid->LinkVidPtr;
-  if (!type || HasLinkVidChild() || type->GetScriptValue() != 0 || !GlobalMap) return;
+  if (!type || HasLinkVidChild() || type->GetScriptValue() != 0 || !GlobalWorld) return;
   VECTOR3 offset = GetFramePoint();
   if (!type->IsNotChangeLinkerCoor()) {
     VECTOR2 turned = dir.RotateScreen(VECTOR2(offset.x, offset.y));
     offset.x = turned.x;
     offset.y = turned.y;
   }
-  SPRITE* child = GlobalMap->CreateSprite(type, coor + offset, dir, nullptr);
+  SPRITE* child = GlobalWorld->CreateSprite(type, coor + offset, dir, nullptr);
   if (child) InsertLinkFirst(child);
   if (!child || link != child) {
     Error(ERR_CREATE, "link", type->Number);

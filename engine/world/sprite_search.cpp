@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "engine/foundation/polygon.h"
-#include "engine/map/map.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ SEARCH_WORD SPRITE_COLLECTOR::DecodeSearchWord(int32_t word) {
     if (w.typeMask == 0) w.typeMask = kEveryType;
     return w;
   }
-  w.vid = GlobalMap ? GlobalMap->GetVid(number) : &EmptyVid;
+  w.vid = GlobalWorld ? GlobalWorld->GetVid(number) : &EmptyVid;
   if (w.vid->IsHash()) w.word |= kHashedBit;
   w.typeMask = w.vid->SpriteType;
   return w;
@@ -112,7 +112,7 @@ SPRITE* SPRITE_COLLECTOR::Find(int32_t word, const VECTOR2& point, SPRITE* exclu
     if (s && s != excluded && IsCandidate(s, w) && Covers(s, point) && IsSmaller(s, best)) best = s;
   };
   if (w.word & kHashedBit) {
-    float g = GlobalMap ? GlobalMap->GetGridZ(point) : 0.0f;
+    float g = GlobalWorld ? GlobalWorld->GetGridZ(point) : 0.0f;
     for (SPRITE* s = FirstInBox(point.x - kHashedReach, point.y - kHashedReach, point.x + kHashedReach,
                                 point.y + kHashedReach + g);
          s; s = NextInBox())
@@ -143,7 +143,7 @@ SPRITE* SPRITE_COLLECTOR::Find(int32_t word, const VECTOR2& point, SPRITE* exclu
     return best;
   }
   if (w.typeMask == U_MENU) {
-    SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr;
+    SPRITE_LIST* menu = GlobalWorld ? GlobalWorld->GetMenu() : nullptr;
     return menu ? FindInList(*menu, w, point, excluded, nullptr) : nullptr;
   }
   if (w.typeMask & U_REGION) {
@@ -199,7 +199,7 @@ SPRITE* SPRITE_COLLECTOR::FindInRadius(int32_t word, const VECTOR2& point, float
         if (w.sideMask & (kSideBit0 << side)) walkList(sides_[side]);
     }
   } else if (w.typeMask == U_MENU) {
-    if (SPRITE_LIST* menu = GlobalMap ? GlobalMap->GetMenu() : nullptr) walkList(*menu);
+    if (SPRITE_LIST* menu = GlobalWorld ? GlobalWorld->GetMenu() : nullptr) walkList(*menu);
   } else if (IsNamedActive(w)) {
     if (FindInRadiusNear(w, point, radius, floor, true, &best)) return best;
     int cursor = 0;

@@ -5,9 +5,9 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/world/vid_font.h"
+#include "engine/world/world_host.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -25,10 +25,10 @@ constexpr int kBoxAlpha = 128;
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-STRING ScriptString(const STRING& name) { return GlobalMap ? GlobalMap->GetScriptString(name) : STRING(); }
+STRING ScriptString(const STRING& name) { return GlobalWorld ? GlobalWorld->GetScriptString(name) : STRING(); }
 
 STRING MenuText(const STRING& key) {
-  return GlobalMap ? GlobalMap->GetGameText(kMenuSection, key, key) : key;
+  return GlobalWorld ? GlobalWorld->GetGameText(kMenuSection, key, key) : key;
 }
 
 }  // namespace
@@ -191,9 +191,9 @@ void STEXT::Draw() {
 void STEXT::DrawWithFont(VID_FONT* font, int dy) {
   GRAPH* g = GlobalGraph;
   const COLOR colour(GetGamma().GetAddWord());
-  const VECTOR2 p = !GlobalMap                   ? coor.Project()
-                    : vid->TestSpriteType(U_MENU) ? GlobalMap->MapToScreen3(coor)
-                                                  : GlobalMap->MapToScreenScaled3(coor);
+  const VECTOR2 p = !GlobalWorld                   ? coor.Project()
+                    : vid->TestSpriteType(U_MENU) ? GlobalWorld->MapToScreen3(coor)
+                                                  : GlobalWorld->MapToScreenScaled3(coor);
   const bool centre = behave & TEXT_CENTRE, right = behave & TEXT_RIGHT;
   const float w = float(width_), h = float(height_), top = float(dy);
   if (g && font->IsTextAligned()) {
@@ -241,13 +241,13 @@ void STEXT::DrawGlyphs(int dy) {
     } else if (c == '\t') {
       x += kTabCells * glyph->SizeXYZ.x;
     } else if (c == '<' && fontTag) {
-      if (GlobalMap) glyph = GlobalMap->GetVid(std::atoi(s + kFontTagLength));
+      if (GlobalWorld) glyph = GlobalWorld->GetVid(std::atoi(s + kFontTagLength));
       x -= glyph->SizeXYZ.x;
       const char* end = std::strstr(s, "/>");
       i += end ? int(end - s) + 1 : text_.Length();
-    } else if (c == kEscape && i + 1 < length && GlobalMap && GlobalMap->IsVidLoaded(uint8_t(s[i + 1]))) {
+    } else if (c == kEscape && i + 1 < length && GlobalWorld && GlobalWorld->IsVidLoaded(uint8_t(s[i + 1]))) {
       ++i;
-      glyph = GlobalMap->GetVid(uint8_t(s[i]));
+      glyph = GlobalWorld->GetVid(uint8_t(s[i]));
       x -= glyph->SizeXYZ.x;
     } else if (c > 31) {
       coor.x = x;

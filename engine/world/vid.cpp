@@ -13,7 +13,6 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
-#include "engine/map/map.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
@@ -21,6 +20,7 @@
 #include "engine/world/vid_light.h"
 #include "engine/world/vid_software.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 VID EmptyVid;
 int VidMemoryBytes = 0;
@@ -41,8 +41,8 @@ constexpr int64_t kMaxFootprintPoints = 1 << 20;
 constexpr int kMaxDirections = 256;
 
 VID* LoadedType(int number) {
-  if (!GlobalMap || !GlobalMap->IsVidLoaded(number)) return nullptr;
-  return GlobalMap->GetVid(number)->Self;
+  if (!GlobalWorld || !GlobalWorld->IsVidLoaded(number)) return nullptr;
+  return GlobalWorld->GetVid(number)->Self;
 }
 
 bool IsSoundAccepted(int sfx) {
@@ -489,7 +489,7 @@ int VID::GetDirectionIndex(DIRECTION d) const { return ((d.GetValue() + DirOffse
 
 int VID::GetDirectionFrame(DIRECTION d) const {
   unsigned detail = GlobalGraph ? GlobalGraph->GetGraphDetail() : 5u;
-  return GetDirectionFrame(d, detail, GlobalMap ? GlobalMap->IsNetworkGame() : 0);
+  return GetDirectionFrame(d, detail, GlobalWorld ? GlobalWorld->IsNetworkGame() : 0);
 }
 
 int VID::GetDirectionFrame(DIRECTION d, unsigned detail, int networkGame) const {
@@ -645,7 +645,7 @@ void VID::ForGridPoints(SPRITE* sprite, int frame, F mark) const {
 }
 
 SPRITE_EXDATA* VID::GetGridMarkData(SPRITE* sprite) const {
-  if (!sprite || sprite == MouseCursorSprite || !GridPoints || GridPointCount <= 0 || !GlobalMap) return nullptr;
+  if (!sprite || sprite == MouseCursorSprite || !GridPoints || GridPointCount <= 0 || !GlobalWorld) return nullptr;
   SPRITE_EXDATA* ex = sprite->GetExData();
   if (!ex) sprite->Error(10, "not exData for SetGrid", 0);
   return ex;
@@ -655,18 +655,18 @@ void VID::SetGrid(SPRITE* sprite) {
   SPRITE_EXDATA* ex = GetGridMarkData(sprite);
   if (!ex) return;
   ex->gridFrame = sprite->GetFrame();
-  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalMap->RaiseGridZ1(p); });
+  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalWorld->RaiseGridZ1(p); });
 }
 
 void VID::ClearGrid(SPRITE* sprite) {
   SPRITE_EXDATA* ex = GetGridMarkData(sprite);
   if (!ex || ex->gridFrame < 0) return;
-  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalMap->ClearGridZ1(p); });
+  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalWorld->ClearGridZ1(p); });
 }
 
 void VID::AddSprite(int side) {
   ++SpriteCount[side & 7];
-  LastBirthTime = GlobalMap ? GlobalMap->GetFrameTime() : 0;
+  LastBirthTime = GlobalWorld ? GlobalWorld->GetFrameTime() : 0;
 }
 
 void VID::RemoveSprite(int side) {

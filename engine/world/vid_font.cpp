@@ -9,11 +9,11 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/text_tags.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/world_host.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
@@ -49,8 +49,8 @@ int OffsetOf(const LIST<int>& offsets, int line) { return line >= 0 && line < of
 }  // namespace
 
 VID_FONT* GetUsableFont(int number) {
-  if (!GlobalMap || !GlobalMap->IsVidLoaded(number)) return nullptr;
-  VID* v = GlobalMap->GetVid(number);
+  if (!GlobalWorld || !GlobalWorld->IsVidLoaded(number)) return nullptr;
+  VID* v = GlobalWorld->GetVid(number);
   if (!v->IsFont()) return nullptr;
   auto* f = static_cast<VID_FONT*>(v);
   return f->GetFont() ? f : nullptr;

@@ -10,11 +10,11 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
-#include "engine/map/map.h"
 #include "engine/render/format_names.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/world/fast_load.h"
+#include "engine/world/world_host.h"
 #include "platform/gfx/d3dx9.h"
 
 namespace {
@@ -265,7 +265,7 @@ bool VID_SURFACE::Load(RESOURCE& file) {
   if (left >= SURFACE_HEAD_FULL - SURFACE_HEAD_FAST_OFFSET) {
     int32_t offset = 0;
     uint8_t stamp[FAST_LOAD_STAMP_BYTES] = {};
-    const FAST_LOAD_VIEW* head = GlobalMap ? GlobalMap->GetFastLoadHead() : nullptr;
+    const FAST_LOAD_VIEW* head = GlobalWorld ? GlobalWorld->GetFastLoadHead() : nullptr;
     // A type without frames has no frame 0 to find its blocks from: it
     // always loads from its own file.
     if (head && noCadr > 0 && file.ReadInt32(offset) && file.Read(stamp, sizeof stamp) == 0 &&
@@ -339,8 +339,8 @@ void VID_SURFACE::ReadFrames(RESOURCE& file) {
 // is checked before the type takes any of it; false leaves the type as it
 // was, to load from its own file.
 bool VID_SURFACE::LoadFast(int32_t offset) {
-  const FAST_LOAD_VIEW* head = GlobalMap->GetFastLoadHead();
-  const FAST_LOAD_VIEW* data = GlobalMap->GetFastLoadData();
+  const FAST_LOAD_VIEW* head = GlobalWorld->GetFastLoadHead();
+  const FAST_LOAD_VIEW* data = GlobalWorld->GetFastLoadData();
   const int64_t entryBytes = int64_t(noCadr) * FAST_LOAD_FRAME_ENTRY_BYTES + FAST_LOAD_GRID_BOUNDS_BYTES;
   if (!data || !data->data || offset < int32_t(FAST_LOAD_STAMP_BYTES) || int64_t(offset) + entryBytes > int64_t(head->size)) {
     Error(ERR_INVALID, "fast load entry", offset);

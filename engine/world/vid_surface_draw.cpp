@@ -10,13 +10,13 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 VECTOR2 DrawWindowMin(0.0f, 1024.0f);
 VECTOR2 DrawWindowMax(0.0f, 1024.0f);
@@ -58,8 +58,8 @@ bool IsOpaqueFx(int fx) { return fx == kFxOpaque || fx == kFxOpaque6; }
 int GetDetail() { return GlobalGraph ? int(GlobalGraph->GetGraphDetail()) : 0; }
 
 VECTOR2 LayerToScreen(const VECTOR2& p, int layer) {
-  if (!GlobalMap) return p;
-  return layer == 9 ? GlobalMap->MapToScreen(p) : GlobalMap->MapToScreenScaled(p);
+  if (!GlobalWorld) return p;
+  return layer == 9 ? GlobalWorld->MapToScreen(p) : GlobalWorld->MapToScreenScaled(p);
 }
 
 float WavePhase() { return SinTable[uint32_t(GameClock / 8) & 0xFF]; }
@@ -142,7 +142,7 @@ bool VID_SURFACE::DrawGeometry(SPRITE* sprite, CADR_DATA& frame, int frameIndex,
     if (!effect) return true;
     const bool shaders = graph->GetVertexShaderVersion() >= 0x100;
     const bool opaque = !IsFormat2() && IsOpaqueFx(FxMode);
-    const bool withZ = opaque && graph->GetGraphDetail() > 7 && !(GlobalMap && GlobalMap->IsFlag100());
+    const bool withZ = opaque && graph->GetGraphDetail() > 7 && !(GlobalWorld && GlobalWorld->IsFlag100());
     const int technique = !shaders ? FX_DRAW_OBJECT_WITHOUT_SHADER : withZ ? FX_DRAW_OBJECT_WITH_Z : FX_DRAW_OBJECT;
     // World: turned by the drawing direction with the screen's y
     // compression, raised by the height, placed at the sprite relative to
@@ -332,7 +332,7 @@ void VID_SURFACE::Draw(SPRITE* sprite) {
 
   const bool opaque = !IsFormat2() && IsOpaqueFx(FxMode);
   const int detail = GetDetail();
-  const bool heightInAlpha = opaque && detail > 7 && !(GlobalMap && GlobalMap->IsFlag100());
+  const bool heightInAlpha = opaque && detail > 7 && !(GlobalWorld && GlobalWorld->IsFlag100());
   if (IDirect3DDevice9* device = graph ? graph->GetDevice() : nullptr) {
     const VECTOR3 scale = ScaleXYZ * sprite->GetScale();
     const bool unscaled = scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f;
@@ -407,7 +407,7 @@ void VID_SURFACE::DrawGround(SPRITE* sprite) {
   PLACE place;
   if (!PlaceSprite(sprite, frame, false, kSurfaceCullMargin, place)) return;
   const int detail = GetDetail();
-  const bool heightInAlpha = detail > 7 && !(GlobalMap && GlobalMap->IsFlag100());
+  const bool heightInAlpha = detail > 7 && !(GlobalWorld && GlobalWorld->IsFlag100());
   DrawGeometry(sprite, frame, frameIndex, place, GetDrawDirection(sprite), Gamma, heightInAlpha);
   if (SpriteClass == B_BUILDED_TERRAIN) ++BuiltTerrainDrawn;
   ++DrawnTotal;
@@ -447,7 +447,7 @@ void VID_SURFACE::DrawShadow(SPRITE* sprite, const VECTOR3& light) {
   const float tw = frame.Texture ? float(frame.Texture->GetWidth()) : float(std::max<int16_t>(frame.Width, 1));
   const float th = frame.Texture ? float(frame.Texture->GetHeight()) : float(std::max<int16_t>(frame.Height, 1));
 
-  const float ground = GlobalMap ? GlobalMap->GetGridZ(VECTOR2(at.x, at.y)) : 0.0f;
+  const float ground = GlobalWorld ? GlobalWorld->GetGridZ(VECTOR2(at.x, at.y)) : 0.0f;
   const float g = std::max(0.0f, at.z - ground);
   // The wave's lift moves the shadow up the screen with the projection.
   const VECTOR2 projected = place.position.Project();

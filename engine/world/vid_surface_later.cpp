@@ -9,13 +9,13 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
-#include "engine/map/map.h"
 #include "engine/render/graph.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 #include "engine/render/vertices.h"
 #include "engine/world/sprite.h"
 #include "engine/world/vid_surface.h"
+#include "engine/world/world_host.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ bool VID_SURFACE::ScreenPointLater(const VECTOR3& point, int layer, VECTOR2& scr
     return true;
   }
   if (graph->GetViewDirection() != 0) return false;
-  const VECTOR2 camera = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+  const VECTOR2 camera = GlobalWorld ? *GlobalWorld->GetViewOrigin() : VECTOR2();
   // Layer 9 is drawn with an unscaled view.
   const VECTOR3 scale = layer == 9 ? VECTOR3(1.0f, 1.0f, 1.0f) : graph->GetScale();
   const VECTOR2 centre = (graph->GetViewportMin() + graph->GetViewportMax()) * 0.5f;
@@ -131,7 +131,7 @@ CADR_DATA* VID_SURFACE::PrepareFrame(SPRITE* sprite, RECT* distortion) {
   BuildMesh();
   frame.GetTexture(this, 0);
 
-  const VECTOR2 camera = GlobalMap ? *GlobalMap->GetViewOrigin() : VECTOR2();
+  const VECTOR2 camera = GlobalWorld ? *GlobalWorld->GetViewOrigin() : VECTOR2();
   if (distortion && MeshMode == kDrawDistortion) {
     const VECTOR2 at = place.position.Project() - camera;
     const float hw = std::min(kMaxDistortionHalf, std::fabs(float(FrameWidth) * place.scale.x * kSurfaceCullMargin / 2));
@@ -317,7 +317,7 @@ void VID_SURFACE::DrawPass5(SPRITE* sprite) {
   if (!frame) return;
   GRAPH& graph = *GlobalGraph;
   LastDrawTime = FrameRealTime();
-  const bool withZ = graph.GetGraphDetail() > 7 && !(GlobalMap && (GlobalMap->GetMapFlags() & 0x200));
+  const bool withZ = graph.GetGraphDetail() > 7 && !(GlobalWorld && (GlobalWorld->GetMapFlags() & 0x200));
   SelectTechnique(graph, withZ ? FX_DRAW_OBJECT_WITH_Z : FX_DRAW_OBJECT);
   SetTexturePlacement(*frame, 0.0f);
   Mesh->DrawEffectPasses(frame->VertexBase, frame->SampleCount, frame->IndexBase, frame->IndexCount);

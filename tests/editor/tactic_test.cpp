@@ -471,7 +471,7 @@ int g_shown = 0;
 INT_PTR StackLineStandIn(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   ++g_shown;
-  auto& edit = *static_cast<MAP_EDIT*>(GlobalMap);
+  auto& edit = *static_cast<MAP_EDIT*>(GlobalMap.Get());
   ACT& line = edit.GetStackSearchLine();
   if (g_shown == 1) {
     EXPECT_EQ(line.var1, ACT_ANY) << "the first search starts from any values";
@@ -484,7 +484,7 @@ INT_PTR StackLineStandIn(HWND dialog, UINT message, WPARAM, LPARAM) {
 INT_PTR FindSpriteStandIn(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message != WM_INITDIALOG) return FALSE;
   ++g_shown;
-  static_cast<MAP_EDIT*>(GlobalMap)->GetFindSpriteText() = g_findText;
+  static_cast<MAP_EDIT*>(GlobalMap.Get())->GetFindSpriteText() = g_findText;
   plat::EndDialog(dialog, g_cancel ? IDCANCEL : IDOK);
   return TRUE;
 }

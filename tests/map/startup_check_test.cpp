@@ -80,4 +80,18 @@ TEST(StartupCheck, NamesEachInterfaceThatIsNotInstalled) {
   SetFrameTextureRing(loadedRing);
 }
 
+TEST(StartupCheck, TheRunningMapIsTheSpriteWorldsHost) {
+  MAP* const running = GlobalMap;
+  MAP map;
+  GlobalMap = &map;
+  EXPECT_EQ(GlobalWorld, &map);
+  EXPECT_FALSE(Names("WorldHost"));
+  GlobalWorld = nullptr;
+  EXPECT_TRUE(Names("WorldHost")) << "a running map the sprites cannot reach";
+  GlobalMap = nullptr;
+  EXPECT_EQ(GlobalWorld, nullptr);
+  EXPECT_FALSE(Names("WorldHost")) << "no map, nothing to reach";
+  GlobalMap = running;
+}
+
 }  // namespace

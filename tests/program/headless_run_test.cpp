@@ -88,7 +88,7 @@ void LogProbes(MAP_EDIT& edit) {
 
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   ++g_tick;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !ErrorLog) return;
   HWND window = edit->GetWindow();
   if (g_tick == kActivateTick) plat::headless::SwitchApp(true);
@@ -112,7 +112,7 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
 // The later edition: looks once frames have been drawn, then closes.
 void ProbeTick(HWND, UINT, UINT_PTR, DWORD) {
   ++g_tick;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !ErrorLog || !edit->GetWindow()) return;
   if (g_tick == kActivateTick) plat::headless::SwitchApp(true);
   if (g_tick == kActivateTick + 3) {

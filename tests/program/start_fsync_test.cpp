@@ -67,7 +67,7 @@ namespace {
 
 // Activates the window at the first tick and closes it once a frame was drawn.
 void OneFrameThenQuit(HWND, UINT, UINT_PTR, DWORD) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !edit->GetWindow()) return;
   plat::headless::SwitchApp(true);
   if (edit->GetDrawnFrames() > 0) plat::PostMessage(edit->GetWindow(), WM_CLOSE, 0, 0);

@@ -356,7 +356,7 @@ TEST_F(QuestFakeTest, SelQuestDoesNothingWithoutTheLibraryAndWithoutThePickingEx
 
 int g_tick = 0;
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !ErrorLog || !edit->GetWindow()) return;
   ++g_tick;
   if (g_tick == 2) plat::headless::SwitchApp(true);

@@ -46,7 +46,7 @@ RECT g_questRect{}, g_mainRect{};
 
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   ++g_tick;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !edit->GetWindow()) return;
   // A virtual X server has no window manager to activate the window.
   edit->SetFlag(MAP_ACTIVE, true);

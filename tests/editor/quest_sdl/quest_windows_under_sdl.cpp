@@ -43,7 +43,7 @@ constexpr int kHeaderHeight = 110;
 // origin (78, 65), 50 by 40.
 const POINT kFirstBoxMiddle{35, 85};
 
-MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap); }
+MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
 
 RECT RectOf(HWND hwnd) {
   RECT r{};

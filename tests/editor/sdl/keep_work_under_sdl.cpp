@@ -102,7 +102,7 @@ void Unwind(MAP_EDIT& edit) {
 }
 
 void Tick(HWND, UINT, UINT_PTR, DWORD) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   // Modal loops that a step starts run this timer too: they wait.
   if (!edit || !edit->GetWindow() || g_script.inTick) return;
   g_script.inTick = true;
@@ -189,7 +189,7 @@ int FacePixels(HWND window) {
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
   if (!plat::sdl::CaptureFrame(&pixels, &w, &h)) return 0;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   RECT frame{}, box{};
   plat::GetWindowRect(edit->GetWindow(), &frame);
   plat::GetWindowRect(window, &box);
@@ -341,7 +341,7 @@ TEST(KeepWorkUnderSdl, AMissingFilesBoxIsDrawnAndAnsweredAndTheMapStays) {
   // A dialog the toolbar opens: its click comes from the interface's own
   // widgets, as the file dialog's OK did.
   Click("the toolbar's Map property", [] {
-    auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+    auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
     RECT r{};
     plat::SendMessage(edit->GetToolbar(), TB_GETRECT, CMD_MAP_PROPERTY, reinterpret_cast<LPARAM>(&r));
     POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -393,7 +393,7 @@ std::string Bytes(const std::string& file) {
 
 // A point of the map view, from the window's corner.
 POINT InView(int x, int y) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   RECT window{};
   plat::GetWindowRect(edit->GetWindow(), &window);
   return POINT{window.left + x, window.top + y};

@@ -72,7 +72,7 @@ struct RUN {
 
 // ---- What the script sees and keeps ----
 
-MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap); }
+MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
 
 RECT WindowRect() {
   RECT r{};

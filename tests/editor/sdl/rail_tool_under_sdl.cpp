@@ -110,7 +110,7 @@ void BuildScript() {
 }
 
 void UserTick(HWND, UINT, UINT_PTR, DWORD) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !edit->GetWindow()) return;
   // A virtual X server has no window manager to activate the window.
   edit->SetFlag(MAP_ACTIVE, true);

@@ -108,7 +108,7 @@ void CaptureBox(const RECT& box, SHOT& shot) {
   // The first frame of a new dialog lays it out; the second shows it.
   for (int i = 0; i < 2; ++i)
     if (!plat::sdl::CaptureFrame(&frame, &w, &h)) return;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   RECT window{};
   plat::GetWindowRect(edit->GetWindow(), &window);
   const int x0 = box.left - window.left, y0 = box.top - window.top;
@@ -244,7 +244,7 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   // The dialogs' own loops run this timer too.
   if (g_inShots) return;
   ++g_tick;
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap);
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
   if (!edit || !edit->GetWindow()) return;
   // A virtual X server has no window manager to activate the window.
   edit->SetFlag(MAP_ACTIVE, true);
