@@ -494,6 +494,19 @@ class SPRITE {
   bool StepCurvePhase();
   void EmitByAnimation(int dt);
   SPRITE* FireByFrame();
+  // The parts of Fire: the barrels a two-barrel weapon fires this time, a
+  // child's place relative to the sprite (and the sideways part of it that
+  // its aim keeps), the way it faces, whether its birth place is free or can
+  // be cleared, what a dying or lit parent passes on, its aim at the goal,
+  // and the end of a fire command.
+  void PickBarrels(int count, const WEAPON* w, int* first, int* end);
+  VECTOR2 ChildOffset(int a, const VID* child, int i, int count, const VECTOR3& offset, const VECTOR2& along,
+                      const VECTOR2& across, VECTOR2* side);
+  DIRECTION ChildDirection(const VID* child, bool hitShown) const;
+  bool ClearBirthPlace(VID* child, const VECTOR3& at, DIRECTION d);
+  void PassOnToChild(SPRITE* c, int a, const VID* child);
+  void AimChild(SPRITE* c, const VID* child, const WEAPON* w, const VECTOR2& side);
+  void EndFireCommand();
   void MaybeThink();
   void DeathBlast(SPRITE* fired);
   bool EndDeath(SPRITE* fired);

@@ -329,143 +329,171 @@ SPRITE* SPRITE::Fire() {
   VECTOR2 across = u.GetScreenNormal();
 
   int first = 0, end = n;
-  if (n == 2 && w && w->IsFlag10()) {
-    if (flags & SF_FIREHOLD) {
-      first = 1;
-      flags &= ~SF_SOUNDPLAYED;  // the second barrel sounds again
-    } else {
-      end = 1;
-    }
-    flags ^= SF_FIREHOLD;
-  }
+  PickBarrels(n, w, &first, &end);
 
-  float cx = vid->ChildX[a], cy = vid->ChildY[a], cz = vid->ChildZ[a];
+  // The children's places as the type gives them when the shot begins.
+  const VECTOR3 offset(vid->ChildX[a], vid->ChildY[a], vid->ChildZ[a]);
   SPRITE* made = nullptr;
   for (int i = first; i < end; ++i) {
     made = nullptr;
     VECTOR3 at = coor;
-    at.z += cz;
-    VECTOR2 b;
-    VECTOR2 move;
-    if (vid->ChildVid[a] < 0) {
-      if (!(IsClass(B_REGION) && cx == 0.0f && cy == 0.0f)) {
-        float rx = cx - RandomFloatForVid(child, 2.0f * cx);
-        float ry = cy - RandomFloatForVid(child, 2.0f * cy);
-        b = across * -rx;
-        move = b + along * ry;
-      } else if (IsWholeMapRegion()) {
-        move = RandomVec2(child, GlobalWorld->GetSize()) - GetScreenPosition();
-      } else {
-        VECTOR2 area = GetTargetPoint();
-        move = area * 0.5f - RandomVec2(child, area) + VECTOR2(0.0f, coor.z);
-      }
-    } else if (n == 1 && child->SpriteClass == B_BUILDED_TERRAIN && cx == 0.0f && cy == cz) {
-      move = VECTOR2(cx, cy);
-    } else if (i == 1) {
-      b = across * -cx;
-      move = b + along * cy;
-    } else if (i == 2) {
-      VECTOR2 v = along * cy;
-      move = VECTOR2(v.x, -v.y);
-    } else {
-      b = across * cx;
-      move = b + along * cy;
-    }
+    at.z += offset.z;
+    VECTOR2 side;
+    VECTOR2 move = ChildOffset(a, child, i, n, offset, along, across, &side);
     at.x += move.x;
     at.y += move.y;
 
     if (a == ANI_FIGHT && !goal) continue;
 
-    DIRECTION d = dir;
-    if (child->IsRandBirth()) {
-      d = DIRECTION(RandomForVid(child, 255));
-    } else if (hitShown) {
-      d = hitSource_->dir;
-    } else if ((vid->IsVertDir() || child->IsVertDir()) && exData) {
-      VECTOR2 shift = coor.Project() - exData->prevCoor.Project();
-      shift.y *= kScreenStretchY;
-      if (shift.x != 0.0f || shift.y != 0.0f)
-        d = DIRECTION(shift);
-      else
-        d = DIRECTION(VECTOR2(dir.Sin() * speed, -(dir.Cos() * speed + speedZ) / kScreenFoldY));
-    }
-
-    if (child->SpriteClass == B_UNIT) {
-      if (SPRITE* occupant = OccupantAt(child, at, d, this)) {
-        int function = child->ScriptFunction[SCRIPT_COLLISION];
-        if (function <= 0) continue;
-        for (int run = 0; run < kClearRuns && occupant; ++run) {
-          GlobalWorld->CallScriptEvent(function, this, occupant->GetId(), 0);
-          occupant = OccupantAt(child, at, d, this);
-        }
-        if (occupant) continue;
-      }
-    }
+    DIRECTION d = ChildDirection(child, hitShown);
+    if (!ClearBirthPlace(child, at, d)) continue;
 
     if (vid->IsWave()) at.z += vid->TopZ * SinTable[(GameClock / 8) & 0xFF];
     SPRITE* c = GlobalWorld->CreateSprite(child, at, d, this);
     if (!c) continue;
     made = c;
-
-    if (IsDying() && (behave & kBehaveInherit)) {
-      c->behave |= kBehaveInherit;
-      c->CreateExData();
-      for (int k = 0; k < 4; ++k) {
-        c->SetStack(k, GetStack(k));
-        ClearStack(k);
-      }
-      if (HasName()) c->SetName(GetName());
-      c->SetTeam(GetTeam());
-    }
-    if (vid->IsDblLight()) {
-      c->SetScale(GetScale() * vid->ScaleXYZ);
-      if (IsDying() || a == ANI_STAND) {
-        c->SetGamma(GetExGamma());
-        if (child->SpriteType & U_UNIT) {
-          c->SetTeam(GetTeam());
-          // The child's id names it to the stack copy.
-          if (!IsStackEmpty(0)) Action(ACT_COPY_STACK, 0, c->GetId(), 0);
-        }
-      }
-    }
-
-    if (a == ANI_FIGHT && goal) {
-      if (w && w->IsFlag20() && goal->vid != &EmptyVid) {
-        c->TryAttack(goal);
-      } else {
-        float spread = w ? DistanceTo(goal) / 200.0f * w->GetSpread() : 0.0f;
-        VECTOR3 aim;
-        for (int draw = 0; draw < kAimDraws; ++draw) {
-          VECTOR2 r = RandomRangeVec2(child, -spread, spread);
-          aim = VECTOR3(goal->coor.x + b.x + r.x, goal->coor.y + b.y + r.y, goal->coor.z);
-          if (!GlobalWorld->IsBelowGridZ(aim)) break;
-        }
-        c->TryAttackPoint(aim);
-      }
-      c->StartMove();
-      if (vid->DeathDamageMinMax[1] < 0) {
-        c->AppendInt(kDeathDamageMark);
-        c->AppendInt(TruncToInt(vid->DeathRange));
-        c->AppendInt(AbsInt(vid->DeathDamageMinMax[0]));
-        c->AppendInt(AbsInt(vid->DeathDamageMinMax[1]));
-        c->AppendInt(int(uint32_t(TruncToInt(vid->DeathPush)) * 1024u));
-      }
-    }
+    PassOnToChild(c, a, child);
+    if (a == ANI_FIGHT && goal) AimChild(c, child, w, side);
   }
 
-  if (a == ANI_FIGHT && !(flags & SF_FIREHOLD)) {
-    flags |= SF_FIRED;
-    if (IsFireCommand(GetCommand())) {
-      if (goal && parent && parent->goal == goal) {
-        int c = parent->GetCommand();
-        if (IsFireCommand(c)) parent->SetCommandOnly(CMD_NONE, nullptr);
-        if (parent->IsClass(B_ENGINE) && c == CMD_TRAIN_RUN) parent->SetTrainCommand(TRAIN_CMD_FIRED, 0, 0, 0);
-      }
-      SetCommandOnly(CMD_NONE, nullptr);
-      (parent ? parent : this)->Think();
-    }
-  }
+  if (a == ANI_FIGHT && !(flags & SF_FIREHOLD)) EndFireCommand();
   return made;
+}
+
+// A weapon with two barrels fires them in turn, one a call.
+void SPRITE::PickBarrels(int count, const WEAPON* w, int* first, int* end) {
+  if (count != 2 || !w || !w->IsFlag10()) return;
+  if (flags & SF_FIREHOLD) {
+    *first = 1;
+    flags &= ~SF_SOUNDPLAYED;  // the second barrel sounds again
+  } else {
+    *end = 1;
+  }
+  flags ^= SF_FIREHOLD;
+}
+
+VECTOR2 SPRITE::ChildOffset(int a, const VID* child, int i, int count, const VECTOR3& offset, const VECTOR2& along,
+                            const VECTOR2& across, VECTOR2* side) {
+  const float cx = offset.x, cy = offset.y, cz = offset.z;
+  if (vid->ChildVid[a] < 0) {
+    // Scattered children: around the place, over the whole map, or over a
+    // region's area.
+    if (!(IsClass(B_REGION) && cx == 0.0f && cy == 0.0f)) {
+      float rx = cx - RandomFloatForVid(child, 2.0f * cx);
+      float ry = cy - RandomFloatForVid(child, 2.0f * cy);
+      *side = across * -rx;
+      return *side + along * ry;
+    }
+    if (IsWholeMapRegion()) return RandomVec2(child, GlobalWorld->GetSize()) - GetScreenPosition();
+    VECTOR2 area = GetTargetPoint();
+    return area * 0.5f - RandomVec2(child, area) + VECTOR2(0.0f, coor.z);
+  }
+  if (count == 1 && child->SpriteClass == B_BUILDED_TERRAIN && cx == 0.0f && cy == cz) return VECTOR2(cx, cy);
+  // The first child on the right, the second on the left, the third ahead
+  // mirrored.
+  if (i == 1) {
+    *side = across * -cx;
+    return *side + along * cy;
+  }
+  if (i == 2) {
+    VECTOR2 v = along * cy;
+    return VECTOR2(v.x, -v.y);
+  }
+  *side = across * cx;
+  return *side + along * cy;
+}
+
+DIRECTION SPRITE::ChildDirection(const VID* child, bool hitShown) const {
+  if (child->IsRandBirth()) return DIRECTION(RandomForVid(child, 255));
+  if (hitShown) return hitSource_->dir;
+  if ((vid->IsVertDir() || child->IsVertDir()) && exData) {
+    // The way the sprite moved since the last step, or where its speed
+    // points when it stood still.
+    VECTOR2 shift = coor.Project() - exData->prevCoor.Project();
+    shift.y *= kScreenStretchY;
+    if (shift.x != 0.0f || shift.y != 0.0f) return DIRECTION(shift);
+    return DIRECTION(VECTOR2(dir.Sin() * speed, -(dir.Cos() * speed + speedZ) / kScreenFoldY));
+  }
+  return dir;
+}
+
+// A unit is born only where no other stands; the type's collision event may
+// clear the place, a few runs at most.
+bool SPRITE::ClearBirthPlace(VID* child, const VECTOR3& at, DIRECTION d) {
+  if (child->SpriteClass != B_UNIT) return true;
+  SPRITE* occupant = OccupantAt(child, at, d, this);
+  if (!occupant) return true;
+  int function = child->ScriptFunction[SCRIPT_COLLISION];
+  if (function <= 0) return false;
+  for (int run = 0; run < kClearRuns && occupant; ++run) {
+    GlobalWorld->CallScriptEvent(function, this, occupant->GetId(), 0);
+    occupant = OccupantAt(child, at, d, this);
+  }
+  return !occupant;
+}
+
+void SPRITE::PassOnToChild(SPRITE* c, int a, const VID* child) {
+  if (IsDying() && (behave & kBehaveInherit)) {
+    c->behave |= kBehaveInherit;
+    c->CreateExData();
+    for (int k = 0; k < 4; ++k) {
+      c->SetStack(k, GetStack(k));
+      ClearStack(k);
+    }
+    if (HasName()) c->SetName(GetName());
+    c->SetTeam(GetTeam());
+  }
+  if (vid->IsDblLight()) {
+    c->SetScale(GetScale() * vid->ScaleXYZ);
+    if (IsDying() || a == ANI_STAND) {
+      c->SetGamma(GetExGamma());
+      if (child->SpriteType & U_UNIT) {
+        c->SetTeam(GetTeam());
+        // The child's id names it to the stack copy.
+        if (!IsStackEmpty(0)) Action(ACT_COPY_STACK, 0, c->GetId(), 0);
+      }
+    }
+  }
+}
+
+// A shot flies at the goal, spread by the weapon over the distance, at a
+// point above the ground; a shot that cannot death-damage on its own carries
+// the parent's death damage.
+void SPRITE::AimChild(SPRITE* c, const VID* child, const WEAPON* w, const VECTOR2& side) {
+  if (w && w->IsFlag20() && goal->vid != &EmptyVid) {
+    c->TryAttack(goal);
+  } else {
+    float spread = w ? DistanceTo(goal) / 200.0f * w->GetSpread() : 0.0f;
+    VECTOR3 aim;
+    for (int draw = 0; draw < kAimDraws; ++draw) {
+      VECTOR2 r = RandomRangeVec2(child, -spread, spread);
+      aim = VECTOR3(goal->coor.x + side.x + r.x, goal->coor.y + side.y + r.y, goal->coor.z);
+      if (!GlobalWorld->IsBelowGridZ(aim)) break;
+    }
+    c->TryAttackPoint(aim);
+  }
+  c->StartMove();
+  if (vid->DeathDamageMinMax[1] < 0) {
+    c->AppendInt(kDeathDamageMark);
+    c->AppendInt(TruncToInt(vid->DeathRange));
+    c->AppendInt(AbsInt(vid->DeathDamageMinMax[0]));
+    c->AppendInt(AbsInt(vid->DeathDamageMinMax[1]));
+    c->AppendInt(int(uint32_t(TruncToInt(vid->DeathPush)) * 1024u));
+  }
+}
+
+// The shot is fired: a fire command ends, for the parent too when it
+// commanded the same goal, and the commander thinks again.
+void SPRITE::EndFireCommand() {
+  flags |= SF_FIRED;
+  if (!IsFireCommand(GetCommand())) return;
+  if (goal && parent && parent->goal == goal) {
+    int c = parent->GetCommand();
+    if (IsFireCommand(c)) parent->SetCommandOnly(CMD_NONE, nullptr);
+    if (parent->IsClass(B_ENGINE) && c == CMD_TRAIN_RUN) parent->SetTrainCommand(TRAIN_CMD_FIRED, 0, 0, 0);
+  }
+  SetCommandOnly(CMD_NONE, nullptr);
+  (parent ? parent : this)->Think();
 }
 
 // ---- Hit points ----
