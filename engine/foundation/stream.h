@@ -45,6 +45,13 @@ class STREAM {
   bool WriteFloat(float v);
 };
 
+// Stores v at `at` as a little-endian 32-bit word (one store on a
+// little-endian machine).
+inline void StoreLittle32(unsigned char* at, uint32_t v) {
+  if constexpr (std::endian::native != std::endian::little) v = __builtin_bswap32(v);
+  std::memcpy(at, &v, 4);
+}
+
 // Fields gathered in memory and handed on in one write: an object that saves
 // many small fields costs its stream one call instead of one per field. The
 // first kInline bytes need no allocation. Put32 and PutFloat append a field
@@ -66,13 +73,7 @@ class FIELD_BUFFER final : public STREAM {
     return 0;
   }
   // A little-endian 32-bit field, as STREAM::WriteUInt32 stores it.
-  void Put32(uint32_t v) {
-    unsigned char* at = Extend(4);
-    at[0] = static_cast<unsigned char>(v);
-    at[1] = static_cast<unsigned char>(v >> 8);
-    at[2] = static_cast<unsigned char>(v >> 16);
-    at[3] = static_cast<unsigned char>(v >> 24);
-  }
+  void Put32(uint32_t v) { StoreLittle32(Extend(4), v); }
   void PutFloat(float f) { Put32(std::bit_cast<uint32_t>(f)); }
   // Room for n more bytes at the end, which the caller fills.
   unsigned char* Extend(int n) {
@@ -86,9 +87,7 @@ class FIELD_BUFFER final : public STREAM {
     if (n > capacity_) Grow(n - size_);
   }
   // Overwrites a 32-bit field written before, at a byte offset.
-  void Patch32(int at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) data_[at + k] = static_cast<unsigned char>(v >> (8 * k));
-  }
+  void Patch32(int at, uint32_t v) { StoreLittle32(data_ + at, v); }
   int Size() const { return size_; }
   const unsigned char* Data() const { return data_; }
   // Empties the buffer; its room stays for what comes next.

@@ -49,10 +49,10 @@ template <>
 struct ListItemIO<ACT> {
   static constexpr int kSize = 16;
   static void Encode(unsigned char* at, const ACT& a) {
-    for (const int32_t v : {a.code, a.var1, a.var2, a.var3}) {
-      for (int k = 0; k < 4; ++k) at[k] = static_cast<unsigned char>(uint32_t(v) >> (8 * k));
-      at += 4;
-    }
+    StoreLittle32(at, uint32_t(a.code));
+    StoreLittle32(at + 4, uint32_t(a.var1));
+    StoreLittle32(at + 8, uint32_t(a.var2));
+    StoreLittle32(at + 12, uint32_t(a.var3));
   }
   static bool Write(STREAM& s, const ACT& a) {
     unsigned char b[kSize];

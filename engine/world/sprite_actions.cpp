@@ -292,11 +292,8 @@ void SPRITE::IntListFromText(const STRING& text) {
 
 void SPRITE::SaveExData(STREAM& s) {
   // The record is gathered and written in one piece (straight into the
-  // stream when it is a field buffer): maps save a hundred thousand of them.
-  FIELD_BUFFER own;
-  FIELD_BUFFER* target = s.AsFieldBuffer();
-  FIELD_BUFFER& fields = target ? *target : own;
-  fields.Put32(uint32_t(behave));
+  // stream when it is a field buffer), its room taken once and its words
+  // stored where they go: maps save a hundred thousand of them.
   int n = 0;
   if (exData) {
     for (int i = 0; i < 4; ++i) {
@@ -305,15 +302,35 @@ void SPRITE::SaveExData(STREAM& s) {
       if (stack.Count() > 0) n = 4;
     }
   }
-  fields.Put32(uint32_t(n));
-  for (int i = 0; i < n; ++i) exData->stacks[i].Save(fields);
+  // The behave word, the stack count, the stacks, the integers and the name.
+  constexpr int kLine = ListItemIO<ACT>::kSize;
+  int bytes = 4 + 4 + 4 + 1;
+  for (int i = 0; i < n; ++i) bytes += 4 + exData->stacks[i].Count() * kLine;
+  if (exData) bytes += exData->ints.Count() * 4 + exData->name.Length();
+  FIELD_BUFFER own;
+  FIELD_BUFFER* target = s.AsFieldBuffer();
+  FIELD_BUFFER& fields = target ? *target : own;
+  unsigned char* at = fields.Extend(bytes);
+  auto put = [&at](uint32_t v) {
+    StoreLittle32(at, v);
+    at += 4;
+  };
+  put(uint32_t(behave));
+  put(uint32_t(n));
+  for (int i = 0; i < n; ++i) {
+    const LIST<ACT>& stack = exData->stacks[i];
+    put(uint32_t(stack.Count()));
+    for (int j = 0; j < stack.Count(); ++j, at += kLine) ListItemIO<ACT>::Encode(at, stack[j]);
+  }
   if (exData) {
-    exData->ints.Save(fields);
-    fields.Write(exData->name.c_str(), exData->name.Length() + 1);
+    const LIST<int>& ints = exData->ints;
+    put(uint32_t(ints.Count()));
+    for (int j = 0; j < ints.Count(); ++j) put(uint32_t(ints[j]));
+    std::memcpy(at, exData->name.c_str(), size_t(exData->name.Length()) + 1);
   } else {
     // No integers and an empty name.
-    fields.Put32(0);
-    *fields.Extend(1) = 0;
+    put(0);
+    *at = 0;
   }
   if (!target) own.WriteTo(s);
 }

@@ -2,6 +2,7 @@
 // animation with its frame window and hooks, the colour shift, scale, extra
 // type and sound, and the link chain with the child of the type's LinkVid.
 #include <algorithm>
+#include <bit>
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
@@ -22,25 +23,31 @@ constexpr int kSides = 8;
 
 void SPRITE::Save(STREAM& s) const {
   if (flags & SF_HIDDEN) return;
-  // One write per record (none when the stream is a field buffer): maps
-  // save a hundred thousand of them.
+  // One write per record (none when the stream is a field buffer), its words
+  // stored where they go: maps save a hundred thousand of them.
+  const GAMMA gamma = GetExGamma();
+  const VECTOR3 scale = GetScale();
+  const uint32_t words[] = {uint32_t(id),
+                            uint32_t(vid->Number),
+                            std::bit_cast<uint32_t>(coor.x),
+                            std::bit_cast<uint32_t>(coor.y),
+                            std::bit_cast<uint32_t>(coor.z),
+                            uint32_t(dir.GetValue()),
+                            uint32_t(GetSide()),
+                            gamma.GetSubWord(),
+                            gamma.GetAddWord(),
+                            std::bit_cast<uint32_t>(scale.x),
+                            std::bit_cast<uint32_t>(scale.y),
+                            std::bit_cast<uint32_t>(scale.z)};
+  static_assert(sizeof words == kSpriteRecordSize);
   FIELD_BUFFER own;
   FIELD_BUFFER* target = s.AsFieldBuffer();
   FIELD_BUFFER& fields = target ? *target : own;
-  fields.Put32(uint32_t(id));
-  fields.Put32(uint32_t(vid->Number));
-  fields.PutFloat(coor.x);
-  fields.PutFloat(coor.y);
-  fields.PutFloat(coor.z);
-  fields.Put32(uint32_t(dir.GetValue()));
-  fields.Put32(uint32_t(GetSide()));
-  const GAMMA gamma = GetExGamma();
-  fields.Put32(gamma.GetSubWord());
-  fields.Put32(gamma.GetAddWord());
-  const VECTOR3 scale = GetScale();
-  fields.PutFloat(scale.x);
-  fields.PutFloat(scale.y);
-  fields.PutFloat(scale.z);
+  unsigned char* at = fields.Extend(int(sizeof words));
+  for (const uint32_t w : words) {
+    StoreLittle32(at, w);
+    at += 4;
+  }
   if (!target) own.WriteTo(s);
 }
 
