@@ -338,7 +338,9 @@ SPRITE* SPRITE::Fire() {
     made = nullptr;
     VECTOR3 at = coor;
     at.z += offset.z;
-    VECTOR2 side;
+    // Children placed ahead or scattered over a region have no sideways
+    // place: they aim at the goal itself.
+    VECTOR2 side(0.0f, 0.0f);
     VECTOR2 move = ChildOffset(a, child, i, n, offset, along, across, &side);
     at.x += move.x;
     at.y += move.y;

@@ -354,6 +354,30 @@ TEST_F(FireTest, InheritanceOfOrdersNameTeamScaleAndColour) {
   EXPECT_EQ(light->acts.back(), ACT(ACT_COPY_STACK, 0, made[0]->GetId(), 0));
 }
 
+// Aimed children fire parallel: each aims beside the goal by its own
+// sideways place, and the third, placed ahead, aims at the goal itself (its
+// sideways place was never set, and an optimised build read whatever the
+// stack held).
+TEST_F(FireTest, EachAimedChildAimsBesideTheGoalByItsOwnSidewaysPlace) {
+  Weapon().SetFloat(8, 0.0f);  // no spread
+  gun_->NoChild[ANI_FIGHT] = 3;
+  gun_->ChildX[ANI_FIGHT] = 40.0f;
+  Gunner* gun = MakeGun();
+  gun->SetCommand(CMD_ATTACK, North(400));
+  gun->animation = ANI_FIGHT;
+  TakeMade();
+  ASSERT_NE(gun->Fire(), nullptr);
+  std::vector<SPRITE*> made = TakeMade();
+  ASSERT_EQ(made.size(), 3u);
+  const float aimX[] = {540.0f, 460.0f, 500.0f};
+  for (size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    SPRITE* aim = made[i]->GetGoal();
+    ASSERT_NE(aim, nullptr);
+    EXPECT_NEAR(aim->GetX(), aimX[i], 1e-3f);
+  }
+}
+
 // Aimed children: the spread grows with the distance, aim points below the
 // ground are drawn again, and the death damage travels with the shell.
 TEST_F(FireTest, AimSpreadRedrawsAndDeathDamage) {

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -96,8 +97,11 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& argb, int& width, i
                std::to_string(ew) + " x " + std::to_string(eh);
   } else {
     for (size_t i = 0; i < argb.size(); ++i) {
+      const int x = int(i % size_t(width)), y = int(i / size_t(width));
       bool differs = false;
-      for (int shift = 0; shift < 24; shift += 8)
+      if (std::none_of(options.ignored.begin(), options.ignored.end(),
+                       [&](const GoldenArea& a) { return a.Holds(x, y); }))
+        for (int shift = 0; shift < 24; shift += 8)
         if (std::abs(Channel(argb[i], shift) - Channel(expected[i], shift)) > options.tolerance) differs = true;
       if (differs) {
         ++differing;

@@ -21,9 +21,17 @@
 
 namespace gwtest {
 
+// A rectangle of a picture, right and bottom excluded.
+struct GoldenArea {
+  int left, top, right, bottom;
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
 struct GoldenOptions {
   int tolerance = 2;      // per channel
   int allowedPixels = 0;  // pixels that may differ by more
+  // Areas left out of the comparison: what depends on real time.
+  std::vector<GoldenArea> ignored = {};
 };
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<uint32_t>& argb, int width,

@@ -93,6 +93,10 @@ void ExpectFirstFrame(Edition edition, const char* golden) {
   gwtest::GoldenOptions options;
   options.tolerance = 6;
   options.allowedPixels = 200;
+  // Left out: the status line's pointer place and the waving flag, which
+  // follow the frames drawn before the tick that stops game time and sets
+  // the pointer (on a busy machine, more of them).
+  options.ignored = {{190, 44, 300, 68}, {180, 335, 225, 400}};
   EXPECT_TRUE(gwtest::MatchesGolden(golden, g_shot.window, g_shot.width, g_shot.height, options)) << shot;
 }
 
