@@ -340,8 +340,9 @@ BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterati
 BENCHMARK(BM_FirstLoadFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond);
+// The save writes on a thread of its own as well: CPU time is the process's.
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SaveFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // ---- The report --------------------------------------------------------------------
 

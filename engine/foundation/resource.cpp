@@ -759,25 +759,127 @@ int RESOURCE::FinishElement(const unsigned char* heldBytes, size_t heldSize) {
   return 0;
 }
 
-int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, int count) {
-  if (!file_) return -1;
-  const auto* bytes = static_cast<const unsigned char*>(elements);
-  // The sizes must fill the bytes exactly, element by element.
+// The sizes must fill the bytes exactly, element by element.
+bool RESOURCE::CheckElementSizes(const unsigned char* bytes, int length, int count, int32_t& last) {
   int64_t at = 0;
-  int32_t last = 0;
+  last = 0;
   for (int i = 0; i < count; ++i) {
     last = length - at >= 4 ? WordAt(bytes + at) : -1;
     if (last < 0 || last > length - at - 4) {
       Error(ERR_SAVE, "elements do not fill their bytes", i);
-      return -1;
+      return false;
     }
     at += 4 + last;
   }
   if (at != length) {
     Error(ERR_SAVE, "elements do not fill their bytes", count);
+    return false;
+  }
+  return true;
+}
+
+int RESOURCE::AppendElements(uint32_t type, const void* elements, int length, int count) {
+  if (!file_) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(elements);
+  int32_t last = 0;
+  if (!CheckElementSizes(bytes, length, count, last)) return -1;
+  return AppendCheckedElements(type, bytes, length, count, last);
+}
+
+int64_t RESOURCE::AppendPosition(uint32_t type) {
+  // Begun and taken back: the place is the one BeginElement finds, and the
+  // file's chunks end it (BeginElement refuses otherwise), so the append that
+  // follows goes on from the last chunk without walking the file again, which
+  // by then holds the caller's bytes past it.
+  if (!file_ || BeginElement(type) != 0) return -1;
+  const int64_t at = elementPosition_;
+  DropUnfinishedElement(false);
+  if (chunkPosition_ < start_ + 12) return -1;
+  appendReady_ = true;
+  Sync();
+  if (std::fflush(file_) != 0) writeFailed_ = true;
+  return at;
+}
+
+int RESOURCE::Descriptor() {
+  if (!file_) return -1;
+  Sync();
+  if (std::fflush(file_) != 0) writeFailed_ = true;
+  return fileno(file_);
+}
+
+int64_t RESOURCE::FirstElementAfter(int64_t end) { return RoundEven(end) + kChunkHead; }
+
+int RESOURCE::AppendWrittenElements(uint32_t type, int64_t at, const void* elements, int length, int count) {
+  if (!file_) return -1;
+  const auto* bytes = static_cast<const unsigned char*>(elements);
+  int32_t last = 0;
+  if (!CheckElementSizes(bytes, length, count, last)) return -1;
+  return AppendWrittenChecked(type, at, bytes, length, count, last);
+}
+
+int RESOURCE::AppendWrittenElements(uint32_t type, int64_t at, const ELEMENT_RUN& run) {
+  if (!file_) return -1;
+  return AppendWrittenChecked(type, at, run.Data(), run.Size(), run.Count(), run.LastSize());
+}
+
+int RESOURCE::AppendWrittenChecked(uint32_t type, int64_t at, const unsigned char* bytes, int length, int count,
+                                   int32_t last) {
+  // Without AppendPosition just before, nothing of the caller's can lie past
+  // the chunks (BeginElement would refuse it): the usual way.
+  if (count == 0 || !appendReady_) return AppendCheckedElements(type, bytes, length, count, last);
+  const int64_t chunksEnd = int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_);
+  if (BeginElement(type) != 0) return -1;
+  if (elementPosition_ != at || int64_t{length} > INT32_MAX - 64 - chunkSize_) {
+    // Not where they belong: what the caller wrote past the chunks goes, and
+    // the bytes are written the usual way.
+    DropUnfinishedElement(false);
+    Sync();
+    if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(chunksEnd)) != 0) {
+      Error(ERR_SAVE, "ftruncate");
+      return -1;
+    }
+    lengthDirty_ = true;
+    windowLength_ = 0;
+    return AppendCheckedElements(type, bytes, length, count, last);
+  }
+  // The bytes are in place: the chunk only counts them, and a new chunk's
+  // header is written before them.
+  holding_ = false;
+  held_.clear();
+  pending_.open = false;
+  lengthDirty_ = true;
+  windowLength_ = 0;
+  bool ok = true;
+  if (newChunk_) {
+    SeekTo(chunkPosition_);
+    ok = WriteChunkHeader();
+  }
+  return CountAppendedRun(count, length, last, ok, false);
+}
+
+// The chunk's fields after a run of elements appended at its end, as
+// EndElement leaves them after each; the file stands at the run's end when
+// `atEnd` (and the writing went well).
+int RESOURCE::CountAppendedRun(int count, int64_t length, int32_t last, bool ok, bool atEnd) {
+  written_ = true;
+  flags_ |= RES_CURRENT_LAYOUT;
+  count_ += count;
+  chunkSize_ += static_cast<int32_t>(length);
+  elementSize_ = last;
+  end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
+  elementPosition_ += static_cast<int32_t>(length);
+  filePosition_ = ok && atEnd ? int64_t{elementPosition_} : -1;
+  headerStale_ = true;
+  seekPending_ = true;
+  restPosition_ = int64_t{chunkPosition_} + kChunkHead;
+  appendReady_ = ok;
+  lastOperation_ = 0;
+  if (!ok) {
+    Error(ERR_SAVE, "AppendElements");
     return -1;
   }
-  return AppendCheckedElements(type, bytes, length, count, last);
+  return 0;
 }
 
 int RESOURCE::AppendElements(uint32_t type, const ELEMENT_RUN& run) {
@@ -803,27 +905,9 @@ int RESOURCE::AppendCheckedElements(uint32_t type, const unsigned char* bytes, i
     Error(ERR_SAVE, "elements too large for the file", count);
     return -1;
   }
-  // As EndElement leaves the chunk after each of them.
   if (filePosition_ != elementPosition_ || cursorValid_) SeekTo(elementPosition_);
   const bool ok = RawWrite(bytes + from, size_t(rest));
-  written_ = true;
-  flags_ |= RES_CURRENT_LAYOUT;
-  count_ += count;
-  chunkSize_ += static_cast<int32_t>(rest);
-  elementSize_ = last;
-  end_ = static_cast<int32_t>(chunkPosition_ + 8 + RoundEven(chunkSize_));
-  elementPosition_ += static_cast<int32_t>(rest);
-  filePosition_ = ok ? int64_t{elementPosition_} : -1;
-  headerStale_ = true;
-  seekPending_ = true;
-  restPosition_ = int64_t{chunkPosition_} + kChunkHead;
-  appendReady_ = ok;
-  lastOperation_ = 0;
-  if (!ok) {
-    Error(ERR_SAVE, "AppendElements");
-    return -1;
-  }
-  return 0;
+  return CountAppendedRun(count, rest, last, ok, true);
 }
 
 // An element begun and never ended is taken out again: the chunk fields are

@@ -208,6 +208,23 @@ class RESOURCE : public STREAM {
   // The same for elements gathered in a run, whose sizes fill their bytes as
   // it was made: nothing is read back to check them.
   int AppendElements(uint32_t type, const ELEMENT_RUN& run);
+  // A long run of elements written through the file's descriptor while it is
+  // still being made (a map's sprite data, sent to the disk as it grows):
+  // AppendPosition tells where the size word of the next element of the type
+  // would lie if it were appended now, with everything written before sent to
+  // the file (-1 when nothing can be appended, or before the file's first
+  // chunk); Descriptor gives the file for the caller's own positioned writes
+  // from there on; FirstElementAfter tells where a new chunk's first element
+  // lies after a chunk ending at `end`. AppendWrittenElements, next, takes the
+  // run as AppendElements does, writing only the chunk's header when the bytes
+  // lie at `at` already; with any other `at` (-1: not written in place) what
+  // the caller wrote past the chunks is cut off and the bytes are written the
+  // usual way.
+  int64_t AppendPosition(uint32_t type);
+  int Descriptor();
+  static int64_t FirstElementAfter(int64_t end);
+  int AppendWrittenElements(uint32_t type, int64_t at, const void* elements, int length, int count);
+  int AppendWrittenElements(uint32_t type, int64_t at, const ELEMENT_RUN& run);
   // Takes back an element begun and not ended: the file is cut back to where
   // it was before BeginElement. (Close and BeginElement do this themselves,
   // with a report, for an element left open.)
@@ -243,6 +260,10 @@ class RESOURCE : public STREAM {
   // Appends elements whose sizes are known to fill their bytes; `last` is
   // the size of the last one.
   int AppendCheckedElements(uint32_t type, const unsigned char* bytes, int length, int count, int32_t last);
+  bool CheckElementSizes(const unsigned char* bytes, int length, int count, int32_t& last);
+  int AppendWrittenChecked(uint32_t type, int64_t at, const unsigned char* bytes, int length, int count,
+                           int32_t last);
+  int CountAppendedRun(int count, int64_t length, int32_t last, bool ok, bool atEnd);
   // Ends the element begun; while it is held, its bytes are the ones given.
   int FinishElement(const unsigned char* heldBytes, size_t heldSize);
   void SeekTo(int64_t offset);

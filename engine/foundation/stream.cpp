@@ -78,6 +78,7 @@ void FIELD_BUFFER::Grow(int n) {
     if (capacity > INT_MAX / 2) FatalStop("!!!ERROR!!! FIELD_BUFFER: %i bytes are too many", size_ + n);
     capacity *= 2;
   }
+  if (beforeMove_) beforeMove_(moveContext_);
   auto* grown = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
   if (!grown) FatalStop("!!!ERROR!!! FIELD_BUFFER: not enough memory for %i bytes", capacity);
   std::memcpy(grown, data_, size_t(size_));

@@ -99,6 +99,12 @@ class FIELD_BUFFER final : public STREAM {
   // Hands everything written to the stream and empties the buffer; true when
   // the stream took all of it.
   bool WriteTo(STREAM& stream);
+  // Runs the hook before the bytes move to a larger room, so that whoever
+  // still reads bytes handed out earlier (a background writer) is done first.
+  void SetBeforeMove(void (*hook)(void* context), void* context) {
+    beforeMove_ = hook;
+    moveContext_ = context;
+  }
 
  private:
   void Grow(int n);
@@ -111,6 +117,8 @@ class FIELD_BUFFER final : public STREAM {
   unsigned char* data_ = inline_;
   int size_ = 0;
   int capacity_ = kInline;
+  void (*beforeMove_)(void*) = nullptr;
+  void* moveContext_ = nullptr;
 };
 
 // A stream over a file, open from construction to destruction or not at all.

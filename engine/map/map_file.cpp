@@ -45,6 +45,7 @@
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "platform/base/background_writer.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 
@@ -79,6 +80,10 @@ constexpr int kLoadingFadeMs = 500;
 // What a sprite's data take in a file, about: the first guess of a save's
 // buffer, which grows when the sprites hold more.
 constexpr int kExpectedDataSize = 96;
+// How far ahead the sprites are fetched while the saved ones are picked out.
+constexpr size_t kFilterAhead = 16;
+// The size of the pieces sent to the file while a save gathers.
+constexpr int kSendPiece = 1 << 20;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -622,45 +627,84 @@ bool MAP::WriteMapFile(RESOURCE& res) {
     end();
   }
 
-  // One pass over the index's sprites writes the saved ones' records (into
-  // the one element of "SPR ": its size word, the records, the end mark) and
-  // gathers their "SPRD" elements (each a size word, the id, then what
-  // message 80 writes; the last holds only the end mark); each sprite is
-  // visited once, and both reach the file in one write each.
+  // The saved sprites' records go into the one element of "SPR " (its size
+  // word, the records, the end mark) and their "SPRD" elements (each a size
+  // word, the id, then what message 80 writes; the last holds only the end
+  // mark) into a run, in one pass that visits each sprite once. Both are sent
+  // to their places in the file a piece at a time while the pass goes on, so
+  // the disk writes the first pieces while the rest are gathered; knowing the
+  // records' length first (the count of saved sprites) places the data.
   const int expected = LiveSpriteIdCount();
-  // Room for every live sprite, within what one chunk can hold.
-  auto roomFor = [expected](int bytesEach) {
-    return int(std::min<int64_t>(int64_t(expected) * bytesEach + 8, INT32_MAX / 2));
-  };
+  std::vector<SPRITE*> saved;
+  saved.reserve(size_t(expected));
+  if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(saved);
+  size_t kept = 0;
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (i + kFilterAhead < saved.size()) __builtin_prefetch(&saved[i + kFilterAhead]->parent);
+    SPRITE* s = saved[i];
+    if (IsSaved(*this, s)) saved[kept++] = s;
+  }
+  saved.resize(kept);
+  // Each has a record: hiding a sprite takes it out of the index. (Were one
+  // hidden, its record would be missing, the count would not hold, and the
+  // check after the pass has everything written the usual way.)
+  const int64_t recordBytes = 4 + int64_t(kept) * kSpriteRecordSize + 4;
+  const int64_t dataBytesGuess = int64_t(kept) * kExpectedDataSize + 8;
+  // More than one chunk can hold: the save fails (and says so) here rather
+  // than running out of room on the way.
+  if (recordBytes > INT32_MAX / 2 || dataBytesGuess > INT32_MAX / 2) return false;
   FIELD_BUFFER records;
   ELEMENT_RUN data;
-  records.Reserve(roomFor(kSpriteRecordSize));
-  data.Reserve(roomFor(kExpectedDataSize));
-  records.Put32(0);
+  records.Reserve(int(recordBytes));
+  data.Reserve(int(dataBytesGuess));
+  records.Put32(uint32_t(recordBytes - 4));
+
+  const int64_t recordsAt = res.AppendPosition(kTagSpr);
+  const int64_t dataAt = RESOURCE::FirstElementAfter(recordsAt + recordBytes);
+  plat::BackgroundWriter writer(res.Descriptor());
+  // A buffer that must grow waits for the pieces handed out of it first.
+  auto drain = [](void* w) { static_cast<plat::BackgroundWriter*>(w)->Drain(); };
+  records.SetBeforeMove(drain, &writer);
+  data.Fields().SetBeforeMove(drain, &writer);
+  int recordsSent = 0, dataSent = 0;
+  auto send = [&](bool all) {
+    if (recordsAt < 0) return;
+    if (all || records.Size() - recordsSent >= kSendPiece) {
+      writer.Write(recordsAt + recordsSent, records.Data() + recordsSent, size_t(records.Size() - recordsSent));
+      recordsSent = records.Size();
+    }
+    if (all || data.Size() - dataSent >= kSendPiece) {
+      writer.Write(dataAt + dataSent, data.Data() + dataSent, size_t(data.Size() - dataSent));
+      dataSent = data.Size();
+    }
+  };
   {
-    // The index's sprites first, without looking at them.
-    std::vector<SPRITE*> walked;
-    walked.reserve(size_t(expected));
-    if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(walked);
     ACTION_ARG stream(&data.Fields());
-    for (size_t i = 0; i < walked.size(); ++i) {
-      FetchAhead(walked, i);
-      SPRITE* s = walked[i];
-      if (!IsSaved(*this, s)) continue;
+    for (size_t i = 0; i < saved.size(); ++i) {
+      FetchAhead(saved, i);
+      SPRITE* s = saved[i];
       s->Save(records);
       data.Begin();
       data.Fields().Put32(uint32_t(s->GetId()));
       s->Action(kActSaveData, stream.Handle(), 0, 0);
       data.End();
+      if ((i & 63) == 63) send(false);
     }
   }
   records.Put32(uint32_t(kSpriteListEnd));
-  records.Patch32(0, uint32_t(records.Size() - 4));
   data.Begin();
   data.Fields().Put32(uint32_t(kSpriteListEnd));
   data.End();
-  ok = res.AppendElements(kTagSpr, records.Data(), records.Size(), 1) == 0 && ok;
-  ok = res.AppendElements(kTagSprd, data) == 0 && ok;
+  // A record count that did not hold (a sprite hidden while saving) would
+  // leave the data misplaced: everything is written again the usual way.
+  const bool inPlace = records.Size() == recordBytes;
+  if (inPlace) send(true);
+  const bool streamed = writer.Drain() && inPlace && recordsAt >= 0;
+  records.SetBeforeMove(nullptr, nullptr);
+  data.Fields().SetBeforeMove(nullptr, nullptr);
+  if (!inPlace) records.Patch32(0, uint32_t(records.Size() - 4));
+  ok = res.AppendWrittenElements(kTagSpr, streamed ? recordsAt : -1, records.Data(), records.Size(), 1) == 0 && ok;
+  ok = res.AppendWrittenElements(kTagSprd, streamed ? dataAt : -1, data) == 0 && ok;
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;

@@ -152,6 +152,89 @@ TEST_F(Resource, ElementsAppendedTogetherMakeTheFileOfElementsAppendedAlone) {
   EXPECT_EQ(Elements(res, "CCCC"), (std::vector<std::string>{std::string(300, 'q'), "", "r"}));
 }
 
+// Elements whose bytes the caller wrote through the descriptor at the place
+// AppendPosition told (after the file's first chunk) make the same file as elements appended: in place, and
+// when the caller's bytes lie elsewhere past the chunks (at a wrong place, or
+// a place not used) they are cut off and the elements written the usual way.
+// Ordinary elements go on after them, in their chunk and in new ones.
+TEST_F(Resource, ElementsWrittenInPlaceMakeTheFileOfElementsAppended) {
+  struct Step {
+    const char* type;
+    std::vector<std::string> elements;
+  };
+  const std::vector<Step> steps = {
+      {"AAAA", {"abc"}},
+      {"BBBB", {"x", "odd", ""}},
+      {"BBBB", {"yz"}},
+      {"CCCC", {std::string(5000, 'q'), "r"}},
+  };
+  auto run = [](const Step& step) {
+    Bytes bytes;
+    for (const std::string& e : step.elements) bytes.Element(e);
+    return bytes.str();
+  };
+  {
+    RESOURCE appended(RES_CREATE, "appended.res", FourCC("MAP "));
+    Append(appended, "ZZZZ", "first");
+    for (const Step& step : steps) {
+      const std::string bytes = run(step);
+      ASSERT_EQ(appended.AppendElements(FourCC(step.type), bytes.data(), int(bytes.size()), int(step.elements.size())),
+                0);
+    }
+    Append(appended, "CCCC", "after");
+    Append(appended, "DDDD", "last");
+  }
+  const struct {
+    const char* name;
+    int64_t off;  // from the place told; a negative place when it is not used
+    bool used;
+  } ways[] = {{"in place", 0, true}, {"two bytes off", 2, true}, {"place not used", 0, false}};
+  for (const auto& way : ways) {
+    {
+      RESOURCE res(RES_CREATE, "written.res", FourCC("MAP "));
+      // No place is told before the file's first chunk.
+      EXPECT_EQ(res.AppendPosition(FourCC("ZZZZ")), -1);
+      Append(res, "ZZZZ", "first");
+      for (const Step& step : steps) {
+        const std::string bytes = run(step);
+        const int64_t at = res.AppendPosition(FourCC(step.type));
+        ASSERT_GT(at, 0) << way.name;
+        ASSERT_EQ(pwrite(res.Descriptor(), bytes.data(), bytes.size(), off_t(at + way.off)), ssize_t(bytes.size()));
+        ASSERT_EQ(res.AppendWrittenElements(FourCC(step.type), way.used ? at + way.off : -1, bytes.data(),
+                                            int(bytes.size()), int(step.elements.size())),
+                  0)
+            << way.name << " " << step.type;
+      }
+      Append(res, "CCCC", "after");
+      Append(res, "DDDD", "last");
+      ASSERT_EQ(res.Close(), 0);
+    }
+    EXPECT_EQ(dir_.Read("written.res"), dir_.Read("appended.res")) << way.name;
+  }
+  // Elements gathered in a run take the same way.
+  {
+    RESOURCE res(RES_CREATE, "run.res", FourCC("MAP "));
+    Append(res, "ZZZZ", "first");
+    ELEMENT_RUN gathered;
+    for (const Step& step : steps) {
+      gathered.Clear();
+      for (const std::string& e : step.elements) {
+        gathered.Begin();
+        gathered.Fields().Write(e.data(), int(e.size()));
+        gathered.End();
+      }
+      const int64_t at = res.AppendPosition(FourCC(step.type));
+      ASSERT_EQ(pwrite(res.Descriptor(), gathered.Data(), size_t(gathered.Size()), off_t(at)), ssize_t(gathered.Size()));
+      ASSERT_EQ(res.AppendWrittenElements(FourCC(step.type), at, gathered), 0);
+    }
+    Append(res, "CCCC", "after");
+    Append(res, "DDDD", "last");
+  }
+  EXPECT_EQ(dir_.Read("run.res"), dir_.Read("appended.res"));
+  RESOURCE back(RES_OPEN_READ, "run.res", FourCC("MAP "));
+  EXPECT_EQ(Elements(back, "BBBB"), (std::vector<std::string>{"x", "odd", "", "yz"}));
+}
+
 TEST_F(Resource, ElementsWhoseSizesDoNotFillTheirBytesAreRefused) {
   RESOURCE res(RES_CREATE, "a.res", FourCC("MAP "));
   Append(res, "AAAA", "keep");

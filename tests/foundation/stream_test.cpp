@@ -75,6 +75,43 @@ TEST(Stream, FixedWidthFieldsAreLittleEndian) {
   EXPECT_FALSE(s.ReadInt16(missing));
 }
 
+TEST(FieldBuffer, TheHookRunsBeforeTheBytesMoveAndOnlyThen) {
+  // The hook sees the bytes still where they were handed out, whole; room
+  // already made (the inline bytes, a reserve) calls no hook.
+  struct Seen {
+    FIELD_BUFFER* buffer;
+    const unsigned char* handed;
+    std::string bytes;
+    int calls = 0;
+  };
+  FIELD_BUFFER fields;
+  Seen seen{&fields, nullptr, {}};
+  fields.SetBeforeMove(
+      [](void* context) {
+        auto* s = static_cast<Seen*>(context);
+        ++s->calls;
+        EXPECT_EQ(s->buffer->Data(), s->handed);
+        s->bytes.assign(reinterpret_cast<const char*>(s->handed), size_t(s->buffer->Size()));
+      },
+      &seen);
+  const std::string text(FIELD_BUFFER::kInline, 'x');
+  fields.Write(text.data(), int(text.size()));
+  EXPECT_EQ(seen.calls, 0);
+  seen.handed = fields.Data();
+  fields.Put32(7);  // past the inline room
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.bytes, text);
+  seen.handed = fields.Data();
+  fields.Reserve(4096);
+  EXPECT_EQ(seen.calls, 2);
+  seen.handed = fields.Data();
+  for (int i = 0; i < 900; ++i) fields.Put32(uint32_t(i));
+  EXPECT_EQ(seen.calls, 2);
+  fields.SetBeforeMove(nullptr, nullptr);
+  fields.Reserve(1 << 20);
+  EXPECT_EQ(seen.calls, 2);
+}
+
 TEST(FileStream, ReadsWritesAndReportsItsEnd) {
   gwtest::TempDir dir;
   {

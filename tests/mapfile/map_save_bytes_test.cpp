@@ -1,10 +1,15 @@
 // A saved map is byte for byte what a writer that puts every field straight
 // into the file makes: the file holds each element back until it ends and
 // rewrites chunk headers late, and none of that may show in the bytes.
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
+#include "engine/map/map_check.h"
 #include "engine/world/act.h"
 #include "engine/world/vid.h"
 #include "tests/mapfile/mapfile_fixture.h"
@@ -70,6 +75,52 @@ TEST_F(MapSaveBytes, MapsOfSeveralShapesAreWrittenAsByAPlainWriter) {
   world_.Save("again.map");
   EXPECT_EQ(dir_.Read("again.map"), Plainly());
   EXPECT_GT(dir_.Read("again.map").size(), dir_.Read("empty.map").size());
+}
+
+// What a sprite carries into a file, to compare across a save and a load.
+using Carried = std::tuple<int, float, float, float, int, std::string, std::vector<ACT>, std::vector<ACT>>;
+
+Carried CarriedBy(const SPRITE& s) {
+  auto stack = [&s](int i) {
+    const LIST<ACT>& acts = s.GetStack(i);
+    return std::vector<ACT>(acts.GetItems(), acts.GetItems() + acts.Count());
+  };
+  const VECTOR3 at = s.GetCoor();
+  return {s.GetVid()->Number, at.x, at.y, at.z, s.GetDirection().GetValue(), s.GetName().c_str(), stack(0), stack(1)};
+}
+
+TEST_F(MapSaveBytes, AMapSentToTheFileInPiecesWhileSavingLoadsBackWhole) {
+  // Records and data of more than one piece each, so that pieces go to the
+  // file while the rest is gathered; every 40th sprite with a long stack, so
+  // that the data outgrow the room first made for them (which must wait for
+  // the pieces being written out of it); names of odd and even lengths.
+  constexpr int kSprites = 24000;
+  // Each sprite stands at a place of its own.
+  auto carriedByPlace = [this] {
+    std::map<std::pair<float, float>, Carried> out;
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+      out[{s->GetCoor().x, s->GetCoor().y}] = CarriedBy(*s);
+    return out;
+  };
+  for (int i = 0; i < kSprites; ++i) {
+    SPRITE* s = Make(world_.GetVid(i % 3 ? 5 : 6), VECTOR3(float(i % 2000) + 0.5f, float(i / 12), float(i % 5)),
+                     DIRECTION(i % 256));
+    if (i % 7 == 0) s->SetName(STRING(std::string(size_t(1 + i % 9), char('a' + i % 26)).c_str()));
+    const int acts = i % 40 == 0 ? 200 : i % 3;
+    for (int k = 0; k < acts; ++k) s->PushAct(k % 2, k % 2 ? ACT_MOVE : ACT_PAUSE, i, k, 7);
+  }
+  const auto before = carriedByPlace();
+  ASSERT_EQ(before.size(), size_t(kSprites));
+  world_.Save("big.map");
+  const std::string saved = dir_.Read("big.map");
+  ASSERT_GT(saved.size(), size_t(3) << 20);
+  MAP_FILE_FAULT fault;
+  EXPECT_TRUE(CheckMapFile(world_, "big.map", &fault)) << DescribeFault(fault);
+  world_.Load("big.map");
+  EXPECT_TRUE(carriedByPlace() == before);
+  // Saved again (the sprites have new ids now), the file keeps its length.
+  world_.Save("again.map");
+  EXPECT_EQ(dir_.Read("again.map").size(), saved.size());
 }
 
 }  // namespace
