@@ -570,8 +570,8 @@ bool IsSaved(MAP& map, SPRITE* s) {
 
 // While the sprite at i is written, the ones after it are fetched into the
 // cache in stages, each stage from what the one before fetched: the sprite 16
-// places ahead, the extra data of the one 8 ahead, the stacks' arrays of the
-// one 4 ahead. The index's order need not be the order the sprites lie in
+// places ahead, the extra data of the one 8 ahead, the stacks' arrays and
+// the name of the one 4 ahead. The index's order need not be the order the sprites lie in
 // memory, and each would otherwise be waited for in turn.
 void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i) {
   constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
@@ -582,8 +582,10 @@ void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i) {
   if (i + kSpriteAhead < n) fetch(sprites[i + kSpriteAhead], sizeof(SPRITE));
   if (i + kDataAhead < n) fetch(sprites[i + kDataAhead]->GetExData(), sizeof(SPRITE_EXDATA));
   if (i + kStacksAhead < n)
-    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData())
+    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData()) {
       for (const LIST<ACT>& stack : e->stacks) fetch(stack.GetItems(), 1);
+      fetch(e->name.c_str(), 1);
+    }
 }
 
 }  // namespace
