@@ -796,8 +796,7 @@ int64_t RESOURCE::AppendPosition(uint32_t type) {
   DropUnfinishedElement(false);
   if (chunkPosition_ < start_ + 12) return -1;
   appendReady_ = true;
-  Sync();
-  if (std::fflush(file_) != 0) writeFailed_ = true;
+  Descriptor();  // sends what is buffered to the file
   return at;
 }
 

@@ -697,7 +697,7 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   data.Begin();
   data.Fields().Put32(uint32_t(kSpriteListEnd));
   data.End();
-  // A record count that did not hold (a sprite hidden while saving) would
+  // A record count that did not hold (a hidden sprite in the index) would
   // leave the data misplaced: everything is written again the usual way.
   const bool inPlace = records.Size() == recordBytes;
   if (inPlace) send(true);
