@@ -246,12 +246,15 @@ void MAP_EDIT::TurnViewByPointer() {
 
 // ---- The pointer's preview sprite ----
 
+VECTOR2 MAP_EDIT::CellMiddle(const VECTOR2& at, const VID* vid) const {
+  return SnapToCell(at, VECTOR2(vid->SizeXYZ.x, vid->SizeXYZ.y), TestEditFlag(EDIT_ODD_ROWS), GetCellOffsetX(),
+                    GetCellOffsetY());
+}
+
 void MAP_EDIT::SnapCursor() {
   SPRITE* cursor = MouseCursorSprite;
   if (!cursor) return;
-  const VID* vid = cursor->GetVid();
-  const VECTOR2 snapped = SnapToCell(cursor->GetCoor2(), VECTOR2(vid->SizeXYZ.x, vid->SizeXYZ.y),
-                                     TestEditFlag(EDIT_ODD_ROWS), GetCellOffsetX(), GetCellOffsetY());
+  const VECTOR2 snapped = CellMiddle(cursor->GetCoor2(), cursor->GetVid());
   cursor->SetCoor(VECTOR3(snapped.x, snapped.y, cursor->GetZ()));
 }
 

@@ -196,6 +196,9 @@ class MAP_EDIT : public MAP {
   bool WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   // Slot 2: the sprite leaves the selection and the held region.
   void OnSpriteDelete(SPRITE* sprite) override;
+  // A sprite the undo history hid leaves the selection and the held region
+  // at once: nothing of it is drawn or acted on until it is shown again.
+  void ForgetHiddenSprite(SPRITE* sprite);
   // Slot 3: one pass of the main loop; true ends the program.
   bool Tact() override;
   // Slot 5: the undo history and the selection go, then the map's release.
@@ -357,6 +360,8 @@ class MAP_EDIT : public MAP {
     bool autoSaveFailTold = false; // a failed autosave was told: not again until one works
     bool openChecked = false;      // the file Load receives was checked just now
     bool startedUp = false;        // the start map's load is behind
+    STRING recoveryCopy;           // the autosave copy this run wrote or took its work from (empty: none)
+    STRING foundCopy;              // the copy of unsaved work the start named (empty: none)
   };
   WORK_STATE work_;
 
@@ -402,9 +407,11 @@ class MAP_EDIT : public MAP {
   // nothing of the open map changes.
   bool CheckBeforeOpen(const STRING& name, bool menu);
   // At start-up, after the start map: the map as it is counts as saved
-  // (also when the start map could not be read), and an autosave copy
-  // beside it that is newer than the map, which may hold work a crash took,
-  // is named by a message box, once.
+  // (also when the start map could not be read). An autosave copy beside it
+  // whose record still stands holds work that no save wrote (a crash, a
+  // kill): unless the file it was made from holds the same, a message box
+  // names that file and offers to open the copy, which then takes the start
+  // map's place as that file, marked as not saved.
   void KeepWorkAtStart();
   // The previous or next thing of the kind (see the keys "-" and "+"): in
   // tactic mode the group ring turned and its first group selected, for the
@@ -438,6 +445,16 @@ class MAP_EDIT : public MAP {
   void MarkChanged(uint64_t print);
   // The autosave copy written now; false (told once) when it failed.
   bool WriteAutoSave();
+  // Writes the edited file into the autosave copy and then its record (the
+  // file it was made from); false, with the reason, when either failed.
+  bool WriteRecoveryCopy(const STRING& copy, std::string* reason);
+  // The work is safe (saved, or left unchanged or discarded on purpose):
+  // the records of the copy this run wrote and of the one the start named
+  // are taken away, so that no later start offers them.
+  void RetireRecoveryCopy();
+  // The copy's work in place of the open map, under the name of the file
+  // it was made from (a new map stays new), marked as not saved.
+  void OpenRecoveryCopy(const STRING& copy, const std::string& file, bool newMap);
   // Before the map first runs: the map as edited goes to the autosave
   // file, which keeps it while the map has run. False when it could not be
   // kept and the designer chose not to run the map.
@@ -468,6 +485,9 @@ class MAP_EDIT : public MAP {
   void DrawDebugInfo() override;
   // Snaps the pointer's preview sprite to its type's cell grid.
   void SnapCursor();
+  // Where the pointer's preview sprite of the type snaps to at the map
+  // point: the middle of the cell of the type's grid that holds it.
+  VECTOR2 CellMiddle(const VECTOR2& at, const VID* vid) const;
   // The undo history (commands 40078 and 45092 step it back and on).
   UNDO& GetUndo() { return undo_; }
   // Points EditUndoHooks at the undo history (done once at program start).
@@ -712,10 +732,12 @@ class MAP_EDIT : public MAP {
   // rectangle, edited in "REGION_PROPERTY" (Cancel takes it away again). The
   // drag start holds the press point of either ----
  public:
-  // One step of the rail stroke, every frame while the left button is held
-  // away from the press point: the next piece toward the pointer, turning at
-  // most 45 degrees and climbing or falling one height step per piece.
-  void LayRail();
+  // The rail stroke brought up to the pointer, every frame while the left
+  // button is held away from the press point and once more at its release
+  // (`release`): the pieces toward the pointer, one cell apart, turning at
+  // most 45 degrees a piece and climbing or falling one height step per
+  // piece; the last piece runs straight on.
+  void LayRail(bool release = false);
   // Gives the rail the picture of the piece entered in octant a and left in
   // octant b (-1: an end of the track), sloped when the track climbs toward
   // the cursor's height or falls from the previous height. 1 when the
@@ -734,12 +756,23 @@ class MAP_EDIT : public MAP {
     float previousHeight = 0.0f;
     // The right button threw the stroke away: nothing more until the next press.
     bool ended = false;
+    // Where the first piece goes: the middle of the cell pressed, at the
+    // cursor's height then.
+    VECTOR3 start;
+    // From the press point to that middle. The stroke follows the pointer
+    // moved by it, as if the press had been at the middle of its cell, so
+    // that a straight drag lays a straight track wherever in its cell it
+    // began.
+    VECTOR2 shift;
   };
 
  private:
   // Takes back everything the open step of a rail stroke did: its laid
   // pieces deleted, the sprites they replaced shown again.
   void CancelRailStroke();
+  // One step of the stroke toward the (shifted) pointer: true when it laid a
+  // piece.
+  bool StepRail(VID* vid, const VECTOR2& pointer, bool release);
   RAIL_STROKE railStroke_;
 };
 

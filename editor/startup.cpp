@@ -85,6 +85,7 @@ MAP_EDIT::MAP_EDIT(HINSTANCE instance, HINSTANCE previous, const STRING& command
                    GRAPH_PARAMS& params)
     : MAP(instance, previous, commandLine, showCommand, params) {
   SetFlag(MAP_EDITOR, true);
+  undo_.SetHideListener([this](SPRITE* sprite) { ForgetHiddenSprite(sprite); });
   StartUp(commandLine);
 }
 
@@ -282,6 +283,13 @@ void MAP_EDIT::DeleteAll() {
     if (slot && slot->IsStoredInMap()) slot = nullptr;
   if (tacticSavedVid_ && tacticSavedVid_->IsStoredInMap()) tacticSavedVid_ = nullptr;
   MAP::DeleteAll();
+}
+
+void MAP_EDIT::ForgetHiddenSprite(SPRITE* sprite) {
+  // The selection may hold a sprite more than once; its order stays.
+  while (selection_.RemoveKeepOrder(sprite) == 0) {
+  }
+  if (static_cast<SPRITE*>(heldRegion_) == sprite) heldRegion_ = nullptr;
 }
 
 void MAP_EDIT::OnSpriteDelete(SPRITE* sprite) {

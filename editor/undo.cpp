@@ -97,6 +97,21 @@ void UNDO::AddDeleted(SPRITE* sprite) {
   }
   Append(1, sprite);
   sprite->Action(kActionHide, 0, 0, 0);
+  TellHidden(sprite);
+}
+
+void UNDO::TellHidden(SPRITE* sprite) const {
+  if (onHide_ && sprite) onHide_(sprite);
+}
+
+int UNDO::ToggleAll(LIST<UNDO_DATA>& list) {
+  int toggled = 0;
+  for (int k = 0; k < list.Count(); ++k) {
+    if (!list[k].Toggle()) continue;
+    ++toggled;
+    if (list[k].hidden) TellHidden(list[k].GetSprite());
+  }
+  return toggled;
 }
 
 void UNDO::RemoveLast() {
@@ -107,18 +122,13 @@ int UNDO::Undo() {
   if (level_ == 0) return 0;
   collecting_ = false;
   --level_;
-  int toggled = 0;
-  LIST<UNDO_DATA>& list = levels_[level_];
-  for (int k = 0; k < list.Count(); ++k)
-    if (list[k].Toggle()) ++toggled;
-  return toggled;
+  return ToggleAll(levels_[level_]);
 }
 
 int UNDO::Redo() {
   if (!CanRedo()) return 0;
   collecting_ = false;
-  LIST<UNDO_DATA>& list = levels_[level_];
-  for (int k = 0; k < list.Count(); ++k) list[k].Toggle();
+  ToggleAll(levels_[level_]);
   return ++level_;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/foundation/list.h"
 
@@ -80,15 +81,23 @@ class UNDO {
   void FreeLevel(int i);
   // The records of level i (read only).
   const LIST<UNDO_DATA>& GetRecords(int i) const { return levels_[i]; }
+  // Told of every sprite the history hides (an undoable deletion, an undo
+  // of a placement, a redo of a deletion) right after it is hidden, so that
+  // the editor lets go of it at once.
+  void SetHideListener(std::function<void(SPRITE*)> listener) { onHide_ = std::move(listener); }
 
  private:
   // Lets the oldest step fall out when all five are used, so that the
   // current level names a list again.
   void MakeRoom();
   void Append(int hidden, SPRITE* sprite);
+  // Toggles every record of the list; the sprites it hid are told.
+  int ToggleAll(LIST<UNDO_DATA>& list);
+  void TellHidden(SPRITE* sprite) const;
 
   int level_ = 0;
   // Records were added at the level since the step opened.
   bool collecting_ = false;
   LIST<UNDO_DATA> levels_[kLevels];
+  std::function<void(SPRITE*)> onHide_;
 };

@@ -1,5 +1,7 @@
 #include "editor/win_main.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +14,35 @@
 #include "engine/foundation/error_log.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/win/window.h"
+
+namespace {
+
+const char* ThisProgram() { return ProgramName(IsLaterEdition() ? Edition::Later : Edition::First); }
+
+// The real program shows its window or says why it cannot: the headless
+// layer (no window at all) only when GW_WIN_BACKEND asks for it, never
+// because no display was found, so that a start without a display ends at
+// once instead of running on unseen.
+bool StartProgramWindowSystem() {
+  const char* asked = std::getenv("GW_WIN_BACKEND");
+  if (asked && *asked) {
+    if (plat::StartWindowSystem(asked)) return true;
+    std::fprintf(stderr, "%s: the window layer \"%s\" did not start; nothing can be shown\n", ThisProgram(), asked);
+    return false;
+  }
+  if (!plat::DisplayNamed()) {
+    std::fprintf(stderr, "%s: there is no display to open the window on (DISPLAY is not set); nothing can be shown\n",
+                 ThisProgram());
+    return false;
+  }
+  if (plat::StartWindowSystem("sdl")) return true;
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: no window can be opened on the display \"%s\"; nothing can be shown\n", ThisProgram(),
+               display ? display : "");
+  return false;
+}
+
+}  // namespace
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand) {
   // 1.-2. The constructor runs the whole start-up; it stores the object in
@@ -26,10 +57,15 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   if (edit->IsStarted())
     while (!edit->Tact()) {
     }
+  // A start-up that stopped on a fault (not a copy running already, not a
+  // Cancel) ends with a line that says so and a failure status.
+  const std::string fault = edit->GetStartFault().c_str();
   // 4. The editor's shutdown, then the map's.
   delete edit;
   GlobalMap = nullptr;
-  return 0;
+  if (fault.empty()) return 0;
+  std::fprintf(stderr, "%s: the editor could not start: %s\n", ThisProgram(), fault.c_str());
+  return 1;
 }
 
 int ProgramMain(int argc, char** argv, Edition edition) {
@@ -44,7 +80,7 @@ int ProgramMain(int argc, char** argv, Edition edition) {
   }
   SetEdition(edition);
   const bool ownWindowSystem = plat::WindowBackendName().empty();
-  if (ownWindowSystem && !plat::StartWindowSystem()) return 1;
+  if (ownWindowSystem && !StartProgramWindowSystem()) return 1;
   // Without a display the frames go to the offscreen device.
   if (plat::WindowBackendName() == "headless") plat::gfx::UseBackend(plat::gfx::Backend::Offscreen);
   if (!LoadEditorResources()) {

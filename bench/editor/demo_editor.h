@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/run_folder.h"
 #include "editor/map_edit.h"
 #include "editor/resources.h"
 #include "engine/world/sprite.h"
@@ -28,9 +29,7 @@ class DEMO_EDITOR {
     namespace fs = std::filesystem;
     const char* env = std::getenv("GW_DEMO_TREE");
     const fs::path source = env ? env : builtTree;
-    root_ = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    root_ = benchsupport::MakeRunFolder(name);
     fs::copy(source, root_ / "demo", fs::copy_options::recursive);
     fs::create_directories(root_ / "demo" / "logs");
     oldCwd_ = fs::current_path();

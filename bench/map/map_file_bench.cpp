@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/map/alloc_replay.h"
+#include "bench/support/run_folder.h"
 #include "engine/map/map.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr int kSprites = 100000;
 constexpr float kSpacing = 64.0f;
 constexpr int kColumns = 316;  // about the square root of kSprites
+// The run's files, in the run's own folder, which the benchmark and its
+// children work in.
 const char* const kMapFile = "bench_map_file.map";
 const char* const kSaveFile = "bench_map_file_saved.map";
 const char* const kFloorFile = "bench_map_file_floor.map";
@@ -405,6 +408,7 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[2], "floor") == 0) return ChildFloor(argv[3], argv[4]);
     return 2;
   }
+  const benchsupport::RunFolder folder("gw-bench-map-file", argc, argv);
   // Repetitions interleaved at random unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
   bool repetitions = false, interleaving = false;
@@ -446,9 +450,5 @@ int main(int argc, char** argv) {
               blocks.allocated, blocks.liveBlocks, double(blocks.liveBytes) / kSprites,
               double(TheWorld().bytes.size()) / kSprites);
   std::printf("Machine load (1, 5, 15 min): before %s; after %s\n", loadBefore.c_str(), loadAfter.c_str());
-  std::remove(kMapFile);
-  std::remove(kSaveFile);
-  std::remove(kFloorFile);
-  std::remove(kScriptFile);
   return 0;
 }

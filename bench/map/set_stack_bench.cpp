@@ -1,10 +1,11 @@
-// The cost of SetStack with a long number list: a script hands a sprite its
-// state as text (the integer list, then the first action stack), as GetStack
-// gives it. The text holds 2^20 numbers in its list and 2^16 action lines.
-// The baseline reads the same numbers from the same text in one pass with
-// the C library's strtol into a vector; the goal is SetStack within a small
-// factor of it (the numbers must also go into the sprite's lists). Prints the
-// CPU-time ratio (SetStack / baseline) after the table.
+// The cost of SetStack and GetStack with a long number list: a script hands a
+// sprite its state as text (the integer list, then the first action stack),
+// and GetStack gives it back. The text holds 2^20 numbers in its list and
+// 2^16 action lines. SetStack's baseline reads the same numbers from the same
+// text in one pass with the C library's strtol into a vector; GetStack's
+// writes the same numbers and lines with snprintf into one std::string. The
+// goal is each within a small factor of its baseline, and well within a
+// second of CPU. Prints the CPU-time ratios after the table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/map/bench_world.h"
 #include "bench/script/ratio_reporter.h"
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
@@ -37,12 +39,7 @@ std::string StateText() {
 std::unique_ptr<builtintest::BuiltinWorld> world;
 
 builtintest::BuiltinWorld& World() {
-  if (!world) {
-    char folder[] = "/tmp/gw-bench-setstack-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-    world = std::make_unique<builtintest::BuiltinWorld>(folder);
-  }
+  if (!world) world = std::make_unique<builtintest::BuiltinWorld>(EnterBenchFolder("gw-bench-setstack-"));
   return *world;
 }
 
@@ -61,6 +58,40 @@ void BM_SetStackNumbers(benchmark::State& state) {
     benchmark::DoNotOptimize(tank->GetExData());
   }
   state.counters["numbers"] = double(tank->GetExData() ? tank->GetExData()->ints.Count() : 0);
+}
+
+void BM_GetStackNumbers(benchmark::State& state) {
+  builtintest::BuiltinWorld& w = World();
+  SPRITE* tank = w.tanks[1];
+  tank->ClearStack(0);
+  if (tank->GetExData()) tank->GetExData()->ints.Clear();
+  w.GetScript().PushSprite(tank->GetId(), "bench");
+  w.GetScript().PushString(STRING(StateText().c_str()));
+  w.ExternFunction(w.GetScript(), 92);
+  size_t length = 0;
+  for (auto _ : state) {
+    w.GetScript().PushSprite(tank->GetId(), "bench");
+    w.ExternFunction(w.GetScript(), 91);
+    length = size_t(w.GetScript().PopString().Length());
+  }
+  state.counters["bytes"] = double(length);
+}
+
+void BM_SnprintfOnePass(benchmark::State& state) {
+  std::vector<int> numbers, lines;
+  for (int i = 0; i < kNumbers; ++i) numbers.push_back(i * 7 - 3000000);
+  for (int i = 0; i < kLines; ++i) lines.push_back(i);
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    char item[64];
+    for (int v : numbers) text.append(item, size_t(std::snprintf(item, sizeof item, "\x01%i", v)));
+    text += '\x02';
+    for (int v : lines)
+      text.append(item, size_t(std::snprintf(item, sizeof item, "%c%i,%i,%i;", ']', v, -v, 31)));
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["bytes"] = double(text.size());
 }
 
 void BM_StrtolOnePass(benchmark::State& state) {
@@ -86,6 +117,8 @@ void BM_StrtolOnePass(benchmark::State& state) {
 
 BENCHMARK(BM_SetStackNumbers)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_StrtolOnePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_GetStackNumbers)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_SnprintfOnePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
@@ -96,5 +129,7 @@ int main(int argc, char** argv) {
   world.reset();
   const double set = reporter.Median("BM_SetStackNumbers"), base = reporter.Median("BM_StrtolOnePass");
   if (set > 0 && base > 0) std::printf("\nSetStack / strtol in one pass (CPU time, medians): %.2f\n", set / base);
+  const double get = reporter.Median("BM_GetStackNumbers"), write = reporter.Median("BM_SnprintfOnePass");
+  if (get > 0 && write > 0) std::printf("GetStack / snprintf in one pass (CPU time, medians): %.2f\n", get / write);
   return 0;
 }

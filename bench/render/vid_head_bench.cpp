@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/script/ratio_reporter.h"
+#include "bench/support/run_folder.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/world/vid.h"
@@ -89,7 +90,8 @@ VID_HEAD_RECORD Record(int n) {
 
 const std::string& HeadFile() {
   static const std::string path = [] {
-    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/bench_vid_heads.bin";
+    // In the run's own folder, the working folder.
+    std::string p = "heads.bin";
     FSTREAM out(p.c_str(), "wb");
     for (int n = 0; n < kTypes; ++n)
       if (!Record(n).Write(out)) std::abort();
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("read_raw/4000", BM_ReadRaw)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("load_heads/4000", BM_LoadHeads, false)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("load_heads_fresh_pages/4000", BM_LoadHeads, true)->Unit(benchmark::kMicrosecond);
+  const benchsupport::RunFolder folder("gw-bench-vid-heads", argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -157,6 +160,5 @@ int main(int argc, char** argv) {
   if (raw > 0 && fresh > 0)
     std::printf("%-52s %.2f\n", "the same into fresh pages each round / raw read", fresh / raw);
   benchmark::Shutdown();
-  std::remove(HeadFile().c_str());
   return 0;
 }

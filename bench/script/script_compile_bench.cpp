@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -315,34 +316,55 @@ void BM_LineGrowth(benchmark::State& state) {
   ErrorLog = nullptr;
 }
 
-// In a child process: the CPU seconds of the first compilation (side
-// "script") or load (side "lua") of the file, printed; 1 when it fails.
+// What one compilation cost its thread: CPU seconds, the minor page faults
+// (memory touched for the first time) and the seconds of those spent in the
+// kernel.
+struct Cost {
+  double seconds = -1;
+  double faults = 0;
+  double kernelSeconds = 0;
+};
+
+struct ThreadUsage {
+  ThreadUsage() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    faults = static_cast<double>(u.ru_minflt);
+    kernel = static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) * 1e-6;
+    seconds = ThreadSeconds();
+  }
+  double seconds, faults, kernel;
+};
+
+// In a child process: the cost of the first compilation (side "script") or
+// load (side "lua") of the file, printed; 1 when it fails.
 int FirstCompile(const std::string& side, const std::string& file) {
+  bool ok;
+  ThreadUsage before, after;
   if (side == "script") {
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
     SCRIPT script;
-    const double t0 = ThreadSeconds();
-    const int failed = script.LoadScript(file.c_str());
-    const double t1 = ThreadSeconds();
-    if (failed) return 1;
-    std::printf("%.9f\n", t1 - t0);
-    return 0;
+    before = ThreadUsage();
+    ok = script.LoadScript(file.c_str()) == 0;
+    after = ThreadUsage();
+  } else {
+    lua_State* L = luaL_newstate();
+    before = ThreadUsage();
+    ok = luaL_loadfilex(L, file.c_str(), "t") == LUA_OK;
+    after = ThreadUsage();
+    lua_close(L);
   }
-  lua_State* L = luaL_newstate();
-  const double t0 = ThreadSeconds();
-  const bool ok = luaL_loadfilex(L, file.c_str(), "t") == LUA_OK;
-  const double t1 = ThreadSeconds();
-  lua_close(L);
   if (!ok) return 1;
-  std::printf("%.9f\n", t1 - t0);
+  std::printf("%.9f %.0f %.9f\n", after.seconds - before.seconds, after.faults - before.faults,
+              after.kernel - before.kernel);
   return 0;
 }
 
 // Starts this program again to time the first compilation of a file in a
-// fresh process; the child's seconds, or -1.
-double ChildSeconds(const char* side, const std::string& file) {
+// fresh process; the child's cost (seconds -1 when it failed).
+Cost ChildCost(const char* side, const std::string& file) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return Cost();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -359,19 +381,36 @@ double ChildSeconds(const char* side, const std::string& file) {
   for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
   close(out[0]);
   int status = 1;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::atof(text.c_str());
+  Cost cost;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
+  if (std::sscanf(text.c_str(), "%lf %lf %lf", &cost.seconds, &cost.faults, &cost.kernelSeconds) != 3) cost.seconds = -1;
+  return cost;
 }
 
+double ChildSeconds(const char* side, const std::string& file) { return ChildCost(side, file).seconds; }
+
 // The first compilation of a fresh process against Lua's first load in one,
-// side by side.
+// side by side, with each side's page faults and kernel time per run.
 void BM_FreshWithLua(benchmark::State& state, Twin (*make)(int)) {
   const Twin t = make(static_cast<int>(state.range(0)));
   ScratchFolder folder;
   folder.Write("bench.lgc", t.script);
   folder.Write("bench.lua", t.lua);
-  Compare(state, [&]() { return ChildSeconds("script", "bench.lgc"); }, 1,
-          [&]() { return ChildSeconds("lua", "bench.lua"); }, 1);
+  Cost script, lua;
+  auto add = [](Cost& sum, const Cost& one) {
+    if (one.seconds < 0) return -1.0;
+    sum.faults += one.faults;
+    sum.kernelSeconds += one.kernelSeconds;
+    return one.seconds;
+  };
+  Compare(state, [&]() { return add(script, ChildCost("script", "bench.lgc")); }, 1,
+          [&]() { return add(lua, ChildCost("lua", "bench.lua")); }, 1);
+  const double runs = static_cast<double>(state.iterations());
+  if (runs <= 0) return;
+  state.counters["first_faults"] = script.faults / runs;
+  state.counters["second_faults"] = lua.faults / runs;
+  state.counters["first_kernel_ms"] = script.kernelSeconds * 1e3 / runs;
+  state.counters["second_kernel_ms"] = lua.kernelSeconds * 1e3 / runs;
 }
 
 // A script declaring a large array against one declaring a small one,
@@ -440,6 +479,12 @@ int main(int argc, char** argv) {
   PrintRatio("array of 1,000,000 slots / of 10 slots", reporter.MedianCounter("ratio/array_1000000_slots/1000000", "ratio"));
   std::printf("first compilation of a fresh process\n");
   PrintRatio("map script, 10,000 lines / Lua load", reporter.MedianCounter("fresh/map_script/10000", "ratio"));
+  std::printf("%-44s %.0f / %.0f\n", "  its page faults / Lua's",
+              reporter.MedianCounter("fresh/map_script/10000", "first_faults"),
+              reporter.MedianCounter("fresh/map_script/10000", "second_faults"));
+  std::printf("%-44s %.2f / %.2f\n", "  its kernel ms / Lua's",
+              reporter.MedianCounter("fresh/map_script/10000", "first_kernel_ms"),
+              reporter.MedianCounter("fresh/map_script/10000", "second_kernel_ms"));
   PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("fresh/global_names/30000", "ratio"));
   PrintRatio("array of 1,000,000 slots / of 10 slots",
              reporter.MedianCounter("fresh/array_1000000_slots/1000000", "ratio"));

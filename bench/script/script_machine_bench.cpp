@@ -6,7 +6,13 @@
 // shapes that are no special case of the machine's: loop bodies of one to four
 // statements, the same statement on each kind of operand (locals, globals,
 // elements, constants), recursion with one and with two calls per level, a
-// sieve, a matrix product and an empty main(). Prints the CPU-time ratio
+// sieve, a matrix product and an empty main(); and programs of the shapes
+// maps hold beyond those: a sum loop written with while, lines built by
+// chains of joins of texts and of numbers made texts, a text reversed a
+// character at a time, numbers made texts, iterative Fibonacci with three
+// variables, a flood fill over a grid with an explicit stack in an array,
+// paths through a grid by two recursive calls, insertion sort, the game of
+// life and a word count. Prints the CPU-time ratio
 // (machine / Lua) of each program after the table and their geometric mean;
 // below 1 the machine is faster. Both sides of a program run in turn in one
 // loop and are timed by the thread's CPU clock, not wall time, since the
@@ -20,8 +26,11 @@
 // before they return, while Lua's are the plain recursion; and the script
 // keeps a matrix in one array indexed by row and column, where Lua keeps a
 // table per row. The built-ins are host
-// functions on both sides: Nop takes an integer and does nothing, Char gives
-// the code of one character of a text.
+// functions of the script's host, as the engine's own text built-ins are:
+// Nop takes an integer and does nothing, Char gives the code of one character
+// of a text, StrLen its length and Mid the characters from one index to
+// another; Lua's programs use Nop and Char likewise where the older programs
+// do, and otherwise its string library (#, byte, sub, tostring).
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <time.h>
@@ -53,7 +62,9 @@ struct Program {
 };
 
 // The built-ins both sides declare.
-constexpr const char* kBuiltins = "extern Nop(int a) 100;\nextern Char(string s, int i) 101;\n";
+constexpr const char* kBuiltins =
+    "extern Nop(int a) 100;\nextern Char(string s, int i) 101;\nextern StrLen(string s) 102;\n"
+    "extern Mid(string s, int from, int to) 103;\n";
 
 const Program kPrograms[] = {
     {"sum_loop",
@@ -276,6 +287,235 @@ const Program kPrograms[] = {
      "for i = 1, n do for j = 1, n do s = s ~ (c[i][j] + (i - 1) * n + j - 1) end end\n"
      "return s"},
     {"empty_main", "main() { }", "return 0", nullptr, 0, 20000},
+    // The same loop as sum_loop written with while.
+    {"sum_while",
+     "main() { int i = 0, s = 0; while (i < 1000000) { s += i; i++; } return s; }",
+     "local i, s = 0, 0 while i < 1000000 do s = s + i i = i + 1 end return s & 0xffffffff"},
+    // Lines built by chains of joins, begun again every 100 pieces.
+    {"string_chained_joins",
+     "string names[5] = {\"alpha\", \"beta\", \"gamma\", \"delta\", \"eps\"};\n"
+     "string line;\n"
+     "main() { int k, i, n = 0;\n"
+     "  for (k = 0; k < 200; k++) {\n"
+     "    line = \"\";\n"
+     "    for (i = 0; i < 100; i++) line = line + names[i % 5] + \", \";\n"
+     "    n += StrLen(line);\n"
+     "  }\n"
+     "  return n; }",
+     "local names = {'alpha', 'beta', 'gamma', 'delta', 'eps'}\n"
+     "local n, line = 0, ''\n"
+     "for k = 0, 199 do\n"
+     "  line = ''\n"
+     "  for i = 0, 99 do line = line .. names[i % 5 + 1] .. ', ' end\n"
+     "  n = n + #line\n"
+     "end\n"
+     "return n",
+     "line", 640},
+    {"string_number_joins",
+     "string line;\n"
+     "main() { int k, i, n = 0;\n"
+     "  for (k = 0; k < 200; k++) {\n"
+     "    line = \"\";\n"
+     "    for (i = 0; i < 100; i++) line = line + (string)(k * 100 + i) + \",\";\n"
+     "    n += StrLen(line);\n"
+     "  }\n"
+     "  return n; }",
+     "local n, line = 0, ''\n"
+     "for k = 0, 199 do\n"
+     "  line = ''\n"
+     "  for i = 0, 99 do line = line .. tostring(k * 100 + i) .. ',' end\n"
+     "  n = n + #line\n"
+     "end\n"
+     "return n",
+     "line", 600},
+    // A text reversed a character at a time.
+    {"string_reverse",
+     "string text = \"The quick brown fox jumps over the lazy dog, again and again.\";\n"
+     "string back;\n"
+     "main() { int k, i, n = 0;\n"
+     "  for (k = 0; k < 1000; k++) {\n"
+     "    back = \"\";\n"
+     "    for (i = StrLen(text) - 1; i >= 0; i--) back = back + Mid(text, i, i);\n"
+     "    n += Char(back, k % 60);\n"
+     "  }\n"
+     "  return n; }",
+     "local text = 'The quick brown fox jumps over the lazy dog, again and again.'\n"
+     "local n, back = 0, ''\n"
+     "for k = 0, 999 do\n"
+     "  back = ''\n"
+     "  for i = #text, 1, -1 do back = back .. text:sub(i, i) end\n"
+     "  n = n + back:byte(k % 60 + 1)\n"
+     "end\n"
+     "return n",
+     "back", 61},
+    {"number_to_text",
+     "main() { int i, n = 0; string t;\n"
+     "  for (i = 0; i < 100000; i++) { t = (string)(i * 37 - 5000); n += StrLen(t) + Char(t, 1); }\n"
+     "  return n; }",
+     "local n = 0\n"
+     "for i = 0, 99999 do local t = tostring(i * 37 - 5000) n = n + #t + t:byte(2) end\n"
+     "return n"},
+    // Fibonacci numbers by three variables, modulo a prime.
+    {"fib_iterative",
+     "main() { int k, i, a, b, c, s = 0;\n"
+     "  for (k = 0; k < 1000; k++) {\n"
+     "    a = 0; b = 1;\n"
+     "    for (i = 0; i < 300; i++) { c = (a + b) % 1000007; a = b; b = c; }\n"
+     "    s = (s + a + k) % 1000007;\n"
+     "  }\n"
+     "  return s; }",
+     "local s = 0\n"
+     "for k = 0, 999 do\n"
+     "  local a, b = 0, 1\n"
+     "  for i = 0, 299 do local c = (a + b) % 1000007 a = b b = c end\n"
+     "  s = (s + a + k) % 1000007\n"
+     "end\n"
+     "return s"},
+    // A 64 x 64 grid with walls filled from one cell with an explicit stack
+    // of cells to visit.
+    {"flood_fill",
+     "int grid[4096], stack[16400];\n"
+     "main() { int k, i, p, x, y, sp, n = 0;\n"
+     "  for (k = 0; k < 10; k++) {\n"
+     "    for (i = 0; i < 4096; i++) grid[i] = (i * 7 + i / 64 * (k + 3)) % 11 == 0;\n"
+     "    grid[2080] = 0;\n"
+     "    sp = 1; stack[0] = 2080;\n"
+     "    while (sp > 0) {\n"
+     "      sp--; p = stack[sp];\n"
+     "      if (grid[p] == 0) {\n"
+     "        grid[p] = 2; n++;\n"
+     "        x = p % 64; y = p / 64;\n"
+     "        if (x > 0) { stack[sp] = p - 1; sp++; }\n"
+     "        if (x < 63) { stack[sp] = p + 1; sp++; }\n"
+     "        if (y > 0) { stack[sp] = p - 64; sp++; }\n"
+     "        if (y < 63) { stack[sp] = p + 64; sp++; }\n"
+     "      }\n"
+     "    }\n"
+     "  }\n"
+     "  return n; }",
+     "local grid, stack = {}, {}\n"
+     "local n = 0\n"
+     "for k = 0, 9 do\n"
+     "  for i = 0, 4095 do grid[i + 1] = ((i * 7 + i // 64 * (k + 3)) % 11 == 0) and 1 or 0 end\n"
+     "  grid[2081] = 0\n"
+     "  local sp = 1 stack[1] = 2080\n"
+     "  while sp > 0 do\n"
+     "    local p = stack[sp] sp = sp - 1\n"
+     "    if grid[p + 1] == 0 then\n"
+     "      grid[p + 1] = 2 n = n + 1\n"
+     "      local x, y = p % 64, p // 64\n"
+     "      if x > 0 then sp = sp + 1 stack[sp] = p - 1 end\n"
+     "      if x < 63 then sp = sp + 1 stack[sp] = p + 1 end\n"
+     "      if y > 0 then sp = sp + 1 stack[sp] = p - 64 end\n"
+     "      if y < 63 then sp = sp + 1 stack[sp] = p + 64 end\n"
+     "    end\n"
+     "  end\n"
+     "end\n"
+     "return n"},
+    // Paths through a grid by two recursive calls a level; the script's
+    // function puts its parameters back before it returns.
+    {"grid_paths",
+     "paths(int x, int y);\n"
+     "paths(int x, int y) {\n"
+     "  if (x == 0 || y == 0) return 1;\n"
+     "  int r = paths(x - 1, y) + paths(x + 1, y - 1);\n"
+     "  y++;\n"
+     "  return r;\n"
+     "}\n"
+     "main() { return paths(10, 9); }",
+     "local function paths(x, y)\n"
+     "  if x == 0 or y == 0 then return 1 end\n"
+     "  return paths(x - 1, y) + paths(x, y - 1)\n"
+     "end\n"
+     "return paths(10, 9)"},
+    {"insertion_sort",
+     "int a[600];\n"
+     "main() { int k, i, j, v, s = 0, n = 600;\n"
+     "  for (k = 0; k < 4; k++) {\n"
+     "    for (i = 0; i < n; i++) a[i] = (i * 7919 + k * 13) % 1000;\n"
+     "    for (i = 1; i < n; i++) {\n"
+     "      v = a[i]; j = i - 1;\n"
+     "      while (j >= 0 && a[j] > v) { a[j + 1] = a[j]; j--; }\n"
+     "      a[j + 1] = v;\n"
+     "    }\n"
+     "    s = s + a[0] + a[n / 2] * 3 + a[n - 1] * 7 + a[k * 100 + 17];\n"
+     "  }\n"
+     "  return s; }",
+     "local a, s, n = {}, 0, 600\n"
+     "for k = 0, 3 do\n"
+     "  for i = 1, n do a[i] = ((i - 1) * 7919 + k * 13) % 1000 end\n"
+     "  for i = 2, n do\n"
+     "    local v, j = a[i], i - 1\n"
+     "    while j >= 1 and a[j] > v do a[j + 1] = a[j] j = j - 1 end\n"
+     "    a[j + 1] = v\n"
+     "  end\n"
+     "  s = s + a[1] + a[n // 2 + 1] * 3 + a[n] * 7 + a[k * 100 + 18]\n"
+     "end\n"
+     "return s"},
+    // The game of life on a 32 x 32 board with a dead border, two boards in
+    // one array (the script) or two tables (Lua) taking turns.
+    {"game_of_life",
+     "int cell[2312];\n"
+     "main() { int g, x, y, p, c, o = 0, t = 1156, s = 0, i;\n"
+     "  for (i = 0; i < 2312; i++) cell[i] = 0;\n"
+     "  for (y = 1; y <= 32; y++) for (x = 1; x <= 32; x++) cell[y * 34 + x] = (x * 3 + y * 5 + x * y) % 7 < 3;\n"
+     "  for (g = 0; g < 30; g++) {\n"
+     "    for (y = 1; y <= 32; y++)\n"
+     "      for (x = 1; x <= 32; x++) {\n"
+     "        p = o + y * 34 + x;\n"
+     "        c = cell[p - 35] + cell[p - 34] + cell[p - 33] + cell[p - 1] + cell[p + 1] + cell[p + 33] + cell[p + 34]"
+     " + cell[p + 35];\n"
+     "        if (c == 3 || (c == 2 && cell[p])) cell[t + y * 34 + x] = 1; else cell[t + y * 34 + x] = 0;\n"
+     "      }\n"
+     "    i = o; o = t; t = i;\n"
+     "  }\n"
+     "  for (i = 0; i < 1156; i++) s += cell[o + i] * (i % 13 + 1);\n"
+     "  return s; }",
+     "local cur, nxt = {}, {}\n"
+     "for i = 0, 1155 do cur[i] = 0 nxt[i] = 0 end\n"
+     "for y = 1, 32 do for x = 1, 32 do cur[y * 34 + x] = ((x * 3 + y * 5 + x * y) % 7 < 3) and 1 or 0 end end\n"
+     "for g = 1, 30 do\n"
+     "  for y = 1, 32 do\n"
+     "    for x = 1, 32 do\n"
+     "      local p = y * 34 + x\n"
+     "      local c = cur[p - 35] + cur[p - 34] + cur[p - 33] + cur[p - 1] + cur[p + 1] + cur[p + 33] + cur[p + 34]"
+     " + cur[p + 35]\n"
+     "      if c == 3 or (c == 2 and cur[p] ~= 0) then nxt[p] = 1 else nxt[p] = 0 end\n"
+     "    end\n"
+     "  end\n"
+     "  cur, nxt = nxt, cur\n"
+     "end\n"
+     "local s = 0\n"
+     "for i = 0, 1155 do s = s + cur[i] * (i % 13 + 1) end\n"
+     "return s"},
+    // Words of a text counted a character at a time.
+    {"word_count",
+     "string text;\n"
+     "main() { int k, i, n, c, inWord, words = 0;\n"
+     "  text = \"\";\n"
+     "  for (i = 0; i < 40; i++) text += \"lorem ipsum  dolor sit amet, consectetur \";\n"
+     "  n = StrLen(text);\n"
+     "  for (k = 0; k < 30; k++) {\n"
+     "    inWord = 0;\n"
+     "    for (i = 0; i < n; i++) {\n"
+     "      c = Char(text, i);\n"
+     "      if (c == ' ' || c == ',') inWord = 0;\n"
+     "      else if (!inWord) { inWord = 1; words++; }\n"
+     "    }\n"
+     "  }\n"
+     "  return words; }",
+     "local text = ''\n"
+     "for i = 1, 40 do text = text .. 'lorem ipsum  dolor sit amet, consectetur ' end\n"
+     "local words = 0\n"
+     "for k = 1, 30 do\n"
+     "  local inWord = false\n"
+     "  for i = 1, #text do\n"
+     "    local c = text:byte(i)\n"
+     "    if c == 32 or c == 44 then inWord = false\n"
+     "    elseif not inWord then inWord = true words = words + 1 end\n"
+     "  end\n"
+     "end\n"
+     "return words"},
 };
 
 // The script side of the built-ins.
@@ -288,6 +528,12 @@ class BenchHost : public ScriptHost {
       const int i = script.PopInt();
       const STRING text = script.PopString();
       script.PushInt(i >= 0 && i < text.Length() ? static_cast<unsigned char>(text[i]) : 0);
+    } else if (code == 102) {
+      script.PushInt(script.PopString().Length());
+    } else if (code == 103) {
+      const int to = script.PopInt();
+      const int from = script.PopInt();
+      script.PushString(script.PopString().Mid(from, to));
     }
     return 0;
   }

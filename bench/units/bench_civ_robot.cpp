@@ -10,10 +10,14 @@
 // is measured over the same 200 frames after the same warm-up, on a park
 // built anew for each of five repetitions, the sizes interleaved at random.
 // After the table: the cost per robot per frame at 10,000 as a ratio to its
-// cost at 1,000 (medians of the CPU time); then the same from 300 frames of
-// each size taken in turn, frame by frame, on two parks alive at once (so
-// that neither size has the cache to itself): the searches look at the
-// neighbourhood, not the map.
+// cost at 1,000 (medians of the CPU time); then the same by two methods on
+// two parks alive at once: 300 frames of each size taken in turn, frame by
+// frame (so that neither size has the cache to itself), and frames taken in
+// blocks, 30 of one park, then 30 of the other, ten times over, the first 5
+// of each block not counted (so that each size runs with the cache its own
+// frames leave, as a map that runs alone does): the searches look at the
+// neighbourhood, not the map, and the grid look-ups of a robot touch only
+// the few lines of its own cells.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,6 +51,9 @@ constexpr int kWarmUpTicks = 100;
 constexpr int kMeasuredTicks = 200;
 constexpr int kRepetitions = 5;
 constexpr int kInterleavedFrames = 300;
+constexpr int kBlockFrames = 30;
+constexpr int kBlockWarmFrames = 5;
+constexpr int kBlockRounds = 10;
 // Every this many frames one robot in so many is hurt.
 constexpr int kHurtEvery = 50;
 constexpr int kHurtShare = 97;
@@ -132,30 +139,54 @@ void BM_CivRobotStep(benchmark::State& state) {
   state.counters["robots"] = double(state.range(0));
 }
 
-// The sizes in turn frame by frame, each park the global one while it takes
-// its frame: the median CPU time per robot and frame at each size.
+// One frame of a park, the global one while it takes it: its CPU time per
+// robot in nanoseconds.
+double TimedFrame(Park& park, int robots) {
+  park.Use();
+  timespec a{}, b{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+  park.Frame();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+  return (double(b.tv_sec - a.tv_sec) * 1e9 + double(b.tv_nsec - a.tv_nsec)) / double(robots);
+}
+
+double Median(std::vector<double>& v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void PrintSizes(const char* method, std::vector<double> (&times)[2]) {
+  const double a = Median(times[0]), b = Median(times[1]);
+  std::printf("%s: %.0f ns per robot and frame at %d, %.0f ns at %d; ratio %.2f\n", method, a, kCounts[0], b,
+              kCounts[1], b / a);
+}
+
+// The sizes in turn frame by frame, and in blocks of frames: the median CPU
+// time per robot and frame at each size.
 void PrintInterleavedFrames() {
   Park small(kCounts[0]);
   Park large(kCounts[1]);
-  std::vector<double> times[2];
   Park* parks[2] = {&small, &large};
+  std::vector<double> frames[2], blocks[2];
   for (int round = 0; round < kInterleavedFrames; ++round)
     for (int k = 0; k < 2; ++k) {
       const int which = (round + k) % 2;
-      Park& park = *parks[which];
-      park.Use();
-      timespec a{}, b{};
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-      park.Frame();
-      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-      times[which].push_back((double(b.tv_sec - a.tv_sec) * 1e9 + double(b.tv_nsec - a.tv_nsec)) /
-                             double(kCounts[which]));
+      frames[which].push_back(TimedFrame(*parks[which], kCounts[which]));
     }
-  for (auto& t : times) std::sort(t.begin(), t.end());
-  const double a = times[0][times[0].size() / 2], b = times[1][times[1].size() / 2];
-  std::printf("frames of both sizes in turn (%d each): %.0f ns per robot and frame at %d, %.0f ns at %d; "
-              "ratio %.2f\n",
-              kInterleavedFrames, a, kCounts[0], b, kCounts[1], b / a);
+  for (int round = 0; round < kBlockRounds; ++round)
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;
+      for (int f = 0; f < kBlockFrames; ++f) {
+        const double t = TimedFrame(*parks[which], kCounts[which]);
+        if (f >= kBlockWarmFrames) blocks[which].push_back(t);
+      }
+    }
+  char method[96];
+  std::snprintf(method, sizeof method, "frames of both sizes in turn (%d each)", kInterleavedFrames);
+  PrintSizes(method, frames);
+  std::snprintf(method, sizeof method, "frames in blocks of %d, %d blocks of each size (the first %d not counted)",
+                kBlockFrames, kBlockRounds, kBlockWarmFrames);
+  PrintSizes(method, blocks);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/gfx/offscreen_bench.h"
+#include "bench/support/run_folder.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map.h"
@@ -53,9 +54,9 @@ SURFACE_FRAME_SOURCE Picture(int seed) {
 // A working folder of its own for the benchmark's files.
 struct Folder {
   Folder() {
-    char name[] = "/tmp/gw_vid_surface_bench_XXXXXX";
-    path = mkdtemp(name) ? name : "";
-    chdir(path.c_str());
+    path = benchsupport::MakeRunFolder("gw_vid_surface_bench");
+    // Without its own folder the benchmark would write where it was started.
+    if (chdir(path.c_str()) != 0) std::abort();
     mkdir("vid", 0755);
   }
   ~Folder() {

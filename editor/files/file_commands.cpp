@@ -9,6 +9,7 @@
 #include "editor/dialogs/dialog_table.h"
 #include "editor/files/file_names.h"
 #include "editor/files/map_print.h"
+#include "editor/files/recovery_record.h"
 #include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/resource.h"
@@ -149,6 +150,7 @@ bool MAP_EDIT::SaveCommand() {
   // map in the editor as it was.
   if (EditUndoHooks.Clear) EditUndoHooks.Clear(*this);
   TakeSavedState(print);
+  RetireRecoveryCopy();
   return true;
 }
 
@@ -177,6 +179,7 @@ bool MAP_EDIT::SaveAsCommand() {
   SetMapFileName(path);
   SetEditFlag(EDIT_NEW_MAP, false);
   TakeSavedState(print);
+  RetireRecoveryCopy();
   return true;
 }
 
@@ -249,13 +252,8 @@ bool MAP_EDIT::SavePreRunCopy() {
     return false;
   }
   std::string reason;
-  const bool saved = SaveKeepingBackup(target.c_str(), BackupFileName(target.c_str()), [&](const std::string& temp) {
-    std::FILE* f = plat::OpenFile(temp, "wb", plat::FileReach::Anywhere);
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-  }, &reason);
+  const bool saved = SaveKeepingBackup(target.c_str(), BackupFileName(target.c_str()),
+                                       [&](const std::string& temp) { return WriteBytesInto(temp, bytes); }, &reason);
   if (!saved) {
     TellSaveFailed(target, reason);
     return false;
@@ -264,5 +262,6 @@ bool MAP_EDIT::SavePreRunCopy() {
   // What was worth keeping is on disk now.
   work_.changed = false;
   UpdateMapName();
+  RetireRecoveryCopy();
   return true;
 }

@@ -90,10 +90,16 @@ void MAP_EDIT::NoteInput(UINT message) {
 }
 
 bool MAP_EDIT::AskToKeepWork() {
-  if (!HasUnsavedWork()) return true;
+  // Nothing to save, No, or a save that worked: the work is safe or
+  // discarded on purpose, and the autosave copy holds nothing to take back.
+  auto goOn = [this] {
+    RetireRecoveryCopy();
+    return true;
+  };
+  if (!HasUnsavedWork()) return goOn();
   const bool run = TestEditFlag(EDIT_HAS_RUN);
   // A map that ran without its edits kept has nothing left to save.
-  if (run && work_.preRunCopy.IsEmpty()) return true;
+  if (run && work_.preRunCopy.IsEmpty()) return goOn();
   // A new map has no name of its own yet (Save asks for one).
   const bool unnamed = TestEditFlag(EDIT_NEW_MAP) || fileName_.IsEmpty();
   std::string text = std::string("Save changes to ") + (unnamed ? "the new map" : fileName_.c_str()) + "?";
@@ -103,6 +109,6 @@ bool MAP_EDIT::AskToKeepWork() {
             work_.preRunCopy.c_str() + ".";
   const int answer = Tell(text, MB_YESNOCANCEL | MB_ICONQUESTION);
   if (answer == IDCANCEL) return false;
-  if (answer != IDYES) return true;
+  if (answer != IDYES) return goOn();
   return run ? SavePreRunCopy() : SaveCommand();
 }

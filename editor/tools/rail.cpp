@@ -46,9 +46,6 @@ constexpr int kSlope[8][8] = {
     {36, 36, 36, 36, 36, 0, 1, 0},  {1, 36, 36, 36, 36, 36, 1, 0},
 };
 
-// The two end octants of each flat piece, as end1 + 8 x end2.
-constexpr int kPieceEnds[12] = {32, 50, 41, 59, 33, 39, 24, 40, 30, 14, 58, 42};
-
 // Flat pieces, then the same pieces sloped one way, then the other way.
 constexpr int kFlatPieces = 12;
 
@@ -104,10 +101,13 @@ int MAP_EDIT::FitRail(SPRITE* rail, int a, int b, float previousHeight, float cu
   if (piece == kNoPiece) return 1;
   const int slope = kSlope[row][column];
   int picture = piece;
-  if (cursorHeight > rail->GetZ())
-    picture += kFlatPieces + kFlatPieces * slope;
-  else if (previousHeight > rail->GetZ())
+  // A piece below the one before it falls from it, whatever the cursor's
+  // height: its entry end has to meet that piece's end. Only a piece that
+  // does not fall may climb toward the cursor.
+  if (previousHeight > rail->GetZ())
     picture += kFlatPieces + kFlatPieces * (1 - slope);
+  else if (cursorHeight > rail->GetZ())
+    picture += kFlatPieces + kFlatPieces * slope;
   const int views = std::max(1, rail->GetVid()->NoDir);
   rail->Action(RAIL::ACT_LAY_RAIL, picture * 256 / views, 0, 0);
   return 0;
@@ -115,64 +115,79 @@ int MAP_EDIT::FitRail(SPRITE* rail, int a, int b, float previousHeight, float cu
 
 // ---- Laying the stroke ----
 
-void MAP_EDIT::LayRail() {
+bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, bool release) {
   SPRITE* cursor = MouseCursorSprite;
-  if (!cursor) return;
-  VID* vid = cursor->GetVid();
   RAIL_STROKE& stroke = railStroke_;
   SPRITE_LIST& pieces = GetSelection();
   const float h = vid->SizeXYZ.z;
-  const VECTOR2 pointer = GetInput().GetCursorPtr();
-  // 1. The first piece lies at the cursor, half a direction step turned.
-  if (pieces.Count() == 0) {
-    stroke.q = -1;
-    stroke.previousHeight = cursor->GetZ();
-    if (SPRITE* first = PlaceSprite(vid, cursor->GetCoor(), 128 / std::max(1, vid->NoDir)))
-      pieces.Add(first);
-    return;
-  }
-  // 2.
+  // 2. The octant toward the pointer, turned by at most 45 degrees.
   SPRITE* last = pieces[pieces.Count() - 1];
   const int toward = OctantOf(last->GetDirectionTo(pointer));
-  int d = stroke.q == -1 ? toward : kTurn[stroke.q][toward];
-  if (d == kNoTurn) return;
-  // 3.
+  const int d = stroke.q == -1 ? toward : kTurn[stroke.q][toward];
+  if (d == kNoTurn) return false;
+  // 3. The next cell, and whether the pointer lies ahead of it.
   const VECTOR3 from = last->GetCoor();
   const VECTOR2 next(from.x + float(kOctantDx[d]) * vid->SizeXYZ.x, from.y + float(kOctantDy[d]) * vid->SizeXYZ.y);
   const int e = kTurn[d][OctantOf(DIRECTION(pointer - next))];
   // 4.
   if (pieces.Count() > 1) stroke.previousHeight = pieces[pieces.Count() - 2]->GetZ();
-  // 5. The pointer has come nearer to the next cell than to the last piece.
-  if ((pointer - next).Length() < (pointer - last->GetCoor2()).Length() && e != kNoTurn) {
-    float z = GetZOffset();
-    if (TestEditFlag(EDIT_GROUND0)) z += GetVidGroundZ(vid, next, cursor->GetDirection());
-    cursor->SetZ(RoundToRailHeight(z, h));
-    const float target = cursor->GetZ();
-    FitRail(last, stroke.q, d, stroke.previousHeight, target);
-    stroke.previousHeight = from.z;
-    const float z2 = target > from.z ? from.z + h : target < from.z ? from.z - h : from.z;
-    SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
-    if (!piece) return;
-    pieces.Add(piece);
-    stroke.q = d;
-    d = e;
-  }
-  // 6. The last piece turns toward the pointer.
-  SPRITE* end = pieces[pieces.Count() - 1];
-  if (FitRail(end, stroke.q, d, stroke.previousHeight, cursor->GetZ()) == 0) return;
-  // No piece joins the two octants: the last piece goes again, with its own
-  // record of the open step.
-  pieces.RemoveKeepOrder(end);
-  UNDO& undo = GetUndo();
-  const LIST<UNDO::UNDO_DATA>& records = undo.GetRecords(std::min(undo.GetLevel(), UNDO::kLevels - 1));
-  if (records.Count() > 0 && records[records.Count() - 1].spriteId == end->GetId()) undo.RemoveLast();
-  end->Delete();
-  if (pieces.Count() <= 1) {
+  // 5. A piece is laid once the pointer has come nearer to the next cell
+  // than to the last piece. Straight on, or for the first step, at once:
+  // the track reaches the cell the pointer is in. While the button is held
+  // a turn waits until the pointer no longer lies behind the turned cell,
+  // so that a pointer passing beside the track does not turn it; where the
+  // button goes up within the turned cell, the track turns into it.
+  if ((pointer - next).Length() >= (pointer - last->GetCoor2()).Length()) return false;
+  const bool inNext = std::fabs(pointer.x - next.x) <= vid->SizeXYZ.x / 2.0f &&
+                      std::fabs(pointer.y - next.y) <= vid->SizeXYZ.y / 2.0f;
+  if (e == kNoTurn && stroke.q != -1 && d != stroke.q && !(release && inNext)) return false;
+  float z = GetZOffset();
+  if (TestEditFlag(EDIT_GROUND0)) z += GetVidGroundZ(vid, next, cursor->GetDirection());
+  cursor->SetZ(RoundToRailHeight(z, h));
+  const float target = cursor->GetZ();
+  // A piece that falls from the one before it ends at its own height: the
+  // track climbs again from the next piece on.
+  const bool falls = stroke.previousHeight > from.z;
+  FitRail(last, stroke.q, d, stroke.previousHeight, target);
+  stroke.previousHeight = from.z;
+  const float z2 = target < from.z ? from.z - h : target > from.z && !falls ? from.z + h : from.z;
+  SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
+  if (!piece) return false;
+  pieces.Add(piece);
+  stroke.q = d;
+  return true;
+}
+
+void MAP_EDIT::LayRail(bool release) {
+  SPRITE* cursor = MouseCursorSprite;
+  if (!cursor) return;
+  VID* vid = cursor->GetVid();
+  RAIL_STROKE& stroke = railStroke_;
+  SPRITE_LIST& pieces = GetSelection();
+  const VECTOR2 pointer = GetInput().GetCursorPtr() + stroke.shift;
+  // 1. The first piece lies in the cell pressed, half a direction step
+  // turned.
+  if (pieces.Count() == 0) {
     stroke.q = -1;
-    return;
+    stroke.previousHeight = stroke.start.z;
+    SPRITE* first = PlaceSprite(vid, stroke.start, 128 / std::max(1, vid->NoDir));
+    if (!first) return;
+    pieces.Add(first);
   }
-  const int ends = kPieceEnds[pieces[pieces.Count() - 1]->GetDirectionIndex() % kFlatPieces];
-  stroke.q = (ends % 8 == stroke.q ? ends / 8 : ends % 8) ^ 4;
+  // As many pieces as the pointer has come cells on since the last frame.
+  // Each piece brings the last one nearer to the pointer, so the steps end;
+  // the pointer lies on the screen, a few dozen cells at most.
+  constexpr int kMostPieces = 256;
+  for (int n = 0; n < kMostPieces && StepRail(vid, pointer, release); ++n) {
+  }
+  // 6. The last piece: a lone piece points toward the pointer; the end of a
+  // track runs straight on, as the last step went. (Fitted toward the
+  // pointer, it would turn toward whatever point of its own cell the
+  // pointer is at and end the track in a curve that leads nowhere.)
+  SPRITE* end = pieces[pieces.Count() - 1];
+  const float previous = pieces.Count() > 1 ? pieces[pieces.Count() - 2]->GetZ() : stroke.previousHeight;
+  const int exit = stroke.q == -1 ? OctantOf(end->GetDirectionTo(pointer)) : stroke.q;
+  FitRail(end, stroke.q, exit, previous, cursor->GetZ());
 }
 
 // ---- The stroke thrown away ----
@@ -204,13 +219,16 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
   SPRITE* cursor = MouseCursorSprite;
   RAIL_STROKE& stroke = railStroke_;
   const VECTOR2 pointer = input.GetCursorPtr();
-  // 3.
+  // 3. The track starts in the cell pressed.
   if (input.Get(IM_LBUTTONCLICK)) {
     GetSelection().Clear();
     GetUndo().BeginStep();
     stroke.ended = false;
     stroke.q = -1;
     StartDragAt(pointer);
+    const VECTOR2 middle = cursor ? CellMiddle(pointer, cursor->GetVid()) : pointer;
+    stroke.start = VECTOR3(middle.x, middle.y, GetDragStart().z);
+    stroke.shift = middle - pointer;
   }
   // 4. Only a stroke being drawn is thrown away: the pieces of a finished
   // stroke stay in the selection, and belong to a closed step.
@@ -218,10 +236,15 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
   const VECTOR2 press(GetDragStart().x, GetDragStart().y);
   // 5.
   if (held && IsDragging() && !stroke.ended && pointer != press) LayRail();
-  // 6. A click lays one piece; a stroke thrown away lays nothing more.
+  // 6. A click lays one piece; a drag's track is brought up to the point
+  // where the button went up; a stroke thrown away lays nothing more.
   if (input.Get(IM_LBUTTONUP) && IsDragging()) {
-    if (!stroke.ended && pointer == press && cursor)
-      PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue());
+    if (!stroke.ended && cursor) {
+      if (GetSelection().Count() == 0 && pointer == press)
+        PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue());
+      else
+        LayRail(true);
+    }
     GetUndo().EndStep();
     EndDrag();
   }

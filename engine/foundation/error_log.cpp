@@ -6,6 +6,8 @@
 
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/script_budget.h"
+#include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
 
@@ -16,11 +18,18 @@ namespace {
 
 constexpr int kLineSize = 4096;
 const char kDefaultFolder[] = "logs\\";
+// A line is cut to its buffer, but the formatting reads every text it is
+// given whole: a script run that logs a long text (its own) is charged for
+// what was read beyond the line as work on texts.
+void ChargeCut(int formatted, size_t room) {
+  if (formatted > 0 && static_cast<size_t>(formatted) >= room)
+    ScriptBudget::Work(static_cast<size_t>(formatted) - room);
+}
 
 // Formats into a line buffer, cutting what does not fit.
 void FormatLine(char (&line)[kLineSize], const char* format, va_list args) {
   line[0] = 0;
-  std::vsnprintf(line, sizeof line, format ? format : "", args);
+  ChargeCut(std::vsnprintf(line, sizeof line, format ? format : "", args), sizeof line);
 }
 
 // Appends printf-style to a line buffer, cutting what does not fit.
@@ -30,7 +39,7 @@ void AppendLine(char (&line)[kLineSize], const char* format, ...) {
   if (used + 1 >= sizeof line) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line + used, sizeof line - used, format, args);
+  ChargeCut(std::vsnprintf(line + used, sizeof line - used, format, args), sizeof line - used);
   va_end(args);
 }
 
@@ -107,17 +116,14 @@ MYERROR::~MYERROR() {
   if (!fileRunLog(fixed)) fileRunLog(STRING("error.log"));
 }
 
-// Text-mode output: every line feed is stored as CR LF.
+// One line, ended by CR LF as in a text-mode file. A line often carries texts
+// from outside (a script's texts, file names, data); their control characters
+// are shown escaped, so that every line of the log is one line the program
+// wrote, never one that a text forged.
 void MYERROR::WriteLine(const char* text) {
   if (!file_) return;
-  for (const char* p = text; *p;) {
-    const char* lf = std::strchr(p, '\n');
-    size_t n = lf ? static_cast<size_t>(lf - p) : std::strlen(p);
-    std::fwrite(p, 1, n, file_);
-    if (!lf) break;
-    std::fputs("\r\n", file_);
-    p = lf + 1;
-  }
+  const std::string line = plat::EscapeControls(text);
+  std::fwrite(line.data(), 1, line.size(), file_);
   std::fputs("\r\n", file_);
   std::fflush(file_);
 }
@@ -205,7 +211,7 @@ void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int 
   if (tagFormat) {
     va_list args;
     va_start(args, number);
-    std::vsnprintf(line + used, sizeof line - used, tagFormat, args);
+    ChargeCut(std::vsnprintf(line + used, sizeof line - used, tagFormat, args), sizeof line - used);
     va_end(args);
   }
   AppendLine(line, ": ");

@@ -308,20 +308,34 @@ class LIST {
   int Load(STREAM* stream) {
     if (!stream) return 1;
     int32_t n = 0;
-    if (!stream->ReadInt32(n)) return LoadFailed(n);
-    if (n < 0) return LoadFailed(n);
+    if (Read(stream, &n)) return 0;
+    ReportListLoadError(n);
+    return 1;
+  }
+  // The same without the report, for a reader that tells the fault in its
+  // own words: false (the list empty, `badCount` the count read) when the
+  // list does not fit the stream.
+  bool Read(STREAM* stream, int32_t* badCount = nullptr) {
+    int32_t n = 0;
+    if (badCount) *badCount = 0;
+    auto failed = [&] {
+      Clear();
+      if (badCount) *badCount = n;
+      return false;
+    };
+    if (!stream || !stream->ReadInt32(n) || n < 0) return failed();
     int64_t left = stream->Remaining();
-    if (left >= 0 && static_cast<int64_t>(n) * ListItemIO<T>::kSize > left) return LoadFailed(n);
+    if (left >= 0 && static_cast<int64_t>(n) * ListItemIO<T>::kSize > left) return failed();
     count = 0;
     // When the stream cannot tell its size, the array grows as items arrive,
     // so a false count runs into the end of the stream before memory runs out.
     if (left >= 0) SetCapacity(n);
     for (int i = 0; i < n; ++i) {
       CheckSize();
-      if (!ListItemIO<T>::Read(*stream, items[count])) return LoadFailed(n);
+      if (!ListItemIO<T>::Read(*stream, items[count])) return failed();
       ++count;
     }
-    return 0;
+    return true;
   }
 
  protected:

@@ -824,14 +824,24 @@ int RESOURCE::AppendWrittenElements(uint32_t type, int64_t at, const ELEMENT_RUN
 
 int RESOURCE::AppendWrittenChecked(uint32_t type, int64_t at, const unsigned char* bytes, int length, int count,
                                    int32_t last) {
+  const int placed = PlaceWrittenRun(type, at, length, count, last);
+  return placed == 1 ? AppendCheckedElements(type, bytes, length, count, last) : placed;
+}
+
+int RESOURCE::AppendWrittenRun(uint32_t type, int64_t at, int length, int count, int32_t lastSize) {
+  if (!file_) return -1;
+  return PlaceWrittenRun(type, at, length, count, lastSize);
+}
+
+int RESOURCE::PlaceWrittenRun(uint32_t type, int64_t at, int length, int count, int32_t last) {
   // Without AppendPosition just before, nothing of the caller's can lie past
   // the chunks (BeginElement would refuse it): the usual way.
-  if (count == 0 || !appendReady_) return AppendCheckedElements(type, bytes, length, count, last);
+  if (count == 0 || !appendReady_) return 1;
   const int64_t chunksEnd = int64_t{chunkPosition_} + 8 + RoundEven(chunkSize_);
   if (BeginElement(type) != 0) return -1;
   if (elementPosition_ != at || int64_t{length} > INT32_MAX - 64 - chunkSize_) {
     // Not where they belong: what the caller wrote past the chunks goes, and
-    // the bytes are written the usual way.
+    // the bytes are to be written the usual way.
     DropUnfinishedElement(false);
     Sync();
     if (std::fflush(file_) != 0 || ftruncate(fileno(file_), static_cast<off_t>(chunksEnd)) != 0) {
@@ -840,7 +850,7 @@ int RESOURCE::AppendWrittenChecked(uint32_t type, int64_t at, const unsigned cha
     }
     lengthDirty_ = true;
     windowLength_ = 0;
-    return AppendCheckedElements(type, bytes, length, count, last);
+    return 1;
   }
   // The bytes are in place: the chunk only counts them, and a new chunk's
   // header is written before them.

@@ -225,6 +225,12 @@ class RESOURCE : public STREAM {
   static int64_t FirstElementAfter(int64_t end);
   int AppendWrittenElements(uint32_t type, int64_t at, const void* elements, int length, int count);
   int AppendWrittenElements(uint32_t type, int64_t at, const ELEMENT_RUN& run);
+  // The same for a run the caller wrote at `at` from pieces of its own, told
+  // by its length, its number of elements and the size of its last: 0 when
+  // the chunk counts it in place, -1 on failure, and 1 when the run is not
+  // where it belongs (what the caller wrote past the chunks is cut off):
+  // the caller then appends its bytes the usual way (AppendElements).
+  int AppendWrittenRun(uint32_t type, int64_t at, int length, int count, int32_t lastSize);
   // Takes back an element begun and not ended: the file is cut back to where
   // it was before BeginElement. (Close and BeginElement do this themselves,
   // with a report, for an element left open.)
@@ -264,6 +270,8 @@ class RESOURCE : public STREAM {
   int AppendWrittenChecked(uint32_t type, int64_t at, const unsigned char* bytes, int length, int count,
                            int32_t last);
   int CountAppendedRun(int count, int64_t length, int32_t last, bool ok, bool atEnd);
+  // AppendWrittenRun's work: 1 when the run is to be appended the usual way.
+  int PlaceWrittenRun(uint32_t type, int64_t at, int length, int count, int32_t last);
   // Ends the element begun; while it is held, its bytes are the ones given.
   int FinishElement(const unsigned char* heldBytes, size_t heldSize);
   void SeekTo(int64_t offset);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "platform/base/memory.h"
 
 namespace {
 
@@ -79,12 +81,28 @@ void FIELD_BUFFER::Grow(int n) {
     capacity *= 2;
   }
   if (beforeMove_) beforeMove_(moveContext_);
-  auto* grown = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
+  const bool large = capacity >= kLargeRoom;
+  if (large) capacity = int(std::min(plat::LargeBlockRoom(size_t(capacity)), size_t(INT_MAX)));
+  auto* grown = static_cast<unsigned char*>(large ? plat::AllocateLargeBlock(size_t(capacity))
+                                                  : std::malloc(size_t(capacity)));
   if (!grown) FatalStop("!!!ERROR!!! FIELD_BUFFER: not enough memory for %i bytes", capacity);
   std::memcpy(grown, data_, size_t(size_));
-  heap_.reset(grown);
+  Release();
+  heap_ = grown;
+  heapBytes_ = size_t(capacity);
   data_ = grown;
   capacity_ = capacity;
+}
+
+void FIELD_BUFFER::Release() {
+  if (!heap_) return;
+  if (heapBytes_ >= size_t(kLargeRoom)) {
+    plat::FreeLargeBlock(heap_, heapBytes_);
+  } else {
+    std::free(heap_);
+  }
+  heap_ = nullptr;
+  heapBytes_ = 0;
 }
 
 bool FIELD_BUFFER::WriteTo(STREAM& stream) {

@@ -63,6 +63,7 @@ class FIELD_BUFFER final : public STREAM {
  public:
   static constexpr int kInline = 256;
   FIELD_BUFFER() = default;
+  ~FIELD_BUFFER() override { Release(); }
   FIELD_BUFFER(const FIELD_BUFFER&) = delete;
   FIELD_BUFFER& operator=(const FIELD_BUFFER&) = delete;
 
@@ -108,12 +109,15 @@ class FIELD_BUFFER final : public STREAM {
 
  private:
   void Grow(int n);
+  void Release();
+
+  // Rooms of this size and more are large blocks of the system (a save's
+  // buffers), smaller ones come from the allocator.
+  static constexpr int kLargeRoom = 1 << 20;
 
   unsigned char inline_[kInline];
-  struct FREE {
-    void operator()(unsigned char* p) const { std::free(p); }
-  };
-  std::unique_ptr<unsigned char, FREE> heap_;
+  unsigned char* heap_ = nullptr;
+  size_t heapBytes_ = 0;
   unsigned char* data_ = inline_;
   int size_ = 0;
   int capacity_ = kInline;

@@ -23,26 +23,38 @@ namespace {
 
 int SizeClass(int n) { return n & ~15; }
 
+// What reading one byte of a line costs, counted as bytes of work: the line
+// readers take a byte at a time, several times the cost of a byte copied.
+constexpr size_t kReadLineBytesWork = 8;
+
+// The bytes a buffer of `capacity` takes, its header included.
+size_t BufferBytes(int capacity) { return sizeof(TextBufferHeader) + static_cast<size_t>(capacity); }
+
 // A buffer of the size class of a text of length n, owned once, its length
-// set to n; null when there is no memory for it.
-char* TryNewTextBuffer(int n) {
+// set to n. While a script runs, the buffer is charged to its memory budget,
+// and null when the budget refuses it or the system has none (the run
+// stops). Outside runs, no memory is fatal unless `mayFail`, which gives null.
+char* NewTextBuffer(int n, bool mayFail = false) {
   const int size = SizeClass(n) + 16;
-  void* p = ::operator new(sizeof(TextBufferHeader) + static_cast<size_t>(size), std::nothrow);
-  if (!p) return nullptr;
+  const bool script = ScriptBudget::InRun();
+  if (script && !ScriptBudget::Take(BufferBytes(size))) return nullptr;
+  void* p = ::operator new(BufferBytes(size), std::nothrow);
+  if (!p) {
+    if (script) {
+      ScriptBudget::Give(BufferBytes(size));
+      ScriptBudget::RefuseRun();
+      if (ErrorLog) ErrorLog->Log("!!!ERROR!!!::STRING: Not enough memory %i for a script's text; refused", size);
+      return nullptr;
+    }
+    if (mayFail) return nullptr;
+    FatalStop("!!!ERROR!!!::STRING: Not enough memory %i", size);
+  }
   TextBufferHeader* header = static_cast<TextBufferHeader*>(p);
   header->owners = 1;
   header->length = n;
   header->capacity = size;
-  header->unused = 0;
+  header->charged = script ? 1 : 0;
   return reinterpret_cast<char*>(header + 1);
-}
-
-// The same; running out of memory here is fatal, as for every container of
-// the engine.
-char* NewTextBuffer(int n) {
-  char* p = TryNewTextBuffer(n);
-  if (!p) FatalStop("!!!ERROR!!!::STRING: Not enough memory %i", SizeClass(n) + 16);
-  return p;
 }
 
 // Whether a text of n bytes may be made; a longer one is refused with a
@@ -55,9 +67,10 @@ bool FitsText(long long n) {
   return false;
 }
 
-// A buffer holding n bytes of the text and a zero.
+// A buffer holding n bytes of the text and a zero; null when refused.
 char* NewText(const char* text, int n) {
   char* p = NewTextBuffer(n);
+  if (!p) return nullptr;
   std::memcpy(p, text, static_cast<size_t>(n));
   p[n] = 0;
   return p;
@@ -75,11 +88,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Decimal reading with the runtime's atoi rules, accumulated modulo 2^32.
 int DecimalValue(const char* p) {
+  const char* start = p;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '-' || *p == '+') negative = *p++ == '-';
   uint32_t v = 0;
   while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
+  ScriptBudget::Work(static_cast<size_t>(p - start));
   return static_cast<int>(negative ? 0u - v : v);
 }
 
@@ -112,8 +127,10 @@ bool ScanAutoBaseInt(const char*& text, int* value) {
   } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
   } else {
+    ScriptBudget::Work(static_cast<size_t>(p - text));
     return false;
   }
+  ScriptBudget::Work(static_cast<size_t>(p - text));
   *value = static_cast<int>(negative ? 0u - v : v);
   text = p;
   return true;
@@ -122,7 +139,9 @@ bool ScanAutoBaseInt(const char*& text, int* value) {
 STRING::STRING(const char* text) : text_(EmptyStringBuffer) {
   if (!text || !*text) return;
   const size_t n = std::strlen(text);
-  if (FitsText(static_cast<long long>(n))) text_ = NewText(text, static_cast<int>(n));
+  if (!FitsText(static_cast<long long>(n))) return;
+  ScriptBudget::Work(n);
+  if (char* p = NewText(text, static_cast<int>(n))) text_ = p;
 }
 
 STRING::STRING(const char* text, int n) : text_(EmptyStringBuffer) {
@@ -135,28 +154,39 @@ STRING::STRING(const char* a, const char* b) : text_(EmptyStringBuffer) {
   size_t la = std::strlen(a);
   size_t lb = std::strlen(b);
   if (!FitsText(static_cast<long long>(la + lb))) {
-    if (la > 0 && la <= size_t{kMaxTextLength}) text_ = NewText(a, static_cast<int>(la));
+    if (la > 0 && la <= size_t{kMaxTextLength})
+      if (char* p = NewText(a, static_cast<int>(la))) text_ = p;
     return;
   }
   char* p = NewTextBuffer(static_cast<int>(la + lb));
+  if (!p) return;
+  ScriptBudget::Work(la + lb);
   std::memcpy(p, a, la);
   std::memcpy(p + la, b, lb + 1);
   text_ = p;
 }
 
-void STRING::Free(char* text) { ::operator delete(Header(text)); }
+void STRING::Free(char* text) {
+  TextBufferHeader* header = Header(text);
+  if (header->charged) ScriptBudget::Give(BufferBytes(header->capacity));
+  ::operator delete(header);
+}
 
 void STRING::Allocate(const char* text, int n) {
   if (n < 0 || !FitsText(n)) n = 0;
-  text_ = NewText(text, n);
-  SetLength(BoundedLength(text_, n));
+  ScriptBudget::Work(static_cast<size_t>(n));
+  char* p = NewText(text, n);
+  text_ = p ? p : EmptyStringBuffer;
+  if (p) SetLength(BoundedLength(text_, n));
 }
 
-void STRING::Unshare() {
-  if (text_ == EmptyStringBuffer || Header(text_)->owners == 1) return;
+bool STRING::Unshare() {
+  if (text_ == EmptyStringBuffer || Header(text_)->owners == 1) return true;
   char* p = NewText(text_, Length());
+  if (!p) return false;
   Release();
   text_ = p;
+  return true;
 }
 
 // Assigns n bytes without a zero that may lie inside this string's own
@@ -174,6 +204,7 @@ void STRING::AssignBytes(const char* text, int n) {
   }
   if (!Owned() || SizeClass(n) + 16 != Header(text_)->capacity) {
     char* p = NewText(text, n);
+    if (!p) return;
     Release();
     text_ = p;
     return;
@@ -193,7 +224,9 @@ STRING& STRING::operator=(STRING&& other) noexcept {
 }
 
 STRING& STRING::operator=(const char* text) {
-  AssignBytes(text ? text : "", text ? static_cast<int>(std::strlen(text)) : 0);
+  const int n = text ? static_cast<int>(std::strlen(text)) : 0;
+  ScriptBudget::Work(static_cast<size_t>(n));
+  AssignBytes(text ? text : "", n);
   return *this;
 }
 
@@ -206,6 +239,8 @@ void STRING::Copy(const STRING& other) {
 void STRING::Fill(char c, int n) {
   if (n <= 0 || !FitsText(n)) return;
   char* p = NewTextBuffer(n);
+  if (!p) return;
+  ScriptBudget::Work(static_cast<size_t>(n));
   std::memset(p, c, static_cast<size_t>(n));
   p[n] = 0;
   Release();
@@ -224,25 +259,41 @@ bool STRING::IsNumber() const {
 }
 
 int STRING::CountChar(char c) const {
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   int n = 0;
   for (const char* p = text_; *p; ++p)
     if (*p == c) ++n;
   return n;
 }
 
-bool STRING::Contains(const char* other) const { return !other || std::strstr(text_, other) != nullptr; }
+bool STRING::Contains(const char* other) const {
+  if (!other) return true;
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  return std::strstr(text_, other) != nullptr;
+}
 
 bool STRING::ContainsNoCase(const STRING& other) const { return Lower().Contains(other.Lower()); }
 
-bool STRING::ContainsChar(char c) const { return c == 0 || std::strchr(text_, c) != nullptr; }
-
-bool STRING::StartsWith(const char* other) const {
-  return !other || std::strncmp(text_, other, std::strlen(other)) == 0;
+bool STRING::ContainsChar(char c) const {
+  if (c == 0) return true;
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  return std::strchr(text_, c) != nullptr;
 }
 
-bool STRING::operator==(const char* other) const { return std::strcmp(text_, other ? other : "") == 0; }
+bool STRING::StartsWith(const char* other) const {
+  if (!other) return true;
+  const size_t n = std::strlen(other);
+  ScriptBudget::Work(n);
+  return std::strncmp(text_, other, n) == 0;
+}
+
+bool STRING::operator==(const char* other) const {
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  return std::strcmp(text_, other ? other : "") == 0;
+}
 
 STRING STRING::Left(const char* separator) const {
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   const char* p = std::strstr(text_, separator ? separator : "");
   if (!p) return *this;
   return STRING(text_, static_cast<int>(p - text_));
@@ -250,6 +301,7 @@ STRING STRING::Left(const char* separator) const {
 
 STRING STRING::Right(const char* separator) const {
   if (!separator) separator = "";
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   const char* p = std::strstr(text_, separator);
   if (!p) return STRING();
   return STRING(p + std::strlen(separator));
@@ -259,12 +311,17 @@ namespace {
 
 // The last occurrence, searching again one character after each hit, so that
 // overlapping occurrences count ("aa" in "aaa" is last found at index 1).
-const char* FindLast(const char* text, const char* pattern) {
+// Each search reads on from the last hit: the text once, and the pattern
+// again at every hit.
+const char* FindLast(const char* text, int length, const char* pattern) {
+  const size_t patternLength = std::strlen(pattern);
+  ScriptBudget::Work(static_cast<size_t>(length) + patternLength);
   const char* last = std::strstr(text, pattern);
   if (!last) return nullptr;
   while (*last) {
     const char* p = std::strstr(last + 1, pattern);
     if (!p) break;
+    ScriptBudget::Work(patternLength);
     last = p;
   }
   return last;
@@ -273,19 +330,20 @@ const char* FindLast(const char* text, const char* pattern) {
 }  // namespace
 
 STRING STRING::LeftLast(const char* separator) const {
-  const char* p = FindLast(text_, separator ? separator : "");
+  const char* p = FindLast(text_, Length(), separator ? separator : "");
   if (!p) return *this;
   return STRING(text_, static_cast<int>(p - text_));
 }
 
 STRING STRING::RightLast(const char* separator) const {
   if (!separator) separator = "";
-  const char* p = FindLast(text_, separator);
+  const char* p = FindLast(text_, Length(), separator);
   if (!p) return STRING();
   return STRING(p + std::strlen(separator));
 }
 
 STRING STRING::SpanExcluding(const char* set) const {
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   return STRING(text_, static_cast<int>(std::strcspn(text_, set ? set : "")));
 }
 
@@ -330,6 +388,7 @@ STRING STRING::IncrementNumber(int n) const {
   int w = width < 127 ? width : 127;
   std::snprintf(buffer, sizeof buffer, "%0*i", w, static_cast<int>(value));
   STRING result(text_, len);
+  if (result.Length() != len) return result;  // refused, or cut at a zero
   std::memcpy(result.text_ + start + (width - w), buffer, static_cast<size_t>(w));
   return result;
 }
@@ -340,8 +399,11 @@ STRING& STRING::operator+=(const char* text) {
   if (length == 0 || !FitsText(static_cast<long long>(Length()) + static_cast<long long>(length))) return *this;
   int m = static_cast<int>(length);
   int n = Length();
+  // A join of n + m bytes, however it is done.
+  ScriptBudget::Work(static_cast<size_t>(n + m));
   if (!Owned() || n + m >= Header(text_)->capacity) {
     char* p = NewTextBuffer(n + m);
+    if (!p) return *this;
     std::memcpy(p, text_, static_cast<size_t>(n));
     std::memcpy(p + n, text, static_cast<size_t>(m));
     p[n + m] = 0;
@@ -361,8 +423,8 @@ void STRING::TrimRight(const char* set) {
   if (!set) return;
   int n = Length();
   while (n > 0 && InSet(text_[n - 1], set)) --n;
-  if (n == Length()) return;
-  Unshare();
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  if (n == Length() || !Unshare()) return;
   text_[n] = 0;
   SetLength(n);
 }
@@ -371,8 +433,8 @@ void STRING::TrimLeft(const char* set) {
   if (!set) return;
   int k = 0;
   while (InSet(text_[k], set)) ++k;
-  if (k == 0) return;
-  Unshare();
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  if (k == 0 || !Unshare()) return;
   const int n = Length() - k;
   std::memmove(text_, text_ + k, static_cast<size_t>(n) + 1);
   SetLength(n);
@@ -383,6 +445,7 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
   // buffer stays valid while the buffer changes.
   std::string p(pattern ? pattern : "");
   std::string r(replacement ? replacement : "");
+  ScriptBudget::Work(static_cast<size_t>(Length()) + p.size() + r.size());
   const char* found = std::strstr(text_, p.c_str());
   if (!found) return false;
   size_t lp = p.size();
@@ -391,7 +454,7 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
   size_t rest = std::strlen(found + lp);
   if (lp >= lr) {
     if (lp == 0) return true;  // "" replaced by "": nothing changes
-    Unshare();
+    if (!Unshare()) return false;
     char* at = text_ + before;
     std::memcpy(at, r.data(), lr);
     std::memmove(at + lr, at + lp, rest + 1);
@@ -402,6 +465,7 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
   if (!FitsText(static_cast<long long>(before + lr + rest))) return false;
   int newLength = static_cast<int>(before + lr + rest);
   char* q = NewTextBuffer(newLength);
+  if (!q) return false;
   std::memcpy(q, text_, before);
   std::memcpy(q + before, r.data(), lr);
   std::memcpy(q + before + lr, at + lp, rest + 1);
@@ -416,6 +480,7 @@ int STRING::ToInt() const {
 }
 
 float STRING::ToFloat() const {
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   char* end = nullptr;
   float f = std::strtof(text_, &end);
   return end == text_ ? 0.0f : f;
@@ -444,46 +509,59 @@ void STRING::WriteToFile(FILE* file) const {
 // the next line.
 void STRING::ReadLine(FILE* file) {
   std::string line;
+  size_t read = 0;
   if (file) {
     while (line.size() < size_t{kMaxTextLength}) {
       int c = std::fgetc(file);
+      ++read;
       if (c == EOF || c == '\n' || c == 0) break;
       if (c == '\r') continue;
       line += static_cast<char>(c);
     }
   }
+  // A byte at a time: several times the cost of a copy.
+  ScriptBudget::Work(read * kReadLineBytesWork);
   AssignBytes(line.data(), static_cast<int>(line.size()));
 }
 
 void STRING::ReadLine(STREAM& stream) {
   std::string line;
+  size_t read = 0;
   while (line.size() < size_t{kMaxTextLength}) {
     char c = 0;
+    ++read;
     if (stream.Read(&c, 1) != 0) break;
     if (c == '\n' || c == 0) break;
     if (c == '\r') continue;
     line += c;
   }
+  ScriptBudget::Work(read * kReadLineBytesWork);
   AssignBytes(line.data(), static_cast<int>(line.size()));
 }
 
 void STRING::SetAt(int index, char c) {
-  if (index < 0 || index >= Length()) return;
-  Unshare();
+  // A text changed in place costs what a copy of it would: it may be one.
+  ScriptBudget::Work(static_cast<size_t>(Length()));
+  if (index < 0 || index >= Length() || !Unshare()) return;
   text_[index] = c;
   if (c == 0) SetLength(index);
 }
 
 void STRING::SaveScrambled(STREAM& stream) const {
   STRING copy(text_, Length());
+  if (copy.Length() != Length()) return;  // refused
   for (int i = copy.Length() - 1; i >= 0; --i) copy.text_[i] = static_cast<char>(copy.text_[i] ^ kScrambleMask);
   stream.Write(copy.text_, Length() + 1);
 }
 
 void STRING::LoadScrambled(STREAM& stream) {
   ReadLine(stream);
-  // The line just read is this string's alone. A scrambled 0x15 gives a
-  // zero, which ends the text.
+  // The line just read is this string's alone (unless it was refused: then
+  // the text is dropped). A scrambled 0x15 gives a zero, which ends the text.
+  if (!Owned()) {
+    Release();
+    return;
+  }
   for (char* p = text_; *p; ++p) *p = static_cast<char>(*p ^ kScrambleMask);
   if (text_ != EmptyStringBuffer) SetLength(static_cast<int>(std::strlen(text_)));
 }
@@ -498,9 +576,10 @@ int STRING::LoadFile(const char* name) {
     return 0;
   }
   const int length = static_cast<int>(bytes.size());
-  char* p = TryNewTextBuffer(length);
+  char* p = NewTextBuffer(length, true);
   Release();
   if (!p) return 0;
+  ScriptBudget::Work(bytes.size());
   std::memcpy(p, bytes.data(), bytes.size());
   p[length] = 0;
   text_ = p;
@@ -535,6 +614,7 @@ STRING STRING::ToBase64(int shift) const {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   int length = Length();
   if (length == 0) return STRING();
+  ScriptBudget::Work(static_cast<size_t>(length) * 2);
   std::string out;
   out.reserve(static_cast<size_t>((length + 2) / 3 * 4));
   for (int start = 0; start < length; start += 57) {
@@ -565,9 +645,15 @@ STRING Format(const char* format, ...) {
   char buffer[4096] = {};
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  return STRING(buffer);
+  // The program's own short texts (messages, names): not a script's work,
+  // and the same whichever way the machine runs. A long text read into the
+  // format is charged.
+  if (n >= int(sizeof buffer)) ScriptBudget::Work(size_t(n) - sizeof buffer);
+  STRING result;
+  result.AssignBytes(buffer, static_cast<int>(std::strlen(buffer)));
+  return result;
 }
 
 STRING IntToString(int value) {

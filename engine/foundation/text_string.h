@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/foundation/script_budget.h"
 #include "platform/base/wintypes.h"
 
 class STREAM;
@@ -26,7 +27,7 @@ struct TextBufferHeader {
   int32_t owners;    // strings that share the buffer
   int32_t length;    // characters before the text's first zero
   int32_t capacity;  // bytes for the text, its terminating zero included
-  int32_t unused;    // keeps the text 16-byte aligned
+  int32_t charged;   // 1: made while a script ran, counted in its memory budget
 };
 
 // The buffer of every empty string that has none of its own; never written,
@@ -45,6 +46,16 @@ inline constexpr char (&EmptyStringBuffer)[1] = EmptyText.text;
 // a logged line: the text stays as it was (a joined text keeps its first
 // part, a text read or made from bytes stays empty), and the program goes on.
 constexpr int kMaxTextLength = 16 << 20;
+
+// While a script runs, the texts it makes are its own: their buffers count
+// against its memory budget until they are freed, and the bytes an operation
+// makes, joins, compares, searches or changes count as work against the run's
+// steps (ScriptBudget): the text's length, however the operation is done (a
+// join appended in place costs what a new one does), so that what a
+// statement costs does not depend on how the machine runs it. A buffer the budget refuses, or the system has no memory
+// for, is a refusal as well: the operation leaves the text as it was (or
+// empty, for a text being made) and the run stops. Outside script runs a
+// failed allocation ends the program, as for every container of the engine.
 
 class STRING {
  public:
@@ -100,8 +111,10 @@ class STRING {
   bool StartsWith(const char* other) const;
   bool operator==(const char* other) const;
   bool operator==(const STRING& other) const {
-    return text_ == other.text_ ||
-           (Length() == other.Length() && std::memcmp(text_, other.text_, static_cast<size_t>(Length())) == 0);
+    if (text_ == other.text_) return true;
+    if (Length() != other.Length()) return false;
+    ScriptBudget::Work(static_cast<size_t>(Length()));
+    return std::memcmp(text_, other.text_, static_cast<size_t>(Length())) == 0;
   }
   bool operator!=(const char* other) const { return !(*this == other); }
   bool operator!=(const STRING& other) const { return !(*this == other); }
@@ -175,10 +188,12 @@ class STRING {
   // Whether this string is the only owner of a buffer of its own, which it
   // may then write.
   bool Owned() const { return text_ != EmptyStringBuffer && Header(text_)->owners == 1; }
-  // Gives the string a buffer of its own before it writes its text.
-  void Unshare();
+  // Gives the string a buffer of its own before it writes its text; false
+  // (the text shared as it was) when no buffer could be had.
+  bool Unshare();
   void SetLength(int n) { Header(text_)->length = n; }
   void AssignBytes(const char* text, int n);
+  friend STRING Format(const char* format, ...);
 
   char* text_;
 };

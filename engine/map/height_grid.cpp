@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
@@ -79,11 +80,13 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   size_ = mapSize;
   width_ = CellCount(mapSize.x);
   height_ = CellCount(mapSize.y);
-  tileColumns_ = (width_ + kTileSide - 1) >> kTileShift;
-  const size_t tileRows = size_t((height_ + kTileSide - 1) >> kTileShift);
+  tileColumns_ = (width_ + kTileWidth - 1) >> kTileShiftX;
+  const size_t tileRows = size_t((height_ + kTileHeight - 1) >> kTileShiftY);
   tileCount_ = size_t(tileColumns_) * tileRows;
-  // All 0, cells and tops alike: the allocator's zeroed memory is the grid.
-  tiles_ = reinterpret_cast<TILE*>(tileBlock_.Make(tileCount_ * sizeof(TILE)));
+  // All 0, cells, marks and tops alike: the system's zeroed memory is the grid.
+  ground_ = reinterpret_cast<TILE*>(groundBlock_.Make(tileCount_ * sizeof(TILE)));
+  marks_ = reinterpret_cast<TILE*>(markBlock_.Make(tileCount_ * sizeof(TILE)));
+  marked_ = reinterpret_cast<uint64_t*>(markedBlock_.Make((tileCount_ + 63) / 64 * sizeof(uint64_t)));
   tops_ = reinterpret_cast<int16_t*>(topBlock_.Make(tileCount_ * sizeof(int16_t)));
   groundWritten_ = false;
 }
@@ -96,7 +99,7 @@ bool HEIGHT_GRID::ReadGround(STREAM& stream) {
       return false;
     }
     for (int c = 0; c < width_; ++c)
-      TileOf(c, r).cells[InTile(c, r)][0] = int16_t(uint16_t(row[size_t(c) * 2] | row[size_t(c) * 2 + 1] << 8));
+      ground_[TileIndex(c, r)].cells[InTile(c, r)] = int16_t(uint16_t(row[size_t(c) * 2] | row[size_t(c) * 2 + 1] << 8));
   }
   std::fill(tops_, tops_ + tileCount_, kUnknownTop);
   groundWritten_ = true;
@@ -121,8 +124,8 @@ bool HEIGHT_GRID::HasGround() const {
   // Ground is only ever written through a writable cell.
   if (!groundWritten_) return false;
   for (size_t t = 0; t < tileCount_; ++t)
-    for (const auto& cell : tiles_[t].cells)
-      if (cell[0] != 0) return true;
+    for (const int16_t cell : ground_[t].cells)
+      if (cell != 0) return true;
   return false;
 }
 
@@ -215,11 +218,16 @@ int HEIGHT_GRID::StepTest(const VID* vid, float height, float z) {
 }
 
 int16_t HEIGHT_GRID::TileTop(int column, int row) const {
-  int16_t& top = tops_[TileIndex(column, row)];
+  const size_t tile = TileIndex(column, row);
+  int16_t& top = tops_[tile];
   if (top == kUnknownTop) {
-    const TILE& t = TileOf(column, row);
     top = INT16_MIN;
-    for (const auto& cell : t.cells) top = std::max({top, cell[0], cell[1]});
+    for (const int16_t cell : ground_[tile].cells) top = std::max(top, cell);
+    if (IsMarked(tile)) {
+      for (const int16_t cell : marks_[tile].cells) top = std::max(top, cell);
+    } else {
+      top = std::max(top, int16_t(0));
+    }
   }
   return top;
 }
@@ -231,11 +239,11 @@ bool HEIGHT_GRID::AnyAbove(int c0, int r0, int c1, int r1, float z) const {
   r1 = std::min(r1, height_ - 1);
   // Tile by tile: only a tile whose highest value is above z has its cells
   // of the rectangle read.
-  for (int tr = r0 & ~(kTileSide - 1); tr <= r1; tr += kTileSide)
-    for (int tc = c0 & ~(kTileSide - 1); tc <= c1; tc += kTileSide) {
+  for (int tr = r0 & ~(kTileHeight - 1); tr <= r1; tr += kTileHeight)
+    for (int tc = c0 & ~(kTileWidth - 1); tc <= c1; tc += kTileWidth) {
       if (!(float(TileTop(tc, tr)) > z)) continue;
-      for (int r = std::max(r0, tr); r <= std::min(r1, tr + kTileSide - 1); ++r)
-        for (int c = std::max(c0, tc); c <= std::min(c1, tc + kTileSide - 1); ++c)
+      for (int r = std::max(r0, tr); r <= std::min(r1, tr + kTileHeight - 1); ++r)
+        for (int c = std::max(c0, tc); c <= std::min(c1, tc + kTileWidth - 1); ++c)
           if (float(At(0, c, r)) > z || float(At(1, c, r)) > z) return true;
     }
   return false;
@@ -295,15 +303,31 @@ int HEIGHT_GRID::GetFreeDirections(const VID* vid, const VECTOR3& position) cons
   return mask;
 }
 
+void HEIGHT_GRID::Fetch(const VID* vid, const VECTOR2& position) const {
+  if (!vid || IsEmpty()) return;
+  // The plain footprint with the margin GetFreeDirections reads; a P_Noise
+  // type's two rectangles lie within its size about the position.
+  constexpr int kMargin = 2;
+  const CELLS f = RectAround(position, VECTOR2(vid->SizeXYZ.x / 2.0f, vid->SizeXYZ.y / 2.0f));
+  const int c0 = std::max(f.c0 - kMargin, 0), c1 = std::min(f.c1 + kMargin, width_ - 1);
+  const int r0 = std::max(f.r0 - kMargin, 0), r1 = std::min(f.r1 + kMargin, height_ - 1);
+  for (int tr = r0 & ~(kTileHeight - 1); tr <= r1; tr += kTileHeight)
+    for (int tc = c0 & ~(kTileWidth - 1); tc <= c1; tc += kTileWidth) {
+      const size_t tile = TileIndex(tc, tr);
+      __builtin_prefetch(&ground_[tile]);
+      if (IsMarked(tile)) __builtin_prefetch(&marks_[tile]);
+    }
+}
+
 bool HEIGHT_GRID::Inside(const VECTOR3& p) const {
   return p.x >= 0.0f && p.y >= 0.0f && p.x < size_.x && p.y < size_.y;
 }
 
-int16_t* HEIGHT_GRID::WriterCell(int layer, const VECTOR3& p) {
-  if (!Inside(p)) return nullptr;
-  const int c = int(p.x) / kGridZCell, r = int(p.y) / kGridZCell;
-  if (c >= width_ || r >= height_) return nullptr;
-  return &At(layer, c, r);
+bool HEIGHT_GRID::WriterPlace(const VECTOR3& p, int* column, int* row) const {
+  if (!Inside(p)) return false;
+  *column = int(p.x) / kGridZCell;
+  *row = int(p.y) / kGridZCell;
+  return *column < width_ && *row < height_;
 }
 
 // Heights are held in 16 bits: a point beyond them marks the nearest one.
@@ -313,15 +337,20 @@ static int16_t HeightOf(float z) {
   return int16_t(int(z));
 }
 
+// A cell is handed out for writing only when it changes, so that a tile of
+// layer 1 that nothing raised stays unread.
 void HEIGHT_GRID::Raise(int layer, const VECTOR3& point) {
-  int16_t* cell = WriterCell(layer, point);
+  int c = 0, r = 0;
+  if (!WriterPlace(point, &c, &r)) return;
   const int16_t z = HeightOf(point.z);
-  if (cell && z > *cell) *cell = z;
+  if (z > std::as_const(*this).At(layer, c, r)) At(layer, c, r) = z;
 }
 
 void HEIGHT_GRID::Clear1(const VECTOR3& point) {
-  int16_t* cell = WriterCell(1, point);
-  if (cell && *cell == HeightOf(point.z)) *cell = 0;
+  int c = 0, r = 0;
+  if (!WriterPlace(point, &c, &r)) return;
+  const int16_t cell = std::as_const(*this).At(1, c, r);
+  if (cell != 0 && cell == HeightOf(point.z)) At(1, c, r) = 0;
 }
 
 // ---- The map's ground, answered from its grid ----
@@ -363,6 +392,8 @@ float MAP::GetCoverHeight(float x, float y) const { return gridZ_.GetCoverHeight
 int MAP::GetFreeDirections(VID* vid, const VECTOR3& point) { return gridZ_.GetFreeDirections(vid, point); }
 
 uint8_t MAP::BuildVidGridZ(VID* vid, const VECTOR3& point) { return uint8_t(GetFreeDirections(vid, point)); }
+
+void MAP::FetchGround(const VID* vid, const VECTOR2& point) { gridZ_.Fetch(vid, point); }
 
 void MAP::RaiseGridZ0(const VECTOR3& point) { gridZ_.Raise(0, point); }
 void MAP::RaiseGridZ1(const VECTOR3& point) { gridZ_.Raise(1, point); }

@@ -3,14 +3,16 @@
 // the map file stores and the editor paints; layer 1 is raised and cleared at
 // run time by sprites whose types mark their own height. Every query clamps a
 // point to the border cells; the writers act only on points inside the map.
-// The cells are stored in tiles of 4 x 4 with both layers of a cell side by
-// side: one tile fills one 64-byte cache line, so that the few cells of a
-// footprint share one or two lines however large the map is. A small array
-// holds the highest value of each tile, so that the test whether any cell of
-// a footprint is above a height reads the cells only of tiles that reach it.
-// Both arrays are zeroed pages of the system, so that a new grid costs no
-// writing, and a page that is never written (most of a flat map) is never
-// touched.
+// Each layer is stored in tiles of 8 x 4 cells, one 64-byte cache line each,
+// so that the cells of a footprint and the two around it (a window of about
+// 7 x 6 for a unit) lie in two to four lines however large the map is. Layer
+// 1 stays 0 but where sprites mark it: a bit per tile tells whether it was
+// ever written there, and its cells are read only in such tiles. The frame
+// walk fetches the lines of a sprite's window a few sprites ahead of its
+// step (Fetch). A small array holds the highest value of each tile, so that
+// the test whether any cell of a footprint is above a height reads the cells
+// only of tiles that reach it. The arrays are zeroed pages of the system, so
+// that a new grid costs no writing.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +46,20 @@ class HEIGHT_GRID {
   bool IsEmpty() const { return width_ <= 0 || height_ <= 0; }
   // A cell of a layer (0 or 1); the cell must lie in the grid. A writable
   // cell is written before the grid is next read.
-  int16_t At(int layer, int column, int row) const { return TileOf(column, row).cells[InTile(column, row)][layer]; }
+  int16_t At(int layer, int column, int row) const {
+    const size_t tile = TileIndex(column, row);
+    if (layer == 0) return ground_[tile].cells[InTile(column, row)];
+    return IsMarked(tile) ? marks_[tile].cells[InTile(column, row)] : int16_t(0);
+  }
   int16_t& At(int layer, int column, int row) {
-    tops_[TileIndex(column, row)] = kUnknownTop;
-    if (layer == 0) groundWritten_ = true;
-    return TileOf(column, row).cells[InTile(column, row)][layer];
+    const size_t tile = TileIndex(column, row);
+    tops_[tile] = kUnknownTop;
+    if (layer == 0) {
+      groundWritten_ = true;
+      return ground_[tile].cells[InTile(column, row)];
+    }
+    marked_[tile / 64] |= uint64_t(1) << (tile % 64);
+    return marks_[tile].cells[InTile(column, row)];
   }
   // The larger of the two layers in a cell of the grid.
   int Top(int column, int row) const;
@@ -72,6 +83,9 @@ class HEIGHT_GRID {
   int TestGridZ(const VID* vid, const VECTOR3& position, DIRECTION direction) const;
   // The neighbour directions the grid leaves open, one bit each.
   int GetFreeDirections(const VID* vid, const VECTOR3& position) const;
+  // Fetches into the cache the cells the queries above read for a type at a
+  // position: its footprint and the two cells around it.
+  void Fetch(const VID* vid, const VECTOR2& position) const;
 
   // Layer 0 as the map file stores it: row by row, each cell a little-endian
   // int16. Reading fails (and leaves the grid as it was made, all 0) when the
@@ -96,7 +110,8 @@ class HEIGHT_GRID {
   // narrowed by 3.
   CELLS RectAround(const VECTOR2& centre, VECTOR2 half) const;
   bool Inside(const VECTOR3& point) const;
-  int16_t* WriterCell(int layer, const VECTOR3& point);
+  // The cell of a point inside the map, for the writers; false outside.
+  bool WriterPlace(const VECTOR3& point, int* column, int* row) const;
   int ConfirmedHeight(const CELLS* rects, int count) const;
   // The step test of a P_ZeroZ type against a height: 0, 1 (too high) or 2.
   static int StepTest(const VID* vid, float height, float z);
@@ -106,23 +121,24 @@ class HEIGHT_GRID {
   // Whether a cell of the rectangle (clipped to the grid) is above z.
   bool AnyAbove(int c0, int r0, int c1, int r1, float z) const;
 
-  static constexpr int kTileShift = 2;
-  static constexpr int kTileSide = 1 << kTileShift;
+  static constexpr int kTileShiftX = 3;
+  static constexpr int kTileShiftY = 2;
+  static constexpr int kTileWidth = 1 << kTileShiftX;
+  static constexpr int kTileHeight = 1 << kTileShiftY;
   struct alignas(64) TILE {
-    int16_t cells[kTileSide * kTileSide][2];
+    int16_t cells[kTileWidth * kTileHeight];
   };
   // A tile's highest value not yet known since a cell was handed out for
   // writing; a tile that holds it in truth is counted again at each read.
   static constexpr int16_t kUnknownTop = INT16_MAX;
   size_t TileIndex(int column, int row) const {
-    return size_t(row >> kTileShift) * size_t(tileColumns_) + size_t(column >> kTileShift);
+    return size_t(row >> kTileShiftY) * size_t(tileColumns_) + size_t(column >> kTileShiftX);
   }
-  const TILE& TileOf(int column, int row) const { return tiles_[TileIndex(column, row)]; }
-  TILE& TileOf(int column, int row) { return tiles_[TileIndex(column, row)]; }
+  bool IsMarked(size_t tile) const { return (marked_[tile / 64] >> (tile % 64)) & 1; }
   // The highest value of both layers in the tile of a cell.
   int16_t TileTop(int column, int row) const;
   static int InTile(int column, int row) {
-    return ((row & (kTileSide - 1)) << kTileShift) | (column & (kTileSide - 1));
+    return ((row & (kTileHeight - 1)) << kTileShiftX) | (column & (kTileWidth - 1));
   }
 
   // Zeroed pages of the system, page-aligned (so aligned for the tiles).
@@ -140,9 +156,13 @@ class HEIGHT_GRID {
     size_t bytes_ = 0;
   };
 
-  ZEROED_BLOCK tileBlock_;
+  ZEROED_BLOCK groundBlock_;
+  ZEROED_BLOCK markBlock_;
+  ZEROED_BLOCK markedBlock_;
   ZEROED_BLOCK topBlock_;
-  TILE* tiles_ = nullptr;
+  TILE* ground_ = nullptr;  // layer 0
+  TILE* marks_ = nullptr;   // layer 1, read only in the tiles marked
+  uint64_t* marked_ = nullptr;
   int16_t* tops_ = nullptr;
   size_t tileCount_ = 0;
   int tileColumns_ = 0;

@@ -172,6 +172,10 @@ class MAP : public WORLD_HOST {
   bool TestFlag(uint32_t flag) const { return (mapFlags_ & flag) != 0; }
   void SetFlag(uint32_t flag, bool on) { mapFlags_ = on ? (mapFlags_ | flag) : (mapFlags_ & ~flag); }
   bool IsStarted() const { return TestFlag(MAP_STARTED); }
+  // Why the start-up stopped on a fault (the main window, the renderer, the
+  // objects file); empty when it completed or stopped on purpose (another
+  // copy runs, the start dialog's Cancel, a tool run).
+  const STRING& GetStartFault() const { return startFault_; }
   bool IsTipsEnabled() const { return TestFlag(MAP_TIPS); }
   bool IsActive() const { return TestFlag(MAP_ACTIVE); }
 
@@ -320,6 +324,7 @@ class MAP : public WORLD_HOST {
   int IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) override;
   // The eight neighbour points of the footprint whose ground admits the
   // type, one bit each; 255 for a type that is never blocked.
+  void FetchGround(const VID* vid, const VECTOR2& point) override;
   uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point) override;
   // Raises or clears the height-grid marks of a sprite that builds the grid
   // (its type's SetGrid / ClearGrid).
@@ -590,8 +595,12 @@ class MAP : public WORLD_HOST {
   bool createFastLoad_ = false;
   bool ownsProgram_ = false;
   bool classRegistered_ = false;
+  STRING startFault_;
   // The other copy of the program is asked to come to the front through it.
   plat::InstanceLock* instanceLock_ = nullptr;
+  // The data tree this copy works in, held against every other copy of
+  // either edition (the same way asked to come to the front).
+  plat::InstanceLock* treeLock_ = nullptr;
 
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;

@@ -7,7 +7,9 @@
 #include "engine/map/map_check.h"
 
 #include <cmath>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/resource.h"
@@ -16,6 +18,13 @@
 #include "engine/map/map.h"
 #include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
+#include "engine/units/engine.h"
+#include "engine/units/rail.h"
+#include "engine/units/rail_graph.h"
+#include "engine/units/region.h"
+#include "engine/units/terrain.h"
+#include "engine/units/unit.h"
+#include "engine/world/sprite_data.h"
 #include "engine/world/vid.h"
 #include "platform/base/paths.h"
 
@@ -171,8 +180,15 @@ class FILE_CHECK {
       if (!Record(kTagSpr, records, version, oldest, end, record)) return false;
       if (end) return true;
       if (record.savedId == 0) return Fail(kTagSpr, at, "a sprite has the id 0, which names none");
-      if (!ids_.insert(record.savedId).second)
+      const VID* type = map_.GetVid(record.number);
+      if (!ids_.emplace(record.savedId, SPRITE_INFO{record.number, SpriteDataLayoutOf(type->SpriteClass)}).second)
         return Fail(kTagSpr, at, "sprite id " + Number(record.savedId) + " is given twice");
+      // The rail pieces lay the graph the train cars' places name.
+      if (type->SpriteClass == B_RAIL) {
+        R_DOT* ends[2] = {nullptr, nullptr};
+        RAIL::LayInto(rails_, *type, record.at, type->GetDirectionIndex(DIRECTION(record.direction & 255)), ends[0],
+                      ends[1]);
+      }
     }
   }
 
@@ -181,7 +197,9 @@ class FILE_CHECK {
     return Fail(tag, at, whose + " names sprite id " + Number(id) + ", which no record has");
   }
 
-  bool SpriteData() {
+  // Every sprite's data, each read by the readers its class's loader reads
+  // it with: the extra data, then what the class adds.
+  bool SpriteData(int version, bool oldest) {
     std::set<int32_t> seen;
     for (;;) {
       const int64_t at = res_.Tell();
@@ -191,8 +209,94 @@ class FILE_CHECK {
       if (id == kSpriteListEnd) return true;
       if (!KnownId(kTagSprd, at, id, "sprite data")) return false;
       if (!seen.insert(id).second) return Fail(kTagSprd, at, "sprite id " + Number(id) + " has its data twice");
+      if (!OwnData(element, id, version, oldest, at)) return false;
       if (res_.NextElement(kTagSprd) != RES_FOUND) return true;
     }
+  }
+
+  // The fault of a sprite's data in words: the sprite, its type and what
+  // its loader would report.
+  bool DataFail(int64_t at, int32_t id, const std::string& what) {
+    return Fail(kTagSprd, at,
+                "sprite id " + Number(id) + " (type " + Number(ids_.at(id).number) + "): " + what);
+  }
+  bool DataFail(int64_t at, int32_t id, const SPRITE_DATA_FAULT& fault) {
+    return DataFail(at, id, std::string(fault.what) + " (" + Number(fault.value) + ")");
+  }
+
+  bool OwnData(STREAM& data, int32_t id, int version, bool oldest, int64_t at) {
+    const SPRITE_DATA_LAYOUT layout = ids_.at(id).layout;
+    SPRITE_DATA_FAULT fault;
+    if (layout == SPRITE_DATA_LAYOUT::NONE) return DataFail(at, id, "the map makes no sprite of its type's class");
+    if (oldest) {
+      // The rest of a record of the oldest layout: spare bytes, a unit's
+      // side and behave bytes, then a car's or a region's own part.
+      if (layout == SPRITE_DATA_LAYOUT::TERRAIN || layout == SPRITE_DATA_LAYOUT::UNIT ||
+          layout == SPRITE_DATA_LAYOUT::CAR)
+        TERRAIN::ReadOldSpareBytes(data, version);
+      if (layout == SPRITE_DATA_LAYOUT::UNIT || layout == SPRITE_DATA_LAYOUT::CAR) UNIT::ReadOldRecordPart(data, version);
+    } else {
+      EXDATA_RECORD exData;
+      if (!ReadExDataRecord(data, version, exData, &fault)) return DataFail(at, id, fault);
+      UNIT::SAVED_PART unitPart;
+      if ((layout == SPRITE_DATA_LAYOUT::UNIT || layout == SPRITE_DATA_LAYOUT::CAR) &&
+          !UNIT::ReadSavedPart(data, version, unitPart, &fault))
+        return DataFail(at, id, fault);
+    }
+    if (layout == SPRITE_DATA_LAYOUT::REGION) {
+      REGION::SAVED_REGION region;
+      if (!REGION::ReadSaved(data, version, region, &fault)) return DataFail(at, id, fault);
+      if (!REGION::FogDepthFits(region.bottom, region.top))
+        return DataFail(at, id, "its fog's heights " + Number(region.bottom) + " and " + Number(region.top) +
+                                    " lie too far apart");
+    }
+    if (layout != SPRITE_DATA_LAYOUT::CAR) return true;
+    ENGINE::SAVED_CAR car;
+    if (!ENGINE::ReadSavedCar(data, version, car, &fault)) return DataFail(at, id, fault);
+    if (!car.onRails) return true;
+    R_POS head, tail;
+    if (!head.Resolve(rails_, car.head) || !tail.Resolve(rails_, car.tail))
+      return DataFail(at, id, "its place on the rails names no rail piece of the map");
+    cars_.emplace(id, SAVED_LINKS{car.prev, car.next, at});
+    return true;
+  }
+
+  // The train cars' links, as the load links them and then checks them: a
+  // neighbour is another car of the map, each link mirrored by the
+  // neighbour's, and no train closes on itself.
+  bool Trains() {
+    for (const auto& [id, links] : cars_) {
+      for (const bool ahead : {true, false}) {
+        const int32_t other = ahead ? links.prev : links.next;
+        if (!ENGINE::NamesNeighbour(other)) continue;
+        const char* side = ahead ? "the car ahead" : "the car behind";
+        if (!ids_.count(other))
+          return DataFail(links.at, id, std::string(side) + " is sprite id " + Number(other) + ", which no record has");
+        if (other == id) return DataFail(links.at, id, std::string(side) + " is the car itself");
+        if (ids_.at(other).layout != SPRITE_DATA_LAYOUT::CAR)
+          return DataFail(links.at, id,
+                          std::string(side) + " is sprite id " + Number(other) + ", which is no train car");
+        const auto found = cars_.find(other);
+        const int32_t back = found == cars_.end() ? 0 : ahead ? found->second.next : found->second.prev;
+        if (back != id)
+          return DataFail(links.at, id,
+                          std::string(side) + ", sprite id " + Number(other) + ", does not link back to it");
+      }
+    }
+    // Mirrored links make chains; one that leads back to where it began is
+    // a ring.
+    std::set<int32_t> walked;
+    for (const auto& [id, links] : cars_) {
+      if (walked.count(id)) continue;
+      int32_t at = id;
+      while (walked.insert(at).second) {
+        const int32_t ahead = cars_.at(at).prev;
+        if (!ENGINE::NamesNeighbour(ahead)) break;
+        if (ahead == id) return DataFail(links.at, id, "its train closes on itself");
+        at = ahead;
+      }
+    }
+    return true;
   }
 
   bool Players() {
@@ -250,11 +354,21 @@ class FILE_CHECK {
   // end mark or the last element.
   bool MenuItems(int version) {
     for (;;) {
+      const int64_t at = res_.Tell();
       ELEMENT_STREAM item(res_);
       SPRITE_RECORD record;
       bool end = false;
       if (!Record(kTagSpr, item, version, false, end, record)) return false;
-      if (end || res_.NextElement(kTagSpr) != RES_FOUND) return true;
+      if (end) return true;
+      // A menu item's data is its extra data (a text sprite's own part can
+      // always be read).
+      EXDATA_RECORD exData;
+      SPRITE_DATA_FAULT fault;
+      if (!ReadExDataRecord(item, version, exData, &fault))
+        return Fail(kTagSpr, at,
+                    "menu item " + Number(record.savedId) + " (type " + Number(record.number) + "): " + fault.what +
+                        " (" + Number(fault.value) + ")");
+      if (res_.NextElement(kTagSpr) != RES_FOUND) return true;
     }
   }
 
@@ -267,10 +381,25 @@ class FILE_CHECK {
   }
 
  private:
+  // What the check keeps of a record: its type and how its data are laid
+  // out; of a train car's data, its neighbours and where they lie.
+  struct SPRITE_INFO {
+    int32_t number;
+    SPRITE_DATA_LAYOUT layout;
+  };
+  struct SAVED_LINKS {
+    int32_t prev;
+    int32_t next;
+    int64_t at;
+  };
+
   const MAP& map_;
   RESOURCE& res_;
   MAP_FILE_FAULT* fault_;
-  std::set<int32_t> ids_;
+  std::unordered_map<int32_t, SPRITE_INFO> ids_;
+  // The file's rail graph, laid by its rail pieces as the load lays them.
+  R_MAP rails_;
+  std::map<int32_t, SAVED_LINKS> cars_;
 };
 
 // The reason a file does not open as a resource of the type.
@@ -318,7 +447,7 @@ bool CheckMapFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault) {
   if (!check.Find(kTagHead, fromStart) || !check.Head(layout)) return false;
   if (!check.Grid(layout.size, fromStart)) return false;
   if (!check.Find(kTagSpr, fromStart) || !check.Records(layout.version, layout.oldest)) return false;
-  if (!check.Find(kTagSprd, false) || !check.SpriteData()) return false;
+  if (!check.Find(kTagSprd, false) || !check.SpriteData(layout.version, layout.oldest) || !check.Trains()) return false;
   if (layout.oldest) return true;
   return check.Find(kTagPlay, false) && check.Players() && check.Find(kTagGrou, false) && check.Groups();
 }

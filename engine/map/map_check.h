@@ -29,14 +29,18 @@ struct MAP_FILE_FAULT {
 // loader looks for them and hold what it reads; "GRID" has the size of the
 // header's grid; every sprite record is whole, with a unique id, finite
 // numbers and a sprite type the map has loaded; every id the sprite data,
-// the players and the groups name is one of the records. False, with the
-// first fault, otherwise. The sprites' own data is read by each sprite
-// within its element and is not checked here.
+// the players and the groups name is one of the records; every sprite's
+// own data reads whole with the readers its class's loader uses (the extra
+// data with its stacks and integer list, a unit's part, a region's record,
+// a train car's places on the rails the file's rail pieces lay and its
+// neighbours, which must be other cars linking back, in no ring). False,
+// with the first fault, otherwise; a fault in a sprite's data names the
+// sprite's id and type.
 bool CheckMapFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault);
 
 // The same for a menu screen: its "HEAD" whole, and its sprite records
-// ("SPR ", one per element, or the older "SPRI" list) whole, of loaded
-// types, up to the end mark.
+// ("SPR ", one per element with the item's extra data, or the older "SPRI"
+// list) whole, of loaded types, up to the end mark.
 bool CheckMenuFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault);
 
 // The fault in words: "chunk 'SPR ' at byte 1234: <what>", or the bare

@@ -17,9 +17,11 @@
 // only a missing "GRID" sends the search for "SPR " back to the start. Files
 // without "GRPH" are of the oldest layout (see LoadOldest).
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/data/game_constants.h"
@@ -28,6 +30,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/large_allocator.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/demo.h"
@@ -45,7 +48,7 @@
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
-#include "platform/base/background_writer.h"
+#include "platform/base/positioned_write.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 
@@ -80,10 +83,6 @@ constexpr int kLoadingFadeMs = 500;
 // What a sprite's data take in a file, about: the first guess of a save's
 // buffer, which grows when the sprites hold more.
 constexpr int kExpectedDataSize = 96;
-// How far ahead the sprites are fetched while the saved ones are picked out.
-constexpr size_t kFilterAhead = 16;
-// The size of the pieces sent to the file while a save gathers.
-constexpr int kSendPiece = 1 << 20;
 // The actions that carry a sprite's own data through a stream.
 constexpr int kActSaveData = 80;
 constexpr int kActLoadData = 81;
@@ -562,27 +561,66 @@ bool AnyStoredVid(const MAP& map) {
   return false;
 }
 
-bool IsSaved(MAP& map, SPRITE* s) {
-  if (s->IsLinked()) return false;
-  MENU* menu = map.GetMenu();
-  return !menu || menu->Find(s) < 0;
+template <typename T>
+using SAVE_ARRAY = std::vector<T, LARGE_ALLOCATOR<T>>;
+
+// The positions of the sprites in the order they lie in memory: a stable
+// radix sort of their addresses, each packed with its position into one word
+// (the address's lowest bits dropped where both would not fit), a digit of
+// 11 bits at a time, skipping the digits all share, so that sorting costs a
+// few sequential passes.
+SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
+  const size_t n = sprites.size();
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  for (const SPRITE* s : sprites) {
+    low = std::min(low, reinterpret_cast<uintptr_t>(s));
+    high = std::max(high, reinterpret_cast<uintptr_t>(s));
+  }
+  // Blocks lie at least 16 bytes apart.
+  constexpr int kAlignBits = 4;
+  const uint64_t top = n ? uint64_t(high - low) >> kAlignBits : 0;
+  const int positionBits = int(std::bit_width(uint64_t(n)));
+  const int dropped = std::max(0, int(std::bit_width(top)) + positionBits - 64);
+  SAVE_ARRAY<uint64_t> from(n), to(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(sprites[i]) - low) >> kAlignBits) >> dropped;
+    from[i] = key << positionBits | i;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr size_t kBuckets = size_t(1) << kDigitBits;
+  std::vector<size_t> count(kBuckets);
+  for (int shift = positionBits; shift < 64 && (top >> dropped >> (shift - positionBits)) != 0; shift += kDigitBits) {
+    auto digit = [shift](uint64_t v) { return size_t(v >> shift) & (kBuckets - 1); };
+    std::fill(count.begin(), count.end(), 0);
+    for (const uint64_t v : from) ++count[digit(v)];
+    if (count[digit(from[0])] == n) continue;
+    size_t place = 0;
+    for (size_t& c : count) place += std::exchange(c, place);
+    for (const uint64_t v : from) to[count[digit(v)]++] = v;
+    from.swap(to);
+  }
+  SAVE_ARRAY<uint32_t> order(n);
+  const uint64_t positionMask = (uint64_t(1) << positionBits) - 1;
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(from[i] & positionMask);
+  return order;
 }
 
-// While the sprite at i is written, the ones after it are fetched into the
-// cache in stages, each stage from what the one before fetched: the sprite 16
-// places ahead, the extra data of the one 8 ahead, the stacks' arrays and
-// the name of the one 4 ahead. The index's order need not be the order the sprites lie in
-// memory, and each would otherwise be waited for in turn.
-void FetchAhead(const std::vector<SPRITE*>& sprites, size_t i) {
+// While the k-th sprite in memory order is written, the ones after it are
+// fetched into the cache in stages: the sprite 16 places ahead (which the
+// memory order alone does not bring when its neighbours are not saved), the
+// extra data of the one 8 ahead, the stacks' arrays and the name of the one
+// 4 ahead. Extra data and stacks lie in pools of their own, in whatever
+// order they were made.
+void FetchAhead(const SAVE_ARRAY<SPRITE*>& sprites, const SAVE_ARRAY<uint32_t>& order, size_t k) {
   constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
   auto fetch = [](const void* p, size_t bytes) {
     for (size_t at = 0; p && at < bytes; at += kLine) __builtin_prefetch(static_cast<const char*>(p) + at);
   };
-  const size_t n = sprites.size();
-  if (i + kSpriteAhead < n) fetch(sprites[i + kSpriteAhead], sizeof(SPRITE));
-  if (i + kDataAhead < n) fetch(sprites[i + kDataAhead]->GetExData(), sizeof(SPRITE_EXDATA));
-  if (i + kStacksAhead < n)
-    if (const SPRITE_EXDATA* e = sprites[i + kStacksAhead]->GetExData()) {
+  const size_t n = order.size();
+  if (k + kSpriteAhead < n) fetch(sprites[order[k + kSpriteAhead]], sizeof(SPRITE));
+  if (k + kDataAhead < n) fetch(sprites[order[k + kDataAhead]]->GetExData(), sizeof(SPRITE_EXDATA));
+  if (k + kStacksAhead < n)
+    if (const SPRITE_EXDATA* e = sprites[order[k + kStacksAhead]]->GetExData()) {
       for (const LIST<ACT>& stack : e->stacks) fetch(stack.GetItems(), 1);
       fetch(e->name.c_str(), 1);
     }
@@ -632,81 +670,110 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   // The saved sprites' records go into the one element of "SPR " (its size
   // word, the records, the end mark) and their "SPRD" elements (each a size
   // word, the id, then what message 80 writes; the last holds only the end
-  // mark) into a run, in one pass that visits each sprite once. Both are sent
-  // to their places in the file a piece at a time while the pass goes on, so
-  // the disk writes the first pieces while the rest are gathered; knowing the
-  // records' length first (the count of saved sprites) places the data.
-  const int expected = LiveSpriteIdCount();
-  std::vector<SPRITE*> saved;
-  saved.reserve(size_t(expected));
-  if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(saved);
-  size_t kept = 0;
-  for (size_t i = 0; i < saved.size(); ++i) {
-    if (i + kFilterAhead < saved.size()) __builtin_prefetch(&saved[i + kFilterAhead]->parent);
-    SPRITE* s = saved[i];
-    if (IsSaved(*this, s)) saved[kept++] = s;
-  }
-  saved.resize(kept);
-  // Each has a record: hiding a sprite takes it out of the index. (Were one
-  // hidden, its record would be missing, the count would not hold, and the
-  // check after the pass has everything written the usual way.)
-  const int64_t recordBytes = 4 + int64_t(kept) * kSpriteRecordSize + 4;
-  const int64_t dataBytesGuess = int64_t(kept) * kExpectedDataSize + 8;
+  // mark) follow, both in the order of the index's second walk. The sprites
+  // are visited once, in the order they lie in memory, so that each is read
+  // once and the reads stream: a record goes to its sprite's place at once
+  // (records are of one size), the data elements to a scratch buffer one
+  // after the other. Then both go to the file from where they lie, the data
+  // element by element in the walk's order.
+  SAVE_ARRAY<SPRITE*> sprites;
+  if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(sprites);
+  const size_t n = sprites.size();
   // More than one chunk can hold: the save fails (and says so) here rather
   // than running out of room on the way.
-  if (recordBytes > INT32_MAX / 2 || dataBytesGuess > INT32_MAX / 2) return false;
+  if (int64_t(n) * (kSpriteRecordSize + kExpectedDataSize) > INT32_MAX / 2) return false;
+  const SAVE_ARRAY<uint32_t> order = MemoryOrder(sprites);
+
+  // Each sprite's data element in the scratch buffer (size -1: not saved)
+  // and whether it has a record (a hidden one has data but none).
+  struct PIECE {
+    int32_t at = 0;
+    int32_t size = -1;
+    bool record = false;
+  };
+  SAVE_ARRAY<PIECE> pieces(n);
   FIELD_BUFFER records;
-  ELEMENT_RUN data;
-  records.Reserve(int(recordBytes));
-  data.Reserve(int(dataBytesGuess));
-  records.Put32(uint32_t(recordBytes - 4));
+  records.Reserve(int(4 + n * kSpriteRecordSize + 4));
+  unsigned char* slots = records.Extend(int(4 + n * kSpriteRecordSize)) + 4;
+  FIELD_BUFFER scratch;
+  scratch.Reserve(int(n * kExpectedDataSize));
+  {
+    ACTION_ARG stream(&scratch);
+    // A sprite is saved unless it is linked to a parent or belongs to the
+    // map's menu screen.
+    MENU* menu = GetMenu();
+    for (size_t k = 0; k < n; ++k) {
+      FetchAhead(sprites, order, k);
+      const size_t i = order[k];
+      SPRITE* s = sprites[i];
+      if (s->IsLinked() || (menu && menu->Find(s) >= 0)) continue;
+      PIECE& piece = pieces[i];
+      piece.record = s->StoreRecord(slots + i * kSpriteRecordSize);
+      piece.at = scratch.Size();
+      scratch.Put32(0);
+      scratch.Put32(uint32_t(s->GetId()));
+      s->Action(kActSaveData, stream.Handle(), 0, 0);
+      piece.size = scratch.Size() - piece.at;
+      scratch.Patch32(piece.at, uint32_t(piece.size - 4));
+    }
+  }
+  // The records close up over the sprites without one; the data elements
+  // are listed in the walk's order, those lying one after the other in the
+  // scratch buffer as one run.
+  static const unsigned char kEndElement[8] = {4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  SAVE_ARRAY<iovec> runs;
+  size_t recordCount = 0;
+  int elements = 0;
+  int64_t dataBytes = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const PIECE& piece = pieces[i];
+    if (piece.size < 0) continue;
+    ++elements;
+    dataBytes += piece.size;
+    unsigned char* bytes = const_cast<unsigned char*>(scratch.Data()) + piece.at;
+    if (!runs.empty() && static_cast<unsigned char*>(runs.back().iov_base) + runs.back().iov_len == bytes) {
+      runs.back().iov_len += size_t(piece.size);
+    } else {
+      runs.push_back(iovec{bytes, size_t(piece.size)});
+    }
+    if (!piece.record) continue;
+    if (recordCount != i)
+      std::memmove(slots + recordCount * kSpriteRecordSize, slots + i * kSpriteRecordSize, kSpriteRecordSize);
+    ++recordCount;
+  }
+  runs.push_back(iovec{const_cast<unsigned char*>(kEndElement), sizeof kEndElement});
+  ++elements;
+  dataBytes += int64_t(sizeof kEndElement);
+  if (dataBytes > INT32_MAX / 2) return false;
+  const int64_t recordBytes = 4 + int64_t(recordCount) * kSpriteRecordSize + 4;
+  records.CutTo(int(recordBytes - 4));
+  records.Patch32(0, uint32_t(recordBytes - 4));
+  records.Put32(uint32_t(kSpriteListEnd));
 
   const int64_t recordsAt = res.AppendPosition(kTagSpr);
   const int64_t dataAt = RESOURCE::FirstElementAfter(recordsAt + recordBytes);
-  plat::BackgroundWriter writer(res.Descriptor());
-  // A buffer that must grow waits for the pieces handed out of it first.
-  auto drain = [](void* w) { static_cast<plat::BackgroundWriter*>(w)->Drain(); };
-  records.SetBeforeMove(drain, &writer);
-  data.Fields().SetBeforeMove(drain, &writer);
-  int recordsSent = 0, dataSent = 0;
-  auto send = [&](bool all) {
-    if (recordsAt < 0) return;
-    if (all || records.Size() - recordsSent >= kSendPiece) {
-      writer.Write(recordsAt + recordsSent, records.Data() + recordsSent, size_t(records.Size() - recordsSent));
-      recordsSent = records.Size();
-    }
-    if (all || data.Size() - dataSent >= kSendPiece) {
-      writer.Write(dataAt + dataSent, data.Data() + dataSent, size_t(data.Size() - dataSent));
-      dataSent = data.Size();
-    }
-  };
-  {
-    ACTION_ARG stream(&data.Fields());
-    for (size_t i = 0; i < saved.size(); ++i) {
-      FetchAhead(saved, i);
-      SPRITE* s = saved[i];
-      s->Save(records);
-      data.Begin();
-      data.Fields().Put32(uint32_t(s->GetId()));
-      s->Action(kActSaveData, stream.Handle(), 0, 0);
-      data.End();
-      if ((i & 63) == 63) send(false);
-    }
+  bool written = recordsAt >= 0;
+  if (written) {
+    const int fd = res.Descriptor();
+    written = plat::WriteAt(fd, recordsAt, records.Data(), size_t(records.Size())) &&
+              plat::WriteGatheredAt(fd, dataAt, runs.data(), runs.size());
   }
-  records.Put32(uint32_t(kSpriteListEnd));
-  data.Begin();
-  data.Fields().Put32(uint32_t(kSpriteListEnd));
-  data.End();
-  // A record count that did not hold (a hidden sprite in the index) would
-  // leave the data misplaced: everything is written again the usual way.
-  const bool inPlace = records.Size() == recordBytes;
-  if (inPlace) send(true);
-  const bool streamed = writer.Drain() && inPlace && recordsAt >= 0;
-  records.SetBeforeMove(nullptr, nullptr);
-  data.Fields().SetBeforeMove(nullptr, nullptr);
-  if (!inPlace) records.Patch32(0, uint32_t(records.Size() - 4));
-  ok = res.AppendWrittenElements(kTagSpr, streamed ? recordsAt : -1, records.Data(), records.Size(), 1) == 0 && ok;
-  ok = res.AppendWrittenElements(kTagSprd, streamed ? dataAt : -1, data) == 0 && ok;
+  // Each is counted where it was written; what is not where it belongs (a
+  // failed write) is cut off and written the usual way, the data too when
+  // the records went so.
+  const int recordsPlaced =
+      res.AppendWrittenRun(kTagSpr, written ? recordsAt : -1, records.Size(), 1, records.Size() - 4);
+  if (recordsPlaced == 1) ok = res.AppendElements(kTagSpr, records.Data(), records.Size(), 1) == 0 && ok;
+  ok = recordsPlaced >= 0 && ok;
+  const int dataPlaced =
+      recordsPlaced == 0 ? res.AppendWrittenRun(kTagSprd, dataAt, int(dataBytes), elements, 4) : 1;
+  if (dataPlaced == 1) {
+    FIELD_BUFFER data;
+    data.Reserve(int(dataBytes));
+    for (const iovec& run : runs) data.Write(run.iov_base, int(run.iov_len));
+    ok = res.AppendElements(kTagSprd, data.Data(), data.Size(), elements) == 0 && ok;
+  }
+  ok = dataPlaced >= 0 && ok;
 
   begin(kTagPlay);
   for (int side = 0; side < 8; ++side) ok = GetPlayer(side)->Save(res) && ok;

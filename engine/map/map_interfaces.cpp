@@ -5,6 +5,7 @@
 // into the cursor sprite, the ground cache, the editor boxes and the rail
 // graph. The sprite world's side (WORLD_HOST) is the map object itself.
 #include "engine/input/input_world.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/map/player.h"
 #include "engine/render/render_view.h"
@@ -118,6 +119,8 @@ void InstallMapInterfaces() {
   SetRenderView(&g_renderView);
   SetInputWorld(&g_inputWorld);
   InstallWorldHooks();
+  // What the engine keeps for a script beside it goes with the script.
+  ScriptClearedHook = &ForgetScriptState;
 }
 
 // The map answers the minimap with the one rail graph.

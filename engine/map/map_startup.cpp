@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/data/game_constants.h"
 #include "engine/dialog/dialog_server.h"
@@ -46,6 +48,7 @@
 #include "platform/win/keyboard.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
+#include "platform/win/winlog.h"
 
 GRAPH_PARAMS GraphParams;
 DIRECTION LoadingDirection(0);
@@ -126,6 +129,7 @@ std::vector<std::string> MissingWorldHooks() {
   check(GetRenderView() != nullptr, "RenderView");
   check(GetInputWorld() != nullptr, "InputWorld");
   check(GetFrameTextureRing() != nullptr, "FrameTextureRing");
+  check(ScriptClearedHook != nullptr, "ScriptClearedHook");
   // Sprites and units reach the running map, once there is one, as their
   // WORLD_HOST.
   check(GlobalWorld == GlobalMap.Get(), "WorldHost");
@@ -171,6 +175,15 @@ STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
   c.startMap = config.IniGetString("game", "StartMap", "maps\\logo.map");
   const int stepLimit = config.IniGetInt("game", "ScriptStepLimit", kDefaultScriptStepLimit);
   c.scriptStepLimit = stepLimit >= 0 ? stepLimit : kDefaultScriptStepLimit;
+  // Each bound of a script as a whole; a value below 0 gives the default.
+  auto bound = [&config](const char* key, int64_t fallback) {
+    const int v = config.IniGetInt("game", key, -1);
+    return v >= 0 ? int64_t(v) : fallback;
+  };
+  c.scriptMemoryLimit = bound("ScriptMemoryLimit", ScriptBudget::kDefaultMemoryLimit);
+  c.scriptDiskLimit = bound("ScriptDiskLimit", ScriptBudget::kDefaultDiskLimit);
+  c.scriptFileLimit = bound("ScriptFileLimit", ScriptBudget::kDefaultFileLimit);
+  c.scriptSpriteLimit = bound("ScriptSpriteLimit", SCRIPT_SPRITES::kDefaultLimit);
   if (IsLaterEdition()) {
     c.tripleBuffer = config.IniGetInt("graph", "TripleBuffer", 0);
     c.defaultFullScreen = config.IniGetInt("graph", "DefaultFullScreen", 1);
@@ -197,6 +210,25 @@ void ReportRunningCopy(const STRING& programName, long processId) {
   else
     std::fprintf(stderr, "%s is already running: that copy comes to the front, this one ends\n", programName.c_str());
 }
+
+void ReportTreeTaken(const STRING& programName, const std::string& holder, long processId, const std::string& tree) {
+  const std::string who = holder.empty() ? std::string("another copy of the editor") : holder;
+  if (processId > 0)
+    std::fprintf(stderr, "%s: %s (process %ld) works in this data tree, %s: that copy comes to the front, this one ends\n",
+                 programName.c_str(), who.c_str(), processId, tree.c_str());
+  else
+    std::fprintf(stderr, "%s: %s works in this data tree, %s: that copy comes to the front, this one ends\n",
+                 programName.c_str(), who.c_str(), tree.c_str());
+}
+
+std::string DataTreeLockName() {
+  char* real = realpath(".", nullptr);
+  std::string tree = real ? real : plat::CurrentDir();
+  std::free(real);
+  return tree;
+}
+
+plat::InstanceLock* NewDataTreeLock(const std::string& tree) { return new plat::InstanceLock("data tree", tree); }
 
 STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey) {
   if (!commandLine.IsEmpty() && !commandLine.Contains(".cfg")) return commandLine;
@@ -229,6 +261,14 @@ MAP::MAP(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int 
 }
 
 void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand, GRAPH_PARAMS& params) {
+  // The platform layer's lines (the file gate's refusals above all) go to
+  // the error log from here on, where the user finds them.
+  plat::SetWinLogSink([](std::string_view line) {
+    if (ErrorLog && ErrorLog->IsOpen())
+      ErrorLog->Log("%.*s", int(line.size()), line.data());
+    else
+      std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+  });
   // 8. The program's name and its configuration file.
   programName_ = GetProgramBaseName();
   const STRING currentDir = CurrentDirectory();
@@ -276,8 +316,12 @@ void MAP::StartServices(const STARTUP_CONFIG& c, const STRING& currentDir) {
   // 11.
   SetFlag(MAP_UNIQUE_LOG, c.uniqueLog != 0);
   // A script run that passes its budget stops with a log line, and the map
-  // goes on.
+  // goes on; so does one whose texts and arrays would pass the memory budget.
+  // Writes and sprites past their bounds are refused.
   script_.SetStepLimit(c.scriptStepLimit);
+  ScriptBudget::SetMemoryLimit(c.scriptMemoryLimit);
+  ScriptBudget::SetDiskLimits(c.scriptDiskLimit, c.scriptFileLimit);
+  ScriptSprites().SetLimit(c.scriptSpriteLimit);
   // 12.
   if (!DialogServer) DialogServer = new qDlgSrv;
   DialogServer->Load(c.dialogs);
@@ -317,6 +361,14 @@ bool MAP::ClaimOnlyCopy() {
     ReportRunningCopy(programName_, instanceLock_->HolderProcessId());
     return false;
   }
+  // One data tree, one copy of either edition: two would write each
+  // other's maps and recovery copies.
+  const std::string tree = DataTreeLockName();
+  treeLock_ = NewDataTreeLock(tree);
+  if (!treeLock_->Acquire(programName_.c_str())) {
+    ReportTreeTaken(programName_, treeLock_->HolderLabel(), treeLock_->HolderProcessId(), tree);
+    return false;
+  }
   return true;
 }
 
@@ -342,11 +394,17 @@ bool MAP::StartRenderer(const STARTUP_CONFIG& c, HINSTANCE previous, int showCom
   // 22. The later edition also takes a default from its "debug" section.
   const bool noSysMenu = SettingsRegistry->GetInt("qNoSysMenu", c.debugNoSysMenu) != 0;
   // 23.-27.
-  if (!CreateMainWindow(previous, showCommand, noSysMenu)) return false;
+  if (!CreateMainWindow(previous, showCommand, noSysMenu)) {
+    startFault_ = "the main window could not be made";
+    return false;
+  }
   // 28.
   GlobalGraph->SetFrameLayers(&g_frameLayers);
   GlobalGraph->SetDeviceObjectOwners(&g_mapTypeObjects, &g_groundCacheObjects);
-  if (GlobalGraph->Init(window_) != 0) return false;
+  if (GlobalGraph->Init(window_) != 0) {
+    startFault_ = "the renderer could not start on the window";
+    return false;
+  }
   PlaceMessagePanels();
   // 29.
   GlobalGraph->SetGraphDetail(unsigned(c.graphDetail));
@@ -363,6 +421,7 @@ bool MAP::LoadObjects(const STARTUP_CONFIG& c, INI_FILE& config) {
   RESOURCE objects;
   if (objects.OpenRead(c.resource, FourCC("DATA")) != 0) {
     Error(ERR_OPEN, "resource file", 0);
+    startFault_ = STRING("the objects file ") + c.resource + " cannot be opened";
     return false;
   }
   // 31.
@@ -517,6 +576,8 @@ void MAP::Shutdown() {
   weapons_.clear();
   if (EmptyVid.Weapon) EmptyVid.Weapon = nullptr;
   // 8. Nothing to undo for COM or the timer; the lock goes.
+  delete treeLock_;
+  treeLock_ = nullptr;
   delete instanceLock_;
   instanceLock_ = nullptr;
   LoadProgressHook = NoLoadProgress;

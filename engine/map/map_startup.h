@@ -4,11 +4,18 @@
 // start-up hands to the window layer.
 #pragma once
 
+#include <string>
+
+#include "engine/foundation/script_budget.h"
 #include "engine/foundation/text_string.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/script/script.h"
 #include "platform/win/winuser_defs.h"
 
 class INI_FILE;
+namespace plat {
+class InstanceLock;
+}
 
 // The default of "ScriptStepLimit": the script's own, which no ordinary
 // map's run comes near.
@@ -52,9 +59,17 @@ struct STARTUP_CONFIG {
   int xTemp = 0;
   int debugNoSysMenu = 0;
   int soundHighQuality = 0;
-  // The steps (loop passes and calls) one script run may take; 0: no limit,
-  // below 0: the default.
+  // The steps (loop passes, calls and work on texts) one script run may
+  // take; 0: no limit, below 0: the default.
   int scriptStepLimit = kDefaultScriptStepLimit;
+  // What a map's script may hold and do as a whole (0: no limit, below 0:
+  // the default): the bytes of its texts and arrays together, the bytes it
+  // writes and the files it creates from its map's load on, and the sprites
+  // it made that live at one time.
+  int64_t scriptMemoryLimit = ScriptBudget::kDefaultMemoryLimit;
+  int64_t scriptDiskLimit = ScriptBudget::kDefaultDiskLimit;
+  int64_t scriptFileLimit = ScriptBudget::kDefaultFileLimit;
+  int64_t scriptSpriteLimit = SCRIPT_SPRITES::kDefaultLimit;
 };
 
 // Reads every key, a missing one giving its default; the title and the
@@ -68,6 +83,13 @@ STRING ChooseStartMap(const STRING& commandLine, const STRING& startMapKey);
 // The one line on the standard error of a copy that found another copy of
 // the program running and ends: with the other's process id when known (> 0).
 void ReportRunningCopy(const STRING& programName, long processId);
+// The one line of a copy that found the data tree taken by another copy of
+// either edition: which program and process hold it, and the tree.
+void ReportTreeTaken(const STRING& programName, const std::string& holder, long processId, const std::string& tree);
+// The working folder's real path: the data tree whose lock a copy takes.
+std::string DataTreeLockName();
+// The lock of a data tree, the same for every copy of either edition.
+plat::InstanceLock* NewDataTreeLock(const std::string& tree);
 
 // The main window class's procedure: the map's WndProc first, the default
 // handling for what it leaves.

@@ -91,9 +91,10 @@ bool MAP::Step() {
 }
 
 bool MAP::PumpMessages() {
-  // Another copy of the program that was started asks this one to come to
-  // the front.
-  if (instanceLock_ && instanceLock_->TakeFrontRequest() && window_) {
+  // Another copy of the program (or of the other edition, in this data
+  // tree) that was started asks this one to come to the front.
+  const bool asked = instanceLock_ && instanceLock_->TakeFrontRequest();
+  if ((asked || (treeLock_ && treeLock_->TakeFrontRequest())) && window_) {
     plat::SetForegroundWindow(window_);
     plat::ShowWindow(window_, SW_SHOWNORMAL);
   }

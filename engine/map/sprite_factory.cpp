@@ -8,6 +8,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
+#include "engine/map/sprite_record.h"
 #include "engine/render/graph.h"
 #include "engine/units/balloon.h"
 #include "engine/units/building.h"
@@ -84,6 +85,40 @@ SPRITE* MakeOfClass(int spriteClass, VID* vid, const VECTOR3& coor, DIRECTION di
 }
 
 }  // namespace
+
+SPRITE_DATA_LAYOUT SpriteDataLayoutOf(int spriteClass) {
+  // By the class MakeOfClass (and the editor's factory, which makes some of
+  // the same classes) builds, and what that class's message 81 reads.
+  switch (spriteClass) {
+    case B_TERRAIN:
+    case B_OBJECT:
+    case B_RAIL:
+      return SPRITE_DATA_LAYOUT::TERRAIN;
+    case B_UNIT:
+    case B_MAN:
+    case B_AVIA:
+    case B_CIV_ROBOT:
+    case B_CREATURE:
+    case B_BALLOON:
+    case B_BUILDING:
+    case B_DEPO:
+      return SPRITE_DATA_LAYOUT::UNIT;
+    case B_ENGINE:
+      return SPRITE_DATA_LAYOUT::CAR;
+    case B_REGION:
+      return SPRITE_DATA_LAYOUT::REGION;
+    case B_SPRITE:
+    case B_PRIMITIVE:
+    case B_LINKER:
+    case B_BUILDED_TERRAIN:
+    case B_FRAME:
+    case B_TEXT:
+    case B_CANNON:
+      return SPRITE_DATA_LAYOUT::SPRITE;
+    default:
+      return SPRITE_DATA_LAYOUT::NONE;
+  }
+}
 
 SPRITE* MAP::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* parent) {
   if (!vid || vid == &EmptyVid) return nullptr;

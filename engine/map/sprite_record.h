@@ -37,6 +37,16 @@ RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record)
 // The 14-byte record of the oldest maps.
 RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record);
 
+// What a sprite's own data holds after its id, by the class its type makes
+// (each class's message 81 reads it; the oldest layout's message 200 reads
+// the rest of the record): the extra data alone (sprites, frames, text,
+// shells: a text sprite's own part can always be read); the extra data and,
+// in the oldest layout, a terrain's spare bytes; a unit's part after that;
+// a train car's rail places and neighbours after the unit's; a region's
+// record after the extra data. NONE: the map makes no sprite of the class.
+enum class SPRITE_DATA_LAYOUT { NONE, SPRITE, TERRAIN, UNIT, CAR, REGION };
+SPRITE_DATA_LAYOUT SpriteDataLayoutOf(int spriteClass);
+
 // How a map file stores its sprite records: the oldest layout (no "GRPH"
 // chunk) or the format version of its "HEAD".
 struct MAP_FILE_LAYOUT {

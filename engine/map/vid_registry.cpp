@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
@@ -45,11 +50,15 @@ constexpr const char* kLoadList = "objects_load_list.txt";
 constexpr int kWeaponRecordBytes = 572;
 constexpr int kVidBytes = 1344;
 constexpr int kSpriteBytes = 104;
-// A load list may include others this deep; a list that includes itself
-// stops here.
+// A load list may include others this deep.
 constexpr int kMaxLoadListDepth = 16;
 // The load list reads lines of at most this many characters.
 constexpr int kLoadListLine = 255;
+// The largest load list read: 4,096 types, each a line, fit many times over.
+constexpr unsigned long long kMaxLoadListBytes = 1ull << 20;
+// What the lists of one start read together, includes of includes counted
+// each time: a list may include another twice, but the work stays bounded.
+constexpr unsigned long long kMaxLoadListTotalBytes = 16ull << 20;
 // The loading screen stays up at least this long after the last type.
 constexpr uint32_t kLoadScreenMs = 300;
 
@@ -106,23 +115,105 @@ STRING ApplyLoadListLine(const char* line, std::vector<char>& mask) {
   return STRING();
 }
 
-void ApplyLoadList(const STRING& file, std::vector<char>& mask, int depth) {
+// The load lists of one start: the lists being read (by file identity, so
+// that two spellings of one file are one list), what all of them read, and
+// the refusals already logged.
+struct LOAD_LIST_READER {
+  struct Reading {
+    dev_t device;
+    ino_t inode;
+    STRING name;
+  };
+  std::vector<Reading> reading;
+  unsigned long long total = 0;
+  bool totalLogged = false;
+  bool deepLogged = false;
+  std::vector<std::string> cyclesLogged;
+};
+
+// The chain of lists from the one that is read again to the list that names
+// it: "a > b > a".
+STRING CycleText(const LOAD_LIST_READER& r, size_t from, const STRING& again) {
+  STRING text;
+  for (size_t i = from; i < r.reading.size(); ++i) text += r.reading[i].name + " > ";
+  return text + again;
+}
+
+// Reads a list and the lists it includes into the mask. A list that includes
+// a list being read (itself, or one of those that include it) is refused at
+// once, with one line naming the cycle; a list larger than the reader takes
+// is refused by the file gate with its line; and once the lists of the start
+// have read their bound together, the rest is not read (one line).
+void ApplyLoadList(const STRING& file, std::vector<char>& mask, int depth, LOAD_LIST_READER& r) {
   if (depth > kMaxLoadListDepth) {
-    Report(ERR_INVALID, "load list includes nested too deep", depth);
+    if (!r.deepLogged) Report(ERR_INVALID, "load list includes nested too deep", depth);
+    r.deepLogged = true;
     return;
   }
-  FILE* f = plat::OpenDataFile(file.c_str());
-  if (!f) return;  // a missing list leaves every type as it was
+  unsigned long long size = 0;
+  const int fd = plat::OpenGatedDescriptor(file.c_str(), plat::FileReach::DataTree, &size);
+  if (fd < 0) return;  // a missing list leaves every type as it was
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return;
+  }
+  for (size_t i = 0; i < r.reading.size(); ++i) {
+    if (r.reading[i].device != st.st_dev || r.reading[i].inode != st.st_ino) continue;
+    const STRING cycle = CycleText(r, i, file);
+    if (std::find(r.cyclesLogged.begin(), r.cyclesLogged.end(), cycle.c_str()) == r.cyclesLogged.end()) {
+      Report(ERR_INVALID, Format("load list %s: it includes a list that is being read; not read again",
+                                 cycle.c_str()).c_str(), depth);
+      r.cyclesLogged.emplace_back(cycle.c_str());
+    }
+    close(fd);
+    return;
+  }
+  if (size > kMaxLoadListBytes) {
+    Report(ERR_INVALID, Format("load list %s of %llu bytes, more than the %llu a list may have; not read", file.c_str(),
+                               size, kMaxLoadListBytes).c_str(), 0);
+    close(fd);
+    return;
+  }
+  if (r.total + size > kMaxLoadListTotalBytes) {
+    if (!r.totalLogged)
+      Report(ERR_INVALID, Format("load list %s: the lists of this start have read their %llu bytes; not read",
+                                 file.c_str(), kMaxLoadListTotalBytes).c_str(), 0);
+    r.totalLogged = true;
+    close(fd);
+    return;
+  }
+  std::string text(size_t(size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  text.resize(got);
+  r.total += got;
+  r.reading.push_back({st.st_dev, st.st_ino, file});
+  // Lines as a text-mode reader of 255 characters takes them: a longer line
+  // goes on as the next one.
   char buffer[kLoadListLine + 1];
-  while (std::fgets(buffer, sizeof buffer, f)) {
-    size_t n = std::strlen(buffer);
+  for (size_t at = 0; at < text.size();) {
+    size_t n = 0;
+    while (n < size_t(kLoadListLine) && at < text.size()) {
+      const char c = text[at++];
+      buffer[n++] = c;
+      if (c == '\n') break;
+    }
+    buffer[n] = 0;
+    n = std::strlen(buffer);
     while (n && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n')) buffer[--n] = 0;
     if (char* comment = std::strchr(buffer, ';')) *comment = 0;
     if (!buffer[0]) continue;
     STRING include = ApplyLoadListLine(buffer, mask);
-    if (include.Length()) ApplyLoadList(include, mask, depth + 1);
+    if (include.Length()) ApplyLoadList(include, mask, depth + 1, r);
   }
-  std::fclose(f);
+  r.reading.pop_back();
 }
 
 // ---- Log lines ----
@@ -247,7 +338,8 @@ void MAP::LoadVid(RESOURCE& res) {
       ErrorLog->Log("LoadWeapon::No=%-5i             sizeof(WEAPON)=%-4i", GetWeaponCount(), kWeaponRecordBytes);
   }
   std::vector<char> mask(MAX_VID, 1);
-  ApplyLoadList(kLoadList, mask, 0);
+  LOAD_LIST_READER lists;
+  ApplyLoadList(kLoadList, mask, 0, lists);
   if (FileExists(FAST_LOAD_ENTRY_FILE) && FileExists(FAST_LOAD_DATA_FILE)) fastLoad_.Map();
   if (res.FindFirst(kObjTag) != RES_FOUND) return;
   for (int r = RES_FOUND; r == RES_FOUND; r = res.NextElement(kObjTag)) {

@@ -189,13 +189,19 @@ void SCRIPT::RestoreArraySizes() {
 }
 
 int SCRIPT::Load(const STRING& fileName) {
-  std::string bytes;
-  if (!ReadScriptFile(fileName, bytes)) return 1;
+  if (!ReadScriptFile(fileName)) return 1;
+  const std::string_view bytes = SourceFileText();
   const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
   // Source text: its fourth byte is not zero, so the first four bytes read as
-  // a number above 0xFFFFFF. Shorter files are source too.
-  if (bytes.size() < 4 || data[3] != 0) return LoadScript(fileName);
+  // a number above 0xFFFFFF. Shorter files are source too; the text read is
+  // compiled as it lies.
+  if (bytes.size() < 4 || data[3] != 0) return CompileSource();
 
+  // The image is read from the source buffer, which holds no source after.
+  struct Done {
+    SourceText& text;
+    ~Done() { text.clear(); }
+  } done{source_};
   ImageReader in(data, bytes.size());
   int32_t size = -1;
   bool ok = ReadImage(in) && in.I32(&size) && size >= 0 && static_cast<size_t>(size) <= in.Left();

@@ -14,6 +14,8 @@ class CodeLines {
   };
 
   void Clear() { runs_.clear(); }
+  // Room for n runs, taken in one piece.
+  void Reserve(size_t n) { runs_.reserve(n); }
   int Size() const { return runs_.empty() ? 0 : runs_.back().end; }
   uint32_t Last() const { return runs_.empty() ? 0 : runs_.back().tag; }
   const std::vector<Run>& Runs() const { return runs_; }

@@ -58,6 +58,10 @@ constexpr int kRecordLimit = 1024;
 // Most value-stack slots a compilation may declare: an array of a few
 // million elements, made by the first run.
 constexpr int kCompileSlotLimit = 1 << 22;
+// Most entries the tables of a compilation are taken for ahead (names,
+// scalar slots, runs of lines): 8 MiB of slots; a script that declares more
+// grows them.
+constexpr size_t kCompileTableBound = 1 << 18;
 
 }  // namespace
 
@@ -126,7 +130,9 @@ void SCRIPT::TruncateDeclared(int count) {
 void SCRIPT::MakePlannedSlots() {
   const int made = stack_.Count();
   const int total = made + plannedCount_;
-  stack_.Reserve(total);
+  // Refused by the script's memory budget: the slots stay planned, and the
+  // run that asked for them does not start.
+  if (!stack_.Reserve(total)) return;
   stack_.SetCount(total);
   // From the end: each slot moves up by the elements planned before it.
   int from = made, to = total;
@@ -286,22 +292,34 @@ void SCRIPT::EmitBinary(int start, int opcode) {
 // The buffers of a compilation (source, code, line runs, names, slots) are
 // the object's and keep their room for the next compilation.
 int SCRIPT::LoadScript(const STRING& fileName) {
-  if (!ReadScriptFile(fileName, source_)) return 1;
+  if (!ReadScriptFile(fileName)) return 1;
+  return CompileSource();
+}
+
+// Compiles the file that ReadScriptFile read.
+int SCRIPT::CompileSource() {
+  const std::string_view text = SourceFileText();
   // The code takes about a byte per source byte; growth past that is
   // geometric. Reserving for the code limit on every compilation would make
   // even a small script take over a megabyte.
-  const size_t codeRoom = std::min<size_t>(source_.size() + 64, kScriptCodeLimit);
+  const size_t codeRoom = std::min<size_t>(text.size() + 64, kScriptCodeLimit);
   code_.reserve(codeRoom);
   replacementsLeft_ = kScriptReplacementBase;
-  // Room for the names the script can declare at most, so that a large
-  // script does not grow the table while it compiles: every name ends at a
-  // ';', a ',' or a '(' (a function). The count is of the source as read;
-  // included files and #define texts are rare enough to grow the table by
-  // doubling.
+  // The name table and the runs of lines are each taken as one piece, so
+  // that a large script neither grows them while it compiles nor copies
+  // them: every name ends at a ';', a ',' or a '(' (a function), and so does
+  // nearly every run of code of one line. The count is of the source as
+  // read; included files and #define texts are rare enough to grow the
+  // tables by doubling. Memory is touched only as the tables fill, so the
+  // bound costs no more than what is used; the index of the names grows with
+  // the names actually added, as an index made for the bound would be
+  // written whole.
   size_t marks = 0;
-  for (const char c : source_) marks += c == ';' || c == ',' || c == '(';
-  names_.SetCapacity(std::max<int>(128, static_cast<int>(std::min<size_t>(marks, kScriptSlotLimit))));
-  SetMainSource();
+  for (const char c : text) marks += c == ';' || c == ',' || c == '(';
+  const int bound = static_cast<int>(std::min<size_t>(std::max<size_t>(marks, 128), kCompileTableBound));
+  names_.Reserve(bound);
+  codeLines_.Reserve(static_cast<size_t>(bound) * 2);
+  SetMainSource(text.size());
   cursorSet_ = true;
   compiling_ = true;
   line_ = 0;
@@ -310,7 +328,7 @@ int SCRIPT::LoadScript(const STRING& fileName) {
   records_.clear();
   recordLinks_.clear();
   records_.emplace_back();
-  records_.back().file = fileName;
+  records_.back().file = fileName_;
   recordLinks_.push_back(RecordLink{-1, 0});
 
   while (!abort_ && !TopLevel()) {
@@ -1246,6 +1264,7 @@ void SCRIPT::BeginRecord(int parentLine) {
 void SCRIPT::BuildSourceRecords() {
   const int records = static_cast<int>(records_.size());
   std::vector<int> lastLine(records, -1);
+
   // A statement's bytes share one tag: each run of them is counted at once.
   size_t pos = 0;
   for (const CodeLines::Run& run : codeLines_.Runs()) {

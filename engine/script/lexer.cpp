@@ -6,6 +6,10 @@
 // next token. A replacement is written into the buffer so that it ends where
 // the name ended (a longer one reaches into the room before the text) and is
 // then scanned like source text.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "engine/script/script.h"
@@ -30,7 +34,7 @@ constexpr size_t kIncludeNameLimit = 1023;
 
 // A file being compiled, kept aside while an included file is compiled.
 struct SCRIPT::SourceFile {
-  std::string source;
+  SourceText source;
   char* cursor;
   char* end;
   int line;
@@ -41,15 +45,44 @@ struct SCRIPT::SourceFile {
   int fixedLine;
 };
 
-bool SCRIPT::SetSource(const std::string& bytes, int before, int after) {
-  source_.assign(static_cast<size_t>(before) + bytes.size() + after, ' ');
-  std::memcpy(source_.data() + before, bytes.data(), bytes.size());
+long long SCRIPT::ReadSourceFile(const char* name, SourceText& text, int before, int after) {
+  unsigned long long size = 0;
+  const int fd = plat::OpenGatedDescriptor(name, plat::FileReach::DataTree, &size);
+  if (fd < 0) return -1;
+  if (size > plat::kWholeFileLimit) {
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' holds %llu bytes, more than the %llu a script file may; it is not read", name,
+              size, plat::kWholeFileLimit);
+    close(fd);
+    return -1;
+  }
+  char* bytes = text.Prepare(static_cast<size_t>(before) + size + static_cast<size_t>(after));
+  char* at = bytes + before;
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, at + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got != size) {
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' changed size while it was read", name);
+    text.clear();
+    return -1;
+  }
+  std::memset(bytes, ' ', static_cast<size_t>(before));
+  std::memset(at + size, ' ', static_cast<size_t>(after));
+  return static_cast<long long>(size);
+}
+
+// The text read into the source buffer, `before` bytes into it, is the one
+// the scanner reads now.
+void SCRIPT::SetSource(size_t length, int before) {
   cursor_ = source_.data() + before;
-  end_ = cursor_ + bytes.size();
+  end_ = cursor_ + length;
   cleanCursor_ = nullptr;
   expansions_.clear();
-  replacementsLeft_ += static_cast<int64_t>(bytes.size()) * kScriptReplacementsPerByte;
-  return true;
+  replacementsLeft_ += static_cast<int64_t>(length) * kScriptReplacementsPerByte;
 }
 
 bool SCRIPT::AtChars(const char* chars) const {
@@ -421,20 +454,23 @@ void SCRIPT::Include() {
     Error(SCRIPT_ERR_GENERAL, Format("#include of more than %i files", kScriptIncludeLimit), 0);
     return;
   }
-  std::string bytes;
   if (!plat::IsContainedPath(name)) {
     ScriptLog("!!!ERROR!!!SCRIPT: #include \"%s\" names a file outside the data folder", name.c_str());
     Error(SCRIPT_ERR_OPEN, name.c_str(), 0);
     return;
   }
-  if (name.find('\0') != std::string::npos || !plat::ReadDataFile(name, bytes)) {
+  SourceText text;
+  const long long length =
+      name.find('\0') != std::string::npos ? -1 : ReadSourceFile(name.c_str(), text, kRoomBefore, kRoomAfterInclude);
+  if (length < 0) {
     abort_ = 1;
     Error(SCRIPT_ERR_OPEN, name.c_str(), 0);
     return;
   }
   SourceFile saved{std::move(source_), cursor_,     end_,   line_, ifdefDepth_, fileName_,
                    std::move(expansions_), record_, fixedLine_};
-  SetSource(bytes, kRoomBefore, kRoomAfterInclude);
+  source_ = std::move(text);
+  SetSource(static_cast<size_t>(length), kRoomBefore);
   line_ = 0;
   ifdefDepth_ = 0;
   fileName_ = STRING(name.c_str());
@@ -455,18 +491,20 @@ void SCRIPT::Include() {
   cleanCursor_ = nullptr;
 }
 
-// The main source file, read into source_: the text moves up to make the
-// room before it, in place.
-void SCRIPT::SetMainSource() {
-  const size_t n = source_.size();
-  source_.resize(kRoomBefore + n + kRoomAfterMain);
-  char* text = source_.data();
-  std::memmove(text + kRoomBefore, text, n);
-  std::memset(text, ' ', kRoomBefore);
-  std::memset(text + kRoomBefore + n, ' ', kRoomAfterMain);
-  cursor_ = text + kRoomBefore;
-  end_ = cursor_ + n;
-  cleanCursor_ = nullptr;
-  expansions_.clear();
-  replacementsLeft_ += static_cast<int64_t>(n) * kScriptReplacementsPerByte;
+void SCRIPT::SetMainSource(size_t length) { SetSource(length, kRoomBefore); }
+
+// Empties the object, takes the file's name and reads it whole as a file of
+// the data tree (one that leads outside it is refused); a file that does not
+// open is reported.
+bool SCRIPT::ReadScriptFile(const STRING& fileName) {
+  Clear();
+  fileName_ = fileName;
+  if (ReadSourceFile(static_cast<const char*>(fileName), source_, kRoomBefore, kRoomAfterMain) >= 0) return true;
+  Error(SCRIPT_ERR_OPEN, "", 0);
+  return false;
+}
+
+std::string_view SCRIPT::SourceFileText() const {
+  if (source_.size() < static_cast<size_t>(kRoomBefore + kRoomAfterMain)) return {};
+  return std::string_view(source_.data() + kRoomBefore, source_.size() - kRoomBefore - kRoomAfterMain);
 }

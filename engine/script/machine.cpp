@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/script/opcodes.h"
 #include "engine/script/script_arith.h"
 #include "engine/script/script_log.h"
@@ -34,6 +35,12 @@ constexpr uint8_t kNotPlain = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
 // Kind bits of a variable that an assignment of a plain integer changes (or
 // that make it take a text): with none of them its kind stays as it is.
 constexpr uint8_t kNotPlainTarget = SK_STRING | SK_UNSET | SK_SPRITE;
+
+// An index that an element record computes (machine_kinds.h: ELEM_K).
+struct KIndex {
+  uint8_t kind;
+  int32_t value;
+};
 
 }  // namespace
 
@@ -59,11 +66,22 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     ScriptLog("!!!ERROR!!!SCRIPT: Undefined function %s()", static_cast<const char*>(names_.GetName(function)));
     return 0;
   }
+  // From here on the texts and values the run makes are charged to the
+  // script's budget, the variables made now as well.
+  ScriptBudget::Run account;
   MakeSlots();
   const int entry = stack_.Count();
   // The outermost frame: the count at entry and the code size as the return
   // position, so that returning from the run's function ends the run.
-  stack_.Reserve(entry + 2 + ScriptMachine::kFrameRoom);
+  if (plannedCount_ || account.refused || !stack_.Reserve(entry + 2 + ScriptMachine::kFrameRoom)) {
+    // The variables do not fit the budget: no run of this script can start.
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the script's variables need more than its memory budget of %lld "
+              "bytes; it does not run until it is loaded again",
+              static_cast<const char*>(fileName_), static_cast<const char*>(names_.GetName(function)),
+              static_cast<long long>(ScriptBudget::MemoryLimit()));
+    abort_ = 1;
+    return 0;
+  }
   stack_.SetCount(entry + 2);
   stack_[entry].SetInt(entry);
   stack_[entry + 1].SetInt(static_cast<int32_t>(code_.size()));
@@ -167,6 +185,13 @@ int ScriptMachine::Execute() {
   code_ = sc_.code_.data();
   size_ = static_cast<int>(sc_.code_.size());
   budget_ = sc_.stepLimit_ > 0 ? sc_.stepLimit_ : INT64_MAX;
+  // The run's work is charged to its steps. A run started by a built-in of
+  // another run takes its steps out of that run's.
+  ScriptBudget::Run* const account = ScriptBudget::Current();
+  int64_t* const outerSteps = account && account->outer ? account->outer->steps : nullptr;
+  if (outerSteps && *outerSteps < budget_) budget_ = *outerSteps > 0 ? *outerSteps : 0;
+  const int64_t startBudget = budget_;
+  if (account) account->steps = &budget_;
   Load();
   n_ = sc_.stack_.Count();
   base_ = n_;
@@ -184,8 +209,14 @@ int ScriptMachine::Execute() {
     ScriptIns* ins = tr_ && !hasIndex_ && n_ >= base_ ? tr_->Entry(pc_, n_ - base_) : nullptr;
     if (ins) RunTranslated(this, ins);
     if (!unloaded_ && !stopped_ && pc_ < size_) Interpret();
-    if (unloaded_) return 0;
+    if (unloaded_) break;
   }
+  if (account) {
+    if (account->refused && !unloaded_) MemoryRefused();
+    account->steps = nullptr;
+    if (outerSteps) *outerSteps -= startBudget - budget_;
+  }
+  if (unloaded_) return 0;
   Store();
   return result_;
 }
@@ -193,6 +224,27 @@ int ScriptMachine::Execute() {
 // The translated loop. The machine's state lives in locals here: the value
 // stack (s), the frame's base, the block start and the step budget; they go
 // back to the machine whenever control leaves the loop.
+// Work on texts that the current statement's slow paths charged, by the
+// position the byte interpreter would run their opcodes again from. A
+// fallback runs the opcodes from its record's position again (they are
+// pure), and the byte interpreter charges their work itself: what was
+// charged from that position on is given back first, so that a run charges
+// each piece of work once, as a run of the byte interpreter alone does. The
+// ledger lives in the machine, not in the translated code's registers.
+void ScriptMachine::NoteWork(int32_t pos, int64_t work) {
+  if (chargedCount_ < kChargedRoom) charged_[chargedCount_++] = ChargedWork{pos, 0};
+  ChargedWork& c = charged_[chargedCount_ - 1];
+  c.pos = c.pos < pos ? c.pos : pos;
+  c.work += work;
+}
+
+int64_t ScriptMachine::WorkFrom(int32_t pos) const {
+  int64_t work = 0;
+  for (int i = 0; i < chargedCount_; ++i)
+    if (charged_[i].pos >= pos) work += charged_[i].work;
+  return work;
+}
+
 const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip) {
   static const void* const kHandlers[SI_COUNT] = {
 #define GW_SCRIPT_INS(name) &&L_##name,
@@ -216,7 +268,14 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   ScriptTranslation* const tr = m->tr_;
   const int limit = m->limit_;
   const SCRIPTSTACK* value;  // a return's value
+  m->chargedCount_ = 0;
 
+// Binary opcode op on two integers; a division or remainder whose divisor is
+// a constant multiplies by the reciprocal its record carries.
+#define GW_ARITH(op, a, b)                                                                            \
+  ((OP_##op == OP_DIV || OP_##op == OP_MOD) && ip->reciprocal                                         \
+       ? ScriptDivideByConstant(OP_##op, (a), (b), ip->reciprocal)                                    \
+       : ScriptIntOp(OP_##op, (a), (b)))
 // The value an operand names: _A a variable or constant, _F a value above the
 // frame, _G either.
 #define GW_A(o) (*reinterpret_cast<SCRIPTSTACK*>(vs + ip->o.offset))
@@ -236,17 +295,32 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   (m->s_ = reinterpret_cast<SCRIPTSTACK*>(vs), m->base_ = base, m->blockStart_ = bs, m->budget_ = budget, \
    m->n_ = (count))
 #define GW_IN() (vs = reinterpret_cast<char*>(m->s_), fs = vs + fo, cap = m->cap_)
+// The step budget back from the machine after a slow path (after GW_OUT
+// only), noting what it charged for work on texts; and after a built-in.
+#define GW_BUDGET_IN()                                 \
+  do {                                                 \
+    const int64_t work_ = budget - m->budget_;         \
+    budget = m->budget_;                               \
+    if (work_ > 0) m->NoteWork(ip->pos, work_);        \
+  } while (0)
+#define GW_BUILTIN_BUDGET_IN() (budget = m->budget_)
+// A new statement: nothing of the last one runs again.
+#define GW_STATEMENT() (m->chargedCount_ = 0)
 #define GW_FRAME(b) (base = (b), fo = static_cast<intptr_t>(base) * kScriptValueBytes, fs = vs + fo)
 // Backward jumps on the way: the step budget.
+// Only a charge tests it: work on texts may have taken the budget below 0
+// since, and the run stops at its next charge, as the byte interpreter does.
 #define GW_CHARGE(n)                                    \
   do {                                                  \
-    if ((budget -= (n)) < 0) goto spent;                \
+    const int64_t charge_ = (n);                        \
+    if (charge_ != 0 && (budget -= charge_) < 0) goto spent; \
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
 // record keeps it).
 #define GW_END()                                        \
   do {                                                  \
     bs = (bs & ip->bsKeep) | ip->bs;                    \
+    GW_STATEMENT();                                     \
     GW_NEXT();                                          \
   } while (0)
 // A test's branches: the one that holds goes on at the next record. A test
@@ -257,9 +331,11 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     if (holds) {                                        \
       if (IFF && ip->once) goto fallback;               \
       bs = ip->bs;                                      \
+      GW_STATEMENT();                                   \
       GW_NEXT();                                        \
     }                                                   \
     bs = ip->bsAlt;                                     \
+    GW_STATEMENT();                                     \
     GW_CHARGE(ip->chargeAlt);                           \
     GW_GO(ip->alt);                                     \
   } while (0)
@@ -269,10 +345,12 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   do {                                                  \
     if (holds) {                                        \
       bs = ip->bs;                                      \
+      GW_STATEMENT();                                   \
       budget -= ip->charge;                             \
       GW_GO(ip->next);                                  \
     }                                                   \
     bs = ip->bsAlt;                                     \
+    GW_STATEMENT();                                     \
     budget -= ip->chargeAlt;                            \
     GW_GO(ip->alt);                                     \
   } while (0)
@@ -284,6 +362,7 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     const bool done_ = m->call;              \
     GW_IN();                                 \
     if (!done_) goto fallback;               \
+    GW_BUDGET_IN();                          \
     then;                                    \
   } while (0)
 #define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
@@ -308,6 +387,7 @@ L_END:
   return nullptr;
 L_FALLBACK:
 fallback:
+  budget += m->WorkFrom(ip->pos);
   GW_OUT(base + ip->depth);
   m->pc_ = ip->pos;
   m->hasIndex_ = false;
@@ -326,7 +406,13 @@ loopFallback:
 
 L_PUSH: {
   const SCRIPTSTACK& x = GW_G(x);
-  if (x.kind & kNotPlain) GW_SLOW_NEXT(PushSlow(*ip));
+  if (x.kind & kNotPlain) {
+    // A text (of an assigned variable, or computed) is copied here; the rest
+    // goes to the slow path.
+    if ((x.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->x.frame))) != SK_STRING) GW_SLOW_NEXT(PushSlow(*ip));
+    CopyValue(GW_F(z), x);
+    GW_NEXT();
+  }
   setInt(GW_F(z), x.value);
   GW_NEXT();
 }
@@ -342,6 +428,19 @@ L_TO_INT: {
   setInt(GW_F(z), x.value);
   GW_NEXT();
 }
+L_TO_STRING: {
+  // (string) of an integer: its decimal text, written into the text the
+  // value's place holds (its buffer kept when no other text shares it).
+  const SCRIPTSTACK& x = GW_G(x);
+  if (x.kind & kNotPlain) GW_SLOW_NEXT(ToStringSlow(*ip));
+  SCRIPTSTACK& z = GW_F(z);
+  const int32_t v = x.value;
+  z.value = v;
+  ScriptNumberText(z.text, v);
+  z.kind = SK_STRING;
+  if (!z.name.empty()) z.name = SlotName();  // an integer's name was never kept
+  GW_NEXT();
+}
 L_STEP: {
   // ++ or -- before (34, 35) or after (32, 33) the value is taken
   SCRIPTSTACK& v = GW_SLOT(ip->a);
@@ -355,29 +454,49 @@ L_STEP: {
 // when that is a plain array (no reference, no texts) and the index lies
 // inside it; -1 for anything else.
 #define GW_ELEMENT(index)                                                                            \
-  ((((index).kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (GW_SLOT(ip->a).kind & (SK_REFERENCE | SK_STRING))) == 0 && \
+  (((index).kind & (SK_STRING | SK_ARRAY | SK_UNSET)) == 0 && !(GW_SLOT(ip->a).kind & SK_REFERENCE) &&   \
+           (GW_SLOT(ip->a).kind & (SK_STRING | SK_ARRAY)) != SK_STRING &&                                 \
            static_cast<uint32_t>((index).value) < static_cast<uint32_t>(GW_SLOT(ip->a).arraySize) &&      \
            ip->a + (index).value < limit                                                             \
        ? ip->a + (index).value                                                                       \
        : -1)
-#define GW_ELEM(M)                                                                                   \
-  L_ELEM_##M : {                                                                                     \
-    const int e = GW_ELEMENT(GW_##M(x));                                                             \
-    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET))) GW_SLOW_NEXT(ElementSlow(*ip, false));  \
+// An element (e) read into a value above the frame: an integer here, a text
+// copied; else the slow path.
+#define GW_ELEMENT_VALUE(e)                                                                          \
+  do {                                                                                               \
+    const SCRIPTSTACK& element = GW_SLOT(e);                                                         \
     SCRIPTSTACK& z = GW_F(z);                                                                        \
-    z.kind = static_cast<uint8_t>(SK_INT | (GW_SLOT(e).kind & SK_SPRITE));                           \
-    z.value = GW_SLOT(e).value;                                                                      \
+    if (element.kind & (SK_STRING | SK_UNSET)) {                                                     \
+      if ((element.kind & (SK_STRING | SK_UNSET)) != SK_STRING) GW_SLOW_NEXT(ElementSlow(*ip, false)); \
+      CopyValue(z, element);                                                                         \
+      GW_NEXT();                                                                                     \
+    }                                                                                                \
+    z.kind = static_cast<uint8_t>(SK_INT | (element.kind & SK_SPRITE));                              \
+    z.value = element.value;                                                                         \
     GW_NEXT();                                                                                       \
+  } while (0)
+// The index x op w (+ or -) that an element record computes from a variable
+// and a constant, as an index GW_ELEMENT takes: no plain integer unless both
+// are.
+#define GW_K_INDEX(v)                                                                                \
+  (KIndex{static_cast<uint8_t>(((GW_A(v).kind | GW_A(w).kind) & kNotPlain) ? SK_UNSET : SK_INT),     \
+          KIndexValue(ip->op, GW_A(v).value, GW_A(w).value)})
+#define GW_ELEM(label, index)                                                                        \
+  L_ELEM_##label : {                                                                                 \
+    const int e = GW_ELEMENT(index);                                                                 \
+    if (e < 0) GW_SLOW_NEXT(ElementSlow(*ip, false));                                                \
+    GW_ELEMENT_VALUE(e);                                                                             \
   }
-  GW_ELEM(A)
-  GW_ELEM(F)
+  GW_ELEM(A, GW_A(x))
+  GW_ELEM(F, GW_F(x))
+  GW_ELEM(K, GW_K_INDEX(x))
 #undef GW_ELEM
 #define GW_BIN(op, MX, MY)                                                  \
   L_BIN_##op##_##MX##MY : {                                                 \
     const SCRIPTSTACK& x = GW_##MX(x);                                      \
     const SCRIPTSTACK& y = GW_##MY(y);                                      \
     if ((x.kind | y.kind) & kNotPlain) GW_SLOW_NEXT(BinarySlow(*ip));       \
-    setInt(GW_F(z), ScriptIntOp(OP_##op, x.value, y.value));                \
+    setInt(GW_F(z), GW_ARITH(op, x.value, y.value));                \
     GW_NEXT();                                                               \
   }
 #define GW_MODES(X, op) X(op, A, A) X(op, A, F) X(op, F, A) X(op, F, F)
@@ -391,7 +510,7 @@ L_STEP: {
     const SCRIPTSTACK& y = GW_##MY(y);                                      \
     SCRIPTSTACK& z = GW_A(z);                                               \
     if (((x.kind | y.kind) & kNotPlain) | (z.kind & kNotPlainTarget)) GW_SLOW_END(SetSlow(*ip)); \
-    z.value = ScriptIntOp(OP_##op, x.value, y.value);                       \
+    z.value = GW_ARITH(op, x.value, y.value);                       \
     GW_END();                                                               \
   }
 #define GW_SETS(op) GW_MODES(GW_SET, op)
@@ -404,7 +523,7 @@ L_STEP: {
     SCRIPTSTACK& z = GW_A(z);                                               \
     const SCRIPTSTACK& y = GW_##M(y);                                       \
     if ((z.kind | y.kind) & kNotPlain) GW_SLOW_END(OpSetSlow(*ip));         \
-    z.value = ScriptIntOp(OP_##op, z.value, y.value);                       \
+    z.value = GW_ARITH(op, z.value, y.value);                       \
     if (z.kind != SK_INT) z.kind = SK_INT;                                  \
     GW_END();                                                               \
   }
@@ -418,13 +537,26 @@ L_STEP: {
     SCRIPTSTACK& z = GW_A(z);                                               \
     const SCRIPTSTACK& y = GW_##M(y);                                       \
     if ((z.kind | y.kind) & kNotPlain) GW_SLOW_END(SetSlow(*ip));           \
-    z.value = ScriptIntOp(OP_##op, z.value, y.value);                       \
+    z.value = GW_ARITH(op, z.value, y.value);                       \
     GW_END();                                                               \
   }
 #define GW_SELFS(op) GW_SELF(op, A) GW_SELF(op, F)
   GW_SCRIPT_BINARY_OPS(GW_SELFS)
 #undef GW_SELFS
 #undef GW_SELF
+// A + of a chain that ends in its first operand's variable: integers add
+// here, texts grow in place in the slow path.
+#define GW_APPEND(M)                                                        \
+  L_APPEND_##M : {                                                          \
+    SCRIPTSTACK& z = GW_A(z);                                               \
+    const SCRIPTSTACK& y = GW_##M(y);                                       \
+    if ((z.kind | y.kind) & kNotPlain) GW_SLOW_END(AppendSlow(*ip));        \
+    z.value = ScriptWrap(static_cast<uint32_t>(z.value) + static_cast<uint32_t>(y.value)); \
+    GW_END();                                                               \
+  }
+  GW_APPEND(A)
+  GW_APPEND(F)
+#undef GW_APPEND
 #define GW_STORE(M)                                                                                  \
   L_STORE_##M : {                                                                                    \
     const SCRIPTSTACK& x = GW_##M(x);                                                                \
@@ -437,9 +569,9 @@ L_STEP: {
   GW_STORE(A)
   GW_STORE(F)
 #undef GW_STORE
-#define GW_ELEM_SET(M)                                                                               \
-  L_ELEM_SET_##M : {                                                                                 \
-    const int e = GW_ELEMENT(GW_##M(x));                                                             \
+#define GW_ELEM_SET(label, index)                                                                    \
+  L_ELEM_SET_##label : {                                                                             \
+    const int e = GW_ELEMENT(index);                                                                 \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
     if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
       GW_SLOW_END(ElementSlow(*ip, true));                                                           \
@@ -447,22 +579,32 @@ L_STEP: {
     z.value = GW_SLOT(e).value;                                                                      \
     GW_END();                                                                                        \
   }
-  GW_ELEM_SET(A)
-  GW_ELEM_SET(F)
+  GW_ELEM_SET(A, GW_A(x))
+  GW_ELEM_SET(F, GW_F(x))
+  GW_ELEM_SET(K, GW_K_INDEX(x))
 #undef GW_ELEM_SET
-// The kind of the array's slot says whether its elements take texts.
-#define GW_ELEM_STORE(unused, MX, MY)                                                                      \
-  L_ELEM_STORE_##MX##MY : {                                                                          \
+// The kind of the array's slot says whether its elements take texts: those
+// of an array of texts are stored in the slow path.
+#define GW_STORED_ELEMENT(index) (GW_SLOT(ip->a).kind & SK_STRING ? -1 : GW_ELEMENT(index))
+#define GW_ELEM_STORE(label, MX, index)                                                              \
+  L_ELEM_STORE_##label : {                                                                           \
     const SCRIPTSTACK& x = GW_##MX(x);                                                               \
-    const int e = GW_ELEMENT(GW_##MY(y));                                                            \
+    const int e = GW_STORED_ELEMENT(index);                                                          \
     if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
     SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
     to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));      \
     to.value = x.value;                                                                              \
     GW_END();                                                                                        \
   }
-  GW_MODES(GW_ELEM_STORE, )
+#define GW_ELEM_STORES(unused, MX, MY) GW_ELEM_STORE(MX##MY, MX, GW_##MY(y))
+  GW_MODES(GW_ELEM_STORES, )
+#undef GW_ELEM_STORES
+  GW_ELEM_STORE(K_A, A, GW_K_INDEX(y))
+  GW_ELEM_STORE(K_F, F, GW_K_INDEX(y))
 #undef GW_ELEM_STORE
+#undef GW_K_INDEX
+#undef GW_STORED_ELEMENT
+#undef GW_ELEMENT_VALUE
 #undef GW_ELEMENT
 L_LINE:
   GW_END();
@@ -473,14 +615,23 @@ L_CHARGE:
   GW_CHARGE(ip->charge);
   GW_NEXT();
 
+// Two texts compare here; other values that are no plain integers in the
+// slow path. (A variable that is unassigned or an array is pushed otherwise.)
+#define GW_TEXTS(op)                                                                                 \
+  (OP_##op == OP_EQ || OP_##op == OP_NE) &&                                                          \
+      (x.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->x.frame))) == SK_STRING &&                \
+      (y.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->y.frame))) == SK_STRING
 #define GW_TEST(op, MX, MY)                                                 \
   L_TEST_##op##_##MX##MY : {                                                \
     const SCRIPTSTACK& x = GW_##MX(x);                                      \
     const SCRIPTSTACK& y = GW_##MY(y);                                      \
     bool holds;                                                             \
-    if ((x.kind | y.kind) & kNotPlain) {                                    \
+    if (GW_TEXTS(op)) {                                                     \
+      holds = (x.text == y.text) == (OP_##op == OP_EQ);                     \
+    } else if ((x.kind | y.kind) & kNotPlain) {                             \
       GW_OUT(base + ip->depth);                                             \
       if (!m->TestSlow(*ip, &holds)) goto fallback;                         \
+      GW_BUDGET_IN();                                                       \
     } else {                                                                \
       holds = ScriptIntOp(OP_##op, x.value, y.value);                       \
     }                                                                       \
@@ -490,6 +641,7 @@ L_CHARGE:
   GW_SCRIPT_COMPARISONS(GW_TESTS)
 #undef GW_TESTS
 #undef GW_TEST
+#undef GW_TEXTS
 #undef GW_MODES
 #define GW_STEP_TEST(op)                                                    \
   L_STEP_TEST_##op : {                                                      \
@@ -541,6 +693,7 @@ L_CALL: {
   setInt(GW_SLOT(n + 1), ip->a);
   GW_FRAME(n + 2);
   bs = ip->bs;
+  GW_STATEMENT();
   GW_GO(ip->alt);
 }
 L_RETURN:
@@ -583,6 +736,7 @@ back: {
   }
   GW_FRAME(caller);
   bs = position;
+  GW_STATEMENT();
   ScriptIns* const to = tr->Entry(position, n - base);
   if (!to) {
     GW_OUT(n);
@@ -613,6 +767,7 @@ L_BUILTIN: {
     m->opPos_ = position;
     if (!m->Builtin(ip->a) || m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
     GW_IN();
+    GW_BUILTIN_BUDGET_IN();
     n = m->n_;
   }
   const int values = n - base;
@@ -622,9 +777,169 @@ L_BUILTIN: {
     m->pc_ = position + 1;
     return nullptr;
   }
-  if (line) bs = lineEnd;
+  if (line) bs = lineEnd, GW_STATEMENT();
   GW_GO(next);
 }
+
+
+// --- a loop's checked-once copy (machine_kinds.h) ---
+// Where a check the guard could not make fails, the loop's own record runs,
+// from the block start it begins with.
+#define GW_TWIN()            \
+  do {                       \
+    bs = ip->bsIn;           \
+    GW_GO(ip->twin);         \
+  } while (0)
+L_LOOP_GUARD: {
+  ScriptTranslation::LoopGuard& guard = tr->Guard(ip->a);
+  bool holds = true;
+  for (const int32_t slot : guard.scalars) holds &= (GW_SLOT(slot).kind & (kNotPlain | SK_INT)) == SK_INT;
+  for (const int32_t slot : guard.exact) holds &= GW_SLOT(slot).kind == SK_INT;
+  for (const int32_t slot : guard.arrays) {
+    const SCRIPTSTACK& array = GW_SLOT(slot);
+    holds &= (array.kind & (SK_REFERENCE | SK_STRING)) == 0 &&
+             static_cast<int64_t>(slot) + static_cast<uint32_t>(array.arraySize) <= limit;
+  }
+  if (holds) GW_GO(ip->next);
+  // A loop whose variables keep failing the guard stops asking it.
+  if (++guard.failures >= ScriptTranslation::kGuardFailures) (ip->op ? ip->twin->alt : ip->twin->next) = ip->alt;
+  GW_GO(ip->alt);
+}
+L_T_UNARY:
+  setInt(GW_F(z), ScriptIntUnary(ip->op, GW_G(x).value));
+  GW_NEXT();
+L_T_TO_INT:
+  setInt(GW_F(z), GW_G(x).value);
+  GW_NEXT();
+L_T_STEP: {
+  SCRIPTSTACK& v = GW_SLOT(ip->a);
+  const int32_t old = v.value;
+  v.value = ScriptWrap(static_cast<uint32_t>(old) + (ip->op == OP_POST_INC || ip->op == OP_PRE_INC ? 1u : ~0u));
+  setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
+  GW_NEXT();
+}
+// The element the index names when it lies inside the array (whose slot,
+// and that it ends below the variables' end, the guard checked); else the
+// loop's record runs.
+#define GW_T_ELEMENT(index, e)                                                                          \
+  const int32_t e##Index = (index);                                                                    \
+  if (static_cast<uint32_t>(e##Index) >= static_cast<uint32_t>(GW_SLOT(ip->a).arraySize)) GW_TWIN();   \
+  SCRIPTSTACK& e = GW_SLOT(ip->a + e##Index)
+#define GW_T_ELEM(M, index)                                                 \
+  L_T_ELEM_##M : {                                                          \
+    GW_T_ELEMENT(index, e);                                                 \
+    if (e.kind & (SK_STRING | SK_UNSET | SK_SPRITE)) GW_TWIN();             \
+    setInt(GW_F(z), e.value);                                               \
+    GW_NEXT();                                                              \
+  }                                                                         \
+  L_T_ELEM_SET_##M : {                                                      \
+    GW_T_ELEMENT(index, e);                                                 \
+    if (e.kind & (SK_STRING | SK_UNSET | SK_SPRITE)) GW_TWIN();             \
+    GW_A(z).value = e.value;                                                \
+    GW_NEXT();                                                              \
+  }
+  GW_T_ELEM(A, GW_A(x).value)
+  GW_T_ELEM(F, GW_F(x).value)
+  GW_T_ELEM(K, KIndexValue(ip->op, GW_A(x).value, GW_A(w).value))
+#undef GW_T_ELEM
+#define GW_T_ELEM_STORE(label, MX, index)                                   \
+  L_T_ELEM_STORE_##label : {                                                \
+    GW_T_ELEMENT(index, to);                                                \
+    to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));               \
+    to.value = GW_##MX(x).value;                                            \
+    GW_NEXT();                                                              \
+  }
+#define GW_T_ELEM_STORES(unused, MX, MY) GW_T_ELEM_STORE(MX##MY, MX, GW_##MY(y).value)
+#define GW_T_MODES(X, op) X(op, A, A) X(op, A, F) X(op, F, A) X(op, F, F)
+  GW_T_MODES(GW_T_ELEM_STORES, )
+#undef GW_T_ELEM_STORES
+  GW_T_ELEM_STORE(K_A, A, KIndexValue(ip->op, GW_A(y).value, GW_A(w).value))
+  GW_T_ELEM_STORE(K_F, F, KIndexValue(ip->op, GW_A(y).value, GW_A(w).value))
+#undef GW_T_ELEM_STORE
+#undef GW_T_ELEMENT
+#define GW_T_BIN(op, MX, MY)                                                \
+  L_T_BIN_##op##_##MX##MY:                                                  \
+    setInt(GW_F(z), GW_ARITH(op, GW_##MX(x).value, GW_##MY(y).value)); \
+    GW_NEXT();                                                              \
+  L_T_SET_##op##_##MX##MY:                                                  \
+    GW_A(z).value = GW_ARITH(op, GW_##MX(x).value, GW_##MY(y).value); \
+    GW_NEXT();
+#define GW_T_BINS(op) GW_T_MODES(GW_T_BIN, op)
+  GW_SCRIPT_BINARY_OPS(GW_T_BINS)
+#undef GW_T_BINS
+#undef GW_T_BIN
+#undef GW_T_MODES
+// op= makes the variable a plain integer of no other kind, which the guard
+// found it to be; z = z op y keeps its kind.
+#define GW_T_OPSET(op, M)                                                   \
+  L_T_OPSET_##op##_##M:                                                     \
+  L_T_SELF_##op##_##M : {                                                   \
+    SCRIPTSTACK& z = GW_A(z);                                               \
+    z.value = GW_ARITH(op, z.value, GW_##M(y).value);               \
+    GW_NEXT();                                                              \
+  }
+#define GW_T_OPSETS(op) GW_T_OPSET(op, A) GW_T_OPSET(op, F)
+  GW_SCRIPT_BINARY_OPS(GW_T_OPSETS)
+#undef GW_T_OPSETS
+#undef GW_T_OPSET
+L_T_STORE_A:
+  GW_A(z).value = GW_A(x).value;
+  GW_NEXT();
+L_T_STORE_F:
+  GW_A(z).value = GW_F(x).value;
+  GW_NEXT();
+L_T_LINE:
+  GW_NEXT();
+// The loop's step and test; the budget is checked for both ways on at once.
+#define GW_T_STEP_TEST(op)                                                  \
+  L_T_STEP_TEST_##op : {                                                    \
+    if (budget < ip->chargeBefore) GW_TWIN();                               \
+    SCRIPTSTACK& z = GW_A(z);                                               \
+    const int32_t v = ScriptWrap(static_cast<uint32_t>(z.value) + static_cast<uint32_t>(GW_A(y).value)); \
+    z.value = v;                                                            \
+    GW_LOOP(ScriptIntOp(OP_##op, v, GW_A(w).value));                        \
+  }
+  GW_SCRIPT_COMPARISONS(GW_T_STEP_TEST)
+#undef GW_T_STEP_TEST
+// A test goes on by its next where it holds (the copy's records do not lie
+// after it in every case), by its alt where it does not.
+#define GW_T_BRANCH(holds)                                                  \
+  do {                                                                      \
+    if (holds) {                                                            \
+      bs = ip->bs;                                                          \
+      GW_GO(ip->next);                                                      \
+    }                                                                       \
+    bs = ip->bsAlt;                                                         \
+    GW_CHARGE(ip->chargeAlt);                                               \
+    GW_GO(ip->alt);                                                         \
+  } while (0)
+#define GW_T_TEST(op, MX, MY)                                               \
+  L_T_TEST_##op##_##MX##MY:                                                 \
+    GW_T_BRANCH(ScriptIntOp(OP_##op, GW_##MX(x).value, GW_##MY(y).value));
+#define GW_T_TESTS(op) GW_T_TEST(op, A, A) GW_T_TEST(op, A, F) GW_T_TEST(op, F, A) GW_T_TEST(op, F, F)
+  GW_SCRIPT_COMPARISONS(GW_T_TESTS)
+#undef GW_T_TESTS
+#undef GW_T_TEST
+L_T_TEST_A:
+  GW_T_BRANCH(GW_A(x).value != 0);
+L_T_TEST_F:
+  GW_T_BRANCH(GW_F(x).value != 0);
+#undef GW_T_BRANCH
+L_T_AND_JUMP:
+L_T_OR_JUMP: {
+  const SCRIPTSTACK& x = GW_G(x);
+  if ((x.value != 0) == (ip->kind == SI_T_AND_JUMP)) GW_GO(ip->next);
+  setInt(GW_F(z), x.value);
+  GW_GO(ip->alt);
+}
+L_T_JUMP:
+  bs = ip->bsIn;
+  GW_CHARGE(ip->charge);
+  GW_GO(ip->next);
+L_T_CHARGE:
+  GW_CHARGE(ip->charge);
+  GW_NEXT();
+#undef GW_TWIN
 
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
@@ -634,6 +949,9 @@ L_BUILTIN: {
 #undef GW_END
 #undef GW_CHARGE
 #undef GW_FRAME
+#undef GW_STATEMENT
+#undef GW_BUILTIN_BUDGET_IN
+#undef GW_BUDGET_IN
 #undef GW_IN
 #undef GW_OUT
 #undef GW_NEXT
@@ -642,4 +960,5 @@ L_BUILTIN: {
 #undef GW_G
 #undef GW_F
 #undef GW_A
+#undef GW_ARITH
 }

@@ -10,6 +10,23 @@
 #include "engine/script/machine_code.h"
 #include "engine/script/script.h"
 
+// The kind bits a value on the stack carries: an integer, a text or a sprite.
+// What else a variable's slot holds (array, declaration, reference, unset)
+// stays with the slot.
+constexpr uint8_t kValueBits = SK_INT | SK_STRING | SK_SPRITE;
+
+// A copy of a value pushed on the stack. The text and the name of an integer
+// value are never read, so only a string value's are copied (its text is
+// shared, not copied).
+inline void CopyValue(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
+  to.kind = static_cast<uint8_t>(from.kind & kValueBits);
+  to.value = from.value;
+  if (from.kind & SK_STRING) {
+    to.text = from.text;
+    to.name = from.name;
+  }
+}
+
 class ScriptMachine {
  public:
   ScriptMachine(SCRIPT& script, int function, int entry, int32_t spriteArgument);
@@ -49,6 +66,9 @@ class ScriptMachine {
   bool JumpTo(int target);
   bool Charge();
   void BudgetSpent();
+  void MemoryRefused();
+  void NoteWork(int32_t pos, int64_t work);
+  int64_t WorkFrom(int32_t pos) const;
   bool Underflow();
   void PushInt(int32_t v);
   void PushText(const char* text);
@@ -86,6 +106,8 @@ class ScriptMachine {
   bool SetSlow(const ScriptIns& ins);
   bool OpSetSlow(const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
+  bool ToStringSlow(const ScriptIns& ins);
+  bool AppendSlow(const ScriptIns& ins);
   bool TestSlow(const ScriptIns& ins, bool* holds);
   // The element that the index names in the array at `arraySlot` (a
   // variable's first slot), when the byte interpreter would reach it without
@@ -104,6 +126,10 @@ class ScriptMachine {
     if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(s_[first].arraySize) || i >= limit_ - first) return -1;
     return first + i;
   }
+  // The index an element record names: its operand `o`, or the index it
+  // computes from the variable at `o` and its constant (in *temp); null when
+  // that is no plain integer.
+  const SCRIPTSTACK* IndexOperand(const ScriptIns& ins, const ScriptOperand& o, SCRIPTSTACK* temp);
   bool ElementSlow(const ScriptIns& ins, bool set);
   bool ElementStoreSlow(const ScriptIns& ins);
   SCRIPTSTACK& Operand(const ScriptOperand& o) {
@@ -134,5 +160,13 @@ class ScriptMachine {
   bool unloaded_ = false;
   int64_t budget_ = 0;
   unsigned generation_ = 0;
+  // Work on texts the current statement's slow paths charged (RunTranslated).
+  struct ChargedWork {
+    int32_t pos;
+    int64_t work;
+  };
+  static constexpr int kChargedRoom = 8;
+  ChargedWork charged_[kChargedRoom];
+  int chargedCount_ = 0;
   SCRIPTSTACK returned_;
 };

@@ -14,6 +14,13 @@
 // Every operand, jump target and function is checked here, once: an opcode
 // that does not check out ends the trace in a record that hands the run to
 // the byte interpreter, which reports it when it runs.
+//
+// A trace that reaches, at a statement's start, code for which an edge made
+// an entry that no trace runs yet (the end of an if, the step of a loop after
+// an if) goes on through it, so that a loop's body with its tests lies in one
+// run of records. Once a trace stands, each loop it closed whose records are
+// all integer records, tests and jumps gets a copy without the checks a
+// guard makes once as the loop goes round (machine_kinds.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -21,6 +28,7 @@
 #include "engine/script/machine.h"
 #include "engine/script/machine_code.h"
 #include "engine/script/opcodes.h"
+#include "engine/script/script_arith.h"
 
 namespace {
 
@@ -86,10 +94,12 @@ ScriptIns* ScriptTranslation::NewRecord(bool entry) {
 
 // The next record of a trace: right after the one before it, which goes on
 // at it. Where a block ends, its last record is a jump to the next block's
-// first (made a copy of the record after it in place and position).
+// first (made a copy of the record after it in place and position); a trace
+// begins in a block with room for a record after its first, since that one
+// may go on at the record after it too.
 ScriptIns* ScriptTranslation::TraceRecord(bool first, ScriptIns** bridge) {
   *bridge = nullptr;
-  if (used_ >= kBlock - 1 && !(first && used_ == kBlock - 1)) {
+  if (used_ >= kBlock - 1) {
     if (!first && used_ == kBlock - 1) *bridge = &blocks_.back()[used_++];
     blocks_.emplace_back(new ScriptIns[kBlock]);
     used_ = 0;
@@ -122,7 +132,273 @@ void ScriptTranslation::Reset() {
     }
   }
   waiting_.clear();
+  guards_.clear();
   ++epoch_;
+}
+
+ScriptIns* ScriptTranslation::NewRun(int n) {
+  if (kBlock - used_ < n) {
+    blocks_.emplace_back(new ScriptIns[kBlock]);
+    used_ = 0;
+  }
+  ScriptIns* run = &blocks_.back()[used_];
+  used_ += n;
+  return run;
+}
+
+namespace {
+
+// The kind of a loop copy's record for a record of the loop, or -1 for a
+// kind that a loop copy does not hold.
+int CheckedOnceKind(const ScriptIns& r) {
+  const int kind = r.kind;
+  auto in = [kind](int first, int last) { return kind >= first && kind <= last; };
+  if (in(SI_BIN_DIV_AA, SI_BIN_SHL_FF)) return SI_T_BIN_DIV_AA + (kind - SI_BIN_DIV_AA);
+  if (in(SI_SET_DIV_AA, SI_SET_SHL_FF)) return SI_T_SET_DIV_AA + (kind - SI_SET_DIV_AA);
+  if (in(SI_OPSET_DIV_A, SI_OPSET_SHL_F)) return SI_T_OPSET_DIV_A + (kind - SI_OPSET_DIV_A);
+  if (in(SI_SELF_DIV_A, SI_SELF_SHL_F)) return SI_T_SELF_DIV_A + (kind - SI_SELF_DIV_A);
+  if (in(SI_STORE_A, SI_STORE_F)) return SI_T_STORE_A + (kind - SI_STORE_A);
+  if (in(SI_ELEM_A, SI_ELEM_F)) return SI_T_ELEM_A + (kind - SI_ELEM_A);
+  if (in(SI_ELEM_SET_A, SI_ELEM_SET_F)) return SI_T_ELEM_SET_A + (kind - SI_ELEM_SET_A);
+  if (in(SI_ELEM_STORE_AA, SI_ELEM_STORE_FF)) return SI_T_ELEM_STORE_AA + (kind - SI_ELEM_STORE_AA);
+  if (in(SI_ELEM_STORE_K_A, SI_ELEM_STORE_K_F)) return SI_T_ELEM_STORE_K_A + (kind - SI_ELEM_STORE_K_A);
+  if (in(SI_STEP_TEST_EQ, SI_STEP_TEST_LE)) return SI_T_STEP_TEST_EQ + (kind - SI_STEP_TEST_EQ);
+  // An iff test that holds rewrites the code: the byte interpreter's.
+  if (in(SI_TEST_EQ_AA, SI_TEST_LE_FF)) return r.once ? -1 : SI_T_TEST_EQ_AA + (kind - SI_TEST_EQ_AA);
+  if (in(SI_TEST_A, SI_TEST_F)) return r.once ? -1 : SI_T_TEST_A + (kind - SI_TEST_A);
+  switch (kind) {
+    case SI_UNARY: return SI_T_UNARY;
+    case SI_TO_INT: return SI_T_TO_INT;
+    case SI_STEP: return SI_T_STEP;
+    case SI_LINE: return SI_T_LINE;
+    case SI_JUMP: return SI_T_JUMP;
+    case SI_CHARGE: return SI_T_CHARGE;
+    case SI_AND_JUMP: return SI_T_AND_JUMP;
+    case SI_ELEM_K: return SI_T_ELEM_K;
+    case SI_ELEM_SET_K: return SI_T_ELEM_SET_K;
+    case SI_OR_JUMP: return SI_T_OR_JUMP;
+    default: return -1;
+  }
+}
+
+// Whether a record of the kind ends a statement (sets the block start as
+// it goes on to the record after it).
+bool EndsStatement(int kind) {
+  return kind == SI_LINE || (kind >= SI_SET_DIV_AA && kind <= SI_ELEM_STORE_K_F);
+}
+bool IsTest(int kind) { return (kind >= SI_TEST_EQ_AA && kind <= SI_TEST_LE_FF) || kind == SI_TEST_A || kind == SI_TEST_F; }
+bool IsStepTest(int kind) { return kind >= SI_STEP_TEST_EQ && kind <= SI_STEP_TEST_LE; }
+
+}  // namespace
+
+// The loops a trace closed: a record of the trace that goes on (by its next
+// or its alt) at one at or before it in the trace's block. Inner loops come
+// first, so that a loop around them copies their records as they are.
+void ScriptTranslation::CheckLoops(ScriptIns* first, ScriptIns* last) {
+  if (blocks_.empty() || !first || !last) return;
+  ScriptIns* const block = blocks_.back().get();
+  if (first < block) first = block;
+  if (last < first || last >= block + used_) return;
+  struct Back {
+    ScriptIns* record;
+    ScriptIns** edge;
+  };
+  std::vector<Back> backs;
+  for (ScriptIns* r = first; r <= last; ++r) {
+    const bool control = r->kind == SI_JUMP || IsTest(r->kind) || IsStepTest(r->kind);
+    if (!control) continue;
+    for (ScriptIns** edge : {&r->next, &r->alt})
+      if (*edge >= first && *edge <= r) backs.push_back(Back{r, edge});
+  }
+  for (const Back& b : backs) CheckLoopOnce(*b.edge, b.record, b.edge);
+}
+
+// What holds where a record of a loop begins, on every way the loop takes
+// to it: the block start, and the values above the frame written in the
+// statement so far (by depth).
+struct LoopState {
+  bool reached = false;
+  int64_t bs = 0;
+  uint64_t written = 0;
+};
+
+// The copy of the loop [head, back] and its guard, when every record of it
+// is one a copy holds, every value above the frame a record reads has been
+// written by a record of the same statement on every way to it (they all
+// write plain integers), every constant it reads is an integer, and the
+// block start where each record begins does not depend on the way the loop
+// took to it, so that a record of the copy whose check fails can hand its
+// record of the loop the block start it would have had.
+void ScriptTranslation::CheckLoopOnce(ScriptIns* head, ScriptIns* back, ScriptIns** edge) {
+  constexpr int kMaxBody = 128;
+  const int n = static_cast<int>(back - head) + 1;
+  if (n > kMaxBody || !(back->kind == SI_JUMP || IsTest(back->kind) || IsStepTest(back->kind))) return;
+  for (int i = 0; i < n; ++i)
+    if (CheckedOnceKind(head[i]) < 0) return;
+  auto inRun = [&](const ScriptIns* r) { return r >= head && r <= back; };
+  // Where a field of a record of the loop leads, as an index into the loop,
+  // or -1 outside it: entries that only pass control on, and the guards of
+  // loops inside it, are followed to the records they lead to.
+  auto place = [&](const ScriptIns* target) {
+    for (int hops = 0; target && hops < 4 && !inRun(target); ++hops) {
+      if (target->kind == SI_LOOP_GUARD) target = target->alt;
+      else if (target->kind == SI_JUMP && target->charge == 0) target = target->next;
+      else break;
+    }
+    return inRun(target) ? static_cast<int>(target - head) : -1;
+  };
+  auto depthBit = [](const ScriptOperand& o) {
+    const int32_t depth = o.offset / kScriptValueBytes;
+    return o.frame && depth >= 0 && depth < 64 ? uint64_t{1} << depth : 0;
+  };
+  // The states, from the way in: a jump back leaves the block start as the
+  // loop's records set it, found first from a start that stands for "as the
+  // loop was entered", which must not reach the jump.
+  constexpr int64_t kEntered = INT64_MIN;
+  std::vector<LoopState> state(static_cast<size_t>(n));
+  auto flow = [&](int64_t entry) {
+    std::fill(state.begin(), state.end(), LoopState());
+    state[0] = LoopState{true, entry, 0};
+    for (int pass = 0; pass < 2 * n + 2; ++pass) {
+      bool changed = false, agree = true;
+      auto reach = [&](int i, int64_t bs, uint64_t written) {
+        if (i < 0) return;
+        LoopState& to = state[static_cast<size_t>(i)];
+        if (!to.reached) {
+          to = LoopState{true, bs, written};
+          changed = true;
+          return;
+        }
+        if (to.bs != bs) agree = false;
+        if ((to.written & written) != to.written) {
+          to.written &= written;
+          changed = true;
+        }
+      };
+      for (int i = 0; i < n; ++i) {
+        const LoopState in = state[static_cast<size_t>(i)];
+        if (!in.reached) continue;
+        const ScriptIns& r = head[i];
+        const int after = i + 1 < n ? i + 1 : -1;
+        if (IsTest(r.kind) || IsStepTest(r.kind)) {
+          reach(IsStepTest(r.kind) ? place(r.next) : after, r.bs, 0);
+          reach(place(r.alt), r.bsAlt, 0);
+        } else if (r.kind == SI_AND_JUMP || r.kind == SI_OR_JUMP) {
+          reach(after, in.bs, in.written | depthBit(r.z));
+          reach(place(r.alt), in.bs, in.written | depthBit(r.z));
+        } else if (r.kind == SI_JUMP) {
+          reach(place(r.next), in.bs, in.written);
+        } else if (EndsStatement(r.kind)) {
+          const bool ends = r.bsKeep == 0;
+          reach(after, (in.bs & r.bsKeep) | r.bs, ends ? 0 : in.written | depthBit(r.z));
+        } else {
+          reach(after, in.bs, in.written | depthBit(r.z));
+        }
+      }
+      if (!agree) return false;
+      if (!changed) return true;
+    }
+    return false;
+  };
+  int64_t entry;
+  if (back->kind == SI_JUMP) {
+    if (!flow(kEntered)) return;
+    const LoopState& last = state[static_cast<size_t>(n - 1)];
+    if (!last.reached || last.bs == kEntered) return;
+    entry = last.bs;
+  } else {
+    entry = edge == &back->alt ? back->bsAlt : back->bs;
+  }
+  if (!flow(entry)) return;
+  // What the records read: values above the frame written before them,
+  // integer constants, and the variables and arrays the guard checks.
+  auto guard = std::make_unique<LoopGuard>();
+  bool ok = true;
+  for (int i = 0; i < n && ok; ++i) {
+    const ScriptIns& r = head[i];
+    const LoopState& in = state[static_cast<size_t>(i)];
+    if (!in.reached) continue;
+    if (in.bs == kEntered) return;
+    auto read = [&](const ScriptOperand& o) {
+      const int32_t index = o.offset / kScriptValueBytes;
+      if (o.frame) ok = ok && (depthBit(o) & in.written) != 0;
+      else if (index < 0) ok = ok && values_[index].kind == SK_INT;
+      else guard->scalars.push_back(index);
+    };
+    auto variable = [&](const ScriptOperand& o) {
+      if (!o.frame) guard->scalars.push_back(o.offset / kScriptValueBytes);
+    };
+    const int kind = r.kind;
+    if ((kind >= SI_BIN_DIV_AA && kind <= SI_BIN_SHL_FF) || (kind >= SI_SET_DIV_AA && kind <= SI_SET_SHL_FF) ||
+        IsTest(kind)) {
+      read(r.x);
+      if (kind != SI_TEST_A && kind != SI_TEST_F) read(r.y);
+      variable(r.z);
+    } else if (kind >= SI_OPSET_DIV_A && kind <= SI_SELF_SHL_F) {
+      read(r.y), read(r.z);
+      if (kind <= SI_OPSET_SHL_F) guard->exact.push_back(r.z.offset / kScriptValueBytes);
+    } else if (kind == SI_STORE_A || kind == SI_STORE_F || kind == SI_UNARY || kind == SI_TO_INT ||
+               kind == SI_AND_JUMP || kind == SI_OR_JUMP) {
+      read(r.x), variable(r.z);
+    } else if (kind == SI_ELEM_A || kind == SI_ELEM_F || kind == SI_ELEM_SET_A || kind == SI_ELEM_SET_F) {
+      read(r.x), variable(r.z);
+      guard->arrays.push_back(r.a);
+    } else if (kind == SI_ELEM_K || kind == SI_ELEM_SET_K) {
+      read(r.x), read(r.w), variable(r.z);
+      guard->arrays.push_back(r.a);
+    } else if (kind >= SI_ELEM_STORE_AA && kind <= SI_ELEM_STORE_K_F) {
+      read(r.x), read(r.y);
+      if (kind >= SI_ELEM_STORE_K_A) read(r.w);
+      guard->arrays.push_back(r.a);
+    } else if (kind == SI_STEP) {
+      guard->scalars.push_back(r.a);
+    } else if (IsStepTest(kind)) {
+      read(r.z), read(r.y), read(r.w);
+      if (r.plain) guard->exact.push_back(r.z.offset / kScriptValueBytes);
+    }
+  }
+  if (!ok) return;
+  for (auto* slots : {&guard->scalars, &guard->exact, &guard->arrays}) {
+    std::sort(slots->begin(), slots->end());
+    slots->erase(std::unique(slots->begin(), slots->end()), slots->end());
+  }
+  ScriptIns* const copy = NewRun(n);
+  auto lead = [&](ScriptIns* target) {
+    const int i = place(target);
+    return i >= 0 ? &copy[i] : target;
+  };
+  for (int i = 0; i < n; ++i) {
+    ScriptIns& c = copy[i];
+    const ScriptIns& r = head[i];
+    c = r;
+    Set(&c, CheckedOnceKind(r));
+    c.twin = &head[i];
+    c.bsIn = static_cast<int32_t>(state[static_cast<size_t>(i)].bs);
+    // A test goes on by its next where it holds, since the record after it
+    // in the copy is the loop's only while it is inside the loop.
+    if (IsTest(r.kind) || r.kind == SI_AND_JUMP || r.kind == SI_OR_JUMP)
+      c.next = i + 1 < n ? &copy[i + 1] : back + 1;
+    else if (r.kind == SI_JUMP || IsStepTest(r.kind))
+      c.next = lead(r.next);
+    if (IsTest(r.kind) || IsStepTest(r.kind) || r.kind == SI_AND_JUMP || r.kind == SI_OR_JUMP) c.alt = lead(r.alt);
+    // The step's checks of the budget in one: it covers both ways on.
+    if (IsStepTest(r.kind)) c.chargeBefore = std::max(r.charge, r.chargeAlt);
+    for (ScriptIns** field : {&c.next, &c.alt})
+      if (*field && (*field)->kind == SI_STUB) waiting_[*field].push_back(field);
+  }
+  ScriptIns* const g = NewRecord(true);
+  Set(g, SI_LOOP_GUARD);
+  g->pos = head->pos;
+  g->depth = head->depth;
+  g->a = static_cast<int32_t>(guards_.size());
+  g->next = copy;
+  g->alt = head;
+  g->twin = back;
+  guards_.push_back(std::move(guard));
+  // The loop's own way back goes through the guard; one that keeps failing
+  // gives it back (the guard keeps which field it is).
+  g->op = edge == &back->alt ? 1 : 0;
+  *edge = g;
 }
 
 int32_t ScriptTranslation::IntConstant(int32_t v) {
@@ -152,6 +428,7 @@ class ScriptTranslation::Trace {
   void Run();
 
  private:
+  void Translate();
   // One value the byte interpreter would have on the stack here.
   struct Sym {
     ScriptOperand o;
@@ -180,6 +457,7 @@ class ScriptTranslation::Trace {
   int Depth() const { return static_cast<int>(stack_.size()); }
 
   ScriptIns* Emit(int kind);
+  void PassOn(ScriptIns* entry, ScriptIns* ins);
   void Fallback();
   void Finish(ScriptIns* to, int64_t charge);
   void Finish(int target, int64_t charge);
@@ -195,6 +473,19 @@ class ScriptTranslation::Trace {
     clean_ = p_;
     entryPos_ = p_;
     entryDepth_ = Depth();
+  }
+  // An entry that no trace has run yet, at the start of a statement the
+  // trace goes on with: the trace takes it over, and its next record becomes
+  // the entry's. (Inside a statement, a record made before may take in the
+  // code at the entry, as a store takes in the value made last.)
+  bool Claimable(const ScriptIns* there) const {
+    return there->kind == SI_STUB && there != head_ && there->depth == 0 && Depth() == 0 && Clear() && !claim_ &&
+           records_ < kMaxTrace;
+  }
+  bool Claim(ScriptIns* there) {
+    if (!Claimable(there)) return false;
+    claim_ = there;
+    return true;
   }
   bool Materialize(size_t keep);
   void Clean() {
@@ -217,7 +508,10 @@ class ScriptTranslation::Trace {
   }
 
   bool Push(int op);
+  bool FoldIndex();
+  uint64_t Reciprocal(const ScriptOperand& divisor) const;
   bool Arithmetic(int op);
+  bool AppendChain(int32_t slot);
   bool Test(int op);
   bool Store(int op);
   bool Step(int op);
@@ -246,6 +540,12 @@ class ScriptTranslation::Trace {
   int entryDepth_ = 0;
   int records_ = 0;
   bool done_ = false;
+  ScriptIns* claim_ = nullptr;    // an entry the trace took over, until its next record
+  ScriptIns* claimed_ = nullptr;  // the record such an entry became last
+  // The + records of the chain made last, one right after the other, and
+  // the first one's left operand.
+  std::vector<ScriptIns*> chain_;
+  Sym chainHead_{};
 };
 
 // A new record of the trace, where the byte interpreter takes over: at the
@@ -282,26 +582,48 @@ ScriptIns* ScriptTranslation::Trace::Emit(int kind) {
     bridge->pos = pos;
     bridge->depth = depth;
   }
-  if (records_++ == 0) {
-    // The record the trace was made for passes control on to it.
-    const int32_t headPos = head_->pos, headDepth = head_->depth;
-    *head_ = ScriptIns();
-    head_->pos = headPos;
-    head_->depth = headDepth;
-    t_.Set(head_, SI_JUMP);
-    head_->next = ins;
-    if (t_.at_[static_cast<size_t>(headPos)] == head_ && pos == headPos && depth == headDepth)
-      t_.at_[static_cast<size_t>(headPos)] = ins;
-  }
+  // The record the trace was made for passes control on to it.
+  if (records_++ == 0) PassOn(head_, ins);
   if (entryPos_ >= 0) {
     if (pos == entryPos_ && depth == entryDepth_ && !t_.at_[static_cast<size_t>(pos)])
       t_.at_[static_cast<size_t>(pos)] = ins;
     entryPos_ = -1;
   }
+  // A trace that ends (or leaves the code to the byte interpreter) where it
+  // took an entry over leaves the entry to run itself.
+  if (kind == SI_JUMP || kind == SI_FALLBACK) claim_ = nullptr;
+  if (claim_) {
+    // The entry this trace took over goes on here, and so does what waited
+    // for it.
+    ScriptIns* const entry = claim_;
+    claim_ = nullptr;
+    PassOn(entry, ins);
+    const auto waiting = t_.waiting_.find(entry);
+    if (waiting != t_.waiting_.end()) {
+      for (ScriptIns** field : waiting->second)
+        if (*field == entry) *field = ins;
+      t_.waiting_.erase(waiting);
+    }
+    claimed_ = ins;
+  }
   previous_ = last_;
   last_ = ins;
   continues_ = true;
   return ins;
+}
+
+// An entry record becomes one that passes control on to `ins`, which runs
+// the same code: where the entry stands for the same place and depth, the
+// code's place leads to `ins` directly.
+void ScriptTranslation::Trace::PassOn(ScriptIns* entry, ScriptIns* ins) {
+  const int32_t pos = entry->pos, depth = entry->depth;
+  *entry = ScriptIns();
+  entry->pos = pos;
+  entry->depth = depth;
+  t_.Set(entry, SI_JUMP);
+  entry->next = ins;
+  if (t_.at_[static_cast<size_t>(pos)] == entry && ins->pos == pos && ins->depth == depth)
+    t_.at_[static_cast<size_t>(pos)] = ins;
 }
 
 // The trace ends where the byte interpreter takes over.
@@ -390,6 +712,12 @@ void ScriptTranslation::Trace::Statement(ScriptIns* ins, bool line) {
 }
 
 void ScriptTranslation::Trace::Run() {
+  Translate();
+  // The loops the trace closed, once its records stand.
+  if (records_ > 0) t_.CheckLoops(head_->next, last_);
+}
+
+void ScriptTranslation::Trace::Translate() {
   while (!done_) {
     if (p_ >= size_) {
       // The code's end.
@@ -400,10 +728,12 @@ void ScriptTranslation::Trace::Run() {
       return Finish(end, 0);
     }
     if (records_ > 0 && Clear()) {
-      // Code that another trace runs already: on there.
+      // Code that another trace runs already: on there. Code that an edge
+      // made an entry for but no trace runs yet (the end of an if) goes on
+      // in this one.
       if (ScriptIns* there = t_.at_[static_cast<size_t>(p_)]) {
         if (there->depth != Depth()) return Fallback();
-        return Finish(there, 0);
+        if (there != claim_ && !Claim(there)) return Finish(there, 0);
       }
     }
     if (records_ >= kMaxTrace || Depth() >= kMaxDepth) {
@@ -420,7 +750,7 @@ void ScriptTranslation::Trace::Run() {
       case OP_PUSH_INT: case OP_PUSH_STRING: case OP_PUSH_VAR:
         ok = Push(op);
         break;
-      case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_INT:
+      case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_INT: case OP_TO_STRING:
         ok = Arithmetic(op);
         break;
       case OP_IF: case OP_IFF:
@@ -486,10 +816,16 @@ bool ScriptTranslation::Trace::Push(int op) {
     stack_.push_back(Sym{Value(t_.IntConstant(v)), true, p_, Depth(), nullptr});
   } else if (hasIndex_) {
     if (!IsVariable(v)) return false;
-    ScriptIns* ins = Emit(Mode(SI_ELEM_A, index_.o));
-    ins->x = index_.o;
+    ScriptIns* ins;
+    if (FoldIndex()) {
+      ins = last_;
+      t_.Set(ins, SI_ELEM_K);
+    } else {
+      ins = Emit(Mode(SI_ELEM_A, index_.o));
+      ins->x = index_.o;
+      ins->z = Frame(Depth());
+    }
     ins->a = v;
-    ins->z = Frame(Depth());
     hasIndex_ = false;
     PushValue(ins);
   } else {
@@ -500,22 +836,89 @@ bool ScriptTranslation::Trace::Push(int op) {
   return true;
 }
 
-// A unary operator, (int) or a binary operator: a record that writes the
-// value where the byte interpreter leaves it.
+// The reciprocal a division or remainder by the operand carries: that of an
+// integer constant of magnitude 2 or more, else 0 (the division itself).
+uint64_t ScriptTranslation::Trace::Reciprocal(const ScriptOperand& divisor) const {
+  if (divisor.frame || divisor.offset >= 0) return 0;
+  const SCRIPTSTACK& d = t_.values_[divisor.offset / kScriptValueBytes];
+  if (d.kind != SK_INT || d.value == 0 || d.value == 1 || d.value == -1) return 0;
+  return ScriptReciprocal(d.value);
+}
+
+// An index that the record made last computes as a variable plus or minus
+// an integer constant: that record becomes the element's, which computes
+// the index itself (x the variable, w the constant, op + or -). It begins
+// where the index's computation began, so the byte interpreter takes over
+// from there alike.
+bool ScriptTranslation::Trace::FoldIndex() {
+  ScriptIns* const r = last_;
+  if (!index_.made || index_.made != r || (r->kind != SI_BIN_ADD_AA && r->kind != SI_BIN_SUB_AA)) return false;
+  auto variable = [this](const ScriptOperand& o) { return o.frame == 0 && o.offset >= 0; };
+  auto integer = [this](const ScriptOperand& o) {
+    return o.frame == 0 && o.offset < 0 && t_.values_[o.offset / kScriptValueBytes].kind == SK_INT;
+  };
+  if (r->op == OP_ADD && integer(r->x) && variable(r->y)) std::swap(r->x, r->y);
+  if (!variable(r->x) || !integer(r->y)) return false;
+  r->w = r->y;
+  r->y = ScriptOperand();
+  return true;
+}
+
+// A unary operator, (int), (string) or a binary operator: a record that
+// writes the value where the byte interpreter leaves it.
 bool ScriptTranslation::Trace::Arithmetic(int op) {
   const size_t operands = IsBinary(op) ? 2 : 1;
   if (stack_.size() < operands) return false;
-  const Sym& x = stack_[stack_.size() - operands];
-  ScriptIns* ins = Emit(op == OP_TO_INT   ? SI_TO_INT
-                       : IsBinary(op) ? BinKind(op, Modes(x.o, stack_.back().o))
-                                      : SI_UNARY);
+  const Sym x = stack_[stack_.size() - operands];
+  const Sym y = stack_.back();
+  ScriptIns* ins = Emit(op == OP_TO_INT      ? SI_TO_INT
+                       : op == OP_TO_STRING ? SI_TO_STRING
+                       : IsBinary(op)       ? BinKind(op, Modes(x.o, y.o))
+                                            : SI_UNARY);
   ins->op = static_cast<uint8_t>(op);
   ins->x = x.o;
-  if (operands == 2) ins->y = stack_.back().o;
+  if (operands == 2) ins->y = y.o;
   ins->z = Frame(x.depth);
+  if (op == OP_DIV || op == OP_MOD) ins->reciprocal = Reciprocal(y.o);
   stack_.resize(stack_.size() - operands);
   PushValue(ins);
   ++p_;
+  // A + whose left operand is the + made just before it goes on that one's
+  // chain, while what it adds lies where the byte code read it (a variable
+  // or a constant, nothing computed in between); any other + starts one.
+  if (op == OP_ADD) {
+    if (!chain_.empty() && x.made == chain_.back() && x.made == previous_ && y.deferred) {
+      chain_.push_back(ins);
+    } else {
+      chain_.assign(1, ins);
+      chainHead_ = x;
+    }
+  }
+  return true;
+}
+
+// A chain of + records whose first left operand is the variable at `slot`
+// and whose value goes into that variable: each + becomes a record that
+// adds to the variable in place, so that no text is made per +. Nothing
+// after the first + reads the variable, and nothing runs between the +
+// records, so the variable holds the chain's value wherever one of them
+// leaves the rest to the byte interpreter (which it is then given in the
+// place the byte code keeps it).
+bool ScriptTranslation::Trace::AppendChain(int32_t slot) {
+  if (chain_.size() < 2 || chain_.back() != last_ || !chainHead_.deferred || chainHead_.o.frame != 0 ||
+      chainHead_.o.offset != Value(slot).offset)
+    return false;
+  for (size_t i = 1; i < chain_.size(); ++i)
+    if (chain_[i]->y.frame == 0 && chain_[i]->y.offset == Value(slot).offset) return false;
+  const ScriptOperand value = chain_[0]->z;
+  for (size_t i = 0; i < chain_.size(); ++i) {
+    ScriptIns* ins = chain_[i];
+    t_.Set(ins, Mode(SI_APPEND_A, ins->y));
+    ins->x = value;
+    ins->z = Value(slot);
+    ins->a = i > 0 ? 1 : 0;
+  }
+  chain_.clear();
   return true;
 }
 
@@ -594,7 +997,8 @@ bool ScriptTranslation::Trace::Jump() {
     done_ = true;
     return true;
   }
-  if (reached < size_ && !t_.at_[static_cast<size_t>(reached)] && records_ < kMaxTrace) {
+  ScriptIns* const there = reached < size_ ? t_.at_[static_cast<size_t>(reached)] : nullptr;
+  if (reached < size_ && (!there || Claimable(there)) && records_ < kMaxTrace) {
     // Nothing runs the code there yet: this trace does, after a record that
     // charges the backward jumps (and then it is no place to enter at).
     if (charge) {
@@ -604,6 +1008,7 @@ bool ScriptTranslation::Trace::Jump() {
     p_ = reached;
     Continue();
     if (charge) entryPos_ = -1;
+    if (there) Claim(there);
     return true;
   }
   Finish(reached, charge);
@@ -648,7 +1053,7 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
   // The jumps charged right before the step go with it: the record takes
   // the charging record's place.
   int64_t before = 0;
-  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE) {
+  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE && ins != claimed_) {
     before = previous_->charge;
     *previous_ = *ins;
     t_.Set(ins, SI_FALLBACK);
@@ -716,9 +1121,16 @@ bool ScriptTranslation::Trace::Store(int op) {
   const Sym value = stack_.back();
   ScriptIns* ins;
   if (hasIndex_) {
-    ins = Emit(SI_ELEM_STORE_AA + Modes(value.o, index_.o));
+    if (FoldIndex()) {
+      ins = last_;
+      t_.Set(ins, Mode(SI_ELEM_STORE_K_A, value.o));
+      ins->y = ins->x;
+      ins->z = ScriptOperand();
+    } else {
+      ins = Emit(SI_ELEM_STORE_AA + Modes(value.o, index_.o));
+      ins->y = index_.o;
+    }
     ins->x = value.o;
-    ins->y = index_.o;
     ins->a = slot;
     hasIndex_ = false;
   } else if (op == OP_ASSIGN_OP) {
@@ -727,6 +1139,9 @@ bool ScriptTranslation::Trace::Store(int op) {
     ins->op = static_cast<uint8_t>(binary);
     ins->y = value.o;
     ins->z = Value(slot);
+    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
+  } else if (value.made && value.made == last_ && AppendChain(slot)) {
+    ins = last_;
   } else if (value.made && value.made == last_ && IsBinKind(last_->kind)) {
     // The value an operator just wrote goes straight into the variable: in
     // a = a op y, the variable is the operator's first operand.
@@ -736,9 +1151,10 @@ bool ScriptTranslation::Trace::Store(int op) {
     else
       t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
     ins->z = Value(slot);
-  } else if (value.made && value.made == last_ && (last_->kind == SI_ELEM_A || last_->kind == SI_ELEM_F)) {
+  } else if (value.made && value.made == last_ &&
+             (last_->kind == SI_ELEM_A || last_->kind == SI_ELEM_F || last_->kind == SI_ELEM_K)) {
     ins = last_;
-    t_.Set(ins, SI_ELEM_SET_A + (last_->kind - SI_ELEM_A));
+    t_.Set(ins, last_->kind == SI_ELEM_K ? SI_ELEM_SET_K : SI_ELEM_SET_A + (last_->kind - SI_ELEM_A));
     ins->z = Value(slot);
   } else {
     ins = Emit(Mode(SI_STORE_A, value.o));

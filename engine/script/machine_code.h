@@ -70,10 +70,18 @@ struct alignas(64) ScriptIns {
   // slot.
   int32_t a = 0;
   int64_t chargeAlt = 0;          // backward jumps on the way to alt
-  // A loop's step and test: the backward jumps before its step, which
-  // charge and chargeAlt count too.
-  int64_t chargeBefore = 0;
-  int32_t after = 0;              // built-in: the values above the frame after it, -1 unknown
+  union {
+    // A loop's step and test: the backward jumps before its step, which
+    // charge and chargeAlt count too.
+    int64_t chargeBefore = 0;
+    // A division or remainder by a constant: the reciprocal of the constant
+    // (ScriptReciprocal), 0 for none.
+    uint64_t reciprocal;
+  };
+  union {
+    int32_t after = 0;            // built-in: the values above the frame after it, -1 unknown
+    int32_t bsIn;                 // a loop copy's record: the block start where its loop's record begins
+  };
   uint16_t kind = SI_STUB;
   uint8_t op = 0;                 // an opcode the record runs (a unary or step opcode, a return's value)
   uint8_t once = 0;               // an iff test: when it holds, the byte interpreter runs it
@@ -82,8 +90,13 @@ struct alignas(64) ScriptIns {
   uint8_t plain = 0;
   uint8_t step = 0;               // a variable's ++ or -- as a statement
   uint8_t line = 0;               // a built-in: a statement's end follows it
-  // A built-in's call: the built-in as a sprite reader, null when it is not one.
-  ScriptHost::SpriteReader reader = nullptr;
+  union {
+    // A built-in's call: the built-in as a sprite reader, null when it is not one.
+    ScriptHost::SpriteReader reader = nullptr;
+    // A loop copy's record: the loop's record it copies, which runs where
+    // the copy's checks fail; the guard: the loop's step.
+    ScriptIns* twin;
+  };
 };
 
 // What the translation knows of the script beyond its code.
@@ -133,6 +146,20 @@ class ScriptTranslation {
   // The records made so far, one a line (for tools and tests).
   std::string Listing() const;
 
+  // What a loop's guard checks: the variables that must hold plain
+  // integers, those of them that op= keeps plain integers of no other kind
+  // (as the loop's own records leave them after a pass), and the arrays that
+  // must hold integers by value.
+  struct LoopGuard {
+    std::vector<int32_t> scalars;
+    std::vector<int32_t> exact;
+    std::vector<int32_t> arrays;
+    int failures = 0;  // guards that did not hold; past a few the loop stops asking
+  };
+  LoopGuard& Guard(int i) { return *guards_[static_cast<size_t>(i)]; }
+  // Guards that fail this often leave the loop to its checked records.
+  static constexpr int kGuardFailures = 16;
+
  private:
   class Trace;
   friend class Trace;
@@ -146,6 +173,15 @@ class ScriptTranslation {
   // A constant as a value index.
   int32_t IntConstant(int32_t v);
   int32_t TextConstant(const char* text);
+  // The loops a trace closed among its records from first to last, each
+  // also as a copy without the checks its guard makes once, when it is a
+  // run of integer records (machine_kinds.h).
+  void CheckLoops(ScriptIns* first, ScriptIns* last);
+  // The loop of the records from head to back, which goes on at head by
+  // its field `edge`.
+  void CheckLoopOnce(ScriptIns* head, ScriptIns* back, ScriptIns** edge);
+  // n records one after the other, in a block of the traces.
+  ScriptIns* NewRun(int n);
 
   ScriptTranslationInput in_;
   ScriptValues& values_;
@@ -161,5 +197,6 @@ class ScriptTranslation {
   std::unordered_map<ScriptIns*, std::vector<ScriptIns**>> waiting_;
   std::unordered_map<int32_t, int32_t> intConstants_;
   std::unordered_map<std::string, int32_t> textConstants_;
+  std::vector<std::unique_ptr<LoopGuard>> guards_;
   unsigned epoch_ = 0;
 };

@@ -26,8 +26,10 @@ GW_SCRIPT_INS(FALLBACK)   // the byte interpreter runs from pos
 GW_SCRIPT_INS(PUSH)       // z = x
 GW_SCRIPT_INS(UNARY)      // z = op x (3-5)
 GW_SCRIPT_INS(TO_INT)     // z = (int) x
+GW_SCRIPT_INS(TO_STRING)  // z = (string) x
 GW_SCRIPT_INS(STEP)       // z = the variable y stepped by ++ or -- (op 32-35)
 GW_SCRIPT_MODES1(ELEM)    // z = element x of the array at slot a
+GW_SCRIPT_INS(ELEM_K)     // z = element x op w (+ or -) of the array at slot a: a variable and a constant
 #define GW_SCRIPT_BIN_KIND(op) GW_SCRIPT_MODES2(BIN_##op)   // z = x op y
 GW_SCRIPT_BINARY_OPS(GW_SCRIPT_BIN_KIND)
 #undef GW_SCRIPT_BIN_KIND
@@ -43,9 +45,15 @@ GW_SCRIPT_BINARY_OPS(GW_SCRIPT_OPSET_KIND)
 #define GW_SCRIPT_SELF_KIND(op) GW_SCRIPT_MODES1(SELF_##op)   // variable z = z op y, its kind kept
 GW_SCRIPT_BINARY_OPS(GW_SCRIPT_SELF_KIND)
 #undef GW_SCRIPT_SELF_KIND
+// A chain of joins that ends in its first operand's own variable, z = z +
+// y1 + y2 ...: one record per +, each adding its y to z in place (x: where
+// the byte code keeps the chain's value; a: 1 when z holds it already).
+GW_SCRIPT_MODES1(APPEND)
 GW_SCRIPT_MODES1(STORE)   // variable z = x
 GW_SCRIPT_MODES1(ELEM_SET)    // variable z = element x of the array at slot a
+GW_SCRIPT_INS(ELEM_SET_K)     // variable z = element x op w of the array at slot a
 GW_SCRIPT_MODES2(ELEM_STORE)  // element y of the array at slot a = x
+GW_SCRIPT_MODES1(ELEM_STORE_K)  // element y op w of the array at slot a = x
 GW_SCRIPT_INS(LINE)       // a statement's end and nothing else
 
 // Control.
@@ -67,5 +75,51 @@ GW_SCRIPT_INS(CALL)       // a script function: a frame above the arguments, on 
 GW_SCRIPT_INS(RETURN)     // back to the caller
 GW_SCRIPT_MODES1(RETURN_VALUE)  // x the call's value
 GW_SCRIPT_INS(BUILTIN)    // a built-in through the host, on the values above the frame
+
+// A loop whose records lie in one run of a trace and are all integer records,
+// tests and jumps also runs as a copy of those records that does without the
+// checks of their operands (the T_ kinds, each the record of the same name
+// after T_). A guard on the loop's way back checks once that every variable
+// the loop reads or writes holds a plain integer and that every array it
+// indexes holds integers by value (no reference); the copy's records keep
+// them so. Only what the guard cannot know is checked in the copy: an index
+// inside its array, an element that holds a plain integer, the step budget.
+// Where one of those fails, the record of the loop itself runs instead, with
+// every check; a way out of the loop leads to the records after it.
+GW_SCRIPT_INS(LOOP_GUARD)  // the guard: on to next (the copy) or to alt (the loop's records)
+GW_SCRIPT_INS(T_UNARY)
+GW_SCRIPT_INS(T_TO_INT)
+GW_SCRIPT_INS(T_STEP)
+GW_SCRIPT_MODES1(T_ELEM)
+GW_SCRIPT_INS(T_ELEM_K)
+#define GW_SCRIPT_T_BIN_KIND(op) GW_SCRIPT_MODES2(T_BIN_##op)
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_T_BIN_KIND)
+#undef GW_SCRIPT_T_BIN_KIND
+#define GW_SCRIPT_T_SET_KIND(op) GW_SCRIPT_MODES2(T_SET_##op)
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_T_SET_KIND)
+#undef GW_SCRIPT_T_SET_KIND
+#define GW_SCRIPT_T_OPSET_KIND(op) GW_SCRIPT_MODES1(T_OPSET_##op)
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_T_OPSET_KIND)
+#undef GW_SCRIPT_T_OPSET_KIND
+#define GW_SCRIPT_T_SELF_KIND(op) GW_SCRIPT_MODES1(T_SELF_##op)
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_T_SELF_KIND)
+#undef GW_SCRIPT_T_SELF_KIND
+GW_SCRIPT_MODES1(T_STORE)
+GW_SCRIPT_MODES1(T_ELEM_SET)
+GW_SCRIPT_INS(T_ELEM_SET_K)
+GW_SCRIPT_MODES2(T_ELEM_STORE)
+GW_SCRIPT_MODES1(T_ELEM_STORE_K)
+GW_SCRIPT_INS(T_LINE)
+#define GW_SCRIPT_T_STEP_TEST_KIND(op) GW_SCRIPT_INS(T_STEP_TEST_##op)
+GW_SCRIPT_COMPARISONS(GW_SCRIPT_T_STEP_TEST_KIND)
+#undef GW_SCRIPT_T_STEP_TEST_KIND
+#define GW_SCRIPT_T_TEST_KIND(op) GW_SCRIPT_MODES2(T_TEST_##op)
+GW_SCRIPT_COMPARISONS(GW_SCRIPT_T_TEST_KIND)
+#undef GW_SCRIPT_T_TEST_KIND
+GW_SCRIPT_MODES1(T_TEST)
+GW_SCRIPT_INS(T_JUMP)
+GW_SCRIPT_INS(T_CHARGE)
+GW_SCRIPT_INS(T_AND_JUMP)
+GW_SCRIPT_INS(T_OR_JUMP)
 #undef GW_SCRIPT_MODES1
 #undef GW_SCRIPT_MODES2

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/script/machine.h"
 #include "engine/script/opcodes.h"
 #include "engine/script/script_arith.h"
@@ -12,22 +13,9 @@
 
 namespace {
 
-// The kind bits a value on the stack carries: an integer, a text or a sprite.
-// What else a variable's slot holds (array, declaration, reference, unset)
-// stays with the slot.
-constexpr uint8_t kValueBits = SK_INT | SK_STRING | SK_SPRITE;
-
-// A copy of a value pushed on the stack. The text and the name of an integer
-// value are never read, so only a string value's are copied (its text is
-// shared, not copied).
-void CopyValue(SCRIPTSTACK& to, const SCRIPTSTACK& from) {
-  to.kind = static_cast<uint8_t>(from.kind & kValueBits);
-  to.value = from.value;
-  if (from.kind & SK_STRING) {
-    to.text = from.text;
-    to.name = from.name;
-  }
-}
+// Kind bits of an operand of a computed index that leave the element to the
+// byte interpreter (which computes the index and reports what it reports).
+constexpr uint8_t kNotPlainIndex = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
 
 bool IsComparisonOrLogic(int op) { return op == OP_EQ || op == OP_NE || op == OP_LOGIC_OR || op == OP_LOGIC_AND; }
 
@@ -117,12 +105,15 @@ void ScriptMachine::Load() {
 
 void ScriptMachine::Store() { sc_.stack_.SetCount(n_); }
 
+// A stack that the script's memory budget does not let grow stops the run
+// (reported once at its end).
 bool ScriptMachine::Room(int values) {
   if (cap_ - n_ >= values) return true;
   Store();
-  sc_.stack_.Reserve(n_ + values);
+  const bool grown = sc_.stack_.Reserve(n_ + values);
   Load();
-  return true;
+  if (!grown) stopped_ = true;
+  return grown;
 }
 
 bool ScriptMachine::Stop(const char* why) {
@@ -166,11 +157,23 @@ bool ScriptMachine::Charge() {
   return false;
 }
 
+// A run whose memory was refused has its steps taken away too: it stops at
+// its next step, and its end reports the refusal instead.
 void ScriptMachine::BudgetSpent() {
-  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps and calls) and "
-            "stops",
+  stopped_ = true;
+  const ScriptBudget::Run* account = ScriptBudget::Current();
+  if (account && account->refused) return;
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps, calls and work "
+            "on texts) and stops",
             static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
             static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
+}
+
+void ScriptMachine::MemoryRefused() {
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the script's texts and arrays would hold more than its memory budget of "
+            "%lld bytes; the text or array was refused and the run stops",
+            static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
+            static_cast<long long>(ScriptBudget::MemoryLimit()));
   stopped_ = true;
 }
 
@@ -625,11 +628,15 @@ bool ScriptMachine::BinarySlow(const ScriptIns& ins) {
   const SCRIPTSTACK& y = Operand(ins.y);
   const uint8_t bad = SK_UNSET | SK_ARRAY;
   if (ins.op == OP_ADD && (x.kind & y.kind & SK_STRING) && !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & bad)) {
-    // Two texts joined: made in one pass where the left one was pushed.
     SCRIPTSTACK& to = Operand(ins.z);
-    STRING joined(x.text, y.text);
-    if (&to != &x) to.name = x.name;
-    to.text = std::move(joined);
+    if (&to == &x) {
+      // A text computed before (a chain's value so far) grows in place.
+      ScriptAppendText(to.text, y.text);
+    } else {
+      // Two texts joined: made in one pass where the left one was pushed.
+      ScriptJoinTexts(to.text, x.text, y.text);
+      to.name = x.name;
+    }
     to.kind = SK_STRING;
     return true;
   }
@@ -650,8 +657,17 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
   if (ins.op == OP_ADD && &x == &to && (x.kind & y.kind & SK_STRING) &&
       !((x.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY))) {
     // s = s + t on two texts: s grows in place.
-    if (&y == &to) to.text += STRING(y.text);
-    else to.text += y.text;
+    ScriptAppendText(to.text, y.text);
+    return true;
+  }
+  if (ins.op == OP_ADD && ins.x.frame && (x.kind & y.kind & to.kind & SK_STRING) &&
+      !((to.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY)) && x.text.c_str() == to.text.c_str()) {
+    // s = s + t where s was pushed before something ran (a call for t) and
+    // is still the text it was: the pushed copy, which the statement drops,
+    // lets go of it, and s grows in place.
+    SCRIPTSTACK& pushed = Operand(ins.x);
+    pushed.text = STRING();
+    ScriptAppendText(to.text, y.text);
     return true;
   }
   SCRIPTSTACK left, right;
@@ -669,6 +685,31 @@ bool ScriptMachine::OpSetSlow(const ScriptIns& ins) {
     return false;
   to.BinaryOp(ins.op, right);
   return true;
+}
+
+// (string) of a text: the text itself, pushed.
+bool ScriptMachine::ToStringSlow(const ScriptIns& ins) {
+  const SCRIPTSTACK& x = Operand(ins.x);
+  if (!(x.kind & SK_STRING) || ((x.kind & ~ins.x.frame) & (SK_UNSET | SK_ARRAY))) return false;
+  SCRIPTSTACK& to = Operand(ins.z);
+  if (&to != &x) CopyValue(to, x);
+  to.kind = SK_STRING;
+  return true;
+}
+
+// A + of a chain that ends in the variable z, which holds the chain's value
+// so far: a text adds to it in place. Anything else is the byte
+// interpreter's, and the chain's value goes where the byte code keeps it.
+bool ScriptMachine::AppendSlow(const ScriptIns& ins) {
+  SCRIPTSTACK& to = Operand(ins.z);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  if ((to.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) == SK_STRING && (y.kind & SK_STRING) &&
+      !((y.kind & ~ins.y.frame) & (SK_UNSET | SK_ARRAY))) {
+    ScriptAppendText(to.text, y.text);
+    return true;
+  }
+  if (ins.a) CopyValue(Operand(ins.x), to);
+  return false;
 }
 
 bool ScriptMachine::StoreSlow(const ScriptIns& ins) {
@@ -697,8 +738,23 @@ bool ScriptMachine::TestSlow(const ScriptIns& ins, bool* holds) {
 
 // An element read into a value above the frame (ELEM) or into a variable
 // (ELEM_SET).
+const SCRIPTSTACK* ScriptMachine::IndexOperand(const ScriptIns& ins, const ScriptOperand& o, SCRIPTSTACK* temp) {
+  const bool computed = ins.kind == SI_ELEM_K || ins.kind == SI_ELEM_SET_K || ins.kind == SI_ELEM_STORE_K_A ||
+                        ins.kind == SI_ELEM_STORE_K_F;
+  if (!computed) return &Operand(o);
+  const SCRIPTSTACK& v = Operand(o);
+  const SCRIPTSTACK& c = Operand(ins.w);
+  if ((v.kind | c.kind) & kNotPlainIndex) return nullptr;
+  temp->kind = SK_INT;
+  temp->value = KIndexValue(ins.op, v.value, c.value);
+  return temp;
+}
+
 bool ScriptMachine::ElementSlow(const ScriptIns& ins, bool set) {
-  const int e = ElementOf(ins.a, Operand(ins.x));
+  SCRIPTSTACK temp;
+  const SCRIPTSTACK* index = IndexOperand(ins, ins.x, &temp);
+  if (!index) return false;
+  const int e = ElementOf(ins.a, *index);
   if (e < 0 || (s_[e].kind & SK_UNSET)) return false;
   if (!set) {
     CopyValue(Operand(ins.z), s_[e]);
@@ -716,7 +772,10 @@ bool ScriptMachine::ElementSlow(const ScriptIns& ins, bool set) {
 }
 
 bool ScriptMachine::ElementStoreSlow(const ScriptIns& ins) {
-  const int e = ElementOf(ins.a, Operand(ins.y));
+  SCRIPTSTACK temp;
+  const SCRIPTSTACK* index = IndexOperand(ins, ins.y, &temp);
+  if (!index) return false;
+  const int e = ElementOf(ins.a, *index);
   SCRIPTSTACK value;
   if (e < 0 || !ReadValue(Operand(ins.x), ins.x, &value)) return false;
   return QuietAssign(s_[e], s_[ins.a].kind & SK_STRING, value);

@@ -7,7 +7,6 @@
 #include "engine/script/machine_code.h"
 #include "engine/script/machine.h"
 #include "engine/script/script_log.h"
-#include "platform/base/paths.h"
 
 void (*ScriptClearedHook)(SCRIPT& script) = nullptr;
 
@@ -87,17 +86,6 @@ void SCRIPT::Error(int kind, const STRING& text, int number) {
   ScriptReport("SCRIPT", SCRIPT_ERR_GENERAL, caret, 0);
 }
 
-// Empties the object, takes the file's name and reads it whole as a file of
-// the data tree (one that leads outside it is refused); a file that does not
-// open is reported.
-bool SCRIPT::ReadScriptFile(const STRING& fileName, std::string& bytes) {
-  Clear();
-  fileName_ = fileName;
-  if (plat::ReadDataFile(static_cast<const char*>(fileName), bytes)) return true;
-  Error(SCRIPT_ERR_OPEN, "", 0);
-  return false;
-}
-
 // --- value stack ---
 
 int SCRIPT::StackCount() const { return DeclaredCount(); }
@@ -118,9 +106,10 @@ const SCRIPTVAR& SCRIPT::NameData(int i) const { return names_[i]; }
 
 int SCRIPT::FindName(const STRING& name) const { return names_.Find(name); }
 
+// A value the stack has no room for (refused by the budget) is dropped.
 void SCRIPT::PushIntGrowing(int32_t v) {
   MakeSlots();
-  stack_.Reserve(stack_.Count() + 1);
+  if (plannedCount_ || !stack_.Reserve(stack_.Count() + 1)) return;
   PushInt(v);
 }
 

@@ -28,6 +28,7 @@
 #include "engine/script/script_names.h"
 #include "engine/script/script_stack.h"
 #include "engine/script/script_var.h"
+#include "engine/script/source_text.h"
 
 class STREAM;
 class ImageReader;
@@ -120,9 +121,12 @@ class SCRIPT {
   // 1 when the script deleted the sprite passed first with 'p'.
   int Run(int function, const char* pattern, int32_t a, int32_t b, int32_t c);
   // The step budget of one run: the backward jumps (a loop's passes) and
-  // calls it may make. A run that passes it stops with a log line naming the
-  // script and the function; the script runs again on the next request. 0 is
-  // no budget.
+  // calls it may make, and the work on texts (ScriptBudget: a step per 16
+  // bytes copied, joined, compared or searched). A run started by a built-in
+  // of another run takes its steps out of that run's. A run that passes it
+  // stops with a log line naming the script and the function; the script runs
+  // again on the next request. 0 is no budget. A run whose texts and arrays
+  // would pass the script's memory budget stops the same way.
   void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
   int64_t StepLimit() const { return stepLimit_; }
   // What no ordinary map's run comes near: about a second of the tightest
@@ -197,7 +201,10 @@ class SCRIPT {
   static constexpr int kNoFunction = -1;
   static constexpr int kPendingFunction = -2;
 
-  bool ReadScriptFile(const STRING& fileName, std::string& bytes);
+  // Empties the object, takes the file's name and reads the file into the
+  // source buffer with the room a main file has around it; false (reported)
+  // when it cannot be read.
+  bool ReadScriptFile(const STRING& fileName);
   // The element a name such as "arr[2]" gives to the map's accessors, or -1
   // (reported with the operation's name).
   int VariableElement(const STRING& full, const char* operation, bool reportIndex);
@@ -240,8 +247,15 @@ class SCRIPT {
   void Define();
   void Undef();
   void Include();
-  bool SetSource(const std::string& bytes, int before, int after);
-  void SetMainSource();
+  // Reads a file of the data tree into `text` with `before` and `after`
+  // blanks around it; its length, or -1 (logged) when it cannot be read.
+  static long long ReadSourceFile(const char* name, SourceText& text, int before, int after);
+  void SetSource(size_t length, int before);
+  // The main source file, read into the source buffer.
+  void SetMainSource(size_t length);
+  int CompileSource();
+  // The text of the file read last by ReadScriptFile, without its room.
+  std::string_view SourceFileText() const;
   void DefinesChanged() { cleanCursor_ = nullptr; }
 
   // --- compiler.cpp ---
@@ -371,7 +385,7 @@ class SCRIPT {
 
   // Source being compiled: the text lies in source_ with room before it for
   // #define replacements and room after it for error excerpts.
-  std::string source_;
+  SourceText source_;
   char* cursor_ = nullptr;
   char* end_ = nullptr;
   bool cursorSet_ = false;          // a compilation from source has started

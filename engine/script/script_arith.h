@@ -55,6 +55,32 @@ __attribute__((always_inline)) inline int32_t ScriptIntOp(int op, int32_t a, int
   return r;
 }
 
+// What a division or remainder by a constant d needs (|d| at least 2): 2^64 /
+// |d| rounded up, with which the quotient of every 32-bit magnitude is the
+// high half of a product (exact for all of them), and no divide instruction
+// runs.
+inline uint64_t ScriptReciprocal(int32_t d) {
+  const uint64_t magnitude = d < 0 ? 0u - static_cast<uint64_t>(static_cast<int64_t>(d)) : static_cast<uint64_t>(d);
+  return UINT64_MAX / magnitude + 1;
+}
+
+// n / d or n % d (op) by the reciprocal of d: what ScriptIntOp gives, for |d|
+// at least 2 (truncated toward zero, the remainder with the sign of n).
+inline int32_t ScriptDivideByConstant(int op, int32_t n, int32_t d, uint64_t reciprocal) {
+  const uint32_t un = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+  const uint32_t ud = d < 0 ? 0u - static_cast<uint32_t>(d) : static_cast<uint32_t>(d);
+  const uint32_t q = static_cast<uint32_t>((static_cast<unsigned __int128>(reciprocal) * un) >> 64);
+  if (op == OP_DIV) return ScriptWrap((n < 0) != (d < 0) ? 0u - q : q);
+  const uint32_t r = un - q * ud;
+  return ScriptWrap(n < 0 ? 0u - r : r);
+}
+
+// The index v + c or v - c (op) that an element record computes.
+inline int32_t KIndexValue(int op, int32_t v, int32_t c) {
+  const uint32_t uv = static_cast<uint32_t>(v), uc = static_cast<uint32_t>(c);
+  return ScriptWrap(op == OP_ADD ? uv + uc : uv - uc);
+}
+
 // Unary opcodes 3-5.
 inline int32_t ScriptIntUnary(int op, int32_t a) {
   switch (op) {

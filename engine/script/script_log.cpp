@@ -4,14 +4,18 @@
 #include <cstdio>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_budget.h"
 
 void ScriptLog(const char* format, ...) {
   if (!ErrorLog) return;
   char line[4096];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  const int n = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
+  // The formatting read the whole of every text, however much was cut: a
+  // run that logs its own long text pays for it as work on texts.
+  if (n >= int(sizeof line)) ScriptBudget::Work(size_t(n) - sizeof line);
   ErrorLog->Log("%s", line);
 }
 

@@ -1,11 +1,14 @@
 #include "engine/script/script_stack.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <utility>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_budget.h"
 
 #include "engine/script/script_arith.h"
 #include "engine/script/script_log.h"
@@ -23,12 +26,21 @@ int32_t SCRIPTSTACK::GetInt() const {
   return value;
 }
 
+void ScriptAppendText(STRING& to, const STRING& piece) { to += piece; }
+
+void ScriptJoinTexts(STRING& to, const STRING& a, const STRING& b) {
+  STRING joined(a, b);
+  to = std::move(joined);
+}
+
+void ScriptNumberText(STRING& to, int32_t n) {
+  char digits[16];
+  *std::to_chars(digits, digits + sizeof digits - 1, n).ptr = 0;
+  to = digits;
+}
+
 const STRING& SCRIPTSTACK::GetString() {
-  if (kind & SK_INT) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(value));
-    text = digits;
-  }
+  if (kind & SK_INT) ScriptNumberText(text, value);
   return text;
 }
 
@@ -46,7 +58,7 @@ void SCRIPTSTACK::BinaryOp(int op, const SCRIPTSTACK& other) {
   if (BothStrings(other)) {
     switch (op) {
       case OP_ADD:
-        text += other.text;
+        ScriptAppendText(text, other.text);
         return;
       case OP_SUB:
         text.Replace(other.text, "");
@@ -68,40 +80,95 @@ void SCRIPTSTACK::BinaryOp(int op, const SCRIPTSTACK& other) {
   SetInt(result);
 }
 
-void ScriptValues::Rebuild(int room, int capacity) {
-  if (room > (INT32_MAX - 4) / 2 || capacity > (INT32_MAX - 4) / 2 - room)
-    FatalStop("!!!ERROR!!!SCRIPT: the value stack cannot grow past %i values", capacity_);
-  std::unique_ptr<SCRIPTSTACK[]> block(new (std::nothrow) SCRIPTSTACK[static_cast<size_t>(room) + capacity]);
-  if (!block) FatalStop("!!!ERROR!!!SCRIPT: Not enough memory for %i values", room + capacity);
-  SCRIPTSTACK* base = block.get() + room;
-  for (int i = 1; i <= constants_; ++i) base[-i] = std::move(base_[-i]);
-  for (int i = 0; i < capacity_; ++i) base[i] = std::move(base_[i]);
-  block_ = std::move(block);
-  base_ = base;
-  room_ = room;
-  capacity_ = capacity;
+ScriptValues::~ScriptValues() { Free(); }
+
+void ScriptValues::Free() {
+  if (!memory_) return;
+  for (int i = -room_; i < capacity_; ++i) base_[i].~SCRIPTSTACK();
+  ::operator delete(memory_);
+  ScriptBudget::Give(MemoryBytes(room_, held_));
+  memory_ = base_ = nullptr;
+  room_ = constants_ = count_ = capacity_ = held_ = 0;
 }
 
-void ScriptValues::Reserve(int n) {
-  if (n <= capacity_) return;
+bool ScriptValues::Rebuild(int room, int held, bool refusable) {
+  if (room > (INT32_MAX - 4) / 2 || held > (INT32_MAX - 4) / 2 - room) {
+    if (refusable && ScriptBudget::RefuseRun()) return false;
+    FatalStop("!!!ERROR!!!SCRIPT: the value stack cannot grow past %i values", capacity_);
+  }
+  const size_t bytes = MemoryBytes(room, held);
+  if (!refusable) ScriptBudget::Hold(bytes);
+  else if (!ScriptBudget::Take(bytes)) return false;
+  void* memory = ::operator new(bytes, std::nothrow);
+  if (!memory) {
+    ScriptBudget::Give(bytes);
+    if (refusable && ScriptBudget::RefuseRun()) return false;
+    FatalStop("!!!ERROR!!!SCRIPT: Not enough memory for %i values", room + held);
+  }
+  SCRIPTSTACK* records0 = static_cast<SCRIPTSTACK*>(memory);
+  SCRIPTSTACK* base = records0 + room;
+  for (int i = 1; i <= room; ++i) {
+    if (i <= constants_) new (base - i) SCRIPTSTACK(std::move(base_[-i]));
+    else new (base - i) SCRIPTSTACK();
+  }
+  for (int i = 0; i < capacity_; ++i) new (base + i) SCRIPTSTACK(std::move(base_[i]));
+  if (memory_) {
+    for (int i = -room_; i < capacity_; ++i) base_[i].~SCRIPTSTACK();
+    ::operator delete(memory_);
+    ScriptBudget::Give(MemoryBytes(room_, held_));
+  }
+  memory_ = records0;
+  base_ = base;
+  room_ = room;
+  held_ = held;
+  return true;
+}
+
+void ScriptValues::Make(int n) {
+  for (; capacity_ < n; ++capacity_) new (base_ + capacity_) SCRIPTSTACK();
+}
+
+bool ScriptValues::Reserve(int n) {
+  if (n <= capacity_) return true;
   const int doubled = capacity_ <= (INT32_MAX - 4) / 2 ? capacity_ * 2 + 4 : n;
-  Rebuild(room_, n > doubled ? n : doubled);
+  int wanted = n > doubled ? n : doubled;
+  if (n > held_) {
+    // Near the budget the memory grows as far as the budget leaves room for
+    // (once, not a value at a time); less than asked is refused.
+    if (!ScriptBudget::Fits(MemoryBytes(room_, wanted))) {
+      const int64_t fit = ScriptBudget::Left() / int64_t(sizeof(SCRIPTSTACK)) - room_;
+      wanted = fit > n ? int(fit < wanted ? fit : wanted) : n;
+    }
+    if (!Rebuild(room_, wanted, true)) return false;
+  }
+  // Within the memory, records are made a quarter more at a time, not
+  // doubled, so that little of it is touched before it is used.
+  const int step = capacity_ + capacity_ / 4 + 16;
+  Make(std::min(held_, std::max(n, std::min(wanted, step))));
+  return true;
 }
 
 void ScriptValues::Grow(const SCRIPTSTACK& v) {
   const SCRIPTSTACK copy(v);  // the value may be one of the stack's own
-  Reserve(count_ + 1);
+  if (!Reserve(count_ + 1)) return;
   base_[count_++] = copy;
 }
 
 void ScriptValues::Clear() {
+  if (held_ > kKeptCapacity) {
+    // A large stack goes with its script.
+    Free();
+    return;
+  }
   for (int i = -constants_; i < capacity_; ++i) base_[i] = SCRIPTSTACK();
   constants_ = 0;
   count_ = 0;
 }
 
 int32_t ScriptValues::AddConstant(const SCRIPTSTACK& v) {
-  if (constants_ >= room_) Rebuild(room_ * 2 + 16, capacity_);
+  // The translation's constants come from the code, which is bounded: they
+  // are counted, never refused.
+  if (constants_ >= room_) Rebuild(room_ * 2 + 16, held_, false);
   ++constants_;
   base_[-constants_] = v;
   return -constants_;

@@ -88,15 +88,35 @@ class SCRIPTSTACK {
   int32_t arraySize = 1;
 };
 
+// Texts that script values make by joining and by converting numbers: every
+// such text of the machine is built by one of these. The text type charges
+// each join to the running script's budget (ScriptBudget::Work), the bytes of
+// the joined text whether it grows in place or not, so that a run stops at
+// the same step either way, and the buffers they take to its memory budget.
+// `to` gains `piece` at its end, in its own buffer when that has room and no
+// other text shares it (`piece` may be `to` itself).
+void ScriptAppendText(STRING& to, const STRING& piece);
+// `to` becomes the join of a and b, made in one piece.
+void ScriptJoinTexts(STRING& to, const STRING& a, const STRING& b);
+// `to` becomes the decimal text of n, in its own buffer when it may keep it.
+void ScriptNumberText(STRING& to, int32_t n);
+
 // The value stack of a script: the slots of its variables at the bottom, then
 // computed values and call frames. Below slot 0 it keeps the constants of the
 // machine's translation (machine_code.h), so that an instruction names a
 // constant as it names a variable: by its index, which is below 0 for a
 // constant. Every record of the capacity is constructed; the records past the
-// count keep what they last held. Clear keeps the memory for the next script.
+// count keep what they last held. The memory may hold more records than the
+// capacity: those are made only when the capacity grows over them, a quarter
+// more at a time, so that memory taken by doubling is not touched before it
+// is used. Clear keeps the memory of a small stack for the next script. The
+// stack's memory is the script's: it counts against its budget
+// (ScriptBudget), and a run that would grow it past the budget is refused
+// the room.
 class ScriptValues {
  public:
   ScriptValues() = default;
+  ~ScriptValues();
   ScriptValues(const ScriptValues&) = delete;
   ScriptValues& operator=(const ScriptValues&) = delete;
 
@@ -104,21 +124,26 @@ class ScriptValues {
   int Capacity() const { return capacity_; }
   SCRIPTSTACK& operator[](int i) { return base_[i]; }
   const SCRIPTSTACK& operator[](int i) const { return base_[i]; }
-  // Slot 0; the constants lie below it. Moves when the capacity grows.
+  // Slot 0; the constants lie below it. Moves when the memory grows.
   SCRIPTSTACK* Slots() { return base_; }
-  // The caller fills new slots.
+  // The caller fills new slots. A count the stack has no room for (refused)
+  // stops at its capacity.
   void SetCount(int n) {
-    if (n > capacity_) Reserve(n);
+    if (n > capacity_ && !Reserve(n)) n = capacity_;
     count_ = n < 0 ? 0 : n;
   }
+  // A value the stack has no room for (refused) is dropped.
   void Push(const SCRIPTSTACK& v) {
     if (count_ >= capacity_) Grow(v);
     else base_[count_++] = v;
   }
-  // Room for at least n slots: the capacity grows by doubling.
-  void Reserve(int n);
-  // Empties the slots and forgets the constants, keeping the memory.
+  // A capacity of at least n slots: the capacity grows by doubling (or as
+  // far as the budget leaves room for). False when refused.
+  bool Reserve(int n);
+  // Empties the slots and forgets the constants, keeping the memory of a
+  // stack of up to kKeptCapacity values.
   void Clear();
+  static constexpr int kKeptCapacity = 1 << 16;
 
   // A constant below slot 0; its index (below 0).
   int32_t AddConstant(const SCRIPTSTACK& v);
@@ -126,12 +151,25 @@ class ScriptValues {
 
  private:
   void Grow(const SCRIPTSTACK& v);
-  void Rebuild(int room, int capacity);
+  // New memory for `room` constants and `held` slots, with the records made
+  // so far moved into it. A refusable one is refused (false) when the
+  // script's budget has no room for it.
+  bool Rebuild(int room, int held, bool refusable);
+  // Makes the records up to slot n, within the memory held.
+  void Make(int n);
+  // Gives the memory back: the stack is empty, with no constants.
+  void Free();
+  static size_t MemoryBytes(int room, int held) {
+    return (static_cast<size_t>(room) + static_cast<size_t>(held)) * sizeof(SCRIPTSTACK);
+  }
 
-  std::unique_ptr<SCRIPTSTACK[]> block_;
+  // The memory: `room_` records below slot 0 (all made), then `held_`
+  // records of which the first `capacity_` are made.
+  SCRIPTSTACK* memory_ = nullptr;
   SCRIPTSTACK* base_ = nullptr;
-  int room_ = 0;       // constants the block has room for below slot 0
+  int room_ = 0;       // constants the memory has room for below slot 0
   int constants_ = 0;  // constants in use
   int count_ = 0;
   int capacity_ = 0;
+  int held_ = 0;
 };

@@ -2,11 +2,20 @@
 
 #include <cstdlib>
 
+#include "engine/foundation/script_budget.h"
 #include "platform/base/hooks.h"
 
+// Names are the script's memory, counted against its budget; a name refused
+// in a run is no name (the run stops).
 SlotName::Rep* SlotName::Make(std::string_view text, bool immortal) {
-  void* memory = std::malloc(sizeof(Rep) + text.size());
-  if (!memory) plat::FatalExit(1);  // out of memory is fatal, as everywhere in the engine
+  const size_t bytes = sizeof(Rep) + text.size();
+  if (!immortal && !ScriptBudget::Take(bytes)) return nullptr;
+  void* memory = std::malloc(bytes);
+  if (!memory) {
+    if (!immortal) ScriptBudget::Give(bytes);
+    if (!immortal && ScriptBudget::RefuseRun()) return nullptr;
+    plat::FatalExit(1);  // out of memory is fatal, as everywhere in the engine
+  }
   Rep* rep = static_cast<Rep*>(memory);
   rep->refs = immortal ? -1 : 1;
   std::memcpy(rep->text, text.data(), text.size());
@@ -19,7 +28,10 @@ SlotName::SlotName(std::string_view text) {
 }
 
 void SlotName::Release(Rep* rep) {
-  if (rep && rep->refs >= 0 && --rep->refs == 0) std::free(rep);
+  if (rep && rep->refs >= 0 && --rep->refs == 0) {
+    ScriptBudget::Give(sizeof(Rep) + std::strlen(rep->text));
+    std::free(rep);
+  }
 }
 
 const SlotName& SlotName::IntConst() {

@@ -629,17 +629,15 @@ void ENGINE::LinkFromSaved(ENGINE** field, SPRITE* s, const char* which) {
   *field = car;
 }
 
-namespace {
+bool ENGINE::ReadSavedCar(STREAM& s, int version, SAVED_CAR& car, SPRITE_DATA_FAULT* fault) {
+  car.onRails = version >= kRailPositionVersion;
+  if (!car.onRails) return true;
+  if (ReadRailPosition(s, car.head) && ReadRailPosition(s, car.tail) && s.ReadInt32(car.prev) && s.ReadInt32(car.next))
+    return true;
+  return SpriteDataFault(fault, "train car data cut short", version);
+}
 
-// The car's own part of a saved record: the two rail positions and the two
-// neighbour ids.
-struct SAVED_CAR {
-  bool ok = false;
-  int32_t prev = kNoNeighbour;
-  int32_t next = kNoNeighbour;
-};
-
-}  // namespace
+bool ENGINE::NamesNeighbour(int32_t id) { return id != kNoNeighbour && id != kSpriteListEnd; }
 
 int ENGINE::Action(int code, int var1, int var2, int var3) {
   switch (code) {
@@ -654,22 +652,22 @@ int ENGINE::Action(int code, int var1, int var2, int var3) {
         STREAM* s = ACTION_ARG::Stream(var1);
         if (!s) return 1;
         SAVED_CAR saved;
-        saved.ok = head.Load(*s) && tail.Load(*s) && s->ReadInt32(saved.prev) && s->ReadInt32(saved.next);
-        if (!saved.ok) {
+        SPRITE_DATA_FAULT fault;
+        if (!ReadSavedCar(*s, var2, saved, &fault) || !head.Resolve(RailMap, saved.head) ||
+            !tail.Resolve(RailMap, saved.tail)) {
+          if (!fault.what && ErrorLog) ErrorLog->Log("!!!ERROR!!!RAIL: Read error");
           DlgError(ERR_LOAD, "train car data cut short or off the rails", var2);
           head = tail = R_POS();
           return 1;
         }
         auto resolve = [](int32_t id) -> SPRITE* {
-          if (id == kNoNeighbour || id == kSpriteListEnd || !GlobalWorld) return nullptr;
+          if (!NamesNeighbour(id) || !GlobalWorld) return nullptr;
           return GlobalWorld->GetSpriteById(id);
         };
         SPRITE* before = resolve(saved.prev);
         SPRITE* after = resolve(saved.next);
-        if (!before && saved.prev != kNoNeighbour && saved.prev != kSpriteListEnd)
-          DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
-        if (!after && saved.next != kNoNeighbour && saved.next != kSpriteListEnd)
-          DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
+        if (!before && NamesNeighbour(saved.prev)) DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
+        if (!after && NamesNeighbour(saved.next)) DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
         LinkFromSaved(&prev_engine, before, "prev_engine is not a train car");
         LinkFromSaved(&next_engine, after, "next_engine is not a train car");
         TakeDots();

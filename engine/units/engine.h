@@ -318,6 +318,21 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // The sprite as a train car, or none.
   static ENGINE* AsEngine(SPRITE* s);
 
+  // A car's own part of its saved data, after the unit's: from format 6 the
+  // rail places of its front and its rear and the saved ids of the car
+  // ahead and the car behind (0 or -1: none). False, with the fault, when
+  // the data end before them.
+  struct SAVED_CAR {
+    bool onRails = false;
+    R_POS_RECORD head;
+    R_POS_RECORD tail;
+    int32_t prev = 0;
+    int32_t next = 0;
+  };
+  static bool ReadSavedCar(STREAM& s, int version, SAVED_CAR& car, SPRITE_DATA_FAULT* fault);
+  // Whether a saved neighbour id names a car (0 and -1 name none).
+  static bool NamesNeighbour(int32_t id);
+
   // Fires a map event with the car and a second sprite.
   void FireEvent(int event, SPRITE* other) const;
   static void FireEventOn(int event, SPRITE* car, SPRITE* other);

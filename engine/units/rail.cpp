@@ -45,31 +45,31 @@ void RAIL::ChangeIntoReplacement() {
 void RAIL::Lay(int direction) {
   SetDirection(DIRECTION(direction & 255));
   ReleaseDots();
-  const VID* t = vid;
-  int i = GetDirectionIndex();
+  LayInto(RailMap, *vid, coor, GetDirectionIndex(), dot1, dot2);
+}
+
+void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIndex, R_DOT*& dot1, R_DOT*& dot2) {
+  const int i = directionIndex;
   int piece = i % 12;
   int set = i / 12;
   // Each type's own height: pieces of another height lay their ends at
   // their own heights.
-  float h = t->SizeXYZ.z;
+  float h = t.SizeXYZ.z;
   float rise1 = set >= 0 && set < kPictureSets ? float(kRisesAtEnd1[set]) * h : 0.0f;
   float rise2 = set >= 0 && set < kPictureSets ? float(kRisesAtEnd2[set]) * h : 0.0f;
-  float sx = t->SizeXYZ.x, sy = t->SizeXYZ.y, zo = t->HeightOffset;
-  const VECTOR3& c = coor;
+  float sx = t.SizeXYZ.x, sy = t.SizeXYZ.y, zo = t.HeightOffset;
   float ax = float(kEnd1X[piece]), ay = float(kEnd1Y[piece]);
   float bx = float(kEnd2X[piece]), by = float(kEnd2Y[piece]);
-  dot1 = RailMap.CreateDot(c.x + ax * sx / 4.0f, c.y + ay * sy / 4.0f, c.z + rise1 + zo);
-  dot2 = RailMap.CreateDot(c.x + bx * sx / 4.0f, c.y + by * sy / 4.0f, c.z + rise2 + zo);
+  dot1 = graph.CreateDot(c.x + ax * sx / 4.0f, c.y + ay * sy / 4.0f, c.z + rise1 + zo);
+  dot2 = graph.CreateDot(c.x + bx * sx / 4.0f, c.y + by * sy / 4.0f, c.z + rise2 + zo);
   // Each end joins the facing end of a piece laid one size from this one.
-  LinkDotAt(dot1, c.x + ax * sx * 3.0f / 4.0f, c.y + ay * sy * 3.0f / 4.0f, float(dot1->z));
-  LinkDotAt(dot2, c.x + bx * sx * 3.0f / 4.0f, c.y + by * sy * 3.0f / 4.0f, float(dot2->z));
+  auto linkAt = [&graph](R_DOT* dot, float px, float py, float pz) {
+    if (R_DOT* other = graph.FindDot(TruncToInt(px), TruncToInt(py), TruncToInt(pz))) dot->Link(other);
+  };
+  linkAt(dot1, c.x + ax * sx * 3.0f / 4.0f, c.y + ay * sy * 3.0f / 4.0f, float(dot1->z));
+  linkAt(dot2, c.x + bx * sx * 3.0f / 4.0f, c.y + by * sy * 3.0f / 4.0f, float(dot2->z));
   dot2->Link(dot1);
-  if (HasReplacement() && t->DestroyVid < t->Number) dot1->marked = dot2->marked = 1;
-}
-
-void RAIL::LinkDotAt(R_DOT* dot, float px, float py, float pz) {
-  if (!dot) return;
-  if (R_DOT* other = RailMap.FindDot(TruncToInt(px), TruncToInt(py), TruncToInt(pz))) dot->Link(other);
+  if (t.DestroyKind != 0 && t.DestroyVid < t.Number) dot1->marked = dot2->marked = 1;
 }
 
 int RAIL::Action(int code, int var1, int var2, int var3) {

@@ -19,8 +19,13 @@ class RAIL : public TERRAIN {
   int Action(int code, int var1, int var2, int var3) override;
   // A train has passed a marked dot near the rail.
   void OnTrainPass(R_DOT* dot);
-  // Links the dot to the dot at the truncated point, if there is one.
-  void LinkDotAt(R_DOT* dot, float px, float py, float pz);
+  // Lays a piece of the type at the place, drawn in the direction index,
+  // into a graph: its two end dots made (or found), each linked to the dot
+  // of a piece one size further on when there is one, and to each other.
+  // The map's graph takes every rail sprite this way; a check of a map file
+  // lays the file's pieces into a graph of its own.
+  static void LayInto(R_MAP& graph, const VID& type, const VECTOR3& at, int directionIndex, R_DOT*& dot1,
+                      R_DOT*& dot2);
 
   R_DOT* GetDot1() const { return dot1; }
   R_DOT* GetDot2() const { return dot2; }

@@ -274,12 +274,7 @@ void WriteDotCoords(STREAM& s, const R_DOT* d) {
   s.WriteInt16(d ? static_cast<int16_t>(d->z) : 0);
 }
 
-bool ReadDotCoords(STREAM& s, R_DOT** found) {
-  int16_t x = 0, y = 0, z = 0;
-  if (!s.ReadInt16(x) || !s.ReadInt16(y) || !s.ReadInt16(z)) return false;
-  *found = RailMap.FindDot(x, y, z);
-  return true;
-}
+bool ReadDotCoords(STREAM& s, int16_t (&at)[3]) { return s.ReadInt16(at[0]) && s.ReadInt16(at[1]) && s.ReadInt16(at[2]); }
 
 }  // namespace
 
@@ -289,24 +284,34 @@ bool R_POS::Save(STREAM& stream) const {
   return stream.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(dist) << 16));
 }
 
-bool R_POS::Load(STREAM& stream) {
-  R_DOT* first = nullptr;
-  R_DOT* second = nullptr;
-  int32_t packed = 0;
-  bool read = ReadDotCoords(stream, &first) && ReadDotCoords(stream, &second) && stream.ReadInt32(packed);
-  int index = first ? first->FindLink(second) : -1;
+bool ReadRailPosition(STREAM& stream, R_POS_RECORD& saved) {
+  return ReadDotCoords(stream, saved.first) && ReadDotCoords(stream, saved.second) && stream.ReadInt32(saved.packed);
+}
+
+bool R_POS::Resolve(const R_MAP& graph, const R_POS_RECORD& saved) {
+  R_DOT* first = graph.FindDot(saved.first[0], saved.first[1], saved.first[2]);
+  R_DOT* second = graph.FindDot(saved.second[0], saved.second[1], saved.second[2]);
+  const int index = first ? first->FindLink(second) : -1;
   frac = 0;
-  if (!read || index < 0) {
-    // The car is placed on the rails afresh rather than on a link that is
-    // not there.
-    if (ErrorLog) ErrorLog->Log("!!!ERROR!!!RAIL: Read error");
+  if (index < 0) {
     dot = nullptr;
     return false;
   }
   dot = first;
   link = index;
-  dist = packed >> 16;
+  dist = saved.packed >> 16;
   return true;
+}
+
+bool R_POS::Load(STREAM& stream) {
+  R_POS_RECORD saved;
+  if (ReadRailPosition(stream, saved) && Resolve(RailMap, saved)) return true;
+  // The car is placed on the rails afresh rather than on a link that is not
+  // there.
+  if (ErrorLog) ErrorLog->Log("!!!ERROR!!!RAIL: Read error");
+  dot = nullptr;
+  frac = 0;
+  return false;
 }
 
 R_DOT* R_POS::FindOccupiedNear() const {

@@ -166,6 +166,18 @@ class R_DOT {
   int32_t walk_index = -1;
 };
 
+class R_MAP;
+
+// A place on the graph as a file holds it: both end dots' x, y, z as 16-bit
+// integers, then the distance along the link shifted left by 16.
+struct R_POS_RECORD {
+  int16_t first[3] = {0, 0, 0};
+  int16_t second[3] = {0, 0, 0};
+  int32_t packed = 0;
+};
+// Reads the 16 bytes of a saved place; false when the stream ends first.
+bool ReadRailPosition(STREAM& stream, R_POS_RECORD& saved);
+
 // A place on the graph: `dist` units (and `frac` 1/65536ths) along link
 // `link` of `dot`.
 struct R_POS {
@@ -191,6 +203,9 @@ struct R_POS {
   // The saved form back; false, with the position cleared (no dot), when
   // the bytes run short or name no link of the graph.
   bool Load(STREAM& stream);
+  // The place a saved form names on the graph; false, with no dot, when no
+  // link of the graph joins its two dots.
+  bool Resolve(const R_MAP& graph, const R_POS_RECORD& saved);
   // The first dot two links beyond Dot2 that has an occupant.
   R_DOT* FindOccupiedNear() const;
 

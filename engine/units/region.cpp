@@ -105,7 +105,7 @@ void REGION::SetFog(int bottom, int top, COLOR colour) {
   fadeTableSize = 0;
   if (bottom >= top) return;
   const int64_t n = int64_t(top) - int64_t(bottom);
-  if (n > kMaxFogDepth) {
+  if (!FogDepthFits(bottom, top)) {
     // The heights come from map data: a table this wide is no fog anyone
     // could see, and its size could not be trusted.
     Error(ERR_INVALID, "fog heights too far apart for DrawFog", int(std::min<int64_t>(n, INT32_MAX)));
@@ -115,6 +115,8 @@ void REGION::SetFog(int bottom, int top, COLOR colour) {
   fadeTable = std::make_unique<uint16_t[]>(fadeTableSize);
   for (size_t d = 0; d < fadeTableSize; ++d) fadeTable[d] = uint16_t(int64_t(d) * 255 / n / kFogEighths);
 }
+
+bool REGION::FogDepthFits(int bottom, int top) { return int64_t(top) - int64_t(bottom) <= kMaxFogDepth; }
 
 bool REGION::Contains(const VECTOR2& point) const { return IsPointInBox(point, GetCoor2(), size * 0.5f); }
 
@@ -187,47 +189,47 @@ int REGION::Save(int handle) {
   return 0;
 }
 
+bool REGION::ReadSaved(STREAM& s, int version, SAVED_REGION& saved, SPRITE_DATA_FAULT* fault) {
+  const int64_t left = s.Remaining();
+  if (left >= 0 && left < kRecordSize) return SpriteDataFault(fault, "region data cut short", int(left));
+  bool ok = s.ReadUInt32(saved.flags) && s.ReadInt32(saved.top) && s.ReadInt32(saved.bottom) &&
+            s.ReadUInt32(saved.colour);
+  if (ok && version <= kIntSizeVersion) {
+    int32_t w = 0, h = 0;
+    ok = s.ReadInt32(w) && s.ReadInt32(h);
+    saved.size = VECTOR2(float(w), float(h));
+  } else if (ok) {
+    ok = s.ReadFloat(saved.size.x) && s.ReadFloat(saved.size.y);
+  }
+  ok = ok && s.ReadUInt32(saved.reserved);
+  for (int32_t& n : saved.types) ok = ok && s.ReadInt32(n);
+  return ok || SpriteDataFault(fault, "region data cut short", version);
+}
+
 int REGION::Load(int handle, int version) {
   STREAM* s = ACTION_ARG::Stream(handle);
   if (!s) return 0;
-  const int64_t left = s->Remaining();
-  if (left >= 0 && left < kRecordSize) {
-    Error(ERR_LOAD, "region data cut short", int(left));
-    return 1;
-  }
-  uint32_t flagWord = 0, colour = 0, reservedWord = 0;
-  int32_t top = 0, bottom = 0;
-  VECTOR2 readSize;
-  bool ok = s->ReadUInt32(flagWord) && s->ReadInt32(top) && s->ReadInt32(bottom) && s->ReadUInt32(colour);
-  if (ok && version <= kIntSizeVersion) {
-    int32_t w = 0, h = 0;
-    ok = s->ReadInt32(w) && s->ReadInt32(h);
-    readSize = VECTOR2(float(w), float(h));
-  } else if (ok) {
-    ok = s->ReadFloat(readSize.x) && s->ReadFloat(readSize.y);
-  }
-  ok = ok && s->ReadUInt32(reservedWord);
-  int32_t numbers[1 + 2 * kPairs] = {};
-  for (int32_t& n : numbers) ok = ok && s->ReadInt32(n);
-  if (!ok) {
-    Error(ERR_LOAD, "region data cut short", version);
+  SAVED_REGION saved;
+  SPRITE_DATA_FAULT fault;
+  if (!ReadSaved(*s, version, saved, &fault)) {
+    Error(ERR_LOAD, fault.what, fault.value);
     return 1;
   }
   auto typeOf = [](int32_t n) -> VID* {
     return GlobalWorld ? GlobalWorld->FindLoadedVid(n) : nullptr;
   };
-  regionFlags = flagWord;
-  size = readSize;
-  reservedValue = reservedWord;
-  VID* environment = typeOf(numbers[0]);
+  regionFlags = saved.flags;
+  size = saved.size;
+  reservedValue = saved.reserved;
+  VID* environment = typeOf(saved.types[0]);
   environmentVid = environment ? environment : &EmptyVid;
   for (int i = 0; i < kPairs; ++i) {
-    sourceVids[i] = typeOf(numbers[1 + 2 * i]);
-    convertVids[i] = typeOf(numbers[2 + 2 * i]);
+    sourceVids[i] = typeOf(saved.types[1 + 2 * i]);
+    convertVids[i] = typeOf(saved.types[2 + 2 * i]);
     // The factory asks the regions only about types with this mark.
     if (sourceVids[i]) sourceVids[i]->Flags |= VF_REGION_CONVERSION;
   }
-  SetFog(bottom, top, COLOR(colour));
+  SetFog(saved.bottom, saved.top, COLOR(saved.colour));
   return 0;
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/render/color.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_data.h"
 #include "platform/win/winuser_defs.h"
 
 class REGION : public SPRITE {
@@ -51,6 +52,9 @@ class REGION : public SPRITE {
   void SetSize(float width, float height) { size = VECTOR2(width, height); }
   // Stores the fog and builds its fade table when bottom < top.
   void SetFog(int bottom, int top, COLOR colour);
+  // Whether fog between the heights gets a fade table (top - bottom at most
+  // kMaxFogDepth); wider fog is reported and drawn as none.
+  static bool FogDepthFits(int bottom, int top);
   // Edges included.
   bool Contains(const VECTOR2& point) const;
   // The size, or the map's with "All map".
@@ -60,6 +64,21 @@ class REGION : public SPRITE {
   const VECTOR2& GetOwnSize() const { return size; }
   VECTOR2 GetScreenTopLeft() const;
   VECTOR2 GetScreenBottomRight() const;
+
+  // A region's own part of its saved data (80 bytes): flags, fog top and
+  // bottom, fog colour, size (two ints up to format 9), a reserved word, the
+  // environment type and the six pairs of source and conversion types, by
+  // number. False, with the fault, when the data hold fewer bytes.
+  struct SAVED_REGION {
+    uint32_t flags = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+    uint32_t colour = 0;
+    VECTOR2 size;
+    uint32_t reserved = 0;
+    int32_t types[1 + 2 * kPairs] = {};
+  };
+  static bool ReadSaved(STREAM& s, int version, SAVED_REGION& saved, SPRITE_DATA_FAULT* fault);
 
   // Every region that exists, in no order.
   static const std::vector<REGION*>& All() { return Regions(); }

@@ -42,11 +42,13 @@ int TERRAIN::Action(int code, int var1, int var2, int var3) {
   }
   int result = SPRITE::Action(code, var1, var2, var3);
   if (code != ACT_LOAD_OLD_RECORD) return result;
-  STREAM* stream = ACTION_ARG::Stream(var1);
-  if (!stream) return 0;
-  uint8_t spare = 0;
-  int count = var2 < kTwoSpareBytesVersion ? 1 : 2;
-  for (int i = 0; i < count; ++i)
-    if (!stream->ReadUInt8(spare)) break;
+  if (STREAM* stream = ACTION_ARG::Stream(var1)) ReadOldSpareBytes(*stream, var2);
   return 0;
+}
+
+void TERRAIN::ReadOldSpareBytes(STREAM& s, int version) {
+  uint8_t spare = 0;
+  const int count = version < kTwoSpareBytesVersion ? 1 : 2;
+  for (int i = 0; i < count; ++i)
+    if (!s.ReadUInt8(spare)) break;
 }

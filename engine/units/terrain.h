@@ -17,4 +17,9 @@ class TERRAIN : public SPRITE {
   // Writing and reading the sprite's own data through a lent stream.
   static constexpr int ACT_SAVE_DATA = 80;
   static constexpr int ACT_LOAD_DATA = 81;
+
+  // The spare bytes a record of the oldest layout carries after the sprite
+  // part (one, two from format 8), read and passed over; a stream that ends
+  // early ends them.
+  static void ReadOldSpareBytes(STREAM& s, int version);
 };

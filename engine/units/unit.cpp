@@ -90,42 +90,49 @@ int UNIT::ChangeAmmo(int change) {
   return GetAmmo();
 }
 
+bool UNIT::ReadSavedPart(STREAM& s, int version, SAVED_PART& part, SPRITE_DATA_FAULT* fault) {
+  if (version < kBehaveInExDataVersion) {
+    if (!s.ReadInt32(part.behave)) return SpriteDataFault(fault, "unit data ends before its behave word", version);
+    part.hasBehave = true;
+  }
+  if (version > kIntListVersion) return true;
+  const int itemSize = version == kIntListVersion ? 4 : 2;
+  int32_t count = 0;
+  if (!s.ReadInt32(count)) return SpriteDataFault(fault, "unit data ends before its integer list", version);
+  // The count comes from the file: it must fit the bytes that are left.
+  const int64_t left = s.Remaining();
+  if (count < 0 || (left >= 0 && int64_t(count) * itemSize > left))
+    return SpriteDataFault(fault, "unit data with a wrong integer-list count", count);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t v = 0;
+    int16_t v16 = 0;
+    const bool ok = itemSize == 4 ? s.ReadInt32(v) : s.ReadInt16(v16);
+    if (!ok) return SpriteDataFault(fault, "unit data with a cut integer list", i);
+    part.ints.push_back(itemSize == 4 ? v : v16);
+  }
+  return true;
+}
+
+UNIT::OLD_RECORD_PART UNIT::ReadOldRecordPart(STREAM& s, int version) {
+  OLD_RECORD_PART part;
+  uint8_t b = 0;
+  if (version < kSideInRecordVersion && s.ReadUInt8(b)) part.side = b;
+  if (s.ReadUInt8(b)) part.behaveByte = b;
+  return part;
+}
+
 int UNIT::LoadData(int stream, int version, int keep) {
   if (TERRAIN::Action(ACT_LOAD_DATA, stream, version, keep) != 0) return 1;
   STREAM* s = ACTION_ARG::Stream(stream);
   if (!s) return 1;
-  if (version < kBehaveInExDataVersion) {
-    int32_t b = 0;
-    if (!s->ReadInt32(b)) {
-      Error(ERR_LOAD, "unit data ends before its behave word", version);
-      return 1;
-    }
-    behave = b;
-  }
-  if (version > kIntListVersion) return 0;
-  const int itemSize = version == kIntListVersion ? 4 : 2;
-  int32_t count = 0;
-  if (!s->ReadInt32(count)) {
-    Error(ERR_LOAD, "unit data ends before its integer list", version);
-    return 1;
-  }
-  // The count comes from the file: it must fit the bytes that are left.
-  const int64_t left = s->Remaining();
-  if (count < 0 || (left >= 0 && int64_t(count) * itemSize > left)) {
-    Error(ERR_LOAD, "unit data with a wrong integer-list count", count);
-    return 1;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t v = 0;
-    int16_t v16 = 0;
-    bool ok = itemSize == 4 ? s->ReadInt32(v) : s->ReadInt16(v16);
-    if (!ok) {
-      Error(ERR_LOAD, "unit data with a cut integer list", i);
-      return 1;
-    }
-    AppendInt(itemSize == 4 ? v : v16);
-  }
-  return 0;
+  SAVED_PART part;
+  SPRITE_DATA_FAULT fault;
+  const bool whole = ReadSavedPart(*s, version, part, &fault);
+  if (part.hasBehave) behave = part.behave;
+  for (int32_t v : part.ints) AppendInt(v);
+  if (whole) return 0;
+  Error(ERR_LOAD, fault.what, fault.value);
+  return 1;
 }
 
 int UNIT::Action(int code, int var1, int var2, int var3) {
@@ -160,9 +167,9 @@ int UNIT::Action(int code, int var1, int var2, int var3) {
       TERRAIN::Action(code, var1, var2, var3);
       STREAM* s = ACTION_ARG::Stream(var1);
       if (!s) return 0;
-      uint8_t b = 0;
-      if (var2 < kSideInRecordVersion && s->ReadUInt8(b)) SetSide(b & 7);
-      if (s->ReadUInt8(b)) behave = (behave & ~0xFF) | b;
+      const OLD_RECORD_PART part = ReadOldRecordPart(*s, var2);
+      if (part.side >= 0) SetSide(part.side & 7);
+      if (part.behaveByte >= 0) behave = (behave & ~0xFF) | part.behaveByte;
       return 0;
     }
     default:

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/units/dialog_unit.h"
 #include "engine/units/terrain.h"
+#include "engine/world/sprite_data.h"
 #include "engine/world/vid.h"
 
 // The weapon record of a sprite type: null for no type or a type without
@@ -53,6 +55,25 @@ class UNIT : public TERRAIN, public DIALOG_UNIT {
   // The maximum of the link type's weapon when it has one, else of the
   // unit's own type.
   int GetMaxAmmo() const;
+
+  // A unit's own part of its saved data, after the extra data: in formats
+  // before 19 its behave word, up to format 11 a list of integers (4 bytes
+  // each in 11, 2 before). False, with the fault, when it cannot be read
+  // whole; `part` keeps what came before the fault.
+  struct SAVED_PART {
+    bool hasBehave = false;
+    int32_t behave = 0;
+    std::vector<int32_t> ints;
+  };
+  static bool ReadSavedPart(STREAM& s, int version, SAVED_PART& part, SPRITE_DATA_FAULT* fault);
+  // What a unit reads of a record of the oldest layout after its spare
+  // bytes: before format 7 its side, then the low byte of its behave word;
+  // -1 for a byte the stream did not hold.
+  struct OLD_RECORD_PART {
+    int side = -1;
+    int behaveByte = -1;
+  };
+  static OLD_RECORD_PART ReadOldRecordPart(STREAM& s, int version);
 
   // The dialog part reaches the unit through these.
   SPRITE* DlgGetLink() override { return GetLink(); }

@@ -239,6 +239,9 @@ class SPRITE {
 
   // Writes the 48-byte sprite record; a hidden sprite writes nothing.
   void Save(STREAM& s) const;
+  // Stores the record at `at` (kSpriteRecordSize bytes); false, and nothing
+  // stored, for a hidden sprite.
+  bool StoreRecord(unsigned char* at) const;
   // Moves the sprite and its chain to side 0 to 7 (other sides refused).
   void SetSide(int side);
   void SetTeam(int team);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_data.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
 #include "engine/world/world_host.h"
@@ -195,15 +197,21 @@ int SPRITE::ReplaceActs(int i, const ACT& pattern, const ACT& replacement) {
   return stack.Count();
 }
 
+// The text is gathered whole and made a STRING once: its time grows with its
+// length, not with its square.
 STRING SPRITE::StackToText(int i) const {
   const LIST<ACT>& stack = GetStack(i);
-  STRING text;
+  std::string text;
+  text.reserve(static_cast<size_t>(stack.Count()) * 12);
+  char item[64];
   for (int j = 0; j < stack.Count(); ++j) {
     const ACT& a = stack[j];
     // The code travels as one character, code + 60, so it wraps above 195.
-    text += Format("%c%i,%i,%i;", static_cast<char>(static_cast<unsigned char>(a.code + 60)), a.var1, a.var2, a.var3);
+    const int n = std::snprintf(item, sizeof item, "%c%i,%i,%i;", static_cast<char>(static_cast<unsigned char>(a.code + 60)),
+                                a.var1, a.var2, a.var3);
+    text.append(item, static_cast<size_t>(n));
   }
-  return text;
+  return STRING(text.data(), static_cast<int>(std::min<size_t>(text.size(), size_t(INT32_MAX))));
 }
 
 void SPRITE::StackFromText(int i, const STRING& text) {
@@ -271,11 +279,16 @@ void SPRITE::AddInt(int v) {
 void SPRITE::SetExUserValue(int v) { CreateExData()->userValue = v; }
 
 STRING SPRITE::IntListToText() const {
-  STRING text;
-  if (!exData || exData->ints.Count() == 0) return text;
-  for (int j = 0; j < exData->ints.Count(); ++j) text += Format("\x01%i", exData->ints[j]);
-  text += "\x02";
-  return text;
+  if (!exData || exData->ints.Count() == 0) return STRING();
+  std::string text;
+  text.reserve(static_cast<size_t>(exData->ints.Count()) * 8 + 1);
+  char item[16];
+  for (int j = 0; j < exData->ints.Count(); ++j) {
+    const int n = std::snprintf(item, sizeof item, "\x01%i", exData->ints[j]);
+    text.append(item, static_cast<size_t>(n));
+  }
+  text += '\x02';
+  return STRING(text.data(), static_cast<int>(std::min<size_t>(text.size(), size_t(INT32_MAX))));
 }
 
 void SPRITE::IntListFromText(const STRING& text) {
@@ -363,34 +376,47 @@ STRING ReadExDataName(STREAM& s) {
 
 }  // namespace
 
-bool SPRITE::LoadExData(STREAM& s, int version, int keep) {
-  int32_t n = 1;
+bool ReadExDataRecord(STREAM& s, int version, EXDATA_RECORD& record, SPRITE_DATA_FAULT* fault) {
   if (version > 18) {
-    int32_t w = 0;
-    if (!s.ReadInt32(w)) {
-      Error(ERR_LOAD, "sprite data ends before its behave word", version);
-      return false;
-    }
-    behave = w;
+    if (!s.ReadInt32(record.behave)) return SpriteDataFault(fault, "sprite data ends before its behave word", version);
+    record.hasBehave = true;
   }
-  if (version > 16 && !s.ReadInt32(n)) {
-    Error(ERR_LOAD, "sprite data ends before its stack count", version);
-    return false;
-  }
+  int32_t n = 1;
+  if (version > 16 && !s.ReadInt32(n)) return SpriteDataFault(fault, "sprite data ends before its stack count", version);
   if (version < 18) n = 1;
-  if (n < 0 || n > 4) {
-    Error(ERR_LOAD, "sprite data with a wrong stack count", n);
-    return false;
-  }
-  if (n != 0) CreateExData();
+  if (n < 0 || n > kSpriteStackCount) return SpriteDataFault(fault, "sprite data with a wrong stack count", n);
+  record.stackCount = n;
   for (int i = 0; i < n; ++i) {
+    if (!record.stacks[i].Read(&s)) return SpriteDataFault(fault, "sprite data with a broken action stack", i);
+    record.stacksRead = i + 1;
+  }
+  if (version > 11) {
+    if (!record.ints.Read(&s)) return SpriteDataFault(fault, "sprite data with a broken integer list", version);
+    record.hasInts = true;
+  }
+  if (version > 16) {
+    record.name = ReadExDataName(s);
+    record.hasName = true;
+  }
+  return true;
+}
+
+bool SPRITE::LoadExData(STREAM& s, int version, int keep) {
+  EXDATA_RECORD record;
+  SPRITE_DATA_FAULT fault;
+  const bool whole = ReadExDataRecord(s, version, record, &fault);
+  // What came before a fault is taken as it was read; a stack that broke is
+  // left empty.
+  if (record.hasBehave) behave = record.behave;
+  if (record.stackCount != 0) CreateExData();
+  for (int i = 0; i < record.stackCount && i <= record.stacksRead; ++i) {
     LIST<ACT>& stack = exData->stacks[i];
-    int failed = stack.Load(&s);
-    exData->writtenLines[i] = stack.Count();
-    if (failed) {
-      Error(ERR_LOAD, "sprite data with a broken action stack", i);
-      return false;
+    if (i == record.stacksRead) {
+      stack.Clear();
+      exData->writtenLines[i] = 0;
+      break;
     }
+    stack.TakeOver(record.stacks[i]);
     for (int j = stack.Count() - 1; j >= 0; --j) {
       ACT& a = stack[j];
       if (version < 14 && a.code == 112) a.code = ACT_SET_DEATH_TIMER;
@@ -400,14 +426,8 @@ bool SPRITE::LoadExData(STREAM& s, int version, int keep) {
     NoteLineGoals(stack);
     exData->writtenLines[i] = stack.Count();
   }
-  if (version > 11) {
-    LIST<int> ints;
-    if (ints.Load(&s)) {
-      Error(ERR_LOAD, "sprite data with a broken integer list", version);
-      return false;
-    }
-    if (ints.Count() > 0) CreateExData()->ints = ints;
-  }
-  if (version > 16) SetName(ReadExDataName(s));
-  return true;
+  if (record.hasInts && record.ints.Count() > 0) CreateExData()->ints = record.ints;
+  if (record.hasName) SetName(record.name);
+  if (!whole) Error(ERR_LOAD, fault.what, fault.value);
+  return whole;
 }

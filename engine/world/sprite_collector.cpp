@@ -10,6 +10,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/render/texture.h"
 #include "engine/world/sprite.h"
+#include "engine/world/world_host.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
 
@@ -68,8 +69,10 @@ bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
 // How many sprites ahead the frame walk fetches the next ones, and how many
 // bytes of each: a unit's step reads its whole object (a unit is about four
 // cache lines).
-constexpr int kStepFetchAhead = 4;
+constexpr int kStepFetchAhead = 8;
 constexpr int kStepFetchBytes = 256;
+// The sprites of a home cell fetched for a step, at most.
+constexpr int kStepFetchNeighbours = 16;
 
 }  // namespace
 
@@ -488,25 +491,48 @@ void SPRITE_COLLECTOR::EndDeferral() {
   }
 }
 
+void SPRITE_COLLECTOR::FetchForStep(int i) const {
+  // On a large map the sprites of the walk are rarely in the cache, nor is
+  // what their steps read: each is fetched ahead in stages, every stage from
+  // what the one before brought in. First the sprite; then its extra data,
+  // its goal (which steering reads), for a type that moves the ground under
+  // it and around it, and the list of hashed sprites of its home cell (which
+  // the blocker test walks); then that list's array; then the sprites in it.
+  const int count = active_.Count();
+  auto at = [&](int ahead) { return i + ahead < count ? active_[i + ahead] : nullptr; };
+  if (const char* s = reinterpret_cast<const char*>(at(kStepFetchAhead)))
+    for (int b = 0; b < kStepFetchBytes; b += 64) __builtin_prefetch(s + b);
+  if (const SPRITE* s = at(kStepFetchAhead / 2)) {
+    if (s->exData) __builtin_prefetch(s->exData);
+    if (s->goal) __builtin_prefetch(s->goal);
+    if (s->vid->MoveMask) {
+      if (GlobalWorld) GlobalWorld->FetchGround(s->vid, s->GetCoor2());
+      __builtin_prefetch(&HomeListOf(s));
+    }
+  }
+  if (const SPRITE* s = at(kStepFetchAhead / 4); s && s->vid->MoveMask) __builtin_prefetch(HomeListOf(s).GetItems());
+  if (const SPRITE* s = at(kStepFetchAhead / 8); s && s->vid->MoveMask) {
+    const SPRITE_LIST& home = HomeListOf(s);
+    const int n = std::min(home.Count(), kStepFetchNeighbours);
+    for (int k = 0; k < n; ++k)
+      if (const char* q = reinterpret_cast<const char*>(home[k])) {
+        __builtin_prefetch(q);
+        __builtin_prefetch(q + 64);
+      }
+  }
+}
+
+const SPRITE_LIST& SPRITE_COLLECTOR::HomeListOf(const SPRITE* s) const {
+  return cells_[CellIndex(CellX(s->coor.x), CellY(s->coor.y))].sprites;
+}
+
 void SPRITE_COLLECTOR::StepActiveSprites(bool running) {
   BeginDeferral();
   // By index: a sprite that leaves the list leaves a null in its slot, and
   // sprites born during the walk are appended and take their first step
   // (which their birth frame gate cuts short) in the same walk.
   for (int i = 0; i < active_.Count(); ++i) {
-    // On a large map the sprites of the walk are rarely in the cache: each
-    // is fetched a few steps ahead, its extra data and its goal (which
-    // steering reads) once the sprite is in.
-    if (i + kStepFetchAhead < active_.Count()) {
-      if (const char* ahead = reinterpret_cast<const char*>(active_[i + kStepFetchAhead]))
-        for (int b = 0; b < kStepFetchBytes; b += 64) __builtin_prefetch(ahead + b);
-    }
-    if (i + kStepFetchAhead / 2 < active_.Count()) {
-      if (SPRITE* ahead = active_[i + kStepFetchAhead / 2]) {
-        if (ahead->exData) __builtin_prefetch(ahead->exData);
-        if (ahead->goal) __builtin_prefetch(ahead->goal);
-      }
-    }
+    FetchForStep(i);
     SPRITE* s = active_[i];
     if (!s || s->IsDead()) continue;
     if (running)
@@ -794,16 +820,31 @@ SPRITE* SPRITE_COLLECTOR::FirstSprite2() {
 
 SPRITE* SPRITE_COLLECTOR::NextSprite2() { return StepGlobalWalk(Walk2, true); }
 
-void SPRITE_COLLECTOR::AppendAllSprites2(std::vector<SPRITE*>& out) const {
-  // The walk goes layer by layer, each from the last cell to the first: the
-  // cells are read once, from the last, each layer's sprites gathered apart
-  // and the layers joined in order.
-  std::vector<SPRITE*> layers[kCellLayers];
+size_t SPRITE_COLLECTOR::CountForWalk2(size_t layerStarts[kCellLayers + 1]) const {
+  // The walk goes layer by layer, each from the last cell to the first, and
+  // ends with the layer-9 list.
+  size_t counts[kCellLayers] = {};
+  const int cellCount = GetCellCount();
+  for (int cell = 0; cell < cellCount; ++cell)
+    for (int layer = 0; layer < kCellLayers; ++layer) counts[layer] += size_t(cells_[cell].layers[layer].Count());
+  size_t total = 0;
+  for (int layer = 0; layer < kCellLayers; ++layer) {
+    layerStarts[layer] = total;
+    total += counts[layer];
+  }
+  layerStarts[kCellLayers] = total;
+  return total + size_t(layer9_.Count());
+}
+
+void SPRITE_COLLECTOR::CopyForWalk2(SPRITE** out, const size_t layerStarts[kCellLayers + 1]) const {
+  size_t next[kCellLayers];
+  std::copy(layerStarts, layerStarts + kCellLayers, next);
   for (int cell = GetCellCount() - 1; cell >= 0; --cell)
     for (int layer = 0; layer < kCellLayers; ++layer) {
       const SPRITE_LIST& list = cells_[cell].layers[layer];
-      if (list.Count() > 0) layers[layer].insert(layers[layer].end(), list.GetItems(), list.GetItems() + list.Count());
+      if (list.Count() == 0) continue;
+      std::copy(list.GetItems(), list.GetItems() + list.Count(), out + next[layer]);
+      next[layer] += size_t(list.Count());
     }
-  for (const std::vector<SPRITE*>& sprites : layers) out.insert(out.end(), sprites.begin(), sprites.end());
-  out.insert(out.end(), layer9_.GetItems(), layer9_.GetItems() + layer9_.Count());
+  std::copy(layer9_.GetItems(), layer9_.GetItems() + layer9_.Count(), out + layerStarts[kCellLayers]);
 }

@@ -196,9 +196,17 @@ class SPRITE_COLLECTOR {
   SPRITE* FirstSprite2();
   SPRITE* NextSprite2();
   // Every sprite, in the order FirstSprite2 and NextSprite2 give them,
-  // appended to the vector. Each cell is read once (a walk reads every cell
-  // once per layer): for a whole map's worth of sprites, as a save takes.
-  void AppendAllSprites2(std::vector<SPRITE*>& out) const;
+  // appended to the vector (of any allocator). The cells are read twice, to
+  // count each layer's sprites and to copy them to their places, where a
+  // walk reads every cell once per layer: for a whole map's worth of
+  // sprites, as a save takes.
+  template <typename VECTOR>
+  void AppendAllSprites2(VECTOR& out) const {
+    const size_t at = out.size();
+    size_t layerStarts[kCellLayers + 1];
+    out.resize(at + CountForWalk2(layerStarts));
+    CopyForWalk2(out.data() + at, layerStarts);
+  }
 
   // Searches.
   SPRITE* Find(int32_t word, const VECTOR2& point, SPRITE* excluded);
@@ -336,6 +344,16 @@ class SPRITE_COLLECTOR {
 
   int slotCount_ = 0;
   COLLECTOR_CELL* slots_[kGroundCacheSlots] = {};
+  // What the frame walk fetches into the cache ahead of the step of the
+  // sprite at place i of the active list; the hashed sprites of a sprite's
+  // home cell.
+  void FetchForStep(int i) const;
+  const SPRITE_LIST& HomeListOf(const SPRITE* s) const;
+  // AppendAllSprites2's two steps: where each layer's sprites begin in the
+  // whole (the layer-9 list last) and how many there are; then the copy.
+  size_t CountForWalk2(size_t layerStarts[kCellLayers + 1]) const;
+  void CopyForWalk2(SPRITE** out, const size_t layerStarts[kCellLayers + 1]) const;
+
   COLLECTOR_CELL* cells_ = nullptr;
   SPRITE_LIST layer9_;
   // Hidden chain heads, no references held (see NoteHidden).

@@ -23,10 +23,20 @@ constexpr int kSides = 8;
 
 void SPRITE::Save(STREAM& s) const {
   if (flags & SF_HIDDEN) return;
-  // One write per record (none when the stream is a field buffer), its words
-  // stored where they go: maps save a hundred thousand of them.
-  const GAMMA gamma = GetExGamma();
-  const VECTOR3 scale = GetScale();
+  FIELD_BUFFER own;
+  FIELD_BUFFER* target = s.AsFieldBuffer();
+  FIELD_BUFFER& fields = target ? *target : own;
+  StoreRecord(fields.Extend(kSpriteRecordSize));
+  if (!target) own.WriteTo(s);
+}
+
+bool SPRITE::StoreRecord(unsigned char* at) const {
+  // Its words stored where they go, the extra data read once: maps save a
+  // hundred thousand records.
+  if (flags & SF_HIDDEN) return false;
+  const SPRITE_EXDATA* e = exData;
+  const GAMMA gamma = e ? e->gamma : GAMMA();
+  const VECTOR3 scale = e ? e->scale : VECTOR3(1.0f, 1.0f, 1.0f);
   const uint32_t words[] = {uint32_t(id),
                             uint32_t(vid->Number),
                             std::bit_cast<uint32_t>(coor.x),
@@ -40,15 +50,11 @@ void SPRITE::Save(STREAM& s) const {
                             std::bit_cast<uint32_t>(scale.y),
                             std::bit_cast<uint32_t>(scale.z)};
   static_assert(sizeof words == kSpriteRecordSize);
-  FIELD_BUFFER own;
-  FIELD_BUFFER* target = s.AsFieldBuffer();
-  FIELD_BUFFER& fields = target ? *target : own;
-  unsigned char* at = fields.Extend(int(sizeof words));
   for (const uint32_t w : words) {
     StoreLittle32(at, w);
     at += 4;
   }
-  if (!target) own.WriteTo(s);
+  return true;
 }
 
 void SPRITE::SetSide(int side) {

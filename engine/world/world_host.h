@@ -83,6 +83,13 @@ class WORLD_HOST {
   // The eight neighbour points of the footprint whose ground admits the
   // type, one bit each; 255 for a type that is never blocked.
   virtual uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point) = 0;
+  // Asks for the ground a type's footprint and its neighbours cover at a
+  // point to be fetched into the cache: the frame walk asks it a few sprites
+  // ahead of their steps, which read it.
+  virtual void FetchGround(const VID* vid, const VECTOR2& point) {
+    (void)vid;
+    (void)point;
+  }
   // Raises or clears the height-grid marks of a sprite that builds the grid
   // (its type's SetGrid / ClearGrid).
   virtual void SetSpriteGrid(SPRITE* sprite) = 0;

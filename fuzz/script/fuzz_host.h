@@ -14,6 +14,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/script/script.h"
+#include "fuzz/foundation/fuzz_log.h"
 #include "platform/base/clock.h"
 
 // Scripts that declare more slots than this are compiled but not run: laying
@@ -67,17 +68,9 @@ inline void FuzzWrite(const char* name, const uint8_t* data, size_t size) {
 // What a run leaves behind: its result, its log lines, the stack and the code
 // (which iff tests rewrite).
 inline std::string FuzzRunOutcome(SCRIPT& script, const std::function<int(SCRIPT&)>& run) {
-  char* buffer = nullptr;
-  size_t length = 0;
-  FILE* memory = open_memstream(&buffer, &length);
-  if (!memory) std::abort();
-  MYERROR* log = ErrorLog;
-  ErrorLog = new MYERROR(memory);
-  std::string outcome = "result " + std::to_string(run(script)) + "\n";
-  delete ErrorLog;  // closes the memory file
-  ErrorLog = log;
-  outcome.append(buffer, length);
-  std::free(buffer);
+  int result = 0;
+  const std::string log = FuzzLoggedBy([&] { result = run(script); });
+  std::string outcome = "result " + std::to_string(result) + "\n" + log;
   for (int i = 0; i < script.StackCount(); ++i) {
     const SCRIPTSTACK& v = script.StackSlot(i);
     outcome += std::to_string(v.kind) + "/" + std::to_string(v.value) + "/" + static_cast<const char*>(v.text) + "/" +

@@ -29,4 +29,13 @@ int CompareNoCase(std::string_view a, std::string_view b);
 // letters of either case and the micro sign.
 bool IsCp1251Alpha(unsigned char c);
 
+// Control characters (0 to 31 and 127): texts from outside (a script's texts,
+// file names, data) that carry them must not shape a log, where a line feed
+// would start a line of its own.
+inline bool IsControlChar(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool HasControlChar(std::string_view text);
+// The text with each control character shown as an escape: "\n", "\r",
+// "\t", or "\x" and two hexadecimal digits. Every other byte stays.
+std::string EscapeControls(std::string_view text);
+
 }  // namespace plat

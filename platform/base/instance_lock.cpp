@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -30,22 +31,35 @@ uint64_t NameHash(std::string_view className, std::string_view title) {
   return h;
 }
 
-// The holder's process id as decimal text; the lock is on the file, not on
-// its bytes, so the next copy can read them while the lock is held.
-void WriteProcessId(int fd) {
-  char text[32];
-  const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
-  if (ftruncate(fd, 0) != 0 || n <= 0) return;
-  [[maybe_unused]] ssize_t written = pwrite(fd, text, size_t(n), 0);
+// The holder's process id as decimal text, then a space and its label (a
+// short name, up to the line's end); the lock is on the file, not on its
+// bytes, so the next copy can read them while the lock is held.
+constexpr size_t kLabelBytes = 200;
+
+void WriteHolder(int fd, std::string_view label) {
+  std::string text = std::to_string(static_cast<long>(getpid()));
+  if (!label.empty()) text += " " + std::string(label.substr(0, kLabelBytes));
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  text += '\n';
+  if (ftruncate(fd, 0) != 0) return;
+  [[maybe_unused]] ssize_t written = pwrite(fd, text.data(), text.size(), 0);
 }
 
-long ReadProcessId(int fd) {
-  char text[32] = {};
+long ReadHolder(int fd, std::string& label) {
+  char text[kLabelBytes + 40] = {};
   const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  label.clear();
   if (n <= 0) return 0;
   char* end = nullptr;
   const long pid = std::strtol(text, &end, 10);
-  return end != text && pid > 0 ? pid : 0;
+  if (end == text || pid <= 0) return 0;
+  if (*end == ' ') {
+    const char* from = end + 1;
+    const char* stop = std::strchr(from, '\n');
+    label.assign(from, stop ? size_t(stop - from) : std::strlen(from));
+  }
+  return pid;
 }
 
 }  // namespace
@@ -81,18 +95,18 @@ InstanceLock::~InstanceLock() {
   }
 }
 
-bool InstanceLock::Acquire() {
+bool InstanceLock::Acquire(std::string_view label) {
   if (lockFd_ >= 0) return true;
   const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return true;  // no runtime folder: nothing to share a lock through
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    holderPid_ = ReadProcessId(fd);
+    holderPid_ = ReadHolder(fd, holderLabel_);
     close(fd);
     AskToFront();
     return false;
   }
   lockFd_ = fd;
-  WriteProcessId(fd);
+  WriteHolder(fd, label);
   unlink(pipePath_.c_str());
   if (mkfifo(pipePath_.c_str(), 0600) == 0) {
     pipeFd_ = open(pipePath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

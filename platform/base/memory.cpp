@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
@@ -47,5 +49,42 @@ void* AllocateZeroedPages(size_t bytes) {
 void FreeZeroedPages(void* pages, size_t bytes) {
   if (pages) munmap(pages, bytes);
 }
+
+namespace {
+
+// The size of a large page, to which large blocks are rounded and aligned.
+constexpr size_t kLargePage = size_t(2) << 20;
+
+}  // namespace
+
+size_t LargeBlockRoom(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the address sanitizer the allocator's own blocks, which it watches.
+void* AllocateLargeBlock(size_t bytes) { return bytes ? std::aligned_alloc(64, LargeBlockRoom(bytes)) : nullptr; }
+void FreeLargeBlock(void* block, size_t) { std::free(block); }
+#else
+void* AllocateLargeBlock(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  // Mapped a large page longer than needed, so that an aligned run of the
+  // size lies in it; the rest is given back at once.
+  const size_t room = LargeBlockRoom(bytes);
+  const size_t mapped = room + kLargePage;
+  void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(pages);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+  if (aligned > start) munmap(pages, aligned - start);
+  if (start + mapped > aligned + room) munmap(reinterpret_cast<void*>(aligned + room), start + mapped - aligned - room);
+  auto* block = reinterpret_cast<void*>(aligned);
+  // Only a hint: without large pages the block is made of small ones.
+  madvise(block, room, MADV_HUGEPAGE);
+  return block;
+}
+
+void FreeLargeBlock(void* block, size_t bytes) {
+  if (block) munmap(block, LargeBlockRoom(bytes));
+}
+#endif
 
 }  // namespace plat

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -103,6 +108,32 @@ bool IsContainedPath(std::string_view name) {
     pos = slash + 1;
   }
   return true;
+}
+
+std::string RealPathOf(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  if (path.empty()) return {};
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    std::string out = real;
+    std::free(real);
+    return out;
+  }
+  // A link that leads nowhere is where it leads: its own last component.
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
+  std::free(real);
+  return out;
+}
+
+bool IsSameFile(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa, sb;
+  return stat(ResolvePath(a).c_str(), &sa) == 0 && stat(ResolvePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool FileExists(std::string_view name) {
@@ -329,6 +360,34 @@ void GiveReplacedFileMode(std::string_view temp, std::string_view target) {
 
 namespace {
 
+// The gate's refusals, logged once per file and reason in a run of the
+// program: a map or script that asks again and again for a file it may not
+// have adds no line after the first. The lines of distinct refusals are
+// bounded too.
+constexpr size_t kMaxRefusalLines = 4096;
+
+void Refused(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Refused(const char* format, ...) {
+  static std::set<std::string>* logged = new std::set<std::string>();
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  // Names are relative to the working folder: the folder makes them one file.
+  std::string key = CurrentDir() + "\n" + line;
+  if (logged->count(key)) return;
+  if (logged->size() >= kMaxRefusalLines) {
+    if (logged->size() == kMaxRefusalLines) {
+      win::Log("%zu files were refused; further refusals are not logged", kMaxRefusalLines);
+      logged->insert(std::string());
+    }
+    return;
+  }
+  logged->insert(std::move(key));
+  win::Log("%s", line);
+}
+
 std::string RealPath(const std::string& path) {
   char* real = realpath(path.c_str(), nullptr);
   if (!real) return {};
@@ -404,7 +463,7 @@ GateStep FindPlace(std::string_view name, FileReach reach, const char* verb, Gat
     path = RealPath(path);
     if (path.empty()) {
       if (verb[0] == 'r') return GateStep::Missing;
-      win::Log("%s: a link that leads nowhere, not a regular file; it is not %s", place.shown.c_str(), verb);
+      Refused("%s: a link that leads nowhere, not a regular file; it is not %s", place.shown.c_str(), verb);
       return GateStep::Refused;
     }
   }
@@ -421,10 +480,10 @@ GateStep FindPlace(std::string_view name, FileReach reach, const char* verb, Gat
   if (realFolder.empty()) return GateStep::Missing;
   if (reach == FileReach::DataTree && !IsInDataTree(place.real)) {
     if (fstatat(place.folder, place.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      win::Log("%s: leads outside the data folder (to %s); it is not %s", place.shown.c_str(), place.real.c_str(),
+      Refused("%s: leads outside the data folder (to %s); it is not %s", place.shown.c_str(), place.real.c_str(),
                verb);
     else
-      win::Log("%s: its folder lies outside the data folder (in %s); it is not %s", place.shown.c_str(),
+      Refused("%s: its folder lies outside the data folder (in %s); it is not %s", place.shown.c_str(),
                realFolder.c_str(), verb);
     return GateStep::Refused;
   }
@@ -438,7 +497,7 @@ bool IsRegularOrMissing(const GatePlace& place, const char* verb, bool* exists) 
   struct stat st;
   *exists = fstatat(place.folder, place.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
   if (!*exists || S_ISREG(st.st_mode)) return true;
-  if (!S_ISDIR(st.st_mode)) win::Log("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
+  if (!S_ISDIR(st.st_mode)) Refused("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
   return false;
 }
 
@@ -450,11 +509,11 @@ int OpenInPlace(const GatePlace& place, int flags, const char* verb, struct stat
   if (fd < 0) {
     // A link or a new file put at the name since it was looked at.
     if (errno == ELOOP || errno == EEXIST)
-      win::Log("%s: changed while it was opened; it is not %s", place.shown.c_str(), verb);
+      Refused("%s: changed while it was opened; it is not %s", place.shown.c_str(), verb);
     return -1;
   }
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    win::Log("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
+    Refused("%s: not a regular file; it is not %s", place.shown.c_str(), verb);
     CloseDescriptor(fd);
     return -1;
   }
@@ -472,7 +531,7 @@ int OpenForReading(std::string_view name, FileReach reach, unsigned long long ma
   if (fd < 0) return -1;
   const unsigned long long bytes = static_cast<unsigned long long>(st.st_size);
   if (bytes > maxBytes) {
-    win::Log("%s: %llu bytes, more than the %llu its reader takes; it is not read", place.shown.c_str(), bytes,
+    Refused("%s: %llu bytes, more than the %llu its reader takes; it is not read", place.shown.c_str(), bytes,
              maxBytes);
     close(fd);
     return -1;
@@ -574,7 +633,7 @@ int OpenGatedFolder(std::string_view name, FileReach reach) {
   if (fd < 0) return -1;
   const std::string real = DescriptorPath(fd);
   if (real.empty() || (reach == FileReach::DataTree && !IsInDataTree(real))) {
-    win::Log("%s: leads outside the data folder (to %s); it is not searched", path.c_str(), real.c_str());
+    Refused("%s: leads outside the data folder (to %s); it is not searched", path.c_str(), real.c_str());
     close(fd);
     return -1;
   }
@@ -657,6 +716,32 @@ void AtomicFileWriter::Abandon() {
   CloseDescriptor(folder_);
 }
 
+namespace {
+
+// The files this process replaced, by real path, and how often.
+std::mutex replacedMutex;
+std::map<std::string, int>& Replaced() {
+  static auto* files = new std::map<std::string, int>;
+  return *files;
+}
+
+// The real path a name leads to: its folder's, then its last component.
+std::string RealTarget(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return RealPath(folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+}  // namespace
+
+int ReplacementsOf(std::string_view name) {
+  const std::string target = RealTarget(name);
+  std::lock_guard lock(replacedMutex);
+  const auto it = Replaced().find(target);
+  return it == Replaced().end() ? 0 : it->second;
+}
+
 bool AtomicFileWriter::Commit(FileSync sync) {
   if (keep_ < 0) return false;
   bool ok = true;
@@ -682,6 +767,9 @@ bool AtomicFileWriter::Commit(FileSync sync) {
   if (ok) {
     if (sync == FileSync::Durable) fsync(folder_);
     temp_.clear();
+    const std::string replaced = DescriptorPath(folder_) + "/" + base_;
+    std::lock_guard lock(replacedMutex);
+    ++Replaced()[replaced];
   }
   Abandon();
   return ok;

@@ -56,6 +56,13 @@ constexpr unsigned long long kWholeFileLimit = 256ull << 20;
 // system, and null (with a logged line for a refused file) on failure.
 FILE* OpenFile(std::string_view name, const char* mode, FileReach reach = FileReach::DataTree);
 
+// Where a name leads: the real path of the file after every link, or, for a
+// file that does not exist yet, the real path of its folder and its last
+// component; empty when its folder does not exist.
+std::string RealPathOf(std::string_view name);
+// Whether two names lead to one existing file (one device and inode).
+bool IsSameFile(std::string_view a, std::string_view b);
+
 bool FileExists(std::string_view name);        // a regular file that can be opened for reading
 bool DirectoryExists(std::string_view name);
 long long FileSize(std::string_view name);     // -1 when it cannot be read
@@ -138,6 +145,10 @@ class AtomicFileWriter {
 
 bool WriteFileAtomic(std::string_view target, std::string_view bytes, FileReach reach = FileReach::DataTree,
                      FileSync sync = FileSync::Durable);
+// How many times this process put a new file in place of the one a name
+// leads to (AtomicFileWriter::Commit, WriteFileAtomic): what tells how often
+// the program wrote a file it keeps, such as its settings store.
+int ReplacementsOf(std::string_view name);
 // Reads a whole regular file (never a device, a FIFO or a folder) that the
 // user named by path, wherever it lies. Its size is taken from the open file,
 // and a file larger than maxBytes is refused before anything is allocated.

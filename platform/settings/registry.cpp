@@ -281,48 +281,90 @@ bool ParseValueLine(std::string_view line, Value& v) {
   return false;
 }
 
+// A change of the store, kept until the store is next written: a file that
+// another process put in place meanwhile is read and the changes are made
+// again on it, so that neither process loses what it set.
+struct Change {
+  enum Kind { CreateKey, SetValue, DeleteValue, DeleteKey };
+  Kind kind = CreateKey;
+  int root = 0;
+  std::vector<std::string> path;  // the key (for DeleteKey the key deleted)
+  std::string name;
+  DWORD type = REG_NONE;
+  std::string data;
+};
+
 class Store {
  public:
   std::mutex mutex;
 
   std::string SetFile(std::string path) {
-    // What this run wrote to the old file is made durable before the store
+    // What this run changed is written to the old file before the store
     // turns to another.
     Flush();
     std::string old = file_;
     file_ = std::move(path);
     loaded_ = false;
+    folderReady_ = false;
     return old;
   }
   const std::string& FileSetting() const { return file_; }
   std::string Path() const { return file_.empty() ? UserConfigDir() + "/registry.reg" : file_; }
 
-  // Re-reads the file when it is new to us or was replaced since.
+  // Re-reads the file when it is new to us or was replaced since, and makes
+  // this run's changes not yet written again on what it holds.
   void Refresh() {
     std::string path = Path();
     FileStamp stamp = StampOf(path);
     if (loaded_ && stamp == stamp_) return;
     Load(path);
+    for (const Change& c : changes_) Apply(c);
     stamp_ = stamp;
     loaded_ = true;
   }
 
-  // Writes the whole store after a change. The file is replaced at once, so
-  // that another process and a crash of this one see the change, but it is
-  // not waited for on the disk: a start-up sets dozens of values, and each
-  // wait would cost more than the whole start. Flush makes it durable once,
-  // at the end of the run. On failure the store goes back to what the file
-  // holds.
-  bool Save() { return Write(FileSync::Cached); }
+  // Makes a change in memory. The file is written once, when the store is
+  // flushed (the program's shutdown, its exit, or a turn to another file):
+  // a start sets dozens of values, and the store stays one write. Only a
+  // run of many changes (a script's loop) has the file written on the way,
+  // so that the changes kept stay few. ERROR_WRITE_FAULT, and nothing
+  // changed, when the store's folder cannot be made.
+  LONG Make(Change change) {
+    if (!folderReady_) {
+      const std::string path = Path();
+      const size_t slash = path.find_last_of('/');
+      folderReady_ = slash == std::string::npos || slash == 0 || MakeDirectories(path.substr(0, slash));
+      if (!folderReady_) {
+        std::fprintf(stderr, "registry: cannot make the folder of %s\n", path.c_str());
+        return ERROR_WRITE_FAULT;
+      }
+    }
+    Apply(change);
+    keptBytes_ += change.name.size() + change.data.size();
+    for (const std::string& part : change.path) keptBytes_ += part.size();
+    changes_.push_back(std::move(change));
+    if (!flushAtExit_) {
+      // A program that ends without flushing the store still writes it.
+      flushAtExit_ = true;
+      std::atexit(FlushAtExit);
+    }
+    if (changes_.size() > kMostKeptChanges || keptBytes_ > kMostKeptBytes) Write(FileSync::Cached);
+    return ERROR_SUCCESS;
+  }
 
-  // Makes the changes of this run durable: the store written once more, its
-  // data synced before it replaces the file (a power cut then leaves the old
-  // store or the new one whole). Nothing when nothing changed, or when the
-  // file was replaced or removed since: what this process wrote is gone then.
+  // Writes this run's changes to the file, durably: its data synced before
+  // it replaces the file (a power cut then leaves the old store or the new
+  // one whole). A file another process put in place meanwhile is read first
+  // and the changes made again on it. Nothing when nothing changed.
   bool Flush() {
-    if (!unsynced_) return true;
-    unsynced_ = false;
-    if (!loaded_ || StampOf(Path()) != stamp_) return true;
+    if (changes_.empty() && !unsynced_) return true;
+    if (changes_.empty()) {
+      // Written on the way and not synced: the file is synced by writing it
+      // once more, unless another process replaced it since.
+      unsynced_ = false;
+      if (!loaded_ || StampOf(Path()) != stamp_) return true;
+    }
+    Refresh();
     return Write(FileSync::DataFirst);
   }
 
@@ -331,11 +373,54 @@ class Store {
   std::unordered_set<HKEY__*> handles;
 
  private:
+  // Changes kept before the file is written on the way.
+  static constexpr size_t kMostKeptChanges = 1024;
+  static constexpr size_t kMostKeptBytes = size_t(1) << 20;
+
+  void Apply(const Change& c) {
+    Key* k = &roots_[c.root];
+    const bool removes = c.kind == Change::DeleteValue || c.kind == Change::DeleteKey;
+    const size_t walk = c.kind == Change::DeleteKey ? c.path.size() - 1 : c.path.size();
+    for (size_t i = 0; i < walk; ++i) {
+      Key* next = k->FindKey(c.path[i]);
+      if (!next) {
+        if (removes) return;
+        next = k->AddKey(c.path[i]);
+      }
+      k = next;
+    }
+    switch (c.kind) {
+      case Change::CreateKey:
+        break;
+      case Change::SetValue:
+        if (Value* v = k->FindValue(c.name)) {
+          v->type = c.type;
+          v->data = c.data;
+        } else {
+          k->values.push_back(Value{c.name, c.type, c.data});
+        }
+        break;
+      case Change::DeleteValue: {
+        auto it = std::find_if(k->values.begin(), k->values.end(),
+                               [&](const Value& v) { return EqualsNoCase(v.name, c.name); });
+        if (it != k->values.end()) k->values.erase(it);
+        break;
+      }
+      case Change::DeleteKey: {
+        // A key that has keys of its own again stays, as a delete of it would.
+        auto it = std::find_if(k->keys.begin(), k->keys.end(),
+                               [&](const std::unique_ptr<Key>& key) { return EqualsNoCase(key->name, c.path.back()); });
+        if (it != k->keys.end() && (*it)->keys.empty()) k->keys.erase(it);
+        break;
+      }
+    }
+  }
+
   bool Write(FileSync sync) {
     std::string path = Path();
     std::string text =
-        "; Settings store: registry keys and their values. Rewritten by the program\n"
-        "; at every change; edit it only while the program is not running.\n";
+        "; Settings store: registry keys and their values. Written by the program\n"
+        "; when it ends; edit it only while the program is not running.\n";
     for (int i = 0; i < kRootCount; ++i) {
       std::string prefix = kRoots[i].name;
       if (!roots_[i].values.empty()) WriteKey(text, prefix, roots_[i]);
@@ -345,18 +430,16 @@ class Store {
     bool ok = (slash == std::string::npos || MakeDirectories(path.substr(0, slash))) &&
               WriteFileAtomic(path, text, FileReach::Anywhere, sync);
     if (!ok) {
+      // The changes stay, on what the file holds, for the next flush.
       std::fprintf(stderr, "registry: cannot write %s\n", path.c_str());
       loaded_ = false;
       Refresh();
       return false;
     }
+    changes_.clear();
+    keptBytes_ = 0;
     stamp_ = StampOf(path);
     unsynced_ = sync == FileSync::Cached;
-    if (unsynced_ && !flushAtExit_) {
-      // A program that ends without flushing the store still leaves it durable.
-      flushAtExit_ = true;
-      std::atexit(FlushAtExit);
-    }
     return true;
   }
   static void FlushAtExit();
@@ -431,9 +514,14 @@ class Store {
   bool loaded_ = false;
   FileStamp stamp_;
   Key roots_[kRootCount];
-  // Written since the store was last made durable.
+  // This run's changes not yet written, in the order they were made.
+  std::vector<Change> changes_;
+  size_t keptBytes_ = 0;
+  // Written on the way since the store was last made durable.
   bool unsynced_ = false;
   bool flushAtExit_ = false;
+  // The store's folder exists (made when the first change came).
+  bool folderReady_ = false;
 };
 
 Store& TheStore() {
@@ -492,8 +580,6 @@ LONG WithKey(HKEY h, Op op) {
   return op(s, *k, place);
 }
 
-LONG Saved(Store& s) { return s.Save() ? ERROR_SUCCESS : ERROR_WRITE_FAULT; }
-
 LONG OpenOrCreate(HKEY parent, std::string_view subKey, HKEY* result, bool create) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
@@ -502,19 +588,22 @@ LONG OpenOrCreate(HKEY parent, std::string_view subKey, HKEY* result, bool creat
     if (p.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
   return WithKey(parent, [&](Store& s, Key& parentKey, KeyPlace& place) {
     if (create && place.path.size() + parts.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
+    // The keys that exist keep their spelling, the new ones take the one given.
     Key* k = &parentKey;
-    bool created = false;
+    bool missing = false;
     for (const auto& p : parts) {
-      Key* next = k->FindKey(p);
-      if (!next) {
-        if (!create) return ERROR_FILE_NOT_FOUND;
-        next = k->AddKey(p);
-        created = true;
-      }
-      k = next;
-      place.path.push_back(k->name);
+      k = k ? k->FindKey(p) : nullptr;
+      if (!k && !create) return ERROR_FILE_NOT_FOUND;
+      missing = missing || !k;
+      place.path.push_back(k ? k->name : p);
     }
-    if (created && !s.Save()) return ERROR_WRITE_FAULT;
+    if (missing) {
+      Change change;
+      change.kind = Change::CreateKey;
+      change.root = place.root;
+      change.path = place.path;
+      if (const LONG made = s.Make(std::move(change)); made != ERROR_SUCCESS) return made;
+    }
     HKEY h = new HKEY__{place.root, std::move(place.path)};
     s.handles.insert(h);
     *result = h;
@@ -581,26 +670,30 @@ LONG RegQueryValue(HKEY key, std::string_view name, DWORD* type, BYTE* data, DWO
 LONG RegSetValue(HKEY key, std::string_view name, DWORD type, const void* data, DWORD size) {
   if (size && !data) return ERROR_INVALID_PARAMETER;
   if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, [&](Store& s, Key& k, KeyPlace&) {
+  return WithKey(key, [&](Store& s, Key& k, KeyPlace& place) {
     std::string bytes(static_cast<const char*>(data), size);
-    if (Value* v = k.FindValue(name)) {
-      // The same value again changes nothing, and the file stays as it is.
-      if (v->type == type && v->data == bytes) return ERROR_SUCCESS;
-      v->type = type;
-      v->data = std::move(bytes);
-    } else {
-      k.values.push_back(Value{std::string(name), type, std::move(bytes)});
-    }
-    return Saved(s);
+    // The same value again changes nothing.
+    if (const Value* v = k.FindValue(name); v && v->type == type && v->data == bytes) return ERROR_SUCCESS;
+    Change change;
+    change.kind = Change::SetValue;
+    change.root = place.root;
+    change.path = std::move(place.path);
+    change.name = name;
+    change.type = type;
+    change.data = std::move(bytes);
+    return s.Make(std::move(change));
   });
 }
 
 LONG RegDeleteValue(HKEY key, std::string_view name) {
-  return WithKey(key, [&](Store& s, Key& k, KeyPlace&) {
-    auto it = std::find_if(k.values.begin(), k.values.end(), [&](const Value& v) { return EqualsNoCase(v.name, name); });
-    if (it == k.values.end()) return ERROR_FILE_NOT_FOUND;
-    k.values.erase(it);
-    return Saved(s);
+  return WithKey(key, [&](Store& s, Key& k, KeyPlace& place) {
+    if (!k.FindValue(name)) return ERROR_FILE_NOT_FOUND;
+    Change change;
+    change.kind = Change::DeleteValue;
+    change.root = place.root;
+    change.path = std::move(place.path);
+    change.name = name;
+    return s.Make(std::move(change));
   });
 }
 
@@ -614,12 +707,14 @@ LONG RegDeleteKey(HKEY key, std::string_view subKey) {
       parent = parent->FindKey(path[i]);
       if (!parent) return ERROR_FILE_NOT_FOUND;
     }
-    auto it = std::find_if(parent->keys.begin(), parent->keys.end(),
-                           [&](const std::unique_ptr<Key>& c) { return EqualsNoCase(c->name, path.back()); });
-    if (it == parent->keys.end()) return ERROR_FILE_NOT_FOUND;
-    if (!(*it)->keys.empty()) return ERROR_ACCESS_DENIED;
-    parent->keys.erase(it);
-    return Saved(s);
+    const Key* doomed = parent->FindKey(path.back());
+    if (!doomed) return ERROR_FILE_NOT_FOUND;
+    if (!doomed->keys.empty()) return ERROR_ACCESS_DENIED;
+    Change change;
+    change.kind = Change::DeleteKey;
+    change.root = place.root;
+    change.path = std::move(path);
+    return s.Make(std::move(change));
   });
 }
 

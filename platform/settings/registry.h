@@ -6,10 +6,13 @@
 //
 // The whole store is one text file, by default UserConfigDir() + "/registry.reg",
 // read when first used and re-read whenever another process has replaced it.
-// Every change rewrites the file atomically (a temporary file renamed over the
-// old one), so a crash never leaves a half-written store; setting a value to
-// what it holds changes nothing. The changes reach the disk durably once, when
-// FlushRegistry is called (the program's shutdown does) or the program exits.
+// Changes are made in memory and the file is written once, durably and
+// atomically (a temporary file synced and renamed over the old one, so that
+// nothing ever leaves a half-written store), when FlushRegistry is called (the
+// program's shutdown does), the program exits or the store turns to another
+// file; only a run of very many changes has it written on the way. Setting a
+// value to what it holds changes nothing. A file another process put in place
+// meanwhile is read, and this process's changes are made again on top of it.
 // Tests point the store at a file of their own with SetRegistryFile.
 //
 // Usage, as with Win32:
@@ -59,15 +62,16 @@ namespace plat {
 // from the new file at the next call.
 std::string SetRegistryFile(std::string path);
 std::string RegistryFile();
-// Makes the changes written since the last flush durable (one sync of the
-// store's file); nothing when there are none. False when the file cannot be
-// written.
+// Writes the changes made since the last flush to the store's file, durably;
+// nothing when there are none. False when the file cannot be written (the
+// changes are kept for the next flush).
 bool FlushRegistry();
 
 // Opens an existing key below a root or an open key. ERROR_FILE_NOT_FOUND when
 // a key of the path is missing. An empty sub-key opens the key itself again.
 LONG RegOpenKey(HKEY parent, std::string_view subKey, HKEY* result);
-// Opens the key, creating every missing key of the path (the change is saved).
+// Opens the key, creating every missing key of the path. ERROR_WRITE_FAULT
+// when the store's folder cannot be made.
 LONG RegCreateKey(HKEY parent, std::string_view subKey, HKEY* result);
 LONG RegCloseKey(HKEY key);
 

@@ -224,6 +224,7 @@ LRESULT OnSetEditSel(const ComboMessage& m) {
   if (IsDropList(m.w)) return CB_ERR;
   SetEditSel(m.w, m.d, static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(m.lParam))),
              static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(m.lParam))));
+  Changed(m.hwnd);
   return TRUE;
 }
 
@@ -267,7 +268,10 @@ LRESULT OnChar(const ComboMessage& m) {
     if (i >= 0 && i != d->cur) SelectByUser(m.hwnd, i, true);
     return 0;
   }
-  if (c == 8) {
+  if (c == 1) {  // Control-A
+    SetEditSel(m.w, d, 0, -1);
+    Changed(m.hwnd);
+  } else if (c == 8) {
     if (d->editSelStart == d->editSelEnd && d->editSelStart > 0) --d->editSelStart;
     ReplaceEditSelection(m.hwnd, m.w, d, std::string());
   } else if (c >= 32) {
@@ -276,11 +280,31 @@ LRESULT OnChar(const ComboMessage& m) {
   return 0;
 }
 
-// The arrows, Home and End move the selection; F4 or Alt+Down drops the list
-// down or closes it; Enter and Escape close a dropped list.
+// An edit field's keys: Left, Right, Home and End move its caret (Shift
+// extends the selection), Delete takes the selection or the character after
+// the caret. True when the key was one of them.
+bool EditFieldKey(const ComboMessage& m, int vk) {
+  ComboData* d = m.d;
+  if (vk == VK_DELETE) {
+    if (d->editSelStart == d->editSelEnd && d->editSelEnd < static_cast<int>(m.w->text.size())) ++d->editSelEnd;
+    ReplaceEditSelection(m.hwnd, m.w, d, std::string());
+    return true;
+  }
+  if (vk != VK_LEFT && vk != VK_RIGHT && vk != VK_HOME && vk != VK_END) return false;
+  const int caret = CaretAfterKey(m.w->text, d->editSelEnd, vk, (GetKeyState(VK_CONTROL) & 0x8000) != 0, false);
+  d->editSelEnd = caret;
+  if (!(GetKeyState(VK_SHIFT) & 0x8000)) d->editSelStart = caret;
+  Changed(m.hwnd);
+  return true;
+}
+
+// The arrows, Home and End move the selection (in a combo box with an edit
+// field, Up and Down only: the others are the field's); F4 or Alt+Down drops
+// the list down or closes it; Enter and Escape close a dropped list.
 LRESULT OnKeyDown(const ComboMessage& m) {
   ComboData* d = m.d;
   int vk = static_cast<int>(m.wParam);
+  if (!IsDropList(m.w) && EditFieldKey(m, vk)) return 0;
   int next = d->cur;
   if (vk == VK_DOWN)
     next = std::min(m.n - 1, d->cur + 1);

@@ -214,11 +214,18 @@ LRESULT FindListItem(const std::vector<ListItem>& items, int start, LPARAM text,
 // Replaces the characters from a to b of a text with insert, cut to the room
 // that a limit of characters leaves; returns false when it had to cut.
 bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64_t limit);
+// Where a key moves the caret of a text field (an edit, a combo box's edit
+// field): Left and Right a character (with Ctrl a word), Home and End to the
+// line's ends (with Ctrl the text's), and in a multi-line field Up and Down
+// to the same column of the line above or below. -1 for any other key.
+int CaretAfterKey(const std::string& text, int caret, int vk, bool ctrl, bool multi);
 // A combo box's edit field typed over as a whole, as UserTypeText does.
 bool TypeComboText(HWND combo, std::string_view text);
 
-// What Enter does in a dialog: the focused push button, else the default
-// button, is clicked (a disabled one is not).
+// The button Enter presses in a dialog: the focused push button, else the
+// default button (DM_GETDEFID), else IDOK.
+int DefaultButtonId(HWND dialog);
+// What Enter does in a dialog: that button is clicked (a disabled one is not).
 void PressDefaultButton(HWND dialog);
 
 // Window procedures of the controls.

@@ -23,6 +23,9 @@ struct DialogData : ControlData {
   bool ended = false;
   bool modal = false;
   HWND savedFocus = nullptr;
+  // The dialog manager chose the first focus (WM_INITDIALOG returned TRUE)
+  // of a dialog that had no focus to take yet: it takes it when shown.
+  bool initialFocusDue = false;
   int defId = 0;
   int baseX = 6;
   int baseY = 13;
@@ -208,7 +211,14 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
   if (focus && first && !d->ended) {
     d->savedFocus = first;
     HWND now = GetFocus();
-    if ((tmpl->style & WS_VISIBLE) || now == dlg || (now && IsChild(dlg, now))) FocusControl(dlg, first);
+    if ((tmpl->style & WS_VISIBLE) || now == dlg || (now && IsChild(dlg, now)))
+      FocusControl(dlg, first);
+    else
+      d->initialFocusDue = true;
+  } else if (!focus) {
+    // FALSE: the procedure chose the focus itself; showing the dialog keeps it there.
+    HWND now = GetFocus();
+    if (now && IsChild(dlg, now)) d->savedFocus = now;
   }
   if ((tmpl->style & WS_VISIBLE) && !d->ended) ShowWindow(dlg, SW_SHOW);
   return dlg;
@@ -216,15 +226,18 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
 
 }  // namespace
 
-void PressDefaultButton(HWND dialog) {
-  LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
-  int id = IDOK;
+int DefaultButtonId(HWND dialog) {
   HWND focus = GetFocus();
-  if (focus && KindOf(focus) == ControlKind::Button &&
+  if (focus && IsChild(dialog, focus) && KindOf(focus) == ControlKind::Button &&
       (ButtonType(focus) == BS_PUSHBUTTON || ButtonType(focus) == BS_DEFPUSHBUTTON))
-    id = GetDlgCtrlID(focus);
-  else if (HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID)
-    id = LOWORD(static_cast<uintptr_t>(def));
+    return GetDlgCtrlID(focus);
+  LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+  if (HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID) return LOWORD(static_cast<uintptr_t>(def));
+  return IDOK;
+}
+
+void PressDefaultButton(HWND dialog) {
+  int id = DefaultButtonId(dialog);
   HWND button = GetDlgItem(dialog, id);
   if (button && !IsWindowEnabled(button)) return;
   SendMessage(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
@@ -284,8 +297,11 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, H
       EnableWindow(owner, false);
     }
     ShowWindow(dlg, SW_SHOW);
-    if ((d = DataOf(dlg)) && d->savedFocus && IsWindow(d->savedFocus) && GetFocus() != d->savedFocus)
+    // The first focus selects an edit's text, as moving to it by Tab does.
+    if ((d = DataOf(dlg)) && d->savedFocus && IsWindow(d->savedFocus) &&
+        (GetFocus() != d->savedFocus || d->initialFocusDue))
       FocusControl(dlg, d->savedFocus);
+    if ((d = DataOf(dlg))) d->initialFocusDue = false;
     ModalStack().push_back(dlg);
     while (IsWindow(dlg) && !DataOf(dlg)->ended) {
       MSG m;
@@ -367,9 +383,16 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
           case VK_RIGHT:
           case VK_DOWN: {
             if (code & DLGC_WANTARROWS) break;
-            HWND next = GetNextDlgGroupItem(dialog, GetFocus(), vk == VK_LEFT || vk == VK_UP);
-            if (next) {
-              SetFocus(next);
+            // The next control of the group that can take the focus: a label
+            // or a group box cannot.
+            HWND from = GetFocus();
+            HWND next = from;
+            for (size_t left = Find(dialog)->children.size(); next && left > 0; --left) {
+              next = GetNextDlgGroupItem(dialog, next, vk == VK_LEFT || vk == VK_UP);
+              if (next == from || !(SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) break;
+            }
+            if (next && next != from && !(SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
+              FocusControl(dialog, next);
               if (KindOf(next) == ControlKind::Button && ButtonType(next) == BS_AUTORADIOBUTTON)
                 SendMessage(next, BM_CLICK, 0, 0);
             }

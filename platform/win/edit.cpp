@@ -109,7 +109,51 @@ bool AllDigits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 }  // namespace
+
+int CaretAfterKey(const std::string& text, int caret, int vk, bool ctrl, bool multi) {
+  const int n = static_cast<int>(text.size());
+  caret = std::clamp(caret, 0, n);
+  auto at = [&](int i) { return text[static_cast<size_t>(i)]; };
+  const std::vector<int> starts = multi ? LineStarts(text) : std::vector<int>{0};
+  const int line = LineOf(starts, caret);
+  const int lineStart = starts[static_cast<size_t>(line)];
+  const int lineEnd = lineStart + (multi ? LineLength(text, starts, line) : n);
+  switch (vk) {
+    case VK_LEFT:
+      if (!ctrl) {
+        // A line break of two characters is stepped over as one.
+        if (multi && caret == lineStart && caret >= 2 && at(caret - 2) == '\r') return caret - 2;
+        return std::max(0, caret - 1);
+      }
+      // To the start of the word before.
+      while (caret > 0 && IsBlank(at(caret - 1))) --caret;
+      while (caret > 0 && !IsBlank(at(caret - 1))) --caret;
+      return caret;
+    case VK_RIGHT:
+      if (!ctrl) {
+        if (multi && caret == lineEnd && caret < n && at(caret) == '\r') return std::min(n, caret + 2);
+        return std::min(n, caret + 1);
+      }
+      // To the start of the next word.
+      while (caret < n && !IsBlank(at(caret))) ++caret;
+      while (caret < n && IsBlank(at(caret))) ++caret;
+      return caret;
+    case VK_HOME: return ctrl ? 0 : lineStart;
+    case VK_END: return ctrl ? n : lineEnd;
+    case VK_UP:
+    case VK_DOWN: {
+      if (!multi) return -1;
+      const int to = line + (vk == VK_UP ? -1 : 1);
+      if (to < 0) return 0;
+      if (to >= static_cast<int>(starts.size())) return n;
+      return starts[static_cast<size_t>(to)] + std::min(caret - lineStart, LineLength(text, starts, to));
+    }
+    default: return -1;
+  }
+}
 
 bool ReplaceTextRange(std::string& text, int a, int b, std::string insert, int64_t limit) {
   int64_t room = limit < 0 ? INT64_MAX : limit - (static_cast<int64_t>(text.size()) - (b - a));
@@ -156,6 +200,7 @@ LRESULT OnChar(const EditMessage& m) {
     case 1:  // Control-A
       d->selStart = 0;
       d->selEnd = Length(w);
+      Changed(hwnd);
       return 1;
     case 3: Copy(w, d); return 1;
     case 22: SendMessage(hwnd, WM_PASTE, 0, 0); return 1;
@@ -222,14 +267,16 @@ LRESULT OnKeyDown(const EditMessage& m) {
     case VK_RETURN:
       if (m.multi && d->inDialog && !(w->style & ES_WANTRETURN) && !ctrl) PressDefaultButton(GetParent(hwnd));
       return TRUE;
-    case VK_LEFT: caret = std::max(0, caret - 1); break;
-    case VK_RIGHT: caret = std::min(n, caret + 1); break;
-    case VK_HOME: caret = 0; break;
-    case VK_END: caret = n; break;
-    default: return TRUE;
+    default: {
+      const int to = CaretAfterKey(w->text, caret, static_cast<int>(m.wParam), ctrl, m.multi);
+      if (to < 0) return TRUE;
+      caret = to;
+      break;
+    }
   }
   d->selEnd = caret;
   if (!shift) d->selStart = caret;
+  Changed(hwnd);
   return TRUE;
 }
 
@@ -292,6 +339,7 @@ LRESULT OnSetSel(const EditMessage& m) {
   if (a < 0 || a > Length(m.w)) a = Length(m.w);
   m.d->selStart = a;
   m.d->selEnd = b;
+  Changed(m.hwnd);
   return 0;
 }
 
@@ -460,6 +508,24 @@ bool UserTypeText(HWND edit, std::string_view text) {
   d->selStart = 0;
   d->selEnd = Length(Find(edit));
   return ReplaceSelection(edit, std::string(text), true);
+}
+
+bool UserSelectEditText(HWND control, int anchor, int caret) {
+  const ControlKind kind = KindOf(control);
+  if ((kind != ControlKind::Edit && kind != ControlKind::ComboBox) || !IsWindowEnabled(control)) return false;
+  if (GetFocus() != control) SetFocus(control);
+  Window* w = Find(control);
+  if (!w) return false;
+  const int n = Length(w);
+  anchor = std::clamp(anchor, 0, n);
+  caret = std::clamp(caret, 0, n);
+  if (kind == ControlKind::ComboBox)
+    return SendMessage(control, CB_SETEDITSEL, 0, MAKELPARAM(static_cast<WORD>(anchor), static_cast<WORD>(caret))) == TRUE;
+  EditData* d = EditState(w);
+  d->selStart = anchor;
+  d->selEnd = caret;
+  Changed(control);
+  return true;
 }
 
 bool UserTypeChars(HWND control, std::string_view text) {

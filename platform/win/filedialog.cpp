@@ -172,7 +172,10 @@ INT_PTR FileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendDlgItemMessage(dlg, kFilter, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
       if (c->ofn->lpstrFile) SetDlgItemText(dlg, kName, c->ofn->lpstrFile);
       Fill(dlg, c);
-      return TRUE;
+      // The name box has the keyboard, its text selected: a name typed
+      // replaces it, and Enter is OK.
+      SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, kName)), TRUE);
+      return FALSE;
     }
     case WM_COMMAND: {
       int id = LOWORD(wParam);

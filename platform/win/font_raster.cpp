@@ -1,6 +1,5 @@
 #include "platform/win/font_raster.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/gfx/font_match.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window_impl.h"
 
@@ -37,41 +37,19 @@ bool IsFixedFaceName(const std::string& family) {
   return EqualsNoCase(family, "Fixedsys") || EqualsNoCase(family, "Courier") || EqualsNoCase(family, "Courier New");
 }
 
-// The font file fontconfig picks for a logical font; empty when none.
+// The font file of the program's faces for a logical font; empty when none.
+// A face name the program does not know takes the kind of face the font's
+// pitch and family ask for, as the system would.
 std::string MatchFile(const LOGFONTA& lf, int* index) {
-  static bool ok = [] {
-    if (!FcInit()) return false;
-    // Give fontconfig's caches back at exit, so that leak checkers see none.
-    std::atexit(FcFini);
-    return true;
-  }();
-  if (!ok) return std::string();
-  std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
-  if (family.empty() && (lf.lfPitchAndFamily & 0xF0) == FF_MODERN) family = "monospace";
-  if (family.empty()) family = (lf.lfPitchAndFamily & 0xF0) == FF_ROMAN ? "serif" : "sans-serif";
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  if (IsFixedFaceName(family))
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
-  else
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcPatternAddInteger(pat, FC_WEIGHT, lf.lfWeight >= FW_BOLD ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  std::string file;
-  if (match) {
-    FcChar8* f = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<const char*>(f);
-    int i = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) *index = i;
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return file;
+  const std::string family(lf.lfFaceName, strnlen(lf.lfFaceName, sizeof(lf.lfFaceName)));
+  gfx::FontKind kind = gfx::FontKind::Sans;
+  if (IsFixedPitchFace(lf))
+    kind = gfx::FontKind::Mono;
+  else if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN)
+    kind = gfx::FontKind::Serif;
+  const gfx::FontMatch m = gfx::MatchFont(family, lf.lfWeight >= FW_BOLD, lf.lfItalic != 0, kind);
+  *index = m.index;
+  return m.file;
 }
 
 }  // namespace

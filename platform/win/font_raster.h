@@ -1,6 +1,7 @@
-// Text for the canvas: a face found by fontconfig from a logical font and
-// rendered by FreeType, glyph by glyph, into coverage maps. When no font can
-// be found, text measures as fixed-width cells and draws nothing.
+// Text for the canvas: one of the program's faces (platform/gfx/font_match.h)
+// found for a logical font and rendered by FreeType, glyph by glyph, into
+// coverage maps. When no font can be found, text measures as fixed-width
+// cells and draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ struct Glyph {
   std::vector<uint8_t> coverage;
 };
 
-// The file fontconfig picks for a face name ("sans-serif" works too); empty when none.
+// The file of the program's faces for a face name ("sans-serif" and
+// "monospace" too); empty when none.
 std::string FindFontFile(const char* family);
 // Whether a logical font asks for fixed-width glyphs: the fixed system face
 // ("Fixedsys"), "Courier", "Courier New", or the modern family.

@@ -23,6 +23,10 @@ bool UserTypeText(HWND edit, std::string_view text);
 // gets WM_CHAR for each character, so each notifies as typing does. Refused as
 // UserTypeText refuses.
 bool UserTypeChars(HWND control, std::string_view text);
+// The user's mouse put the caret of an edit (or of a combo box's edit field)
+// at `caret`, selecting from `anchor` to it: the control takes the focus
+// first, as a click into it gives it.
+bool UserSelectEditText(HWND control, int anchor, int caret);
 bool UserSelectComboItem(HWND combo, int index);  // CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP
 bool UserDropDownCombo(HWND combo, bool open);     // CBN_DROPDOWN, or CBN_SELENDCANCEL and CBN_CLOSEUP
 bool UserClickListItem(HWND list, int index, bool ctrl, bool shift);  // LBN_SELCHANGE

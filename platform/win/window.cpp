@@ -256,6 +256,8 @@ void StopWindowSystem() {
 
 std::string WindowBackendName() { return S().backend ? S().backend->Name() : std::string(); }
 
+bool DisplayNamed() { return SdlDisplayAvailable(); }
+
 // ---- Classes ----
 
 namespace {

@@ -22,6 +22,9 @@ bool StartWindowSystem(std::string_view backend = {});
 void StopWindowSystem();
 // The name of the running backend, empty when none runs.
 std::string WindowBackendName();
+// Whether the environment names a display for the SDL backend (DISPLAY or
+// WAYLAND_DISPLAY set and not empty).
+bool DisplayNamed();
 
 // The program's own module handle (resources are looked up under it).
 HINSTANCE GetModuleHandle(LPCSTR name);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/win/window_impl.h"
 
 namespace plat {
@@ -29,7 +30,9 @@ void Log(const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(buf, sizeof(buf), format, ap);
   va_end(ap);
-  std::string line = std::string("WIN: ") + buf;
+  // Names and texts from outside (a file a script names) may carry control
+  // characters: shown escaped, a line stays one line.
+  std::string line = "WIN: " + EscapeControls(buf);
   if (Sink())
     Sink()(line);
   else

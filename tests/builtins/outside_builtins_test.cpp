@@ -394,6 +394,7 @@ TEST_F(OutsideBuiltinsTest, RefusedPathsAndKeysLogOneLineAndLeaveNothing) {
       {"Exec(\"" + outsideDir + "/tool.sh\")", "1", "can't Exec"},
   };
   REGISTRY("SOFTWARE\\Other").SetString("k", "stays");
+  ASSERT_TRUE(plat::FlushRegistry());
   const std::string registryBefore = dir_.Read("registry.reg");
   const std::string prelude =
       "extern OpenRead(string f) 202;\nextern OpenWrite(string f) 204;\nextern FirstFile(string p) "
@@ -409,6 +410,7 @@ TEST_F(OutsideBuiltinsTest, RefusedPathsAndKeysLogOneLineAndLeaveNothing) {
     EXPECT_EQ(log_.Count("\n"), 1) << log_.Text();
     EXPECT_EQ(log_.Count(c.logged), 1) << log_.Text();
   }
+  EXPECT_TRUE(plat::FlushRegistry());
   EXPECT_EQ(dir_.Read("registry.reg"), registryBefore) << "no key made, changed or deleted";
   EXPECT_FALSE(outside.Exists("abs.txt"));
   EXPECT_FALSE(outside.Exists("ran"));

@@ -38,6 +38,16 @@ std::vector<programtest::ObjectType> EditorTest::TreeTypes() {
   };
 }
 
+void DemoEditorTest::SetUp() {
+  setenv("GW_AUDIO", "null", 1);
+  StartupTest::SetUp();
+  UseDemoTree();
+  if (HasFatalFailure()) return;
+  GraphParams = GRAPH_PARAMS();
+  map_ = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(""), SW_SHOWNORMAL, GraphParams);
+  ASSERT_TRUE(Edit().IsStarted()) << FixedLog();
+}
+
 void EditorTest::TearDown() {
   StartupTest::TearDown();
   SetEdition(Edition::First);

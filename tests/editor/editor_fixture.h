@@ -69,4 +69,12 @@ class EditorTest : public programtest::StartupTest {
   void Command(UINT command, UINT high = 0);
 };
 
+// The editor started headless on a copy of the built demo tree, as the
+// first edition starts there: its demo map open.
+class DemoEditorTest : public programtest::StartupTest {
+ protected:
+  void SetUp() override;
+  MAP_EDIT& Edit() { return *static_cast<MAP_EDIT*>(map_.get()); }
+};
+
 }  // namespace editortest

@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "editor/dialogs/dialog_table.h"
 #include "editor/files/autosave.h"
@@ -25,6 +28,7 @@
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
@@ -577,40 +581,168 @@ TEST_F(FilesTest, AMapThatCannotBeKeptBeforeItRunsAsksWhetherToRunIt) {
   EXPECT_TRUE(ButtonEnabled(CMD_SAVE));
 }
 
-TEST_F(FilesTest, TheAutosaveWritesOnlyAChangedMapAndAStartNamesANewerCopy) {
+TEST_F(FilesTest, TheAutosaveWritesOnlyAChangedMapWithTheNameOfTheMapItCameFrom) {
+  // The fixture's new map (its start map is not there): its copy says it
+  // was new.
+  ASSERT_TRUE(Edit().TestEditFlag(EDIT_NEW_MAP));
+  const std::string newName = Edit().GetFileName().c_str();
+  Place(VID_OBJECT_A, VECTOR3(520.0f, 500.0f, 0.0f));
+  Frame(30001);
+  EXPECT_EQ(Bytes(AutoSaveFileName(newName) + ".origin"), "file=" + newName + "\nnew=1\n");
+  Finish();
+  StartEditor();
+  Edit().SetFlag(MAP_ACTIVE, true);
   OpenedMap("maps\\a.map", 2);
   // Nothing edited: no copy, however often the period ends.
   for (int i = 0; i < 3; ++i) Frame(30001);
   EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
-  // Edited: one copy; the same map again: none.
+  // Edited: one copy, with its record; the same map again: none.
   Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
   Frame(30001);
   ASSERT_TRUE(dir_.Exists("maps/autosave.map"));
-  const std::string copy = Bytes("maps/autosave.map");
+  EXPECT_EQ(Bytes("maps/autosave.map.origin"), "file=maps\\a.map\nnew=0\n");
   std::filesystem::remove(dir_.path() + "/maps/autosave.map");
   Frame(30001);
   EXPECT_FALSE(dir_.Exists("maps/autosave.map"));
-  dir_.Write("maps/autosave.map", copy);
-  // The editor ends as a crash ends it; the copy is newer than the map.
-  Finish();
-  StartEditor("maps\\a.map");
-  ASSERT_TRUE(Edit().IsStarted()) << FixedLog();
-  const auto& boxes = hl::MessageBoxes();
-  const auto named = std::count_if(boxes.begin(), boxes.end(), [](const hl::MessageBoxRecord& box) {
-    return box.text.rfind("maps\\autosave.map is newer than maps\\a.map: it may hold work", 0) == 0;
-  });
-  EXPECT_EQ(named, 1) << LastBox();
-  // A start that edits nothing leaves the copy as it was.
-  for (int i = 0; i < 3; ++i) Frame(30001);
-  EXPECT_TRUE(Bytes("maps/autosave.map") == copy);
-  // Started again once the map is saved after the copy: nothing to say.
-  Place(VID_OBJECT_A, VECTOR3(520.0f, 500.0f, 0.0f));
-  Command(CMD_SAVE);
-  Finish();
-  const size_t before = hl::MessageBoxes().size();
-  StartEditor("maps\\a.map");
-  EXPECT_EQ(hl::MessageBoxes().size(), before) << LastBox();
 }
+
+// A start that finds the autosave copy beside its map with the record of
+// unsaved work: the box names the map the copy was made from and offers to
+// open it (in both editions); every way in which the work becomes safe
+// (Save, Save as, Exit without changes, No or Yes on Exit, the file written
+// by other means) retires the record, so that no later start names it.
+class RecoveryBase : public FilesTest {
+ protected:
+  // The map a.map with two sprites opened (made the first time, written
+  // anew since), one more placed and autosaved.
+  void WorkAutosaved() {
+    if (baseline_.empty()) {
+      OpenedMap("maps\\a.map", 2);
+      baseline_ = dir_.Read("maps/a.map");
+    } else {
+      dir_.Write("maps/a.map", baseline_);
+      Open("maps\\a.map");
+    }
+    ASSERT_EQ(MapObjects(), 2);
+    Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+    Frame(30001);
+    ASSERT_TRUE(dir_.Exists("maps/autosave.map.origin"));
+  }
+  // The boxes of a start with the map; a recovery box, when one is
+  // expected, answered.
+  std::vector<std::string> Restart(const std::string& map, std::optional<int> answer = std::nullopt) {
+    Finish();
+    const size_t before = hl::MessageBoxes().size();
+    if (answer) hl::ReplyMessageBox(*answer);
+    StartEditor(map);
+    EXPECT_TRUE(Edit().IsStarted()) << FixedLog();
+    Edit().SetFlag(MAP_ACTIVE, true);
+    std::vector<std::string> boxes;
+    for (size_t i = before; i < hl::MessageBoxes().size(); ++i) boxes.push_back(hl::MessageBoxes()[i].text);
+    return boxes;
+  }
+  // Exit, with the answer to the question when one is expected; the
+  // window's end is pumped through.
+  void Close(std::optional<int> answer = std::nullopt) {
+    if (answer) hl::ReplyMessageBox(*answer);
+    plat::SendMessage(Edit().GetWindow(), WM_CLOSE, 0, 0);
+    // The program would end at the quit message; the next start's frames
+    // must not find it.
+    MSG message;
+    while (plat::PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+  // The sprites of the object type on the map (the pointer's preview, of
+  // that type too, left out).
+  int MapObjects() {
+    int n = 0;
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+      n += s != MouseCursorSprite && s->GetVid()->Number == VID_OBJECT_A;
+    return n;
+  }
+
+  std::string baseline_;
+};
+
+class RecoveryTest : public RecoveryBase, public testing::WithParamInterface<Edition> {
+ protected:
+  void SetUp() override {
+    SetEdition(GetParam());
+    RecoveryBase::SetUp();
+  }
+};
+
+constexpr char kRecoveryBox[] = "maps\\autosave.map holds work on maps\\a.map that was not saved";
+
+TEST_P(RecoveryTest, ACrashLeavesTheWorkOfferedUntilItIsSafe) {
+  WorkAutosaved();
+  const std::string copy = Bytes("maps/autosave.map");
+  // The editor ends as a crash ends it: the box names the map, No leaves
+  // the copy and the map as they were.
+  std::vector<std::string> boxes = Restart("maps\\a.map", IDNO);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(kRecoveryBox, 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("Open that work now?"), std::string::npos) << boxes[0];
+  EXPECT_EQ(MapObjects(), 2);
+  for (int i = 0; i < 3; ++i) Frame(30001);
+  EXPECT_TRUE(Bytes("maps/autosave.map") == copy) << "a start that edits nothing leaves the copy";
+  // A start of another map beside it names it too, and Yes opens the work
+  // as a.map, not yet saved.
+  dir_.Write("maps/b.map", dir_.Read("maps/a.map"));
+  boxes = Restart("maps\\b.map", IDYES);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind(kRecoveryBox, 0), 0u) << boxes[0];
+  EXPECT_EQ(MapObjects(), 3);
+  EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");
+  EXPECT_EQ(MenuText(CMD_MAP_NAME, false), "maps\\a.map*");
+  // Save writes it to a.map, and Exit asks nothing; then no start names
+  // the copy.
+  Command(CMD_SAVE);
+  EXPECT_FALSE(dir_.Exists("maps/autosave.map.origin"));
+  const size_t asked = hl::MessageBoxes().size();
+  Close();
+  EXPECT_EQ(hl::MessageBoxes().size(), asked);
+  EXPECT_EQ(Restart("maps\\a.map"), std::vector<std::string>());
+  EXPECT_EQ(MapObjects(), 3);
+  // A record that names a file away from the copy (where the work would be
+  // saved) is no record of the editor's: no box offers it.
+  dir_.Write("maps/autosave.map.origin", "file=maps\\..\\a.map\nnew=0\n");
+  EXPECT_EQ(Restart("maps\\a.map"), std::vector<std::string>());
+}
+
+TEST_F(RecoveryBase, EveryWayTheWorkBecomesSafeRetiresTheCopy) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"Save", [&] { Command(CMD_SAVE); }},
+      {"Save as another name", [&] { SaveAs("maps\\c.map"); }},
+      {"Save, then Exit", [&] {
+         Command(CMD_SAVE);
+         Close();
+       }},
+      {"No on Exit", [&] { Close(IDNO); }},
+      {"Yes on Exit", [&] { Close(IDYES); }},
+      {"a crash, No to the box, Exit without changes", [&] {
+         EXPECT_EQ(Restart("maps\\a.map", IDNO).size(), 1u);
+         Close();
+       }},
+      {"the same work written by another hand", [&] { dir_.Write("maps/a.map", dir_.Read("maps/autosave.map")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkAutosaved();
+    c.act();
+    EXPECT_EQ(Restart("maps\\a.map"), std::vector<std::string>());
+    EXPECT_FALSE(dir_.Exists("maps/autosave.map.origin"));
+    std::filesystem::remove(dir_.path() + "/maps/autosave.map");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, RecoveryTest, testing::Values(Edition::First, Edition::Later),
+                         [](const testing::TestParamInfo<Edition>& info) {
+                           return info.param == Edition::First ? "First" : "Later";
+                         });
 
 TEST_F(FilesTest, SaveAsCopiesTheScriptAndKeepsTheMapItReplacesAsItsBak) {
   dir_.Write("maps/a.lgc", "void main() {}\r\n");

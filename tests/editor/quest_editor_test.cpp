@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,32 +15,22 @@
 #include "platform/base/paths.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/editor/editor_fixture.h"
 #include "tests/editor/quest_frames.h"
-#include "tests/program/startup_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kQuestWindowCaption = "Lorewright";
 
-class QuestEditorTest : public programtest::StartupTest {
+class QuestEditorTest : public editortest::DemoEditorTest {
  protected:
   void SetUp() override {
-    setenv("GW_AUDIO", "null", 1);
-    StartupTest::SetUp();
-    const char* demo = std::getenv("GW_DEMO_TREE");
-    ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
-    fs::copy(demo, dir_.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    SetProgramBaseName("gridwright");
-    GraphParams = GRAPH_PARAMS();
-    map_ = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(""), SW_SHOWNORMAL, GraphParams);
-    ASSERT_TRUE(Edit().IsStarted()) << FixedLog();
+    editortest::DemoEditorTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(Edit().GetLorewrightModule()) << FixedLog();
     Edit().SetFlag(MAP_ACTIVE, true);
   }
 
-  MAP_EDIT& Edit() { return *static_cast<MAP_EDIT*>(map_.get()); }
   void Command(UINT command, UINT high = 0) {
     plat::SendMessage(Edit().GetWindow(), WM_COMMAND, MAKEWPARAM(WORD(command), WORD(high)), 0);
   }

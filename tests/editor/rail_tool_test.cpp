@@ -20,6 +20,7 @@
 #include "platform/win/window.h"
 #include "tests/editor/frame_fixture.h"
 #include "tests/editor/mouse_fixture.h"
+#include "tests/editor/rail_track.h"
 
 namespace editortest {
 namespace {
@@ -63,12 +64,12 @@ class RailToolTest : public FrameTest {
     SendButton(Edit(), WindowPoint(at), false, b);
     Frame();
   }
-  // The pointer moved to the point in steps of at most 16 units, one frame
-  // each (the left button held or not).
-  void MoveTo(const VECTOR2& to) {
+  // The pointer moved to the point in steps of at most `step` units, one
+  // frame each (the left button held or not).
+  void MoveTo(const VECTOR2& to, float step = 16.0f) {
     const VECTOR2 from = Input().GetCursorPtr();
     const VECTOR2 d = to - from;
-    const int n = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / 16.0f)));
+    const int n = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / step)));
     for (int i = 1; i <= n; ++i) {
       const POINT p = WindowPoint(from + d * (float(i) / float(n)));
       plat::headless::MouseMove(Edit().GetWindow(), p.x, p.y);
@@ -82,6 +83,17 @@ class RailToolTest : public FrameTest {
     int picture;
   };
   // The stroke's pieces (the selection), in order.
+  std::vector<SPRITE*> Track() {
+    std::vector<SPRITE*> pieces;
+    SPRITE_LIST& s = Edit().GetSelection();
+    for (int i = 0; i < s.Count(); ++i) pieces.push_back(s[i]);
+    return pieces;
+  }
+  // The stroke's pieces deleted (their dots leave the rail graph).
+  void DeleteTrack() {
+    for (SPRITE* s : Track()) s->Delete();
+    Edit().GetSelection().Clear();
+  }
   std::vector<PIECE> Stroke() {
     std::vector<PIECE> pieces;
     SPRITE_LIST& s = Edit().GetSelection();
@@ -244,6 +256,90 @@ TEST_F(RailToolTest, DragsDownAndAslantLayTheirPiecesAlongTheDrag) {
   }
 }
 
+// Straight drags in each of the eight directions, over three lengths, each
+// pressed away from the middle of its cell as a hand presses (the first as
+// in a designer's report: 28 units left of the middle, dragged 200 units
+// down). The track runs from the cell pressed to the cell nearest the
+// release along the drag: straight pieces one cell apart, the last one
+// straight too, the graph joined through all of them. The same whether the
+// pointer moves a little each frame or the whole drag comes with the
+// button's release.
+TEST_F(RailToolTest, StraightDragsLayAJoinedTrackFromThePressToTheRelease) {
+  UseRailway();
+  const VECTOR2 offsets[] = {{-28.0f, -6.0f}, {25.0f, 30.0f}, {-31.0f, 17.0f}, {12.0f, -30.0f},
+                             {30.0f, -2.0f},  {-9.0f, 26.0f}, {-20.0f, -25.0f}, {3.0f, 11.0f}};
+  const float lengths[] = {200.0f / kCell, 1.3f, 2.4f};  // in cells along each axis
+  int n = 0;
+  for (bool atRelease : {false, true})
+    for (int octant = 0; octant < 8; ++octant)
+      for (float cells : lengths) {
+        // Each drag runs across the middle of the window, from a press
+        // within the cell around `middle`.
+        const VECTOR2 around = VECTOR2(320.0f, 264.0f) - OctantStep(octant) * (cells * kCell / 2.0f);
+        const VECTOR2 middle(std::floor(around.x / kCell) * kCell + kCell / 2.0f,
+                             std::floor(around.y / kCell) * kCell + kCell / 2.0f);
+        const VECTOR2 press = middle + offsets[n++ % 8];
+        const VECTOR2 release = press + OctantStep(octant) * (cells * kCell);
+        SCOPED_TRACE(testing::Message() << "octant " << octant << ", " << cells << " cells from " << press.x << ", "
+                                        << press.y << (atRelease ? ", all at the release" : ", a little a frame"));
+        PointAt(press);
+        Frame();
+        Down(press);
+        if (!atRelease) MoveTo(release);
+        Up(release);
+        const int count = int(std::lround(cells)) + 1;
+        const std::vector<std::string> faults =
+            StraightTrackFaults(Track(), middle, octant, VECTOR2(kCell, kCell), count, 0.0f);
+        EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
+        DeleteTrack();
+      }
+}
+
+// A track that falls and climbs again, and climbs and falls: each piece's
+// ends meet the next piece's at one height. A piece below the one before it
+// falls from it even where the cursor stands higher, and the climb starts
+// from the piece after it.
+TEST_F(RailToolTest, FallingAndClimbingAgainKeepsThePiecesJoined) {
+  UseRailway();
+  Edit().SetEditFlag(EDIT_GROUND0, false);
+  struct Case {
+    const char* name;
+    float startZ;
+    float turns[3];  // the Z offset on from the first piece, the third cell and the fifth
+    std::vector<float> heights;
+    std::vector<int> pictures;
+  } cases[] = {
+      // Across: climbing pieces show 13, falling ones 25.
+      {"down, then up", 64.0f, {0.0f, 64.0f, 64.0f}, {64, 32, 0, 0, 32, 64, 64, 64}, {1, 25, 25, 13, 13, 1, 1, 1}},
+      {"up, then down, then up", 0.0f, {64.0f, 0.0f, 64.0f}, {0, 32, 64, 32, 0, 0, 32, 64}, {13, 13, 1, 25, 25, 13, 13, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VECTOR2 start(160.0f, 224.0f);
+    Edit().SetZOffset(c.startZ);
+    PointAt(start);
+    Frame();
+    Down(start);
+    MoveTo(VECTOR2(start.x + 8.0f, start.y));
+    Edit().SetZOffset(c.turns[0]);
+    MoveTo(VECTOR2(start.x + 2.0f * kCell + 8.0f, start.y));
+    Edit().SetZOffset(c.turns[1]);
+    MoveTo(VECTOR2(start.x + 4.0f * kCell + 8.0f, start.y));
+    Edit().SetZOffset(c.turns[2]);
+    MoveTo(VECTOR2(start.x + 7.0f * kCell + 8.0f, start.y));
+    Up(Input().GetCursorPtr());
+    const auto pieces = Stroke();
+    ASSERT_EQ(pieces.size(), c.heights.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i].at.z, c.heights[i]) << i;
+      EXPECT_EQ(pieces[i].picture, c.pictures[i]) << i;
+    }
+    const std::vector<std::string> faults = TrackJoinFaults(Track());
+    EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
+    DeleteTrack();
+  }
+}
+
 // The track turns by 45 degrees toward the pointer (a curve, then a
 // diagonal piece); a pointer that swings back behind the last piece, or to
 // its side, lays nothing more.
@@ -267,6 +363,31 @@ TEST_F(RailToolTest, TurnsOfMoreThan45DegreesLayNothing) {
   MoveTo(VECTOR2(start.x + 3.0f * kCell, start.y - 2.0f * kCell));
   EXPECT_EQ(Stroke().size(), 4u);
   Up(Input().GetCursorPtr());
+}
+
+// While the button is held, a turn waits until the pointer has passed the
+// middle of the turned cell; let go within that cell, the track turns into
+// it, ending with a straight piece there.
+TEST_F(RailToolTest, LettingGoInTheTurnedCellTurnsIntoIt) {
+  UseRailway();
+  const VECTOR2 start(224.0f, 160.0f);
+  PointAt(start);
+  Frame();
+  Down(start);
+  MoveTo(VECTOR2(start.x, start.y + 2.0f * kCell + 8.0f));
+  // Down and to the right, short of the turned cell's middle.
+  const VECTOR2 turned(start.x + kCell, start.y + 3.0f * kCell);
+  MoveTo(turned - VECTOR2(20.0f, 20.0f));
+  ASSERT_EQ(Stroke().size(), 3u) << "no turn while the button is held";
+  Up(turned - VECTOR2(20.0f, 20.0f));
+  const auto pieces = Stroke();
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[2].at, VECTOR3(start.x, start.y + 2.0f * kCell, 0.0f));
+  EXPECT_EQ(pieces[2].picture, 6);  // entered going down, left going down-right
+  EXPECT_EQ(pieces[3].at, VECTOR3(turned.x, turned.y, 0.0f));
+  EXPECT_EQ(pieces[3].picture, 3);
+  const std::vector<std::string> faults = TrackJoinFaults(Track());
+  EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
 }
 
 // With the ground's height off, the Z offset raised by 90 while drawing

@@ -14,6 +14,7 @@
 #include "editor/map_edit.h"
 #include "editor/resources.h"
 #include "engine/map/group.h"
+#include "engine/render/color.h"
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
@@ -303,6 +304,56 @@ TEST_F(TacticTest, CutIsUndoneAndRedoneLikeADeletionButPasteIsNotUndone) {
   Command(CMD_UNDO);
   for (SPRITE* s : pasted) EXPECT_FALSE(s->IsNoSave());
   for (int32_t id : ids) EXPECT_FALSE(SpriteFromId(id)->IsNoSave()) << "nothing older to undo";
+}
+
+// About 190 walkers placed in one step and all selected: their green boxes
+// are drawn. Undo hides them and they leave the selection at once, so none
+// of their boxes is drawn in the next frame; Redo shows them unselected. A
+// deletion that Redo hides again takes them out of the selection too.
+TEST_F(TacticTest, SpritesThatUndoHidesLeaveTheSelectionAtOnce) {
+  // The green of the empty map's frame (its overlay's own texts).
+  const uint32_t kBoxGreen = COLOR_GREEN.GetARGB();
+  EnterTactic({});
+  Frame();
+  const int empty = CountScreenPixels(kBoxGreen);
+  Edit().GetUndo().BeginStep();
+  std::vector<int32_t> ids;
+  for (int row = 0; row < 10; ++row)
+    for (int column = 0; column < 19; ++column) {
+      SPRITE* s = Place(VID_UNIT, VECTOR3(60.0f + 40.0f * float(column), 60.0f + 40.0f * float(row), 0.0f));
+      Edit().GetUndo().AddCreated(s);
+      ids.push_back(s->GetId());
+    }
+  Edit().GetUndo().EndStep();
+  Edit().SetCurrentVid(Edit().GetVid(VID_UNIT), KIND_UNIT);
+  EnterTactic({});
+  Command(CMD_SELECT_ALL);
+  ASSERT_EQ(Edit().GetSelection().Count(), 190);
+  Frame();
+  ASSERT_GT(CountScreenPixels(kBoxGreen), empty) << "the selected walkers' boxes are drawn";
+  Command(CMD_UNDO);
+  EXPECT_EQ(Edit().GetSelection().Count(), 0);
+  for (int32_t id : ids) ASSERT_TRUE(SpriteFromId(id)->IsNoSave()) << "undo hides the placement";
+  Frame();
+  EXPECT_EQ(CountScreenPixels(kBoxGreen), empty) << "no box of a hidden walker is drawn";
+  Command(CMD_REDO);
+  for (int32_t id : ids) ASSERT_FALSE(SpriteFromId(id)->IsNoSave());
+  EXPECT_EQ(Edit().GetSelection().Count(), 0);
+  // Deleted undoably, brought back and selected again (twice, between
+  // others): Redo hides it again and every entry of it leaves the selection,
+  // the others keeping their order.
+  SPRITE* first = SpriteFromId(ids[0]);
+  SPRITE* second = SpriteFromId(ids[1]);
+  Edit().GetUndo().BeginStep();
+  Edit().GetUndo().AddDeleted(first);
+  Edit().GetUndo().EndStep();
+  Command(CMD_UNDO);
+  EnterTactic({second, first, second});
+  Command(CMD_REDO);
+  ASSERT_TRUE(first->IsNoSave());
+  ASSERT_EQ(Edit().GetSelection().Count(), 2);
+  EXPECT_EQ(Edit().GetSelection()[0], second);
+  EXPECT_EQ(Edit().GetSelection()[1], second);
 }
 
 TEST_F(TacticTest, OutsideTacticModeTheClipboardCarriesTheCursorAndMovesTheView) {

@@ -120,13 +120,20 @@ TEST_F(ErrorLogTest, StatusLineIsOverwrittenByTheNextLine) {
   EXPECT_EQ(Body(), "status 1\r\nnext\r\n");
 }
 
-TEST_F(ErrorLogTest, LinesAreCutAndLineFeedsBecomeCrLf) {
+// Every call writes one line, ended by CR LF: control characters in what it
+// writes (a script's text, a file name from a map) are shown escaped, so that
+// no text can start a line of its own.
+TEST_F(ErrorLogTest, LinesAreCutAndControlCharactersAreShownEscaped) {
   MYERROR log(1);
   log.Log("%s", std::string(5000, 'x').c_str());
   log.LogString("two\nlines");
+  log.Log("name '%s'", "a\r\n!!!ERROR forged\t\x1b[2J\x7f");
+  log.Error("MAP", ERR_OPEN, "x\ny", 0);
   std::string body = Body();
   EXPECT_EQ(body.find("\r\n"), 4095u);
-  EXPECT_EQ(body.substr(4097), "two\r\nlines\r\n");
+  EXPECT_EQ(body.substr(4097), "two\\nlines\r\n"
+                               "name 'a\\r\\n!!!ERROR forged\\t\\x1B[2J\\x7F'\r\n"
+                               "!!!ERROR 09:07:02/0!!!MAP: 0x0 Couldn't open 'x\\ny'\r\n");
 }
 
 TEST_F(ErrorLogTest, ErrorLineShape) {

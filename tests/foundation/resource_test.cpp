@@ -375,8 +375,9 @@ TEST_F(Resource, OpenUserFileReadsRegularFilesAnywhere) {
   EXPECT_STREQ(res.GetFileName().c_str(), "outside.res");
   res.Close();
   ASSERT_EQ(mkfifo("user.fifo", 0600), 0);
-  ASSERT_EQ(symlink("/dev/zero", "user.dev"), 0);
-  for (const char* name : {"user.fifo", "user.dev", "missing.res"}) {
+  std::vector<const char*> names = {"user.fifo", "missing.res"};
+  if (gwtest::MakeDevice("user.dev", gwtest::Device::Zero)) names.push_back("user.dev");
+  for (const char* name : names) {
     ASSERT_TRUE(gwtest::EndsWithin(10, [&] { RESOURCE r; r.OpenUserFile(name, RES_ANY); })) << name;
     EXPECT_EQ(res.OpenUserFile(name, RES_ANY), 1) << name;
     EXPECT_FALSE(res.IsOpen()) << name;
@@ -669,14 +670,18 @@ TEST_F(Resource, CreateMakesOnlyRegularFilesOfTheTree) {
   ASSERT_EQ(symlink((outside.path() + "/secret.dem").c_str(), "link.dem"), 0);
   ASSERT_EQ(symlink(outside.path().c_str(), "out"), 0);
   ASSERT_EQ(mkfifo("pipe.dem", 0600), 0);
-  ASSERT_EQ(symlink("/dev/null", "null.dem"), 0);
-  for (const char* name : {"link.dem", "out\\secret.dem", "out\\new.dem", "pipe.dem", "null.dem"}) {
+  const bool device = gwtest::MakeDevice("null.dem", gwtest::Device::Null);
+  std::vector<const char*> refused = {"link.dem", "out\\secret.dem", "out\\new.dem", "pipe.dem"};
+  if (device) refused.push_back("null.dem");
+  for (const char* name : refused) {
     RESOURCE res;
     EXPECT_NE(res.Create(name, FourCC("DEMO")), 0) << name;
   }
   EXPECT_EQ(outside.Read("secret.dem"), "outside");
   EXPECT_FALSE(outside.Exists("new.dem"));
-  for (const char* name : {"link.dem", "pipe.dem", "null.dem"}) {
+  std::vector<const char*> notUserFiles = {"link.dem", "pipe.dem"};
+  if (device) notUserFiles.push_back("null.dem");
+  for (const char* name : notUserFiles) {
     RESOURCE res;
     EXPECT_NE(res.CreateUserFile(name, FourCC("DEMO")), 0) << name;
   }

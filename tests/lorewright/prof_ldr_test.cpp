@@ -75,7 +75,8 @@ TEST_F(Profiles, NameFilesAreReadOnlyFromRegularFilesOfTheTree) {
   gwtest::OutsideLink link("Saves/Profile0/_profilename.txt", "Eve\r\n");
   std::filesystem::create_directories("Saves/Profile1");
   std::filesystem::create_directories("Saves/Profile2");
-  ASSERT_EQ(symlink("/dev/zero", "Saves/Profile1/_profilename.txt"), 0);
+  // Profile 1's name file is a device where the test may make one, else missing.
+  gwtest::MakeDevice("Saves/Profile1/_profilename.txt", gwtest::Device::Zero);
   ASSERT_EQ(mkfifo("Saves/Profile2/_profilename.txt", 0600), 0);
   ASSERT_TRUE(gwtest::EndsWithin(10, [&] { loader->Load(false); }));
   ASSERT_TRUE(loader->Load(false));

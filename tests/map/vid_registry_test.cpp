@@ -118,7 +118,12 @@ TEST_F(VidRegistryTest, TheLoadListDisablesEnablesIncludesAndStopsARecursiveIncl
     Load();
     EXPECT_EQ(Loaded(), c.want) << c.list;
   }
-  EXPECT_TRUE(log_.Contains("load list includes nested too deep")) << log_.Text();
+  // The list that includes itself is refused at once, with the cycle named.
+  EXPECT_EQ(log_.Count("load list objects_load_list.txt > objects_load_list.txt: it includes a list that is being "
+                       "read; not read again"),
+            1)
+      << log_.Text();
+  EXPECT_FALSE(log_.Contains("nested too deep"));
 }
 
 TEST_F(VidRegistryTest, NumbersOutOfRangeAreRefusedAndDuplicatesReplaced) {

@@ -3,18 +3,26 @@
 // chunk of the wrong kind, records and ids that name nothing, sizes and
 // numbers the loader cannot take) is found with its chunk and byte offset;
 // and, damaging a saved map at random, every file the check passes loads
-// whole: all its records become sprites and the loader reports nothing.
+// whole: all its records become sprites and the loader reports nothing. The
+// sprites' own data are read too: action stacks, integer lists, a region's
+// record, a train car's places on the rails and its neighbours.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/data/weapon.h"
 #include "engine/foundation/resource.h"
 #include "engine/map/map_check.h"
+#include "engine/units/engine.h"
+#include "engine/units/rail.h"
+#include "engine/units/rail_graph.h"
+#include "engine/units/region.h"
 #include "engine/world/act.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
@@ -261,6 +269,14 @@ TEST_F(MapCheckTest, MenuScreensAreCheckedAsTheMenuReadsThem) {
   ASSERT_EQ(res.NextElement(FourCC("SPR ")), RES_FOUND);
   EXPECT_EQ(DescribeFault(fault),
             "chunk 'SPR ' at byte " + std::to_string(res.Tell()) + ": sprite type 3999 is not loaded");
+  // An item's data, read as the menu reads it: a stack count of 2^30.
+  std::string data = MenuFile("data.men", {5, 6});
+  const size_t second = size_t(res.Tell());
+  Put32(data, second + size_t(kRecordBytes) + 4, 1 << 30);
+  dir_.Write("data.men", data);
+  ASSERT_FALSE(CheckMenuFile(world_, "data.men", &fault));
+  EXPECT_EQ(DescribeFault(fault), "chunk 'SPR ' at byte " + std::to_string(second) +
+                                      ": menu item 2 (type 6): sprite data with a wrong stack count (1073741824)");
 }
 
 // Damage at random: bytes flipped, a run of bytes cut out or doubled, the
@@ -317,6 +333,270 @@ TEST_F(MapCheckTest, EveryFileTheCheckPassesLoadsWhole) {
   // Flips inside the sprites' looks, their data or the grid pass: the
   // loader's side is taken.
   EXPECT_GT(passed, 50);
+}
+
+// ---- The sprites' own data ----
+
+// A map whose sprites carry data of every kind a load reads: a unit with
+// action stacks, integers and a name, another with integers only, a train
+// of two coupled cars on a straight track of rail pieces, and a region with
+// fog.
+class SpriteDataCheckTest : public MapTest {
+ protected:
+  static constexpr int kUnit = 7;
+  static constexpr int kRail = 8;
+  static constexpr int kCar = 9;
+  static constexpr int kRegion = 10;
+
+  SpriteDataCheckTest() {
+    InitSinCosTables();
+    RailMap.ResetForTests();
+    world_.SetSize(VECTOR2(512.0f, 512.0f));
+    world_.ResetIndex(VECTOR2(512.0f, 512.0f));
+    WEAPON none, car;
+    car.SetFloat(2, 30.0f);  // the car's length
+    car.SetFloat(3, 1.0f);   // its mass
+    world_.GetWeapons().push_back(none);
+    world_.GetWeapons().push_back(car);
+    world_.AddVid(kUnit, [](VID& v) {
+      v.SpriteClass = B_UNIT;
+      v.SpriteType = U_UNIT;
+    });
+    world_.AddVid(kRail, [](VID& v) {
+      v.SpriteClass = B_RAIL;
+      v.SpriteType = U_RAILWAY;
+      v.SizeXYZ = VECTOR3(32.0f, 32.0f, 8.0f);
+      v.NoDir = 36;
+      v.DirOffset = 128 / 36;
+    });
+    world_.AddVid(kCar, [](VID& v) {
+      v.SpriteClass = B_ENGINE;
+      v.SpriteType = U_UNIT;
+      v.NoDir = 8;
+      v.NWeapon = 1;
+    });
+    world_.AddVid(kRegion, [](VID& v) {
+      v.SpriteClass = B_REGION;
+      v.Layer = REGION::kRegionLayer;
+    });
+    world_.RelinkWeapons();
+  }
+  ~SpriteDataCheckTest() override {
+    // The cars and the pieces let go of their dots before the graph goes.
+    world_.ResetIndex(world_.mapSize);
+    RailMap.ResetForTests();
+  }
+
+  SPRITE* Make(int type, const VECTOR3& at, DIRECTION dir = DIRECTION(0)) {
+    return world_.CreateSprite(world_.GetVid(type), at, dir, nullptr);
+  }
+
+  // The saved ids of the rich map's sprites.
+  struct RichIds {
+    int32_t unit = 0, keeper = 0, head = 0, tail = 0, region = 0;
+  };
+  RichIds SaveRichMap(const std::string& name) {
+    // Pieces of picture 1 lie along x, their ends 16 units apart.
+    for (int i = 0; i < 16; ++i)
+      new RAIL(world_.GetVid(kRail), VECTOR3(100.0f + 16.0f * float(i), 200.0f, 0.0f), DIRECTION(256 / 36), nullptr);
+    RailMap.BuildGrid();
+    RichIds ids;
+    SPRITE* unit = Make(kUnit, VECTOR3(300.0f, 320.0f, 0.0f));
+    unit->PushAct(0, ACT_PAUSE, 250, 0, 0);
+    unit->PushAct(1, ACT_MOVE, 10, 20, 0);
+    unit->AppendInt(7);
+    unit->SetName("Scout");
+    SPRITE* keeper = Make(kUnit, VECTOR3(340.0f, 320.0f, 0.0f));
+    keeper->AppendInt(5);
+    ENGINE* head = ENGINE::AsEngine(Make(kCar, VECTOR3(200.0f, 200.0f, 0.0f), DIRECTION(64)));
+    ENGINE* tail = ENGINE::AsEngine(Make(kCar, VECTOR3(170.0f, 200.0f, 0.0f), DIRECTION(64)));
+    EXPECT_TRUE(head && tail && head->head.dot && tail->head.dot) << "both cars stand on the track";
+    if (head && tail && head->GetNextEngine() != tail && tail->GetNextEngine() != head) tail->AttachBehind(head);
+    EXPECT_TRUE(head->GetNextEngine() == tail || tail->GetNextEngine() == head) << "the cars are coupled";
+    if (tail->GetNextEngine() == head) std::swap(head, tail);
+    auto* region = dynamic_cast<REGION*>(Make(kRegion, VECTOR3(400.0f, 400.0f, 0.0f)));
+    EXPECT_NE(region, nullptr);
+    region->SetSize(100.0f, 80.0f);
+    region->SetFog(0, 40, COLOR(0xFF808080u));
+    ids = RichIds{unit->GetId(), keeper->GetId(), head->GetId(), tail->GetId(), region->GetId()};
+    world_.Save(name.c_str());
+    return ids;
+  }
+
+  // Where a sprite's data element lies in the file: the byte of its id, and
+  // the element's size.
+  struct Element {
+    int64_t at = -1;
+    int size = 0;
+  };
+  Element DataOf(const std::string& name, int32_t id) {
+    RESOURCE res;
+    EXPECT_EQ(res.OpenRead(name.c_str(), FourCC("MAP ")), 0);
+    for (int r = res.FindFirst(FourCC("SPRD")); r == RES_FOUND; r = res.NextElement(FourCC("SPRD"))) {
+      const int64_t at = res.Tell();
+      const int size = res.GetElementSize();
+      int32_t v = 0;
+      res.ReadInt32(v);
+      if (v == id) return Element{at, size};
+    }
+    ADD_FAILURE() << "no data for sprite id " << id;
+    return Element{};
+  }
+
+  bool Check(const std::string& name, MAP_FILE_FAULT* fault) { return CheckMapFile(world_, name.c_str(), fault); }
+
+  int SpriteCount() {
+    int n = 0;
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite()) ++n;
+    return n;
+  }
+  // The faults reported so far, but for the map's script, which these maps
+  // do not have.
+  int Reports() { return log_.Count("!!!ERROR") - log_.Count("!!!SCRIPT"); }
+  // The end of the log, where a failed load's reports are.
+  std::string LogEnd() { return log_.Text().substr(log_.Text().size() > 2000 ? log_.Text().size() - 2000 : 0); }
+};
+
+TEST_F(SpriteDataCheckTest, DamageInASpritesDataIsRefusedNamingTheSpriteItsTypeAndTheFault) {
+  const RichIds ids = SaveRichMap("a.map");
+  const std::string whole = dir_.Read("a.map");
+  MAP_FILE_FAULT fault;
+  ASSERT_TRUE(Check("a.map", &fault)) << DescribeFault(fault);
+  // The map loads whole.
+  const int reports = Reports();
+  world_.Load("a.map");
+  EXPECT_EQ(Reports(), reports) << LogEnd();
+  const Element unit = DataOf("a.map", ids.unit), keeper = DataOf("a.map", ids.keeper);
+  const Element head = DataOf("a.map", ids.head), tail = DataOf("a.map", ids.tail);
+  const Element region = DataOf("a.map", ids.region);
+  // In the extra data after the id: behave, stack count, the first stack's
+  // line count. A car's data end with its two rail places (16 bytes each)
+  // and the ids of the cars ahead and behind; a region's with its 80-byte
+  // record (flags, fog top, fog bottom, ...).
+  auto at = [](const Element& e, int64_t offset) { return size_t(offset >= 0 ? e.at + offset : e.at + e.size + offset); };
+  // A ring is told at its car of the lowest id.
+  const bool headFirst = ids.head < ids.tail;
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const Element& element;
+    int32_t id;
+    int type;
+    std::string says;
+  } cases[] = {
+      {"an action stack of 0x7fffffff lines", [&](std::string& b) { Put32(b, at(unit, 12), 0x7FFFFFFF); }, unit,
+       ids.unit, kUnit, "sprite data with a broken action stack (0)"},
+      {"an action stack of -256 lines", [&](std::string& b) { Put32(b, at(unit, 12), -256); }, unit, ids.unit, kUnit,
+       "sprite data with a broken action stack (0)"},
+      {"a stack count of 2^30", [&](std::string& b) { Put32(b, at(unit, 8), 1 << 30); }, unit, ids.unit, kUnit,
+       "sprite data with a wrong stack count (1073741824)"},
+      {"an integer list of 2^30 items", [&](std::string& b) { Put32(b, at(keeper, 12), 1 << 30); }, keeper,
+       ids.keeper, kUnit, "sprite data with a broken integer list"},
+      {"a car linked to itself", [&](std::string& b) { Put32(b, at(head, -4), ids.head); }, head, ids.head, kCar,
+       "the car behind is the car itself"},
+      {"a car behind that is no car", [&](std::string& b) { Put32(b, at(head, -4), ids.unit); }, head, ids.head,
+       kCar, "which is no train car"},
+      {"a car behind no record has", [&](std::string& b) { Put32(b, at(head, -4), 4242); }, head, ids.head, kCar,
+       "sprite id 4242, which no record has"},
+      {"a car ahead that does not link back", [&](std::string& b) { Put32(b, at(head, -4), 0); }, tail, ids.tail,
+       kCar, "the car ahead, sprite id " + std::to_string(ids.head) + ", does not link back to it"},
+      {"a train closed into a ring",
+       [&](std::string& b) {
+         Put32(b, at(head, -8), ids.tail);
+         Put32(b, at(tail, -4), ids.head);
+       },
+       headFirst ? head : tail, headFirst ? ids.head : ids.tail, kCar, "its train closes on itself"},
+      {"a car's place off the rails", [&](std::string& b) { b[at(head, -40)] ^= 0x40; }, head, ids.head, kCar,
+       "its place on the rails names no rail piece of the map"},
+      {"fog heights too far apart",
+       [&](std::string& b) {
+         Put32(b, at(region, -80 + 4), 1000000);
+         Put32(b, at(region, -80 + 8), -1000000);
+       },
+       region, ids.region, kRegion, "its fog's heights -1000000 and 1000000 lie too far apart"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole;
+    c.damage(bytes);
+    dir_.Write("bad.map", bytes);
+    MAP_FILE_FAULT f;
+    ASSERT_FALSE(Check("bad.map", &f));
+    EXPECT_EQ(f.chunk, "SPRD");
+    EXPECT_EQ(f.offset, c.element.at) << DescribeFault(f);
+    EXPECT_EQ(f.what.rfind("sprite id " + std::to_string(c.id) + " (type " + std::to_string(c.type) + "): ", 0), 0u)
+        << f.what;
+    EXPECT_NE(f.what.find(c.says), std::string::npos) << f.what;
+  }
+  // The check reported nothing itself.
+  EXPECT_EQ(Reports(), reports) << LogEnd();
+}
+
+// Damage at random, half of it inside the sprites' data (a word of an
+// element overwritten with a huge, negative, small or neighbouring value,
+// or bits flipped): whatever the check passes loads whole, without a report
+// from the loader of any part.
+TEST_F(SpriteDataCheckTest, EveryFileTheCheckPassesLoadsWholeWithItsSpritesData) {
+  SaveRichMap("a.map");
+  const std::string whole = dir_.Read("a.map");
+  std::vector<Element> elements;
+  {
+    RESOURCE res;
+    ASSERT_EQ(res.OpenRead("a.map", FourCC("MAP ")), 0);
+    for (int r = res.FindFirst(FourCC("SPRD")); r == RES_FOUND; r = res.NextElement(FourCC("SPRD")))
+      if (res.GetElementSize() > 4) elements.push_back(Element{res.Tell(), res.GetElementSize()});
+  }
+  ASSERT_GE(elements.size(), 6u);
+  std::mt19937 random(20250117u);
+  auto below = [&random](size_t n) { return size_t(random() % std::max<size_t>(n, 1)); };
+  const int32_t words[] = {0x7FFFFFFF, -256, 1 << 30, -1, 0, 1, 4, 5};
+  int passed = 0, passedWithDataDamage = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string bytes = whole;
+    const bool inData = round % 2 == 0;
+    if (inData) {
+      const Element& e = elements[below(elements.size())];
+      const size_t word = size_t(e.at) + 4 + 4 * below(size_t(e.size - 4) / 4);
+      int32_t value = 0;
+      std::memcpy(&value, bytes.data() + word, 4);
+      switch (below(4)) {
+        case 0: value = words[below(std::size(words))]; break;
+        case 1: value ^= int32_t(1u << below(32)); break;
+        case 2: value += below(2) ? 1 : -1; break;
+        default: {
+          // Another sprite's id, as a link or a goal would name it.
+          int32_t other = 0;
+          std::memcpy(&other, bytes.data() + elements[below(elements.size())].at, 4);
+          value = other;
+          break;
+        }
+      }
+      Put32(bytes, word, value);
+    } else {
+      for (size_t n = 1 + below(4); n > 0; --n) bytes[below(bytes.size())] ^= char(1u << below(8));
+    }
+    dir_.Write("fuzz.map", bytes);
+    MAP_FILE_FAULT fault;
+    if (!Check("fuzz.map", &fault)) continue;
+    ++passed;
+    passedWithDataDamage += inData;
+    RESOURCE res;
+    ASSERT_EQ(res.OpenRead("fuzz.map", FourCC("MAP ")), 0);
+    ASSERT_EQ(res.FindFirst(FourCC("SPR ")), RES_FOUND);
+    const int recordBytes = res.GetElementSize();
+    res.Close();
+    const int reports = Reports();
+    world_.Load("fuzz.map");
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Reports(), reports) << LogEnd();
+    EXPECT_EQ(SpriteCount(), (recordBytes - 4) / kRecordBytes);
+    EXPECT_FALSE(world_.IsLoading());
+    if (HasFailure()) break;
+  }
+  // Names, behave words, lines' values and the places along a link are
+  // data like any other: changed, they still load.
+  EXPECT_GT(passed, 100);
+  EXPECT_GT(passedWithDataDamage, 50);
 }
 
 }  // namespace

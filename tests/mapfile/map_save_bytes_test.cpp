@@ -1,6 +1,8 @@
 // A saved map is byte for byte what a writer that puts every field straight
 // into the file makes: the file holds each element back until it ends and
 // rewrites chunk headers late, and none of that may show in the bytes.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -8,9 +10,12 @@
 #include <vector>
 
 #include "engine/foundation/resource.h"
+#include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/map/map_check.h"
 #include "engine/world/act.h"
+#include "engine/world/action_arg.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "tests/mapfile/mapfile_fixture.h"
 
@@ -75,6 +80,91 @@ TEST_F(MapSaveBytes, MapsOfSeveralShapesAreWrittenAsByAPlainWriter) {
   world_.Save("again.map");
   EXPECT_EQ(dir_.Read("again.map"), Plainly());
   EXPECT_GT(dir_.Read("again.map").size(), dir_.Read("empty.map").size());
+}
+
+// The "SPR " element and the "SPRD" elements of a map as the plain way makes
+// them: the index's second walk, every sprite not linked to a parent, first
+// each one's record, then each one's id and the data of message 80.
+struct SpriteChunks {
+  std::string records;
+  std::vector<std::string> data;
+};
+
+std::string BytesOf(const FIELD_BUFFER& f) { return std::string(reinterpret_cast<const char*>(f.Data()), size_t(f.Size())); }
+
+SpriteChunks WalkedSpriteChunks(SPRITE_COLLECTOR& index) {
+  SpriteChunks out;
+  FIELD_BUFFER records;
+  for (SPRITE* s = index.FirstSprite2(); s; s = index.NextSprite2())
+    if (!s->IsLinked()) s->Save(records);
+  records.Put32(uint32_t(-1));
+  out.records = BytesOf(records);
+  for (SPRITE* s = index.FirstSprite2(); s; s = index.NextSprite2()) {
+    if (s->IsLinked()) continue;
+    FIELD_BUFFER element;
+    element.Put32(uint32_t(s->GetId()));
+    ACTION_ARG stream(&element);
+    s->Action(80, stream.Handle(), 0, 0);
+    out.data.push_back(BytesOf(element));
+  }
+  out.data.push_back(std::string(4, '\xFF'));
+  return out;
+}
+
+// The same two chunks as a file holds them.
+SpriteChunks FileSpriteChunks(const char* file) {
+  SpriteChunks out;
+  RESOURCE res;
+  auto element = [&res] {
+    std::string bytes(size_t(res.GetElementSize()), '\0');
+    EXPECT_EQ(res.Read(bytes.data(), int(bytes.size())), 0);
+    return bytes;
+  };
+  if (res.OpenRead(file, FourCC("MAP ")) != 0 || res.FindFirst(FourCC("SPR ")) != RES_FOUND) return out;
+  out.records = element();
+  if (res.FindFirst(FourCC("SPRD")) != RES_FOUND) return out;
+  do {
+    out.data.push_back(element());
+  } while (res.NextElement(FourCC("SPRD")) == RES_FOUND);
+  return out;
+}
+
+TEST_F(MapSaveBytes, RecordsAndDataFollowTheIndexWhereverTheSpritesLieInMemory) {
+  // Sprites made row by row lie in memory in the reverse of the walk, which
+  // takes the cells from the last; every third one deleted and others made
+  // in their blocks, linked children (not saved), and sprites with stacks,
+  // integers and names of odd and even lengths mix it further.
+  VID* five = world_.GetVid(5);
+  VID* six = world_.GetVid(6);
+  std::vector<SPRITE*> made;
+  for (int i = 0; i < 900; ++i) {
+    SPRITE* s = Make(i % 2 ? five : six, VECTOR3(float(i % 30) * 64.0f + 7.0f, float(i / 30) * 64.0f + 3.0f, float(i % 3)),
+                     DIRECTION(i % 256));
+    for (int k = 0; k < i % 5; ++k) s->PushAct(k % 3, ACT_MOVE, i, k, 0);
+    if (i % 11 == 0) s->SetName(STRING(std::string(size_t(1 + i % 6), char('a' + i % 26)).c_str()));
+    made.push_back(s);
+  }
+  for (size_t i = 0; i < made.size(); i += 3) made[i]->Delete();
+  for (int i = 0; i < 250; ++i) {
+    SPRITE* s = Make(i % 3 ? six : five, VECTOR3(float((i * 397) % 1900) + 5.0f, float((i * 211) % 1900) + 9.0f, 0.0f),
+                     DIRECTION(i * 7 % 256));
+    s->PushAct(1, ACT_PAUSE, 100 + i, 0, 0);
+    if (i % 4 == 0) made[1 + size_t(i) * 3 % 899 / 3 * 3]->AppendLink(s);
+  }
+  // The walk does not meet the sprites in the order they lie in memory.
+  std::vector<SPRITE*> walked;
+  for (SPRITE* s = world_.Index().FirstSprite2(); s; s = world_.Index().NextSprite2()) walked.push_back(s);
+  ASSERT_FALSE(std::is_sorted(walked.begin(), walked.end(), std::less<SPRITE*>()));
+  ASSERT_FALSE(std::is_sorted(walked.begin(), walked.end(), std::greater<SPRITE*>()));
+
+  world_.Save("order.map");
+  const SpriteChunks walk = WalkedSpriteChunks(world_.Index());
+  const SpriteChunks file = FileSpriteChunks("order.map");
+  EXPECT_EQ(walk.records.size(), 4u + (900u - 300u + 250u - 63u) * 48u) << "the linked children have no record";
+  EXPECT_TRUE(file.records == walk.records);
+  ASSERT_EQ(file.data.size(), walk.data.size());
+  for (size_t i = 0; i < walk.data.size(); ++i) ASSERT_EQ(file.data[i], walk.data[i]) << "element " << i;
+  EXPECT_EQ(dir_.Read("order.map"), Plainly());
 }
 
 // What a sprite carries into a file, to compare across a save and a load.

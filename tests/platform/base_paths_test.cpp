@@ -73,7 +73,7 @@ TEST(OpenFile, EmptyNameAndFoldersAreNotOpened) {
 TEST(ReadWholeFile, ReadsRegularFilesAndRefusesDevicesAndFifos) {
   gwtest::TempDir dir;
   dir.Write("Data/a.txt", std::string("ab\0cd", 5));
-  ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+  const bool device = gwtest::MakeDevice("zero.txt", gwtest::Device::Zero);
   ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
   std::vector<std::string> lines;
   plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
@@ -85,9 +85,11 @@ TEST(ReadWholeFile, ReadsRegularFilesAndRefusesDevicesAndFifos) {
   EXPECT_FALSE(plat::ReadWholeFile("data", bytes));
   EXPECT_FALSE(plat::ReadWholeFile("missing.txt", bytes));
   plat::SetWinLogSink(old);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("zero.txt: not a regular file"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find("pipe.txt: not a regular file"), std::string::npos) << lines[1];
+  ASSERT_EQ(lines.size(), device ? 2u : 1u);
+  if (device) {
+    EXPECT_NE(lines[0].find("zero.txt: not a regular file"), std::string::npos) << lines[0];
+  }
+  EXPECT_NE(lines.back().find("pipe.txt: not a regular file"), std::string::npos) << lines.back();
 }
 
 // A data-tree file is read only when what is opened, after every link, lies
@@ -371,7 +373,8 @@ TEST(AtomicFileWriter, TemporaryFileSwappedForALinkIsNotFollowed) {
 
 // A file's size comes from the open file and is checked against what its
 // reader takes before anything is allocated: an 8 GB sparse file is refused
-// at once with a logged line, a file within the limit is read.
+// at once with a logged line (once, however often it is asked for), a file
+// within the limit is read.
 TEST(ReadWholeFile, RefusesAFileLargerThanItsReaderTakes) {
   gwtest::TempDir dir;
   const int fd = open("huge.lgc", O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -388,9 +391,9 @@ TEST(ReadWholeFile, RefusesAFileLargerThanItsReaderTakes) {
   EXPECT_TRUE(plat::ReadDataFile("small.txt", bytes, 10));
   EXPECT_EQ(bytes, "0123456789");
   plat::SetWinLogSink(old);
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("huge.lgc: 8589934592 bytes, more than the"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[2].find("small.txt: 10 bytes, more than the 9 its reader takes"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[1].find("small.txt: 10 bytes, more than the 9 its reader takes"), std::string::npos) << lines[1];
 }
 
 // Every fopen mode goes through the gate: what is opened is a regular file of
@@ -443,6 +446,27 @@ TEST(CreateTempFile, CreatesDistinctNewFiles) {
   EXPECT_NE(a, b);
   EXPECT_TRUE(plat::FileExists(a));
   EXPECT_EQ(plat::FileSize(a), 0);
+}
+
+// The gate names a refused file and the reason once in a run of the program,
+// however often the file is asked for (a script in a loop, a map loaded
+// again); another reason for the same file is a line of its own. A name with
+// control characters (a script's) cannot start a line of its own.
+TEST(FileGate, ARefusalIsLoggedOncePerFileAndReasonAsOneLine) {
+  gwtest::TempDir dir;
+  const std::string name = "fifo\n!!!ERROR forged\x1b.txt";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  std::vector<std::string> lines;
+  plat::WinLogSink old = plat::SetWinLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(plat::ReadDataFile(name, bytes));
+  EXPECT_EQ(plat::OpenDataFile(name), nullptr);
+  EXPECT_EQ(plat::CreateDataFile(name), nullptr);
+  EXPECT_EQ(plat::CreateDataFile(name), nullptr);
+  plat::SetWinLogSink(old);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "WIN: fifo\\n!!!ERROR forged\\x1B.txt: not a regular file; it is not read");
+  EXPECT_EQ(lines[1], "WIN: fifo\\n!!!ERROR forged\\x1B.txt: not a regular file; it is not written");
 }
 
 TEST(MapFile, MapsAWholeFileAndReportsTheFailedStep) {

@@ -242,7 +242,8 @@ TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
   g_tick = 0;
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   const std::string log = dir.Read("demo/logs/error.log");
-  const std::string budget = "main(): the run passed its budget of 1000000 steps (backward jumps and calls) and stops";
+  const std::string budget =
+      "main(): the run passed its budget of 1000000 steps (backward jumps, calls and work on texts) and stops";
   const size_t loaded = At(log, "    default.lgc: the editor loaded a map");
   ASSERT_NE(loaded, std::string::npos) << log;
   EXPECT_NE(At(log, "'maps\\default.lgc' " + budget, loaded), std::string::npos) << log;

@@ -1,6 +1,7 @@
 // A start of the program, one frame and quit wait for the disk no more often
-// than they change files: the settings store and the log are written once,
-// and only what changed is synced. The real program entry runs headless on a
+// than they change files: the settings store and the log are written once
+// (the store counted by the program's own file layer), and only what changed
+// is synced. The real program entry runs headless on a
 // copy of the demo tree in a child process; every fsync and fdatasync it
 // makes is counted here, and the files of the tree (the settings store
 // included) are compared before and after the run.
@@ -100,6 +101,7 @@ std::set<std::string> Changed(const std::map<std::string, std::string>& before,
 
 struct StartRun {
   int exitCode = -1;
+  int storeWrites = -1;
   std::vector<std::string> synced;
   std::set<std::string> changed;
 };
@@ -110,7 +112,8 @@ StartRun StartOnce(const std::string& tree) {
   const std::string text = gwtest::TextOfChild([&tree] {
     Synced().clear();
     const int code = programtest::RunProgramHere(tree, OneFrameThenQuit);
-    std::string out = std::to_string(code) + "\n";
+    // How often the program's own file layer put a new store in place.
+    std::string out = std::to_string(code) + "\n" + std::to_string(plat::ReplacementsOf(kStore)) + "\n";
     for (const std::string& name : Synced()) out += name + "\n";
     return out;
   });
@@ -120,6 +123,8 @@ StartRun StartOnce(const std::string& tree) {
     const std::string line = text.substr(at, nl - at);
     if (at == 0)
       run.exitCode = std::atoi(line.c_str());
+    else if (run.storeWrites < 0)
+      run.storeWrites = std::atoi(line.c_str());
     else
       run.synced.push_back(line);
   }
@@ -145,6 +150,8 @@ TEST(StartFsync, AStartAFrameAndQuitSyncNoMoreThanTheFilesTheyChange) {
     int storeSyncs = 0;
     for (const std::string& name : run.synced) storeSyncs += name.find("registry.reg") != std::string::npos;
     EXPECT_EQ(storeSyncs, run.changed.count(kStore) ? 1 : 0) << which << ": " << ::testing::PrintToString(run.synced);
+    // A start writes the store at most once, however many settings it makes.
+    EXPECT_EQ(run.storeWrites, run.changed.count(kStore) ? 1 : 0) << which;
     if (which == std::string("first start")) {
       EXPECT_TRUE(run.changed.count(kStore));
     }

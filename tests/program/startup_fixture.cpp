@@ -102,6 +102,14 @@ std::vector<std::string> StartupTest::DatedLogs() const {
   return names;
 }
 
+void StartupTest::UseDemoTree() {
+  namespace fs = std::filesystem;
+  const char* demo = std::getenv("GW_DEMO_TREE");
+  ASSERT_TRUE(demo && fs::exists(fs::path(demo) / "objects.res")) << "the built demo tree (GW_DEMO_TREE)";
+  fs::copy(demo, dir_.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  SetProgramBaseName("gridwright");
+}
+
 std::string CopyDemoTree(const gwtest::TempDir& dir) {
   namespace fs = std::filesystem;
   const char* demo = std::getenv("GW_DEMO_TREE");

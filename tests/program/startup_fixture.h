@@ -92,6 +92,10 @@ class StartupTest : public ::testing::Test {
   MAP& Start(const std::string& commandLine);
   // Deletes the map: the shutdown. The log's text is read after it.
   void Finish();
+  // The built demo tree (GW_DEMO_TREE) copied into the case's folder, and
+  // the program named as the installed first edition, so that a start reads
+  // the demo's "gridwright.cfg".
+  void UseDemoTree();
   // The text of the log files in "logs".
   std::string FixedLog() const { return dir_.Exists("logs/error.log") ? dir_.Read("logs/error.log") : ""; }
   std::vector<std::string> DatedLogs() const;

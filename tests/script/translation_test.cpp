@@ -82,6 +82,23 @@ class TranslationTest : public ::testing::Test {
     return t;
   }
 
+  // Each program after the built-in declarations, run `runs` times in the
+  // first edition and once in the later one, whose checks and reports name
+  // source lines.
+  template <size_t N>
+  void RunInBothEditions(const std::string& builtins, const char* const (&programs)[N], int runs) {
+    for (const char* program : programs) {
+      CompileBoth(builtins + program);
+      for (int run = 0; run < runs; ++run) RunBoth(std::string(program) + " run " + std::to_string(run));
+    }
+    SetEdition(Edition::Later);
+    for (const char* program : programs) {
+      CompileBoth(builtins + program);
+      RunBoth(std::string("later edition: ") + program);
+    }
+    SetEdition(Edition::First);
+  }
+
   gwtest::TempDir dir;
   scripttest::LogCapture log;
   scripttest::TestHost host;
@@ -201,16 +218,7 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "main() { for (i = 0; i < 6; i++) { if (w[i % 3] == w[0]) n++; if (w[1] != w[i % 3]) n += 2;"
       " if (w[i % 3] > w[1]) n += 10; if (w[i % 3] == i) n += 100; } return n; }",
   };
-  for (const char* program : programs) {
-    CompileBoth(builtins + program);
-    for (int run = 0; run < 3; ++run) RunBoth(std::string(program) + " run " + std::to_string(run));
-  }
-  // The later edition's checks and reports, which name source lines.
-  SetEdition(Edition::Later);
-  for (const char* program : programs) {
-    CompileBoth(builtins + program);
-    RunBoth(std::string("later edition: ") + program);
-  }
+  RunInBothEditions(builtins, programs, 3);
 }
 
 // Every record shape: loop tests of each comparison with each operand form
@@ -281,6 +289,129 @@ TEST_F(TranslationTest, EveryRecordShapeRunsAsTheByteInterpreterRunsIt) {
   for (const std::string& body : bodies) {
     for (const char* test : {"i < 9", "i <= k"}) check("i = 0", test, body, "++");
     if (HasFailure()) return;
+  }
+}
+
+// Chains of + in one statement: ending in their first operand's variable
+// (which then grows in place), into another variable, as an argument, and
+// on values that change kind in the middle of the chain (a text that meets
+// an integer, an integer that meets a text, a sprite, an unassigned
+// variable, a call that changes the variable between the +).
+TEST_F(TranslationTest, ChainedJoinsRunAsTheByteInterpreterRunsThem) {
+  host.builtins[100] = {1, true, 7};  // takes one value, gives 7
+  const std::string builtins = "extern B(int a) 100;\n";
+  const char* const programs[] = {
+      "string s = \"a\", n[3] = {\"x\", \"yy\", \"z\"};\nint i;\n"
+      "main() { for (i = 0; i < 40; i++) s = s + n[i % 3] + \", \"; return i; }",
+      "string s;\nint i;\nmain() { s = \"\"; for (i = 0; i < 30; i++) s = s + (string)i + \",\" + \"|\"; return i; }",
+      "string s;\nint i;\nmain() { s = \"\"; for (i = 0; i < 30; i++) s = s + (string)i + \",\" + i; return i; }",
+      "int s = 1, a = 2, b = 3;\nmain() { int i; for (i = 0; i < 10; i++) s = s + a + b + i; return s; }",
+      "string s = \"5\";\nint k = 2;\nmain() { s = s + k + \"x\"; return s; }",
+      "string s = \"12\";\nmain() { s = s + \"3\" + 4 + \"x\"; return s; }",
+      "string s = \"12\", t = \"7\";\nmain() { s = s + \"3\" + t + 4; return s; }",
+      "string s = \"a\", u;\nmain() { s = s + \"b\" + u + \"c\"; return s; }",
+      "int s, t;\nmain() { t = (sprite)8; s = 1; s = s + t + 2; s = s + 2 + t; return s; }",
+      "string s = \"ab\";\nmain() { s = s + s + \"x\"; s = s + \"y\" + s; return s == \"ababxyababx\"; }",
+      "string s = \"a\";\nf() { s = \"zz\"; return \"q\"; }\nmain() { s = s + \"b\" + f() + \"c\"; return s; }",
+      "string s = \"a\";\nmain() { s = s + B(1) + \"c\"; s = s + \"c\" + B(2); return s; }",
+      "f(string p, int n);\nf(string p, int n) { if (n > 0) return f(p + \"a\" + \"b\", n - 1); return p; }\n"
+      "main() { return f(\"x\", 4) == \"xabababab\"; }",
+      "string a = \"x\", b = \"y\", t;\nint k = 4;\n"
+      "main() { t = a + b + \"z\"; t = a + \"-\" + (string)k + b; if (a + b + \"z\" == t) k++; t = t + a + b + t; "
+      "return k; }",
+      "string s = \"5\";\nmain() { s = s + 1 + 2; s = s + \"x\" + (string)(s + 1); return s; }",
+      "int s = 3, u;\nstring t = \"t\";\nmain() { s = s + 1 + t; t = t + 1 + 2; u = (sprite)8; t = t + (string)7 + "
+      "(string)u; return s; }",
+      "string s;\nint i, n = 9;\nmain() { s = \"\"; for (i = 0; i < 3; i++) { s = s + (string)n + \" \"; s = (string)s; n = (string)i; } "
+      "return n; }",
+  };
+  RunInBothEditions(builtins, programs, 2);
+}
+
+// A chain of + that ends in its first operand's variable adds each operand
+// to the variable's own text: the text stays where it lies while it has
+// room, with no text made per +.
+TEST_F(TranslationTest, AChainOfJoinsIntoItsOwnVariableGrowsItsTextInPlace) {
+  CompileBoth(
+      "string s, n[2] = {\"p\", \"q\"};\nint i = 0;\n"
+      "start() { s = \"\"; s = s + \"a\"; return 0; }\n"
+      "grow() { s = s + n[i & 1] + \",\" + \" \"; s = s + (string)i + \";\"; i++; return 0; }");
+  const int slot = translated.NameData(translated.FindName("s")).value;
+  translated.Run(translated.GetNFunc("start"), "iii", 0, 0, 0);
+  const char* const text = translated.StackSlot(slot).text.c_str();
+  translated.Run(translated.GetNFunc("grow"), "iii", 0, 0, 0);
+  EXPECT_STREQ(translated.StackSlot(slot).text.c_str(), "ap, 0;");
+  EXPECT_EQ(translated.StackSlot(slot).text.c_str(), text) << "the text was made again";
+  EXPECT_NE(translated.TranslationListing().find("APPEND"), std::string::npos) << translated.TranslationListing();
+}
+
+// Loops whose records are all integer records, tests and jumps also run as a
+// copy without the checks of their operands, behind a guard that checks once
+// that their variables hold plain integers and their arrays hold integers by
+// value. The copy must hand over to the loop's own records, with the block
+// start they would have had, wherever a check it does not make would fail:
+// elements that are sprites, unassigned or past their array, arrays of texts
+// or reached through a reference, variables that are texts or sprites when
+// the loop starts, the step budget running out inside the loop; and the
+// loops take every way out (break, goto, a test at the bottom).
+TEST_F(TranslationTest, LoopsCheckedOnceRunAsTheByteInterpreterRunsThem) {
+  const char* const programs[] = {
+      "int a[8], s, i;\nmain() { for (i = 0; i < 8; i++) a[i] = i * 3; a[5] = (sprite)9; "
+      "for (i = 0; i < 8; i++) s += a[i]; return s; }",
+      "int a[8], s, i;\nmain() { a[0] = 1; a[1] = 2; for (i = 0; i < 8; i++) s = s + a[i] * 2; return s; }",
+      "int a[8], s, i;\nmain() { for (i = 0; i < 8; i++) a[i] = i; for (i = 0; i < 10; i++) s += a[i]; "
+      "for (i = -2; i < 8; i++) a[i] = s; return s; }",
+      "string w[4] = {\"1\", \"2\", \"x\", \"4\"};\nint s, i;\nmain() { for (i = 0; i < 4; i++) s += w[i]; return s; }",
+      "int a[4] = {1, 2, 3, 4};\nsum(int *p) { int i, s = 0; for (i = 0; i < 4; i++) s += p[i]; return s; }\n"
+      "main() { return sum(a); }",
+      "string t = \"\";\nint k, i;\nmain() { for (k = 0; k < 20; k++) for (i = 0; i < 3; i++) t = t + i; return k; }",
+      "int s, u, i;\nmain() { u = (sprite)8; for (i = 0; i < 5; i++) s = s + u; return s; }",
+      "int s, i;\nstring n = \"5\";\nmain() { for (i = 0; i < 5; i++) s = s + i * 2; s = n; for (i = 0; i < 5; i++) "
+      "s = s + i; return s; }",
+      "int s, i;\nmain() { for (i = 0; i < 100; i++) { if (i == 50) break; s += i; } return s; }",
+      "int s, i, j;\nmain() { for (i = 0; i < 20; i++) { if (i & 1) s += i; else s -= 2; j = i; } return s + j; }",
+      "int s, i;\nmain() { i = 0; while (i < 30) { if (i % 3 == 0) { s += i; i += 2; } i++; } return s; }",
+      "int s, i;\nmain() { i = 10; do { s += i; i--; } while (i > 0) return s; }",
+      "int s, i, j, a[30];\nmain() { for (i = 0; i < 5; i++) for (j = 0; j < 6; j++) { a[i * 6 + j] = i - j; "
+      "if (a[i * 6 + j] < 0) s++; } return s; }",
+      "int s, i;\nmain() { i = 0;\nL: s += i; i++; if (i < 9) goto L; return s; }",
+      "int s, i, k = 7;\nmain() { for (i = 0; i < 12; i++) { s = s * 3 % k + i / 2 - (i << 1); s ^= i & 5; } return s; }",
+      "int a[40], i, j, t;\nmain() { for (i = 0; i < 40; i++) a[i] = (i * 17) % 40;\n"
+      "  for (i = 1; i < 40; i++) { t = a[i]; j = i - 1; while (j >= 0 && a[j] > t) { a[j + 1] = a[j]; j--; } "
+      "a[j + 1] = t; }\n  return a[0] + a[20] * 100 + a[39] * 10000; }",
+  };
+  RunInBothEditions("", programs, 2);
+  // The step budget runs out inside a loop's copy, at the place the byte
+  // interpreter stops at.
+  for (const int64_t budget : {7, 50, 51, 52, 333}) {
+    translated.SetStepLimit(budget);
+    plain.SetStepLimit(budget);
+    CompileBoth("int s, i, j;\nmain() { for (i = 0; i < 1000; i++) { s += i; if (i & 1) j++; } return s; }");
+    RunBoth("budget " + std::to_string(budget));
+  }
+}
+
+TEST_F(TranslationTest, AnIntegerLoopRunsItsCheckedOnceCopy) {
+  CompileBoth("int a[100], s, i;\nmain() { for (i = 0; i < 100; i++) a[i] = i; for (i = 0; i < 100; i++) "
+              "{ if (a[i] & 1) s += a[i]; } return s; }");
+  EXPECT_EQ(RunBoth("run").result, 2500);
+  const std::string listing = translated.TranslationListing();
+  EXPECT_NE(listing.find("LOOP_GUARD"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("T_TEST_F"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("T_STEP_TEST_LT"), std::string::npos) << listing;
+}
+
+// Records lie in blocks; a record that goes on at the one after it must have
+// one there. Here the first trace takes all but one record of the first
+// block, and the function it calls begins a trace whose first record goes on
+// at the record after it.
+TEST_F(TranslationTest, ATraceThatBeginsAtTheEndOfABlockGoesOnInTheNext) {
+  for (const int statements : {252, 253, 254, 255}) {
+    std::string source = "int a, b, c;\nf() { b = 2; c = 3; return 0; }\nmain() {";
+    for (int i = 0; i < statements; ++i) source += " a = " + std::to_string(i) + ";";
+    source += " f(); return a + b + c; }";
+    CompileBoth(source);
+    EXPECT_EQ(RunBoth(std::to_string(statements) + " statements").result, statements - 1 + 5);
   }
 }
 

@@ -2,7 +2,12 @@
 // operations the dispatcher uses, Clear and the compile-error report.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <random>
+#include <vector>
+
 #include "engine/foundation/edition.h"
+#include "engine/script/script_arith.h"
 #include "tests/script/script_test_support.h"
 
 namespace {
@@ -35,6 +40,33 @@ TEST(ScriptValueTest, Conversions) {
   EXPECT_TRUE(log.Contains("!!!ERROR!!!SCRIPT: ''t.lgc' line 1 's'' \xef\xf0\xe8\xf1\xe2\xe0\xe8\xe2\xe0\xed\xe8\xe5 "
                            "\xef\xe5\xf0\xe5\xec\xe5\xed\xed\xee\xe9 int \xf1\xf2\xf0\xee\xea\xe8 'abc'"))
       << log.Text();
+}
+
+// A division or remainder by a constant multiplies by the constant's
+// reciprocal: it gives what the division gives, for every 32-bit numerator
+// and divisor of magnitude 2 or more (each sign, the extremes, powers of two,
+// random values).
+TEST(ScriptValueTest, DivisionByAConstantGivesWhatTheDivisionGives) {
+  std::vector<int32_t> divisors = {2,      3,          5,          7,          10,       13,        16,
+                                   65536,  1000007,    INT32_MAX,  INT32_MIN,  -2,       -3,        -7,
+                                   -16,    -1000007,   -INT32_MAX, 1 << 30,    -(1 << 30), 46341, 2147483646};
+  std::vector<int32_t> numerators = {0, 1, -1, 2, -2, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
+  std::mt19937 random(86);
+  for (int i = 0; i < 40; ++i) divisors.push_back(static_cast<int32_t>(random()) >> (random() % 31));
+  for (int i = 0; i < 4000; ++i) numerators.push_back(static_cast<int32_t>(random()) >> (random() % 31));
+  for (const int32_t d : divisors) {
+    if (d >= -1 && d <= 1) continue;
+    const uint64_t reciprocal = ScriptReciprocal(d);
+    for (const int32_t base : numerators) {
+      const uint32_t ud = static_cast<uint32_t>(d);
+      for (const int32_t n : {base, ScriptWrap(ud * 3u + static_cast<uint32_t>(base % 5)), d, ScriptWrap(0u - ud)}) {
+        for (const int op : {OP_DIV, OP_MOD}) {
+          ASSERT_EQ(ScriptDivideByConstant(op, n, d, reciprocal), ScriptIntOp(op, n, d))
+              << n << (op == OP_DIV ? " / " : " % ") << d;
+        }
+      }
+    }
+  }
 }
 
 TEST(ScriptValueTest, KindsOfSettersAndConstructors) {

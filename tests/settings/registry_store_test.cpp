@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -46,7 +45,7 @@ TEST_F(RegistryStore, ValuesOfEachTypeSurviveARereadOfTheFile) {
   ASSERT_EQ(plat::RegSetValue(k, "", 7, "a\0b\0", 4), ERROR_SUCCESS);
   ASSERT_EQ(plat::RegSetValue(k, "Empty", REG_SZ, nullptr, 0), ERROR_SUCCESS);
   plat::RegCloseKey(k);
-  EXPECT_TRUE(dir_.Exists("registry.reg"));
+  EXPECT_FALSE(dir_.Exists("registry.reg")) << "written when the store is flushed";
 
   Reload();
   ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "software\\PELLWICK\\GridWright", &k), ERROR_SUCCESS);
@@ -188,6 +187,7 @@ TEST_F(RegistryStore, AChangeByAnotherWriterIsSeen) {
   HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
   SetText(k, "x", "old");
   EXPECT_EQ(Query(k, "x"), std::string("old\0", 4));
+  ASSERT_TRUE(plat::FlushRegistry());
   // Another process replaces the file.
   std::string text = dir_.Read("registry.reg");
   size_t at = text.find("\"old\"");
@@ -198,48 +198,90 @@ TEST_F(RegistryStore, AChangeByAnotherWriterIsSeen) {
   plat::RegCloseKey(k);
 }
 
-// The store's file as a file: a rewrite replaces it (a new inode).
-ino_t FileIdOf(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+TEST_F(RegistryStore, ChangesAreWrittenOnceWhenTheStoreIsFlushedAndOnlyRealOnes) {
+  const std::string& file = registry_.file();
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "A\\B");
+  SetText(k, "x", "same");
+  DWORD v = 7;
+  ASSERT_EQ(plat::RegSetValue(k, "y", REG_DWORD, &v, 4), ERROR_SUCCESS);
+  ASSERT_EQ(plat::RegDeleteValue(k, "y"), ERROR_SUCCESS);
+  plat::RegCloseKey(Create(k, "C"));
+  ASSERT_EQ(plat::RegDeleteKey(k, "C"), ERROR_SUCCESS);
+  EXPECT_EQ(plat::ReplacementsOf(file), 0) << "nothing is written before the flush";
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(plat::ReplacementsOf(file), 1);
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(plat::ReplacementsOf(file), 1) << "nothing changed since";
+
+  // The value again, as it stands, is no change; the same bytes of another
+  // type are one.
+  SetText(k, "x", "same");
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(plat::ReplacementsOf(file), 1);
+  ASSERT_EQ(plat::RegSetValue(k, "x", REG_BINARY, "same", 5), ERROR_SUCCESS);
+  EXPECT_TRUE(plat::FlushRegistry());
+  EXPECT_EQ(plat::ReplacementsOf(file), 2);
+  plat::RegCloseKey(k);
+
+  Reload();
+  ASSERT_EQ(plat::RegOpenKey(HKEY_LOCAL_MACHINE, "A\\B", &k), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(Query(k, "x", &type), std::string("same\0", 5));
+  EXPECT_EQ(type, REG_BINARY);
+  EXPECT_EQ(Query(k, "y"), "<missing>");
+  HKEY c = nullptr;
+  EXPECT_EQ(plat::RegOpenKey(k, "C", &c), ERROR_FILE_NOT_FOUND);
+  plat::RegCloseKey(k);
 }
 
-TEST_F(RegistryStore, OnlyChangesRewriteTheFileAndAFlushRewritesItOnce) {
+TEST_F(RegistryStore, ChangesNotYetWrittenAreMadeAgainOnAFileAnotherProcessPutInPlace) {
   HKEY k = Create(HKEY_LOCAL_MACHINE, "A");
-  SetText(k, "x", "same");
-  const ino_t written = FileIdOf(registry_.file());
-  ASSERT_NE(written, 0u);
-  // The value again, as it stands: the file stays as it is.
-  SetText(k, "x", "same");
-  EXPECT_EQ(FileIdOf(registry_.file()), written);
-  // The same bytes of another type, and other bytes, are changes.
-  ASSERT_EQ(plat::RegSetValue(k, "x", REG_BINARY, "same", 5), ERROR_SUCCESS);
-  const ino_t retyped = FileIdOf(registry_.file());
-  EXPECT_NE(retyped, written);
-  SetText(k, "x", "other");
-  EXPECT_NE(FileIdOf(registry_.file()), retyped);
-
-  // A flush writes the store once more, now durably; with nothing changed
-  // since, the next flush leaves the file alone.
-  const ino_t changed = FileIdOf(registry_.file());
-  EXPECT_TRUE(plat::FlushRegistry());
-  const ino_t flushed = FileIdOf(registry_.file());
-  EXPECT_NE(flushed, changed);
-  EXPECT_TRUE(plat::FlushRegistry());
-  EXPECT_EQ(FileIdOf(registry_.file()), flushed);
-  Reload();
-  EXPECT_EQ(Query(k, "x"), std::string("other\0", 6));
-
-  // A file another process put in place since the last change is its own: a
-  // flush does not write this process's store over it.
+  SetText(k, "x", "first");
+  SetText(k, "gone", "soon");
+  ASSERT_TRUE(plat::FlushRegistry());
+  // This process's changes, kept in memory.
   SetText(k, "x", "mine");
+  ASSERT_EQ(plat::RegDeleteValue(k, "gone"), ERROR_SUCCESS);
+  HKEY d = Create(k, "Deep\\er");
+  SetText(d, "z", "new");
+  // Another process replaces the file: it changes a value this process also
+  // changed, sets one of its own and takes the key A\B away.
   std::string text = dir_.Read("registry.reg");
-  text.replace(text.find("\"mine\""), 6, "\"theirs\"");
+  text.replace(text.find("\"first\""), 7, "\"theirs\"");
+  text += "\n[HKEY_LOCAL_MACHINE\\A\\Theirs]\n\"t\"=dword:00000005\n";
   ASSERT_TRUE(plat::WriteFileAtomic(registry_.file(), text));
-  const ino_t theirs = FileIdOf(registry_.file());
-  EXPECT_TRUE(plat::FlushRegistry());
-  EXPECT_EQ(FileIdOf(registry_.file()), theirs);
-  EXPECT_EQ(Query(k, "x"), std::string("theirs\0", 7));
+  // What this process reads is their file with its own changes on top.
+  EXPECT_EQ(Query(k, "x"), std::string("mine\0", 5));
+  EXPECT_EQ(Query(k, "gone"), "<missing>");
+  EXPECT_EQ(Query(d, "z"), std::string("new\0", 4));
+  HKEY t = nullptr;
+  ASSERT_EQ(plat::RegOpenKey(k, "Theirs", &t), ERROR_SUCCESS);
+  EXPECT_EQ(Query(t, "t"), std::string("\x05\0\0\0", 4));
+  // And so is what the flush writes.
+  ASSERT_TRUE(plat::FlushRegistry());
+  Reload();
+  EXPECT_EQ(Query(k, "x"), std::string("mine\0", 5));
+  EXPECT_EQ(Query(k, "gone"), "<missing>");
+  EXPECT_EQ(Query(d, "z"), std::string("new\0", 4));
+  EXPECT_EQ(Query(t, "t"), std::string("\x05\0\0\0", 4));
+  for (HKEY h : {k, d, t}) plat::RegCloseKey(h);
+}
+
+TEST_F(RegistryStore, AScriptSettingValuesInALoopKeepsTheChangesInMemoryBounded) {
+  // Thousands of changes: the file is written on the way now and then, and
+  // what the flush writes holds every last value.
+  HKEY k = Create(HKEY_CURRENT_USER, "Loop");
+  for (int i = 0; i < 5000; ++i) {
+    DWORD v = DWORD(i);
+    ASSERT_EQ(plat::RegSetValue(k, ("v" + std::to_string(i % 100)).c_str(), REG_DWORD, &v, 4), ERROR_SUCCESS);
+  }
+  const int onTheWay = plat::ReplacementsOf(registry_.file());
+  EXPECT_GE(onTheWay, 1);
+  EXPECT_LE(onTheWay, 5);
+  ASSERT_TRUE(plat::FlushRegistry());
+  Reload();
+  for (int i = 4900; i < 5000; ++i)
+    EXPECT_EQ(Query(k, ("v" + std::to_string(i % 100)).c_str()), std::string(reinterpret_cast<const char*>(&i), 4));
   plat::RegCloseKey(k);
 }
 
@@ -277,8 +319,9 @@ TEST_F(RegistryStore, BadLinesOfTheFileAreSkippedAndTheRestKept) {
 TEST_F(RegistryStore, AKeyNameWithABackslashStaysOneKeyWhenTheStoreIsWritten) {
   dir_.Write("registry.reg", "[HKEY_CURRENT_USER\\A%5cB]\n\"v\"=dword:00000001\n");
   Reload();
-  HKEY k = Create(HKEY_CURRENT_USER, "Other");  // writes the whole store back
+  HKEY k = Create(HKEY_CURRENT_USER, "Other");
   plat::RegCloseKey(k);
+  ASSERT_TRUE(plat::FlushRegistry());  // writes the whole store back
   EXPECT_NE(dir_.Read("registry.reg").find("[HKEY_CURRENT_USER\\A%5cB]"), std::string::npos) << dir_.Read("registry.reg");
   Reload();
   EXPECT_EQ(plat::RegOpenKey(HKEY_CURRENT_USER, "A", &k), ERROR_FILE_NOT_FOUND) << "no key A with a key B below";
@@ -339,6 +382,7 @@ TEST_F(RegistryStore, TheDefaultFileLiesInTheUserConfigFolderAndItsFoldersAreMad
   plat::SetRegistryFile(dir_.path() + "/deep/er/registry.reg");
   HKEY k = Create(HKEY_CURRENT_USER, "A");
   plat::RegCloseKey(k);
+  EXPECT_TRUE(plat::FlushRegistry());
   EXPECT_TRUE(dir_.Exists("deep/er/registry.reg"));
   plat::SetRegistryFile(old);
 }

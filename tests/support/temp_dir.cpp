@@ -1,10 +1,14 @@
 #include "tests/support/temp_dir.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,11 +34,77 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   if (chdir(oldCwd_.c_str()) != 0) {
   }
-  std::error_code ec;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto& e : fs::recursive_directory_iterator(path_, ec))
-    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path_, ec);
+  RemoveTree(path_);
+}
+
+namespace {
+
+// Gives the folder held by `folder` (a descriptor opened without following a
+// link) its owner's rights back, which a test may have taken away to see a
+// save fail. The change goes through the descriptor, so it reaches that very
+// folder whatever its name leads to by now.
+void GiveRightsBack(int folder) {
+  struct stat st {};
+  if (fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  chmod(self.c_str(), (st.st_mode & 07777) | S_IRWXU);
+}
+
+// The readable descriptor of the real folder `name` in `parent` with its
+// rights given back, or -1 where the entry is no real folder (a link to one
+// included).
+int OpenOwnFolder(int parent, const char* name) {
+  const int held = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0) return -1;
+  GiveRightsBack(held);
+  const int readable = openat(held, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  close(held);
+  return readable;
+}
+
+// Removes every entry of the folder held by `folder`, each by its name in
+// that folder: a link, a device or a FIFO is removed itself, a real folder
+// is emptied the same way first.
+void RemoveEntries(int folder) {
+  std::vector<std::string> names;
+  if (DIR* d = fdopendir(dup(folder))) {
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& name : names) {
+    const int sub = OpenOwnFolder(folder, name.c_str());
+    if (sub < 0) {
+      unlinkat(folder, name.c_str(), 0);
+      continue;
+    }
+    RemoveEntries(sub);
+    close(sub);
+    unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& dir) {
+  const int top = OpenOwnFolder(AT_FDCWD, dir.c_str());
+  if (top < 0) {
+    unlink(dir.c_str());
+    return;
+  }
+  RemoveEntries(top);
+  close(top);
+  rmdir(dir.c_str());
+}
+
+bool SetOwnMode(const std::string& path, mode_t mode) {
+  return fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool MakeDevice(const std::string& path, Device kind) {
+  if (geteuid() != 0) return false;
+  const dev_t number = kind == Device::Zero ? makedev(1, 5) : makedev(1, 3);
+  return mknod(path.c_str(), S_IFCHR | 0600, number) == 0;
 }
 
 void TempDir::Write(std::string_view name, std::string_view bytes) const {
@@ -78,10 +148,11 @@ void ExpectRefusesFilesOutsideTheTree(std::string_view suffix, std::string_view 
                                       const std::function<bool(const std::string& name)>& read) {
   const std::string device = "device" + std::string(suffix);
   const std::string fifo = "fifo" + std::string(suffix);
-  ASSERT_EQ(symlink("/dev/zero", device.c_str()), 0);
+  std::vector<std::string> names = {"outside" + std::string(suffix), fifo};
+  if (MakeDevice(device, Device::Zero)) names.push_back(device);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   OutsideLink link("outside" + std::string(suffix), outsideBytes);
-  for (const std::string& name : {"outside" + std::string(suffix), device, fifo}) {
+  for (const std::string& name : names) {
     // A reader that waits for ever is caught in a child, so the test fails
     // instead of hanging.
     if (!EndsWithin(10, [&] { read(name); })) {
@@ -119,8 +190,7 @@ OutsideLink::OutsideLink(std::string_view name, std::string_view bytes) {
 
 OutsideLink::~OutsideLink() {
   plat::SetWinLogSink(old_);
-  std::error_code ec;
-  fs::remove_all(outside_, ec);
+  RemoveTree(outside_);
 }
 
 bool OutsideLink::Refused() const {

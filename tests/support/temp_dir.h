@@ -2,6 +2,8 @@
 // captured message boxes and fatal exits.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +33,22 @@ class TempDir {
   std::string path_;
   std::string oldCwd_;
 };
+
+// Gives every real folder at and below `dir` its owner's rights back and
+// removes the whole tree. A link is removed as a link: neither its target's
+// rights nor its target's contents are touched, wherever it leads.
+void RemoveTree(const std::string& dir);
+
+// Sets the rights of an entry a test made; a link is refused (false), never
+// followed, so that no file it leads to changes.
+bool SetOwnMode(const std::string& path, mode_t mode);
+
+// The kinds of character device a test makes for itself.
+enum class Device { Null, Zero };
+// Makes a character device node of that kind at `path` (a node of the test's
+// own, so that changing its rights changes no system file) when the process
+// may make one (as root); false otherwise, and the caller skips what needs it.
+bool MakeDevice(const std::string& path, Device kind);
 
 // Makes an existing folder the working directory (the data tree that data
 // files are read from) while it lives.

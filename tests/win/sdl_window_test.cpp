@@ -66,6 +66,22 @@ uint32_t Pixel(COLORREF c) {
   return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
+// The window layer started again and again, as programs start one after
+// the other on one X server: each start finds the server, although it
+// resets (and refuses clients for a moment) whenever its last client left,
+// instead of going on to a driver that shows nothing.
+TEST(SdlWindowTest, StartsRightAfterTheLastClientLeftFindTheXServer) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  for (int start = 0; start < 4; ++start) {
+    SCOPED_TRACE(start);
+    ASSERT_TRUE(GreenMainWindow(320, 240));
+    EXPECT_EQ(plat::sdl::VideoDriver(), "x11");
+    Pump(2);
+    StopWindowSystem();
+  }
+}
+
 TEST(SdlWindowTest, AMenuAndADialogAreDrawnOverTheWindowsOwnPixels) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";

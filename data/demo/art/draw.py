@@ -445,23 +445,46 @@ OCTANT_STEP = ((0, -1), (1, -1), (1, 0), (1, 1), (0, 1), (-1, 1), (-1, 0), (-1, 
 RAIL_PICTURES = 36
 
 
+# The railway's cell, and the margin around it where a piece's picture may
+# reach: a track that leaves a cell by its corner runs on across the corners
+# of the two cells beside it, where no piece of its own lies.
+RAIL_CELL = 64
+RAIL_MARGIN = 10
+
+
 def rail(picture):
     """Sprite type 32, a railway piece on a 64 x 64 cell: sleepers and two
     rails from the edge of one end octant through the middle to the other.
     Pictures 0-11 lie flat; 12-23 rise toward the first end and 24-35 toward
-    the second, drawn lighter where the track is higher."""
-    s = 64
+    the second, drawn lighter where the track is higher. The picture is the
+    cell with a margin around it: an end at a corner of the cell draws its
+    rails and sleepers on past the cell's edges to the corner, so that they
+    meet those of the next piece, which touches this one only at the corner;
+    an end at the middle of an edge stays within the cell."""
+    c = RAIL_CELL
+    m = RAIL_MARGIN
+    s = c + 2 * m
     pic = canvas(s, s)
     end1, end2 = RAIL_PIECE_ENDS[picture % 12]
     slope = picture // 12
     (ax, ay), (bx, by) = OCTANT_STEP[end1], OCTANT_STEP[end2]
-    p0 = (32 + ax * 32, 32 + ay * 32)
-    p2 = (32 + bx * 32, 32 + by * 32)
+    mid = m + c // 2
+    p0 = (mid + ax * c // 2, mid + ay * c // 2)
+    p2 = (mid + bx * c // 2, mid + by * c // 2)
+    # The corners the track leaves the cell by.
+    corners = [(mid + dx * c // 2, mid + dy * c // 2) for dx, dy in ((ax, ay), (bx, by)) if dx and dy]
+
+    def shown(px, py):
+        """Whether a pixel belongs to the picture: within the cell, or by
+        one of the corners the track leaves it by."""
+        if m <= px < m + c and m <= py < m + c:
+            return True
+        return any(abs(px + 0.5 - x) <= m and abs(py + 0.5 - y) <= m for x, y in corners)
 
     def at(t):
         """The track's middle line: a curve from end 1 bent toward the middle."""
         u = 1 - t
-        return (u * u * p0[0] + 2 * u * t * 32 + t * t * p2[0], u * u * p0[1] + 2 * u * t * 32 + t * t * p2[1])
+        return (u * u * p0[0] + 2 * u * t * mid + t * t * p2[0], u * u * p0[1] + 2 * u * t * mid + t * t * p2[1])
 
     def light(t):
         if slope == 1:
@@ -473,7 +496,7 @@ def rail(picture):
     def dab(x, y, r, colour):
         for py in range(max(0, int(y - r)), min(s, int(y + r) + 2)):
             for px in range(max(0, int(x - r)), min(s, int(x + r) + 2)):
-                if (px + 0.5 - x) ** 2 + (py + 0.5 - y) ** 2 <= r * r:
+                if (px + 0.5 - x) ** 2 + (py + 0.5 - y) ** 2 <= r * r and shown(px, py):
                     pic[py][px] = colour
 
     steps = 160

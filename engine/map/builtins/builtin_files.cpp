@@ -15,6 +15,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/registry.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_files.h"
 #include "engine/map/demo.h"
@@ -32,11 +33,16 @@ constexpr int kExecRefused = 1;
 
 // ---- Text files ----
 
+// The line counts against what the script may write; past that it is not
+// written.
 void WriteLine(MAP& map) {
   STRING& text = BuiltinState().text;
   text = map.PopString();
   const int32_t handle = map.PopInt();
-  ScriptFiles().WriteLine(map.GetBuiltinScript(), handle, text);
+  if (handle == 0) return;
+  const size_t bytes = std::strlen(text.c_str()) + 2;
+  ScriptBudget::Work(bytes);
+  if (ScriptBudget::Write("WriteLine", int64_t(bytes))) ScriptFiles().WriteLine(map.GetBuiltinScript(), handle, text);
 }
 
 // A playback gives the recorded line; without a file the text of the last
@@ -66,10 +72,13 @@ void OpenRead(MAP& map) {
 
 void CloseFile(MAP& map) { ScriptFiles().Close(map.GetBuiltinScript(), map.PopInt()); }
 
+// Never a configuration file of the start-up; a new file counts against the
+// files the script may create.
 void OpenWrite(MAP& map) {
   STRING& name = BuiltinState().text;
-  const bool allowed = PopScriptFile(map, "OpenWrite", &name);
-  map.PushInt(allowed && !map.IsDemoPlaying() ? ScriptFiles().OpenWrite(map.GetBuiltinScript(), name) : 0);
+  const bool allowed =
+      PopScriptFile(map, "OpenWrite", &name) && !map.IsDemoPlaying() && MayWriteScriptFile(map, name, "OpenWrite");
+  map.PushInt(allowed ? ScriptFiles().OpenWrite(map.GetBuiltinScript(), name) : 0);
 }
 
 void IsEof(MAP& map) { map.PushInt(ScriptFiles().IsEof(map.GetBuiltinScript(), map.PopInt())); }
@@ -132,7 +141,9 @@ void RegSetString(MAP& map) {
   value = map.PopString();
   const STRING key = map.PopString();
   const STRING path = map.PopString();
-  if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegSetString")) REGISTRY(path).SetString(key, value);
+  if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegSetString") &&
+      ScriptBudget::Write("RegSetString", int64_t(key.Length()) + value.Length()))
+    REGISTRY(path).SetString(key, value);
 }
 
 void RegDeleteValue(MAP& map) {

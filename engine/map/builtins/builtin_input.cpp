@@ -2,6 +2,8 @@
 // bindings and their file, and the mouse cursor.
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/world/mouse.h"
@@ -71,9 +73,14 @@ void SetMousePos(MAP& map) {
   if (MouseCursorSprite) MouseCursorSprite->Action(kActWarpPointer, x, y, 0);
 }
 
+// An input map, "input.cfg" included, but none of the configuration files
+// the start-up reads for itself; its size counts against what the script may
+// write.
 void SaveInputMap(MAP& map) {
   STRING name;
-  if (PopScriptFile(map, "SaveInputMap", &name)) InputMap.Save(name);
+  if (!PopScriptFile(map, "SaveInputMap", &name) || !MayWriteScriptFile(map, name, "SaveInputMap", true)) return;
+  InputMap.Save(name);
+  ScriptBudget::Written(FileLength(name));
 }
 
 void LoadInputMap(MAP& map) {

@@ -1,6 +1,8 @@
 // Built-ins on the map itself: map files and demos, quitting, the pause, the
 // current player's messages and script mode, the camera, the map names and
 // the keyboard layout.
+#include "engine/foundation/file_utils.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
@@ -19,16 +21,19 @@ void LoadMap(MAP& map) {
   if (PopScriptFile(map, "LoadMap", &name)) map.RequestLoad(name);
 }
 
+// The map file's size counts against what the script may write once written.
 void SaveMap(MAP& map) {
   STRING name;
-  if (PopScriptFile(map, "SaveMap", &name)) map.Save(name);
+  if (!PopScriptFile(map, "SaveMap", &name) || !MayWriteScriptFile(map, name, "SaveMap")) return;
+  map.Save(name);
+  ScriptBudget::Written(FileLength(name));
 }
 
 // A demo already open (recorded or played) keeps going.
 void RecordDemo(MAP& map) {
   const STRING name = map.PopString();
   if (map.GetDemo().IsOpen()) return;
-  if (IsScriptFileAllowed(name, "RecordDemo")) map.RecordDemo(name);
+  if (IsScriptFileAllowed(name, "RecordDemo") && MayWriteScriptFile(map, name, "RecordDemo")) map.RecordDemo(name);
 }
 
 void Quit(MAP& map) {

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/map/builtins/builtin_table.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
@@ -144,7 +145,10 @@ void MenuCreate(MAP& map) {
     const int64_t directions = vid->NoDir != 0 ? vid->NoDir : 1;
     const int direction = int((int64_t(index) * 256 / directions) & 255);
     const VECTOR3 at(float(x), float(int64_t(y) + z), float(z));
-    s = map.CreateSprite(vid, at, DIRECTION(direction), nullptr);
+    if (ScriptSprites().MayMake("MenuCreate")) {
+      s = map.CreateSprite(vid, at, DIRECTION(direction), nullptr);
+      ScriptSprites().Made(s);
+    }
   }
   map.PushSprite(s, "return MenuCreate");
 }

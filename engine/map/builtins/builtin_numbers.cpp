@@ -6,7 +6,9 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
@@ -16,10 +18,11 @@
 
 namespace number_builtins {
 
-// The script's text is the line's content, never its format.
+// The script's text is the line's content, never its format. What a script
+// logs counts against what it may write.
 void Log(MAP& map) {
   const STRING text = map.PopString();
-  ScriptLog("    %s", text.c_str());
+  if (ScriptBudget::Write("Log", int64_t(text.Length()) + 6)) ScriptLog("    %s", text.c_str());
 }
 
 void Rand(MAP& map) { map.PushInt(RandomCrt(map.PopInt())); }
@@ -56,8 +59,10 @@ void ReplaceUnit(MAP& map) {
   VID* to = map.PopVid("for Replace Unit 2");
   const VID* from = map.PopVid("for Replace Unit 1");
   if (from == &EmptyVid || to == &EmptyVid) return;
+  // A sprite whose replacement the script may not make stays as it is.
   ForEachOfType(from, [&map, to](SPRITE* s) {
-    map.CreateSprite(to, s->GetCoor(), s->GetDirection(), nullptr);
+    if (!ScriptSprites().MayMake("ReplaceUnit")) return;
+    ScriptSprites().Made(map.CreateSprite(to, s->GetCoor(), s->GetDirection(), nullptr));
     s->Delete();
   });
 }

@@ -1,6 +1,10 @@
 // Built-ins on sprites: creation, the searches and walks of the sprite index,
 // Action, the accessors and the script-visible state as text.
+#include <string>
+
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/units/engine.h"
 #include "engine/world/action_arg.h"
@@ -44,7 +48,10 @@ void CreateSprite(MAP& map) {
   const VECTOR2 at = PopBuiltinPoint(map);
   VID* vid = map.PopVid("for CreateSprite()");
   SPRITE* s = nullptr;
-  if (vid != &EmptyVid) s = map.CreateSprite(vid, VECTOR3(at.x, at.y, z), DIRECTION(direction & 255), parent);
+  if (vid != &EmptyVid && ScriptSprites().MayMake("CreateSprite")) {
+    s = map.CreateSprite(vid, VECTOR3(at.x, at.y, z), DIRECTION(direction & 255), parent);
+    ScriptSprites().Made(s);
+  }
   map.PushSprite(s, "return CreateSprite");
 }
 
@@ -205,13 +212,29 @@ void GetStack(MAP& map) {
   map.PushString(s ? s->IntListToText() + s->StackToText(0) : STRING());
 }
 
+// The numbers and lines the text adds count against the script's memory
+// budget while the sprite lives; when they do not fit they are taken back
+// again (and the run stops).
 void SetStack(MAP& map) {
   STRING& text = BuiltinState().text;
   text = map.PopString();
   SPRITE* s = map.PopSprite();
   if (!s) return;
+  ScriptBudget::Work(size_t(text.Length()));
+  const SPRITE_EXDATA* before = s->GetExData();
+  const int ints = before ? before->ints.Count() : 0;
+  const int lines = before ? before->stacks[0].Count() : 0;
+  const int written = before ? before->writtenLines[0] : 0;
   s->IntListFromText(text);
   s->StackFromText(0, text.ContainsChar(kIntListEnd[0]) ? text.Right(kIntListEnd) : text);
+  SPRITE_EXDATA* after = s->GetExData();
+  if (!after) return;
+  const int64_t added = int64_t(after->ints.Count() - ints) * int64_t(sizeof(int)) +
+                        int64_t(after->stacks[0].Count() - lines) * int64_t(sizeof(ACT));
+  if (ScriptSprites().Lend(s, added)) return;
+  after->ints.SetCount(ints);
+  after->stacks[0].SetCount(lines);
+  after->writtenLines[0] = written;
 }
 
 }  // namespace sprite_builtins

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/script_budget.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
+#include "platform/base/codepage.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -70,8 +73,21 @@ VECTOR2 PopBuiltinPoint(MAP& map) {
   return VECTOR2(x, y);
 }
 
+// No path of the system is this long (and walking one component at a time
+// would cost a call into the system per component).
+constexpr size_t kMaxScriptFileName = 4096;
+
 bool IsScriptFileAllowed(const STRING& name, const char* builtin) {
-  if (plat::IsContainedPath(name.c_str())) return true;
+  const std::string_view text(name.c_str(), size_t(name.Length()));
+  if (plat::HasControlChar(text)) {
+    ScriptLog("!!!ERROR!!!SCRIPT: %s refuses the file '%s': its name holds control characters", builtin, name.c_str());
+    return false;
+  }
+  if (text.size() >= kMaxScriptFileName) {
+    ScriptLog("!!!ERROR!!!SCRIPT: %s refuses a file name of %zu bytes: longer than a path may be", builtin, text.size());
+    return false;
+  }
+  if (plat::IsContainedPath(text)) return true;
   ScriptLog("!!!ERROR!!!SCRIPT: %s refuses the file '%s' outside the data tree", builtin, name.c_str());
   return false;
 }
@@ -79,6 +95,10 @@ bool IsScriptFileAllowed(const STRING& name, const char* builtin) {
 bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
   *name = map.PopString();
   return IsScriptFileAllowed(*name, builtin);
+}
+
+bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool inputMap) {
+  return IsScriptWriteAllowed(map, name, builtin, inputMap) && ScriptBudget::Write(builtin, 0, !FileExists(name));
 }
 
 const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }

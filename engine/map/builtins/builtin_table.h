@@ -104,11 +104,17 @@ constexpr int kAnimationActions = 17;
 VECTOR2 PopBuiltinPoint(MAP& map);
 
 // Whether a script may name this file: a path inside the data tree (not
-// absolute, no drive letter, no ".." component). Otherwise one line is
-// logged with the built-in's name and the built-in does nothing.
+// absolute, no drive letter, no ".." component) without control characters.
+// Otherwise one line is logged with the built-in's name and the built-in does
+// nothing.
 bool IsScriptFileAllowed(const STRING& name, const char* builtin);
 // Pops a file name and tells whether the script may name it (as above).
 bool PopScriptFile(MAP& map, const char* builtin, STRING* name);
+// Whether a script's built-in may write the file it named: no configuration
+// file of the start-up (IsScriptWriteAllowed; `inputMap` lets an input map
+// such as "input.cfg" be written), and what the script wrote leaves room for more (a
+// new file counts against the files it may create). A refusal is logged.
+bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool inputMap = false);
 
 // The row of a code in the running edition, or null when the code is unknown
 // there (outside 65-254, above 250 in the later edition, or without a row).

@@ -6,6 +6,7 @@
 
 #include "engine/foundation/crc32.h"
 #include "engine/foundation/ini_file.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -103,6 +104,7 @@ void GetIniString(MAP& map) {
 
 void Crc(MAP& map) {
   const STRING& text = PopText(map);
+  ScriptBudget::Work(size_t(text.Length()));
   map.PushInt(int32_t(CRC32(text.c_str(), text.Length()).GetValue()));
 }
 

@@ -16,15 +16,12 @@ void Report(unsigned kind, const STRING& text, int number) {
   if (ErrorLog) ErrorLog->Error("MAP", kind, text.c_str(), number);
 }
 
-void CloseFilesOfScript(SCRIPT& script) { ScriptFiles().CloseAll(&script); }
-
 }  // namespace
 
+// A cleared script's files are closed through its cleared hook
+// (ForgetScriptState, installed with the map's interfaces).
 SCRIPT_FILES& ScriptFiles() {
-  static SCRIPT_FILES* files = [] {
-    ScriptClearedHook = &CloseFilesOfScript;
-    return new SCRIPT_FILES;
-  }();
+  static SCRIPT_FILES* files = new SCRIPT_FILES;
   return *files;
 }
 

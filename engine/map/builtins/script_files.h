@@ -69,6 +69,6 @@ class SCRIPT_FILES {
   ENTRY entries_[kMaxFiles];
 };
 
-// The program's table. Made on first use; from then on every script that is
-// cleared closes its files.
+// The program's table, made on first use. Every script that is cleared
+// closes its files (ForgetScriptState, script_bounds.h).
 SCRIPT_FILES& ScriptFiles();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kSides = 8;
+constexpr int kVidSides = 8;
 // A speed or acceleration of this value is unlimited and kept as it is.
 constexpr int32_t kUnlimited = 999999;
 constexpr float kUnlimitedFloat = 999999.0f;
@@ -134,9 +134,9 @@ void SetChildType(MAP& map, VID& vid, int animation, int32_t value) {
 // The selectors that read one field the same way in both directions.
 bool GetCommon(VID& vid, int32_t selector, int32_t* out) {
   int i = 0;
-  if (InRun(selector, VS_COUNT2_SIDE, kSides, &i)) {
+  if (InRun(selector, VS_COUNT2_SIDE, kVidSides, &i)) {
     *out = vid.GetPlayerCount2(i);
-  } else if (InRun(selector, VS_SIDE_MAX_HP, kSides, &i)) {
+  } else if (InRun(selector, VS_SIDE_MAX_HP, kVidSides, &i)) {
     *out = vid.GetPlayerMaxHp(i);
   } else if (InRun(selector, VS_CHILD_TYPE, ANI_COUNT, &i)) {
     *out = vid.ChildVidPtr[i] ? vid.ChildVid[i] : 0;
@@ -171,9 +171,9 @@ bool GetCommon(VID& vid, int32_t selector, int32_t* out) {
 
 bool SetCommon(MAP& map, VID& vid, int32_t selector, int32_t value) {
   int i = 0;
-  if (InRun(selector, VS_COUNT2_SIDE, kSides, &i)) {
+  if (InRun(selector, VS_COUNT2_SIDE, kVidSides, &i)) {
     vid.DeathCount[i] = value;
-  } else if (InRun(selector, VS_SIDE_MAX_HP, kSides, &i)) {
+  } else if (InRun(selector, VS_SIDE_MAX_HP, kVidSides, &i)) {
     vid.SetPlayerMaxHp(i, value);
   } else if (InRun(selector, VS_CHILD_TYPE, ANI_COUNT, &i)) {
     SetChildType(map, vid, i, value);
@@ -234,9 +234,9 @@ VID_VALUE GetVidProperty(MAP& map, VID& vid, int32_t selector) {
   if (GetCommon(vid, selector, &v.number)) return v;
   if (const WEAPON_FIELD* field = FindWeaponField(selector)) {
     v.number = GetWeaponField(map, vid, *field);
-  } else if (InRun(selector, VS_SIDE_SPRITE_COUNT, kSides, &i)) {
+  } else if (InRun(selector, VS_SIDE_SPRITE_COUNT, kVidSides, &i)) {
     v.number = vid.GetPlayerCount(i);
-  } else if (InRun(selector, VS_COUNT3_SIDE, kSides, &i)) {
+  } else if (InRun(selector, VS_COUNT3_SIDE, kVidSides, &i)) {
     v.number = vid.GetPlayerCount3(i);
   } else {
     switch (selector) {
@@ -274,9 +274,9 @@ void SetVidProperty(MAP& map, VID& vid, int32_t selector, int32_t value) {
     return;
   }
   int i = 0;
-  if (InRun(selector, VS_GAMMA, kSides, &i)) {
+  if (InRun(selector, VS_GAMMA, kVidSides, &i)) {
     vid.SetGamma(GAMMA::FromPacked(uint32_t(value)), i);
-  } else if (InRun(selector, VS_SIDE_MAX_HP_PERCENT, kSides, &i)) {
+  } else if (InRun(selector, VS_SIDE_MAX_HP_PERCENT, kVidSides, &i)) {
     vid.SetPlayerMaxHpPercent(i, value);
   } else if (selector == VS_EXCHANGE) {
     if (VID* other = LoadedVid(map, value, "SetVid exchangevid")) map.SwapVidRefs(&vid, other);

@@ -190,7 +190,15 @@ class GstGraph final : public FilterGraph {
   HRESULT GetStopPosition(LONGLONG* position) override {
     if (!position) return E_POINTER;
     gint64 ns = 0;
-    if (rendered_ && gst_element_query_duration(pipe_, GST_FORMAT_TIME, &ns) && ns > 0) duration_ = ns / 100;
+    if (rendered_ && !gst_element_query_duration(pipe_, GST_FORMAT_TIME, &ns)) {
+      // On a busy machine the file may still be being recognised when its
+      // length is first asked for; the length is known once that ends.
+      if (gst_element_get_state(pipe_, nullptr, nullptr, 0) == GST_STATE_CHANGE_ASYNC &&
+          gst_element_get_state(pipe_, nullptr, nullptr, 5 * GST_SECOND) != GST_STATE_CHANGE_FAILURE) {
+        gst_element_query_duration(pipe_, GST_FORMAT_TIME, &ns);
+      }
+    }
+    if (ns > 0) duration_ = ns / 100;
     *position = duration_;
     return S_OK;
   }

@@ -1,6 +1,6 @@
-// Fonts: a face found by fontconfig, glyphs rendered by FreeType into an
-// atlas texture, texts drawn as textured quads into the current target.
-#include <fontconfig/fontconfig.h>
+// Fonts: one of the program's faces (font_match.h), glyphs rendered by
+// FreeType into an atlas texture, texts drawn as textured quads into the
+// current target.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -19,40 +19,6 @@
 #include "platform/gfx/gl/gl_shader_text.h"
 
 namespace plat::gfx {
-
-FontMatch MatchFont(std::string_view faceName, bool bold, bool italic) {
-  FontMatch m;
-  // Fontconfig's caches go back at exit, so that leak checkers see none.
-  static bool ready = [] {
-    const bool ok = FcInit();
-    std::atexit(FcFini);
-    return ok;
-  }();
-  if (!ready) return m;
-  FcPattern* pattern = FcPatternCreate();
-  std::string family = Cp1251ToUtf8(faceName);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-  if (found) {
-    FcChar8* file = nullptr;
-    FcChar8* name = nullptr;
-    int index = 0, weight = 0, slant = 0;
-    if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) m.file = reinterpret_cast<char*>(file);
-    if (FcPatternGetString(found, FC_FAMILY, 0, &name) == FcResultMatch) m.family = reinterpret_cast<char*>(name);
-    if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) m.index = index;
-    if (FcPatternGetInteger(found, FC_WEIGHT, 0, &weight) == FcResultMatch) m.bold = weight >= FC_WEIGHT_DEMIBOLD;
-    if (FcPatternGetInteger(found, FC_SLANT, 0, &slant) == FcResultMatch) m.italic = slant != FC_SLANT_ROMAN;
-    FcPatternDestroy(found);
-  }
-  FcPatternDestroy(pattern);
-  return m;
-}
 
 namespace {
 

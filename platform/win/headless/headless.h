@@ -49,6 +49,9 @@ struct FileDialogRecord {
   std::vector<std::string> filters;  // description, pattern, description, pattern ...
 };
 const std::vector<FileDialogRecord>& FileDialogs();
+// The next file dialog is the layer's own, as under a display: the modal
+// dialog scripts act on it like on any dialog.
+void ShowOwnFileDialog();
 
 // A main loop that waits for input calls this when nothing is queued; it
 // returns false when no more input will come (the loop then ends).

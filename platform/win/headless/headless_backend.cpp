@@ -24,7 +24,12 @@ struct Script {
   std::deque<DialogScript> dialogs;
   std::deque<int> boxes;
   std::vector<MessageBoxRecord> boxLog;
-  std::deque<std::optional<std::string>> files;
+  // A path, nothing for Cancel, or the layer's own dialog (ownDialog).
+  struct FileReply {
+    std::optional<std::string> path;
+    bool ownDialog = false;
+  };
+  std::deque<FileReply> files;
   std::vector<FileDialogRecord> fileLog;
   std::function<bool()> idle;
   std::map<uintptr_t, int> unanswered;  // dialog -> idle turns without a script
@@ -42,7 +47,8 @@ void OnNextModalDialog(DialogScript script) { Sc().dialogs.push_back(std::move(s
 size_t PendingDialogScripts() { return Sc().dialogs.size(); }
 void ReplyMessageBox(int answer) { Sc().boxes.push_back(answer); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return Sc().boxLog; }
-void ReplyFileDialog(std::optional<std::string> path) { Sc().files.push_back(std::move(path)); }
+void ReplyFileDialog(std::optional<std::string> path) { Sc().files.push_back({std::move(path), false}); }
+void ShowOwnFileDialog() { Sc().files.push_back({std::nullopt, true}); }
 const std::vector<FileDialogRecord>& FileDialogs() { return Sc().fileLog; }
 bool RunNextDialogScript(HWND dialog) {
   Script& s = Sc();
@@ -172,8 +178,10 @@ class HeadlessBackend : public Backend, public gfx::WindowSurfaceProvider {
       Log("headless: a file dialog without a scripted reply is cancelled");
       return 0;
     }
-    std::optional<std::string> reply = std::move(s.files.front());
+    const bool own = s.files.front().ownDialog;
+    std::optional<std::string> reply = std::move(s.files.front().path);
     s.files.pop_front();
+    if (own) return -1;
     if (!reply) return 0;
     if (!ofn->lpstrFile || reply->size() + 1 > ofn->nMaxFile) return 0;
     std::memcpy(ofn->lpstrFile, reply->c_str(), reply->size() + 1);

@@ -2,10 +2,12 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <tuple>
 
 #include "platform/base/codepage.h"
 #include "platform/win/controls_impl.h"
@@ -13,6 +15,7 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/text_layout.h"
 #include "platform/win/user_actions.h"
 #include "platform/win/window.h"
 
@@ -36,37 +39,6 @@ std::string Label(const std::string& cp1251) {
   return Cp1251ToUtf8(s);
 }
 
-// The UTF-8 text with a line break wherever the words of a line no longer
-// fit the width in the current font, the blanks at the break dropped: how a
-// multi-line edit without horizontal scrolling shows its text.
-std::string WrapWords(const std::string& text, float width) {
-  ImFont* font = ImGui::GetFont();
-  const float scale = ImGui::GetFontSize() / font->FontSize;
-  std::string out;
-  const char* s = text.c_str();
-  const char* end = s + text.size();
-  while (s < end) {
-    const char* lineEnd = std::find(s, end, '\n');
-    while (s < lineEnd) {
-      const char* cut = font->CalcWordWrapPositionA(scale, s, lineEnd, width);
-      // A word wider than the line is cut after its first character.
-      if (cut <= s) {
-        cut = s + 1;
-        while (cut < lineEnd && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80) ++cut;
-      }
-      out.append(s, cut);
-      s = cut;
-      if (s == lineEnd) break;
-      out += '\n';
-      while (s < lineEnd && *s == ' ') ++s;
-    }
-    if (lineEnd == end) break;
-    out += '\n';
-    s = lineEnd + 1;
-  }
-  return out;
-}
-
 std::string Id(HWND hwnd) {
   char buf[32];
   std::snprintf(buf, sizeof(buf), "##%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(hwnd)));
@@ -82,14 +54,24 @@ POINT Screen(ImVec2 p, int ox, int oy) { return POINT{static_cast<LONG>(p.x) + o
 
 int g_ox = 0, g_oy = 0;
 
-// Scrolls the multi-line text box just drawn (with the id) so that the line
-// comes first. The box draws its lines into a child window that ImGui names
-// after the parent window, the label and the id.
-void ScrollTextTo(ImGuiID id, int line) {
-  char name[512];
-  ImFormatString(name, sizeof name, "%s/%s_%08X", ImGui::GetCurrentWindow()->Name, "##edit", id);
-  if (ImGuiWindow* text = ImGui::FindWindowByName(name))
-    ImGui::SetScrollY(text, static_cast<float>(line) * ImGui::GetFontSize());
+// A dotted frame, as the system marks the control that has the keyboard focus.
+void DottedRect(ImDrawList* dl, ImVec2 a, ImVec2 b) {
+  const ImU32 ink = IM_COL32(0, 0, 0, 255);
+  const int x0 = static_cast<int>(a.x), y0 = static_cast<int>(a.y);
+  const int x1 = static_cast<int>(b.x) - 1, y1 = static_cast<int>(b.y) - 1;
+  if (x1 <= x0 || y1 <= y0) return;
+  auto dot = [&](int x, int y) {
+    dl->AddRectFilled(ImVec2(static_cast<float>(x), static_cast<float>(y)),
+                      ImVec2(static_cast<float>(x + 1), static_cast<float>(y + 1)), ink);
+  };
+  for (int x = x0; x <= x1; x += 2) {
+    dot(x, y0);
+    dot(x, y1);
+  }
+  for (int y = y0; y <= y1; y += 2) {
+    dot(x0, y);
+    dot(x1, y);
+  }
 }
 
 }  // namespace
@@ -340,6 +322,7 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
     case ControlKind::Dialog: DrawDockedDialog(hwnd, box); break;
     case ControlKind::None: DrawOwnWindow(hwnd); break;
   }
+  DrawFocusMark(hwnd, *win, box);
   if (fixed) ImGui::PopFont();
   ImGui::PopID();
 }
@@ -370,6 +353,13 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
     if (checked) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
     clicked = ImGui::Button(label.c_str(), ImVec2(w, h));
     if (checked) ImGui::PopStyleColor();
+    // The button Enter presses has a dark frame.
+    HWND parent = GetParent(hwnd);
+    if ((type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && parent && KindOf(parent) == ControlKind::Dialog &&
+        DefaultButtonId(parent) == GetDlgCtrlID(hwnd)) {
+      dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + h), IM_COL32(0, 0, 0, 255));
+      dl->AddRect(ImVec2(x + 1, y + 1), ImVec2(x + w - 1, y + h - 1), IM_COL32(0, 0, 0, 255));
+    }
   } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
     clicked = ImGui::RadioButton(label.c_str(), checked);
   } else {
@@ -385,6 +375,41 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
       });
     else
       Act([hwnd] { UserClickButton(hwnd); });
+  }
+}
+
+void ImGuiUi::DrawFocusMark(HWND hwnd, const Window& win, const Box& box) {
+  if (GetFocus() != hwnd) return;
+  const auto [x, y, w, h] = box;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  switch (ClassOf(&win).kind) {
+    case ControlKind::Button: {
+      const DWORD type = win.style & BS_TYPEMASK;
+      if (type == BS_GROUPBOX) return;
+      if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW || type == BS_USERBUTTON ||
+          (win.style & BS_PUSHLIKE)) {
+        DottedRect(dl, ImVec2(x + 4, y + 4), ImVec2(x + w - 4, y + h - 4));
+        return;
+      }
+      // Around a check box's or a radio button's label.
+      const ImVec2 text = ImGui::CalcTextSize(Label(win.text).c_str());
+      const float left = x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+      DottedRect(dl, ImVec2(left - 2, y + style.FramePadding.y - 1),
+                 ImVec2(std::min(x + w, left + text.x + 2), y + style.FramePadding.y + text.y + 1));
+      return;
+    }
+    // A drop-down list's face; an edit field shows its caret.
+    case ControlKind::ComboBox:
+      if ((win.style & 3) == CBS_DROPDOWNLIST)
+        DottedRect(dl, ImVec2(x + 2, y + 2), ImVec2(x + w - ImGui::GetFrameHeight(), y + ImGui::GetFrameHeight() - 2));
+      return;
+    case ControlKind::Trackbar:
+    case ControlKind::ScrollBar:
+    case ControlKind::UpDown: DottedRect(dl, ImVec2(x, y), ImVec2(x + w, y + h)); return;
+    // The lists, the tree and the tabs mark their current item themselves;
+    // an edit shows its caret.
+    default: return;
   }
 }
 
@@ -428,55 +453,190 @@ void ImGuiUi::DrawStatic(HWND hwnd, const Window& win, const Box& box) {
   ImGui::PopClipRect();
 }
 
-// The text box mirrors the control's text while the user is not typing in
-// it; what the user types goes to the control, which may refuse it.
+// The control's own text, selection and caret: the keys reach the control
+// as the window layer's messages, and the mouse sets its selection.
 void ImGuiUi::DrawEdit(HWND hwnd, const Window& win, const Box& box) {
-  const float w = box.w, h = box.h;
-  DWORD style = win.style;
-  Mirror& m = MirrorOf(hwnd);
-  ImGuiID itemId = ImGui::GetID("##edit");
-  bool editing = ImGui::GetActiveID() == itemId;
-  if (m.version != win.textVersion && !editing) {
-    m.utf8 = Cp1251ToUtf8(win.text);
-    // Dear ImGui's text box never wraps: a read-only one that should
-    // is given its line breaks here (inside the frame and the scroll bar).
-    if ((style & ES_MULTILINE) && (style & ES_READONLY) && !(style & ES_AUTOHSCROLL))
-      m.utf8 = WrapWords(m.utf8, w - 4.0f - ImGui::GetStyle().ScrollbarSize);
-    m.version = win.textVersion;
-  }
-  ImGuiInputTextFlags flags = 0;
-  if (style & ES_READONLY) flags |= ImGuiInputTextFlags_ReadOnly;
-  if (style & ES_PASSWORD) flags |= ImGuiInputTextFlags_Password;
-  if (style & ES_NUMBER) flags |= ImGuiInputTextFlags_CharsDecimal;
-  bool changed;
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(2, 1));
-  if (style & ES_MULTILINE) {
-    changed = ImGui::InputTextMultiline("##edit", &m.utf8, ImVec2(w, h), flags);
-    // The program's scroll (EM_LINESCROLL, EM_SCROLLCARET) moves the view.
-    auto* d = Control<EditData>(hwnd);
-    if (d && d->firstVisibleLine != m.lastTop) {
-      ScrollTextTo(itemId, d->firstVisibleLine);
-      m.lastTop = d->firstVisibleLine;
+  const DWORD style = win.style;
+  auto* d = Control<EditData>(hwnd);
+  TextField f;
+  f.text = win.text;
+  f.selStart = d ? d->selStart : 0;
+  f.selEnd = d ? d->selEnd : 0;
+  f.multiLine = (style & ES_MULTILINE) != 0;
+  // A multi-line edit that scrolls neither way breaks its lines at its width.
+  f.wrap = f.multiLine && !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
+  f.scrollBar = f.multiLine && (style & WS_VSCROLL);
+  f.horizontalScrollBar = f.multiLine && (style & WS_HSCROLL);
+  f.readOnly = (style & ES_READONLY) != 0;
+  f.password = (style & ES_PASSWORD) != 0;
+  f.hideSelection = !(style & ES_NOHIDESEL);
+  f.firstLine = d ? d->firstVisibleLine : 0;
+  DrawTextField(hwnd, box, f);
+}
+
+const std::array<float, 256>& ImGuiUi::CharWidths() {
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  auto [it, made] = charWidths_.try_emplace({font, size});
+  if (made)
+    for (int c = 0; c < 256; ++c) {
+      // Control characters take no room (a tab the font's own).
+      const std::string utf8 = Cp1251ToUtf8(std::string(1, static_cast<char>(c)));
+      it->second[static_cast<size_t>(c)] =
+          c < 32 && c != '\t' ? 0.0f
+                              : font->CalcTextSizeA(size, FLT_MAX, 0.0f, utf8.data(), utf8.data() + utf8.size()).x;
     }
-  } else {
-    ImGui::SetNextItemWidth(w);
-    changed = ImGui::InputText("##edit", &m.utf8, flags);
-  }
-  ImGui::PopStyleVar();
-  if (ImGui::IsItemActivated()) Act([hwnd] {
-      if (IsWindow(hwnd)) SetFocus(hwnd);
-    });
-  if (changed) {
-    std::string text = Utf8ToCp1251(m.utf8);
-    Act([hwnd, text, this] {
-      if (!UserTypeText(hwnd, text)) {
-        // Refused (a digit-only edit): show the control's own text again.
-        MirrorOf(hwnd).version = 0xFFFFFFFF;
-      } else if (Window* ww = Find(hwnd)) {
-        MirrorOf(hwnd).version = ww->textVersion;
+  return it->second;
+}
+
+void ImGuiUi::DrawTextField(HWND hwnd, const Box& box, const TextField& f) {
+  const auto [x, y, w, h] = box;
+  Mirror& m = MirrorOf(hwnd);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const bool enabled = IsWindowEnabled(hwnd);
+  const bool focused = GetFocus() == hwnd;
+  const ImU32 face = IM_COL32(212, 208, 200, 255);
+  dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + h), f.readOnly || !enabled ? face : IM_COL32(255, 255, 255, 255));
+  dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + h), IM_COL32(128, 128, 128, 255));
+  const float pad = 2.0f;
+  const float lineH = ImGui::GetFontSize();
+  const std::string shown = f.password ? std::string(f.text.size(), '*') : f.text;
+  const int n = static_cast<int>(shown.size());
+  const int caret = std::clamp(f.selEnd, 0, n);
+  const int selA = std::clamp(std::min(f.selStart, f.selEnd), 0, n);
+  const int selB = std::clamp(std::max(f.selStart, f.selEnd), 0, n);
+  const bool showSelection = selA < selB && (focused || !f.hideSelection);
+  const ImU32 ink = enabled ? IM_COL32(0, 0, 0, 255) : IM_COL32(128, 128, 128, 255);
+  const float scrollBarW = f.scrollBar ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  const float innerW = std::max(1.0f, w - 2 * pad - scrollBarW - 2);
+  const TextLayout layout(shown, CharWidths(), f.multiLine, f.wrap ? innerW : 0.0f);
+  const auto& lines = layout.Lines();
+  const bool caretMoved = caret != m.lastCaret;
+  m.lastCaret = caret;
+
+  // The lines from `first` to `last`, the first line's top left corner at
+  // `origin`: the selection's highlight first (a glyph that reaches into the
+  // next line stays over it), then the text, the selected part in white.
+  auto drawLines = [&](ImDrawList* list, int first, int last, ImVec2 origin) {
+    auto text = [&](int a, int b, ImVec2 at, ImU32 colour) {
+      const std::string utf8 =
+          Cp1251ToUtf8(std::string_view(shown).substr(static_cast<size_t>(a), static_cast<size_t>(b - a)));
+      list->AddText(at, colour, utf8.c_str(), utf8.c_str() + utf8.size());
+    };
+    for (int pass = 0; pass < 3; ++pass)
+      for (int line = first; line <= last; ++line) {
+        const TextLayout::Line& l = lines[static_cast<size_t>(line)];
+        const ImVec2 at(origin.x, origin.y + static_cast<float>(line) * lineH);
+        if (pass == 1) {
+          text(l.start, l.end, at, ink);
+          continue;
+        }
+        if (!showSelection) continue;
+        const int a = std::max(selA, l.start), b = std::min(selB, l.end);
+        // A selection that runs on past the line's end shows a little beyond it.
+        const bool pastEnd = selB > l.end && selA <= l.end && line + 1 < static_cast<int>(lines.size());
+        if (a > b || (a == b && !pastEnd)) continue;
+        const ImVec2 from(at.x + layout.XOn(line, a), at.y);
+        // The highlight reaches down over the glyphs' descent (an underscore).
+        const ImVec2 to(at.x + layout.XOn(line, b) + (pastEnd ? 4.0f : 0.0f), at.y + lineH + 2);
+        if (pass == 0) {
+          list->AddRectFilled(from, to, IM_COL32(0, 120, 215, 255));
+          continue;
+        }
+        // White only on the highlight: what a glyph puts below it stays dark.
+        list->PushClipRect(from, to, true);
+        text(a, b, from, IM_COL32(255, 255, 255, 255));
+        list->PopClipRect();
       }
-    });
+  };
+  auto drawCaret = [&](ImDrawList* list, ImVec2 lineAt) {
+    if (!focused) return;
+    const float cx = std::floor(lineAt.x + layout.X(caret)) + 0.5f;
+    list->AddLine(ImVec2(cx, lineAt.y), ImVec2(cx, lineAt.y + lineH), IM_COL32(0, 0, 0, 255));
+  };
+  // The mouse on the text, whose first line's top left corner is at `origin`:
+  // a press puts the caret (Shift: extends the selection, a double click
+  // selects the word), a drag selects.
+  auto mouse = [&](ImVec2 origin) {
+    const ImGuiIO& io = ImGui::GetIO();
+    const int line = f.multiLine ? static_cast<int>(std::floor((io.MousePos.y - origin.y) / lineH)) : 0;
+    const int at = layout.IndexAt(line, io.MousePos.x - origin.x);
+    if (ImGui::IsItemActivated()) {
+      int anchor = at, to = at;
+      if (ImGui::IsMouseDoubleClicked(0)) {
+        std::tie(anchor, to) = TextLayout::WordAt(shown, at);
+      } else if (io.KeyShift && focused) {
+        anchor = std::clamp(f.selStart, 0, n);
+      }
+      m.anchor = anchor;
+      m.dragTo = to;
+      Act([hwnd, anchor, to] { UserSelectEditText(hwnd, anchor, to); });
+    } else if (ImGui::IsItemActive() && at != m.dragTo && !ImGui::IsMouseDoubleClicked(0)) {
+      const int anchor = m.anchor;
+      m.dragTo = at;
+      Act([hwnd, anchor, at] { UserSelectEditText(hwnd, anchor, at); });
+    }
+  };
+
+  if (!f.multiLine) {
+    // Scrolled sideways so that the caret shows.
+    m.scrollX = std::clamp(m.scrollX, 0.0f, std::max(0.0f, layout.Widest() + 1 - innerW));
+    if (focused) {
+      const float cx = layout.X(caret);
+      if (cx < m.scrollX) m.scrollX = cx;
+      if (cx > m.scrollX + innerW - 1) m.scrollX = cx - innerW + 1;
+    }
+    const ImVec2 origin(x + pad + 1 - m.scrollX, y + std::floor((h - lineH) / 2));
+    dl->PushClipRect(ImVec2(x + 1, y + 1), ImVec2(x + w - 1, y + h - 1), true);
+    drawLines(dl, 0, 0, origin);
+    drawCaret(dl, origin);
+    dl->PopClipRect();
+    ImGui::SetCursorScreenPos(ImVec2(x, y));
+    ImGui::InvisibleButton("##field", ImVec2(std::max(1.0f, w), std::max(1.0f, h)));
+    mouse(origin);
+    return;
   }
+
+  // Lines in a window of their own inside the frame, which scrolls them.
+  ImGui::SetCursorScreenPos(ImVec2(x + 1, y + 1));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground;
+  flags |= f.scrollBar ? ImGuiWindowFlags_AlwaysVerticalScrollbar : ImGuiWindowFlags_NoScrollbar;
+  if (f.horizontalScrollBar) flags |= ImGuiWindowFlags_AlwaysHorizontalScrollbar;
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+  ImGui::BeginChild("##lines", ImVec2(std::max(1.0f, w - 2), std::max(1.0f, h - 2)), false, flags);
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const float viewH = window->InnerRect.GetHeight();
+  const float viewW = window->InnerRect.GetWidth();
+  ImGui::Dummy(ImVec2(layout.Widest() + 2 * pad + 1, static_cast<float>(lines.size()) * lineH + 2 * pad));
+  // The program's scroll (EM_LINESCROLL, EM_SCROLLCARET) names a line of
+  // the text; the caret moved by the user comes into view.
+  if (f.firstLine != m.lastTop) {
+    int start = 0;
+    for (int k = 0; k < f.firstLine && start < n; ++k) {
+      const size_t nl = shown.find('\n', static_cast<size_t>(start));
+      start = nl == std::string::npos ? n : static_cast<int>(nl) + 1;
+    }
+    ImGui::SetScrollY(static_cast<float>(layout.LineOf(start)) * lineH);
+    m.lastTop = f.firstLine;
+  } else if (focused && caretMoved) {
+    const float top = static_cast<float>(layout.LineOf(caret)) * lineH;
+    if (top < ImGui::GetScrollY()) ImGui::SetScrollY(top);
+    if (top + lineH + 2 * pad > ImGui::GetScrollY() + viewH) ImGui::SetScrollY(top + lineH + 2 * pad - viewH);
+    const float cx = layout.X(caret);
+    if (cx < ImGui::GetScrollX()) ImGui::SetScrollX(cx);
+    if (cx + 2 * pad > ImGui::GetScrollX() + viewW) ImGui::SetScrollX(cx + 2 * pad - viewW);
+  }
+  const ImVec2 origin(window->Pos.x + pad - ImGui::GetScrollX(), window->Pos.y + pad - ImGui::GetScrollY());
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int first = std::max(0, static_cast<int>(ImGui::GetScrollY() / lineH) - 1);
+  const int last = std::min(static_cast<int>(lines.size()) - 1, first + static_cast<int>(viewH / lineH) + 2);
+  drawLines(list, first, last, origin);
+  drawCaret(list, ImVec2(origin.x, origin.y + static_cast<float>(layout.LineOf(caret)) * lineH));
+  ImGui::SetCursorPos(ImVec2(ImGui::GetScrollX(), ImGui::GetScrollY()));
+  ImGui::InvisibleButton("##field", ImVec2(std::max(1.0f, viewW), std::max(1.0f, viewH)));
+  mouse(origin);
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
 }
 
 // An edit field (unless a drop-down list) and the drop-down list; opening
@@ -491,16 +651,13 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
   std::string preview = Label(win.text);
   ImGuiComboFlags cflags = 0;
   if (editable) {
-    if (m.version != win.textVersion && ImGui::GetActiveID() != ImGui::GetID("##text")) {
-      m.utf8 = Cp1251ToUtf8(win.text);
-      m.version = win.textVersion;
-    }
-    ImGui::SetNextItemWidth(std::max(10.0f, w - arrow));
-    if (ImGui::InputText("##text", &m.utf8)) {
-      std::string text = Utf8ToCp1251(m.utf8);
-      Act([hwnd, text] { UserTypeText(hwnd, text); });
-    }
-    ImGui::SameLine(0, 0);
+    // The edit field, as the control has it; the arrow beside it.
+    TextField f;
+    f.text = win.text;
+    f.selStart = d ? d->editSelStart : 0;
+    f.selEnd = d ? d->editSelEnd : 0;
+    DrawTextField(hwnd, Box{box.x, box.y, std::max(10.0f, w - arrow), ImGui::GetFrameHeight()}, f);
+    ImGui::SetCursorScreenPos(ImVec2(box.x + std::max(10.0f, w - arrow), box.y));
     cflags = ImGuiComboFlags_NoPreview;
   } else {
     ImGui::SetNextItemWidth(w);
@@ -536,11 +693,30 @@ void ImGuiUi::DrawListBox(HWND hwnd, const Window& win, const Box& box) {
       MirrorOf(hwnd).lastTop = d->top;
     }
     bool multi = (win.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+    // The item the keys move from: the focus mark is on it, and it is
+    // scrolled into view when they move it.
+    const int caretItem = multi ? d->caret : std::max(0, d->cur);
+    const bool focused = GetFocus() == hwnd;
+    Mirror& m = MirrorOf(hwnd);
+    const bool caretMoved = caretItem != m.lastCaret;
+    m.lastCaret = caretItem;
+    if (focused && d->items.empty()) {
+      const ImGuiWindow* list = ImGui::GetCurrentWindow();
+      DottedRect(ImGui::GetWindowDrawList(), list->InnerRect.Min, ImVec2(list->InnerRect.Max.x, list->InnerRect.Min.y + ImGui::GetTextLineHeightWithSpacing()));
+    }
     for (size_t i = 0; i < d->items.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       bool sel = multi ? d->items[i].selected : static_cast<int>(i) == d->cur;
       int index = static_cast<int>(i);
-      if (ImGui::Selectable(Label(d->items[i].text).c_str(), sel, ImGuiSelectableFlags_AllowDoubleClick)) {
+      const bool clicked = ImGui::Selectable(Label(d->items[i].text).c_str(), sel, ImGuiSelectableFlags_AllowDoubleClick);
+      if (index == caretItem) {
+        if (focused) DottedRect(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        const ImGuiWindow* list = ImGui::GetCurrentWindow();
+        if (caretMoved && focused &&
+            (ImGui::GetItemRectMin().y < list->InnerRect.Min.y || ImGui::GetItemRectMax().y > list->InnerRect.Max.y))
+          ImGui::SetScrollHereY(ImGui::GetItemRectMin().y < list->InnerRect.Min.y ? 0.0f : 1.0f);
+      }
+      if (clicked) {
         bool ctrl = ImGui::GetIO().KeyCtrl, shift = ImGui::GetIO().KeyShift;
         if (ImGui::IsMouseDoubleClicked(0))
           Act([hwnd, index] { UserDoubleClickListItem(hwnd, index); });
@@ -574,6 +750,8 @@ void ImGuiUi::DrawTree(HWND hwnd, const Box& box) {
       if (hasKids) ImGui::SetNextItemOpen(expanded, ImGuiCond_Always);
       ImGui::PushID(index);
       bool open = ImGui::TreeNodeEx("node", f, "%s", Label(n.text).c_str());
+      if (index == d->selected && GetFocus() == hwnd)
+        DottedRect(ImGui::GetWindowDrawList(), ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
       HTREEITEM item = d->Handle(index);
       if (ImGui::IsItemToggledOpen())
         Act([hwnd, item, expanded] { UserExpandTreeItem(hwnd, item, !expanded); });
@@ -620,6 +798,10 @@ void ImGuiUi::DrawTab(HWND hwnd, const Window& win, const Box& box) {
       int index = static_cast<int>(i);
       Act([hwnd, index] { UserSelectTab(hwnd, index); });
     }
+    if (sel && GetFocus() == hwnd) {
+      const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+      DottedRect(ImGui::GetWindowDrawList(), ImVec2(a.x + 3, a.y + 3), ImVec2(b.x - 3, b.y - 3));
+    }
     if (sel) ImGui::PopStyleColor();
     ImGui::PopID();
     if (vertical)
@@ -636,15 +818,20 @@ void ImGuiUi::DrawTrackbar(HWND hwnd, const Window& win, const Box& box) {
   if (win.style & TBS_VERT) {
     // The top is the minimum, as on the real control.
     int v = lo + hi - d->pos;
-    if (ImGui::VSliderInt("##track", ImVec2(box.w, box.h), &v, lo, hi, "")) {
+    if (ImGui::VSliderInt("##track", ImVec2(box.w, box.h), &v, lo, hi, "", ImGuiSliderFlags_NoInput)) {
       int pos = lo + hi - v;
       Act([hwnd, pos] { UserSetTrackbarPos(hwnd, pos); });
     }
   } else {
     int v = d->pos;
     ImGui::SetNextItemWidth(box.w);
-    if (ImGui::SliderInt("##track", &v, lo, hi, "")) Act([hwnd, v] { UserSetTrackbarPos(hwnd, v); });
+    if (ImGui::SliderInt("##track", &v, lo, hi, "", ImGuiSliderFlags_NoInput))
+      Act([hwnd, v] { UserSetTrackbarPos(hwnd, v); });
   }
+  // A click on the track gives it the keyboard, as on the real control.
+  if (ImGui::IsItemActivated()) Act([hwnd] {
+      if (IsWindow(hwnd)) SetFocus(hwnd);
+    });
 }
 
 // A slider over the range the page leaves; a move is the thumb dragged
@@ -656,10 +843,10 @@ void ImGuiUi::DrawScrollBar(HWND hwnd, const Window& win, const Box& box) {
   int v = d->s.pos;
   bool changed;
   if (win.style & SBS_VERT)
-    changed = ImGui::VSliderInt("##scroll", ImVec2(box.w, box.h), &v, d->s.min, limit, "");
+    changed = ImGui::VSliderInt("##scroll", ImVec2(box.w, box.h), &v, d->s.min, limit, "", ImGuiSliderFlags_NoInput);
   else {
     ImGui::SetNextItemWidth(box.w);
-    changed = ImGui::SliderInt("##scroll", &v, d->s.min, limit, "");
+    changed = ImGui::SliderInt("##scroll", &v, d->s.min, limit, "", ImGuiSliderFlags_NoInput);
   }
   if (changed)
     Act([hwnd, v] {

@@ -5,6 +5,7 @@
 // actions, run after the frame through the same user actions as in tests.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,10 +39,28 @@ class ImGuiUi {
 
  private:
   struct Mirror {
-    std::string utf8;  // the text as the user edits it
-    uint32_t version = 0xFFFFFFFF;
     bool comboOpen = false;
     int lastTop = -1;  // the top row (list box) or first line (multi-line edit) last scrolled to
+    // A text field: how far it is scrolled sideways, where its caret was
+    // last drawn, and where the mouse's selection started.
+    float scrollX = 0;
+    int lastCaret = -1;
+    int anchor = 0;
+    int dragTo = -1;
+  };
+  // A text field as drawn: an edit, or a combo box's edit field.
+  struct TextField {
+    std::string text;  // code page 1251
+    int selStart = 0;
+    int selEnd = 0;  // the caret
+    bool multiLine = false;
+    bool wrap = false;       // a multi-line field that breaks its lines at its width
+    bool scrollBar = false;  // a multi-line field with a vertical scroll bar
+    bool horizontalScrollBar = false;
+    bool readOnly = false;
+    bool password = false;
+    bool hideSelection = true;  // its selection shows only while it has the focus
+    int firstLine = 0;          // multi-line: the line the program scrolled to
   };
   void DrawMenuBar(HWND hwnd);
   void DrawMenuItems(HMENU menu, HWND hwnd);
@@ -68,12 +87,21 @@ class ImGuiUi {
   void DrawDockedDialog(HWND hwnd, const Box& box);
   void DrawOwnWindow(HWND hwnd);
   void DrawCanvas(HWND hwnd, float x, float y, float w, float h, bool interactive);
+  // The text field's frame, text, selection and caret (while it has the
+  // focus), and the user's mouse on it.
+  void DrawTextField(HWND hwnd, const Box& box, const TextField& field);
+  // A dotted frame around the control with the keyboard focus, where its
+  // kind shows one.
+  void DrawFocusMark(HWND hwnd, const Window& win, const Box& box);
+  // The advance of each code page 1251 character in the current font.
+  const std::array<float, 256>& CharWidths();
   Mirror& MirrorOf(HWND hwnd) { return mirrors_[reinterpret_cast<uintptr_t>(hwnd)]; }
   void Act(Action a) { actions_.push_back(std::move(a)); }
 
   std::vector<Action> actions_;
   std::map<uintptr_t, Mirror> mirrors_;
   std::map<uintptr_t, std::string> tooltips_;
+  std::map<std::pair<const void*, float>, std::array<float, 256>> charWidths_;
   HWND lastActive_ = nullptr;
 };
 

@@ -10,11 +10,19 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
@@ -106,6 +114,62 @@ SDL_SystemCursor SystemCursorOf(int id) {
 
 using BindFramebufferFn = void (*)(GLenum, GLuint);
 
+// A display that takes the connection and never answers (a server that
+// hangs, a port that only listens) would hold the start for ever, in the
+// display library's wait for the server's first words. The start is given
+// this long to reach its display, make the window and its context; then the
+// program says so and ends.
+constexpr auto kDisplayAnswerTime = std::chrono::seconds(6);
+// How long, and how often, the start tries again to reach a display that
+// refuses: within the time above.
+constexpr auto kDisplayRetryTime = std::chrono::seconds(4);
+constexpr auto kDisplayRetryStep = std::chrono::milliseconds(100);
+// The status the program then ends with.
+constexpr int kNoDisplayStatus = 1;
+
+// Whether SDL's video driver shows windows on a display: the X and
+// Wayland drivers do, or any driver named in SDL_VIDEODRIVER (a user's
+// choice).
+bool IsShowingVideoDriver(const char* driver) {
+  if (!driver) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
+}
+
+class DisplayWatch {
+ public:
+  DisplayWatch() : thread_([this] { Watch(); }) {}
+  ~DisplayWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  DisplayWatch(const DisplayWatch&) = delete;
+  DisplayWatch& operator=(const DisplayWatch&) = delete;
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, kDisplayAnswerTime, [this] { return done_; })) return;
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: the display \"%s\" did not answer within %d seconds; nothing can be shown\n",
+                 program_invocation_short_name, display ? display : "",
+                 int(std::chrono::duration_cast<std::chrono::seconds>(kDisplayAnswerTime).count()));
+    std::fflush(stderr);
+    // The start holds nothing yet that must be given back: no map, no lock.
+    std::_Exit(kNoDisplayStatus);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 class SdlBackend;
 SdlBackend* g_backend = nullptr;
 
@@ -114,15 +178,14 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
+    // Watched until the display has answered with a window and its context.
+    std::optional<DisplayWatch> watch(std::in_place);
     // The editor does not keep the screen saver away (which would talk to the
     // session bus).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // And closes that bus connection when it quits.
     SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      Log("SDL video did not start: %s", SDL_GetError());
-      return false;
-    }
+    if (!StartVideo()) return false;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -147,6 +210,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       return false;
     }
     SDL_GL_MakeCurrent(window_, gl_);
+    watch.reset();
     bindFramebuffer_ = reinterpret_cast<BindFramebufferFn>(SDL_GL_GetProcAddress("glBindFramebuffer"));
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -195,6 +259,40 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     SDL_StartTextInput();
     g_backend = this;
     return true;
+  }
+
+  // SDL's video on a display that shows windows. When neither the X server
+  // nor a Wayland compositor answers, SDL would go on to drivers that show
+  // nothing (an "offscreen" window and context): the program would run
+  // unseen. So only the drivers of the displays the environment names are
+  // offered (unless SDL_VIDEODRIVER names others). An X server that resets
+  // because its last client left refuses new clients for a moment: the
+  // start tries again for a while before it gives up.
+  bool StartVideo() {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked || !*asked) {
+      const char* x = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      std::string drivers;
+      if (x && *x) drivers = "x11";
+      if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11,wayland" : drivers.c_str());
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kDisplayRetryTime;
+    for (;;) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (IsShowingVideoDriver(driver)) return true;
+        Log("SDL found only its \"%s\" video driver, which shows no window", driver ? driver : "");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+      }
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        Log("SDL video did not start: %s", SDL_GetError());
+        return false;
+      }
+      std::this_thread::sleep_for(kDisplayRetryStep);
+    }
   }
 
   void Stop() override {
@@ -537,6 +635,12 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     const PointerRoute::InterfacePointer pointer = GiveInterfaceThePointer();
+    // The modifiers a click on a widget is made with (a list's Ctrl and Shift).
+    const SDL_Keymod mods = SDL_GetModState();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = (mods & KMOD_CTRL) != 0;
+    io.KeyShift = (mods & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mods & KMOD_ALT) != 0;
     ImGui::NewFrame();
     GiveInterfaceTheClicks(pointer);
     int wx, wy;
@@ -595,8 +699,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
 
  private:
   void Handle(const SDL_Event& e) {
-    ImGui_ImplSDL2_ProcessEvent(&e);
-    const ImGuiIO& io = ImGui::GetIO();
+    // The keyboard is the window layer's alone: its focus decides where a
+    // key goes, and its controls and dialogs answer it. The interface's
+    // widgets take only the pointer.
+    const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+    if (!key) ImGui_ImplSDL2_ProcessEvent(&e);
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     switch (e.type) {
@@ -632,13 +739,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       case SDL_MOUSEWHEEL: OnWheel(e.wheel.y, wx, wy); break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        if (io.WantTextInput) break;
         int vk = VirtualKey(e.key.keysym.sym);
         if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
         break;
       }
       case SDL_TEXTINPUT:
-        if (io.WantTextInput) break;
         for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
         break;
       default: break;
@@ -877,5 +982,10 @@ bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height) {
 int FramesShown() { return win::g_backend ? win::g_backend->frames_ : 0; }
 
 bool DisplayModeNow(int* width, int* height) { return win::g_backend && win::g_backend->DisplayModeNow(width, height); }
+
+std::string VideoDriver() {
+  const char* driver = win::g_backend ? SDL_GetCurrentVideoDriver() : nullptr;
+  return driver ? driver : "";
+}
 
 }  // namespace plat::sdl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace plat::sdl {
@@ -15,5 +16,8 @@ bool CaptureFrame(std::vector<uint32_t>* pixels, int* width, int* height);
 int FramesShown();
 // The display mode of the window's display now.
 bool DisplayModeNow(int* width, int* height);
+// SDL's video driver the window runs on ("x11", "wayland"); empty when the
+// SDL backend does not run.
+std::string VideoDriver();
 
 }  // namespace plat::sdl

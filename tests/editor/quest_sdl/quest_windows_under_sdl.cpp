@@ -220,16 +220,11 @@ void ExpectGolden(const char* name, const PICTURE& p) {
   EXPECT_TRUE(gwtest::MatchesGolden(name, argb, p.width, p.height, options)) << "see " << beside;
 }
 
-TEST(QuestWindowsUnderSdl, WholeInsideTheEditorAndTheirClicksStayTheirs) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
-  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
-  gwtest::TempDir dir;
-  const std::string tree = editortest::CopyDemoTree(dir);
-  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+class QuestWindowsUnderSdl : public editortest::UnderXPointer<> {};
+
+TEST_F(QuestWindowsUnderSdl, WholeInsideTheEditorAndTheirClicksStayTheirs) {
   BuildScript();
-  EXPECT_EQ(editortest::RunEditorUnderSdl(tree, Edition::First, UserTick), 0);
-  editortest::CloseXPointer();
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, Edition::First, UserTick), 0);
   EXPECT_EQ(g_next, g_acts.size()) << "the script stopped at: "
                                    << (g_next < g_acts.size() ? g_acts[g_next].what : "its end");
   for (const std::string& f : g_result.failures) ADD_FAILURE() << f;

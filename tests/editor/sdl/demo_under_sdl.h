@@ -2,6 +2,8 @@
 // virtual X server: what the screenshot tests of the editor share.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/map/map.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
 
 namespace editortest {
@@ -58,6 +61,31 @@ inline int RunEditorUnderSdl(const std::string& tree, Edition edition, TIMERPROC
   std::filesystem::current_path(oldCwd);
   return code;
 }
+
+// A test that drives the editor on a copy of the demo tree with the X
+// server's own pointer and keys: skipped without a display, failed without
+// the server's test extension or the built tree. The copy is in tree_.
+template <class Base = ::testing::Test>
+class UnderXPointer : public Base {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(OpenXPointer()) << "the X server's test extension";
+    opened_ = true;
+    tree_ = CopyDemoTree(dir_);
+    ASSERT_FALSE(tree_.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  }
+  void TearDown() override {
+    if (opened_) CloseXPointer();
+  }
+
+  gwtest::TempDir dir_;
+  std::string tree_;
+
+ private:
+  bool opened_ = false;
+};
 
 // Closes the editor's window as a user would who keeps no edit: the
 // question whether to save them is answered No. (A map as it was opened asks

@@ -12,12 +12,14 @@
 //   ("missing_file_box_sdl.png");
 // - a session: the demo map edited with the mouse (the file name gets its
 //   "*"), autosaved and the editor killed; started again, the recovery copy
-//   is whole and named in a message box before the first frame
-//   ("recovery_copy_box_sdl.png"); edited, run and stopped: "autosave.map"
-//   holds the map as edited, byte for byte what Save would have written,
-//   and closing the window asks whether to save it
+//   is whole and a message box before the first frame names the map it was
+//   made from and offers to open it ("recovery_copy_box_sdl.png"); Yes
+//   opens the work as that map, marked as not saved; edited, run and
+//   stopped: "autosave.map" holds the map as edited, byte for byte what Save
+//   would have written, and closing the window asks whether to save it
 //   ("save_changes_box_sdl.png"): Cancel keeps the editor, Yes saves the
-//   map as it was before the run.
+//   map as it was before the run; started once more, no box: that work was
+//   saved.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -451,23 +453,31 @@ TEST(KeepWorkUnderSdl, ASessionKeepsTheWorkThroughACrashRunTimeAndExit) {
   EXPECT_EQ(RecordsOf(copy), demoRecords + 2) << "the recovery copy holds the two sprites placed";
   const std::string recovered = Bytes(copy);
 
-  // The second run: the recovery copy is named before the first frame and
-  // stays as it is while nothing is edited; then an edit, Run time, and
-  // Exit.
+  // The second run: the recovery copy is named before the first frame with
+  // the map it was made from, and Yes opens it as that map, not yet saved;
+  // it stays as it is while nothing more is edited; then an edit, Run time,
+  // and Exit.
   g_script = SCRIPT();
   BoxDrawn("Gridwright", "recovery_copy_box_sdl.png");
   Do("read the box", [](MAP_EDIT& edit) {
     const std::string text = BoxText(TopDialog("Gridwright"));
-    Expect(text.find("maps\\autosave.map is newer than maps\\demo.map") == 0, "the box says: " + text);
+    Expect(text.find("maps\\autosave.map holds work on maps\\demo.map") == 0 &&
+               text.find("Open that work now?") != std::string::npos,
+           "the box says: " + text);
     Expect(edit.GetDrawnFrames() == 0, "the editor drew before the box");
     MAP_FILE_FAULT fault;
     Expect(CheckMapFile(edit, "maps\\autosave.map", &fault), "the copy: " + DescribeFault(fault));
   });
-  Click("OK", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDOK)); });
+  Click("Yes", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDYES)); });
   Until("the editor draws", [](MAP_EDIT& edit) { return !hl::ActiveModalDialog() && edit.GetDrawnFrames() > 5; });
+  Do("the work taken back", [demoRecords](MAP_EDIT& edit) {
+    Expect(MapNameOnMenuBar(edit) == "maps\\demo.map*", "the menu bar shows " + MapNameOnMenuBar(edit));
+    Expect(edit.WriteEditedFile("maps\\taken.map"), "taken.map not written");
+    Expect(RecordsOf("maps/taken.map") == demoRecords + 2, "the map in the editor lacks the two sprites placed");
+  });
   AutoSaveNow();
   Do("the copy left as it was", [recovered](MAP_EDIT&) {
-    Expect(Bytes("maps/autosave.map") == recovered, "an autosave of the unedited map replaced the recovery copy");
+    Expect(Bytes("maps/autosave.map") == recovered, "an autosave of the unedited work replaced the recovery copy");
   });
   PlaceWithClick(400, 420);
   WaitForTheMark();
@@ -506,10 +516,22 @@ TEST(KeepWorkUnderSdl, ASessionKeepsTheWorkThroughACrashRunTimeAndExit) {
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
   ExpectWhole(run, "press on Yes");
   const std::string expected = Bytes(tree + "/maps/expected.map");
-  EXPECT_EQ(RecordsOf(tree + "/maps/expected.map"), demoRecords + 1) << "the map as edited: one sprite more";
+  EXPECT_EQ(RecordsOf(tree + "/maps/expected.map"), demoRecords + 3) << "the map as edited: three sprites more";
   EXPECT_TRUE(Bytes(copy) == expected) << "autosave.map holds the map as it was before the run";
   EXPECT_TRUE(Bytes(demo) == expected) << "Yes saved the map as it was before the run";
   EXPECT_TRUE(Bytes(tree + "/maps/demo.bak") == original) << "the map saved over is kept as its .bak";
+
+  // The third run: the work in the copy was saved, so no box comes; the
+  // window closes without a question.
+  g_script = SCRIPT();
+  Until("the editor draws the demo map", [](MAP_EDIT& edit) {
+    if (HWND box = TopDialog("Gridwright")) Fail("a box came up: " + BoxText(box));
+    return edit.GetDrawnFrames() > 5;
+  });
+  Do("close the window", [](MAP_EDIT&) { user::CloseWindow(); });
+  const RUN again = RunChild(tree, 100);
+  EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.status;
+  ExpectWhole(again, "close the window");
 }
 
 }  // namespace

@@ -640,17 +640,15 @@ void PointerScript::Build() {
       return true;
     }
     std::sort(laid.begin(), laid.end(), [](SPRITE* a, SPRITE* b) { return a->GetX() < b->GetX(); });
-    // The first piece stands in the cell under the pointer where the drag
-    // began to move.
+    // The first piece stands in the cell pressed, the last three cells on,
+    // where the button went up.
     const VECTOR3 cell = Editor()->GetVid(kRailway)->SizeXYZ;
     Expect("rail: the railway's cell", cell.x, kRailCell, 0.0);
-    const VECTOR2 first =
-        SnapToCell(kRailFrom + VECTOR2(3.0f * kRailCell / 8.0f, 0.0f), VECTOR2(cell.x, cell.y), false, 0, 0);
+    const VECTOR2 first = SnapToCell(kRailFrom, VECTOR2(cell.x, cell.y), false, 0, 0);
     Expect("rail: first piece x", laid[0]->GetX(), first.x, 1.0);
     Expect("rail: first piece y", laid[0]->GetY(), first.y, 1.0);
-    // The track follows the pointer to the cell before it.
-    const float end = kRailFrom.x + 3.0f * kRailCell;
-    Expect("rail: last piece x", laid.back()->GetX(), end, cell.x);
+    Expect("rail: pieces", double(laid.size()), 4.0, 0.0);
+    Expect("rail: last piece x", laid.back()->GetX(), first.x + 3.0f * kRailCell, 1.0);
     Expect("rail: last piece y", laid.back()->GetY(), first.y, 1.0);
     Shoot("tools");
     return true;
@@ -758,22 +756,15 @@ void UserTick(HWND, UINT, UINT_PTR, DWORD) {
   if (g_script) g_script->Tick();
 }
 
-class PointerUnderSdl : public ::testing::TestWithParam<RUN> {};
+class PointerUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
 
 TEST_P(PointerUnderSdl, EveryToolActsAtThePointUnderThePointer) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no X display";
-  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
-  gwtest::TempDir dir;
-  const std::string tree = editortest::CopyDemoTree(dir);
-  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
   const RUN run = GetParam();
   PointerScript script(run);
   script.Build();
   g_script = &script;
-  EXPECT_EQ(editortest::RunEditorUnderSdl(tree, run.edition, UserTick, run.fullScreen), 0);
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, run.edition, UserTick, run.fullScreen), 0);
   g_script = nullptr;
-  editortest::CloseXPointer();
 
   const std::string shot = plat::ModuleDir() + "/pointer_sdl_" + run.name;
   for (size_t i = 0; i < script.shots.size(); ++i) {

@@ -1,15 +1,28 @@
 // The rail and region tools on the demo map in a real SDL window under a
-// virtual X server, driven by a timer of the window layer: a railway drawn
+// virtual X server.
+//
+// RailToolUnderSdl, driven by a timer of the window layer: a railway drawn
 // by a left drag that runs right, climbs two height steps, turns down-right
 // and then down; a region dragged beside it and kept with OK in its dialog;
 // then tactic mode with the railway selected. The frame is kept as
 // "rail_tool_sdl.png" beside the program, for a person to look at: the
 // railway's pieces (the climbing ones lighter toward their high end), the
 // selection's tint and boxes, and the held region's red outline.
+//
+// RailDragsUnderSdl, in both editions: straight railways dragged with the X
+// server's own pointer and buttons, as a person's mouse drags them, up and
+// down, across and along both diagonals, each over three lengths and
+// pressed away from the middle of its cell; the first as a designer
+// reported it, 200 pixels down from window point (580, 90). Each track is
+// checked piece by piece: from the cell pressed to the cell nearest the
+// release, straight pieces one cell apart and the rail graph joined through
+// them. The picture of each direction's three tracks is kept as
+// "rail_drags_sdl_<edition>_<direction>.png" beside the program.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +37,9 @@
 #include "platform/gfx/test_controls.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/editor/rail_track.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -204,5 +219,300 @@ TEST(RailToolUnderSdl, RailwayWithAClimbRegionAndSelection) {
   for (uint32_t p : rgb) red += p == 0xFF0000u;
   EXPECT_GT(red, 100) << shot;
 }
+
+}  // namespace
+
+namespace {
+
+// ---- Straight drags with the real pointer ----
+
+MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
+
+// The X server's left button.
+constexpr int kLeftButton = 1;
+// The pointer moves by at most this many pixels between two frames, as a
+// quick hand moves it.
+constexpr float kMoveStep = 40.0f;
+
+// One straight drag: its direction (octant, 0 up, clockwise), its length in
+// cells along each axis, and the press point's offset from the middle of its
+// cell (map units; within the cell, a few units from its edges).
+struct DRAG {
+  int octant;
+  float cells;
+  VECTOR2 offset;
+  VECTOR2 cell;  // the map cell pressed (column, row)
+};
+
+// The tracks of one direction, dragged side by side; the view shows the
+// map's north-east field, clear of sprites.
+struct GROUP {
+  const char* name;
+  std::vector<DRAG> drags;
+};
+
+const VECTOR2 kGroupView(760.0f, -100.0f);
+// The view the demo map opens with (data/demo/maps/demo.txt).
+const VECTOR2 kDemoView(0.0f, 192.0f);
+
+std::vector<GROUP> Groups() {
+  // Lengths of 200 units (four pieces), 1.3 cells (two) and 2.4 cells
+  // (three); both ways along each axis.
+  const float a = 200.0f / kCell, b = 1.3f, c = 2.4f;
+  return {
+      {"vertical", {{4, a, {-28.0f, -6.0f}, {14, 1}}, {0, b, {25.0f, 29.0f}, {17, 4}}, {4, c, {-20.0f, 12.0f}, {20, 1}}}},
+      {"across", {{2, a, {9.0f, -27.0f}, {14, 1}}, {6, b, {-29.0f, 20.0f}, {18, 3}}, {2, c, {21.0f, 24.0f}, {14, 5}}}},
+      {"down_right", {{3, a, {-25.0f, 14.0f}, {13, 0}}, {7, b, {27.0f, -18.0f}, {21, 1}}, {3, c, {3.0f, 28.0f}, {19, 3}}}},
+      {"up_right", {{1, a, {-14.0f, -26.0f}, {13, 6}}, {5, b, {28.0f, 5.0f}, {19, 1}}, {1, c, {-27.0f, 27.0f}, {18, 6}}}},
+  };
+}
+
+struct RESULT {
+  std::string what;
+  std::vector<std::string> faults;
+};
+
+class DragScript {
+ public:
+  explicit DragScript(Edition edition) : edition_(edition) {}
+  void Build();
+  void Tick();
+  bool Done() const { return next_ >= acts_.size(); }
+  const char* Stopped() const { return next_ < acts_.size() ? acts_[next_].what.c_str() : "end"; }
+
+  std::vector<RESULT> results;
+  std::vector<std::string> failures;
+  // Pictures of the laid tracks, by name.
+  std::vector<std::pair<std::string, std::vector<uint32_t>>> shots;
+  int shotWidth = 0, shotHeight = 0;
+
+ private:
+  struct ACT {
+    std::string what;
+    // True when done; false to be asked again on the next tick.
+    std::function<bool()> run;
+  };
+  void Act(const std::string& what, std::function<bool()> run) { acts_.push_back({what, std::move(run)}); }
+  static RECT WindowRect() {
+    RECT r{};
+    plat::GetWindowRect(Editor()->GetWindow(), &r);
+    return r;
+  }
+  // The pointer to a window pixel.
+  static void MoveTo(const VECTOR2& window) {
+    const RECT r = WindowRect();
+    editortest::MoveXPointer(int(r.left) + int(std::lround(window.x)), int(r.top) + int(std::lround(window.y)));
+  }
+  // The window pixel that shows a map point on the ground.
+  static VECTOR2 WindowOf(const VECTOR2& map) { return map - *Editor()->GetViewOrigin(); }
+  // Whether the view's origin has not moved for three ticks.
+  bool ViewStill() {
+    const VECTOR2 origin = *Editor()->GetViewOrigin();
+    stillTicks_ = origin == lastOrigin_ ? stillTicks_ + 1 : 0;
+    lastOrigin_ = origin;
+    return stillTicks_ >= 3;
+  }
+  // A drag from a window pixel to another, pressed, moved a step a frame and
+  // let go; then its track checked against what it should be.
+  void AddDrag(const std::string& what, std::function<VECTOR2()> from, std::function<VECTOR2()> to,
+               std::function<std::vector<std::string>(const std::vector<SPRITE*>&, const VECTOR2&)> check);
+  void Shoot(const std::string& name);
+
+  const Edition edition_;
+  std::vector<ACT> acts_;
+  size_t next_ = 0;
+  int lastFrames_ = -1;
+  int tries_ = 0;
+  // Ticks an act may wait for what it expects; the steps of a drag's move
+  // are fewer than that.
+  static constexpr int kMaxTries = 30;
+  VECTOR2 lastOrigin_{-1e9f, -1e9f};
+  int stillTicks_ = 0;
+  // The drag under way: its window points and the map point pressed.
+  VECTOR2 from_, to_, pressedAt_;
+  int steps_ = 0, step_ = 0;
+  // The tracks of the current group.
+  std::vector<int32_t> laid_;
+};
+
+void DragScript::Tick() {
+  MAP_EDIT* edit = Editor();
+  if (!edit || !edit->GetWindow() || Done()) return;
+  // A virtual X server has no window manager to activate the window.
+  edit->SetFlag(MAP_ACTIVE, true);
+  // Each act waits for two frames after the last one, however slow the
+  // frames are.
+  const int frames = edit->GetDrawnFrames();
+  if (lastFrames_ >= 0 && frames >= lastFrames_ && frames - lastFrames_ < 2) return;
+  lastFrames_ = frames;
+  if (!acts_[next_].run()) {
+    if (++tries_ < kMaxTries) return;
+    failures.push_back("waited in vain: " + acts_[next_].what);
+  }
+  tries_ = 0;
+  ++next_;
+}
+
+void DragScript::AddDrag(const std::string& what, std::function<VECTOR2()> from, std::function<VECTOR2()> to,
+                         std::function<std::vector<std::string>(const std::vector<SPRITE*>&, const VECTOR2&)> check) {
+  Act(what + ": press", [this, from, to] {
+    from_ = from();
+    to_ = to();
+    const VECTOR2 d = to_ - from_;
+    steps_ = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / kMoveStep)));
+    step_ = 0;
+    MoveTo(from_);
+    editortest::PressXButton(kLeftButton, true);
+    return true;
+  });
+  Act(what + ": pressed", [this] {
+    if (!Editor()->IsDragging()) return false;
+    pressedAt_ = VECTOR2(Editor()->GetDragStart().x, Editor()->GetDragStart().y);
+    return true;
+  });
+  // One step every two frames, until the pointer is at the drag's end.
+  Act(what + ": move", [this] {
+    ++step_;
+    MoveTo(from_ + (to_ - from_) * (float(step_) / float(steps_)));
+    return step_ >= steps_;
+  });
+  Act(what + ": let go", [] {
+    editortest::PressXButton(kLeftButton, false);
+    return true;
+  });
+  Act(what + ": the track", [this, what, check] {
+    if (Editor()->IsDragging()) return false;
+    std::vector<SPRITE*> track;
+    SPRITE_LIST& stroke = Editor()->GetSelection();
+    for (int i = 0; i < stroke.Count(); ++i) {
+      track.push_back(stroke[i]);
+      laid_.push_back(stroke[i]->GetId());
+    }
+    results.push_back({what, check(track, pressedAt_)});
+    return true;
+  });
+}
+
+void DragScript::Shoot(const std::string& name) {
+  // The pointer rests in the window's lower right corner, away from the
+  // tracks: the lone piece the picture shows there is the pointer's
+  // preview of the next piece, not part of a track.
+  Act("pointer away for " + name, [] {
+    MoveTo(VECTOR2(700.0f, 560.0f));
+    return true;
+  });
+  Act("picture " + name, [this, name] {
+    const RECT r = WindowRect();
+    std::vector<uint32_t> pixels;
+    if (!editortest::GrabXScreen(int(r.left), int(r.top), int(r.right - r.left), int(r.bottom - r.top), &pixels))
+      return false;
+    shotWidth = int(r.right - r.left);
+    shotHeight = int(r.bottom - r.top);
+    shots.emplace_back(name, std::move(pixels));
+    return true;
+  });
+}
+
+void DragScript::Build() {
+  Act("the map drawn", [] { return Editor()->GetDrawnFrames() >= 3; });
+  Act("the railway", [] {
+    MAP_EDIT& edit = *Editor();
+    edit.SetEditFlag(EDIT_GROUND0, false);
+    edit.SetZOffset(0.0f);
+    edit.SetCurrentVid(edit.GetVid(kRailway), KIND_RAILWAY);
+    // The pointer rests near the middle of the window, away from the edges
+    // that scroll the view: the program knows where it is once it moves.
+    const RECT r = WindowRect();
+    MoveTo(VECTOR2(float(r.right - r.left) / 2.0f + 17.0f, float(r.bottom - r.top) / 2.0f + 13.0f));
+    return true;
+  });
+  // The demo's own view.
+  Act("the demo's view", [] {
+    Editor()->LookAt(kDemoView + GlobalGraph->GetScreenSize() * 0.5f, 0);
+    return true;
+  });
+  Act("the view stands still", [this] { return ViewStill(); });
+  const VECTOR2 cell(kCell, kCell);
+  auto straight = [cell](int octant, int count) {
+    return [cell, octant, count](const std::vector<SPRITE*>& track, const VECTOR2& pressed) {
+      const VECTOR2 first = Editor()->CellMiddle(pressed, Editor()->GetVid(kRailway));
+      return editortest::StraightTrackFaults(track, first, octant, cell, count, 0.0f);
+    };
+  };
+  // As reported, in the demo's own view: 200 pixels down from (580, 90),
+  // 28 units left of the middle of the cell pressed. Four pieces at x 608,
+  // the last one straight.
+  AddDrag(
+      "the reported drag", [] { return VECTOR2(580.0f, 90.0f); }, [] { return VECTOR2(580.0f, 290.0f); },
+      [straight](const std::vector<SPRITE*>& track, const VECTOR2& pressed) {
+        std::vector<std::string> faults = straight(4, 4)(track, pressed);
+        if (!track.empty() && track[0]->GetX() != 608.0f) faults.push_back("the track is not at x 608");
+        return faults;
+      });
+  Shoot("reported");
+  for (const GROUP& group : Groups()) {
+    Act(std::string("view for ") + group.name, [] {
+      Editor()->LookAt(kGroupView + GlobalGraph->GetScreenSize() * 0.5f, 0);
+      return true;
+    });
+    Act(std::string("view still for ") + group.name, [this] { return ViewStill(); });
+    for (const DRAG& d : group.drags) {
+      const VECTOR2 press = d.cell * kCell + cell * 0.5f + d.offset;
+      const VECTOR2 release = press + editortest::OctantStep(d.octant) * (d.cells * kCell);
+      const std::string what = std::string(group.name) + " octant " + std::to_string(d.octant) + ", " +
+                               std::to_string(d.cells).substr(0, 4) + " cells";
+      AddDrag(
+          what, [press] { return WindowOf(press); }, [release] { return WindowOf(release); },
+          straight(d.octant, int(std::lround(d.cells)) + 1));
+    }
+    Shoot(group.name);
+    // The group's tracks go, so that the next group's lie alone.
+    Act(std::string("clear ") + group.name, [this] {
+      for (int32_t id : laid_)
+        if (SPRITE* s = SpriteFromId(id)) s->Delete();
+      laid_.clear();
+      Editor()->GetSelection().Clear();
+      return true;
+    });
+  }
+  Act("close", [] {
+    editortest::CloseWithoutSaving(Editor()->GetWindow());
+    return true;
+  });
+}
+
+DragScript* g_drags = nullptr;
+
+void DragTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_drags) g_drags->Tick();
+}
+
+class RailDragsUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<Edition>> {};
+
+TEST_P(RailDragsUnderSdl, StraightDragsLayJoinedTracksFromThePressToTheRelease) {
+  DragScript script(GetParam());
+  script.Build();
+  g_drags = &script;
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, GetParam(), DragTick), 0);
+  g_drags = nullptr;
+
+  const std::string edition = GetParam() == Edition::Later ? "later" : "first";
+  const std::string shot = plat::ModuleDir() + "/rail_drags_sdl_" + edition;
+  for (const auto& [name, pixels] : script.shots) {
+    const std::string file = shot + "_" + name + ".png";
+    EXPECT_TRUE(plat::WriteFileAtomic(file, plat::gfx::EncodePng(pixels.data(), script.shotWidth, script.shotHeight)))
+        << file;
+  }
+  EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Stopped();
+  for (const std::string& f : script.failures) ADD_FAILURE() << f;
+  EXPECT_EQ(script.results.size(), 13u);
+  for (const RESULT& r : script.results)
+    EXPECT_TRUE(r.faults.empty()) << r.what << editortest::JoinedFaults(r.faults) << "\n  see " << shot << "_*.png";
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RailDragsUnderSdl, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return std::string(info.param == Edition::Later ? "Later" : "First");
+                         });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 namespace editortest {
 
@@ -46,6 +48,23 @@ void PressXKey(const char* name, bool down) {
   const KeyCode code = XKeysymToKeycode(g_display, sym);
   if (code == 0) return;
   XTestFakeKeyEvent(g_display, code, down ? True : False, CurrentTime);
+  XFlush(g_display);
+}
+
+void TypeXText(const char* text) {
+  if (!g_display) return;
+  const KeyCode shift = XKeysymToKeycode(g_display, XK_Shift_L);
+  for (const char* c = text; *c; ++c) {
+    // The Latin-1 key symbols of the printable ASCII characters are their codes.
+    const KeySym sym = static_cast<KeySym>(static_cast<unsigned char>(*c));
+    const KeyCode code = XKeysymToKeycode(g_display, sym);
+    if (code == 0) continue;
+    const bool shifted = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(g_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(g_display, shift, False, CurrentTime);
+  }
   XFlush(g_display);
 }
 

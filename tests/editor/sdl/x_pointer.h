@@ -19,6 +19,9 @@ void MoveXPointer(int screenX, int screenY);
 void PressXButton(int button, bool down);
 // Presses or releases a key named as X names it ("Shift_L", "Escape").
 void PressXKey(const char* name, bool down);
+// Types a text of printable ASCII characters key by key, each pressed and let
+// go, with Shift held for the characters that need it.
+void TypeXText(const char* text);
 // What the server shows in a rectangle of the screen, as a person sees it:
 // width x height pixels 0x00RRGGBB, rows top to bottom.
 bool GrabXScreen(int x, int y, int width, int height, std::vector<uint32_t>* pixels);

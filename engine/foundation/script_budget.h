@@ -1,0 +1,114 @@
+// What a map's script may spend as a whole. A script comes with a downloaded
+// map, so beside the step budget of each run (the script machine's) it is held
+// to three bounds:
+//  - memory: its texts and its value stack (variables, arrays and the values
+//    under computation) hold at most the memory budget together; what a run
+//    asks for beyond it is refused, and the run stops;
+//  - work: copying, joining, comparing or searching n bytes of text costs
+//    n / kBytesPerStep steps of the running run's budget, so that no statement
+//    makes a run long, whatever its texts;
+//  - disk: what it writes from its map's load on, bytes over all files and
+//    the files it creates; a write past that is refused.
+// The text type, the value stack, the script's names and the built-ins charge
+// here, each through the one call that fits; the machine opens a run's account
+// while the run goes on. Everything runs on the program's one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class ScriptBudget {
+ public:
+  static constexpr int64_t kDefaultMemoryLimit = int64_t{256} << 20;
+  static constexpr int64_t kDefaultDiskLimit = int64_t{256} << 20;
+  static constexpr int64_t kDefaultFileLimit = 1000;
+  // Bytes of text work that cost one step: about the time of one step of the
+  // tightest loop, copying texts that are new to the cache.
+  static constexpr int kBytesPerStep = 16;
+
+  // The account of one run, open while the run goes on. Runs nest (a built-in
+  // may run a script again): the newest is the one charged.
+  class Run {
+   public:
+    Run();
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // The run's step budget, which its work is charged to; null until the
+    // machine runs it.
+    int64_t* steps = nullptr;
+    // Memory the run asked for was refused (or the system had none): the run
+    // stops, and the machine reports it once.
+    bool refused = false;
+    // The run around this one, or null.
+    Run* const outer;
+  };
+
+  // --- work ---
+  // n bytes copied, joined, compared or searched in the run going on; nothing
+  // outside runs.
+  static void Work(size_t bytes) {
+    if (current_ && current_->steps) *current_->steps -= static_cast<int64_t>(bytes / kBytesPerStep);
+  }
+  static bool InRun() { return current_ != nullptr; }
+  static Run* Current() { return current_; }
+
+  // --- memory ---
+  // The budget of texts and arrays together; 0 is none.
+  static void SetMemoryLimit(int64_t bytes) { memoryLimit_ = bytes > 0 ? bytes : 0; }
+  static int64_t MemoryLimit() { return memoryLimit_; }
+  // What the script's texts and arrays hold now.
+  static int64_t Held() { return held_; }
+  // n more bytes for the script. In a run that would pass the budget they are
+  // refused: the run is marked and stops, and the caller leaves its value as
+  // it was. Outside runs they are counted and never refused.
+  static bool Take(size_t bytes);
+  // The same, never refused: memory the script needs whatever its run does.
+  static void Hold(size_t bytes) { held_ += static_cast<int64_t>(bytes); }
+  static void Give(size_t bytes) { held_ -= static_cast<int64_t>(bytes); }
+  // The bytes the budget has left (the largest int64_t without a budget).
+  static int64_t Left() {
+    if (memoryLimit_ <= 0) return INT64_MAX;
+    return held_ < memoryLimit_ ? memoryLimit_ - held_ : 0;
+  }
+  // Whether n more bytes fit the budget now (nothing is counted or marked).
+  static bool Fits(size_t bytes) {
+    return memoryLimit_ <= 0 || held_ + static_cast<int64_t>(bytes) <= memoryLimit_;
+  }
+  // The system had no memory for the run going on: the run stops as for a
+  // refusal. False outside runs (the caller's failure is then the program's).
+  static bool RefuseRun();
+
+  // --- disk ---
+  // Bytes over all files and files created from the map's load on; 0 is none.
+  static void SetDiskLimits(int64_t bytes, int64_t files) {
+    diskLimit_ = bytes > 0 ? bytes : 0;
+    fileLimit_ = files > 0 ? files : 0;
+  }
+  static int64_t DiskLimit() { return diskLimit_; }
+  static int64_t FileLimit() { return fileLimit_; }
+  // A new script of a map: nothing written yet.
+  static void ResetDisk();
+  // Whether built-in `builtin` may write n bytes more, creating one file when
+  // newFile is set; counted when it may. Past a bound the write is refused;
+  // the first refusal of each bound since the map's load is logged (one
+  // line), later ones are not.
+  static bool Write(const char* builtin, int64_t bytes, bool newFile = false);
+  // Bytes written that could not be asked for first (a map file, whose size
+  // is known only once it is written): counted, never refused.
+  static void Written(int64_t bytes) { written_ += bytes > 0 ? bytes : 0; }
+  static int64_t WrittenBytes() { return written_; }
+  static int64_t CreatedFiles() { return created_; }
+
+ private:
+  static Run* current_;
+  static int64_t memoryLimit_;
+  static int64_t held_;
+  static int64_t diskLimit_;
+  static int64_t fileLimit_;
+  static int64_t written_;
+  static int64_t created_;
+  static bool bytesRefusalLogged_;
+  static bool filesRefusalLogged_;
+};

@@ -1,0 +1,131 @@
+// A railway as the rail tool lays it, checked piece by piece: where each
+// piece stands and which picture it shows, and that the rail graph runs
+// through the pieces from the first to the last, each piece's ends joined to
+// each other and to the facing end of the next piece, and to nothing else.
+// Shared by the headless cases of the tool and those under a real X server.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/units/rail.h"
+#include "engine/units/rail_graph.h"
+#include "engine/world/sprite.h"
+
+namespace editortest {
+
+// The cell step of each octant, 0 up (-y), then clockwise.
+inline VECTOR2 OctantStep(int octant) {
+  constexpr int kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+  constexpr int kDy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+  return VECTOR2(float(kDx[octant & 7]), float(kDy[octant & 7]));
+}
+
+// The straight piece along an octant's axis: 0 up and down, 1 across, 2 up
+// to the right, 3 down to the right.
+inline int StraightPicture(int octant) {
+  constexpr int kPicture[8] = {0, 2, 1, 3, 0, 2, 1, 3};
+  return kPicture[octant & 7];
+}
+
+inline std::string Describe(const char* what, int piece, double got, double want) {
+  char text[160];
+  std::snprintf(text, sizeof text, "piece %d: %s %g, not %g", piece, what, got, want);
+  return text;
+}
+
+// The faults of a track's joins: each piece holds two end dots, linked to
+// each other; the end facing the next piece is linked to that piece's end
+// facing it; the track's two outer ends lead nowhere else, and an inner end
+// only to its own piece and its neighbour. Empty when the graph runs from
+// the first piece to the last.
+inline std::vector<std::string> TrackJoinFaults(const std::vector<SPRITE*>& track) {
+  std::vector<std::string> faults;
+  struct ENDS {
+    R_DOT* back = nullptr;   // toward the piece before
+    R_DOT* front = nullptr;  // toward the piece after
+  };
+  std::vector<ENDS> ends(track.size());
+  auto distance = [](const R_DOT* d, const SPRITE* s) {
+    return std::hypot(double(d->x) - double(s->GetX()), double(d->y) - double(s->GetY()));
+  };
+  for (size_t i = 0; i < track.size(); ++i) {
+    const RAIL* rail = dynamic_cast<const RAIL*>(track[i]);
+    if (!rail || !rail->GetDot1() || !rail->GetDot2()) {
+      faults.push_back("piece " + std::to_string(i) + ": no rail with two end dots");
+      return faults;
+    }
+    R_DOT* a = rail->GetDot1();
+    R_DOT* b = rail->GetDot2();
+    if (a->FindLink(b) < 0) faults.push_back("piece " + std::to_string(i) + ": its two ends are not linked");
+    // The end nearer the next piece faces it; the first piece's other end
+    // faces away from it.
+    const SPRITE* toward = i + 1 < track.size() ? track[i + 1] : nullptr;
+    const SPRITE* from = i > 0 ? track[i - 1] : nullptr;
+    const bool aFront = toward ? distance(a, toward) < distance(b, toward)
+                               : from ? distance(a, from) > distance(b, from) : false;
+    ends[i] = aFront ? ENDS{b, a} : ENDS{a, b};
+  }
+  for (size_t i = 0; i + 1 < track.size(); ++i)
+    if (ends[i].front->FindLink(ends[i + 1].back) < 0)
+      faults.push_back("pieces " + std::to_string(i) + " and " + std::to_string(i + 1) + " are not joined: (" +
+                       std::to_string(ends[i].front->x) + ", " + std::to_string(ends[i].front->y) + ", " +
+                       std::to_string(ends[i].front->z) + ") and (" + std::to_string(ends[i + 1].back->x) + ", " +
+                       std::to_string(ends[i + 1].back->y) + ", " + std::to_string(ends[i + 1].back->z) + ")");
+  for (size_t i = 0; i < track.size(); ++i) {
+    const int backLinks = i == 0 ? 1 : 2, frontLinks = i + 1 == track.size() ? 1 : 2;
+    if (ends[i].back->link_count != backLinks)
+      faults.push_back(Describe("links at its back end", int(i), ends[i].back->link_count, backLinks));
+    if (ends[i].front->link_count != frontLinks)
+      faults.push_back(Describe("links at its front end", int(i), ends[i].front->link_count, frontLinks));
+  }
+  return faults;
+}
+
+// The faults of a straight track: `count` pieces one cell apart from the
+// middle of the first cell along the octant, each of its straight picture at
+// height z, their end dots a quarter of a cell either side of the middle
+// along the track, and the graph joined through them.
+inline std::vector<std::string> StraightTrackFaults(const std::vector<SPRITE*>& track, const VECTOR2& first,
+                                                    int octant, const VECTOR2& cell, int count, float z) {
+  std::vector<std::string> faults;
+  if (int(track.size()) != count) {
+    faults.push_back("pieces laid " + std::to_string(track.size()) + ", not " + std::to_string(count));
+    if (track.empty()) return faults;
+  }
+  const VECTOR2 step = OctantStep(octant) * cell;
+  for (size_t i = 0; i < track.size(); ++i) {
+    const SPRITE* s = track[i];
+    const VECTOR2 at = first + step * float(i);
+    if (s->GetX() != at.x) faults.push_back(Describe("x", int(i), s->GetX(), at.x));
+    if (s->GetY() != at.y) faults.push_back(Describe("y", int(i), s->GetY(), at.y));
+    if (s->GetZ() != z) faults.push_back(Describe("z", int(i), s->GetZ(), z));
+    if (s->GetDirectionIndex() != StraightPicture(octant))
+      faults.push_back(Describe("picture", int(i), s->GetDirectionIndex(), StraightPicture(octant)));
+    if (const RAIL* rail = dynamic_cast<const RAIL*>(s); rail && rail->GetDot1() && rail->GetDot2()) {
+      // The two ends lie a quarter of a cell back and on from the middle.
+      for (const R_DOT* d : {rail->GetDot1(), rail->GetDot2()}) {
+        const VECTOR2 off(float(d->x) - at.x, float(d->y) - at.y);
+        const VECTOR2 quarter = step * 0.25f;
+        const bool onAxis = (off.x == quarter.x && off.y == quarter.y) || (off.x == -quarter.x && off.y == -quarter.y);
+        if (!onAxis)
+          faults.push_back("piece " + std::to_string(i) + ": an end dot at (" + std::to_string(d->x) + ", " +
+                           std::to_string(d->y) + ") off the track's axis");
+      }
+    }
+  }
+  const std::vector<std::string> joins = TrackJoinFaults(track);
+  faults.insert(faults.end(), joins.begin(), joins.end());
+  return faults;
+}
+
+// The faults as one text for a test's message.
+inline std::string JoinedFaults(const std::vector<std::string>& faults) {
+  std::string text;
+  for (const std::string& f : faults) text += "\n  " + f;
+  return text;
+}
+
+}  // namespace editortest

@@ -1,0 +1,458 @@
+// The editor's dialogs from the keyboard: the editor on the demo map in a
+// real SDL window under a virtual X server, the first edition in a window and
+// the later one in full screen, its keys typed and its pointer moved through
+// the X server's test extension, as a person's keyboard and mouse would
+// (tests/editor/sdl/x_pointer.h). One run of the editor per edition, driven
+// by a timer of the window layer one step at a time:
+// - Open of a missing file, twenty times: F3, a click into the File name
+//   box, "nothere.map" typed, a click on OK, a pause, and Enter answers the
+//   "File not found." box every time; Escape then closes the file dialog
+//   (the first time the dialog is left as "keys_file_dialog_sdl_<run>.png",
+//   its name typed);
+// - the Map property dialog filled and confirmed from the keyboard alone:
+//   Tab moves the focus through the tab stops in their order up to the X
+//   box, digits replace its text, Backspace takes the last one back, Tab
+//   goes on to Y, and Enter is OK; opened again, Escape cancels what was
+//   typed;
+// - the question on closing answered by Tab and Enter: Tab moves the focus
+//   mark from Yes to No, where the picture shows it
+//   ("keys_save_changes_box_sdl_<run>.png", beside the program, for a person
+//   to look at), a second Tab and Enter answer Cancel and the editor
+//   stays; closed again, Tab and Enter answer No.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "platform/base/paths.h"
+#include "platform/gfx/image_file.h"
+#include "platform/win/commctrl_defs.h"
+#include "platform/win/dialog.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/sdl/sdl_window.h"
+#include "platform/win/window.h"
+#include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/x_pointer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace hl = plat::headless;
+
+// The X server's left button.
+constexpr int kLeft = 1;
+// The file dialog's File name box.
+constexpr int kFileName = 101;
+// The Map property dialog's size boxes.
+constexpr int kSizeX = 1008;
+constexpr int kSizeY = 1009;
+// How many times the missing file is opened.
+constexpr int kMissingFileRuns = 20;
+
+MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
+
+// ---- One run of the editor, one step at a time ----
+
+struct STEP {
+  std::string what;
+  std::function<bool()> done;  // true when the step is done
+  int limit = 100;             // ticks (of 100 ms) it may take
+};
+
+struct SCRIPT {
+  std::vector<STEP> steps;
+  size_t next = 0;
+  int ticks = 0;
+  bool inTick = false;
+  bool closing = false;
+  std::vector<std::string> failures;
+  bool Done() const { return next == steps.size(); }
+};
+SCRIPT g_script;
+
+void Fail(const std::string& why) { g_script.failures.push_back(why); }
+void Expect(bool ok, const std::string& what) {
+  if (!ok) Fail(what);
+}
+
+// After a failure the run is let go: the dialog or box on top ends, one per
+// tick, and the window closes without saving.
+void Unwind() {
+  if (HWND dialog = hl::ActiveModalDialog()) {
+    plat::EndDialog(dialog, IDNO);
+    return;
+  }
+  if (g_script.closing) return;
+  g_script.closing = true;
+  editortest::CloseWithoutSaving(Editor()->GetWindow());
+}
+
+void Tick(HWND, UINT, UINT_PTR, DWORD) {
+  MAP_EDIT* edit = Editor();
+  // Modal loops that a step starts run this timer too: they wait.
+  if (!edit || !edit->GetWindow() || g_script.inTick) return;
+  g_script.inTick = true;
+  // A virtual X server has no window manager to activate the window.
+  edit->SetFlag(MAP_ACTIVE, true);
+  if (!g_script.failures.empty()) {
+    Unwind();
+  } else if (g_script.next < g_script.steps.size()) {
+    STEP& step = g_script.steps[g_script.next];
+    if (step.done()) {
+      ++g_script.next;
+      g_script.ticks = 0;
+    } else if (++g_script.ticks > step.limit) {
+      Fail("no end to: " + step.what);
+    }
+  }
+  g_script.inTick = false;
+}
+
+void Do(const std::string& what, std::function<void()> action) {
+  g_script.steps.push_back({what, [action] {
+                              action();
+                              return true;
+                            }});
+}
+
+void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
+  g_script.steps.push_back({what, std::move(done), limit});
+}
+
+// The window shows `n` more frames.
+void Frames(int n) {
+  auto start = std::make_shared<int>(-1);
+  Until("the window draws " + std::to_string(n) + " more frames", [start, n] {
+    if (*start < 0) *start = plat::sdl::FramesShown();
+    return plat::sdl::FramesShown() >= *start + n;
+  });
+}
+
+// Nothing happens for a while, as a person waits.
+void Pause(int ms) {
+  auto start = std::make_shared<std::chrono::steady_clock::time_point>();
+  auto started = std::make_shared<bool>(false);
+  Until("a pause of " + std::to_string(ms) + " ms", [start, started, ms] {
+    const auto now = std::chrono::steady_clock::now();
+    if (!*started) {
+      *started = true;
+      *start = now;
+    }
+    return now - *start >= std::chrono::milliseconds(ms);
+  });
+}
+
+void XKey(const std::string& what, const char* key) {
+  Do(what, [key] {
+    editortest::PressXKey(key, true);
+    editortest::PressXKey(key, false);
+  });
+}
+
+// A key pressed with another held (a modifier).
+void XChord(const std::string& what, const char* held, const char* key) {
+  Do(what, [held, key] {
+    editortest::PressXKey(held, true);
+    editortest::PressXKey(key, true);
+    editortest::PressXKey(key, false);
+    editortest::PressXKey(held, false);
+  });
+}
+
+void XType(const std::string& text) {
+  Do("type " + text, [text] { editortest::TypeXText(text.c_str()); });
+}
+
+POINT CentreOf(HWND window) {
+  RECT r{};
+  plat::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A click with the left button, the pointer resting a few frames first as a
+// hand does.
+void XClick(const std::string& what, std::function<POINT()> where) {
+  Do("point at " + what, [where] {
+    const POINT p = where();
+    editortest::MoveXPointer(p.x, p.y);
+  });
+  Frames(3);
+  Do("press on " + what, [] { editortest::PressXButton(kLeft, true); });
+  Frames(2);
+  Do("let go on " + what, [] { editortest::PressXButton(kLeft, false); });
+  Frames(2);
+}
+
+// The dialog or box on top, when its caption is `caption`.
+HWND TopDialog(const char* caption) {
+  HWND dialog = hl::ActiveModalDialog();
+  return dialog && plat::GetWindowTextString(dialog) == caption ? dialog : nullptr;
+}
+
+// The box or dialog with the caption comes up on top (of `under`, when given)
+// and is drawn.
+void Shown(const char* caption, std::shared_ptr<HWND> into, std::shared_ptr<HWND> under = nullptr) {
+  auto shown = std::make_shared<int>(-1);
+  Until(std::string("\"") + caption + "\" drawn", [caption, into, under, shown] {
+    HWND top = TopDialog(caption);
+    if (!top || (under && top == *under)) return false;
+    *into = top;
+    if (*shown < 0) *shown = plat::sdl::FramesShown();
+    return plat::sdl::FramesShown() >= *shown + 3;
+  });
+}
+
+int FocusId() { return plat::GetDlgCtrlID(plat::GetFocus()); }
+
+std::string Text(HWND dialog, int id) { return plat::GetWindowTextString(plat::GetDlgItem(dialog, id)); }
+
+// The frame the window shows; its pixels 0xRRGGBB.
+struct FRAME {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  bool Black(int x, int y) const {
+    return x >= 0 && y >= 0 && x < width && y < height && (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) == 0;
+  }
+};
+
+bool Capture(FRAME* frame) {
+  // The first frame lays out what changed; the second shows it.
+  for (int i = 0; i < 2; ++i)
+    if (!plat::sdl::CaptureFrame(&frame->pixels, &frame->width, &frame->height)) return false;
+  return true;
+}
+
+// The frame kept beside the program as a picture, for a person to look at.
+void KeepPicture(const std::string& picture) {
+  FRAME frame;
+  if (!Capture(&frame)) return Fail("no frame captured for " + picture);
+  Expect(plat::WriteFileAtomic(plat::ModuleDir() + "/" + picture,
+                               plat::gfx::EncodePng(frame.pixels.data(), frame.width, frame.height)),
+         "the picture " + picture + " is not written");
+}
+
+// ---- Open of a missing file, answered by Enter ----
+
+// The first run leaves the picture of the file dialog with the name typed
+// (its caret at the end) when `picture` is given.
+void MissingFile(int run, const std::string& picture) {
+  const std::string n = " (" + std::to_string(run) + ")";
+  auto fileDialog = std::make_shared<HWND>(nullptr);
+  auto box = std::make_shared<HWND>(nullptr);
+  XKey("F3" + n, "F3");
+  Shown("Open", fileDialog);
+  XClick("the file name" + n, [fileDialog] { return CentreOf(plat::GetDlgItem(*fileDialog, kFileName)); });
+  XType("nothere.map");
+  Until("the name typed" + n, [fileDialog] { return Text(*fileDialog, kFileName) == "nothere.map"; }, 30);
+  if (!picture.empty()) Do("the picture of the file dialog", [picture] { KeepPicture(picture); });
+  XClick("OK" + n, [fileDialog] { return CentreOf(plat::GetDlgItem(*fileDialog, IDOK)); });
+  Until("the box" + n, [fileDialog, box] {
+    HWND top = TopDialog("Open");
+    if (!top || top == *fileDialog) return false;
+    *box = top;
+    return true;
+  }, 30);
+  Pause(1500);
+  Do("the box says the file is missing" + n, [box, n] {
+    const std::string text = plat::GetWindowTextString(plat::GetDlgItem(*box, -1));
+    Expect(text.find("nothere.map") != std::string::npos && text.find("File not found.") != std::string::npos,
+           "the box says: " + text + n);
+  });
+  XKey("Enter on the box" + n, "Return");
+  Until("Enter answered the box" + n, [fileDialog] { return hl::ActiveModalDialog() == *fileDialog; }, 20);
+  XKey("Escape on the file dialog" + n, "Escape");
+  Until("Escape closed the file dialog" + n, [] { return hl::ActiveModalDialog() == nullptr; }, 20);
+}
+
+// ---- The Map property dialog from the keyboard alone ----
+
+// Where the toolbar's Map property button is on the screen.
+POINT MapPropertyButton() {
+  RECT r{};
+  plat::SendMessage(Editor()->GetToolbar(), TB_GETRECT, CMD_MAP_PROPERTY, reinterpret_cast<LPARAM>(&r));
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  plat::ClientToScreen(Editor()->GetToolbar(), &centre);
+  return centre;
+}
+
+// The dialog's tab stops in their order: its visible, enabled controls with
+// the tab-stop style.
+std::vector<int> TabStops(HWND dialog) {
+  std::vector<int> ids;
+  for (HWND c = plat::GetWindow(dialog, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
+    if ((plat::GetWindowLongPtr(c, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) == (WS_VISIBLE | WS_TABSTOP))
+      ids.push_back(plat::GetDlgCtrlID(c));
+  return ids;
+}
+
+// Tab, one key at a time, each once the last has moved the focus, until the
+// control has the focus: the controls it went through are the dialog's tab
+// stops in their order from the first.
+void TabTo(const std::string& what, std::shared_ptr<HWND> dialog, int id) {
+  auto seen = std::make_shared<std::vector<int>>();
+  Until("Tab to " + what, [dialog, id, seen] {
+    const int now = FocusId();
+    if (seen->empty() || seen->back() != now) {
+      seen->push_back(now);
+      if (now == id) {
+        const std::vector<int> stops = TabStops(*dialog);
+        const std::vector<int> first(stops.begin(), stops.begin() + std::min(stops.size(), seen->size()));
+        Expect(*seen == first, "Tab went through the controls out of their order");
+        return true;
+      }
+      editortest::PressXKey("Tab", true);
+      editortest::PressXKey("Tab", false);
+    }
+    return false;
+  }, 80);
+}
+
+void MapPropertyFromTheKeyboard() {
+  auto dialog = std::make_shared<HWND>(nullptr);
+  auto size = std::make_shared<VECTOR2>();
+  XClick("the toolbar's Map property", MapPropertyButton);
+  Shown("Map property", dialog);
+  Do("the map's size", [size] { *size = Editor()->GetSize(); });
+  TabTo("the X box", dialog, kSizeX);
+  Until("the X box's text selected", [dialog] {
+    DWORD a = 99, b = 99;
+    plat::SendDlgItemMessage(*dialog, kSizeX, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    return a == 0 && b == Text(*dialog, kSizeX).size() && b > 0;
+  }, 5);
+  // One digit too many, taken back by Backspace.
+  Do("type the new width and one digit more", [size] {
+    editortest::TypeXText((std::to_string(int(size->x) + 64) + "7").c_str());
+  });
+  Until("the width typed", [dialog, size] { return Text(*dialog, kSizeX) == std::to_string(int(size->x) + 64) + "7"; }, 30);
+  XKey("Backspace", "BackSpace");
+  Until("the last digit taken back", [dialog, size] { return Text(*dialog, kSizeX) == std::to_string(int(size->x) + 64); }, 30);
+  XKey("Tab to Y", "Tab");
+  Until("the Y box has the focus", [] { return FocusId() == kSizeY; }, 30);
+  Do("type the new height", [size] { editortest::TypeXText(std::to_string(int(size->y) + 32).c_str()); });
+  Until("the height typed", [dialog, size] { return Text(*dialog, kSizeY) == std::to_string(int(size->y) + 32); }, 30);
+  XKey("Enter", "Return");
+  Until("Enter closed the dialog", [] { return hl::ActiveModalDialog() == nullptr; }, 30);
+  Do("the map has the size typed", [size] {
+    const VECTOR2 now = Editor()->GetSize();
+    Expect(int(now.x) == int(size->x) + 64 && int(now.y) == int(size->y) + 32,
+           "the map is " + std::to_string(now.x) + " by " + std::to_string(now.y));
+  });
+
+  // Opened again: what is typed is dropped by Escape.
+  XClick("the toolbar's Map property again", MapPropertyButton);
+  Shown("Map property", dialog);
+  Do("the map's size", [size] { *size = Editor()->GetSize(); });
+  TabTo("the X box again", dialog, kSizeX);
+  XType("1234");
+  Until("1234 typed", [dialog] { return Text(*dialog, kSizeX) == "1234"; }, 30);
+  XKey("Escape", "Escape");
+  Until("Escape closed the dialog", [] { return hl::ActiveModalDialog() == nullptr; }, 30);
+  Do("the map's size as it was", [size] {
+    const VECTOR2 now = Editor()->GetSize();
+    Expect(int(now.x) == int(size->x) && int(now.y) == int(size->y),
+           "the map is " + std::to_string(now.x) + " by " + std::to_string(now.y));
+  });
+}
+
+// ---- The question on closing, answered by Tab and Enter ----
+
+// The black pixels of a button's focus mark: the dotted frame a few pixels
+// inside its edge, along its left and right sides (its label lies between).
+int FocusMarkPixels(const FRAME& frame, HWND button) {
+  RECT r{}, window{};
+  plat::GetWindowRect(button, &r);
+  plat::GetWindowRect(Editor()->GetWindow(), &window);
+  const int left = r.left - window.left, right = r.right - window.left - 1;
+  const int top = r.top - window.top, bottom = r.bottom - window.top - 1;
+  int n = 0;
+  for (int y = top + 4; y <= bottom - 4; ++y) n += frame.Black(left + 4, y) + frame.Black(right - 4, y);
+  return n;
+}
+
+void SaveChangesByTabAndEnter(const std::string& edition) {
+  auto box = std::make_shared<HWND>(nullptr);
+  XChord("Alt+F4", "Alt_L", "F4");
+  Until("the question on closing", [box] {
+    *box = hl::ActiveModalDialog();
+    return *box && plat::GetWindowTextString(plat::GetDlgItem(*box, -1)).rfind("Save changes to", 0) == 0;
+  }, 30);
+  Frames(3);
+  Do("the focus on Yes", [] { Expect(FocusId() == IDYES, "the focus is on " + std::to_string(FocusId())); });
+  XKey("Tab", "Tab");
+  Until("the focus on No", [] { return FocusId() == IDNO; }, 20);
+  Frames(2);
+  Do("the focus mark on No, in the picture", [box, edition] {
+    const std::string picture = "keys_save_changes_box_sdl_" + edition + ".png";
+    KeepPicture(picture);
+    FRAME frame;
+    if (!Capture(&frame)) return Fail("no frame captured");
+    const int onNo = FocusMarkPixels(frame, plat::GetDlgItem(*box, IDNO));
+    const int onYes = FocusMarkPixels(frame, plat::GetDlgItem(*box, IDYES));
+    Expect(onNo >= 6 && onYes == 0, "the focus mark's pixels: on No " + std::to_string(onNo) + ", on Yes " +
+                                        std::to_string(onYes) + " (" + picture + ")");
+  });
+  XKey("Tab", "Tab");
+  Until("the focus on Cancel", [] { return FocusId() == IDCANCEL; }, 20);
+  XKey("Enter", "Return");
+  Until("Cancel answered: the editor stays", [] { return hl::ActiveModalDialog() == nullptr; }, 20);
+  Frames(3);
+  Do("the editor is there", [] { Expect(plat::IsWindowVisible(Editor()->GetWindow()), "the editor's window is gone"); });
+  // Closed again: Tab and Enter answer No, and the editor ends unsaved.
+  XChord("Alt+F4 again", "Alt_L", "F4");
+  Until("the question on closing again", [] {
+    HWND top = hl::ActiveModalDialog();
+    return top && plat::GetWindowTextString(plat::GetDlgItem(top, -1)).rfind("Save changes to", 0) == 0;
+  }, 30);
+  Frames(3);
+  Do("the last step", [] { g_script.closing = true; });
+  XKey("Tab", "Tab");
+  Until("the focus on No again", [] { return FocusId() == IDNO; }, 20);
+  XKey("Enter", "Return");
+}
+
+// ---- The script ----
+
+void BuildScript(const std::string& edition) {
+  g_script = SCRIPT();
+  Until("the editor draws the demo map", [] { return plat::sdl::FramesShown() >= 5; });
+  Do("the pointer rests on the window", [] {
+    RECT r{};
+    plat::GetWindowRect(Editor()->GetWindow(), &r);
+    editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  });
+  Frames(3);
+  for (int i = 1; i <= kMissingFileRuns; ++i) MissingFile(i, i == 1 ? "keys_file_dialog_sdl_" + edition + ".png" : "");
+  MapPropertyFromTheKeyboard();
+  SaveChangesByTabAndEnter(edition);
+}
+
+// The first edition in a window, the later one in full screen (its own
+// default), where a window of the mode's size stands in for the screen.
+struct RUN {
+  Edition edition;
+  bool fullScreen;
+  const char* name;
+};
+
+class KeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
+
+TEST_P(KeysUnderSdl, DialogsAnswerTheKeyboard) {
+  const RUN run = GetParam();
+  BuildScript(run.name);
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, run.edition, Tick, run.fullScreen), 0);
+  EXPECT_TRUE(g_script.Done()) << "the script stopped at: "
+                               << (g_script.Done() ? std::string() : g_script.steps[g_script.next].what);
+  for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, KeysUnderSdl,
+                         ::testing::Values(RUN{Edition::First, false, "FirstEdition"},
+                                           RUN{Edition::Later, true, "LaterEdition"}),
+                         [](const ::testing::TestParamInfo<RUN>& info) { return std::string(info.param.name); });
+
+}  // namespace
