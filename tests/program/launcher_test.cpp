@@ -180,7 +180,7 @@ struct DisplayPort {
 // The program never runs on unseen: a start without a display, on a display
 // that refuses (where the display library would go on to a driver that
 // shows nothing), or on a display that takes the connection and never
-// answers, ends with a line on the standard error and status 1 within 10
+// answers, ends with a line on the standard error and status 1 within 20
 // seconds, before it holds the program's lock. (Each start is cut off after
 // 30 seconds, as a start that runs on would never end.)
 TEST(Launcher, AStartThatCannotShowItsWindowEndsWithAMessageAndStatus1) {
@@ -209,7 +209,7 @@ TEST(Launcher, AStartThatCannotShowItsWindowEndsWithAMessageAndStatus1) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     EXPECT_EQ(o.exitCode, 1) << o.err;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 20.0);
   }
 }
 

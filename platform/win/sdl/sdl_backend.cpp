@@ -117,12 +117,15 @@ using BindFramebufferFn = void (*)(GLenum, GLuint);
 // A display that takes the connection and never answers (a server that
 // hangs, a port that only listens) would hold the start for ever, in the
 // display library's wait for the server's first words. The start is given
-// this long to reach its display, make the window and its context; then the
-// program says so and ends.
-constexpr auto kDisplayAnswerTime = std::chrono::seconds(6);
+// this long to reach its display; then the program says so and ends.
+constexpr auto kDisplayAnswerTime = std::chrono::seconds(12);
+// Once the display has answered, making the window and its context takes
+// this long at most: a software renderer on a busy machine may take
+// seconds to make a context, a server that stops answering never does.
+constexpr auto kWindowAnswerTime = std::chrono::seconds(60);
 // How long, and how often, the start tries again to reach a display that
 // refuses: within the time above.
-constexpr auto kDisplayRetryTime = std::chrono::seconds(4);
+constexpr auto kDisplayRetryTime = std::chrono::seconds(8);
 constexpr auto kDisplayRetryStep = std::chrono::milliseconds(100);
 // The status the program then ends with.
 constexpr int kNoDisplayStatus = 1;
@@ -137,9 +140,11 @@ bool IsShowingVideoDriver(const char* driver) {
   return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
 }
 
+// Ends the program when the display has not answered within `limit` of
+// the watch's start.
 class DisplayWatch {
  public:
-  DisplayWatch() : thread_([this] { Watch(); }) {}
+  explicit DisplayWatch(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
   ~DisplayWatch() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -154,16 +159,17 @@ class DisplayWatch {
  private:
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, kDisplayAnswerTime, [this] { return done_; })) return;
+    if (wake_.wait_for(lock, limit_, [this] { return done_; })) return;
     const char* display = std::getenv("DISPLAY");
     std::fprintf(stderr, "%s: the display \"%s\" did not answer within %d seconds; nothing can be shown\n",
                  program_invocation_short_name, display ? display : "",
-                 int(std::chrono::duration_cast<std::chrono::seconds>(kDisplayAnswerTime).count()));
+                 int(limit_.count()));
     std::fflush(stderr);
     // The start holds nothing yet that must be given back: no map, no lock.
     std::_Exit(kNoDisplayStatus);
   }
 
+  const std::chrono::seconds limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
@@ -178,8 +184,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
-    // Watched until the display has answered with a window and its context.
-    std::optional<DisplayWatch> watch(std::in_place);
+    // Watched until the display has answered, then until the window and its
+    // context are made.
+    std::optional<DisplayWatch> watch(std::in_place, kDisplayAnswerTime);
     // The editor does not keep the screen saver away (which would talk to the
     // session bus).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -188,6 +195,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (!StartVideo()) return false;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
+    watch.reset();
+    watch.emplace(kWindowAnswerTime);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
