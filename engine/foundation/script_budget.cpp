@@ -3,6 +3,8 @@
 #include "engine/foundation/error_log.h"
 
 ScriptBudget::Run* ScriptBudget::current_ = nullptr;
+int64_t ScriptBudget::workSink_ = 0;
+int64_t* ScriptBudget::workSteps_ = &ScriptBudget::workSink_;
 int64_t ScriptBudget::memoryLimit_ = ScriptBudget::kDefaultMemoryLimit;
 int64_t ScriptBudget::held_ = 0;
 int64_t ScriptBudget::diskLimit_ = ScriptBudget::kDefaultDiskLimit;
@@ -12,9 +14,15 @@ int64_t ScriptBudget::created_ = 0;
 bool ScriptBudget::bytesRefusalLogged_ = false;
 bool ScriptBudget::filesRefusalLogged_ = false;
 
-ScriptBudget::Run::Run() : outer(current_) { current_ = this; }
+ScriptBudget::Run::Run() : outer(current_) {
+  current_ = this;
+  Aim();
+}
 
-ScriptBudget::Run::~Run() { current_ = outer; }
+ScriptBudget::Run::~Run() {
+  current_ = outer;
+  Aim();
+}
 
 bool ScriptBudget::Take(size_t bytes) {
   const int64_t n = static_cast<int64_t>(bytes);

@@ -36,8 +36,12 @@ class ScriptBudget {
     Run& operator=(const Run&) = delete;
 
     // The run's step budget, which its work is charged to; null until the
-    // machine runs it.
+    // machine runs it (SetSteps).
     int64_t* steps = nullptr;
+    void SetSteps(int64_t* budget) {
+      steps = budget;
+      Aim();
+    }
     // Memory the run asked for was refused (or the system had none): the run
     // stops, and the machine reports it once.
     bool refused = false;
@@ -48,9 +52,7 @@ class ScriptBudget {
   // --- work ---
   // n bytes copied, joined, compared or searched in the run going on; nothing
   // outside runs.
-  static void Work(size_t bytes) {
-    if (current_ && current_->steps) *current_->steps -= static_cast<int64_t>(bytes / kBytesPerStep);
-  }
+  static void Work(size_t bytes) { *workSteps_ -= static_cast<int64_t>(bytes / kBytesPerStep); }
   static bool InRun() { return current_ != nullptr; }
   static Run* Current() { return current_; }
 
@@ -102,7 +104,14 @@ class ScriptBudget {
   static int64_t CreatedFiles() { return created_; }
 
  private:
+  // Where Work charges: the newest run's step budget, or a sink of no
+  // meaning while no run has one, so that work on a text costs one
+  // subtraction and no test.
+  static void Aim() { workSteps_ = current_ && current_->steps ? current_->steps : &workSink_; }
+
   static Run* current_;
+  static int64_t* workSteps_;
+  static int64_t workSink_;
   static int64_t memoryLimit_;
   static int64_t held_;
   static int64_t diskLimit_;

@@ -191,7 +191,7 @@ int ScriptMachine::Execute() {
   int64_t* const outerSteps = account && account->outer ? account->outer->steps : nullptr;
   if (outerSteps && *outerSteps < budget_) budget_ = *outerSteps > 0 ? *outerSteps : 0;
   const int64_t startBudget = budget_;
-  if (account) account->steps = &budget_;
+  if (account) account->SetSteps(&budget_);
   Load();
   n_ = sc_.stack_.Count();
   base_ = n_;
@@ -213,7 +213,7 @@ int ScriptMachine::Execute() {
   }
   if (account) {
     if (account->refused && !unloaded_) MemoryRefused();
-    account->steps = nullptr;
+    account->SetSteps(nullptr);
     if (outerSteps) *outerSteps -= startBudget - budget_;
   }
   if (unloaded_) return 0;
