@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/foundation/error_log.h"
+#include "platform/base/memory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -22,9 +23,11 @@ namespace {
 constexpr size_t kStep = 16;
 constexpr size_t kSizes = kLargestPooled / kStep;
 // The first slab of a size holds this many bytes at least, and a slab never
-// more than kLargestSlab (beyond it, more slabs of that size).
+// more than kLargestSlab (beyond it, more slabs of that size). A slab of
+// kLargestSlab bytes, head included, is a large block of the system, aligned
+// to its large pages.
 constexpr size_t kFirstSlab = 4096;
-constexpr size_t kLargestSlab = size_t(256) << 10;
+constexpr size_t kLargestSlab = size_t(2) << 20;
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kQuarantine = true;
 // Freed blocks of a size wait until this many are free before one is reused.
@@ -69,9 +72,11 @@ void NewSlab(Pool& pool, size_t blockBytes) {
   size_t bytes = pool.made * blockBytes;
   if (bytes < kFirstSlab) bytes = kFirstSlab;
   if (bytes > kLargestSlab) bytes = kLargestSlab;
+  const bool large = bytes == kLargestSlab;
+  if (large) bytes = kLargestSlab - kSlabHead;
   bytes = bytes / blockBytes * blockBytes;
   if (bytes < blockBytes) bytes = blockBytes;
-  auto* slab = static_cast<char*>(std::malloc(kSlabHead + bytes));
+  auto* slab = static_cast<char*>(large ? plat::AllocateLargeBlock(kLargestSlab) : std::malloc(kSlabHead + bytes));
   if (!slab) FatalStop("!!!ERROR!!! block pool: not enough memory for %zu bytes", bytes);
   auto* head = reinterpret_cast<SlabHead*>(slab);
   head->previous = lastSlab;

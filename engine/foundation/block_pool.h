@@ -6,8 +6,11 @@
 // and is handed out again before the slab is carved further. Slabs grow with
 // the number of blocks of their size made so far (each as large as all before
 // it), so a load of n sprites costs a few allocator calls per size, not n.
-// Slabs are kept for the next map; pages of a slab never carved are never
-// touched.
+// Slabs are kept for the next map. A slab grown to the largest size (2 MiB)
+// is one large page of the system where it has them: the frame walk over a
+// large map's sprites then takes one address translation per 2 MiB of them
+// instead of one per 4 KiB page. Such a slab takes its memory whole when it
+// is first written; pages of a smaller slab never carved are never touched.
 //
 // Blocks are of 16-byte steps up to kLargestPooled bytes; a larger block is
 // passed to operator new. Free takes the size the block was asked with. The

@@ -451,9 +451,11 @@ class SPRITE {
   bool IsPointInside(const VECTOR2& p) const;
   bool IsPointInFootprint(const VECTOR2& p) const;
 
-  // Fields, in their original order.
+  // Fields. The type stands beside the place: the collision walk reads both
+  // of every sprite near a step, and finds them in one cache line.
   VECTOR3 coor;
   int32_t refCount = 0;
+  VID* vid = &EmptyVid;
   SPRITE* goal = nullptr;
   SPRITE* link = nullptr;
   SPRITE* parent = nullptr;
@@ -466,7 +468,6 @@ class SPRITE {
   int32_t lastFrame = 0;
   int32_t stepTime = 0;
   int32_t birthTime = 0;
-  VID* vid = &EmptyVid;
   VECTOR3 push;
   float speed = 0.0f;
   float speedZ = 0.0f;

@@ -67,10 +67,10 @@ bool IsWindType(const VID* v) { return v->IsWind() && v->IsSurface() && !v->IsLi
 bool IsUnitType(const VID* v) { return v->SpriteType & (U_UNIT | U_AVIA); }
 
 // How many sprites ahead the frame walk fetches the next ones, and how many
-// bytes of each: a unit's step reads its whole object (a unit is about four
-// cache lines).
+// bytes of each: a unit's step reads its whole object (the unit classes
+// take 248 to 288 bytes).
 constexpr int kStepFetchAhead = 8;
-constexpr int kStepFetchBytes = 256;
+constexpr int kStepFetchBytes = 288;
 // The sprites of a home cell fetched for a step, at most.
 constexpr int kStepFetchNeighbours = 16;
 
@@ -494,16 +494,26 @@ void SPRITE_COLLECTOR::EndDeferral() {
 void SPRITE_COLLECTOR::FetchForStep(int i) const {
   // On a large map the sprites of the walk are rarely in the cache, nor is
   // what their steps read: each is fetched ahead in stages, every stage from
-  // what the one before brought in. First the sprite; then its extra data,
-  // its goal (which steering reads), for a type that moves the ground under
-  // it and around it, and the list of hashed sprites of its home cell (which
-  // the blocker test walks); then that list's array; then the sprites in it.
+  // what the one before brought in. First the sprite; then its extra data
+  // (the lines of its previous place and its speed, which the motion step
+  // reads), its goal (which steering reads), for a type that moves the
+  // ground under it and around it, and the list of hashed sprites of its
+  // home cell (which the blocker test walks); then that list's array; then
+  // the lines of the sprites in it that the box test reads (their place and
+  // type).
   const int count = active_.Count();
   auto at = [&](int ahead) { return i + ahead < count ? active_[i + ahead] : nullptr; };
-  if (const char* s = reinterpret_cast<const char*>(at(kStepFetchAhead)))
+  if (const char* s = reinterpret_cast<const char*>(at(kStepFetchAhead))) {
+    // Every line the first kStepFetchBytes bytes touch: a sprite is aligned
+    // to 16 bytes only, so they may reach into one line more.
     for (int b = 0; b < kStepFetchBytes; b += 64) __builtin_prefetch(s + b);
+    __builtin_prefetch(s + kStepFetchBytes - 1);
+  }
   if (const SPRITE* s = at(kStepFetchAhead / 2)) {
-    if (s->exData) __builtin_prefetch(s->exData);
+    if (s->exData) {
+      __builtin_prefetch(s->exData);
+      __builtin_prefetch(&s->exData->speed);
+    }
     if (s->goal) __builtin_prefetch(s->goal);
     if (s->vid->MoveMask) {
       if (GlobalWorld) GlobalWorld->FetchGround(s->vid, s->GetCoor2());
@@ -515,9 +525,9 @@ void SPRITE_COLLECTOR::FetchForStep(int i) const {
     const SPRITE_LIST& home = HomeListOf(s);
     const int n = std::min(home.Count(), kStepFetchNeighbours);
     for (int k = 0; k < n; ++k)
-      if (const char* q = reinterpret_cast<const char*>(home[k])) {
-        __builtin_prefetch(q);
-        __builtin_prefetch(q + 64);
+      if (const SPRITE* q = home[k]) {
+        __builtin_prefetch(&q->coor);
+        __builtin_prefetch(&q->vid);
       }
   }
 }

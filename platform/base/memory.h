@@ -25,10 +25,11 @@ MemoryStatus GetMemoryStatus();
 void* AllocateZeroedPages(size_t bytes);
 void FreeZeroedPages(void* pages, size_t bytes);
 
-// A large block for a short while (the buffers of a save): pages of the
-// system backed by large pages where the system has them, so that filling it
-// costs a page fault per 2 MiB rather than one per 4 KiB page (on a virtual
-// machine each fault is dear); given back to the system when freed. At least
+// A large block (the buffers of a save, the largest slabs of the block
+// pools): pages of the system backed by large pages where the system has
+// them, so that filling it costs a page fault per 2 MiB rather than one per
+// 4 KiB page (on a virtual machine each fault is dear) and reading it an
+// address translation per 2 MiB; given back to the system when freed. At least
 // `bytes` bytes, 64-byte aligned; LargeBlockRoom tells the bytes it holds.
 // Null for 0 bytes or when the system has no memory left. Release with the
 // size asked for (or any size of the same room).
