@@ -54,6 +54,18 @@ class ScriptBudget {
   // outside runs.
   static void Work(size_t bytes) { *workSteps_ -= static_cast<int64_t>(bytes / kBytesPerStep); }
   static bool InRun() { return current_ != nullptr; }
+  // While one lives, work on texts is charged to no run: work the program
+  // does for its own sake during a run (a script's constants, made once).
+  class Uncharged {
+   public:
+    Uncharged() : saved_(workSteps_) { workSteps_ = &workSink_; }
+    ~Uncharged() { workSteps_ = saved_; }
+    Uncharged(const Uncharged&) = delete;
+    Uncharged& operator=(const Uncharged&) = delete;
+
+   private:
+    int64_t* const saved_;
+  };
   static Run* Current() { return current_; }
 
   // --- memory ---

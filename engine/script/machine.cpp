@@ -149,6 +149,7 @@ ScriptTranslationInput SCRIPT::TranslationInput() {
   ScriptTranslationInput in;
   in.code = code_.data();
   in.size = static_cast<int>(code_.size());
+  in.texts = &textConstants_;
   in.slots = slotCount_;
   in.functionEntries.assign(static_cast<size_t>(names_.Count()), -1);
   for (int i = 0; i < names_.Count(); ++i) {

@@ -409,10 +409,10 @@ int32_t ScriptTranslation::IntConstant(int32_t v) {
   return index;
 }
 
-int32_t ScriptTranslation::TextConstant(const char* text) {
+int32_t ScriptTranslation::TextConstant(int32_t at, const char* text) {
   const auto it = textConstants_.find(text);
   if (it != textConstants_.end()) return it->second;
-  const int32_t index = values_.AddConstant(SCRIPTSTACK(STRING(text), SlotName::StrConst()));
+  const int32_t index = values_.AddConstant(SCRIPTSTACK(in_.texts->At(at, text), SlotName::StrConst()));
   textConstants_.emplace(text, index);
   return index;
 }
@@ -805,7 +805,7 @@ bool ScriptTranslation::Trace::Push(int op) {
   if (op == OP_PUSH_STRING) {
     const void* zero = std::memchr(code_ + p_ + 1, 0, static_cast<size_t>(size_ - p_ - 1));
     if (!zero) return false;
-    stack_.push_back(Sym{Value(t_.TextConstant(reinterpret_cast<const char*>(code_ + p_ + 1))), true, p_, Depth(),
+    stack_.push_back(Sym{Value(t_.TextConstant(p_ + 1, reinterpret_cast<const char*>(code_ + p_ + 1))), true, p_, Depth(),
                          nullptr});
     p_ = static_cast<int>(static_cast<const uint8_t*>(zero) - code_) + 1;
     return true;

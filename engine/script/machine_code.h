@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/script/text_constants.h"
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_stack.h"
@@ -116,6 +117,8 @@ struct ScriptTranslationInput {
   // Per built-in code: the built-in as a sprite reader (null for none; empty
   // for no readers at all).
   std::vector<ScriptHost::SpriteReader> readers;
+  // The texts of the code's text constants (must outlive the translation).
+  ScriptTextConstants* texts = nullptr;
 };
 
 class ScriptTranslation {
@@ -172,7 +175,7 @@ class ScriptTranslation {
   }
   // A constant as a value index.
   int32_t IntConstant(int32_t v);
-  int32_t TextConstant(const char* text);
+  int32_t TextConstant(int32_t at, const char* text);
   // The loops a trace closed among its records from first to last, each
   // also as a copy without the checks its guard makes once, when it is a
   // run of integer records (machine_kinds.h).

@@ -213,12 +213,13 @@ void ScriptMachine::PushText(const char* text) {
     Stop("text beyond the code");
     return;
   }
+  const int at = static_cast<int>(text - reinterpret_cast<const char*>(code_));
   pc_ = static_cast<int>(static_cast<const char*>(zero) - reinterpret_cast<const char*>(code_)) + 1;
   if (!Room(1)) return;
   SCRIPTSTACK& t = s_[n_++];
   t.kind = SK_STRING;
   t.value = 0;
-  t.text = text;
+  t.text = sc_.textConstants_.At(at, text);
   t.name = SlotName::StrConst();
 }
 

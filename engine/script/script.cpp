@@ -56,6 +56,7 @@ void SCRIPT::Clear() {
   recordLinks_.clear();
   externEntries_.clear();
   translation_.reset();
+  textConstants_.Clear();
   argumentNames_.clear();
   argumentNamesMade_.clear();
   ++generation_;

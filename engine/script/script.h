@@ -29,6 +29,7 @@
 #include "engine/script/script_stack.h"
 #include "engine/script/script_var.h"
 #include "engine/script/source_text.h"
+#include "engine/script/text_constants.h"
 
 class STREAM;
 class ImageReader;
@@ -429,6 +430,8 @@ class SCRIPT {
   bool plainExecution_ = false;
   // The machine's translation of the code, made by the first run after a load.
   std::unique_ptr<ScriptTranslation> translation_;
+  // The one text of each text constant of the code (both ways of running it).
+  ScriptTextConstants textConstants_;
   std::vector<ExternDeclaration> externEntries_;  // per built-in code: its first declaration
   struct ArgumentNames {
     SlotName names[6];

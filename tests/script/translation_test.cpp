@@ -515,6 +515,30 @@ TEST_F(TranslationTest, TheStepBudgetStopsAtTheSamePlace) {
   EXPECT_GT(limit, 40);
 }
 
+// Work on texts counts alike in both, whatever budget stops the run: text
+// constants (pushed, stored, compared, joined on) cost the same whether the
+// byte interpreter or a record runs them, from the run's first pass on.
+TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
+  const std::string k40(40, 'k'), k20(20, 'q');
+  CompileBoth("string s, t;\nmain() { int i, n = 0;\n  s = \"" + std::string(31, 'a') +
+              "\";\n  for (i = 0; i < 40; i++) { s += \"x\"; t = \"" + k40 + "\"; if (t == \"" + k40 +
+              "\") n++; s = s + \"" + k20 + "\"; }\n  i = 0; while (i < 30) { s = \"" + k40 + "\" + s; i++; }\n"
+              "  return n; }\n");
+  bool stopped = true;
+  int limit = 1;
+  for (; limit < 20000 && stopped; limit += 1 + limit / 200) {
+    translated.SetStepLimit(limit);
+    plain.SetStepLimit(limit);
+    const Outcome o = RunBoth("limit " + std::to_string(limit));
+    if (HasFailure()) return;
+    stopped = o.log.find("the run passed its budget of " + std::to_string(limit) + " steps") != std::string::npos;
+    if (!stopped) {
+      EXPECT_EQ(o.result, 40) << limit;
+    }
+  }
+  EXPECT_FALSE(stopped);
+}
+
 // A merged record whose values keep failing its fast path is made again as
 // its first opcode alone; the results stay those of the byte interpreter.
 TEST_F(TranslationTest, RecordsThatKeepFallingBackAreSplit) {
