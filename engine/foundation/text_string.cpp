@@ -620,8 +620,9 @@ STRING STRING::ToBase64(int shift) const {
   for (int start = 0; start < length; start += 57) {
     unsigned char chunk[57] = {};
     int n = length - start < 57 ? length - start : 57;
+    // The shift (a script's number) turns each byte round modulo 256.
     for (int i = 0; i < n; ++i)
-      chunk[i] = static_cast<unsigned char>(static_cast<unsigned char>(text_[start + i]) + shift);
+      chunk[i] = static_cast<unsigned char>(static_cast<unsigned char>(text_[start + i]) + unsigned(shift));
     for (int g = 0; g < n; g += 3) {
       // The work area is zeroed past the chunk, which fills a short last group.
       uint32_t v = (uint32_t{chunk[g]} << 16) | (uint32_t{chunk[g + 1]} << 8) | uint32_t{chunk[g + 2]};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -409,6 +411,8 @@ TEST(StringConvert, Base64) {
     const char* base64;
   } cases[] = {
       {"abc", 0, "YWJj"}, {"ab", 0, "YWI="}, {"abcd", 0, "YWJjZA=="}, {"", 0, ""}, {"abc", 1, "YmNk"},
+      // A shift (a script's number) turns each byte round modulo 256, whatever its size.
+      {"abc", -1, "YGFi"}, {"abc", 257, "YmNk"}, {"abc", INT_MAX, "YGFi"}, {"abc", INT_MIN, "YWJj"},
       // Longer than one 57-byte chunk: the chunks join without a break.
       {" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~xyz", 0,
        "ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj9AQUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVpbXF1eX2BhYmNkZWZnaGlqa2xtbm9w"
