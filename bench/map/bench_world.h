@@ -1,21 +1,20 @@
-// What the benchmarks on the built-in tests' small map share: a fresh
-// temporary folder for the map, made the working folder (its data tree), and
-// an error log that goes nowhere, so that logging costs no disk.
+// What the benchmarks on the built-in tests' small map share: a run folder of
+// their own for the map (its data tree, and where its scripts write), made the
+// working folder and removed with what the runs left in it when main ends,
+// and an error log that goes nowhere, so that logging costs no disk.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "bench/support/run_folder.h"
 #include "engine/foundation/error_log.h"
+#include "platform/base/paths.h"
 
-// Makes "/tmp/<prefix>XXXXXX", enters it and points the error log at nothing;
-// the folder's path.
-inline std::string EnterBenchFolder(const char* prefix) {
-  std::string folder = std::string("/tmp/") + prefix + "XXXXXX";
-  if (!mkdtemp(folder.data()) || chdir(folder.c_str()) != 0) std::abort();
-  if (!ErrorLog) ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-  return folder;
-}
+class BenchWorldFolder : public benchsupport::RunFolder {
+ public:
+  // Make it first in main, before the benchmark library reads the arguments.
+  BenchWorldFolder(const std::string& prefix, int argc, char** argv) : RunFolder(prefix, argc, argv) {
+    if (!ErrorLog) ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
+  }
+};

@@ -12,10 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/map/bench_world.h"
 #include "bench/script/ratio_reporter.h"
 #include "engine/foundation/error_log.h"
 #include "engine/world/sprite.h"
@@ -39,19 +39,12 @@ std::string Program(const char* declaration, const char* call) {
 }
 
 // The world lives from the first benchmark to the end of main: the sprites it
-// owns go before the engine's statics do. Its folder goes with it.
+// owns go before the engine's statics do, and before its folder.
 std::unique_ptr<builtintest::BuiltinWorld> world;
-std::string worldFolder;
 
 builtintest::BuiltinWorld& World() {
-  if (!world) {
-    char folder[] = "/tmp/gw-bench-builtins-XXXXXX";
-    // Scripts are read from the data tree: the working folder.
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
-    ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-    world = std::make_unique<builtintest::BuiltinWorld>(folder);
-    worldFolder = folder;
-  }
+  // Scripts are read from the data tree: the working folder.
+  if (!world) world = std::make_unique<builtintest::BuiltinWorld>(plat::CurrentDir());
   return *world;
 }
 
@@ -96,11 +89,11 @@ BENCHMARK(BM_EmptyScriptFunction3)->Unit(benchmark::kMillisecond)->Repetitions(5
 }  // namespace
 
 int main(int argc, char** argv) {
+  const BenchWorldFolder folder("gw-bench-builtins", argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   world.reset();
-  if (!worldFolder.empty()) std::filesystem::remove_all(worldFolder);
   auto ratio = [&reporter](const char* builtin, const char* script, const char* what) {
     const double b = reporter.Median(builtin), s = reporter.Median(script);
     if (b > 0 && s > 0) std::printf("%s (CPU time, medians): %.2f\n", what, b / s);

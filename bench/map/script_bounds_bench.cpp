@@ -55,14 +55,13 @@ std::unique_ptr<builtintest::BuiltinWorld> world;
 
 builtintest::BuiltinWorld& World() {
   if (!world) {
-    static const std::string folder = EnterBenchFolder("gw-bench-bounds-");
     // A file of one line of 16 MiB less one byte.
     if (FILE* f = std::fopen("line.txt", "wb")) {
       const std::string line((16 << 20) - 1, 'x');
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }
-    world = std::make_unique<builtintest::BuiltinWorld>(folder);
+    world = std::make_unique<builtintest::BuiltinWorld>(plat::CurrentDir());
   }
   return *world;
 }
@@ -93,6 +92,7 @@ BENCHMARK(BM_HostileRun)
 }  // namespace
 
 int main(int argc, char** argv) {
+  const BenchWorldFolder folder("gw-bench-bounds", argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -39,7 +39,7 @@ std::string StateText() {
 std::unique_ptr<builtintest::BuiltinWorld> world;
 
 builtintest::BuiltinWorld& World() {
-  if (!world) world = std::make_unique<builtintest::BuiltinWorld>(EnterBenchFolder("gw-bench-setstack-"));
+  if (!world) world = std::make_unique<builtintest::BuiltinWorld>(plat::CurrentDir());
   return *world;
 }
 
@@ -123,6 +123,7 @@ BENCHMARK(BM_SnprintfOnePass)->Unit(benchmark::kMillisecond)->Repetitions(5);
 }  // namespace
 
 int main(int argc, char** argv) {
+  const BenchWorldFolder folder("gw-bench-setstack", argc, argv);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -39,12 +39,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "bench/script/ratio_reporter.h"
+#include "bench/support/run_folder.h"
 #include "engine/script/script.h"
 
 namespace {
@@ -558,16 +561,19 @@ lua_State* NewLua() {
   return L;
 }
 
+// The programs' scripts are written into a folder of the run's own, the
+// working folder while the benchmark runs, removed with them at its end.
 class Scratch {
  public:
-  Scratch() {
-    char folder[] = "/tmp/gw-bench-machine-XXXXXX";
-    if (mkdtemp(folder) && chdir(folder) == 0) folder_ = folder;
+  Scratch() : folder_(benchsupport::MakeRunFolder("gw-bench-machine")) {
+    if (chdir(folder_.c_str()) != 0) std::abort();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
   }
   ~Scratch() {
     delete ErrorLog;
     ErrorLog = nullptr;
+    std::error_code ignored;
+    if (chdir("/") == 0) std::filesystem::remove_all(folder_, ignored);
   }
 
  private:

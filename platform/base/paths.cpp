@@ -110,6 +110,25 @@ bool IsContainedPath(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// The real path of the name's folder, then its last component as it stands
+// (a link there is not followed); empty when the folder has none.
+std::string RealTarget(std::string_view name) {
+  const std::string path = ResolvePath(name);
+  if (path.empty()) return {};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* real = realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
 std::string RealPathOf(std::string_view name) {
   const std::string path = ResolvePath(name);
   if (path.empty()) return {};
@@ -119,14 +138,7 @@ std::string RealPathOf(std::string_view name) {
     return out;
   }
   // A link that leads nowhere is where it leads: its own last component.
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  char* real = realpath(folder.c_str(), nullptr);
-  if (!real) return {};
-  std::string out = std::string(real) + (std::strcmp(real, "/") == 0 ? "" : "/") + base;
-  std::free(real);
-  return out;
+  return RealTarget(path);
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
@@ -723,14 +735,6 @@ std::mutex replacedMutex;
 std::map<std::string, int>& Replaced() {
   static auto* files = new std::map<std::string, int>;
   return *files;
-}
-
-// The real path a name leads to: its folder's, then its last component.
-std::string RealTarget(std::string_view name) {
-  const std::string path = ResolvePath(name);
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  return RealPath(folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 }  // namespace

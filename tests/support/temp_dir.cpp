@@ -41,8 +41,10 @@ namespace {
 
 // Gives the folder held by `folder` (a descriptor opened without following a
 // link) its owner's rights back, which a test may have taken away to see a
-// save fail. The change goes through the descriptor, so it reaches that very
-// folder whatever its name leads to by now.
+// save fail. The change goes through the descriptor's own entry in /proc,
+// which names the object the descriptor holds (no path is looked up again),
+// so it reaches that very folder, never what a link leads to, whatever its
+// name leads to by now. (fchmod does not take a descriptor of no access.)
 void GiveRightsBack(int folder) {
   struct stat st {};
   if (fstat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return;

@@ -41,6 +41,10 @@ TEST(TempDir, RemovingItLeavesWhatItsLinksLeadToAsTheyWere) {
     ASSERT_EQ(symlink(file.c_str(), "locked/deep_link"), 0);
     ASSERT_TRUE(gwtest::SetOwnMode("locked", 0));
     gwtest::MakeDevice("device", gwtest::Device::Zero);
+    // A tree named by a link is the link alone.
+    ASSERT_EQ(symlink(folder.c_str(), "top_link"), 0);
+    gwtest::RemoveTree(dir.path() + "/top_link");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("top_link")));
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(inside)));
   EXPECT_EQ(ModeOf(file), 0600u);
