@@ -231,17 +231,13 @@ int ScriptMachine::Execute() {
 // pure), and the byte interpreter charges their work itself: what was
 // charged from that position on is given back first, so that a run charges
 // each piece of work once, as a run of the byte interpreter alone does. The
-// ledger lives in the machine, not in the translated code's registers.
-void ScriptMachine::NoteWork(int32_t pos, int64_t work) {
-  if (chargedCount_ < kChargedRoom) charged_[chargedCount_++] = ChargedWork{pos, 0};
-  ChargedWork& c = charged_[chargedCount_ - 1];
-  c.pos = c.pos < pos ? c.pos : pos;
-  c.work += work;
-}
-
-int64_t ScriptMachine::WorkFrom(int32_t pos) const {
+// entries live in the machine; their count rides in the upper half of the
+// translated loop's block start (the ledger's word), so that every new block
+// start, which a statement's end makes, empties the ledger at no cost.
+int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
+  const uint32_t count = static_cast<uint32_t>(ledger >> 32);
   int64_t work = 0;
-  for (int i = 0; i < chargedCount_; ++i)
+  for (uint32_t i = 0; i < count && i < kChargedRoom; ++i)
     if (charged_[i].pos >= pos) work += charged_[i].work;
   return work;
 }
@@ -262,14 +258,14 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   intptr_t fo = static_cast<intptr_t>(base) * kScriptValueBytes;
   char* fs = vs + fo;
   int cap = m->cap_;
-  int bs = m->blockStart_;
+  // The block start in the lower half, the ledger's count in the upper one.
+  uint64_t bs = static_cast<uint32_t>(m->blockStart_);
   int64_t budget = m->budget_;
   const int frameFloor = m->entry_ + 2;
   const int size = m->size_;
   ScriptTranslation* const tr = m->tr_;
   const int limit = m->limit_;
   const SCRIPTSTACK* value;  // a return's value
-  m->chargedCount_ = 0;
 
 // Binary opcode op on two integers; a division or remainder whose divisor is
 // a constant multiplies by the reciprocal its record carries.
@@ -292,21 +288,22 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   } while (0)
 #define GW_NEXT() GW_GO(ip + 1)
 // The state back into the machine, with `count` values in use, and out of it.
-#define GW_OUT(count)                                                                                \
-  (m->s_ = reinterpret_cast<SCRIPTSTACK*>(vs), m->base_ = base, m->blockStart_ = bs, m->budget_ = budget, \
-   m->n_ = (count))
+#define GW_OUT(count)                                                                        \
+  (m->s_ = reinterpret_cast<SCRIPTSTACK*>(vs), m->base_ = base, m->blockStart_ = static_cast<int32_t>(bs), \
+   m->budget_ = budget, m->n_ = (count))
 #define GW_IN() (vs = reinterpret_cast<char*>(m->s_), fs = vs + fo, cap = m->cap_)
 // The step budget back from the machine after a slow path (after GW_OUT
 // only), noting what it charged for work on texts; and after a built-in.
-#define GW_BUDGET_IN()                                 \
-  do {                                                 \
-    const int64_t work_ = budget - m->budget_;         \
-    budget = m->budget_;                               \
-    if (work_ > 0) m->NoteWork(ip->pos, work_);        \
+#define GW_BUDGET_IN()                                   \
+  do {                                                   \
+    const int64_t work_ = budget - m->budget_;           \
+    budget = m->budget_;                                 \
+    if (work_ > 0) bs = m->NoteWork(bs, ip->pos, work_); \
   } while (0)
 #define GW_BUILTIN_BUDGET_IN() (budget = m->budget_)
-// A new statement: nothing of the last one runs again.
-#define GW_STATEMENT() (m->chargedCount_ = 0)
+// A new block start: a new statement, of which nothing of the last one runs
+// again, so that the ledger is empty (its count goes with the upper half).
+#define GW_BS(v) (bs = static_cast<uint32_t>(v))
 #define GW_FRAME(b) (base = (b), fo = static_cast<intptr_t>(base) * kScriptValueBytes, fs = vs + fo)
 // Backward jumps on the way: the step budget.
 // Only a charge tests it: work on texts may have taken the budget below 0
@@ -318,11 +315,10 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
 // record keeps it).
-#define GW_END()                                        \
-  do {                                                  \
-    bs = (bs & ip->bsKeep) | ip->bs;                    \
-    GW_STATEMENT();                                     \
-    GW_NEXT();                                          \
+#define GW_END()                                                                   \
+  do {                                                                             \
+    GW_BS((bs & static_cast<uint32_t>(ip->bsKeep)) | static_cast<uint32_t>(ip->bs)); \
+    GW_NEXT();                                                                     \
   } while (0)
 // A test's branches: the one that holds goes on at the next record. A test
 // that may be an iff (IFF) leaves one that holds to the byte interpreter,
@@ -331,12 +327,10 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   do {                                                  \
     if (holds) {                                        \
       if (IFF && ip->once) goto fallback;               \
-      bs = ip->bs;                                      \
-      GW_STATEMENT();                                   \
+      GW_BS(ip->bs);                                    \
       GW_NEXT();                                        \
     }                                                   \
-    bs = ip->bsAlt;                                     \
-    GW_STATEMENT();                                     \
+    GW_BS(ip->bsAlt);                                   \
     GW_CHARGE(ip->chargeAlt);                           \
     GW_GO(ip->alt);                                     \
   } while (0)
@@ -345,13 +339,11 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 #define GW_LOOP(holds)                                  \
   do {                                                  \
     if (holds) {                                        \
-      bs = ip->bs;                                      \
-      GW_STATEMENT();                                   \
+      GW_BS(ip->bs);                                    \
       budget -= ip->charge;                             \
       GW_GO(ip->next);                                  \
     }                                                   \
-    bs = ip->bsAlt;                                     \
-    GW_STATEMENT();                                     \
+    GW_BS(ip->bsAlt);                                   \
     budget -= ip->chargeAlt;                            \
     GW_GO(ip->alt);                                     \
   } while (0)
@@ -388,7 +380,7 @@ L_END:
   return nullptr;
 L_FALLBACK:
 fallback:
-  budget += m->WorkFrom(ip->pos);
+  budget += m->WorkFrom(bs, ip->pos);
   GW_OUT(base + ip->depth);
   m->pc_ = ip->pos;
   m->hasIndex_ = false;
@@ -693,8 +685,7 @@ L_CALL: {
   setInt(GW_SLOT(n), base);
   setInt(GW_SLOT(n + 1), ip->a);
   GW_FRAME(n + 2);
-  bs = ip->bs;
-  GW_STATEMENT();
+  GW_BS(ip->bs);
   GW_GO(ip->alt);
 }
 L_RETURN:
@@ -736,8 +727,7 @@ back: {
     ++n;
   }
   GW_FRAME(caller);
-  bs = position;
-  GW_STATEMENT();
+  GW_BS(position);
   ScriptIns* const to = tr->Entry(position, n - base);
   if (!to) {
     GW_OUT(n);
@@ -778,7 +768,7 @@ L_BUILTIN: {
     m->pc_ = position + 1;
     return nullptr;
   }
-  if (line) bs = lineEnd, GW_STATEMENT();
+  if (line) GW_BS(lineEnd);
   GW_GO(next);
 }
 
@@ -788,7 +778,7 @@ L_BUILTIN: {
 // from the block start it begins with.
 #define GW_TWIN()            \
   do {                       \
-    bs = ip->bsIn;           \
+    GW_BS(ip->bsIn);         \
     GW_GO(ip->twin);         \
   } while (0)
 L_LOOP_GUARD: {
@@ -907,10 +897,10 @@ L_T_LINE:
 #define GW_T_BRANCH(holds)                                                  \
   do {                                                                      \
     if (holds) {                                                            \
-      bs = ip->bs;                                                          \
+      GW_BS(ip->bs);                                                        \
       GW_GO(ip->next);                                                      \
     }                                                                       \
-    bs = ip->bsAlt;                                                         \
+    GW_BS(ip->bsAlt);                                                       \
     GW_CHARGE(ip->chargeAlt);                                               \
     GW_GO(ip->alt);                                                         \
   } while (0)
@@ -934,7 +924,7 @@ L_T_OR_JUMP: {
   GW_GO(ip->alt);
 }
 L_T_JUMP:
-  bs = ip->bsIn;
+  GW_BS(ip->bsIn);
   GW_CHARGE(ip->charge);
   GW_GO(ip->next);
 L_T_CHARGE:
@@ -950,7 +940,7 @@ L_T_CHARGE:
 #undef GW_END
 #undef GW_CHARGE
 #undef GW_FRAME
-#undef GW_STATEMENT
+#undef GW_BS
 #undef GW_BUILTIN_BUDGET_IN
 #undef GW_BUDGET_IN
 #undef GW_IN

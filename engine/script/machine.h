@@ -67,8 +67,20 @@ class ScriptMachine {
   bool Charge();
   void BudgetSpent();
   void MemoryRefused();
-  void NoteWork(int32_t pos, int64_t work);
-  int64_t WorkFrom(int32_t pos) const;
+  // Notes work a slow path charged (RunTranslated); the ledger's word back.
+  uint64_t NoteWork(uint64_t ledger, int32_t pos, int64_t work) {
+    const uint32_t count = static_cast<uint32_t>(ledger >> 32);
+    if (count < kChargedRoom) {
+      charged_[count] = ChargedWork{pos, work};
+      return ledger + (uint64_t(1) << 32);
+    }
+    // Full: the last entry takes it, from the lower of the two positions.
+    ChargedWork& c = charged_[kChargedRoom - 1];
+    c.pos = c.pos < pos ? c.pos : pos;
+    c.work += work;
+    return ledger;
+  }
+  int64_t WorkFrom(uint64_t ledger, int32_t pos) const;
   bool Underflow();
   void PushInt(int32_t v);
   void PushText(const char* text);
@@ -165,8 +177,7 @@ class ScriptMachine {
     int32_t pos;
     int64_t work;
   };
-  static constexpr int kChargedRoom = 8;
+  static constexpr uint32_t kChargedRoom = 8;
   ChargedWork charged_[kChargedRoom];
-  int chargedCount_ = 0;
   SCRIPTSTACK returned_;
 };
