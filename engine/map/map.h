@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -605,6 +606,15 @@ class MAP : public WORLD_HOST {
  private:
   bool IsVidOfKind(int number, uint32_t kind) const;
   std::vector<VID*> VidsOfKind(uint32_t kind, bool sorted) const;
+
+  // The buffers the last save gathered the sprites in, kept for the next
+  // one: a save of a large map would otherwise take fresh pages of that size
+  // each time, which the system zeroes first (map_file.cpp).
+  struct SAVE_BUFFERS;
+  struct SAVE_BUFFERS_DELETE {
+    void operator()(SAVE_BUFFERS* buffers) const;
+  };
+  std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> saveBuffers_;
 
   HEIGHT_GRID gridZ_;
   // One past the highest number in use.

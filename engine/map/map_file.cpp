@@ -20,6 +20,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -564,11 +565,12 @@ bool AnyStoredVid(const MAP& map) {
 template <typename T>
 using SAVE_ARRAY = std::vector<T, LARGE_ALLOCATOR<T>>;
 
-// The positions of the sprites in the order they lie in memory: a stable
-// radix sort of their addresses, each packed with its position into one word
-// (the address's lowest bits dropped where both would not fit), a digit of
-// 11 bits at a time, skipping the digits all share, so that sorting costs a
-// few sequential passes.
+// The positions of the sprites in the order of the pages they lie in: a
+// stable radix sort of their addresses' pages, each packed with its position
+// into one word (the page number's lowest bits dropped where both would not
+// fit), a digit of 11 bits at a time, skipping the digits all share, so that
+// sorting costs a few sequential passes. Within a page the walk's order
+// stays: the page is read whole either way.
 SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
   const size_t n = sprites.size();
   uintptr_t low = UINTPTR_MAX, high = 0;
@@ -576,8 +578,8 @@ SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
     low = std::min(low, reinterpret_cast<uintptr_t>(s));
     high = std::max(high, reinterpret_cast<uintptr_t>(s));
   }
-  // Blocks lie at least 16 bytes apart.
-  constexpr int kAlignBits = 4;
+  // Sprites in one page of 4 KiB keep the walk's order among them.
+  constexpr int kAlignBits = 12;
   const uint64_t top = n ? uint64_t(high - low) >> kAlignBits : 0;
   const int positionBits = int(std::bit_width(uint64_t(n)));
   const int dropped = std::max(0, int(std::bit_width(top)) + positionBits - 64);
@@ -627,6 +629,25 @@ void FetchAhead(const SAVE_ARRAY<SPRITE*>& sprites, const SAVE_ARRAY<uint32_t>& 
 }
 
 }  // namespace
+
+// A save's buffers: the sprites' records, their data elements one after the
+// other, and where each sprite's element lies.
+struct MAP::SAVE_BUFFERS {
+  struct PIECE {
+    int32_t at = 0;
+    int32_t size = -1;    // -1: not saved
+    bool record = false;  // a hidden sprite has data but no record
+  };
+  FIELD_BUFFER records;
+  FIELD_BUFFER scratch;
+  SAVE_ARRAY<PIECE> pieces;
+  // The data elements' runs in the order they go to the file.
+  SAVE_ARRAY<iovec> runs;
+  // The sprites of the save they were made for.
+  size_t sprites = 0;
+};
+
+void MAP::SAVE_BUFFERS_DELETE::operator()(SAVE_BUFFERS* buffers) const { delete buffers; }
 
 bool MAP::WriteMapFile(RESOURCE& res) {
   bool ok = true;
@@ -684,18 +705,28 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   if (int64_t(n) * (kSpriteRecordSize + kExpectedDataSize) > INT32_MAX / 2) return false;
   const SAVE_ARRAY<uint32_t> order = MemoryOrder(sprites);
 
-  // Each sprite's data element in the scratch buffer (size -1: not saved)
-  // and whether it has a record (a hidden one has data but none).
-  struct PIECE {
-    int32_t at = 0;
-    int32_t size = -1;
-    bool record = false;
-  };
-  SAVE_ARRAY<PIECE> pieces(n);
-  FIELD_BUFFER records;
+  // The last save's buffers, unless they are far larger than this one needs
+  // (the map is another, smaller one now); they are this save's while it
+  // runs and go back for the next when it ends, whichever way it ends.
+  std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> buffers = std::move(saveBuffers_);
+  if (!buffers || buffers->sprites / 4 > n) buffers.reset(new SAVE_BUFFERS);
+  buffers->sprites = n;
+  struct GIVE_BACK {
+    std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE>& from;
+    std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE>& to;
+    ~GIVE_BACK() { to = std::move(from); }
+  } giveBack{buffers, saveBuffers_};
+  // Each sprite's data element in the scratch buffer and whether it has a
+  // record.
+  using PIECE = SAVE_BUFFERS::PIECE;
+  SAVE_ARRAY<PIECE>& pieces = buffers->pieces;
+  pieces.assign(n, PIECE{});
+  FIELD_BUFFER& records = buffers->records;
+  records.Clear();
   records.Reserve(int(4 + n * kSpriteRecordSize + 4));
   unsigned char* slots = records.Extend(int(4 + n * kSpriteRecordSize)) + 4;
-  FIELD_BUFFER scratch;
+  FIELD_BUFFER& scratch = buffers->scratch;
+  scratch.Clear();
   scratch.Reserve(int(n * kExpectedDataSize));
   {
     ACTION_ARG stream(&scratch);
@@ -704,6 +735,13 @@ bool MAP::WriteMapFile(RESOURCE& res) {
     MENU* menu = GetMenu();
     for (size_t k = 0; k < n; ++k) {
       FetchAhead(sprites, order, k);
+      // The record's place, which lies in the walk's order, is fetched
+      // ahead as well, to be written.
+      if (k + 16 < n) {
+        const unsigned char* slot = slots + size_t(order[k + 16]) * kSpriteRecordSize;
+        __builtin_prefetch(slot, 1);
+        __builtin_prefetch(slot + kSpriteRecordSize - 1, 1);
+      }
       const size_t i = order[k];
       SPRITE* s = sprites[i];
       if (s->IsLinked() || (menu && menu->Find(s) >= 0)) continue;
@@ -721,7 +759,9 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   // are listed in the walk's order, those lying one after the other in the
   // scratch buffer as one run.
   static const unsigned char kEndElement[8] = {4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-  SAVE_ARRAY<iovec> runs;
+  SAVE_ARRAY<iovec>& runs = buffers->runs;
+  runs.clear();
+  runs.reserve(n + 1);
   size_t recordCount = 0;
   int elements = 0;
   int64_t dataBytes = 0;

@@ -167,6 +167,48 @@ TEST_F(MapSaveBytes, RecordsAndDataFollowTheIndexWhereverTheSpritesLieInMemory) 
   EXPECT_EQ(dir_.Read("order.map"), Plainly());
 }
 
+// Each save gathers the map in the buffers the one before left (kept while
+// the map is not far smaller): whatever they held, a file holds only what
+// the map holds now, and so do files of a smaller and of a far smaller map.
+TEST_F(MapSaveBytes, ASaveAfterALargerOneHoldsOnlyTheMapAsItIsNow) {
+  std::vector<SPRITE*> made;
+  for (int i = 0; i < 600; ++i) {
+    SPRITE* s = Make(world_.GetVid(i % 2 ? 5 : 6), VECTOR3(float(i % 25) * 70.0f + 5.0f, float(i / 25) * 70.0f + 5.0f, 0.0f),
+                     DIRECTION(i % 256));
+    for (int k = 0; k < 1 + i % 6; ++k) s->PushAct(k % 2, ACT_MOVE, i, k, 0);
+    s->SetName(STRING(std::string(size_t(1 + i % 13), char('a' + i % 26)).c_str()));
+    made.push_back(s);
+  }
+  auto savedAsWalked = [this](const char* file) {
+    world_.Save(file);
+    const SpriteChunks walk = WalkedSpriteChunks(world_.Index());
+    const SpriteChunks saved = FileSpriteChunks(file);
+    EXPECT_TRUE(saved.records == walk.records) << file;
+    EXPECT_TRUE(saved.data == walk.data) << file;
+    MAP_FILE_FAULT fault;
+    EXPECT_TRUE(CheckMapFile(world_, file, &fault)) << file << ": " << DescribeFault(fault);
+  };
+  savedAsWalked("first.map");
+  // Two of every three go; the rest get shorter stacks and names, and some
+  // become children of another, which are not saved.
+  std::vector<SPRITE*> left;
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (i % 3) {
+      made[i]->Delete();
+    } else {
+      made[i]->ClearStack(0);
+      made[i]->SetName("n");
+      left.push_back(made[i]);
+    }
+  }
+  for (size_t i = 1; i < left.size(); i += 7) left[0]->AppendLink(left[i]);
+  savedAsWalked("smaller.map");
+  for (size_t i = 5; i < left.size(); ++i)
+    if (!left[i]->IsLinked()) left[i]->Delete();
+  savedAsWalked("far_smaller.map");
+  EXPECT_LT(dir_.Read("far_smaller.map").size(), dir_.Read("smaller.map").size());
+}
+
 // What a sprite carries into a file, to compare across a save and a load.
 using Carried = std::tuple<int, float, float, float, int, std::string, std::vector<ACT>, std::vector<ACT>>;
 
