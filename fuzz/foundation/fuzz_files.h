@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Makes (once) a fresh folder, changes into it and returns its path.
+// Makes (once) a fresh folder, changes into it and returns its path; the
+// folder is removed when the program exits.
 const std::string& FuzzFolder();
 // Replaces a file of the folder with the bytes.
 void FuzzWriteFile(const char* name, const uint8_t* data, size_t size);

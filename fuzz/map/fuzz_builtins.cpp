@@ -26,6 +26,7 @@
 #include "engine/units/engine.h"
 #include "engine/units/region.h"
 #include "engine/world/sprite.h"
+#include "fuzz/foundation/fuzz_files.h"
 #include "platform/input/dinput.h"
 #include "platform/win/window.h"
 #include "tests/builtins/builtin_world.h"
@@ -54,9 +55,7 @@ class Input {
 const char* FolderSetUp() {
   static std::string folder;
   if (folder.empty()) {
-    char name[] = "/tmp/gw-fuzz-builtins-XXXXXX";
-    if (!mkdtemp(name) || chdir(name) != 0) std::abort();
-    folder = name;
+    folder = FuzzFolder();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
     plat::StartWindowSystem("headless");
     plat::SetInputBackend("headless");

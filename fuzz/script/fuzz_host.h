@@ -14,6 +14,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/script/script.h"
+#include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/foundation/fuzz_log.h"
 #include "platform/base/clock.h"
 
@@ -47,8 +48,7 @@ class FuzzHost : public ScriptHost {
 inline const char* FuzzSetUp() {
   static bool done = false;
   if (!done) {
-    char folder[] = "/tmp/gw-fuzz-script-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+    FuzzFolder();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
     // Log lines carry the time of day; runs that are compared must not.
     static const plat::LocalDateTime kFixedTime;

@@ -14,6 +14,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
+#include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/world/fuzz_world.h"
 
 namespace {
@@ -44,8 +45,7 @@ bool WriteFile(const char* name, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = [] {
     InitSinCosTables();
-    char folder[] = "/tmp/fuzz_menu_XXXXXX";
-    return mkdtemp(folder) && chdir(folder) == 0;
+    return !FuzzFolder().empty();
   }();
   if (!ready || !WriteFile("in.men", data, size)) return 0;
   // One small map for the run; each input gets an index of its own.
