@@ -131,6 +131,12 @@ void ScriptTranslation::Reset() {
       }
     }
   }
+  // A place may lead to a record of another place: a step that took over
+  // the record charging the jump to it, which the place of that jump leads
+  // to. Made again, that record would start at its own place and leave the
+  // jump uncharged: such a place gets a record of its own when next reached.
+  for (size_t pos = 0; pos < at_.size(); ++pos)
+    if (at_[pos] && at_[pos]->pos != static_cast<int32_t>(pos)) at_[pos] = nullptr;
   waiting_.clear();
   guards_.clear();
   ++epoch_;
