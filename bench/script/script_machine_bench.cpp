@@ -39,8 +39,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -561,25 +559,6 @@ lua_State* NewLua() {
   return L;
 }
 
-// The programs' scripts are written into a folder of the run's own, the
-// working folder while the benchmark runs, removed with them at its end.
-class Scratch {
- public:
-  Scratch() : folder_(benchsupport::MakeRunFolder("gw-bench-machine")) {
-    if (chdir(folder_.c_str()) != 0) std::abort();
-    ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-  }
-  ~Scratch() {
-    delete ErrorLog;
-    ErrorLog = nullptr;
-    std::error_code ignored;
-    if (chdir("/") == 0) std::filesystem::remove_all(folder_, ignored);
-  }
-
- private:
-  std::string folder_;
-};
-
 // Loads the Lua program into the state as a function kept in the registry;
 // -1 (and the error as the text) when it does not load.
 int LoadLua(lua_State* L, const Program* p, std::string* error) {
@@ -631,7 +610,6 @@ double ThreadSeconds() {
 // the thread's CPU clock, so that the machine's other work weighs on both
 // alike: the ratio of one repetition compares runs made side by side.
 void BM_Program(benchmark::State& state, const Program* p) {
-  static Scratch scratch;
   int32_t expected = 0;
   std::string error;
   if (!Expected(p, &expected, &error)) {
@@ -688,6 +666,10 @@ void BM_Program(benchmark::State& state, const Program* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The programs' scripts are written into a folder of the run's own, the
+  // working folder, removed with them at the end; the log goes nowhere.
+  const benchsupport::RunFolder folder("gw-bench-machine", argc, argv);
+  ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
   for (const Program& p : kPrograms)
     benchmark::RegisterBenchmark(p.name, BM_Program, &p)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
@@ -708,5 +690,7 @@ int main(int argc, char** argv) {
   }
   if (measured > 0) std::printf("%-22s %.2f (%d programs)\n", "geometric mean", std::exp(logSum / measured), measured);
   benchmark::Shutdown();
+  delete ErrorLog;
+  ErrorLog = nullptr;
   return 0;
 }

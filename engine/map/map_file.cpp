@@ -643,8 +643,6 @@ struct MAP::SAVE_BUFFERS {
   SAVE_ARRAY<PIECE> pieces;
   // The data elements' runs in the order they go to the file.
   SAVE_ARRAY<iovec> runs;
-  // The sprites of the save they were made for.
-  size_t sprites = 0;
 };
 
 void MAP::SAVE_BUFFERS_DELETE::operator()(SAVE_BUFFERS* buffers) const { delete buffers; }
@@ -705,27 +703,20 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   if (int64_t(n) * (kSpriteRecordSize + kExpectedDataSize) > INT32_MAX / 2) return false;
   const SAVE_ARRAY<uint32_t> order = MemoryOrder(sprites);
 
-  // The last save's buffers, unless they are far larger than this one needs
-  // (the map is another, smaller one now); they are this save's while it
-  // runs and go back for the next when it ends, whichever way it ends.
-  std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> buffers = std::move(saveBuffers_);
-  if (!buffers || buffers->sprites / 4 > n) buffers.reset(new SAVE_BUFFERS);
-  buffers->sprites = n;
-  struct GIVE_BACK {
-    std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE>& from;
-    std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE>& to;
-    ~GIVE_BACK() { to = std::move(from); }
-  } giveBack{buffers, saveBuffers_};
+  // The last save's buffers (kept for the next), unless they were made for a
+  // far larger map than this one (the last save's sprites, one piece each).
+  if (!saveBuffers_ || saveBuffers_->pieces.size() / 4 > n) saveBuffers_.reset(new SAVE_BUFFERS);
+  SAVE_BUFFERS& buffers = *saveBuffers_;
   // Each sprite's data element in the scratch buffer and whether it has a
   // record.
   using PIECE = SAVE_BUFFERS::PIECE;
-  SAVE_ARRAY<PIECE>& pieces = buffers->pieces;
+  SAVE_ARRAY<PIECE>& pieces = buffers.pieces;
   pieces.assign(n, PIECE{});
-  FIELD_BUFFER& records = buffers->records;
+  FIELD_BUFFER& records = buffers.records;
   records.Clear();
   records.Reserve(int(4 + n * kSpriteRecordSize + 4));
   unsigned char* slots = records.Extend(int(4 + n * kSpriteRecordSize)) + 4;
-  FIELD_BUFFER& scratch = buffers->scratch;
+  FIELD_BUFFER& scratch = buffers.scratch;
   scratch.Clear();
   scratch.Reserve(int(n * kExpectedDataSize));
   {
@@ -759,7 +750,7 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   // are listed in the walk's order, those lying one after the other in the
   // scratch buffer as one run.
   static const unsigned char kEndElement[8] = {4, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
-  SAVE_ARRAY<iovec>& runs = buffers->runs;
+  SAVE_ARRAY<iovec>& runs = buffers.runs;
   runs.clear();
   runs.reserve(n + 1);
   size_t recordCount = 0;

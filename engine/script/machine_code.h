@@ -30,10 +30,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/script/text_constants.h"
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
 #include "engine/script/script_stack.h"
+#include "engine/script/text_constants.h"
 
 // What a record does; each has its own handler in the machine.
 enum ScriptInsKind : uint16_t {

@@ -82,6 +82,24 @@ class TranslationTest : public ::testing::Test {
     return t;
   }
 
+  // Runs both under step budgets rising from 1 (each the last plus 1 + the
+  // last / `slope`) until a run ends within its budget, which must give
+  // `result`; until then each run stops, and alike in both. The budget that
+  // sufficed, or 0 when none below `most` did or the runs differed.
+  int RunUnderRisingBudgets(int32_t result, int most, int slope) {
+    for (int limit = 1; limit < most; limit += 1 + limit / slope) {
+      translated.SetStepLimit(limit);
+      plain.SetStepLimit(limit);
+      const Outcome o = RunBoth("limit " + std::to_string(limit));
+      if (HasFailure()) return 0;
+      if (o.log.find("the run passed its budget of " + std::to_string(limit) + " steps") == std::string::npos) {
+        EXPECT_EQ(o.result, result) << limit;
+        return limit;
+      }
+    }
+    return 0;
+  }
+
   // Each program after the built-in declarations, run `runs` times in the
   // first edition and once in the later one, whose checks and reports name
   // source lines.
@@ -499,20 +517,9 @@ TEST_F(TranslationTest, TheStepBudgetStopsAtTheSamePlace) {
       // a do loop, whose test jumps back
       " i = 0; do s += 2; while (++i < 3)"
       " return fib(4) + s; }");
-  bool stopped = true;
-  int limit = 1;
-  for (; limit < 2000 && stopped; ++limit) {
-    translated.SetStepLimit(limit);
-    plain.SetStepLimit(limit);
-    const Outcome o = RunBoth("limit " + std::to_string(limit));
-    if (HasFailure()) return;
-    stopped = o.log.find("the run passed its budget of " + std::to_string(limit) + " steps") != std::string::npos;
-    if (!stopped) {
-      EXPECT_EQ(o.result, 33) << limit;
-    }
-  }
-  EXPECT_FALSE(stopped);
-  EXPECT_GT(limit, 40);
+  // Every budget from 1 up.
+  const int sufficed = RunUnderRisingBudgets(33, 2000, 2000);
+  EXPECT_GE(sufficed, 40);
 }
 
 // Work on texts counts alike in both, whatever budget stops the run: text
@@ -524,19 +531,7 @@ TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
               "\";\n  for (i = 0; i < 40; i++) { s += \"x\"; t = \"" + k40 + "\"; if (t == \"" + k40 +
               "\") n++; s = s + \"" + k20 + "\"; }\n  i = 0; while (i < 30) { s = \"" + k40 + "\" + s; i++; }\n"
               "  return n; }\n");
-  bool stopped = true;
-  int limit = 1;
-  for (; limit < 20000 && stopped; limit += 1 + limit / 200) {
-    translated.SetStepLimit(limit);
-    plain.SetStepLimit(limit);
-    const Outcome o = RunBoth("limit " + std::to_string(limit));
-    if (HasFailure()) return;
-    stopped = o.log.find("the run passed its budget of " + std::to_string(limit) + " steps") != std::string::npos;
-    if (!stopped) {
-      EXPECT_EQ(o.result, 40) << limit;
-    }
-  }
-  EXPECT_FALSE(stopped);
+  EXPECT_GT(RunUnderRisingBudgets(40, 20000, 200), 0);
 }
 
 // A merged record whose values keep failing its fast path is made again as

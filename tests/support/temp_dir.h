@@ -36,7 +36,10 @@ class TempDir {
 
 // Gives every real folder at and below `dir` its owner's rights back and
 // removes the whole tree. A link is removed as a link: neither its target's
-// rights nor its target's contents are touched, wherever it leads.
+// rights nor its target's contents are touched, wherever it leads. Each
+// folder is opened from the one above it without following a link, and its
+// rights are set through that descriptor; only the folders on the way to
+// `dir` are taken as named (a test's own folder, or a path in it).
 void RemoveTree(const std::string& dir);
 
 // Sets the rights of an entry a test made; a link is refused (false), never
