@@ -360,11 +360,14 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   } while (0)
 #define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
 #define GW_SLOW_END(call) GW_SLOW(call, GW_END())
-  // An integer value above the frame: its kind and value in one store.
+  // An integer value above the frame. Its kind and value are stored apart,
+  // as the records after it read them: on some processors a read of the
+  // value alone from a single wider store of both is not served from that
+  // store and waits until it has reached the cache (a third slower on
+  // chained arithmetic here).
   auto setInt = [](SCRIPTSTACK& v, int32_t value) {
-    static_assert(offsetof(SCRIPTSTACK, kind) == 0 && offsetof(SCRIPTSTACK, value) == 4);
-    const uint64_t packed = static_cast<uint64_t>(static_cast<uint32_t>(value)) << 32 | SK_INT;
-    std::memcpy(static_cast<void*>(&v), &packed, sizeof packed);
+    v.kind = SK_INT;
+    v.value = value;
   };
 
   goto* ip->handler;

@@ -55,9 +55,15 @@ class ScriptMachine {
   bool Step();
 
   // --- the opcodes' operations, on the machine's state ---
-  void Load();   // the stack's pointer and capacity after it may have moved
-  void Store();  // the count back into the stack
-  bool Room(int values);  // room for this many more values; false: the run stopped
+  // The stack's pointer and capacity after it may have moved.
+  void Load() {
+    s_ = sc_.stack_.Slots();
+    cap_ = sc_.stack_.Capacity();
+  }
+  void Store() { sc_.stack_.SetCount(n_); }  // the count back into the stack
+  // Room for this many more values; false: the run stopped.
+  bool Room(int values) { return cap_ - n_ >= values || Grow(values); }
+  bool Grow(int values);
   bool Stop(const char* why);
   bool Operand(int32_t* v);
   bool Target(int32_t offset, int* target);

@@ -98,17 +98,9 @@ bool ScriptMachine::Step() {
 
 // --- state, code and reports ---
 
-void ScriptMachine::Load() {
-  s_ = sc_.stack_.Slots();
-  cap_ = sc_.stack_.Capacity();
-}
-
-void ScriptMachine::Store() { sc_.stack_.SetCount(n_); }
-
 // A stack that the script's memory budget does not let grow stops the run
 // (reported once at its end).
-bool ScriptMachine::Room(int values) {
-  if (cap_ - n_ >= values) return true;
+bool ScriptMachine::Grow(int values) {
   Store();
   const bool grown = sc_.stack_.Reserve(n_ + values);
   Load();
