@@ -565,14 +565,20 @@ bool AnyStoredVid(const MAP& map) {
 template <typename T>
 using SAVE_ARRAY = std::vector<T, LARGE_ALLOCATOR<T>>;
 
-// The positions of the sprites in the order of the pages they lie in: a
-// stable radix sort of their addresses' pages, each packed with its position
-// into one word (the page number's lowest bits dropped where both would not
-// fit), a digit of 11 bits at a time, skipping the digits all share, so that
-// sorting costs a few sequential passes. Within a page the walk's order
-// stays: the page is read whole either way.
-SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
+// The positions of the sprites in the order of the pages they lie in, into
+// `order`: a stable radix sort of their addresses' pages, each packed with
+// its position into one word (the page number's lowest bits dropped where
+// both would not fit), a digit of 11 bits at a time, skipping the digits all
+// share, so that sorting costs a few sequential passes (in `from` and `to`,
+// the caller's kept arrays). Within a page the walk's order stays: the page
+// is read whole either way. Arrays of the size they had in the last save
+// are neither made nor filled anew.
+void MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites, SAVE_ARRAY<uint64_t>& from, SAVE_ARRAY<uint64_t>& to,
+                 SAVE_ARRAY<uint32_t>& order) {
   const size_t n = sprites.size();
+  from.resize(n);
+  to.resize(n);
+  order.resize(n);
   uintptr_t low = UINTPTR_MAX, high = 0;
   for (const SPRITE* s : sprites) {
     low = std::min(low, reinterpret_cast<uintptr_t>(s));
@@ -583,7 +589,6 @@ SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
   const uint64_t top = n ? uint64_t(high - low) >> kAlignBits : 0;
   const int positionBits = int(std::bit_width(uint64_t(n)));
   const int dropped = std::max(0, int(std::bit_width(top)) + positionBits - 64);
-  SAVE_ARRAY<uint64_t> from(n), to(n);
   for (size_t i = 0; i < n; ++i) {
     const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(sprites[i]) - low) >> kAlignBits) >> dropped;
     from[i] = key << positionBits | i;
@@ -601,10 +606,8 @@ SAVE_ARRAY<uint32_t> MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites) {
     for (const uint64_t v : from) to[count[digit(v)]++] = v;
     from.swap(to);
   }
-  SAVE_ARRAY<uint32_t> order(n);
   const uint64_t positionMask = (uint64_t(1) << positionBits) - 1;
   for (size_t i = 0; i < n; ++i) order[i] = uint32_t(from[i] & positionMask);
-  return order;
 }
 
 // While the k-th sprite in memory order is written, the ones after it are
@@ -640,6 +643,11 @@ struct MAP::SAVE_BUFFERS {
   };
   FIELD_BUFFER records;
   FIELD_BUFFER scratch;
+  // The sprites in the walk's order, their positions in memory order, and
+  // the sort's two arrays.
+  SAVE_ARRAY<SPRITE*> sprites;
+  SAVE_ARRAY<uint32_t> order;
+  SAVE_ARRAY<uint64_t> sortFrom, sortTo;
   SAVE_ARRAY<PIECE> pieces;
   // The data elements' runs in the order they go to the file.
   SAVE_ARRAY<iovec> runs;
@@ -695,18 +703,25 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   // (records are of one size), the data elements to a scratch buffer one
   // after the other. Then both go to the file from where they lie, the data
   // element by element in the walk's order.
-  SAVE_ARRAY<SPRITE*> sprites;
-  if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AppendAllSprites2(sprites);
-  const size_t n = sprites.size();
+  // The save's buffers are the last save's (kept for the next), unless
+  // they were made for a far larger map than this one (the last save's
+  // sprites, one piece each).
+  if (!saveBuffers_) saveBuffers_.reset(new SAVE_BUFFERS);
+  if (const SPRITE_COLLECTOR* index = GlobalSpriteCollector) index->AllSprites2(saveBuffers_->sprites);
+  else saveBuffers_->sprites.clear();
+  const size_t n = saveBuffers_->sprites.size();
   // More than one chunk can hold: the save fails (and says so) here rather
   // than running out of room on the way.
   if (int64_t(n) * (kSpriteRecordSize + kExpectedDataSize) > INT32_MAX / 2) return false;
-  const SAVE_ARRAY<uint32_t> order = MemoryOrder(sprites);
-
-  // The last save's buffers (kept for the next), unless they were made for a
-  // far larger map than this one (the last save's sprites, one piece each).
-  if (!saveBuffers_ || saveBuffers_->pieces.size() / 4 > n) saveBuffers_.reset(new SAVE_BUFFERS);
+  if (saveBuffers_->pieces.size() / 4 > n) {
+    std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> fitting(new SAVE_BUFFERS);
+    fitting->sprites.assign(saveBuffers_->sprites.begin(), saveBuffers_->sprites.end());
+    saveBuffers_ = std::move(fitting);
+  }
   SAVE_BUFFERS& buffers = *saveBuffers_;
+  const SAVE_ARRAY<SPRITE*>& sprites = buffers.sprites;
+  SAVE_ARRAY<uint32_t>& order = buffers.order;
+  MemoryOrder(sprites, buffers.sortFrom, buffers.sortTo, order);
   // Each sprite's data element in the scratch buffer and whether it has a
   // record.
   using PIECE = SAVE_BUFFERS::PIECE;

@@ -481,8 +481,7 @@ void SPRITE_COLLECTOR::DeleteAll() {
 
 // ---- Deferred deletion and the frame walk ----
 
-void SPRITE_COLLECTOR::EndDeferral() {
-  if (deferDepth_ > 0 && --deferDepth_ > 0) return;
+void SPRITE_COLLECTOR::FreeGraveyard() {
   // Freeing runs destructors of derived kinds, which may delete more.
   while (!graveyard_.empty()) {
     std::vector<SPRITE*> dead;

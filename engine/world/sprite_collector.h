@@ -127,7 +127,10 @@ class SPRITE_COLLECTOR {
   // step or action), a deleted sprite is taken out of everything at once and
   // handed here; it is freed when the outermost deferral closes.
   void BeginDeferral() { ++deferDepth_; }
-  void EndDeferral();
+  void EndDeferral() {
+    if (deferDepth_ > 0 && --deferDepth_ > 0) return;
+    if (!graveyard_.empty()) FreeGraveyard();
+  }
   bool IsDeferring() const { return deferDepth_ > 0; }
   void DeferFree(SPRITE* s) { graveyard_.push_back(s); }
   // The frame walk of the active list: while the map runs each sprite takes
@@ -195,17 +198,17 @@ class SPRITE_COLLECTOR {
   SPRITE* NextSprite();
   SPRITE* FirstSprite2();
   SPRITE* NextSprite2();
-  // Every sprite, in the order FirstSprite2 and NextSprite2 give them,
-  // appended to the vector (of any allocator). The cells are read twice, to
-  // count each layer's sprites and to copy them to their places, where a
-  // walk reads every cell once per layer: for a whole map's worth of
-  // sprites, as a save takes.
+  // The vector (of any allocator) becomes every sprite, in the order
+  // FirstSprite2 and NextSprite2 give them; its elements are written in
+  // place, so that a vector of the same size as before is not filled twice.
+  // The cells are read twice, to count each layer's sprites and to copy them
+  // to their places, where a walk reads every cell once per layer: for a
+  // whole map's worth of sprites, as a save takes.
   template <typename VECTOR>
-  void AppendAllSprites2(VECTOR& out) const {
-    const size_t at = out.size();
+  void AllSprites2(VECTOR& out) const {
     size_t layerStarts[kCellLayers + 1];
-    out.resize(at + CountForWalk2(layerStarts));
-    CopyForWalk2(out.data() + at, layerStarts);
+    out.resize(CountForWalk2(layerStarts));
+    CopyForWalk2(out.data(), layerStarts);
   }
 
   // Searches.
@@ -349,7 +352,9 @@ class SPRITE_COLLECTOR {
   // home cell.
   void FetchForStep(int i) const;
   const SPRITE_LIST& HomeListOf(const SPRITE* s) const;
-  // AppendAllSprites2's two steps: where each layer's sprites begin in the
+  // Frees the sprites deleted while a deferral was open.
+  void FreeGraveyard();
+  // AllSprites2's two steps: where each layer's sprites begin in the
   // whole (the layer-9 list last) and how many there are; then the copy.
   size_t CountForWalk2(size_t layerStarts[kCellLayers + 1]) const;
   void CopyForWalk2(SPRITE** out, const size_t layerStarts[kCellLayers + 1]) const;

@@ -198,13 +198,15 @@ TEST_F(SpriteCollectorTest, AllSpritesGatheredAtOnceComeInTheSecondWalksOrder) {
   std::vector<SPRITE*> walked;
   for (SPRITE* s = Index().FirstSprite2(); s; s = Index().NextSprite2()) walked.push_back(s);
   ASSERT_EQ(std::set<SPRITE*>(walked.begin(), walked.end()), std::set<SPRITE*>(made.begin(), made.end()));
-  std::vector<SPRITE*> gathered = {nullptr};
-  Index().AppendAllSprites2(gathered);
-  walked.insert(walked.begin(), nullptr);
+  // What the vector held before goes, whether it was longer or shorter.
+  std::vector<SPRITE*> gathered(20, nullptr);
+  Index().AllSprites2(gathered);
+  EXPECT_EQ(gathered, walked);
+  gathered.resize(3);
+  Index().AllSprites2(gathered);
   EXPECT_EQ(gathered, walked);
   for (SPRITE* s : made) delete s;
-  gathered.clear();
-  Index().AppendAllSprites2(gathered);
+  Index().AllSprites2(gathered);
   EXPECT_TRUE(gathered.empty());
 }
 
