@@ -237,7 +237,7 @@ int ScriptMachine::Execute() {
 int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
   const uint32_t count = static_cast<uint32_t>(ledger >> 32);
   int64_t work = 0;
-  for (uint32_t i = 0; i < count && i < kChargedRoom; ++i)
+  for (uint32_t i = 0; i < count; ++i)
     if (charged_[i].pos >= pos) work += charged_[i].work;
   return work;
 }

@@ -74,6 +74,7 @@ class ScriptMachine {
   void BudgetSpent();
   void MemoryRefused();
   // Notes work a slow path charged (RunTranslated); the ledger's word back.
+  // The count it keeps never passes kChargedRoom.
   uint64_t NoteWork(uint64_t ledger, int32_t pos, int64_t work) {
     const uint32_t count = static_cast<uint32_t>(ledger >> 32);
     if (count < kChargedRoom) {
