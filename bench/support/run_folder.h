@@ -27,14 +27,38 @@ inline std::string MakeRunFolder(const std::string& prefix) {
   return pattern;
 }
 
+// The folder of the process's RunFolder, removed at the program's exit too:
+// a benchmark that gives up with std::exit ends before the RunFolder goes.
+// A child made by fork alone never removes its parent's folder.
+struct PendingFolder {
+  std::string path;
+  pid_t owner = 0;
+};
+inline PendingFolder& Pending() {
+  static PendingFolder pending;
+  return pending;
+}
+inline void RemovePendingFolder() {
+  PendingFolder& p = Pending();
+  if (p.path.empty() || p.owner != getpid()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(p.path, ignored);
+  p.path.clear();
+}
+
 // Works in a new folder while it lives, and removes it with what the run
-// left in it when it goes. A results file named on the command line with a
-// relative path ("--benchmark_out=") is kept where it was named: that
-// argument is made absolute first, so make this before the benchmark
-// library reads the arguments.
+// left in it when it goes, or when the program exits first. A results file
+// named on the command line with a relative path ("--benchmark_out=") is
+// kept where it was named: that argument is made absolute first, so make
+// this before the benchmark library reads the arguments.
 class RunFolder {
  public:
   RunFolder(const std::string& prefix, int argc, char** argv) : path_(MakeRunFolder(prefix)) {
+    // Pending() is made before the removal is registered, so that it
+    // outlives the removal at exit.
+    Pending() = PendingFolder{path_, getpid()};
+    static const bool registered = std::atexit(RemovePendingFolder) == 0;
+    (void)registered;
     char* cwd = getcwd(nullptr, 0);
     if (cwd) started_ = cwd;
     std::free(cwd);
@@ -52,6 +76,7 @@ class RunFolder {
   }
   ~RunFolder() {
     if (!started_.empty() && chdir(started_.c_str()) != 0) std::perror("the starting folder cannot be entered again");
+    if (Pending().path == path_) Pending().path.clear();
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
