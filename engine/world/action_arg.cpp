@@ -13,14 +13,13 @@ struct Slot {
   uint16_t generation = 0;
 };
 
-// Handle 0 is never given: it stands for "none", as a null pointer did.
-std::vector<Slot>& Slots() {
-  static std::vector<Slot> slots(1);
-  return slots;
-}
+// Handle 0 is never given: it stands for "none", as a null pointer did, and
+// slot 0 is made with the first entry. An empty vector is made before any
+// code runs, so a look-up needs no check that it was made.
+std::vector<Slot> slots;
 
 int32_t Enter(void* object, Kind kind) {
-  std::vector<Slot>& slots = Slots();
+  if (slots.empty()) slots.emplace_back();
   size_t i = 1;
   while (i < slots.size() && slots[i].kind != Kind::None) ++i;
   // The handle keeps 16 bits for the slot: past that nothing more is lent.
@@ -35,7 +34,6 @@ int32_t Enter(void* object, Kind kind) {
 
 void* Resolve(int32_t handle, Kind kind) {
   const uint32_t index = uint32_t(handle) & 0xFFFF, generation = uint32_t(handle) >> 16;
-  std::vector<Slot>& slots = Slots();
   if (index == 0 || index >= slots.size()) return nullptr;
   const Slot& s = slots[index];
   return s.kind == kind && s.generation == generation ? s.object : nullptr;
@@ -48,7 +46,7 @@ ACTION_ARG::ACTION_ARG(STRING* text) : handle_(text ? Enter(text, Kind::Text) : 
 
 ACTION_ARG::~ACTION_ARG() {
   if (handle_ == 0) return;
-  Slot& s = Slots()[uint32_t(handle_) & 0xFFFF];
+  Slot& s = slots[uint32_t(handle_) & 0xFFFF];
   s.object = nullptr;
   s.kind = Kind::None;
 }

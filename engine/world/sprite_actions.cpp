@@ -2,6 +2,7 @@
 // forms, the editor's waypoint loops, the integer list, and the extra-data
 // record in which maps, menu screens and the clipboard keep all of it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -305,47 +306,67 @@ void SPRITE::IntListFromText(const STRING& text) {
 
 void SPRITE::SaveExData(STREAM& s) {
   // The record is gathered and written in one piece (straight into the
-  // stream when it is a field buffer), its room taken once and its words
-  // stored where they go: maps save a hundred thousand of them.
-  int n = 0;
-  if (exData) {
-    for (int i = 0; i < 4; ++i) {
-      LIST<ACT>& stack = exData->stacks[i];
-      if (stack.Count() == 1 && stack[0].code == ACT_STOP_STACK) ClearStack(i);
-      if (stack.Count() > 0) n = 4;
-    }
-  }
-  // The behave word, the stack count, the stacks, the integers and the name.
+  // stream when it is a field buffer), its room taken once: maps save a
+  // hundred thousand of them. What it holds is read into locals first, as
+  // the stores into the bytes could otherwise change it for the compiler.
+  constexpr int kStacks = kSpriteStackCount;
   constexpr int kLine = ListItemIO<ACT>::kSize;
-  int bytes = 4 + 4 + 4 + 1;
-  for (int i = 0; i < n; ++i) bytes += 4 + exData->stacks[i].Count() * kLine;
-  if (exData) bytes += exData->ints.Count() * 4 + exData->name.Length();
-  FIELD_BUFFER own;
-  FIELD_BUFFER* target = s.AsFieldBuffer();
-  FIELD_BUFFER& fields = target ? *target : own;
-  unsigned char* at = fields.Extend(bytes);
-  auto put = [&at](uint32_t v) {
-    StoreLittle32(at, v);
-    at += 4;
+  const ACT* lines[kStacks] = {};
+  int counts[kStacks] = {};
+  int n = 0, allLines = 0, intCount = 0, nameLength = 0;
+  const int* ints = nullptr;
+  const char* name = "";
+  if (SPRITE_EXDATA* e = exData) {
+#pragma GCC unroll 4
+    for (int i = 0; i < kStacks; ++i) {
+      LIST<ACT>& stack = e->stacks[i];
+      if (stack.Count() == 1 && stack[0].code == ACT_STOP_STACK) ClearStack(i);
+      counts[i] = stack.Count();
+      lines[i] = stack.GetItems();
+      allLines += counts[i];
+      if (counts[i] > 0) n = kStacks;
+    }
+    intCount = e->ints.Count();
+    ints = e->ints.GetItems();
+    name = e->name.c_str();
+    nameLength = e->name.Length();
+  }
+  // The behave word, the stack count, the stacks (each its count and
+  // lines; all four when any holds a line), the integers and the name.
+  const int bytes = 4 + 4 + (n ? n * 4 + allLines * kLine : 0) + 4 + intCount * 4 + nameLength + 1;
+  auto encode = [&](unsigned char* at) {
+    auto put = [&at](uint32_t v) {
+      StoreLittle32(at, v);
+      at += 4;
+    };
+    put(uint32_t(behave));
+    put(uint32_t(n));
+    if (n) {
+#pragma GCC unroll 4
+      for (int i = 0; i < kStacks; ++i) {
+        put(uint32_t(counts[i]));
+        // A stack holds a few lines: each is copied whole (its fields in
+        // the order and byte order of the file) rather than through a call.
+        for (int j = 0; j < counts[i]; ++j, at += kLine) {
+          if constexpr (std::endian::native == std::endian::little && sizeof(ACT) == kLine)
+            std::memcpy(at, &lines[i][j], kLine);
+          else
+            ListItemIO<ACT>::Encode(at, lines[i][j]);
+        }
+      }
+    }
+    put(uint32_t(intCount));
+    for (int j = 0; j < intCount; ++j) put(uint32_t(ints[j]));
+    if (nameLength) std::memcpy(at, name, size_t(nameLength));
+    at[nameLength] = 0;
   };
-  put(uint32_t(behave));
-  put(uint32_t(n));
-  for (int i = 0; i < n; ++i) {
-    const LIST<ACT>& stack = exData->stacks[i];
-    put(uint32_t(stack.Count()));
-    for (int j = 0; j < stack.Count(); ++j, at += kLine) ListItemIO<ACT>::Encode(at, stack[j]);
-  }
-  if (exData) {
-    const LIST<int>& ints = exData->ints;
-    put(uint32_t(ints.Count()));
-    for (int j = 0; j < ints.Count(); ++j) put(uint32_t(ints[j]));
-    std::memcpy(at, exData->name.c_str(), size_t(exData->name.Length()) + 1);
+  if (FIELD_BUFFER* target = s.AsFieldBuffer()) {
+    encode(target->Extend(bytes));
   } else {
-    // No integers and an empty name.
-    put(0);
-    *at = 0;
+    FIELD_BUFFER own;
+    encode(own.Extend(bytes));
+    own.WriteTo(s);
   }
-  if (!target) own.WriteTo(s);
 }
 
 namespace {

@@ -31,29 +31,31 @@ void SPRITE::Save(STREAM& s) const {
 }
 
 bool SPRITE::StoreRecord(unsigned char* at) const {
-  // Its words stored where they go, the extra data read once: maps save a
-  // hundred thousand records.
+  // Its words stored where they go, one by one, the extra data read once:
+  // maps save a hundred thousand records. (Gathered in an array first, the
+  // words went through the stack in pieces and were read back whole, which
+  // the processor cannot serve from the pending stores.)
   if (flags & SF_HIDDEN) return false;
   const SPRITE_EXDATA* e = exData;
   const GAMMA gamma = e ? e->gamma : GAMMA();
   const VECTOR3 scale = e ? e->scale : VECTOR3(1.0f, 1.0f, 1.0f);
-  const uint32_t words[] = {uint32_t(id),
-                            uint32_t(vid->Number),
-                            std::bit_cast<uint32_t>(coor.x),
-                            std::bit_cast<uint32_t>(coor.y),
-                            std::bit_cast<uint32_t>(coor.z),
-                            uint32_t(dir.GetValue()),
-                            uint32_t(GetSide()),
-                            gamma.GetSubWord(),
-                            gamma.GetAddWord(),
-                            std::bit_cast<uint32_t>(scale.x),
-                            std::bit_cast<uint32_t>(scale.y),
-                            std::bit_cast<uint32_t>(scale.z)};
-  static_assert(sizeof words == kSpriteRecordSize);
-  for (const uint32_t w : words) {
+  auto put = [&at](uint32_t w) {
     StoreLittle32(at, w);
     at += 4;
-  }
+  };
+  put(uint32_t(id));
+  put(uint32_t(vid->Number));
+  put(std::bit_cast<uint32_t>(coor.x));
+  put(std::bit_cast<uint32_t>(coor.y));
+  put(std::bit_cast<uint32_t>(coor.z));
+  put(uint32_t(dir.GetValue()));
+  put(uint32_t(GetSide()));
+  put(gamma.GetSubWord());
+  put(gamma.GetAddWord());
+  put(std::bit_cast<uint32_t>(scale.x));
+  put(std::bit_cast<uint32_t>(scale.y));
+  put(std::bit_cast<uint32_t>(scale.z));
+  static_assert(12 * 4 == kSpriteRecordSize);
   return true;
 }
 
