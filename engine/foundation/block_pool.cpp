@@ -43,9 +43,11 @@ struct FreeBlock {
 };
 
 // A slab begins with the slab made before it, so that every slab stays
-// reachable; its blocks follow on the next 16-byte boundary.
+// reachable, and the next slab of its size; its blocks follow on the next
+// 16-byte boundary.
 struct SlabHead {
   SlabHead* previous;
+  SlabHead* nextOfSize;
   size_t bytes;
 };
 constexpr size_t kSlabHead = (sizeof(SlabHead) + kStep - 1) / kStep * kStep;
@@ -54,9 +56,11 @@ struct Pool {
   FreeBlock* head;  // handed out first
   FreeBlock* tail;  // a freed block joins here under the sanitizer, else at the head
   size_t free;
-  char* carve;      // the next block of the newest slab
+  char* carve;      // the next block of the slab being carved
   char* end;
-  size_t made;      // blocks carved so far
+  size_t made;      // blocks carved since the size last started over
+  SlabHead* first;  // the size's slabs, in the order they were made
+  SlabHead* current;
 };
 
 // Plain data, set up before any constructor runs and never torn down: sprites
@@ -80,12 +84,34 @@ void NewSlab(Pool& pool, size_t blockBytes) {
   if (!slab) FatalStop("!!!ERROR!!! block pool: not enough memory for %zu bytes", bytes);
   auto* head = reinterpret_cast<SlabHead*>(slab);
   head->previous = lastSlab;
+  head->nextOfSize = nullptr;
   head->bytes = bytes;
   lastSlab = head;
   ++slabs;
+  (pool.current ? pool.current->nextOfSize : pool.first) = head;
+  pool.current = head;
   pool.carve = slab + kSlabHead;
   pool.end = pool.carve + bytes;
   GW_POISON(pool.carve, bytes);
+}
+
+// Carving goes on in the size's next slab made before, or in a new one.
+void NextSlab(Pool& pool, size_t blockBytes) {
+  SlabHead* next = pool.current ? pool.current->nextOfSize : pool.first;
+  if (!next) return NewSlab(pool, blockBytes);
+  pool.current = next;
+  pool.carve = reinterpret_cast<char*>(next) + kSlabHead;
+  pool.end = pool.carve + next->bytes;
+}
+
+// Every block of the size is free: the free list is let go and carving
+// starts over at the front of the first slab.
+void StartOver(Pool& pool) {
+  pool.head = pool.tail = nullptr;
+  pool.free = 0;
+  pool.made = 0;
+  pool.current = nullptr;
+  pool.carve = pool.end = nullptr;
 }
 
 }  // namespace
@@ -107,7 +133,7 @@ void* Allocate(size_t size) {
     --pool.free;
     return block;
   }
-  if (pool.carve == pool.end) NewSlab(pool, blockBytes);
+  if (pool.carve == pool.end) NextSlab(pool, blockBytes);
   void* block = pool.carve;
   pool.carve += blockBytes;
   ++pool.made;
@@ -143,6 +169,12 @@ void Free(void* block, size_t size) {
   }
   ++pool.free;
   GW_POISON(block, blockBytes);
+  // No block of the size is in use (a map gone whole): the next blocks are
+  // carved front to back again, so that the objects of the next load lie
+  // side by side in the order they are made, as those of the first load
+  // did, not in the order the last ones were freed. Under the sanitizer
+  // only once the blocks held back exceed what it holds back anyway.
+  if (pool.free == pool.made && pool.free > kQuarantineBlocks) StartOver(pool);
 }
 
 size_t LiveBlocks() { return live; }

@@ -3,7 +3,10 @@
 // stacks - come from slabs of blocks of one size each instead of one
 // allocator call per object. A slab is carved front to back, so the objects
 // of one load lie side by side; a freed block goes on its size's free list
-// and is handed out again before the slab is carved further. Slabs grow with
+// and is handed out again before the slab is carved further. When every block
+// of a size is free again (a map released whole), the size starts over at the
+// front of its first slab and carves its slabs in the order they were made:
+// the next load's objects lie side by side as well. Slabs grow with
 // the number of blocks of their size made so far (each as large as all before
 // it), so a load of n sprites costs a few allocator calls per size, not n.
 // Slabs are kept for the next map. A slab grown to the largest size (2 MiB)

@@ -1,6 +1,7 @@
 // The block pools: blocks of each size are distinct and usable, freed blocks
 // are handed out again before a slab grows, many blocks of one size take a
-// few slabs, sizes beyond the pools pass to operator new, and (with the
+// few slabs, a size freed whole hands its blocks out again in the order they
+// were first made, sizes beyond the pools pass to operator new, and (with the
 // address sanitizer) a freed block cannot be used.
 #include <gtest/gtest.h>
 
@@ -60,6 +61,28 @@ TEST(BlockPool, FreedBlocksComeBackBeforeTheSlabsGrowAndManyBlocksTakeFewSlabs) 
   // first time (none at all, but where the sanitizer holds freed blocks back).
   EXPECT_LT(block_pool::SlabCount() - slabsBefore - slabs, slabs);
   for (void* p : blocks) block_pool::Free(p, kSize);
+}
+
+TEST(BlockPool, ASizeFreedWholeHandsOutItsBlocksAgainInTheOrderTheyWereFirstCarved) {
+  // A size of its own; more blocks than the sanitizer holds back, freed in
+  // an order far from the one they were made in (as a map's sprites are
+  // released cell by cell), then made again as a load makes them.
+  constexpr size_t kSize = 960;
+  constexpr size_t kCount = 6000;
+  std::vector<void*> first;
+  for (size_t i = 0; i < kCount; ++i) first.push_back(block_pool::Allocate(kSize));
+  const size_t slabs = block_pool::SlabCount();
+  for (size_t i = 0; i < kCount; ++i) block_pool::Free(first[i * 2749 % kCount], kSize);
+  std::vector<void*> again;
+  for (size_t i = 0; i < kCount; ++i) again.push_back(block_pool::Allocate(kSize));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(block_pool::SlabCount(), slabs);
+  // With one block still in use the size does not start over: the one in
+  // use is never handed out.
+  for (size_t i = 1; i < kCount; ++i) block_pool::Free(again[i], kSize);
+  std::set<void*> seen{again[0]};
+  for (size_t i = 1; i < kCount; ++i) EXPECT_TRUE(seen.insert(block_pool::Allocate(kSize)).second);
+  for (void* p : seen) block_pool::Free(p, kSize);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
