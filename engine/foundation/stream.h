@@ -52,6 +52,13 @@ inline void StoreLittle32(unsigned char* at, uint32_t v) {
   std::memcpy(at, &v, 4);
 }
 
+// Stores v at `at` as StoreLittle32 does and moves `at` past it: for a
+// record whose words are stored one after the other where they go.
+inline void PutLittle32(unsigned char*& at, uint32_t v) {
+  StoreLittle32(at, v);
+  at += 4;
+}
+
 // Fields gathered in memory and handed on in one write: an object that saves
 // many small fields costs its stream one call instead of one per field. The
 // first kInline bytes need no allocation. Put32 and PutFloat append a field

@@ -335,16 +335,12 @@ void SPRITE::SaveExData(STREAM& s) {
   // lines; all four when any holds a line), the integers and the name.
   const int bytes = 4 + 4 + (n ? n * 4 + allLines * kLine : 0) + 4 + intCount * 4 + nameLength + 1;
   auto encode = [&](unsigned char* at) {
-    auto put = [&at](uint32_t v) {
-      StoreLittle32(at, v);
-      at += 4;
-    };
-    put(uint32_t(behave));
-    put(uint32_t(n));
+    PutLittle32(at, uint32_t(behave));
+    PutLittle32(at, uint32_t(n));
     if (n) {
 #pragma GCC unroll 4
       for (int i = 0; i < kStacks; ++i) {
-        put(uint32_t(counts[i]));
+        PutLittle32(at, uint32_t(counts[i]));
         // A stack holds a few lines: each is copied whole (its fields in
         // the order and byte order of the file) rather than through a call.
         for (int j = 0; j < counts[i]; ++j, at += kLine) {
@@ -355,8 +351,8 @@ void SPRITE::SaveExData(STREAM& s) {
         }
       }
     }
-    put(uint32_t(intCount));
-    for (int j = 0; j < intCount; ++j) put(uint32_t(ints[j]));
+    PutLittle32(at, uint32_t(intCount));
+    for (int j = 0; j < intCount; ++j) PutLittle32(at, uint32_t(ints[j]));
     if (nameLength) std::memcpy(at, name, size_t(nameLength));
     at[nameLength] = 0;
   };

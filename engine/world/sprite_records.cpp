@@ -31,31 +31,27 @@ void SPRITE::Save(STREAM& s) const {
 }
 
 bool SPRITE::StoreRecord(unsigned char* at) const {
-  // Its words stored where they go, one by one, the extra data read once:
-  // maps save a hundred thousand records. (Gathered in an array first, the
-  // words went through the stack in pieces and were read back whole, which
-  // the processor cannot serve from the pending stores.)
+  // Each word is stored where it goes, the extra data read once: maps save
+  // a hundred thousand records. Words gathered in an array first would go
+  // through the stack in 4-byte pieces and be read back 16 bytes at a time,
+  // which the processor cannot serve from the pending stores.
   if (flags & SF_HIDDEN) return false;
   const SPRITE_EXDATA* e = exData;
   const GAMMA gamma = e ? e->gamma : GAMMA();
   const VECTOR3 scale = e ? e->scale : VECTOR3(1.0f, 1.0f, 1.0f);
-  auto put = [&at](uint32_t w) {
-    StoreLittle32(at, w);
-    at += 4;
-  };
-  put(uint32_t(id));
-  put(uint32_t(vid->Number));
-  put(std::bit_cast<uint32_t>(coor.x));
-  put(std::bit_cast<uint32_t>(coor.y));
-  put(std::bit_cast<uint32_t>(coor.z));
-  put(uint32_t(dir.GetValue()));
-  put(uint32_t(GetSide()));
-  put(gamma.GetSubWord());
-  put(gamma.GetAddWord());
-  put(std::bit_cast<uint32_t>(scale.x));
-  put(std::bit_cast<uint32_t>(scale.y));
-  put(std::bit_cast<uint32_t>(scale.z));
-  static_assert(12 * 4 == kSpriteRecordSize);
+  PutLittle32(at, uint32_t(id));
+  PutLittle32(at, uint32_t(vid->Number));
+  PutLittle32(at, std::bit_cast<uint32_t>(coor.x));
+  PutLittle32(at, std::bit_cast<uint32_t>(coor.y));
+  PutLittle32(at, std::bit_cast<uint32_t>(coor.z));
+  PutLittle32(at, uint32_t(dir.GetValue()));
+  PutLittle32(at, uint32_t(GetSide()));
+  PutLittle32(at, gamma.GetSubWord());
+  PutLittle32(at, gamma.GetAddWord());
+  PutLittle32(at, std::bit_cast<uint32_t>(scale.x));
+  PutLittle32(at, std::bit_cast<uint32_t>(scale.y));
+  PutLittle32(at, std::bit_cast<uint32_t>(scale.z));
+  static_assert(12 * 4 == kSpriteRecordSize, "a record is the twelve words above");
   return true;
 }
 
