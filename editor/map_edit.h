@@ -759,10 +759,10 @@ class MAP_EDIT : public MAP {
     // Where the first piece goes: the middle of the cell pressed, at the
     // cursor's height then.
     VECTOR3 start;
-    // From the press point to that middle. The stroke follows the pointer
-    // moved by it, as if the press had been at the middle of its cell, so
-    // that a straight drag lays a straight track wherever in its cell it
-    // began.
+    // From the press point to that middle. The stroke turns toward the
+    // pointer moved by it, as if the press had been at the middle of its
+    // cell, so that a straight drag lays a straight track wherever in its
+    // cell it began; how far it goes is the pointer's own cell.
     VECTOR2 shift;
   };
 
@@ -770,9 +770,10 @@ class MAP_EDIT : public MAP {
   // Takes back everything the open step of a rail stroke did: its laid
   // pieces deleted, the sprites they replaced shown again.
   void CancelRailStroke();
-  // One step of the stroke toward the (shifted) pointer: true when it laid a
-  // piece.
-  bool StepRail(VID* vid, const VECTOR2& pointer, bool release);
+  // One step of the stroke turned toward the (shifted) pointer, laid when
+  // it brings the track nearer to the cell of `reach`, the pointer itself:
+  // true when it laid a piece.
+  bool StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, bool release);
   RAIL_STROKE railStroke_;
 };
 

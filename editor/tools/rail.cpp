@@ -115,7 +115,7 @@ int MAP_EDIT::FitRail(SPRITE* rail, int a, int b, float previousHeight, float cu
 
 // ---- Laying the stroke ----
 
-bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, bool release) {
+bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, bool release) {
   SPRITE* cursor = MouseCursorSprite;
   RAIL_STROKE& stroke = railStroke_;
   SPRITE_LIST& pieces = GetSelection();
@@ -131,15 +131,17 @@ bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, bool release) {
   const int e = kTurn[d][OctantOf(DIRECTION(pointer - next))];
   // 4.
   if (pieces.Count() > 1) stroke.previousHeight = pieces[pieces.Count() - 2]->GetZ();
-  // 5. A piece is laid once the pointer has come nearer to the next cell
-  // than to the last piece. Straight on, or for the first step, at once:
-  // the track reaches the cell the pointer is in. While the button is held
-  // a turn waits until the pointer no longer lies behind the turned cell,
-  // so that a pointer passing beside the track does not turn it; where the
-  // button goes up within the turned cell, the track turns into it.
-  if ((pointer - next).Length() >= (pointer - last->GetCoor2()).Length()) return false;
-  const bool inNext = std::fabs(pointer.x - next.x) <= vid->SizeXYZ.x / 2.0f &&
-                      std::fabs(pointer.y - next.y) <= vid->SizeXYZ.y / 2.0f;
+  // 5. A piece is laid once the middle of the pointer's own cell has come
+  // nearer to the next cell than to the last piece: the track reaches the
+  // cell the pointer is in, wherever in its cell the press was (the moved
+  // pointer above only steers). While the button is held a turn waits
+  // until the pointer no longer lies behind the turned cell, so that a
+  // pointer passing beside the track does not turn it; where the button
+  // goes up within the turned cell, the track turns into it.
+  const VECTOR2 reachCell = CellMiddle(reach, vid);
+  if ((reachCell - next).Length() >= (reachCell - last->GetCoor2()).Length()) return false;
+  const bool inNext = std::fabs(reach.x - next.x) <= vid->SizeXYZ.x / 2.0f &&
+                      std::fabs(reach.y - next.y) <= vid->SizeXYZ.y / 2.0f;
   if (e == kNoTurn && stroke.q != -1 && d != stroke.q && !(release && inNext)) return false;
   float z = GetZOffset();
   if (TestEditFlag(EDIT_GROUND0)) z += GetVidGroundZ(vid, next, cursor->GetDirection());
@@ -164,7 +166,8 @@ void MAP_EDIT::LayRail(bool release) {
   VID* vid = cursor->GetVid();
   RAIL_STROKE& stroke = railStroke_;
   SPRITE_LIST& pieces = GetSelection();
-  const VECTOR2 pointer = GetInput().GetCursorPtr() + stroke.shift;
+  const VECTOR2 reach = GetInput().GetCursorPtr();
+  const VECTOR2 pointer = reach + stroke.shift;
   // 1. The first piece lies in the cell pressed, half a direction step
   // turned.
   if (pieces.Count() == 0) {
@@ -178,7 +181,7 @@ void MAP_EDIT::LayRail(bool release) {
   // Each piece brings the last one nearer to the pointer, so the steps end;
   // the pointer lies on the screen, a few dozen cells at most.
   constexpr int kMostPieces = 256;
-  for (int n = 0; n < kMostPieces && StepRail(vid, pointer, release); ++n) {
+  for (int n = 0; n < kMostPieces && StepRail(vid, pointer, reach, release); ++n) {
   }
   // 6. The last piece: a lone piece points toward the pointer; the end of a
   // track runs straight on, as the last step went. (Fitted toward the

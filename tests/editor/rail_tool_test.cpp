@@ -9,6 +9,7 @@
 
 #include "editor/dialogs/dialog_table.h"
 #include "editor/resources.h"
+#include "engine/render/graph.h"
 #include "engine/input/input_map.h"
 #include "engine/units/region.h"
 #include "engine/world/mouse.h"
@@ -259,11 +260,12 @@ TEST_F(RailToolTest, DragsDownAndAslantLayTheirPiecesAlongTheDrag) {
 // Straight drags in each of the eight directions, over three lengths, each
 // pressed away from the middle of its cell as a hand presses (the first as
 // in a designer's report: 28 units left of the middle, dragged 200 units
-// down). The track runs from the cell pressed to the cell nearest the
-// release along the drag: straight pieces one cell apart, the last one
-// straight too, the graph joined through all of them. The same whether the
-// pointer moves a little each frame or the whole drag comes with the
-// button's release.
+// down). The track runs from the cell pressed to the cell of the release
+// (on a diagonal, the cell along it nearest to that one), wherever the
+// press and the release lie in their cells: straight pieces one cell
+// apart, the last one straight too, the graph joined through all of them.
+// The same whether the pointer moves a little each frame or the whole drag
+// comes with the button's release.
 TEST_F(RailToolTest, StraightDragsLayAJoinedTrackFromThePressToTheRelease) {
   UseRailway();
   const VECTOR2 offsets[] = {{-28.0f, -6.0f}, {25.0f, 30.0f}, {-31.0f, 17.0f}, {12.0f, -30.0f},
@@ -287,12 +289,47 @@ TEST_F(RailToolTest, StraightDragsLayAJoinedTrackFromThePressToTheRelease) {
         Down(press);
         if (!atRelease) MoveTo(release);
         Up(release);
-        const int count = int(std::lround(cells)) + 1;
+        const VECTOR2 releaseCell(std::floor(release.x / kCell) * kCell + kCell / 2.0f,
+                                  std::floor(release.y / kCell) * kCell + kCell / 2.0f);
+        const int count = PiecesToRelease(middle, releaseCell, octant, VECTOR2(kCell, kCell));
         const std::vector<std::string> faults =
             StraightTrackFaults(Track(), middle, octant, VECTOR2(kCell, kCell), count, 0.0f);
         EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
         DeleteTrack();
       }
+}
+
+// The drags designers reported, in the demo map's view, each pressed off
+// the middle of its cell and let go nearer the start of its cell than the
+// press was: the track ends in the cell of the release, not one short. A
+// drag right of this smaller window is moved into it by whole cells.
+TEST_F(RailToolTest, TheTrackEndsInTheCellOfTheRelease) {
+  UseRailway();
+  const VECTOR2 view = kDemoViewCorner;
+  Edit().LookAt(view + GlobalGraph->GetScreenSize() * 0.5f, 0);
+  Frame();
+  ASSERT_EQ(*Edit().GetViewOrigin(), view);
+  for (bool atRelease : {false, true})
+    for (REPORTED_DRAG c : kReportedDrags) {
+      const float right = GlobalGraph->GetViewportRight();
+      const VECTOR2 in(c.from.x < right && c.to.x < right ? 0.0f : -4.0f * kCell, 0.0f);
+      c.from += in;
+      c.to += in;
+      c.first += in;
+      c.last += in;
+      SCOPED_TRACE(testing::Message() << "from " << c.from.x << ", " << c.from.y << " to " << c.to.x << ", "
+                                      << c.to.y << (atRelease ? ", all at the release" : ", a little a frame"));
+      PointAt(view + c.from);
+      Frame();
+      Down(view + c.from);
+      if (!atRelease) MoveTo(view + c.to);
+      Up(view + c.to);
+      const int count = int(std::lround((c.last - c.first).Length() / kCell)) + 1;
+      const std::vector<std::string> faults =
+          StraightTrackFaults(Track(), c.first, c.octant, VECTOR2(kCell, kCell), count, 0.0f);
+      EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
+      DeleteTrack();
+    }
 }
 
 // A track that falls and climbs again, and climbs and falls: each piece's

@@ -5,6 +5,7 @@
 // Shared by the headless cases of the tool and those under a real X server.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,6 +30,35 @@ inline int StraightPicture(int octant) {
   constexpr int kPicture[8] = {0, 2, 1, 3, 0, 2, 1, 3};
   return kPicture[octant & 7];
 }
+
+// The pieces a straight drag along the octant lays, from the first piece's
+// cell to a release point in the cell whose middle is `releaseCell`: the
+// track goes on while a step brings it nearer to that middle, so it ends in
+// the release point's own cell, or on a diagonal in the cell along it
+// nearest to that cell.
+inline int PiecesToRelease(const VECTOR2& first, const VECTOR2& releaseCell, int octant, const VECTOR2& cell) {
+  const VECTOR2 step = OctantStep(octant) * cell;
+  const VECTOR2 to = releaseCell - first;
+  const double along = (double(to.x) * step.x + double(to.y) * step.y) / (double(step.x) * step.x + double(step.y) * step.y);
+  return std::max(0, int(std::ceil(along - 0.5))) + 1;
+}
+
+// Straight drags as designers reported them on the demo map, in window
+// pixels of its own view (the view's corner at map point 0, 192), each let
+// go nearer the start of its cell than it was pressed: across, back and
+// down, their tracks ending at x 608, x 352 and y 608.
+struct REPORTED_DRAG {
+  VECTOR2 from, to;  // window pixels
+  int octant;
+  VECTOR2 first, last;  // map points of the first and the last piece
+};
+inline const REPORTED_DRAG kReportedDrags[] = {
+    {{250.0f, 350.0f}, {600.0f, 350.0f}, 2, {224.0f, 544.0f}, {608.0f, 544.0f}},
+    {{514.0f, 160.0f}, {370.0f, 160.0f}, 6, {544.0f, 352.0f}, {352.0f, 352.0f}},
+    {{736.0f, 120.0f}, {736.0f, 395.0f}, 4, {736.0f, 288.0f}, {736.0f, 608.0f}},
+};
+// The demo map's own view: its corner.
+inline const VECTOR2 kDemoViewCorner(0.0f, 192.0f);
 
 inline std::string Describe(const char* what, int piece, double got, double want) {
   char text[160];

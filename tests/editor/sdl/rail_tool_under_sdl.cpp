@@ -12,11 +12,12 @@
 // RailDragsUnderSdl, in both editions: straight railways dragged with the X
 // server's own pointer and buttons, as a person's mouse drags them, up and
 // down, across and along both diagonals, each over three lengths and
-// pressed away from the middle of its cell; the first as a designer
-// reported it, 200 pixels down from window point (580, 90). Each track is
-// checked piece by piece: from the cell pressed to the cell nearest the
-// release, straight pieces one cell apart and the rail graph joined through
-// them. The picture of each direction's three tracks is kept as
+// pressed away from the middle of its cell; the first four as designers
+// reported them, 200 pixels down from window point (580, 90), and three
+// let go nearer the start of their cells than they were pressed. Each track
+// is checked piece by piece: from the cell pressed to the cell of the
+// release (on a diagonal, the cell along it nearest to that one), straight
+// pieces one cell apart and the rail graph joined through them. The picture of each direction's three tracks is kept as
 // "rail_drags_sdl_<edition>_<direction>.png" beside the program.
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ struct GROUP {
 
 const VECTOR2 kGroupView(760.0f, -100.0f);
 // The view the demo map opens with (data/demo/maps/demo.txt).
-const VECTOR2 kDemoView(0.0f, 192.0f);
+const VECTOR2 kDemoView = editortest::kDemoViewCorner;
 
 std::vector<GROUP> Groups() {
   // Lengths of 200 units (four pieces), 1.3 cells (two) and 2.4 cells
@@ -439,6 +440,15 @@ void DragScript::Build() {
       return editortest::StraightTrackFaults(track, first, octant, cell, count, 0.0f);
     };
   };
+  // Up to the cell of a release at a map point.
+  auto toRelease = [cell](int octant, const VECTOR2& release) {
+    return [cell, octant, release](const std::vector<SPRITE*>& track, const VECTOR2& pressed) {
+      const VID* rail = Editor()->GetVid(kRailway);
+      const VECTOR2 first = Editor()->CellMiddle(pressed, rail);
+      const int count = editortest::PiecesToRelease(first, Editor()->CellMiddle(release, rail), octant, cell);
+      return editortest::StraightTrackFaults(track, first, octant, cell, count, 0.0f);
+    };
+  };
   // As reported, in the demo's own view: 200 pixels down from (580, 90),
   // 28 units left of the middle of the cell pressed. Four pieces at x 608,
   // the last one straight.
@@ -449,6 +459,16 @@ void DragScript::Build() {
         if (!track.empty() && track[0]->GetX() != 608.0f) faults.push_back("the track is not at x 608");
         return faults;
       });
+  // As reported, in the demo's own view: across, back and down, each let go
+  // nearer the start of its cell than it was pressed.
+  for (const editortest::REPORTED_DRAG& r : editortest::kReportedDrags)
+    AddDrag(
+        "the reported drag to " + std::to_string(int(r.to.x)) + ", " + std::to_string(int(r.to.y)),
+        [r] { return r.from; }, [r] { return r.to; },
+        [cell, r](const std::vector<SPRITE*>& track, const VECTOR2&) {
+          const int count = int(std::lround((r.last - r.first).Length() / kCell)) + 1;
+          return editortest::StraightTrackFaults(track, r.first, r.octant, cell, count, 0.0f);
+        });
   Shoot("reported");
   for (const GROUP& group : Groups()) {
     Act(std::string("view for ") + group.name, [] {
@@ -463,7 +483,7 @@ void DragScript::Build() {
                                std::to_string(d.cells).substr(0, 4) + " cells";
       AddDrag(
           what, [press] { return WindowOf(press); }, [release] { return WindowOf(release); },
-          straight(d.octant, int(std::lround(d.cells)) + 1));
+          toRelease(d.octant, release));
     }
     Shoot(group.name);
     // The group's tracks go, so that the next group's lie alone.
@@ -505,7 +525,7 @@ TEST_P(RailDragsUnderSdl, StraightDragsLayJoinedTracksFromThePressToTheRelease) 
   }
   EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Stopped();
   for (const std::string& f : script.failures) ADD_FAILURE() << f;
-  EXPECT_EQ(script.results.size(), 13u);
+  EXPECT_EQ(script.results.size(), 16u);
   for (const RESULT& r : script.results)
     EXPECT_TRUE(r.faults.empty()) << r.what << editortest::JoinedFaults(r.faults) << "\n  see " << shot << "_*.png";
 }
