@@ -6,7 +6,10 @@
 // map's own built-ins (GetSpriteVid reads one int of a sprite, so the machine
 // runs it in place when its argument is a live sprite); the goal is a
 // GetSpriteVid call no slower than the script call. Prints the CPU-time
-// ratios (built-in / script function) after the table.
+// ratios (built-in / script function) after the table. The character and
+// substring built-ins (GetChar, Mid), which the machine runs in place on a
+// text and ints, are set against script functions of the same arguments
+// that give an int and a text.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -81,10 +84,37 @@ void BM_EmptyScriptFunction3(benchmark::State& state) {
   RunLoop(state, Program("Empty(int s, int x, int y) {}\n", "Empty(s, 10, 20)"));
 }
 
+// The character and substring built-ins, which take and give ints and short
+// texts and run in place, with script functions of the same arguments that
+// give an int and a text.
+const char* const kText = "string t = \"the quick brown fox\";\n";
+
+void BM_BuiltinGetChar(benchmark::State& state) {
+  RunLoop(state, Program((std::string("extern GetChar(string s, int i) 215;\n") + kText).c_str(), "GetChar(t, b)"));
+}
+
+void BM_ScriptFunctionOfTextAndInt(benchmark::State& state) {
+  RunLoop(state, Program((std::string("Pick(string s, int i) { return i; }\n") + kText).c_str(), "Pick(t, b)"));
+}
+
+void BM_BuiltinMid(benchmark::State& state) {
+  RunLoop(state,
+          Program((std::string("extern Mid(string s, int from, int to) 227;\n") + kText).c_str(), "Mid(t, 4, 8)"));
+}
+
+void BM_ScriptFunctionGivingText(benchmark::State& state) {
+  RunLoop(state, Program((std::string("Cut(string s, int from, int to) { return s; }\n") + kText).c_str(),
+                         "Cut(t, 4, 8)"));
+}
+
 BENCHMARK(BM_BuiltinGetSpriteVid)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EmptyScriptFunction)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_BuiltinGetDistance)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EmptyScriptFunction3)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BuiltinGetChar)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScriptFunctionOfTextAndInt)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_BuiltinMid)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_ScriptFunctionGivingText)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 }  // namespace
 
@@ -101,5 +131,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   ratio("BM_BuiltinGetSpriteVid", "BM_EmptyScriptFunction", "GetSpriteVid / empty script function");
   ratio("BM_BuiltinGetDistance", "BM_EmptyScriptFunction3", "GetDistance / empty script function of three");
+  ratio("BM_BuiltinGetChar", "BM_ScriptFunctionOfTextAndInt", "GetChar / script function of a text and an int");
+  ratio("BM_BuiltinMid", "BM_ScriptFunctionGivingText", "Mid / script function giving a text");
   return 0;
 }

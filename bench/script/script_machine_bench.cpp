@@ -12,11 +12,12 @@
 // character at a time, numbers made texts, iterative Fibonacci with three
 // variables, a flood fill over a grid with an explicit stack in an array,
 // paths through a grid by two recursive calls, insertion sort, the game of
-// life and a word count. Prints the CPU-time ratio
-// (machine / Lua) of each program after the table and their geometric mean;
-// below 1 the machine is faster. Both sides of a program run in turn in one
-// loop and are timed by the thread's CPU clock, not wall time, since the
-// machine that runs this is often busy with other work.
+// life, a word count and a tokenizer that cuts a statement-like text into
+// words, numbers and marks and compares the words with keywords. Prints the
+// CPU-time ratio (machine / Lua) of each program after the table and their
+// geometric mean; below 1 the machine is faster. Both sides of a program run
+// in turn in one loop and are timed by the thread's CPU clock, not wall time,
+// since the machine that runs this is often busy with other work.
 //
 // Each program is written as a programmer of each language would write it,
 // with the same algorithm; both give the same integer, which is checked on
@@ -517,28 +518,89 @@ const Program kPrograms[] = {
      "  end\n"
      "end\n"
      "return words"},
+    // A statement-like text cut into words, numbers and marks a character at
+    // a time, each word taken out as a text and compared with the keywords.
+    {"tokenizer",
+     "string text, word;\n"
+     "main() { int k, i, n, c, start, keywords = 0, names = 0, numbers = 0, marks = 0;\n"
+     "  text = \"\";\n"
+     "  for (i = 0; i < 8; i++)\n"
+     "    text += \"if (speed > 12) { fuel = fuel - speed * 2; return fuel; } else while (x1 < width) x1 = x1 + step_2;\\n\";\n"
+     "  n = StrLen(text);\n"
+     "  for (k = 0; k < 100; k++) {\n"
+     "    i = 0;\n"
+     "    while (i < n) {\n"
+     "      c = Char(text, i);\n"
+     "      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {\n"
+     "        start = i;\n"
+     "        do { i++; c = Char(text, i); } while ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')\n"
+     "        word = Mid(text, start, i - 1);\n"
+     "        if (word == \"if\" || word == \"else\" || word == \"while\" || word == \"return\" || word == \"break\") keywords++;\n"
+     "        else names++;\n"
+     "      } else if (c >= '0' && c <= '9') {\n"
+     "        do { i++; c = Char(text, i); } while (c >= '0' && c <= '9')\n"
+     "        numbers++;\n"
+     "      } else {\n"
+     "        if (c != ' ' && c != 10) marks++;\n"
+     "        i++;\n"
+     "      }\n"
+     "    }\n"
+     "  }\n"
+     "  return keywords + names * 7 + numbers * 131 + marks * 1031; }",
+     "local line = 'if (speed > 12) { fuel = fuel - speed * 2; return fuel; } else while (x1 < width) x1 = x1 + step_2;\\n'\n"
+     "local text = ''\n"
+     "for i = 1, 8 do text = text .. line end\n"
+     "local n = #text\n"
+     "local keywords, names, numbers, marks = 0, 0, 0, 0\n"
+     "for k = 1, 100 do\n"
+     "  local i = 1\n"
+     "  while i <= n do\n"
+     "    local c = text:byte(i)\n"
+     "    if (c >= 97 and c <= 122) or (c >= 65 and c <= 90) or c == 95 then\n"
+     "      local start = i\n"
+     "      repeat i = i + 1 c = text:byte(i)\n"
+     "      until not ((c >= 97 and c <= 122) or (c >= 65 and c <= 90) or (c >= 48 and c <= 57) or c == 95)\n"
+     "      local word = text:sub(start, i - 1)\n"
+     "      if word == 'if' or word == 'else' or word == 'while' or word == 'return' or word == 'break' then\n"
+     "        keywords = keywords + 1\n"
+     "      else names = names + 1 end\n"
+     "    elseif c >= 48 and c <= 57 then\n"
+     "      repeat i = i + 1 c = text:byte(i) until not (c >= 48 and c <= 57)\n"
+     "      numbers = numbers + 1\n"
+     "    else\n"
+     "      if c ~= 32 and c ~= 10 then marks = marks + 1 end\n"
+     "      i = i + 1\n"
+     "    end\n"
+     "  end\n"
+     "end\n"
+     "return keywords + names * 7 + numbers * 131 + marks * 1031",
+     "word", 6},
 };
 
-// The script side of the built-ins.
+// The script side of the built-ins. Char, StrLen and Mid give an int or a
+// text and do nothing else, as the engine's character and substring
+// built-ins do: they are plain built-ins, which the machine runs in place
+// and the host's call runs through the stack operations.
+void Char(SCRIPTSTACK* v) {
+  const STRING& text = v[0].text;
+  const int i = v[1].value;
+  SetPlainInt(v[0], i >= 0 && i < text.Length() ? static_cast<unsigned char>(text[i]) : 0);
+}
+void StrLen(SCRIPTSTACK* v) { SetPlainInt(v[0], v[0].text.Length()); }
+void Mid(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Mid(v[1].value, v[2].value)); }
+constexpr ScriptHost::PlainBuiltin kPlainBuiltins[] = {{Char, "si"}, {StrLen, "s"}, {Mid, "sii"}};
+
 class BenchHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {
-    if (code == 100) {
-      script.PopInt();
-    } else if (code == 101) {
-      const int i = script.PopInt();
-      const STRING text = script.PopString();
-      script.PushInt(i >= 0 && i < text.Length() ? static_cast<unsigned char>(text[i]) : 0);
-    } else if (code == 102) {
-      script.PushInt(script.PopString().Length());
-    } else if (code == 103) {
-      const int to = script.PopInt();
-      const int from = script.PopInt();
-      script.PushString(script.PopString().Mid(from, to));
-    }
+    if (code == 100) script.PopInt();
+    else if (const PlainBuiltin* plain = PlainOf(code)) script.CallPlain(*plain);
     return 0;
   }
   bool IsLiveSprite(SpriteHandle) override { return false; }
+  const PlainBuiltin* PlainOf(int code) override {
+    return code >= 101 && code <= 103 ? &kPlainBuiltins[code - 101] : nullptr;
+  }
 };
 
 // The Lua side of the built-ins.

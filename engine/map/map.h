@@ -583,6 +583,7 @@ class MAP : public WORLD_HOST {
     int ExternFunction(SCRIPT& script, int code) override;
     bool IsLiveSprite(SpriteHandle handle) override;
     SpriteReader ReaderOf(int code) override;
+    const PlainBuiltin* PlainOf(int code) override;
 
    private:
     MAP& map_;

@@ -142,7 +142,8 @@ const SlotName& SCRIPT::ArgumentName(int function, int argument, bool sprite) {
 
 // The functions the translation calls, the built-ins' declarations and the
 // built-ins the host runs in place: a reader is taken where the script
-// declares the built-in with the one parameter a reader takes (a call
+// declares the built-in with the one parameter a reader takes, a plain
+// built-in where it declares the parameters the plain form reads (a call
 // declared otherwise goes through the host, and the machine reports the
 // count after it).
 ScriptTranslationInput SCRIPT::TranslationInput() {
@@ -158,7 +159,10 @@ ScriptTranslationInput SCRIPT::TranslationInput() {
   }
   in.builtinParameters.assign(256, -1);
   in.builtinValue.assign(256, 0);
-  if (host_) in.readers.assign(256, nullptr);
+  if (host_) {
+    in.readers.assign(256, nullptr);
+    in.plains.assign(256, nullptr);
+  }
   for (int code = 0; code < 256; ++code) {
     if (IsMachineOpcode(code)) continue;
     const ExternDeclaration& declared = ExternEntry(code);
@@ -167,6 +171,9 @@ ScriptTranslationInput SCRIPT::TranslationInput() {
       in.builtinValue[static_cast<size_t>(code)] = names_[declared.entry].flags & SV_VALUE_USED ? 1 : 0;
     }
     if (host_ && (declared.entry < 0 || declared.parameters == 1)) in.readers[static_cast<size_t>(code)] = host_->ReaderOf(code);
+    const ScriptHost::PlainBuiltin* plain = host_ && declared.entry >= 0 ? host_->PlainOf(code) : nullptr;
+    if (plain && static_cast<int>(std::strlen(plain->arguments)) == declared.parameters)
+      in.plains[static_cast<size_t>(code)] = plain;
   }
   return in;
 }
@@ -739,41 +746,62 @@ back: {
   }
   GW_GO(to);
 }
+// After a built-in, with `n` values in use: on to `next` when they are what
+// the code goes on with, else the byte interpreter goes on after the
+// built-in. A built-in through the host may have made the records again:
+// what this needs of the record is read before the call.
+#define GW_BUILTIN_DONE(n, next, after, line, lineEnd, position)      \
+  do {                                                                \
+    const int values_ = (n) - base;                                   \
+    if ((line) ? (values_ < 0 || values_ > 1) : values_ != (after)) { \
+      GW_OUT(n);                                                      \
+      m->pc_ = (position) + 1;                                        \
+      return nullptr;                                                 \
+    }                                                                 \
+    if (line) GW_BS(lineEnd);                                         \
+    GW_GO(next);                                                      \
+  } while (0)
 L_BUILTIN: {
+  SCRIPTSTACK& top = GW_SLOT(base + ip->depth - 1);
+  int32_t read;
+  if (ip->reader && ip->depth > 0 && (top.kind & (SK_SPRITE | SK_STRING)) == SK_SPRITE && ip->reader(top.value, &read)) {
+    // A built-in that reads a sprite's int, in place.
+    setInt(top, read);
+    GW_BUILTIN_DONE(base + ip->depth, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
+  }
+  goto builtinHost;
+}
+L_BUILTIN_PLAIN: {
+  // On its arguments where they lie, when each is of its kind; its work on
+  // texts is charged to the budget it finds in the machine.
+  SCRIPTSTACK* const values = &GW_SLOT(base + ip->depth - ip->op);
+  const char* const kinds = ip->plainBuiltin->arguments;
+  for (int i = 0; i < ip->op; ++i)
+    if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) goto builtinHost;
+  m->budget_ = budget;
+  ip->plainBuiltin->run(values);
+  budget = m->budget_;
+  GW_BUILTIN_DONE(base + ip->depth - ip->op + 1, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
+}
+builtinHost: {
   // The host pops the arguments and pushes at most one value; the record's
-  // successor expects the count its declaration gives. A built-in may run
-  // the script again, which may make the records again: what the record
-  // needs afterwards is read before the call.
+  // successor expects the count its declaration gives.
   int n = base + ip->depth;
   ScriptIns* const next = ip + 1;
   const int after = ip->after;
   const bool line = ip->line;
   const int32_t lineEnd = ip->bs;
   const int position = ip->pos;
-  SCRIPTSTACK& top = GW_SLOT(n - 1);
-  int32_t read;
-  if (ip->reader && n > base && (top.kind & (SK_SPRITE | SK_STRING)) == SK_SPRITE && ip->reader(top.value, &read)) {
-    // A built-in that reads a sprite's int, in place.
-    setInt(top, read);
-  } else {
-    GW_OUT(n);
-    m->pc_ = position + 1;
-    m->opPos_ = position;
-    if (!m->Builtin(ip->a) || m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
-    GW_IN();
-    GW_BUILTIN_BUDGET_IN();
-    n = m->n_;
-  }
-  const int values = n - base;
-  if (line ? (values < 0 || values > 1) : values != after) {
-    // Not what the code goes on with: the byte interpreter goes on.
-    GW_OUT(n);
-    m->pc_ = position + 1;
-    return nullptr;
-  }
-  if (line) GW_BS(lineEnd);
-  GW_GO(next);
+  GW_OUT(n);
+  m->pc_ = position + 1;
+  m->opPos_ = position;
+  if (!m->Builtin(ip->a) || m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
+  GW_IN();
+  GW_BUILTIN_BUDGET_IN();
+  n = m->n_;
+  GW_BUILTIN_DONE(n, next, after, line, lineEnd, position);
 }
+#undef GW_BUILTIN_DONE
 
 
 // --- a loop's checked-once copy (machine_kinds.h) ---

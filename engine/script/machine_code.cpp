@@ -1219,16 +1219,24 @@ bool ScriptTranslation::Trace::AndOr(int op) {
 }
 
 // A built-in through the host, on the values above the frame; a statement's
-// end after it goes with it.
+// end after it goes with it. A plain built-in whose value the code goes on
+// with runs in place.
 bool ScriptTranslation::Trace::Builtin(int op) {
   const int parameters = t_.in_.builtinParameters[static_cast<size_t>(op)];
   if (parameters < 0 || parameters > Depth()) return false;
   Materialize(0);
   const int remaining = Depth() - parameters;
   const bool line = remaining == 0 && p_ + 6 <= size_ && code_[p_ + 1] == OP_LINE;
-  ScriptIns* ins = Emit(SI_BUILTIN);
+  const ScriptHost::PlainBuiltin* plain = t_.in_.plains.empty() ? nullptr : t_.in_.plains[static_cast<size_t>(op)];
+  if (plain && !line && !t_.in_.builtinValue[static_cast<size_t>(op)]) plain = nullptr;
+  ScriptIns* ins = Emit(plain ? SI_BUILTIN_PLAIN : SI_BUILTIN);
   ins->a = op;
-  if (parameters == 1 && !t_.in_.readers.empty()) ins->reader = t_.in_.readers[static_cast<size_t>(op)];
+  if (plain) {
+    ins->plainBuiltin = plain;
+    ins->op = static_cast<uint8_t>(parameters);
+  } else if (parameters == 1 && !t_.in_.readers.empty()) {
+    ins->reader = t_.in_.readers[static_cast<size_t>(op)];
+  }
   stack_.resize(static_cast<size_t>(remaining));
   ++p_;
   if (line) {

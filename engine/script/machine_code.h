@@ -94,6 +94,8 @@ struct alignas(64) ScriptIns {
   union {
     // A built-in's call: the built-in as a sprite reader, null when it is not one.
     ScriptHost::SpriteReader reader = nullptr;
+    // A plain built-in's call: the built-in.
+    const ScriptHost::PlainBuiltin* plainBuiltin;
     // A loop copy's record: the loop's record it copies, which runs where
     // the copy's checks fail; the guard: the loop's step.
     ScriptIns* twin;
@@ -117,6 +119,9 @@ struct ScriptTranslationInput {
   // Per built-in code: the built-in as a sprite reader (null for none; empty
   // for no readers at all).
   std::vector<ScriptHost::SpriteReader> readers;
+  // Per built-in code: its plain form where the declaration takes the
+  // arguments the plain form reads (null for none; empty for none at all).
+  std::vector<const ScriptHost::PlainBuiltin*> plains;
   // The texts of the code's text constants (must outlive the translation).
   ScriptTextConstants* texts = nullptr;
 };

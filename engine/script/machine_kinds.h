@@ -75,6 +75,7 @@ GW_SCRIPT_INS(CALL)       // a script function: a frame above the arguments, on 
 GW_SCRIPT_INS(RETURN)     // back to the caller
 GW_SCRIPT_MODES1(RETURN_VALUE)  // x the call's value
 GW_SCRIPT_INS(BUILTIN)    // a built-in through the host, on the values above the frame
+GW_SCRIPT_INS(BUILTIN_PLAIN)  // a plain built-in in place (op values from the frame's depth down), else as BUILTIN
 
 // A loop whose records lie in one run of a trace and are all integer records,
 // tests and jumps also runs as a copy of those records that does without the

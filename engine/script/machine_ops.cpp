@@ -633,6 +633,15 @@ bool ScriptMachine::BinarySlow(const ScriptIns& ins) {
     to.kind = SK_STRING;
     return true;
   }
+  if ((ins.op == OP_EQ || ins.op == OP_NE) && (x.kind & y.kind & SK_STRING) &&
+      !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & bad)) {
+    // Two texts compared: the integer 1 or 0.
+    const bool equal = x.text == y.text;
+    SCRIPTSTACK& to = Operand(ins.z);
+    to.kind = SK_INT;
+    to.value = equal == (ins.op == OP_EQ) ? 1 : 0;
+    return true;
+  }
   SCRIPTSTACK left, right;
   if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
   if (!QuietBinary(left, ins.op, right, later_)) return false;

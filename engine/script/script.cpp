@@ -180,6 +180,25 @@ SpriteHandle SCRIPT::PopSprite() {
   return v;
 }
 
+void SCRIPT::CallPlain(const ScriptHost::PlainBuiltin& builtin) {
+  SCRIPTSTACK values[ScriptHost::kPlainArguments];
+  const int count = static_cast<int>(std::strlen(builtin.arguments));
+  for (int i = count - 1; i >= 0; --i) {
+    if (builtin.arguments[i] == 's') {
+      values[i].text = PopString();
+      values[i].kind = SK_STRING;
+    } else {
+      values[i].value = PopInt();
+      values[i].kind = SK_INT;
+    }
+  }
+  builtin.run(values);
+  if (values[0].kind & SK_STRING)
+    PushString(values[0].text);
+  else
+    PushInt(values[0].value);
+}
+
 bool SCRIPT::IsTopString() const { return stack_.Count() > 0 && stack_[stack_.Count() - 1].IsString(); }
 
 bool SCRIPT::ValidSprite(SpriteHandle handle) {

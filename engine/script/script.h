@@ -99,6 +99,10 @@ class SCRIPT {
   }
   void DropTop() { stack_.SetCount(stack_.Count() - 1); }
   bool IsTopString() const;
+  // A plain built-in through the stack operations: pops its arguments (the
+  // last one on top) as PopInt and PopString do, runs it on what they give
+  // and pushes its result.
+  void CallPlain(const ScriptHost::PlainBuiltin& builtin);
 
   // --- code image ---
   // Brings a script file into the object: a compiled image, or source text,

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class SCRIPT;
+class SCRIPTSTACK;
 
 // A sprite as a script value holds it: the sprite's 32-bit handle (the sprite
 // factory's id), never a pointer. 0 is no sprite.
@@ -35,6 +36,29 @@ class ScriptHost {
   using SpriteReader = bool (*)(SpriteHandle handle, int32_t* value);
   // The reader of built-in `code`, or null when the built-in is not one.
   virtual SpriteReader ReaderOf(int code) {
+    (void)code;
+    return nullptr;
+  }
+
+  // A built-in on ints and texts that gives one int or text and does nothing
+  // else (beyond work on texts, which it charges as texts do), as a plain
+  // function on the values where they lie: `run` reads its arguments from
+  // values[0] on, in the order of the declaration, each of the kind its
+  // letter in `arguments` gives ('i' a value that is no text, 's' a text),
+  // and writes its result over values[0] (see SetPlainInt and
+  // SetPlainText). The machine runs it there when the script declares it
+  // with that many parameters and the arguments are of those kinds, and
+  // through ExternFunction otherwise, where the dispatcher pops them as
+  // PopInt and PopString do (converting and reporting what is not of its
+  // kind) and runs the same function on what they give (SCRIPT::CallPlain):
+  // both ways give the same result, charges and reports.
+  struct PlainBuiltin {
+    void (*run)(SCRIPTSTACK* values);
+    const char* arguments;  // at least one, at most kPlainArguments
+  };
+  static constexpr int kPlainArguments = 4;
+  // The plain form of built-in `code`, or null when it has none.
+  virtual const PlainBuiltin* PlainOf(int code) {
     (void)code;
     return nullptr;
   }

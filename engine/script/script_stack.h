@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/foundation/text_string.h"
 #include "engine/script/script_host.h"
@@ -87,6 +88,23 @@ class SCRIPTSTACK {
   SlotName name;
   int32_t arraySize = 1;
 };
+
+// A plain built-in's result over its first argument (ScriptHost::PlainBuiltin),
+// a value of no name as PushInt and PushString leave one. An int keeps the
+// buffer of the text the place held, as PushInt's does.
+inline void SetPlainInt(SCRIPTSTACK& v, int32_t n) {
+  v.kind = SK_INT;
+  v.value = n;
+  v.arraySize = 1;
+  if (!v.name.empty()) v.name = SlotName();
+}
+inline void SetPlainText(SCRIPTSTACK& v, STRING&& text) {
+  v.kind = SK_STRING;
+  v.value = 0;
+  v.text = std::move(text);
+  v.arraySize = 1;
+  if (!v.name.empty()) v.name = SlotName();
+}
 
 // Texts that script values make by joining and by converting numbers: every
 // such text of the machine is built by one of these. The text type charges

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/random.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/units/engine.h"
 #include "engine/units/region.h"
@@ -199,6 +201,101 @@ TEST_F(DispatcherTest, SpriteReadersReadWhatTheirHandlersPush) {
   EXPECT_EQ(results[0], results[1]);
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_NE(logs[0], "") << "the int, the dead sprite and the text are reported";
+}
+
+// The built-ins on ints and texts that only give an int or a text have a
+// plain form, which the script machine runs in place: its letters are the
+// row's. A script that calls each on arguments of its kinds and of others
+// (an int for a text, a text for an int, a number's text or not), in values
+// and as statements, leaves the same result, log and shared text buffer
+// whether it runs translated or through the byte interpreter, and every step
+// budget stops both at the same place.
+TEST_F(DispatcherTest, PlainBuiltinsRunAsTheirHandlersDo) {
+  std::vector<int> plainCodes;
+  for (Edition edition : {Edition::First, Edition::Later}) {
+    SetEdition(edition);
+    for (int i = 0; i < BuiltinCount(); ++i) {
+      const BUILTIN_ROW* row = BuiltinAt(i);
+      if (!row->plain) continue;
+      SCOPED_TRACE(row->name);
+      EXPECT_STREQ(row->plain->arguments, row->arguments);
+      EXPECT_TRUE(row->result == BR_INT || row->result == BR_TEXT);
+      EXPECT_EQ(FindBuiltinPlain(row->code), row->plain);
+      if (edition == Edition::First) plainCodes.push_back(row->code);
+    }
+  }
+  SetEdition(Edition::First);
+  EXPECT_EQ(plainCodes, (std::vector<int>{172, 179, 180, 189, 215, 216, 218, 219, 220, 221, 222, 224, 225, 226, 227}));
+  EXPECT_EQ(FindBuiltinPlain(217), nullptr) << "Format looks at its value's kind";
+
+  ASSERT_TRUE(world().Compile(
+      "extern GetChar(string s, int i) 215;\nextern IntToStr(int n) 216;\nextern StrLen(string s) 218;\n"
+      "extern LowerCase(string s) 219;\nextern UpperCase(string s) 220;\nextern ToBase64(string s, int shift) 221;\n"
+      "extern IsAlpha(int c) 222;\nextern Crc(string s) 224;\nextern LeftOf(string s, string separator) 225;\n"
+      "extern RightOf(string s, string separator) 226;\nextern Mid(string s, int from, int to) 227;\n"
+      "extern Rand(int n) 172;\nextern Sin(int d) 179;\nextern Cos(int d) 180;\n"
+      "string t = \"Key=Value;Mixed Case \xe0\xc0\", w, long;\n"
+      "main(int a, int b, int c) { int i, v = 0;\n"
+      "  w = \"\";\n"
+      "  for (i = -1; i <= StrLen(t); i++) {\n"
+      "    v = v * 5 + GetChar(t, i) + IsAlpha(GetChar(t, i)) + Sin(i * 9) - Cos(i * 7) + Rand(i + 10);\n"
+      "    w = w + Mid(t, i, i + b) + IntToStr(i);\n"
+      "  }\n"
+      "  w = w + LowerCase(t) + UpperCase(t) + ToBase64(t, b) + LeftOf(t, \"=\") + RightOf(t, \";\") + LeftOf(t, \"#\")"
+      " + RightOf(t, \"#\");\n"
+      "  v = v + Crc(w) + StrLen(w);\n"
+      "  Mid(t, 1, 2);\n"
+      "  Crc(t);\n"
+      "  if (c == 1) v += GetChar(12345, 2) + StrLen(v) + Crc(i) + StrLen(Mid(i * 1000, 1, 2)) + IsAlpha(\"65\")"
+      " + GetChar(t, \"x\") + StrLen(IntToStr(\"7\")) + Sin(\"64\");\n"
+      "  return v;\n"
+      "}\n"
+      "work(int a, int b, int c) { int i, v = 0;\n"
+      "  long = \"\";\n"
+      "  for (i = 0; i < 100; i++) long = long + \"0123456789\";\n"
+      "  for (i = 0; i < 40; i++) v += Crc(long) + StrLen(LeftOf(long, \"#\")) + StrLen(Mid(long, i, 999))"
+      " + StrLen(LowerCase(long)) + GetChar(long, i);\n"
+      "  return v;\n"
+      "}\n"));
+  SCRIPT& script = world().GetScript();
+  struct Outcome {
+    int result;
+    std::string log;
+    std::string text;
+  };
+  auto run = [&](bool plain, const char* function, int32_t c) {
+    script.SetPlainExecution(plain);
+    SeedCrtRandom(7);
+    log_.Clear();
+    Outcome o;
+    o.result = world().Run(function, "iii", 0, 2, c);
+    o.log = log_.Text();
+    o.text = static_cast<const char*>(BuiltinState().text);
+    return o;
+  };
+  for (int32_t c : {0, 1}) {
+    SCOPED_TRACE(c);
+    const Outcome translated = run(false, "main", c);
+    const Outcome plain = run(true, "main", c);
+    EXPECT_EQ(translated.result, plain.result);
+    EXPECT_EQ(translated.log, plain.log);
+    EXPECT_EQ(translated.text, plain.text);
+    EXPECT_EQ(translated.log.empty(), c == 0) << "GetChar(t, \"x\") is reported";
+  }
+  // Every budget from 1 up, in growing steps, until the run ends within it.
+  int sufficed = 0;
+  for (int limit = 1; limit < 40000 && !sufficed; limit += 1 + limit / 50) {
+    SCOPED_TRACE(limit);
+    script.SetStepLimit(limit);
+    const Outcome translated = run(false, "work", 0);
+    const Outcome plain = run(true, "work", 0);
+    EXPECT_EQ(translated.result, plain.result);
+    EXPECT_EQ(translated.log, plain.log);
+    if (translated.log.find("passed its budget") == std::string::npos) sufficed = limit;
+  }
+  script.SetStepLimit(SCRIPT::kDefaultStepLimit);
+  script.SetPlainExecution(false);
+  EXPECT_GT(sufficed, 40 * (1000 + 1000 + 960 + 1000) / ScriptBudget::kBytesPerStep) << "the work on texts counts";
 }
 
 }  // namespace

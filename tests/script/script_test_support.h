@@ -99,6 +99,18 @@ class TestHost : public ScriptHost {
   std::map<int, Builtin> builtins;
   std::map<SpriteHandle, bool> liveSprites;
   std::map<int, SpriteReader> readers;  // the built-ins the machine may run in place
+  // Plain built-ins: the machine runs them in place, the host's call through
+  // the stack operations.
+  const PlainBuiltin* PlainOf(int code) override {
+    const auto it = plains.find(code);
+    return it == plains.end() ? nullptr : it->second;
+  }
+  void UsePlain(int code, const PlainBuiltin& plain) {
+    plains[code] = &plain;
+    builtins[code] = Builtin(0, false);
+    builtins[code].action = [&plain](SCRIPT& script) { script.CallPlain(plain); };
+  }
+  std::map<int, const PlainBuiltin*> plains;
   std::vector<int> calls;
   std::vector<std::vector<std::string>> arguments;  // popped values, as texts, last argument first
 };

@@ -235,6 +235,11 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "string w[3] = {\"ab\", \"cd\", \"ab\"};\nint i, n;\n"
       "main() { for (i = 0; i < 6; i++) { if (w[i % 3] == w[0]) n++; if (w[1] != w[i % 3]) n += 2;"
       " if (w[i % 3] > w[1]) n += 10; if (w[i % 3] == i) n += 100; } return n; }",
+      // Strings compared for a value (a chain of ||, a sum), an unassigned
+      // one among them.
+      "string w = \"if\", u, k[3] = {\"if\", \"else\", \"x\"};\nint i, n;\n"
+      "main() { for (i = 0; i < 6; i++) { n = n * 3 + (w == k[i % 3]) + 2 * (k[i % 3] != \"else\");"
+      " if (k[i % 3] == \"x\" || k[i % 3] == w || u == w) n++; if (i == 4) u = k[1]; } return n; }",
   };
   RunInBothEditions(builtins, programs, 3);
 }
@@ -613,6 +618,97 @@ TEST_F(TranslationTest, SpriteReadersRunInPlaceOnLiveSprites) {
   readerSprites = nullptr;
 }
 
+// Plain built-ins of the test host: a character of a text (-1 outside it), a
+// part of a text, a text's length and the text of twice a number.
+void PlainPick(SCRIPTSTACK* v) {
+  const STRING& text = v[0].text;
+  const int i = v[1].value;
+  SetPlainInt(v[0], i >= 0 && i < text.Length() ? static_cast<unsigned char>(text[i]) : -1);
+}
+void PlainCut(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Mid(v[1].value, v[2].value)); }
+void PlainLength(SCRIPTSTACK* v) { SetPlainInt(v[0], v[0].text.Length()); }
+void PlainTwice(SCRIPTSTACK* v) { SetPlainText(v[0], IntToString(v[0].value * 2)); }
+constexpr ScriptHost::PlainBuiltin kPick{PlainPick, "si"};
+constexpr ScriptHost::PlainBuiltin kCut{PlainCut, "sii"};
+constexpr ScriptHost::PlainBuiltin kLength{PlainLength, "s"};
+constexpr ScriptHost::PlainBuiltin kTwice{PlainTwice, "i"};
+const char* const kPlainDeclarations =
+    "extern Pick(string s, int i) 210;\nextern Cut(string s, int from, int to) 211;\n"
+    "extern Length(string s) 212;\nextern Twice(int n) 213;\n";
+
+class PlainBuiltinTest : public TranslationTest {
+ protected:
+  PlainBuiltinTest() {
+    host.UsePlain(210, kPick);
+    host.UsePlain(211, kCut);
+    host.UsePlain(212, kLength);
+    host.UsePlain(213, kTwice);
+  }
+};
+
+// A plain built-in runs in place on arguments of its kinds, in a value and as
+// a statement, and leaves every other argument (an int for a text, a text
+// for an int, a number's text or not) to the host's call, which converts and
+// reports it: both ways leave the same result, log and stack. A declaration
+// with another parameter count goes through the host.
+TEST_F(PlainBuiltinTest, PlainBuiltinsRunInPlaceOnArgumentsOfTheirKinds) {
+  CompileBoth(std::string(kPlainDeclarations) +
+              "extern More(string s, int from, int to, int more) 211;\n"
+              "string t = \"tokens, words and marks\", w;\nint n;\n"
+              "main(int s, int b, int c) { int i, v = 0;\n"
+              "  for (i = -1; i <= Length(t); i++) { v = v * 3 + Pick(t, i); w = Cut(t, i, i + b); v += Length(w); }\n"
+              "  Cut(t, 1, 2);\n"
+              "  w = w + Twice(v & 255) + Cut(t, 0, 3);\n"
+              "  if (c == 1) v += Pick(i, 0) + Length(v);\n"
+              "  if (c == 2) v += Pick(t, \"3\") + Pick(t, \"x\") + Length(Twice(\"7\"));\n"
+              "  if (c == 3) v += More(t, 1, 2, 3);\n"
+              "  n = v; return v & 0xFFFFFF; }");
+  struct Case {
+    int32_t c;
+    std::vector<int> hostCalls;  // of the translated run
+    bool logs;
+  };
+  const Case cases[] = {
+      {0, {}, false},
+      {1, {210, 212}, false},
+      {2, {210, 210, 213}, true},
+      {3, {211}, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "c = " + std::to_string(c.c);
+    host.calls.clear();
+    const Outcome t = RunOne(translated, -1, "iii", 0, 2, c.c);
+    EXPECT_EQ(host.calls, c.hostCalls) << what;
+    const Outcome p = RunOne(plain, -1, "iii", 0, 2, c.c);
+    EXPECT_EQ(t.result, p.result) << what;
+    EXPECT_EQ(t.log, p.log) << what;
+    EXPECT_EQ(t.stack, p.stack) << what;
+    EXPECT_EQ(!t.log.empty(), c.logs) << what << ": " << t.log;
+  }
+  EXPECT_TRUE(std::string(translated.GetVariableString("w")).ends_with("toke"));
+}
+
+// The work a plain built-in does on texts counts as the host's call of it
+// counts it: every budget stops both runs at the same place, and a text the
+// memory budget refuses stops both alike.
+TEST_F(PlainBuiltinTest, PlainBuiltinsChargeAsTheHostsCallDoes) {
+  CompileBoth(std::string(kPlainDeclarations) +
+              "string t, w;\n"
+              "main() { int i, v = 0; t = \"\";\n"
+              "  for (i = 0; i < 20; i++) t += \"0123456789abcdefghij\";\n"
+              "  for (i = 0; i < 300; i++) { w = Cut(t, i, 399); v += Length(w) + Pick(w, 3); }\n"
+              "  return v; }\n"
+              "cut() { w = Cut(t, 0, 399); return Length(w); }\n");
+  EXPECT_GT(RunUnderRisingBudgets(98250, 20000, 200), 0);
+
+  const int64_t limit = ScriptBudget::MemoryLimit();
+  ScriptBudget::SetMemoryLimit(ScriptBudget::Held() + 200);
+  const Outcome o = RunBoth("refused", translated.FindName("cut"));
+  EXPECT_NE(o.log.find("memory budget"), std::string::npos) << o.log;
+  ScriptBudget::SetMemoryLimit(limit);
+  EXPECT_EQ(RunBoth("let be", translated.FindName("cut")).result, 400);
+}
+
 // Random damaged images: code made of opcodes with random operands and of
 // statement shapes the translation merges, with jumps anywhere. Both runs
 // must stop, report and leave the stack alike, in either edition.
@@ -620,6 +716,7 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
   host.builtins[100] = {1, true, 7};
   host.builtins[101] = {3, false};
   host.builtins[102] = {0, true, 3};
+  host.UsePlain(103, kPick);  // declared with its two parameters
   std::mt19937 random(20240611);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   constexpr int kSlots = 8;
@@ -682,7 +779,7 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
           else value(c), c.Op(OP_RETURN);
           break;
         case 7:  // a built-in
-          c.Op(100 + pick(3));
+          c.Op(100 + pick(4));
           break;
         case 8:  // a computed value with another operator, stored or tested
           value(c);
@@ -764,20 +861,22 @@ TEST_F(TranslationTest, DamagedImagesRunAsTheByteInterpreterRunsThem) {
       const char* name;
       uint8_t kind;
       int32_t value, first, count;
+      uint8_t flags = 0;
     };
     const Name names[] = {{"main", SV_FUNCTION, 0, 0, 1},
                           {"f", SV_FUNCTION, starts[pick(count)], 1, 1},
                           {"g", SV_FUNCTION, -1, 0, 0},
-                          {"arr", SV_VARIABLE, 3, 0, 3}};
-    put32(4);
+                          {"arr", SV_VARIABLE, 3, 0, 3},
+                          {"P", SV_EXTERN, 103, 0, 2, SV_VALUE_USED}};
+    put32(static_cast<int32_t>(std::size(names)));
     for (const Name& n : names) {
       b.insert(b.end(), n.name, n.name + std::strlen(n.name) + 1);
-      b.insert(b.end(), {n.kind, 0, 0, 0, 0, 0, 0, 0});
+      b.insert(b.end(), {n.kind, n.flags, 0, 0, 0, 0, 0, 0});
       put32(n.value);
       put32(n.first);
       put32(n.count);
     }
-    for (int i = 0; i < 4; ++i) b.push_back(0);
+    for (size_t i = 0; i < std::size(names); ++i) b.push_back(0);  // their texts
     put32(static_cast<int32_t>(code.size()));
     b.insert(b.end(), code.begin(), code.end());
     dir.Write("image.lgd", std::string(b.begin(), b.end()));

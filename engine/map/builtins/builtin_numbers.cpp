@@ -25,9 +25,11 @@ void Log(MAP& map) {
   if (ScriptBudget::Write("Log", int64_t(text.Length()) + 6)) ScriptLog("    %s", text.c_str());
 }
 
-void Rand(MAP& map) { map.PushInt(RandomCrt(map.PopInt())); }
+void Rand(SCRIPTSTACK* v) { SetPlainInt(v[0], RandomCrt(v[0].value)); }
+constexpr ScriptHost::PlainBuiltin kRand{Rand, "i"};
 
-void Random(MAP& map) { map.PushInt(::Random(map.PopInt())); }
+void Random(SCRIPTSTACK* v) { SetPlainInt(v[0], ::Random(v[0].value)); }
+constexpr ScriptHost::PlainBuiltin kRandom{Random, "i"};
 
 // Runs the action on every live sprite of exactly the type in the index's
 // list of listed sprites, walked with a cursor of its own. The list keeps
@@ -81,9 +83,11 @@ void CanPlace(MAP& map) {
 }
 
 // The sine table's value of the direction byte times 1024, truncated.
-void Sin(MAP& map) { map.PushInt(TruncToInt(DIRECTION(map.PopInt()).Sin() * 1024.0f)); }
+void Sin(SCRIPTSTACK* v) { SetPlainInt(v[0], TruncToInt(DIRECTION(v[0].value).Sin() * 1024.0f)); }
+constexpr ScriptHost::PlainBuiltin kSin{Sin, "i"};
 
-void Cos(MAP& map) { map.PushInt(TruncToInt(DIRECTION(map.PopInt()).Cos() * 1024.0f)); }
+void Cos(SCRIPTSTACK* v) { SetPlainInt(v[0], TruncToInt(DIRECTION(v[0].value).Cos() * 1024.0f)); }
+constexpr ScriptHost::PlainBuiltin kCos{Cos, "i"};
 
 void GetMapWidth(MAP& map) { map.PushInt(TruncToInt(map.GetSize().x)); }
 
@@ -118,13 +122,13 @@ void GetUserFolder(MAP& map) { map.PushString(plat::UserConfigDir().c_str()); }
 
 extern const BUILTIN_ROW kNumberBuiltins[] = {
     {171, "Log", "s", BR_NONE, nullptr, number_builtins::Log},
-    {172, "Rand", "i", BR_INT, nullptr, number_builtins::Rand},
+    GW_PLAIN_BUILTIN_ROW(172, number_builtins, Rand, BR_INT),
     {173, "ChangeZUnit", "vi", BR_NONE, nullptr, number_builtins::ChangeZUnit},
     {174, "GetTime", "", BR_INT, nullptr, number_builtins::GetTime},
     {175, "GetGridZ", "ii", BR_INT, nullptr, number_builtins::GetGridZ},
     {176, "CanPlace", "viii", BR_SPRITE, "return CanPlace", number_builtins::CanPlace},
-    {179, "Sin", "i", BR_INT, nullptr, number_builtins::Sin},
-    {180, "Cos", "i", BR_INT, nullptr, number_builtins::Cos},
+    GW_PLAIN_BUILTIN_ROW(179, number_builtins, Sin, BR_INT),
+    GW_PLAIN_BUILTIN_ROW(180, number_builtins, Cos, BR_INT),
     {181, "GetMapWidth", "", BR_INT, nullptr, number_builtins::GetMapWidth},
     {182, "GetMapHeight", "", BR_INT, nullptr, number_builtins::GetMapHeight},
     {183, "Genocide", "v", BR_NONE, nullptr, number_builtins::Genocide},
@@ -132,7 +136,7 @@ extern const BUILTIN_ROW kNumberBuiltins[] = {
     {185, "ReloadVid", "", BR_NONE, nullptr, number_builtins::ReloadVid},
     {186, "ToScreenX", "i", BR_INT, nullptr, number_builtins::ToScreenX},
     {187, "ToScreenY", "ii", BR_INT, nullptr, number_builtins::ToScreenY},
-    {189, "Random", "i", BR_INT, nullptr, number_builtins::Random},
+    GW_PLAIN_BUILTIN_ROW(189, number_builtins, Random, BR_INT),
     {190, "IsSegmentBlocked", "iiiiii", BR_INT, nullptr, number_builtins::IsSegmentBlocked},
     {191, "GetDateTime", "", BR_TEXT, nullptr, number_builtins::GetDateTime},
     {212, "GetUserFolder", "", BR_TEXT, nullptr, number_builtins::GetUserFolder, BE_LATER},

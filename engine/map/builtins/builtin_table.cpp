@@ -60,6 +60,16 @@ const BUILTIN_ROW* RowOf(int code) {
   return slot < unsigned(kBuiltinSlots) ? Table().slots[slot] : nullptr;
 }
 
+// A script translated in one edition may run in the other (tests switch):
+// only a row both tables share keeps what the machine runs in place.
+const BUILTIN_ROW* RowOfBoth(int code) {
+  const unsigned slot = unsigned(code - kFirstBuiltin);
+  if (slot >= unsigned(kBuiltinSlots)) return nullptr;
+  Table();
+  const BUILTIN_ROW* row = tables[0]->slots[slot];
+  return row == tables[1]->slots[slot] ? row : nullptr;
+}
+
 }  // namespace
 
 BUILTIN_STATE& BuiltinState() {
@@ -104,13 +114,13 @@ bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool 
 const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }
 
 ScriptHost::SpriteReader FindBuiltinReader(int code) {
-  const unsigned slot = unsigned(code - kFirstBuiltin);
-  if (slot >= unsigned(kBuiltinSlots)) return nullptr;
-  Table();
-  // A script translated in one edition may run in the other (tests switch):
-  // only a row both tables share keeps its reader.
-  const BUILTIN_ROW* row = tables[0]->slots[slot];
-  return row && row == tables[1]->slots[slot] ? row->reader : nullptr;
+  const BUILTIN_ROW* row = RowOfBoth(code);
+  return row ? row->reader : nullptr;
+}
+
+const ScriptHost::PlainBuiltin* FindBuiltinPlain(int code) {
+  const BUILTIN_ROW* row = RowOfBoth(code);
+  return row ? row->plain : nullptr;
 }
 
 int BuiltinCount() { return int(Table().rows.size()); }
@@ -140,6 +150,10 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
 int MAP::MAP_SCRIPT_HOST::ExternFunction(SCRIPT& script, int code) { return map_.ExternFunction(script, code); }
 
 ScriptHost::SpriteReader MAP::MAP_SCRIPT_HOST::ReaderOf(int code) { return FindBuiltinReader(code); }
+
+const ScriptHost::PlainBuiltin* MAP::MAP_SCRIPT_HOST::PlainOf(int code) { return FindBuiltinPlain(code); }
+
+void RunPlainBuiltin(MAP& map, const ScriptHost::PlainBuiltin& plain) { map.GetBuiltinScript().CallPlain(plain); }
 
 STRING MAP::PopString() { return builtinScript_->PopString(); }
 

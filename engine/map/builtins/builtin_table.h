@@ -16,7 +16,13 @@
 //   - its handlers are `void Handler(MAP& map)`: they pop with map.PopInt,
 //     PopString, PopSprite and PopVid, push with PushInt, PushString and
 //     PushSprite (engine/map/map.h), and keep what lives between calls in
-//     BuiltinState().
+//     BuiltinState();
+//   - a built-in on ints and texts that only gives an int or a text is
+//     written once, as its plain form (ScriptHost::PlainBuiltin) kName in
+//     the file's namespace, and its row is GW_PLAIN_BUILTIN_ROW(code,
+//     namespace, Name, result): the row takes its argument letters from the
+//     plain form, and its handler runs the plain form through the stack
+//     operations.
 // The rows also drive the tests: a test declares each row's built-in with
 // `extern`, pushes arguments of the row's kinds, and checks the result's kind
 // and name against the row.
@@ -77,6 +83,11 @@ struct BUILTIN_ROW {
   // script machine runs in place of the handler when the argument is a live
   // sprite; null for every other built-in.
   ScriptHost::SpriteReader reader = nullptr;
+  // For a built-in on ints and texts that only gives an int or a text, its
+  // plain form (ScriptHost::PlainBuiltin), which the script machine runs in
+  // place when the arguments are of its kinds; null for every other
+  // built-in.
+  const ScriptHost::PlainBuiltin* plain = nullptr;
 };
 
 // What the built-ins keep between calls: one copy for the whole run, made on
@@ -96,6 +107,19 @@ struct BUILTIN_STATE {
   FindHandle search;
 };
 BUILTIN_STATE& BuiltinState();
+
+// A plain built-in through the stack operations of the script whose
+// built-in runs (SCRIPT::CallPlain): the handler of its row.
+void RunPlainBuiltin(MAP& map, const ScriptHost::PlainBuiltin& plain);
+template <const ScriptHost::PlainBuiltin& kPlain>
+void PlainBuiltinHandler(MAP& map) {
+  RunPlainBuiltin(map, kPlain);
+}
+#define GW_PLAIN_BUILTIN_ROW(code, group, name, result)                                                     \
+  {                                                                                                         \
+    code, #name, group::k##name.arguments, result, nullptr, PlainBuiltinHandler<group::k##name>, BE_BOTH, \
+        nullptr, &group::k##name                                                                            \
+  }
 
 // Action codes below this select an animation.
 constexpr int kAnimationActions = 17;
@@ -123,6 +147,9 @@ const BUILTIN_ROW* FindBuiltin(int code);
 // The reader of a code's row (see BUILTIN_ROW::reader) when both editions
 // have that row; null otherwise.
 ScriptHost::SpriteReader FindBuiltinReader(int code);
+// The plain form of a code's row (see BUILTIN_ROW::plain) when both editions
+// have that row; null otherwise.
+const ScriptHost::PlainBuiltin* FindBuiltinPlain(int code);
 // Every row of the running edition in code order.
 int BuiltinCount();
 const BUILTIN_ROW* BuiltinAt(int i);

@@ -3,6 +3,7 @@
 // character, ini, checksum and part built-ins keep their text argument or
 // result in the shared text buffer.
 #include <cstdint>
+#include <utility>
 
 #include "engine/foundation/crc32.h"
 #include "engine/foundation/ini_file.h"
@@ -18,16 +19,13 @@ namespace text_builtins {
 // the formatted text is cut at 4095 characters anyway.
 constexpr int kMaxFormatField = 4095;
 
-// Pops a text into the shared buffer.
-const STRING& PopText(MAP& map) {
-  STRING& text = BuiltinState().text;
-  text = map.PopString();
-  return text;
-}
+// The text a plain built-in takes, kept in the shared buffer.
+const STRING& KeepText(const SCRIPTSTACK& value) { return BuiltinState().text = value.text; }
 
-void PushText(MAP& map, const STRING& result) {
-  BuiltinState().text = result;
-  map.PushString(result);
+// A plain built-in's text result, kept in the shared buffer too.
+void KeepResult(SCRIPTSTACK& result, STRING text) {
+  BuiltinState().text = text;
+  SetPlainText(result, std::move(text));
 }
 
 // A script's format takes its one value safely: exactly one conversion that
@@ -61,13 +59,15 @@ const char* CheckFormat(const char* format, bool text) {
 }
 
 // The byte at the index, sign-extended; 0 outside the text.
-void GetChar(MAP& map) {
-  const int index = map.PopInt();
-  const STRING& text = PopText(map);
-  map.PushInt(index >= 0 && index < text.Length() ? int(int8_t(text[index])) : 0);
+void GetChar(SCRIPTSTACK* v) {
+  const STRING& text = KeepText(v[0]);
+  const int index = v[1].value;
+  SetPlainInt(v[0], index >= 0 && index < text.Length() ? int(int8_t(text[index])) : 0);
 }
+constexpr ScriptHost::PlainBuiltin kGetChar{GetChar, "si"};
 
-void IntToStr(MAP& map) { map.PushString(IntToString(map.PopInt())); }
+void IntToStr(SCRIPTSTACK* v) { SetPlainText(v[0], IntToString(v[0].value)); }
+constexpr ScriptHost::PlainBuiltin kIntToStr{IntToStr, "i"};
 
 // The value's kind on the stack decides how it is formatted; a format that
 // does not fit it is logged and given back as it is.
@@ -83,64 +83,62 @@ void Format(MAP& map) {
   map.PushString(text ? ::Format(format.c_str(), textValue.c_str()) : ::Format(format.c_str(), intValue));
 }
 
-void StrLen(MAP& map) { map.PushInt(map.PopString().Length()); }
+void StrLen(SCRIPTSTACK* v) { SetPlainInt(v[0], v[0].text.Length()); }
+constexpr ScriptHost::PlainBuiltin kStrLen{StrLen, "s"};
 
-void LowerCase(MAP& map) { map.PushString(map.PopString().Lower()); }
+void LowerCase(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Lower()); }
+constexpr ScriptHost::PlainBuiltin kLowerCase{LowerCase, "s"};
 
-void UpperCase(MAP& map) { map.PushString(map.PopString().Upper()); }
+void UpperCase(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Upper()); }
+constexpr ScriptHost::PlainBuiltin kUpperCase{UpperCase, "s"};
 
-void ToBase64(MAP& map) {
-  const int shift = map.PopInt();
-  map.PushString(map.PopString().ToBase64(shift));
-}
+void ToBase64(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.ToBase64(v[1].value)); }
+constexpr ScriptHost::PlainBuiltin kToBase64{ToBase64, "si"};
 
-void IsAlpha(MAP& map) { map.PushInt(plat::IsCp1251Alpha(static_cast<unsigned char>(map.PopInt())) ? 1 : 0); }
+void IsAlpha(SCRIPTSTACK* v) { SetPlainInt(v[0], plat::IsCp1251Alpha(static_cast<unsigned char>(v[0].value)) ? 1 : 0); }
+constexpr ScriptHost::PlainBuiltin kIsAlpha{IsAlpha, "i"};
 
 void GetIniString(MAP& map) {
   const STRING key = map.PopString();
-  const STRING section = PopText(map);
-  PushText(map, TextIni ? TextIni->IniGetString(section, key, STRING()) : STRING());
+  const STRING& section = BuiltinState().text = map.PopString();
+  const STRING value = TextIni ? TextIni->IniGetString(section, key, STRING()) : STRING();
+  BuiltinState().text = value;
+  map.PushString(value);
 }
 
-void Crc(MAP& map) {
-  const STRING& text = PopText(map);
+void Crc(SCRIPTSTACK* v) {
+  const STRING& text = KeepText(v[0]);
   ScriptBudget::Work(size_t(text.Length()));
-  map.PushInt(int32_t(CRC32(text.c_str(), text.Length()).GetValue()));
+  SetPlainInt(v[0], int32_t(CRC32(text.c_str(), text.Length()).GetValue()));
 }
+constexpr ScriptHost::PlainBuiltin kCrc{Crc, "s"};
 
 // The whole text when the separator does not occur.
-void LeftOf(MAP& map) {
-  const STRING separator = map.PopString();
-  PushText(map, PopText(map).LeftOf(separator));
-}
+void LeftOf(SCRIPTSTACK* v) { KeepResult(v[0], KeepText(v[0]).LeftOf(v[1].text)); }
+constexpr ScriptHost::PlainBuiltin kLeftOf{LeftOf, "ss"};
 
 // The empty text when the separator does not occur.
-void RightOf(MAP& map) {
-  const STRING separator = map.PopString();
-  PushText(map, PopText(map).Right(separator));
-}
+void RightOf(SCRIPTSTACK* v) { KeepResult(v[0], KeepText(v[0]).Right(v[1].text)); }
+constexpr ScriptHost::PlainBuiltin kRightOf{RightOf, "ss"};
 
 // Characters from..to, both included.
-void Mid(MAP& map) {
-  const int to = map.PopInt();
-  const int from = map.PopInt();
-  PushText(map, PopText(map).Mid(from, to));
-}
+void Mid(SCRIPTSTACK* v) { KeepResult(v[0], KeepText(v[0]).Mid(v[1].value, v[2].value)); }
+constexpr ScriptHost::PlainBuiltin kMid{Mid, "sii"};
 
 }  // namespace text_builtins
 
 extern const BUILTIN_ROW kTextBuiltins[] = {
-    {215, "GetChar", "si", BR_INT, nullptr, text_builtins::GetChar},
-    {216, "IntToStr", "i", BR_TEXT, nullptr, text_builtins::IntToStr},
+    GW_PLAIN_BUILTIN_ROW(215, text_builtins, GetChar, BR_INT),
+    GW_PLAIN_BUILTIN_ROW(216, text_builtins, IntToStr, BR_TEXT),
     {217, "Format", "sa", BR_TEXT, nullptr, text_builtins::Format},
-    {218, "StrLen", "s", BR_INT, nullptr, text_builtins::StrLen},
-    {219, "LowerCase", "s", BR_TEXT, nullptr, text_builtins::LowerCase},
-    {220, "UpperCase", "s", BR_TEXT, nullptr, text_builtins::UpperCase},
-    {221, "ToBase64", "si", BR_TEXT, nullptr, text_builtins::ToBase64},
-    {222, "IsAlpha", "i", BR_INT, nullptr, text_builtins::IsAlpha},
+    GW_PLAIN_BUILTIN_ROW(218, text_builtins, StrLen, BR_INT),
+    GW_PLAIN_BUILTIN_ROW(219, text_builtins, LowerCase, BR_TEXT),
+    GW_PLAIN_BUILTIN_ROW(220, text_builtins, UpperCase, BR_TEXT),
+    GW_PLAIN_BUILTIN_ROW(221, text_builtins, ToBase64, BR_TEXT),
+    GW_PLAIN_BUILTIN_ROW(222, text_builtins, IsAlpha, BR_INT),
     {223, "GetIniString", "ss", BR_TEXT, nullptr, text_builtins::GetIniString},
-    {224, "Crc", "s", BR_INT, nullptr, text_builtins::Crc},
-    {225, "LeftOf", "ss", BR_TEXT, nullptr, text_builtins::LeftOf},
-    {226, "RightOf", "ss", BR_TEXT, nullptr, text_builtins::RightOf},
-    {227, "Mid", "sii", BR_TEXT, nullptr, text_builtins::Mid},
+    GW_PLAIN_BUILTIN_ROW(224, text_builtins, Crc, BR_INT),
+    GW_PLAIN_BUILTIN_ROW(225, text_builtins, LeftOf, BR_TEXT),
+    GW_PLAIN_BUILTIN_ROW(226, text_builtins, RightOf, BR_TEXT),
+    GW_PLAIN_BUILTIN_ROW(227, text_builtins, Mid, BR_TEXT),
     {}};
