@@ -13,8 +13,11 @@
 // The compiler keeps its buffers between compilations, so a repeated
 // compilation is not the whole story: the `fresh/` benchmarks time the first
 // compilation of a process, each side in a process of its own started for it
-// (this program again, with --first-compile), the two sides in turn. No
-// benchmark changes the allocator's settings. A script declaring an array of
+// (this program again, with --first-compile), the two sides in turn: the
+// compiler reads its file as the program does, Lua loads the twin from
+// memory (luaL_loadbuffer; the text is read before the clock starts), and
+// once more reading the file itself. No benchmark changes the allocator's
+// settings. A script declaring an array of
 // 1,000,000 slots is compared with one declaring 10 slots, repeated and first
 // in a process: the compiler allocates nothing in proportion to the size.
 #include <benchmark/benchmark.h>
@@ -336,8 +339,21 @@ struct ThreadUsage {
   double seconds, faults, kernel;
 };
 
+// The whole file as a text; empty when it cannot be read.
+std::string ReadWhole(const std::string& file) {
+  std::string text;
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return text;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
 // In a child process: the cost of the first compilation (side "script") or
-// load (side "lua") of the file, printed; 1 when it fails.
+// load of the file (side "lua": Lua reads the file; side "lua-memory": the
+// file is read into memory first, and Lua loads it from there), printed; 1
+// when it fails.
 int FirstCompile(const std::string& side, const std::string& file) {
   bool ok;
   ThreadUsage before, after;
@@ -347,6 +363,13 @@ int FirstCompile(const std::string& side, const std::string& file) {
     before = ThreadUsage();
     ok = script.LoadScript(file.c_str()) == 0;
     after = ThreadUsage();
+  } else if (side == "lua-memory") {
+    const std::string text = ReadWhole(file);
+    lua_State* L = luaL_newstate();
+    before = ThreadUsage();
+    ok = !text.empty() && luaL_loadbufferx(L, text.data(), text.size(), "twin", "t") == LUA_OK;
+    after = ThreadUsage();
+    lua_close(L);
   } else {
     lua_State* L = luaL_newstate();
     before = ThreadUsage();
@@ -390,8 +413,10 @@ Cost ChildCost(const char* side, const std::string& file) {
 double ChildSeconds(const char* side, const std::string& file) { return ChildCost(side, file).seconds; }
 
 // The first compilation of a fresh process against Lua's first load in one,
-// side by side, with each side's page faults and kernel time per run.
-void BM_FreshWithLua(benchmark::State& state, Twin (*make)(int)) {
+// side by side, with each side's page faults and kernel time per run. Lua
+// loads the twin from memory (luaL_loadbuffer) or, with `luaSide` "lua",
+// reads the file itself.
+void BM_FreshWithLua(benchmark::State& state, Twin (*make)(int), const char* luaSide) {
   const Twin t = make(static_cast<int>(state.range(0)));
   ScratchFolder folder;
   folder.Write("bench.lgc", t.script);
@@ -404,7 +429,7 @@ void BM_FreshWithLua(benchmark::State& state, Twin (*make)(int)) {
     return one.seconds;
   };
   Compare(state, [&]() { return add(script, ChildCost("script", "bench.lgc")); }, 1,
-          [&]() { return add(lua, ChildCost("lua", "bench.lua")); }, 1);
+          [&]() { return add(lua, ChildCost(luaSide, "bench.lua")); }, 1);
   const double runs = static_cast<double>(state.iterations());
   if (runs <= 0) return;
   state.counters["first_faults"] = script.faults / runs;
@@ -457,11 +482,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("ratio/global_names", BM_CompareWithLua, GlobalNames)->Arg(30000)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ratio/line_growth", BM_LineGrowth)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ratio/array_1000000_slots", BM_ArraySize)->Arg(1000000)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("fresh/map_script", BM_FreshWithLua, MapScript)
+  benchmark::RegisterBenchmark("fresh/map_script", BM_FreshWithLua, MapScript, "lua-memory")
       ->Arg(10000)
       ->Iterations(10)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("fresh/global_names", BM_FreshWithLua, GlobalNames)
+  benchmark::RegisterBenchmark("fresh/map_script_lua_file", BM_FreshWithLua, MapScript, "lua")
+      ->Arg(10000)
+      ->Iterations(10)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("fresh/global_names", BM_FreshWithLua, GlobalNames, "lua-memory")
       ->Arg(30000)
       ->Iterations(10)
       ->Unit(benchmark::kMillisecond);
@@ -477,14 +506,16 @@ int main(int argc, char** argv) {
   PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("ratio/global_names/30000", "ratio"));
   PrintRatio("time per line, 50,000 lines / 5,000 lines", reporter.MedianCounter("ratio/line_growth", "ratio"));
   PrintRatio("array of 1,000,000 slots / of 10 slots", reporter.MedianCounter("ratio/array_1000000_slots/1000000", "ratio"));
-  std::printf("first compilation of a fresh process\n");
-  PrintRatio("map script, 10,000 lines / Lua load", reporter.MedianCounter("fresh/map_script/10000", "ratio"));
-  std::printf("%-44s %.0f / %.0f\n", "  its page faults / Lua's",
-              reporter.MedianCounter("fresh/map_script/10000", "first_faults"),
-              reporter.MedianCounter("fresh/map_script/10000", "second_faults"));
-  std::printf("%-44s %.2f / %.2f\n", "  its kernel ms / Lua's",
-              reporter.MedianCounter("fresh/map_script/10000", "first_kernel_ms"),
-              reporter.MedianCounter("fresh/map_script/10000", "second_kernel_ms"));
+  std::printf("first compilation of a fresh process (Lua loads from memory unless said)\n");
+  for (const char* name : {"fresh/map_script/10000", "fresh/map_script_lua_file/10000"}) {
+    const bool file = std::strstr(name, "lua_file") != nullptr;
+    PrintRatio(file ? "map script, 10,000 lines / Lua reading the file" : "map script, 10,000 lines / Lua load",
+               reporter.MedianCounter(name, "ratio"));
+    std::printf("%-44s %.0f / %.0f\n", "  its page faults / Lua's", reporter.MedianCounter(name, "first_faults"),
+                reporter.MedianCounter(name, "second_faults"));
+    std::printf("%-44s %.2f / %.2f\n", "  its kernel ms / Lua's", reporter.MedianCounter(name, "first_kernel_ms"),
+                reporter.MedianCounter(name, "second_kernel_ms"));
+  }
   PrintRatio("30,000 global names / Lua load", reporter.MedianCounter("fresh/global_names/30000", "ratio"));
   PrintRatio("array of 1,000,000 slots / of 10 slots",
              reporter.MedianCounter("fresh/array_1000000_slots/1000000", "ratio"));

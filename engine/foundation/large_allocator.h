@@ -1,8 +1,8 @@
-// An allocator for the arrays a whole map's worth of sprites fills for a
-// short while (a save's lists): an array of LARGE_ALLOCATOR::kLargeArray
-// bytes or more is a large block of the system (platform/base/memory.h),
-// which costs a page fault per large page instead of one per small page; a
-// smaller one comes from operator new.
+// An allocator for arrays that are filled soon after they are made (a save's
+// lists of a whole map's sprites, a compiler's buffers): an array of
+// kLargeArray bytes or more is a large block of the system
+// (platform/base/memory.h), which costs a page fault per large page instead
+// of one per small page; a smaller one comes from operator new.
 //   std::vector<SPRITE*, LARGE_ALLOCATOR<SPRITE*>> sprites;
 #pragma once
 
@@ -12,15 +12,19 @@
 #include "engine/foundation/error_log.h"
 #include "platform/base/memory.h"
 
-template <typename T>
+template <typename T, size_t kLargeArrayBytes = size_t(1) << 20>
 class LARGE_ALLOCATOR {
  public:
   using value_type = T;
-  static constexpr size_t kLargeArray = size_t(1) << 20;
+  static constexpr size_t kLargeArray = kLargeArrayBytes;
+  template <typename U>
+  struct rebind {
+    using other = LARGE_ALLOCATOR<U, kLargeArrayBytes>;
+  };
 
   LARGE_ALLOCATOR() = default;
   template <typename U>
-  LARGE_ALLOCATOR(const LARGE_ALLOCATOR<U>&) {}
+  LARGE_ALLOCATOR(const LARGE_ALLOCATOR<U, kLargeArrayBytes>&) {}
 
   T* allocate(size_t n) {
     const size_t bytes = n * sizeof(T);
@@ -39,7 +43,7 @@ class LARGE_ALLOCATOR {
   }
 
   template <typename U>
-  bool operator==(const LARGE_ALLOCATOR<U>&) const {
+  bool operator==(const LARGE_ALLOCATOR<U, kLargeArrayBytes>&) const {
     return true;
   }
 };

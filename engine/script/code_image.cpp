@@ -234,7 +234,7 @@ int SCRIPT::SaveCompiled() {
     Error(SCRIPT_ERR_CREATE, "file (.lgd)", 0);
     return 1;
   }
-  const std::vector<uint8_t>& code = compiledCode_.empty() ? code_ : compiledCode_;
+  const auto& code = compiledCode_.empty() ? code_ : compiledCode_;
   WriteI32(sink, static_cast<int32_t>(code.size()));
   sink.Write(code.data(), static_cast<int>(code.size()));
   if (!plat::WriteFileAtomic(name, sink.bytes)) {

@@ -385,8 +385,9 @@ class SCRIPT {
   int currentFunction_ = kNoFunction;
   SCRIPTVAR pendingFunction_;       // a new function's entry while its body compiles
   STRING fileName_;
-  std::vector<uint8_t> code_;
-  std::vector<uint8_t> compiledCode_;  // the code as compiled or loaded, kept by the first iff rewrite
+  std::vector<uint8_t, ScriptBufferAllocator<uint8_t>> code_;
+  // The code as compiled or loaded, kept by the first iff rewrite.
+  std::vector<uint8_t, ScriptBufferAllocator<uint8_t>> compiledCode_;
 
   // Source being compiled: the text lies in source_ with room before it for
   // #define replacements and room after it for error excerpts.

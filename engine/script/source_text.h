@@ -5,16 +5,27 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <utility>
+
+#include "engine/foundation/large_allocator.h"
+
+// The compiler's buffers (the source text, the code) of this many bytes or
+// more are made of large pages: the first compilation of a large script in
+// a process writes them from end to end, and would otherwise take a page
+// fault for every 4 KiB (each dear on a virtual machine).
+constexpr size_t kScriptLargeBuffer = size_t(128) << 10;
+template <typename T>
+using ScriptBufferAllocator = LARGE_ALLOCATOR<T, kScriptLargeBuffer>;
 
 class SourceText {
  public:
   SourceText() = default;
+  ~SourceText() { Release(); }
   SourceText(SourceText&& other) noexcept { *this = std::move(other); }
   SourceText& operator=(SourceText&& other) noexcept {
     if (this != &other) {
-      bytes_ = std::move(other.bytes_);
+      Release();
+      bytes_ = std::exchange(other.bytes_, nullptr);
       size_ = std::exchange(other.size_, 0);
       capacity_ = std::exchange(other.capacity_, 0);
     }
@@ -27,21 +38,28 @@ class SourceText {
   // again when it is large enough, and its old bytes are not kept.
   char* Prepare(size_t n) {
     if (n > capacity_) {
-      bytes_.reset(new char[n]);
+      Release();
+      bytes_ = ScriptBufferAllocator<char>().allocate(n);
       capacity_ = n;
     }
     size_ = n;
-    return bytes_.get();
+    return bytes_;
   }
-  char* data() { return bytes_.get(); }
-  const char* data() const { return bytes_.get(); }
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // No text; the memory stays for the next one.
   void clear() { size_ = 0; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  void Release() {
+    if (bytes_) ScriptBufferAllocator<char>().deallocate(bytes_, capacity_);
+    bytes_ = nullptr;
+    capacity_ = 0;
+  }
+
+  char* bytes_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
