@@ -7,6 +7,7 @@
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_log_budget.h"
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
@@ -119,10 +120,12 @@ MYERROR::~MYERROR() {
 // One line, ended by CR LF as in a text-mode file. A line often carries texts
 // from outside (a script's texts, file names, data); their control characters
 // are shown escaped, so that every line of the log is one line the program
-// wrote, never one that a text forged.
-void MYERROR::WriteLine(const char* text) {
+// wrote, never one that a text forged. A line written while a script runs
+// is the script's, within its share of the log.
+void MYERROR::WriteLine(const char* text, const char* kind) {
   if (!file_) return;
   const std::string line = plat::EscapeControls(text);
+  if (ScriptBudget::InRun() && !ScriptLogBudget::Admit(kind, line)) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputs("\r\n", file_);
   std::fflush(file_);
@@ -132,8 +135,10 @@ void MYERROR::LogArgs(const char* format, va_list args) {
   if (!file_) return;
   char line[kLineSize];
   FormatLine(line, format, args);
-  WriteLine(line);
+  WriteLine(line, format ? format : "");
 }
+
+void MYERROR::LogV(const char* format, va_list args) { LogArgs(format, args); }
 
 void MYERROR::Log(const char* format, ...) {
   va_list args;
@@ -159,8 +164,8 @@ void MYERROR::LogStatus(const char* format, ...) {
   if (at >= 0) std::fseek(file_, at, SEEK_SET);
 }
 
-int MYERROR::ShowBox(const char* text) {
-  WriteLine(text);
+int MYERROR::ShowBox(const char* text, const char* kind) {
+  WriteLine(text, kind);
   if (!owner_) owner_ = plat::GetForegroundWindow();
   return plat::MessageBox(owner_, text, "Error", MB_OK);
 }
@@ -171,7 +176,7 @@ int MYERROR::Box(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  return ShowBox(line);
+  return ShowBox(line, format ? format : "");
 }
 
 void MYERROR::Stop() {
@@ -189,7 +194,7 @@ void MYERROR::Fatal(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  WriteLine(line);
+  WriteLine(line, nullptr);
   Stop();
 }
 
@@ -199,7 +204,7 @@ void MYERROR::FatalBox(const char* format, ...) {
   va_start(args, format);
   FormatLine(line, format, args);
   va_end(args);
-  ShowBox(line);
+  ShowBox(line, nullptr);
   Stop();
 }
 
@@ -223,7 +228,7 @@ void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int 
     AppendLine(line, kKindTexts[kind], number, name);
 #pragma GCC diagnostic pop
   }
-  WriteLine(line);
+  WriteLine(line, tagFormat ? tagFormat : "");
 }
 
 int MYERROR::LogException(const EXCEPTION_RECORD& record) {

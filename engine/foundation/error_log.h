@@ -53,6 +53,7 @@ class MYERROR {
   // One line, formatted printf-style (at most 4095 characters), flushed.
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogString(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void LogV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
   // A line that the next line overwrites (the file position returns to its
   // start); in an appended log it stays whole.
   void LogStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -74,8 +75,10 @@ class MYERROR {
  private:
   void Open(int dated);
   void LogArgs(const char* format, va_list args);
-  void WriteLine(const char* text);
-  int ShowBox(const char* text);
+  // A line that a script's run caused is the script's (ScriptLogBudget):
+  // `kind` is the text it was formatted from, null for one always written.
+  void WriteLine(const char* text, const char* kind);
+  int ShowBox(const char* text, const char* kind);
   [[noreturn]] void Stop();  // closes the file and ends the program
 
   HWND owner_ = nullptr;

@@ -1,6 +1,7 @@
 #include "engine/foundation/script_budget.h"
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_log_budget.h"
 
 ScriptBudget::Run* ScriptBudget::current_ = nullptr;
 int64_t ScriptBudget::workSink_ = 0;
@@ -11,8 +12,6 @@ int64_t ScriptBudget::diskLimit_ = ScriptBudget::kDefaultDiskLimit;
 int64_t ScriptBudget::fileLimit_ = ScriptBudget::kDefaultFileLimit;
 int64_t ScriptBudget::written_ = 0;
 int64_t ScriptBudget::created_ = 0;
-bool ScriptBudget::bytesRefusalLogged_ = false;
-bool ScriptBudget::filesRefusalLogged_ = false;
 
 ScriptBudget::Run::Run() : outer(current_) {
   current_ = this;
@@ -22,6 +21,8 @@ ScriptBudget::Run::Run() : outer(current_) {
 ScriptBudget::Run::~Run() {
   current_ = outer;
   Aim();
+  // The lines the run repeated are counted until it ends.
+  if (!outer) ScriptLogBudget::EndRun();
 }
 
 bool ScriptBudget::Take(size_t bytes) {
@@ -46,31 +47,36 @@ bool ScriptBudget::RefuseRun() {
 void ScriptBudget::ResetDisk() {
   written_ = 0;
   created_ = 0;
-  bytesRefusalLogged_ = false;
-  filesRefusalLogged_ = false;
 }
 
-bool ScriptBudget::Write(const char* builtin, int64_t bytes, bool newFile) {
+// Every refusal has its line: the log counts the repeats of a line.
+bool ScriptBudget::MayWrite(const char* builtin, int64_t bytes) {
   if (bytes < 0) bytes = 0;
-  const bool tooMany = newFile && fileLimit_ > 0 && created_ + 1 > fileLimit_;
-  const bool tooMuch = diskLimit_ > 0 && written_ + bytes > diskLimit_;
-  if (!tooMany && !tooMuch) {
-    written_ += bytes;
-    created_ += newFile ? 1 : 0;
-    return true;
-  }
-  bool& logged = tooMany ? filesRefusalLogged_ : bytesRefusalLogged_;
-  if (!logged && ErrorLog) {
-    if (tooMany)
-      ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has created the %lld files it may create since its "
-                    "map was loaded; no more are written",
-                    builtin ? builtin : "a write", static_cast<long long>(fileLimit_));
-    else
-      ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has written %lld of the %lld bytes it may write "
-                    "since its map was loaded; no more are written",
-                    builtin ? builtin : "a write", static_cast<long long>(written_),
-                    static_cast<long long>(diskLimit_));
-  }
-  logged = true;
+  if (diskLimit_ <= 0 || written_ + bytes <= diskLimit_) return true;
+  if (ErrorLog)
+    ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has written %lld of the %lld bytes it may write "
+                  "since its map was loaded (ScriptDiskLimit); no more are written",
+                  builtin ? builtin : "a write", static_cast<long long>(written_), static_cast<long long>(diskLimit_));
   return false;
+}
+
+bool ScriptBudget::Write(const char* builtin, int64_t bytes) {
+  if (!MayWrite(builtin, bytes)) return false;
+  Written(bytes);
+  return true;
+}
+
+bool ScriptBudget::MayCreate(const char* builtin) {
+  if (fileLimit_ <= 0 || created_ < fileLimit_) return true;
+  if (ErrorLog)
+    ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has created the %lld files it may create since its "
+                  "map was loaded (ScriptFileLimit); no more are created",
+                  builtin ? builtin : "a write", static_cast<long long>(fileLimit_));
+  return false;
+}
+
+int64_t ScriptBudget::SavedFileBytes(int64_t bytes) {
+  constexpr int64_t kBlock = 4096;
+  if (bytes < 0) bytes = 0;
+  return (bytes + kBlock - 1) / kBlock * kBlock + kBlock;
 }

@@ -45,6 +45,13 @@ class ScriptBudget {
     // Memory the run asked for was refused (or the system had none): the run
     // stops, and the machine reports it once.
     bool refused = false;
+    // The built-in the run is in (its code), -1 while the machine runs the
+    // script's own code: the log tells the machine's reports by it.
+    int builtin = -1;
+    // The lines the machine reported in the run; past the bound of the log
+    // budget (script_log_budget.h) the run stops, and the machine says so.
+    int64_t machineErrors = 0;
+    bool tooManyErrors = false;
     // The run around this one, or null.
     Run* const outer;
   };
@@ -104,14 +111,22 @@ class ScriptBudget {
   static int64_t FileLimit() { return fileLimit_; }
   // A new script of a map: nothing written yet.
   static void ResetDisk();
-  // Whether built-in `builtin` may write n bytes more, creating one file when
-  // newFile is set; counted when it may. Past a bound the write is refused;
-  // the first refusal of each bound since the map's load is logged (one
-  // line), later ones are not.
-  static bool Write(const char* builtin, int64_t bytes, bool newFile = false);
-  // Bytes written that could not be asked for first (a map file, whose size
-  // is known only once it is written): counted, never refused.
+  // Whether built-in `builtin` may write n bytes more; counted when it may.
+  // Past the bound the write is refused with a line that names the bound.
+  static bool Write(const char* builtin, int64_t bytes);
+  // The same check, counting nothing: for a write whose size is known only
+  // once it is done (Written counts it then).
+  static bool MayWrite(const char* builtin, int64_t bytes);
+  // Whether built-in `builtin` may create one file more (counting nothing:
+  // only a file the built-in really made counts, through Created). Past the
+  // bound it may not, with a line that names the bound.
+  static bool MayCreate(const char* builtin);
+  static void Created() { ++created_; }
+  // Bytes written (counted, never refused).
   static void Written(int64_t bytes) { written_ += bytes > 0 ? bytes : 0; }
+  // What a file saved whole and synced takes on the disk: its bytes in whole
+  // blocks of the file system, and a block for its folder's entry.
+  static int64_t SavedFileBytes(int64_t bytes);
   static int64_t WrittenBytes() { return written_; }
   static int64_t CreatedFiles() { return created_; }
 
@@ -130,6 +145,4 @@ class ScriptBudget {
   static int64_t fileLimit_;
   static int64_t written_;
   static int64_t created_;
-  static bool bytesRefusalLogged_;
-  static bool filesRefusalLogged_;
 };

@@ -492,7 +492,8 @@ class MAP : public WORLD_HOST {
   // Slot 7: writes the running map to the file, through a temporary file
   // beside it that replaces it only when written whole: a failed save
   // reports and leaves the old file as it was. An empty name does nothing.
-  virtual void Save(const STRING& name);
+  // True when the file was written.
+  virtual bool Save(const STRING& name);
   // The chunks Save writes, appended to an open resource file of type
   // "MAP ": false when a write failed.
   bool WriteMapFile(RESOURCE& res);

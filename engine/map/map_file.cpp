@@ -830,8 +830,8 @@ bool MAP::WriteMapFile(RESOURCE& res) {
   return ok;
 }
 
-void MAP::Save(const STRING& name) {
-  if (name.IsEmpty()) return;
+bool MAP::Save(const STRING& name) {
+  if (name.IsEmpty()) return false;
   // The map goes to a new file in the target's real folder in the data tree,
   // written through the one descriptor it was made with, which replaces the
   // target only when every byte reached it: a failed save leaves the old file
@@ -840,16 +840,17 @@ void MAP::Save(const STRING& name) {
   RESOURCE res;
   if (!writer.ok() || res.CreateOn(writer.TakeFile(), name, kMapType) != 0) {
     if (ErrorLog) ErrorLog->Box("Can't open file %s", name.c_str());
-    return;
+    return false;
   }
   bool ok = WriteMapFile(res);
   ok = res.Close() == 0 && ok;
   ok = ok && writer.Commit();
   if (!ok) {
     if (ErrorLog) ErrorLog->Box("Can't save map file %s", name.c_str());
-    return;
+    return false;
   }
   if (IsSameFile(name, mapFile_)) mapFile_ = name;
+  return true;
 }
 
 void MAP::NewSpriteIndex(const VECTOR2& size) {

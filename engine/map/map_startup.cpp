@@ -19,6 +19,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/foundation/registry.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
@@ -150,6 +151,30 @@ void LoadProgressCallback(int step) {
     GlobalSound->UpdateMusic();
 }
 
+int64_t ReadScriptBound(INI_FILE& config, const char* key, int64_t fallback, int64_t most) {
+  // A value the file cannot hold, to tell a missing key from any value.
+  static const char kMissing[] = "\x01";
+  const STRING value = config.IniGetString("game", key, kMissing);
+  if (value == kMissing) return fallback;
+  const char* text = value.c_str();
+  int64_t n = 0;
+  bool plain = *text != 0;
+  for (const char* p = text; plain && *p; ++p) {
+    const int digit = *p - '0';
+    plain = digit >= 0 && digit <= 9 && n <= (most - digit) / 10;
+    if (plain) n = n * 10 + digit;
+  }
+  if (plain) return n;
+  // The value as far as a line shows it.
+  constexpr int kShown = 40;
+  if (ErrorLog)
+    ErrorLog->Log("!!!ERROR!!!MAP: [game] %s=%.*s%s is not a plain decimal number from 0 to %lld; the bound keeps "
+                  "its default %lld",
+                  key, kShown, text, value.Length() > kShown ? "..." : "", static_cast<long long>(most),
+                  static_cast<long long>(fallback));
+  return fallback;
+}
+
 STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
   STARTUP_CONFIG c;
   c.uniqueLog = config.IniGetInt("game", "UniqueLog", 0);
@@ -173,17 +198,14 @@ STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName) {
   c.drawDebugInfo = config.IniGetInt("game", "DrawDebugInfo", 0);
   c.language = config.IniGetString("common", "Language", "");
   c.startMap = config.IniGetString("game", "StartMap", "maps\\logo.map");
-  const int stepLimit = config.IniGetInt("game", "ScriptStepLimit", kDefaultScriptStepLimit);
-  c.scriptStepLimit = stepLimit >= 0 ? stepLimit : kDefaultScriptStepLimit;
-  // Each bound of a script as a whole; a value below 0 gives the default.
-  auto bound = [&config](const char* key, int64_t fallback) {
-    const int v = config.IniGetInt("game", key, -1);
-    return v >= 0 ? int64_t(v) : fallback;
-  };
-  c.scriptMemoryLimit = bound("ScriptMemoryLimit", ScriptBudget::kDefaultMemoryLimit);
-  c.scriptDiskLimit = bound("ScriptDiskLimit", ScriptBudget::kDefaultDiskLimit);
-  c.scriptFileLimit = bound("ScriptFileLimit", ScriptBudget::kDefaultFileLimit);
-  c.scriptSpriteLimit = bound("ScriptSpriteLimit", SCRIPT_SPRITES::kDefaultLimit);
+  // The bounds of a map's scripts: steps and bytes up to the largest 64-bit
+  // number, counts up to the largest 32-bit one.
+  c.scriptStepLimit = ReadScriptBound(config, "ScriptStepLimit", kDefaultScriptStepLimit, INT64_MAX);
+  c.scriptMemoryLimit = ReadScriptBound(config, "ScriptMemoryLimit", ScriptBudget::kDefaultMemoryLimit, INT64_MAX);
+  c.scriptDiskLimit = ReadScriptBound(config, "ScriptDiskLimit", ScriptBudget::kDefaultDiskLimit, INT64_MAX);
+  c.scriptLogLimit = ReadScriptBound(config, "ScriptLogLimit", ScriptLogBudget::kDefaultLimit, INT64_MAX);
+  c.scriptFileLimit = ReadScriptBound(config, "ScriptFileLimit", ScriptBudget::kDefaultFileLimit, INT32_MAX);
+  c.scriptSpriteLimit = ReadScriptBound(config, "ScriptSpriteLimit", SCRIPT_SPRITES::kDefaultLimit, INT32_MAX);
   if (IsLaterEdition()) {
     c.tripleBuffer = config.IniGetInt("graph", "TripleBuffer", 0);
     c.defaultFullScreen = config.IniGetInt("graph", "DefaultFullScreen", 1);
@@ -321,6 +343,7 @@ void MAP::StartServices(const STARTUP_CONFIG& c, const STRING& currentDir) {
   script_.SetStepLimit(c.scriptStepLimit);
   ScriptBudget::SetMemoryLimit(c.scriptMemoryLimit);
   ScriptBudget::SetDiskLimits(c.scriptDiskLimit, c.scriptFileLimit);
+  ScriptLogBudget::SetLimit(c.scriptLogLimit);
   ScriptSprites().SetLimit(c.scriptSpriteLimit);
   // 12.
   if (!DialogServer) DialogServer = new qDlgSrv;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/foundation/text_string.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/script/script.h"
@@ -19,7 +20,7 @@ class InstanceLock;
 
 // The default of "ScriptStepLimit": the script's own, which no ordinary
 // map's run comes near.
-inline constexpr int kDefaultScriptStepLimit = static_cast<int>(SCRIPT::kDefaultStepLimit);
+inline constexpr int64_t kDefaultScriptStepLimit = SCRIPT::kDefaultStepLimit;
 
 // The renderer parameters' option bits that only start-up sets.
 constexpr unsigned GRAPH_PARAM_START_DIALOG_FULL = 0x4;  // "StartDialogIsFull"
@@ -60,14 +61,15 @@ struct STARTUP_CONFIG {
   int debugNoSysMenu = 0;
   int soundHighQuality = 0;
   // The steps (loop passes, calls and work on texts) one script run may
-  // take; 0: no limit, below 0: the default.
-  int scriptStepLimit = kDefaultScriptStepLimit;
-  // What a map's script may hold and do as a whole (0: no limit, below 0:
-  // the default): the bytes of its texts and arrays together, the bytes it
-  // writes and the files it creates from its map's load on, and the sprites
-  // it made that live at one time.
+  // take; 0: no limit.
+  int64_t scriptStepLimit = kDefaultScriptStepLimit;
+  // What a map's script may hold and do as a whole (0: no limit): the bytes
+  // of its texts and arrays together, the bytes it writes, the bytes of the
+  // log lines it causes and the files it creates from its map's load on, and
+  // the sprites it made that live at one time.
   int64_t scriptMemoryLimit = ScriptBudget::kDefaultMemoryLimit;
   int64_t scriptDiskLimit = ScriptBudget::kDefaultDiskLimit;
+  int64_t scriptLogLimit = ScriptLogBudget::kDefaultLimit;
   int64_t scriptFileLimit = ScriptBudget::kDefaultFileLimit;
   int64_t scriptSpriteLimit = SCRIPT_SPRITES::kDefaultLimit;
 };
@@ -75,6 +77,12 @@ struct STARTUP_CONFIG {
 // Reads every key, a missing one giving its default; the title and the
 // settings path default to names made from the program's base name.
 STARTUP_CONFIG ReadStartupConfig(INI_FILE& config, const STRING& programName);
+// A bound of a map's scripts, key of "[game]": a plain decimal number from 0
+// (no bound) to `most`. Any other value (a sign, a unit, another character,
+// nothing, a number past `most`) keeps the default, with one line in the
+// error log naming the key and the value. Of two keys of one name the first
+// counts, as everywhere in the ini files.
+int64_t ReadScriptBound(INI_FILE& config, const char* key, int64_t fallback, int64_t most);
 // The configuration file: the command line when it holds ".cfg", else the
 // program's own "<base name>.cfg", in the current directory either way.
 STRING ChooseConfigFile(const STRING& commandLine, const STRING& currentDir, const STRING& programName);

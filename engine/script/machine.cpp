@@ -218,9 +218,14 @@ int ScriptMachine::Execute() {
     if (ins) RunTranslated(this, ins);
     if (!unloaded_ && !stopped_ && pc_ < size_) Interpret();
     if (unloaded_) break;
+    // The machine's errors are reported by the byte interpreter, which
+    // hands back at every jump, call and return: a run whose errors repeat
+    // stops at the next.
+    if (account && account->tooManyErrors) stopped_ = true;
   }
   if (account) {
-    if (account->refused && !unloaded_) MemoryRefused();
+    if (account->tooManyErrors && !unloaded_) ErrorsRepeated(account->machineErrors);
+    else if (account->refused && !unloaded_) MemoryRefused();
     account->SetSteps(nullptr);
     if (outerSteps) *outerSteps -= startBudget - budget_;
   }

@@ -73,6 +73,8 @@ class ScriptMachine {
   bool Charge();
   void BudgetSpent();
   void MemoryRefused();
+  // The run's machine reported as many errors as a run may: it stops.
+  void ErrorsRepeated(int64_t errors);
   // Notes work a slow path charged (RunTranslated); the ledger's word back.
   // The count it keeps never passes kChargedRoom.
   uint64_t NoteWork(uint64_t ledger, int32_t pos, int64_t work) {

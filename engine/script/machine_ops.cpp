@@ -154,11 +154,18 @@ bool ScriptMachine::Charge() {
 void ScriptMachine::BudgetSpent() {
   stopped_ = true;
   const ScriptBudget::Run* account = ScriptBudget::Current();
-  if (account && account->refused) return;
+  if (account && (account->refused || account->tooManyErrors)) return;
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps, calls and work "
             "on texts) and stops",
             static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
             static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
+}
+
+void ScriptMachine::ErrorsRepeated(int64_t errors) {
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run reported %lld errors of the script machine and stops",
+            static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
+            static_cast<long long>(errors));
+  stopped_ = true;
 }
 
 void ScriptMachine::MemoryRefused() {
@@ -511,10 +518,14 @@ bool ScriptMachine::Builtin(int code) {
   if (code == 84 && n_ > 0 && s_[n_ - 1].GetInt() == spriteArgument_) result_ = 1;
   const int before = n_;
   Store();
-  // The built-in may take values down to the run's entry, no further.
+  // The built-in may take values down to the run's entry, no further. What
+  // it logs is its own, not the machine's.
   const int floor = sc_.popFloor_;
   sc_.popFloor_ = entry_;
+  ScriptBudget::Run* const account = ScriptBudget::Current();
+  if (account) account->builtin = code;
   CallExternFunction(sc_, code);
+  if (account) account->builtin = -1;
   sc_.popFloor_ = floor;
   if (sc_.generation_ != generation_) {
     ScriptLog("!!!ERROR!!!SCRIPT: the script was unloaded by built-in %i; the run stops", code);

@@ -13,6 +13,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/script/script.h"
 #include "fuzz/foundation/fuzz_files.h"
 #include "fuzz/foundation/fuzz_log.h"
@@ -29,10 +30,17 @@ constexpr int kFuzzRunSlotLimit = 1 << 16;
 // one input take half a minute.
 constexpr int kFuzzStepLimit = 2000;
 
+// Past this many values on the stack a built-in pushes nothing: damaged code
+// that calls pushing built-ins in a loop would otherwise fill the run's
+// stack of millions of values within its step budget, which under the
+// sanitizers takes the fuzzer's time on one input.
+constexpr int kFuzzStackValues = 1 << 16;
+
 class FuzzHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {
     for (int i = 0; i < code % 3; ++i) script.PopInt();
+    if (script.StackCount() >= kFuzzStackValues) return 0;
     if (code & 4) script.PushInt(code);
     if (code & 8) script.PushString("text");
     if (code & 16) script.PushSprite(7, "return");
@@ -50,9 +58,14 @@ inline const char* FuzzSetUp() {
   if (!done) {
     FuzzFolder();
     ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
-    // Log lines carry the time of day; runs that are compared must not.
+    // Log lines carry the time of day, and the counts of repeated lines are
+    // written once a second; runs that are compared must not differ by
+    // either. Nothing loads a map here: the log's share of the scripts has
+    // no bound, so that runs compared log alike however many came before.
     static const plat::LocalDateTime kFixedTime;
     plat::SetFixedLocalTime(&kFixedTime);
+    plat::UseManualClock(0);
+    ScriptLogBudget::SetLimit(0);
     done = true;
   }
   return "input.lgc";

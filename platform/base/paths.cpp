@@ -142,10 +142,33 @@ std::string RealPathOf(std::string_view name) {
 }
 
 bool IsSameFile(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) return false;
-  struct stat sa, sb;
-  return stat(ResolvePath(a).c_str(), &sa) == 0 && stat(ResolvePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  FileIdentity ia, ib;
+  return IdentityOf(a, &ia) && IdentityOf(b, &ib) && ia == ib;
+}
+
+bool IdentityOf(std::string_view name, FileIdentity* identity) {
+  if (name.empty()) return false;
+  struct stat st;
+  if (stat(ResolvePath(name).c_str(), &st) != 0) return false;
+  *identity = FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return true;
+}
+
+std::vector<FileIdentity> IdentitiesIn(std::string_view folder, const std::vector<std::string_view>& names) {
+  std::vector<FileIdentity> found;
+  const std::string path = folder.empty() ? std::string(".") : ResolvePath(folder);
+  DIR* d = opendir(path.c_str());
+  if (!d) return found;
+  while (dirent* e = readdir(d)) {
+    if (std::none_of(names.begin(), names.end(), [e](std::string_view n) { return EqualsNoCase(e->d_name, n); }))
+      continue;
+    struct stat st;
+    if (fstatat(dirfd(d), e->d_name, &st, 0) == 0)
+      found.push_back(
+          FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)});
+  }
+  closedir(d);
+  return found;
 }
 
 bool FileExists(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -62,6 +63,19 @@ FILE* OpenFile(std::string_view name, const char* mode, FileReach reach = FileRe
 std::string RealPathOf(std::string_view name);
 // Whether two names lead to one existing file (one device and inode).
 bool IsSameFile(std::string_view a, std::string_view b);
+// What makes a file the one it is, whatever name or link (a hard link too)
+// leads to it: its device and inode.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the existing file a name leads to, after every link; false
+// when it leads to none.
+bool IdentityOf(std::string_view name, FileIdentity* identity);
+// The identities of the existing files of a folder whose names are among
+// `names` (in any letter case), found in one pass over the folder.
+std::vector<FileIdentity> IdentitiesIn(std::string_view folder, const std::vector<std::string_view>& names);
 
 bool FileExists(std::string_view name);        // a regular file that can be opened for reading
 bool DirectoryExists(std::string_view name);

@@ -61,8 +61,9 @@ TEST_F(CallBoundsTest, ScreenPositionsOfFarPointsHoldToTheRangeOfInt) {
   }
 }
 
-// Doubling a text again and again stops at the longest text with one logged
-// line per refused join; the script and the program go on.
+// Doubling a text again and again stops at the longest text with a logged
+// line for each refused join (the run writes the same line once, then the
+// count of its repeats); the script and the program go on.
 TEST_F(CallBoundsTest, ATextDoubledBeyondTheLongestTextStaysAsItWas) {
   gwtest::CatchFatalExit fatal;
   ASSERT_TRUE(world().Compile(
@@ -71,7 +72,8 @@ TEST_F(CallBoundsTest, ATextDoubledBeyondTheLongestTextStaysAsItWas) {
       << log_.Text();
   log_.Clear();
   EXPECT_EQ(world().Run("main"), kMaxTextLength);
-  EXPECT_EQ(log_.Count("longer than the 16777216 a text may hold"), 7) << log_.Text().substr(0, 400);
+  EXPECT_EQ(log_.Count("longer than the 16777216 a text may hold"), 2) << log_.Text().substr(0, 400);
+  EXPECT_EQ(log_.Count("SCRIPT: 6 more times: !!!ERROR!!!::STRING: a text of 33554432 bytes"), 1) << log_.Text();
 }
 
 }  // namespace

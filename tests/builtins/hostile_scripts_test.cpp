@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,12 +19,17 @@
 #include <vector>
 
 #include "engine/foundation/file_utils.h"
+#include "engine/foundation/ini_file.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/input/input_map.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/builtins/script_files.h"
+#include "engine/map/map_startup.h"
 #include "engine/world/sprite.h"
 #include "engine/world/vid.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/support/child_process.h"
 
@@ -40,6 +46,7 @@ struct Bounds {
   int64_t disk = ScriptBudget::kDefaultDiskLimit;
   int64_t files = ScriptBudget::kDefaultFileLimit;
   int64_t sprites = SCRIPT_SPRITES::kDefaultLimit;
+  int64_t log = ScriptLogBudget::kDefaultLimit;
 };
 
 // What a row left: the log of its run and the world, for its check.
@@ -96,6 +103,13 @@ int FilesStartingWith(const std::string& folder, const std::string& prefix) {
   return n;
 }
 
+// The log's lines that begin so.
+int LinesStartingWith(const std::string& log, const std::string& start) {
+  int n = 0;
+  for (const std::string& line : Lines(log)) n += line.rfind(start, 0) == 0;
+  return n;
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -108,7 +122,8 @@ const char kExterns[] =
     "extern OpenRead(string f) 202;\nextern OpenWrite(string f) 204;\nextern WriteLine(int h, string t) 200;\n"
     "extern CloseFile(int h) 203;\nextern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
     "extern GetStack(int s) 91;\nextern SetStack(int s, string t) 92;\nextern SaveInputMap(string f) 135;\n"
-    "extern SaveMap(string f) 111;\nextern RecordDemo(string f) 112;\n";
+    "extern SaveMap(string f) 111;\nextern RecordDemo(string f) 112;\n"
+    "extern RegSetString(string p, string k, string v) 207;\n";
 
 const Row kRows[] = {
     {"1: texts that fill the memory",
@@ -165,7 +180,8 @@ const Row kRows[] = {
      [](const Outcome& o) {
        const long long big = FileLength("big.txt");
        return Expect(big > 0 && big <= (1 << 20), "bytes written: " + std::to_string(big)) +
-              Expect(CountOf(o.log, "WriteLine refused: the script has written") == 1, "one line of the refusal") +
+              Expect(LinesStartingWith(o.log, "!!!ERROR!!!SCRIPT: WriteLine refused: the script has written") == 1,
+                     "one line of the refusal") +
               Expect(o.result == 100, "the script went on: " + std::to_string(o.result));
      }},
     {"3: files without end",
@@ -176,7 +192,8 @@ const Row kRows[] = {
      [](const Outcome& o) {
        const int made = FilesStartingWith(o.world.Folder(), "f");
        return Expect(made == 20, "files made: " + std::to_string(made)) +
-              Expect(CountOf(o.log, "OpenWrite refused: the script has created the 20 files") == 1,
+              Expect(LinesStartingWith(o.log, "!!!ERROR!!!SCRIPT: OpenWrite refused: the script has created the 20 files") ==
+                         1,
                      "one line of the refusal") +
               Expect(o.result == 50, "the script went on: " + std::to_string(o.result));
      }},
@@ -234,6 +251,109 @@ const Row kRows[] = {
               Expect(!FileExists("keys.ini"), "an input map written as an ini file") +
               Expect(FileExists("input.cfg"), "the input map written");
      }},
+    {"8: refusals and lines that flood the log",
+     {.steps = 2000000, .log = 64 << 10},
+     // Each pass is refused four times, each refusal with the same line, and
+     // logs a line of its own; a refusal of a new kind comes last.
+     "main(int s) { int i;\n"
+     "  for (i = 0; i < 20000; i++) {\n"
+     "    RegSetString(\"HKEY_CURRENT_USER\\\\Software\\\\Elsewhere\", \"k\", \"v\");\n"
+     "    OpenRead(\"missing.txt\"); SaveMap(\"..\\\\outside.map\"); CreateSprite(99, 100, 100, 0, 0, 0);\n"
+     "    Log(\"line \" + IntToStr(i)); }\n"
+     "  CloseFile(OpenWrite(\"late.cfg\"));\n"
+     "  return i; }",
+     [](const Outcome& o) {
+       const char* const repeated[] = {
+           "!!!ERROR!!!SCRIPT: RegSetString refuses the registry key 'HKEY_CURRENT_USER\\Software\\Elsewhere'",
+           "!!!ERROR!!!MAP: 0x0 Couldn't open 'missing.txt'",
+           "!!!ERROR!!!SCRIPT: SaveMap refuses the file '..\\outside.map' outside the data tree",
+           "!!!ERROR!!!SCRIPT: Invalid nvid for CreateSprite() 99",
+       };
+       std::string counts;
+       // The line (an error line with its time after "!!!ERROR") and its
+       // count.
+       for (const std::string line : repeated)
+         counts += Expect(CountOf(o.log, line.substr(11)) == 2 && CountOf(o.log, "19999 more times: " + line) == 1,
+                          "the line once and the count of its repeats: " + line);
+       return Expect(o.log.size() <= (64 << 10) + (8 << 10), "bytes logged: " + std::to_string(o.log.size())) +
+              counts +
+              Expect(CountOf(o.log, "came to their bound of 65536 bytes") == 1, "one line of the bound") +
+              Expect(CountOf(o.log, "    line 0\r\n") == 1 && CountOf(o.log, "    line 19999") == 0,
+                     "the script's own lines within the bound") +
+              Expect(CountOf(o.log, "OpenWrite refuses to write 'late.cfg'") == 1, "the refusal of a new kind") +
+              Expect(o.result == 20000, "the script went on: " + std::to_string(o.result));
+     }},
+    {"9: saves without end",
+     {.steps = 20000000, .disk = 256 << 10},
+     "main(int s) { int i; for (i = 0; i < 2000; i++) SaveMap(\"again.map\"); return i; }",
+     [](const Outcome& o) {
+       const int saves = plat::ReplacementsOf("again.map");
+       const long long bytes = FileLength("again.map");
+       return Expect(saves >= 1 && saves * bytes <= (256 << 10),
+                     std::to_string(saves) + " saves of " + std::to_string(bytes) + " bytes") +
+              Expect(LinesStartingWith(o.log, "!!!ERROR!!!SCRIPT: SaveMap refused: the script has written") == 1 &&
+                         CountOf(o.log, "(ScriptDiskLimit)") == 2,
+                     "the refusal naming its bound, and the count of its repeats") +
+              Expect(o.result == 2000, "the script went on: " + std::to_string(o.result));
+     }},
+    {"10: opens that make no file",
+     {.files = 40},
+     // 32 files open, then a thousand opens past the table's 32 handles and
+     // a thousand in a missing folder: none makes a file. A save of a new
+     // map is the 33rd file; 7 more fill the bound, and the saves after are
+     // refused.
+     "int h[32];\n"
+     "main(int s) { int i; int n = 0;\n"
+     "  for (i = 0; i < 32; i++) h[i] = OpenWrite(\"open\" + IntToStr(i) + \".txt\");\n"
+     "  for (i = 0; i < 1000; i++) {\n"
+     "    n = n + OpenWrite(\"more\" + IntToStr(i) + \".txt\"); n = n + OpenWrite(\"nofolder\\\\x\" + IntToStr(i)); }\n"
+     "  for (i = 0; i < 32; i++) CloseFile(h[i]);\n"
+     "  SaveMap(\"new.map\");\n"
+     "  for (i = 0; i < 10; i++) CloseFile(OpenWrite(\"late\" + IntToStr(i) + \".txt\"));\n"
+     "  SaveMap(\"refused.map\"); SaveMap(\"refused.map\");\n"
+     "  return n; }",
+     [](const Outcome& o) {
+       const std::string folder = o.world.Folder();
+       return Expect(o.result == 0, "handles past the table: " + std::to_string(o.result)) +
+              Expect(FilesStartingWith(folder, "more") == 0, "files made without a handle") +
+              Expect(FileExists("new.map"), "the save of a new map") +
+              Expect(FilesStartingWith(folder, "late") == 7, "files made up to the bound") +
+              Expect(!FileExists("refused.map"), "a save past the bound") +
+              Expect(LinesStartingWith(o.log, "!!!ERROR!!!SCRIPT: SaveMap refused: the script has created the 40 files "
+                                              "it may create since its map was loaded (ScriptFileLimit)") == 1,
+                     "the save's refusal naming its bound");
+     }},
+    {"11: links to the start-up's configuration",
+     {},
+     // "lvl.txt" and "own.txt" are hard links to "levels.cfg" and to the
+     // program's own configuration.
+     "main(int s) { int h = OpenWrite(\"lvl.txt\"); WriteLine(h, \"changed\"); CloseFile(h);\n"
+     "  SaveInputMap(\"lvl.txt\"); RecordDemo(\"own.txt\"); SaveMap(\"Own.Txt\");\n"
+     "  h = OpenWrite(\"OWN.TXT\"); WriteLine(h, \"changed\"); CloseFile(h); SaveInputMap(\"own.txt\"); return 1; }",
+     [](const Outcome& o) {
+       const std::string folder = o.world.Folder();
+       return Expect(ReadText(folder + "/levels.cfg") == "keep\r\n", "levels.cfg changed") +
+              Expect(ReadText(folder + "/" + GetProgramBaseName().c_str() + ".cfg") == "keep\r\n",
+                     "the program's own configuration changed") +
+              Expect(CountOf(o.log, "the program reads its configuration from it at start-up") == 6,
+                     "a line per refusal");
+     }},
+    {"12: machine errors that repeat",
+     {.steps = 1000000},
+     // Each pass reads past the array: the machine reports it, and goes on.
+     "int a[3], i;\n"
+     "main(int s) { int x; while (1) { x = a[i + 5]; } return 1; }\n"
+     "after() { return 7; }",
+     [](const Outcome& o) {
+       // The run stops at the first jump after its 1000th error.
+       const size_t at = o.log.find("main(): the run reported ");
+       const long errors = at == std::string::npos ? 0 : std::atol(o.log.c_str() + at + 25);
+       return Expect(errors >= 1000 && errors < 1010 && CountOf(o.log, "errors of the script machine and stops") == 1,
+                     "one line with the count: " + std::to_string(errors)) +
+              Expect(CountOf(o.log, "passed its budget") == 0, "the step budget met") +
+              Expect(o.log.size() < 2048, "bytes logged: " + std::to_string(o.log.size())) +
+              Expect(o.world.Run("after") == 7, "the script runs again");
+     }},
 };
 
 class HostileScriptsTest : public BuiltinTest {};
@@ -244,14 +364,25 @@ TEST_F(HostileScriptsTest, EachBoundHoldsForAScriptThatUsesItManyTimesOver) {
   dir_.Write("gridwright.cfg", "[game]\r\nScriptStepLimit=1000\r\n");
   ASSERT_EQ(symlink("gridwright.cfg", "notes.txt"), 0);
   dir_.Write("maps/keep", "");
+  // The configurations the script of row 11 must not change, and hard links
+  // inside the tree that lead to them.
+  const std::string own = std::string(GetProgramBaseName().c_str()) + ".cfg";
+  dir_.Write("levels.cfg", "keep\r\n");
+  dir_.Write(own, "keep\r\n");
+  ASSERT_EQ(link("levels.cfg", "lvl.txt"), 0);
+  ASSERT_EQ(link(own.c_str(), "own.txt"), 0);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.fault);
     const std::string problems = gwtest::TextOfChild([&]() -> std::string {
       alarm(kRowSeconds);
+      // Counts of repeated lines come at the end of a run, not once a
+      // second of a busy machine.
+      plat::UseManualClock(0);
       BuiltinWorld& w = Rebuild();
       w.GetScript().SetStepLimit(row.bounds.steps);
       ScriptBudget::SetMemoryLimit(row.bounds.memory);
       ScriptBudget::SetDiskLimits(row.bounds.disk, row.bounds.files);
+      ScriptLogBudget::SetLimit(row.bounds.log);
       ScriptSprites().SetLimit(row.bounds.sprites);
       if (!w.Compile(std::string(kExterns) + row.script)) return "the script did not compile:\n" + log_.Text();
       log_.Clear();
@@ -259,6 +390,62 @@ TEST_F(HostileScriptsTest, EachBoundHoldsForAScriptThatUsesItManyTimesOver) {
       ScriptFiles().CloseAll(nullptr);
       const std::string problem = row.check(Outcome{w, log_.Text(), result});
       return problem.empty() ? problem : problem + "log:\n" + log_.Text().substr(0, 2000);
+    });
+    EXPECT_EQ(problems, "");
+  }
+}
+
+// A configuration file comes with the tree: a bound whose value is not a
+// plain decimal number in its range keeps its default, with one line naming
+// the key and the value, and only 0 switches a bound off. Of two keys of one
+// name the first counts.
+TEST_F(HostileScriptsTest, EachBoundOfTheConfigurationIsAPlainNumberInRangeOrItsDefault) {
+  const std::string digits(120000, '9');
+  const struct {
+    const char* key;
+    std::string value;
+    int64_t bound;  // what the start-up takes
+    bool logged;
+  } cases[] = {
+      {"ScriptStepLimit", "abc", SCRIPT::kDefaultStepLimit, true},
+      {"ScriptStepLimit", "9223372036854775807", INT64_MAX, false},
+      {"ScriptStepLimit", "-5", SCRIPT::kDefaultStepLimit, true},
+      {"ScriptMemoryLimit", "4294967296", int64_t{1} << 32, false},
+      {"ScriptMemoryLimit", "256MiB", ScriptBudget::kDefaultMemoryLimit, true},
+      {"ScriptMemoryLimit", "+5", ScriptBudget::kDefaultMemoryLimit, true},
+      {"ScriptDiskLimit", "99999999999", 99999999999, false},
+      {"ScriptDiskLimit", "9223372036854775808", ScriptBudget::kDefaultDiskLimit, true},
+      {"ScriptDiskLimit", "0", 0, false},
+      {"ScriptLogLimit", "0x100", ScriptLogBudget::kDefaultLimit, true},
+      {"ScriptLogLimit", "007", 7, false},
+      {"ScriptFileLimit", "4294967296", ScriptBudget::kDefaultFileLimit, true},
+      {"ScriptFileLimit", "", ScriptBudget::kDefaultFileLimit, true},
+      {"ScriptSpriteLimit", digits, SCRIPT_SPRITES::kDefaultLimit, true},
+      {"ScriptSpriteLimit", "2147483647", INT32_MAX, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value.substr(0, 40));
+    // A file of its own for each case, and a second key of the name after
+    // the first.
+    const std::string file = "bounds" + std::to_string(n++) + ".cfg";
+    dir_.Write(file, "[game]\r\n" + std::string(c.key) + "=" + c.value + "\r\n" + c.key + "=12\r\n");
+    const std::string problems = gwtest::TextOfChild([&]() -> std::string {
+      log_.Clear();
+      INI_FILE config(file.c_str(), plat::ProfileFile::User);
+      const STARTUP_CONFIG read = ReadStartupConfig(config, "gwtest");
+      const std::string key = c.key;
+      const int64_t bound = key == "ScriptStepLimit"     ? read.scriptStepLimit
+                            : key == "ScriptMemoryLimit" ? read.scriptMemoryLimit
+                            : key == "ScriptDiskLimit"   ? read.scriptDiskLimit
+                            : key == "ScriptLogLimit"    ? read.scriptLogLimit
+                            : key == "ScriptFileLimit"   ? read.scriptFileLimit
+                                                         : read.scriptSpriteLimit;
+      const std::string log = log_.Text();
+      return Expect(bound == c.bound, "the bound read: " + std::to_string(bound)) +
+             Expect(CountOf(log, "[game] " + key + "=" + c.value.substr(0, 40)) == (c.logged ? 1 : 0),
+                    "the lines naming the value:\n" + log.substr(0, 1000)) +
+             Expect(Lines(log).size() == (c.logged ? 1u : 0u), "lines logged:\n" + log.substr(0, 1000));
     });
     EXPECT_EQ(problems, "");
   }

@@ -72,13 +72,16 @@ void OpenRead(MAP& map) {
 
 void CloseFile(MAP& map) { ScriptFiles().Close(map.GetBuiltinScript(), map.PopInt()); }
 
-// Never a configuration file of the start-up; a new file counts against the
-// files the script may create.
+// Never a configuration file of the start-up; a file it makes counts against
+// the files the script may create.
 void OpenWrite(MAP& map) {
   STRING& name = BuiltinState().text;
-  const bool allowed =
-      PopScriptFile(map, "OpenWrite", &name) && !map.IsDemoPlaying() && MayWriteScriptFile(map, name, "OpenWrite");
-  map.PushInt(allowed ? ScriptFiles().OpenWrite(map.GetBuiltinScript(), name) : 0);
+  bool existed = false;
+  const bool allowed = PopScriptFile(map, "OpenWrite", &name) && !map.IsDemoPlaying() &&
+                       MayWriteScriptFile(map, name, "OpenWrite", &existed);
+  const int32_t handle = allowed ? ScriptFiles().OpenWrite(map.GetBuiltinScript(), name) : 0;
+  if (handle) CountScriptFileMade(name, existed);
+  map.PushInt(handle);
 }
 
 void IsEof(MAP& map) { map.PushInt(ScriptFiles().IsEof(map.GetBuiltinScript(), map.PopInt())); }

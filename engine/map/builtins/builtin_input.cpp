@@ -74,13 +74,15 @@ void SetMousePos(MAP& map) {
 }
 
 // An input map, "input.cfg" included, but none of the configuration files
-// the start-up reads for itself; its size counts against what the script may
-// write.
+// the start-up reads for itself; what it puts on the disk counts against what
+// the script may write.
 void SaveInputMap(MAP& map) {
   STRING name;
-  if (!PopScriptFile(map, "SaveInputMap", &name) || !MayWriteScriptFile(map, name, "SaveInputMap", true)) return;
-  InputMap.Save(name);
-  ScriptBudget::Written(FileLength(name));
+  bool existed = false;
+  if (!PopScriptFile(map, "SaveInputMap", &name) || !MayWriteScriptFile(map, name, "SaveInputMap", &existed, true))
+    return;
+  if (InputMap.Save(name)) ScriptBudget::Written(ScriptBudget::SavedFileBytes(FileLength(name)));
+  CountScriptFileMade(name, existed);
 }
 
 void LoadInputMap(MAP& map) {

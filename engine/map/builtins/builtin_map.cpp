@@ -1,6 +1,8 @@
 // Built-ins on the map itself: map files and demos, quitting, the pause, the
 // current player's messages and script mode, the camera, the map names and
 // the keyboard layout.
+#include <algorithm>
+
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
@@ -21,19 +23,31 @@ void LoadMap(MAP& map) {
   if (PopScriptFile(map, "LoadMap", &name)) map.RequestLoad(name);
 }
 
-// The map file's size counts against what the script may write once written.
+// Each save is charged what it puts on the disk (ScriptBudget::SavedFileBytes),
+// and is refused before it is made when that would pass what the script may
+// write: as much as the last map it saved took, or the file it replaces if
+// that is larger (what this save takes is known only once it is made).
 void SaveMap(MAP& map) {
   STRING name;
-  if (!PopScriptFile(map, "SaveMap", &name) || !MayWriteScriptFile(map, name, "SaveMap")) return;
-  map.Save(name);
-  ScriptBudget::Written(FileLength(name));
+  bool existed = false;
+  if (!PopScriptFile(map, "SaveMap", &name) || !MayWriteScriptFile(map, name, "SaveMap", &existed)) return;
+  int64_t& last = BuiltinState().lastMapSave;
+  const int64_t expected = ScriptBudget::SavedFileBytes(std::max<int64_t>(last, existed ? FileLength(name) : 0));
+  if (!ScriptBudget::MayWrite("SaveMap", expected)) return;
+  const bool saved = map.Save(name);
+  if (saved) last = FileLength(name);
+  ScriptBudget::Written(saved ? ScriptBudget::SavedFileBytes(last) : expected);
+  CountScriptFileMade(name, existed);
 }
 
 // A demo already open (recorded or played) keeps going.
 void RecordDemo(MAP& map) {
   const STRING name = map.PopString();
   if (map.GetDemo().IsOpen()) return;
-  if (IsScriptFileAllowed(name, "RecordDemo") && MayWriteScriptFile(map, name, "RecordDemo")) map.RecordDemo(name);
+  bool existed = false;
+  if (!IsScriptFileAllowed(name, "RecordDemo") || !MayWriteScriptFile(map, name, "RecordDemo", &existed)) return;
+  map.RecordDemo(name);
+  CountScriptFileMade(name, existed);
 }
 
 void Quit(MAP& map) {

@@ -6,7 +6,6 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
-#include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
@@ -18,11 +17,11 @@
 
 namespace number_builtins {
 
-// The script's text is the line's content, never its format. What a script
-// logs counts against what it may write.
+// The script's text is the line's content, never its format. The line is
+// the script's within its share of the log.
 void Log(MAP& map) {
   const STRING text = map.PopString();
-  if (ScriptBudget::Write("Log", int64_t(text.Length()) + 6)) ScriptLog("    %s", text.c_str());
+  ScriptLog("    %s", text.c_str());
 }
 
 void Rand(SCRIPTSTACK* v) { SetPlainInt(v[0], RandomCrt(v[0].value)); }

@@ -107,8 +107,14 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
   return IsScriptFileAllowed(*name, builtin);
 }
 
-bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool inputMap) {
-  return IsScriptWriteAllowed(map, name, builtin, inputMap) && ScriptBudget::Write(builtin, 0, !FileExists(name));
+bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool* existed, bool inputMap) {
+  *existed = FileExists(name);
+  return IsScriptWriteAllowed(map, name, builtin, inputMap) && (*existed || ScriptBudget::MayCreate(builtin)) &&
+         ScriptBudget::MayWrite(builtin, 0);
+}
+
+void CountScriptFileMade(const STRING& name, bool existed) {
+  if (!existed && FileExists(name)) ScriptBudget::Created();
 }
 
 const BUILTIN_ROW* FindBuiltin(int code) { return RowOf(code); }

@@ -105,6 +105,8 @@ struct BUILTIN_STATE {
   int spriteCursor = 0;
   // FirstFile / NextFile: the running file search.
   FindHandle search;
+  // SaveMap: the bytes of the last map a script saved.
+  int64_t lastMapSave = 0;
 };
 BUILTIN_STATE& BuiltinState();
 
@@ -136,9 +138,13 @@ bool IsScriptFileAllowed(const STRING& name, const char* builtin);
 bool PopScriptFile(MAP& map, const char* builtin, STRING* name);
 // Whether a script's built-in may write the file it named: no configuration
 // file of the start-up (IsScriptWriteAllowed; `inputMap` lets an input map
-// such as "input.cfg" be written), and what the script wrote leaves room for more (a
-// new file counts against the files it may create). A refusal is logged.
-bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool inputMap = false);
+// such as "input.cfg" be written), and what the script wrote leaves room for
+// more: a file that does not exist yet (`existed` tells) needs room among the
+// files the script may create. A refusal is logged.
+bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool* existed, bool inputMap = false);
+// After the write: a file that did not exist before and does now was made by
+// the script, and counts against the files it may create.
+void CountScriptFileMade(const STRING& name, bool existed);
 
 // The row of a code in the running edition, or null when the code is unknown
 // there (outside 65-254, above 250 in the later edition, or without a row).

@@ -1,10 +1,14 @@
 #include "engine/map/builtins/script_bounds.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/map/builtins/script_files.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -17,11 +21,14 @@ namespace {
 
 // The configuration files the program and the quest library read at
 // start-up besides the program's own "<program>.cfg" (and the one named on
-// its command line): a script's SaveInputMap may write an input map (such as
+// its command line), in the working folder; and the editor's import
+// template: a script's SaveInputMap may write an input map (such as
 // "input.cfg") but never these.
 constexpr std::string_view kStartupConfigs[] = {"gridwright.cfg", "gridwright-later.cfg", "TarnHavoc.cfg",
                                                 "Weapon.cfg",     "levels.cfg",           "Survive.cfg",
-                                                "campaign.cfg"};
+                                                "campaign.cfg",   "gridwright.ini"};
+// The input map the start-up reads, which SaveInputMap may write.
+constexpr std::string_view kStartupInputMap = "input.cfg";
 // What looking up one sprite of the ledger costs a run, as bytes of work.
 constexpr size_t kLookupWork = 64;
 
@@ -51,6 +58,22 @@ bool IsStartupConfigName(std::string_view path) {
   return false;
 }
 
+// Whether the existing file a name leads to is one the start-up reads, by
+// its identity: whatever name, link or hard link leads to it. A file that
+// does not exist yet is known by its name alone.
+bool IsStartupConfigFile(const MAP& map, std::string_view given, bool inputMap) {
+  plat::FileIdentity target;
+  if (!plat::IdentityOf(given, &target)) return false;
+  plat::FileIdentity named;
+  if (plat::IdentityOf(map.GetConfigFile().c_str(), &named) && named == target) return true;
+  const std::string own = std::string(GetProgramBaseName().c_str()) + ".cfg";
+  std::vector<std::string_view> names(std::begin(kStartupConfigs), std::end(kStartupConfigs));
+  names.push_back(own);
+  if (!inputMap) names.push_back(kStartupInputMap);
+  const std::vector<plat::FileIdentity> configs = plat::IdentitiesIn(".", names);
+  return std::find(configs.begin(), configs.end(), target) != configs.end();
+}
+
 }  // namespace
 
 bool IsScriptWriteAllowed(const MAP& map, const STRING& name, const char* builtin, bool inputMap) {
@@ -59,8 +82,8 @@ bool IsScriptWriteAllowed(const MAP& map, const STRING& name, const char* builti
   // The input map is a configuration file the user's bindings live in: it
   // may be written, but not as one of those the start-up reads for itself.
   bool (*const refused)(std::string_view) = inputMap ? IsStartupConfigName : IsConfigName;
-  const bool config = (!map.GetConfigFile().IsEmpty() && plat::IsSameFile(given, map.GetConfigFile().c_str())) ||
-                      refused(given) || (!real.empty() && refused(real));
+  const bool config =
+      refused(given) || (!real.empty() && refused(real)) || IsStartupConfigFile(map, given, inputMap);
   if (!config) return true;
   ScriptLog("!!!ERROR!!!SCRIPT: %s refuses to write '%s': the program reads its configuration from it at start-up",
             builtin, name.c_str());
@@ -124,4 +147,5 @@ void ForgetScriptState(SCRIPT& script) {
   ScriptFiles().CloseAll(&script);
   ScriptSprites().Forget();
   ScriptBudget::ResetDisk();
+  ScriptLogBudget::Reset();
 }

@@ -3,9 +3,10 @@
 // work and disk):
 //  - the files it writes are never the configuration files the program reads
 //    at start-up (its ".cfg" and ".ini" files, and the configuration file it
-//    started with), except the input map that SaveInputMap writes (which may
-//    be a ".cfg" file such as "input.cfg", but none of the program's own): a
-//    script cannot change the bounds of the next start;
+//    started with), by their names or by their identity, whatever link or
+//    hard link leads to them, except the input map that SaveInputMap writes
+//    (which may be a ".cfg" file such as "input.cfg", but none of the
+//    program's own): a script cannot change the bounds of the next start;
 //  - the sprites it makes: at most so many live at a time; and the numbers
 //    and action lines it hands sprites count against its memory budget while
 //    those sprites live.
@@ -22,7 +23,7 @@ class SCRIPT;
 class SPRITE;
 
 // Whether built-in `builtin` may write the file: not a configuration file of
-// the start-up, by the name given or by where it leads. `inputMap`: the
+// the start-up, by the name given, by where it leads, or by the file it is. `inputMap`: the
 // built-in writes the input map, which may be a ".cfg" file other than those
 // the start-up reads for itself. A refusal is logged (one line).
 bool IsScriptWriteAllowed(const MAP& map, const STRING& name, const char* builtin, bool inputMap = false);

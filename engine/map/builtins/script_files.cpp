@@ -33,9 +33,17 @@ int32_t SCRIPT_FILES::OpenRead(SCRIPT& owner, const STRING& name) {
   return file ? Enter(owner, file, false) : 0;
 }
 
+// A full table makes no file: a file is created (or emptied) only when it
+// gets a handle.
 int32_t SCRIPT_FILES::OpenWrite(SCRIPT& owner, const STRING& name) {
+  if (OpenCount() >= kMaxFiles) return Full();
   FILE* file = plat::CreateDataFile(name.c_str());
   return file ? Enter(owner, file, true) : 0;
+}
+
+int32_t SCRIPT_FILES::Full() {
+  Report(ERR_OPEN, Format("script file: all %i are open", kMaxFiles), kMaxFiles);
+  return 0;
 }
 
 int32_t SCRIPT_FILES::Enter(SCRIPT& owner, FILE* file, bool writable) {
@@ -50,8 +58,7 @@ int32_t SCRIPT_FILES::Enter(SCRIPT& owner, FILE* file, bool writable) {
     return int32_t(e.generation * uint32_t(kMaxFiles) + uint32_t(slot) + 1);
   }
   std::fclose(file);
-  Report(ERR_OPEN, Format("script file: all %i are open", kMaxFiles), kMaxFiles);
-  return 0;
+  return Full();
 }
 
 SCRIPT_FILES::ENTRY* SCRIPT_FILES::Find(const SCRIPT& owner, int32_t handle, const char* builtin) {

@@ -59,6 +59,8 @@ class SCRIPT_FILES {
     LastAccess last = ACCESS_NONE;
   };
   int32_t Enter(SCRIPT& owner, FILE* file, bool writable);
+  // Reports that every handle is taken; 0.
+  static int32_t Full();
   // The open entry a handle names for the script; null for 0 (quietly) and
   // for anything else that names none (reported).
   ENTRY* Find(const SCRIPT& owner, int32_t handle, const char* builtin);

@@ -1,0 +1,48 @@
+// The error log's share of a map's scripts. A script comes with a downloaded
+// map, and every line it causes in the log is written while one of its runs
+// goes on: its own Log lines, the line of a refused call, the script
+// machine's reports, and any line the engine writes for one of its calls.
+// Those lines are bounded as a whole:
+//  - a line that comes again within one run (the same text but for the time
+//    of an error line) is written once; its repeats are counted and written
+//    as one line with the count, once a second while they go on and at the
+//    end of the run;
+//  - the bytes of the lines written count toward the log bound from the
+//    map's load on; past it only the first line of each kind is written (a
+//    kind is the text a line was formatted from, in the built-in that wrote
+//    it, whatever its numbers and names), and what was left out is told in
+//    one line when the script goes;
+//  - the machine's own reports (lines written in a run outside its built-in
+//    calls) are at most kMachineErrorLimit in one run: the run then stops, as
+//    one that passes its step budget.
+// The error log asks Admit for each line while a run goes on. Everything runs
+// on the program's one thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class ScriptLogBudget {
+ public:
+  static constexpr int64_t kDefaultLimit = int64_t{16} << 20;
+  // The machine's reports one run may write before it stops.
+  static constexpr int64_t kMachineErrorLimit = 1000;
+  // How often the count of a line that keeps coming is written.
+  static constexpr uint32_t kSummaryMs = 1000;
+
+  // Bytes of log lines from a map's load on; 0 is none.
+  static void SetLimit(int64_t bytes);
+  static int64_t Limit();
+  // The bytes the scripts' lines took since the map's load.
+  static int64_t Used();
+
+  // Whether the log writes a line that the running script caused (line as it
+  // would be written, without its line end). `kind` is the text the line was
+  // formatted from; null for a line that is always written (a fatal stop).
+  static bool Admit(const char* kind, std::string_view line);
+  // The outermost run ended: the counts of its repeated lines are written.
+  static void EndRun();
+  // A new script of a map: nothing written yet. The lines left out past the
+  // bound are told in one line first.
+  static void Reset();
+};
