@@ -60,7 +60,7 @@ void ShowCodeHelp(HWND dialog, int code) {
 void TakePointerPosition(HWND dialog, int first) {
   if (!MouseCursorSprite) return;
   const VECTOR3& at = MouseCursorSprite->GetCoor();
-  const int values[3] = {int(at.x), int(at.y), int(at.z)};
+  const int values[3] = {TruncToInt(at.x), TruncToInt(at.y), TruncToInt(at.z)};
   for (int k = first; k < 3; ++k) SetField(dialog, k, values[k - first]);
 }
 

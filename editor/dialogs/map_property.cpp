@@ -322,8 +322,8 @@ void MAP_EDIT::DeleteEmptyTop() {
   if (!top || !(top->GetCoor().y > 0.0f)) return;
   const VECTOR3 at = top->GetCoor();
   if (ErrorLog)
-    ErrorLog->Log("DELETE_EMPTY_TOP upper sprite vid[%i](%i, %i, %i)", top->GetVid()->Number, int(at.x), int(at.y),
-                  int(at.z));
+    ErrorLog->Log("DELETE_EMPTY_TOP upper sprite vid[%i](%i, %i, %i)", top->GetVid()->Number, TruncToInt(at.x),
+                  TruncToInt(at.y), TruncToInt(at.z));
   const float cut = at.y;
   for (SPRITE* s : sprites) s->SetCoor(s->GetCoor() - VECTOR3(0.0f, cut, 0.0f));
   const VECTOR2 size = GetSize();

@@ -43,18 +43,21 @@ void WEAPON::Init(const uint8_t* e) {
   lastIndex = kCurveSize - 1;
 }
 
+// A phase before the first point (or NaN) stays on it, one beyond the last
+// on the last.
 float WEAPON::Interpolate(const float* table, float x) {
-  int i = int(x);
-  if (i >= kCurveSize - 1) return table[kCurveSize - 1];
-  if (i < 0) return table[0];
+  if (!(x > -1.0f)) return table[0];
+  if (x >= float(kCurveSize - 1)) return table[kCurveSize - 1];
+  const int i = int(x);
   return table[i] + (table[i + 1] - table[i]) * (x - float(i));
 }
 
+// The table's values may be any int: their difference is taken in 64 bits.
 int WEAPON::InterpolateInt(const int32_t* table, float x) {
-  int i = int(x);
-  if (i >= kCurveSize - 1) return table[kCurveSize - 1];
-  if (i < 0) return table[0];
-  return int(float(table[i]) + float(table[i + 1] - table[i]) * (x - float(i)));
+  if (!(x > -1.0f)) return table[0];
+  if (x >= float(kCurveSize - 1)) return table[kCurveSize - 1];
+  const int i = int(x);
+  return TruncToInt(float(table[i]) + float(int64_t(table[i + 1]) - table[i]) * (x - float(i)));
 }
 
 VECTOR3 WEAPON::InterpolatePoint(const VECTOR3* table, float x) {

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "engine/foundation/int_arith.h"
 #include "platform/base/paths.h"
 
 namespace {
@@ -33,12 +34,6 @@ int32_t WordAt(const unsigned char* in) {
 void PutWord(unsigned char* out, int32_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-int32_t ClampToInt32(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
 }
 
 }  // namespace

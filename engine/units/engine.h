@@ -93,13 +93,14 @@ struct TRAIN_INFO {
   float powered_mass = 0.0f;    // cars with power and their gunners
   int max_speed = 0;            // thousandths of a map unit per ms
   int car_count = 0;
-  int hp = 0;
-  int max_hp = 0;
-  int damage_potential = 0;
-  int cost = 0;
+  // Sums of the cars' values, which may each be any int: held in 64 bits.
+  int64_t hp = 0;
+  int64_t max_hp = 0;
+  int64_t damage_potential = 0;
+  int64_t cost = 0;
   int stock_cars = 0;           // cars with a limited stock of ammunition
-  int stock_ammo = 0;
-  int stock_max_ammo = 0;
+  int64_t stock_ammo = 0;
+  int64_t stock_max_ammo = 0;
   int ammo_percent = 100;
 
   // power / mass x 8, truncated; 0 without mass.

@@ -10,6 +10,7 @@
 #include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail.h"
 #include "engine/world/sprite_collector.h"
@@ -395,7 +396,9 @@ void ENGINE::StopNow() {
 
 void ENGINE::DamageTrainFrom(ENGINE* first, int amount, bool forward) {
   std::vector<std::pair<int32_t, int>> hits;
-  auto take = [](const ENGINE* c, int a) { return c->TypeNumber() == kRamCarType ? c->GetMaxHp() + 10 : a; };
+  auto take = [](const ENGINE* c, int a) {
+    return c->TypeNumber() == kRamCarType ? ClampToInt32(int64_t(c->GetMaxHp()) + 10) : a;
+  };
   hits.emplace_back(first->GetId(), take(first, amount));
   int previous = amount;
   for (ENGINE* c = forward ? first->prev_engine : first->next_engine; c && previous >= 2;

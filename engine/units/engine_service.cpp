@@ -8,6 +8,7 @@
 #include "engine/data/game_constants.h"
 #include "engine/data/weapon.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/units/engine.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
@@ -103,7 +104,7 @@ void ENGINE::RepairCar() {
   const bool wasWhole = hp >= GetMaxHp();
   const bool lacksGunner = NeedsLinkVidChild();
   const int32_t self = GetId();
-  Action(ACT_DAMAGE, -step, 0, 0);
+  Action(ACT_DAMAGE, WrapNeg(step), 0, 0);
   if (SpriteFromId(self) != this || !wasWhole || !lacksGunner) return;
   // The gunner is rebuilt bit by bit, from 0 after each loss.
   rebuild_progress = int32_t(int64_t(std::max(rebuild_progress, 0)) + step);

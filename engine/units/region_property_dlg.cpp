@@ -64,11 +64,11 @@ INT_PTR REGION::PropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         GlobalWorld->FillVidCombo(plat::GetDlgItem(dialog, kRegionTexture), kRegionKind, VidNumberOf(vid));
         GlobalWorld->FillVidCombo(plat::GetDlgItem(dialog, kRegionEnvironment), kRegionKind, VidNumberOf(environmentVid));
       }
-      DLG_EDIT_INT(dialog, kRegionCoor[0]).SetValue(int(coor.x));
-      DLG_EDIT_INT(dialog, kRegionCoor[1]).SetValue(int(coor.y));
-      DLG_EDIT_INT(dialog, kRegionCoor[2]).SetValue(int(coor.z));
-      DLG_EDIT_INT(dialog, kRegionSize[0]).SetValue(int(size.x));
-      DLG_EDIT_INT(dialog, kRegionSize[1]).SetValue(int(size.y));
+      DLG_EDIT_INT(dialog, kRegionCoor[0]).SetValue(TruncToInt(coor.x));
+      DLG_EDIT_INT(dialog, kRegionCoor[1]).SetValue(TruncToInt(coor.y));
+      DLG_EDIT_INT(dialog, kRegionCoor[2]).SetValue(TruncToInt(coor.z));
+      DLG_EDIT_INT(dialog, kRegionSize[0]).SetValue(TruncToInt(size.x));
+      DLG_EDIT_INT(dialog, kRegionSize[1]).SetValue(TruncToInt(size.y));
       DLG_EDIT_INT(dialog, kRegionFogTop).SetValue(fogTop);
       DLG_EDIT_INT(dialog, kRegionFogBottom).SetValue(fogBottom);
       const int channels[3] = {fogColour.GetR(), fogColour.GetG(), fogColour.GetB()};

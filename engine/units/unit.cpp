@@ -326,7 +326,7 @@ int UNIT::Think() {
     if (!t) return 0;
     if (goal) {
       if (command == CMD_GOTO)
-        PushActBottom(0, ACT_MOVE, int(goal->coor.x), int(goal->coor.y), int(goal->coor.z));
+        PushActBottom(0, ACT_MOVE, TruncToInt(goal->coor.x), TruncToInt(goal->coor.y), TruncToInt(goal->coor.z));
       else
         PushActBottom(0, ACT_FOLLOW, goal->GetId(), 0, 0);
     }

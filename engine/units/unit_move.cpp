@@ -111,7 +111,7 @@ void UNIT::WatchMoveOrder() {
   if (!(GameClock & 1) || int64_t(GameClock) - moveOrderTime <= kMoveOrderPatience) return;
   // A unit that has not arrived long after its order rests, then tries again.
   const VECTOR3 to = goal->GetCoor();
-  PushActBottom(0, ACT_MOVE, int(to.x), int(to.y), int(to.z));
+  PushActBottom(0, ACT_MOVE, TruncToInt(to.x), TruncToInt(to.y), TruncToInt(to.z));
   SetPause(kMoveOrderPause);
 }
 

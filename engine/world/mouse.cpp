@@ -2,6 +2,7 @@
 
 #include "engine/data/game_constants.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"
 #include "engine/world/action_arg.h"
@@ -147,7 +148,7 @@ int MOUSE::Action(int code, int var1, int var2, int var3) {
     case kActWarpPointer: {
       RECT r{};
       if (GlobalGraph && plat::GetWindowRect(GlobalGraph->GetWindow(), &r))
-        plat::SetCursorPos(int(r.left) + var1, int(r.top) + var2);
+        plat::SetCursorPos(ClampToInt32(int64_t(r.left) + var1), ClampToInt32(int64_t(r.top) + var2));
       return 0;
     }
     case kActChangeVid: {

@@ -6,6 +6,7 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
@@ -45,7 +46,9 @@ SPRITE_EXDATA::SPRITE_EXDATA(SPRITE& s)
     gamma = SpriteCreateParams->gamma;
   }
   if (v->IsMoveWithAnyDirection()) {
-    if (lifeLeft != kUnlimitedLife && lifeLeft > 4) lifeLeft = lifeLeft + s.Random(lifeLeft / 2) - lifeLeft / 4;
+    // The type's life time may be any int: the spread is reckoned in 64 bits.
+    if (lifeLeft != kUnlimitedLife && lifeLeft > 4)
+      lifeLeft = ClampToInt32(int64_t(lifeLeft) + s.Random(lifeLeft / 2) - lifeLeft / 4);
     if (!SpriteCreateParams) scale = scale + scale * (s.RandomFloat(0.6f) - 0.3f);
   }
   if (v->IsSkipGridw()) variant = s.Random(v->NoDir - 1);

@@ -10,6 +10,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -47,8 +48,6 @@ const char kSyncRandom[] = "(synchro)in ACT_RANDOM, not propImportantForSync";
 const char kSyncPause[] = "(synchro)in ACT_PAUSE, not propImportantForSync";
 const char kSyncItem[] = "(synchro)in ACT_GET_ITEM_TYPE, not propImportantForSync";
 
-// Values from lines and scripts add with the 32-bit wrap.
-int WrapAdd(int a, int b) { return int(uint32_t(a) + uint32_t(b)); }
 float Thousandths(int v) { return float(v) / 1000.0f; }
 int ToThousandths(float v) { return TruncToInt(v * 1000.0f); }
 int IdOf(const SPRITE* s) { return s ? s->GetId() : 0; }
@@ -220,7 +219,8 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
         SetHp(0);
       return 0;
     case 89:
-      return GetHpLevel() * 100 / 255;
+      // The level runs far beyond 255 for hit points above the maximum.
+      return int(int64_t(GetHpLevel()) * 100 / 255);
     case 90:
       return IdOf(goal);
     case ACT_SET_GOAL_FOR_TELEPORT:
@@ -330,7 +330,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       return 0;
     case ACT_SCRIPT_VAR:
       if (GlobalWorld) {
-        int value = var3 == 1 ? int(uint32_t(GlobalWorld->GetScriptActionVar(var1)) + uint32_t(var2)) : var2;
+        int value = var3 == 1 ? WrapAdd(GlobalWorld->GetScriptActionVar(var1), var2) : var2;
         GlobalWorld->SetScriptActionVar(var1, value);
       }
       return 0;

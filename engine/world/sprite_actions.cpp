@@ -108,7 +108,10 @@ bool NearOnScreen(float dx, float dy) { return std::fabs(dx) < 24.0f && std::fab
 int FindWaypointNear(const LIST<ACT>& stack, int x, int screenY) {
   for (int k = 1; k < stack.Count(); ++k) {
     const ACT& a = stack[k];
-    if (IsWaypointCode(a.code) && std::abs(x - a.var1) < 24 && std::abs(screenY - (a.var2 - a.var3)) < 16) return k;
+    // The lines' values may be any int: the distances are taken in 64 bits.
+    if (IsWaypointCode(a.code) && std::abs(int64_t(x) - a.var1) < 24 &&
+        std::abs(int64_t(screenY) - (int64_t(a.var2) - a.var3)) < 16)
+      return k;
   }
   return -1;
 }
@@ -208,8 +211,9 @@ STRING SPRITE::StackToText(int i) const {
   for (int j = 0; j < stack.Count(); ++j) {
     const ACT& a = stack[j];
     // The code travels as one character, code + 60, so it wraps above 195.
-    const int n = std::snprintf(item, sizeof item, "%c%i,%i,%i;", static_cast<char>(static_cast<unsigned char>(a.code + 60)),
-                                a.var1, a.var2, a.var3);
+    const int n = std::snprintf(item, sizeof item, "%c%i,%i,%i;",
+                                static_cast<char>(static_cast<unsigned char>(uint32_t(a.code) + 60u)), a.var1, a.var2,
+                                a.var3);
     text.append(item, static_cast<size_t>(n));
   }
   return STRING(text.data(), static_cast<int>(std::min<size_t>(text.size(), size_t(INT32_MAX))));

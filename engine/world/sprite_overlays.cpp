@@ -44,9 +44,9 @@ void SPRITE::DebugText() {
   g.PrintfXY(left + kFirstColumn, y,
              "Ref%iCmd%1i ani/cdr%-2i/%i hp%i AT%i goal=%i spd=%i,%i tmr%i amm%i b%i mvE%1u%1u %i,%i,%i/%i",
              refCount, GetCommand(), animation, frame, hp, GetAttackMode(), GoalNumber(this),
-             int(speed * kSpeedScale), int(speedZ * kSpeedScale), timer, Action(kAmmunitionQuery, 0, 0, 0), behave,
-             unsigned((flags & SF_ARRIVEDX) != 0), unsigned((flags & SF_ARRIVEDY) != 0), int(coor.x), int(coor.y),
-             int(coor.z), int(ground));
+             TruncToInt(speed * kSpeedScale), TruncToInt(speedZ * kSpeedScale), timer, Action(kAmmunitionQuery, 0, 0, 0),
+             behave, unsigned((flags & SF_ARRIVEDX) != 0), unsigned((flags & SF_ARRIVEDY) != 0), TruncToInt(coor.x),
+             TruncToInt(coor.y), TruncToInt(coor.z), TruncToInt(ground));
   if (HasLinkVidChild()) {
     SPRITE* l = link;
     y += kLineStep;

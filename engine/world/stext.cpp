@@ -209,7 +209,8 @@ void STEXT::DrawWithFont(VID_FONT* font, int dy) {
     g->FillRect(end - VECTOR2(float(font->FrameWidth - 1), float(font->FrameHeight / 8 + 1)), end, cursor);
   }
   if (!text_.IsEmpty())
-    font->DrawText(int(p.x), int(p.y + top), text_, visibleLength_, firstLine_, lastLine_, colour, lineOffsets_);
+    font->DrawText(TruncToInt(p.x), TruncToInt(p.y + top), text_, visibleLength_, firstLine_, lastLine_, colour,
+                   lineOffsets_);
   if (g && (Kind() == KIND_MENU_TEXT || Kind() == KIND_FILE)) {
     const float mx = centre ? float(width_ / 2) : right ? 0.0f : w;
     const VECTOR2 at = p + VECTOR2(-4.0f, top - 8) + VECTOR2(mx, h);
@@ -226,7 +227,7 @@ void STEXT::DrawGlyphs(int dy) {
   const int savedFrame = frame;
   VID* glyph = vid;
   coor.y += float(dy);
-  const float lineStart = float(int(coor.x - glyph->SizeXYZ.x));
+  const float lineStart = float(TruncToInt(coor.x - glyph->SizeXYZ.x));
   float x = coor.x, y = coor.y;
   const char* s = text_.c_str();
   const int length = visibleLength_ < text_.Length() ? visibleLength_ : text_.Length();

@@ -9,6 +9,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/render/graph.h"
 #include "engine/render/text_tags.h"
 #include "engine/world/sprite.h"
@@ -165,7 +166,7 @@ void VID_FONT::CalcText(const STRING& text, int& width, int& height, int& lineCo
     switch (p.kind) {
       case TEXT_TOKEN::RUN: {
         const RECT r = Measure(current->font_, s + p.start, p.length);
-        w += r.right;
+        w = WrapAdd(w, r.right);  // a tab stop may have left it anywhere
         // The last run of the text gives the last line its height.
         if (scan.Position() >= text.Length()) height += r.bottom;
         break;
@@ -200,7 +201,9 @@ void VID_FONT::DrawText(int x, int y, const STRING& text, int length, int firstL
   COLOR c = base;
   VID_FONT* current = this;
   int line = 0;
-  int penX = x + OffsetOf(lineOffsets, 0), penY = y;
+  // The pen may start anywhere a sprite can be: it moves with the 32-bit
+  // wrap.
+  int penX = WrapAdd(x, OffsetOf(lineOffsets, 0)), penY = y;
   const char* s = text.c_str();
 
   // Draws a run from the pen; characters left of the screen are measured
@@ -210,27 +213,27 @@ void VID_FONT::DrawText(int x, int y, const STRING& text, int length, int firstL
     const char* p = s + run.start;
     int n = run.length;
     while (penX < 0 && n > 0) {
-      penX += Measure(current->font_, p, 1).right;
+      penX = WrapAdd(penX, Measure(current->font_, p, 1).right);
       ++p;
       --n;
     }
     if (n == 0) return;
     RECT r{penX, penY, penX + 1, penY + 1};
     current->font_->DrawTextA(p, n, &r, kDraw, c.GetARGB());
-    if (advance) penX += Measure(current->font_, p, n).right;
+    if (advance) penX = WrapAdd(penX, Measure(current->font_, p, n).right);
   };
 
   TEXT_SCANNER scan(s, length);
-  for (TEXT_PIECE p = scan.Next(); p.kind != TEXT_TOKEN::END && line <= lastLine + 1; p = scan.Next()) {
+  for (TEXT_PIECE p = scan.Next(); p.kind != TEXT_TOKEN::END && line - 1 <= lastLine; p = scan.Next()) {
     switch (p.kind) {
       case TEXT_TOKEN::RUN:
         // Only a tag leaves the pen where the run ended.
         flush(p, scan.Position() < length && s[scan.Position()] == '<');
         break;
       case TEXT_TOKEN::BREAK:
-        penY += current->FrameHeight;
+        penY = WrapAdd(penY, current->FrameHeight);
         ++line;
-        penX = x + OffsetOf(lineOffsets, line);
+        penX = WrapAdd(x, OffsetOf(lineOffsets, line));
         break;
       case TEXT_TOKEN::ALIGN:
         penX = TabStop(x, p.value, current->FrameWidth);
@@ -256,8 +259,10 @@ void VID_FONT::Draw(SPRITE* sprite) {
   if (!font_ || !sprite) return;
   const COLOR colour = Opaque(sprite->GetGamma().GetAddWord());
   const VECTOR2 at = sprite->GetScreenPosition();
-  int x = int(at.x), y = int(at.y);
-  if (IsWave()) y -= int(TopZ * std::sin(kTwoPi * float((uint32_t(GameClock) / 8) % 256) / 256));
+  // The sprite may stand anywhere: the place is reckoned in 64 bits, and
+  // drawn only when it is near the screen.
+  int64_t x = TruncToInt(at.x), y = TruncToInt(at.y);
+  if (IsWave()) y -= TruncToInt(TopZ * std::sin(kTwoPi * float((uint32_t(GameClock) / 8) % 256) / 256));
   const int behave = sprite->GetBehave();
   if (sprite == MouseCursorSprite || (behave & ALIGN_MIDDLE))
     y -= FrameHeight / 2;
@@ -265,11 +270,11 @@ void VID_FONT::Draw(SPRITE* sprite) {
     y -= FrameHeight;
   const VECTOR2 screen = GlobalGraph ? GlobalGraph->GetScreenSize() : VECTOR2();
   if (float(x) > screen.x || float(y) > screen.y) return;
-  if (x + 6 * FrameWidth + 10 < 0 || y + FrameHeight + 10 < 0) return;
+  if (x + 6 * int64_t(FrameWidth) + 10 < 0 || y + int64_t(FrameHeight) + 10 < 0) return;
   if (GlobalGraph) {
     GlobalGraph->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     GlobalGraph->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   }
-  RECT r{x, y, x + 1, y + 1};
+  RECT r{LONG(x), LONG(y), LONG(x + 1), LONG(y + 1)};
   font_->DrawTextA(kSample, kSampleLength, &r, kDraw, colour.GetARGB());
 }

@@ -3,7 +3,9 @@
 // it on one of the sprite's stacks, and every few records the clock moves
 // on and every active sprite takes its step. Lines may name sprites by id,
 // types by number, any stack or side, and may delete any sprite, the acting
-// one included. Nothing may crash, read freed memory or hang.
+// one included. With bit 1 of the first byte, one type's values stand at the
+// ends of int, as a sprite type's file may give them. Nothing may crash,
+// overflow, read freed memory or hang.
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -50,7 +52,7 @@ int32_t Variable(const uint8_t* p, uint8_t selector, const std::vector<int32_t>&
   }
 }
 
-void MakeTypes(MAP& map) {
+void MakeTypes(MAP& map, bool extreme) {
   // One weapon record with a looping curve whose last time points are equal.
   WEAPON w;
   w.SetInt(23, 300);
@@ -79,6 +81,14 @@ void MakeTypes(MAP& map) {
       v->AnimFirstFrame[a] = 0;
       v->FrameSpeed[a] = 10 * n;
     }
+    if (extreme && n == 2) {
+      v->MaxHp = INT32_MAX;
+      v->LifeTime = INT32_MAX - 1;
+      v->DeathDamageMinMax[0] = INT32_MIN;
+      v->DeathDamageMinMax[1] = INT32_MAX;
+      v->Property |= P_MoveWithAnyDirection;
+      v->NeedsStep = 1;
+    }
     v->ResetMapData();
     map.AssignWeapon(*v);
   }
@@ -97,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   FuzzMap map;
   map.network = data[0] & 1;
-  MakeTypes(map);
+  MakeTypes(map, data[0] & 2);
   GlobalMap = &map;
   auto* index = new SPRITE_COLLECTOR(VECTOR2(2048.0f, 2048.0f));
   GlobalSpriteCollector = index;

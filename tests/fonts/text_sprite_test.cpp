@@ -3,6 +3,8 @@
 // through font types and glyph types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -314,6 +316,28 @@ TEST_F(TextSpriteTest, EmptyFontTextShowsTheSample) {
   VID_FONT* f = static_cast<VID_FONT*>(text_.GetVid(2));
   EXPECT_LE(lit.second, 40 + Width(f, "abcABC"));
   EXPECT_GT(lit.second, 40 + Width(f, "abcAB"));
+}
+
+// Lines and tab stops a script sets to the top of int lay out and draw:
+// the places wrap as 32-bit numbers, and every line up to the last one set
+// is drawn.
+TEST_F(TextSpriteTest, LinesAndTabStopsAtTheTopOfInt) {
+  VID_FONT* f = TextFont(2);
+  ASSERT_GT(f->FrameWidth, 0);
+  // The tab stop lands within a cell of the largest int; the word after it
+  // goes past it.
+  const int cells = INT32_MAX / f->FrameWidth;
+  const std::string text = "one\ntwo\n<Align=" + std::to_string(cells) + ">Wood";
+  STEXT* s = Text(f, text.c_str(), 0, VECTOR3(40.0f, 30.0f, 0.0f));
+  const int wrapped = int(uint32_t(cells) * uint32_t(f->FrameWidth) + uint32_t(Width(f, "Wood")));
+  EXPECT_EQ(s->GetTextSize().x, float(std::max({wrapped, Width(f, "one"), Width(f, "two")})));
+  EXPECT_EQ(s->Action(STEXT::ACT_SET_LINES, 0, INT32_MAX, 0), 0);
+  Begin();
+  s->Draw();
+  const auto lit = Span(IsLit);
+  End();
+  EXPECT_GE(lit.first, 40);
+  EXPECT_LE(lit.second, 40 + std::max(Width(f, "one"), Width(f, "two")));
 }
 
 TEST_F(TextSpriteTest, TaggedTextWithBoxAndCursor) {

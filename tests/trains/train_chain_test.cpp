@@ -78,6 +78,22 @@ TEST_F(TrainInfoTest, AmmunitionPercentAveragesTheStockedCars) {
   EXPECT_EQ(info.GetAccel(), int(10.0f / 3.0f * 8.0f));
 }
 
+// Hit points and stocks a script set to the top of int add up whole.
+TEST_F(TrainInfoTest, TotalsOfCarsAtTheTopOfIntAddUpWhole) {
+  Track(0, 500, 100, 0, 8);
+  const int stocked = AddWeapon(kCarLength, 1.0f, 0.0f, 0.0f, 40);
+  VID* strong = AddCarType(44, stocked, 0.1f, nullptr, INT32_MAX);
+  ASSERT_EQ(strong->GetPlayerMaxHp(0), INT32_MAX);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, 44, 44}, 560.0f, 500.0f);
+  cars[1]->hp = cars[2]->hp = INT32_MAX;
+  cars[1]->ammo = cars[2]->ammo = INT32_MAX;
+  TRAIN_INFO info(cars[0]);
+  EXPECT_EQ(info.max_hp, 100 + 2 * int64_t(INT32_MAX));
+  EXPECT_EQ(info.hp, cars[0]->hp + 2 * int64_t(INT32_MAX));
+  EXPECT_EQ(info.stock_ammo, 2 * int64_t(cars[1]->GetAmmo()));
+  EXPECT_EQ(info.stock_max_ammo, 80);
+}
+
 TEST_F(TrainTest, PlacementAcrossAJunctionTakesTheLinkAlongTheCarOrLinkZero) {
   // A junction at (400, 500): link 0 west, link 1 east, link 2 north-east.
   std::vector<R_DOT*> line = Track(100, 500, 100, 0, 7);

@@ -2,6 +2,7 @@
 // rail dots, and marking the rail route between two points.
 #include <cstdint>
 
+#include "engine/foundation/int_arith.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -21,16 +22,16 @@ int TrainInfo(ENGINE* car, int selector) {
   const TRAIN_INFO info(car);
   switch (selector) {
     case 1: return info.max_speed;
-    case 2: return info.damage_potential;
+    case 2: return ClampToInt32(info.damage_potential);
     // A train without hit points to lose counts as having none left.
-    case 3: return info.max_hp != 0 ? int(int64_t(info.hp) * 100 / info.max_hp) : 0;
-    case 4: return info.hp;
+    case 3: return info.max_hp != 0 ? ClampToInt32(info.hp * 100 / info.max_hp) : 0;
+    case 4: return ClampToInt32(info.hp);
     case 5: return info.ammo_percent;
     case 6: return info.GetAccel();
-    case 7: return info.cost;
+    case 7: return ClampToInt32(info.cost);
     case 9: return IsTrainIdle(car) ? 1 : 0;
-    case 10: return info.stock_ammo;
-    case 11: return info.stock_max_ammo;
+    case 10: return ClampToInt32(info.stock_ammo);
+    case 11: return ClampToInt32(info.stock_max_ammo);
     default: return 0;
   }
 }

@@ -1,0 +1,22 @@
+// 32-bit integer arithmetic on values that come from maps, sprite types and
+// scripts, which may hold any int: the two's-complement wrap the original
+// computed with, or a result held to the range of int where a wrapped one
+// would be nonsense. Neither is undefined behaviour, as a signed overflow is.
+#pragma once
+
+#include <cstdint>
+
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
+
+// A 64-bit result held to the range of int.
+inline int32_t ClampToInt32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
