@@ -784,7 +784,11 @@ L_BUILTIN_PLAIN: {
   for (int i = 0; i < ip->op; ++i)
     if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) goto builtinHost;
   m->budget_ = budget;
+  // What it logs is its own, not the machine's (ScriptMachine::Builtin).
+  ScriptBudget::Run* const account = ScriptBudget::Current();
+  if (account) account->builtin = ip->a;
   ip->plainBuiltin->run(values);
+  if (account) account->builtin = -1;
   budget = m->budget_;
   GW_BUILTIN_DONE(base + ip->depth - ip->op + 1, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
 }
