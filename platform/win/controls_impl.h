@@ -222,6 +222,10 @@ int CaretAfterKey(const std::string& text, int caret, int vk, bool ctrl, bool mu
 // A combo box's edit field typed over as a whole, as UserTypeText does.
 bool TypeComboText(HWND combo, std::string_view text);
 
+// The focus moved to a control: when it is a dialog's, the dialog's push
+// buttons are restyled so that the focused push button, else the button of
+// the default id, is the one default push button.
+void DialogFocusMoved(HWND control);
 // The button Enter presses in a dialog: the focused push button, else the
 // default button (DM_GETDEFID), else IDOK.
 int DefaultButtonId(HWND dialog);

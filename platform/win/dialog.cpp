@@ -39,6 +39,37 @@ DialogData* DataOf(HWND hwnd) {
   return static_cast<DialogData*>(w->control.get());
 }
 
+// Whether a control is a push button in the dialog manager's sense: it
+// answers WM_GETDLGCODE as a default or a plain push button.
+bool IsPushButton(HWND h) {
+  return (SendMessage(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+// Gives the dialog's push buttons their styles: the push button with the
+// focus is the default push button; with the focus on any other control,
+// the button of the dialog's default id is. Every other push button is a
+// plain one. A procedure that reads a button's style or dialog code sees
+// the button Enter presses.
+void StyleDefaultButton(HWND dlg, const DialogData* d) {
+  Window* w = Find(dlg);
+  if (!w || !d) return;
+  HWND focus = GetFocus();
+  HWND chosen = focus && GetParent(focus) == dlg && IsPushButton(focus) ? focus : nullptr;
+  if (!chosen && d->defId) {
+    HWND def = GetDlgItem(dlg, d->defId);
+    if (def && IsPushButton(def)) chosen = def;
+  }
+  const std::vector<HWND> kids = w->children;
+  for (HWND k : kids) {
+    if (!IsWindow(k) || !IsPushButton(k)) continue;
+    const LRESULT code = SendMessage(k, WM_GETDLGCODE, 0, 0);
+    const bool isDefault = (code & DLGC_DEFPUSHBUTTON) != 0;
+    if (isDefault == (k == chosen)) continue;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(k, GWL_STYLE)) & 0xFFFFu & ~BS_TYPEMASK;
+    SendMessage(k, BM_SETSTYLE, style | (k == chosen ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), TRUE);
+  }
+}
+
 // A control's own style decides, so that a dialog not yet shown has tab stops.
 bool IsTabStop(HWND h) {
   return (GetWindowLongPtr(h, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_TABSTOP)) == (WS_VISIBLE | WS_TABSTOP);
@@ -136,7 +167,10 @@ LRESULT DefaultDialogHandling(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (d && d->defId) return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(d->defId), DC_HASDEFID));
       return 0;
     case DM_SETDEFID:
-      if (d) d->defId = static_cast<int>(wParam);
+      if (d) {
+        d->defId = static_cast<int>(wParam);
+        StyleDefaultButton(hwnd, d);
+      }
       return TRUE;
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM: return -1;
@@ -225,6 +259,11 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
 }
 
 }  // namespace
+
+void DialogFocusMoved(HWND control) {
+  HWND dlg = control ? GetParent(control) : nullptr;
+  if (dlg && KindOf(dlg) == ControlKind::Dialog) StyleDefaultButton(dlg, DataOf(dlg));
+}
 
 int DefaultButtonId(HWND dialog) {
   HWND focus = GetFocus();

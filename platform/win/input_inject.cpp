@@ -16,12 +16,12 @@ WPARAM KeysNow() {
   return k;
 }
 
-HWND KeyTarget() {
+}  // namespace
+
+HWND KeyboardTarget() {
   HWND f = GetFocus();
   return f ? f : GetActiveWindow();
 }
-
-}  // namespace
 
 HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND pressedOn) {
   NoteCursorPos(screen);
@@ -69,7 +69,6 @@ void InjectKey(int vk, bool down) {
   // The keys as the input device has them, ahead of what the pump has seen.
   static bool pressed[256] = {};
   pressed[vk & 0xFF] = down;
-  HWND target = KeyTarget();
   bool alt = pressed[VK_MENU] || pressed[VK_LMENU] || pressed[VK_RMENU] || vk == VK_MENU;
   bool ctrl = pressed[VK_CONTROL] || pressed[VK_LCONTROL] || pressed[VK_RCONTROL];
   UINT msg = (alt && !ctrl) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
@@ -77,16 +76,10 @@ void InjectKey(int vk, bool down) {
   LPARAM lp = 1;
   if (alt) lp |= (1 << 29);
   if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
-  // The key state follows at once for GetAsyncKeyState; the pump tracks it for GetKeyState.
-  if (target)
-    PostMessage(target, msg, static_cast<WPARAM>(vk), lp);
-  else
-    SetKeyDown(vk, down);
+  // The pump tracks the key state for GetKeyState as the key is read.
+  PostKeyboardInput(msg, static_cast<WPARAM>(vk), lp);
 }
 
-void InjectChar(unsigned char ch) {
-  HWND target = KeyTarget();
-  if (target) PostMessage(target, WM_CHAR, ch, 1);
-}
+void InjectChar(unsigned char ch) { PostKeyboardInput(WM_CHAR, ch, 1); }
 
 }  // namespace plat::win

@@ -52,12 +52,8 @@ bool SendOnly(UINT msg) {
 }
 }  // namespace
 
-bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !Get(hwnd)) return false;
-  if (SendOnly(msg)) {
-    Log("PostMessage: message 0x%04X carries pointers and can only be sent", msg);
-    return false;
-  }
+namespace {
+MSG Stamped(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   MSG m;
   m.hwnd = hwnd;
   m.message = msg;
@@ -67,9 +63,25 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   POINT p;
   GetCursorPos(&p);
   m.pt = p;
-  S().queue.push_back(m);
+  return m;
+}
+}  // namespace
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !Get(hwnd)) return false;
+  if (SendOnly(msg)) {
+    Log("PostMessage: message 0x%04X carries pointers and can only be sent", msg);
+    return false;
+  }
+  S().queue.push_back({Stamped(hwnd, msg, wParam, lParam), false});
   return true;
 }
+
+namespace win {
+void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam) {
+  S().queue.push_back({Stamped(nullptr, msg, wParam, lParam), true});
+}
+}  // namespace win
 
 void PostQuitMessage(int exitCode) {
   S().quitPosted = true;
@@ -120,9 +132,21 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
   State& s = S();
   if (s.backend) s.backend->Pump();
   bool remove = (removeFlags & PM_REMOVE) != 0;
-  for (auto it = s.queue.begin(); it != s.queue.end(); ++it) {
-    if (!MatchesWindow(it->hwnd, hwnd) || !InRange(it->message, filterMin, filterMax)) continue;
-    MSG m = *it;
+  for (auto it = s.queue.begin(); it != s.queue.end();) {
+    MSG m = it->msg;
+    if (it->toFocus) {
+      m.hwnd = KeyboardTarget();
+      // No window to read a key: it goes, and only the key state follows it.
+      if (!m.hwnd) {
+        TrackKeys(m);
+        it = s.queue.erase(it);
+        continue;
+      }
+    }
+    if (!MatchesWindow(m.hwnd, hwnd) || !InRange(m.message, filterMin, filterMax)) {
+      ++it;
+      continue;
+    }
     if (remove) {
       s.queue.erase(it);
       TrackKeys(m);

@@ -12,6 +12,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
 #include "platform/win/backend.h"
+#include "platform/win/controls_impl.h"
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/keyboard.h"
@@ -487,8 +488,9 @@ bool DestroyWindow(HWND hwnd) {
   }
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                  s.timers.end());
-  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
-                s.queue.end());
+  s.queue.erase(
+      std::remove_if(s.queue.begin(), s.queue.end(), [&](const QueuedMessage& q) { return q.msg.hwnd == hwnd; }),
+      s.queue.end());
   if (s.backend) s.backend->WindowDestroyed(hwnd);
   DestroyWindowCanvas(hwnd);
   if (w->menu && !w->parent) DestroyMenu(w->menu);
@@ -997,6 +999,8 @@ HWND SetFocus(HWND hwnd) {
   s.focus = hwnd;
   if (old && Find(old)) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
   if (hwnd && Find(hwnd) && s.focus == hwnd) SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  // The default push button of a dialog follows the focus.
+  if (hwnd && Find(hwnd) && s.focus == hwnd) DialogFocusMoved(hwnd);
   if (hwnd) Notify(hwnd);
   return old;
 }

@@ -122,6 +122,8 @@ std::vector<HWND>& ModalStack();
 // Input as the system delivers it: the pointer's window gets WM_NCHITTEST
 // and WM_SETCURSOR at once and the mouse message through the queue (the
 // capture window takes every mouse message); keys go to the focus window.
+// Keys are queued for whichever window has the focus (else the active
+// window) when the queue gives them out.
 // A double click reaches only windows whose class asks for double clicks.
 // A button's release given the window its press went to (pressedOn) goes
 // there when the pointer has left it, as the press's implicit grab has it:
@@ -130,6 +132,10 @@ std::vector<HWND>& ModalStack();
 HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta = 0, HWND pressedOn = nullptr);
 void InjectKey(int vk, bool down);
 void InjectChar(unsigned char ch);
+// The window keyboard input goes to now: the focus, else the active window.
+HWND KeyboardTarget();
+// Queues keyboard input for the window KeyboardTarget() names when it is read.
+void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 
 // A message box as a dialog of the layer's own (text and the buttons of its
 // type), for backends that show boxes themselves; returns the button's id.

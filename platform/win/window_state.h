@@ -21,10 +21,19 @@ struct Timer {
   uint32_t due = 0;
 };
 
+// A message waiting in the queue. Keyboard input names no window when it is
+// queued: it goes to the window that has the focus when it is read, so that
+// keys typed ahead of a focus change (a Tab, then letters) reach the control
+// the change gave the focus to.
+struct QueuedMessage {
+  MSG msg;
+  bool toFocus = false;
+};
+
 struct State {
   std::vector<Window> windows;
   std::vector<WindowClass> classes;
-  std::deque<MSG> queue;
+  std::deque<QueuedMessage> queue;
   bool quitPosted = false;
   int quitCode = 0;
   std::vector<Timer> timers;

@@ -200,6 +200,122 @@ TEST_F(DialogKeysTest, TheListMovesWithTheArrowsAndTheDefaultFollowsTheFocus) {
   });
 }
 
+// Keys that arrive together, as a backend delivers a frame's events: each
+// goes to the control that has the focus when it is read, so the keys after
+// a Tab reach the control the Tab moved to.
+TEST_F(DialogKeysTest, KeysTypedAheadGoToTheControlFocusedWhenEachIsRead) {
+  struct CASE {
+    const char* what;
+    int from;  // the control focused first
+    std::function<void()> keys;
+    int focus;   // the control focused after
+    UINT sound;  // and the check box's state
+  } cases[] = {
+      {"Shift+Tab from the check box, then Z", 108,
+       [] {
+         headless::PressKey(VK_TAB, true);
+         headless::TypeChars("Z");
+       },
+       107, BST_UNCHECKED},
+      {"Tab from the edit, then letters", 100,
+       [] {
+         headless::PressKey(VK_TAB);
+         headless::TypeChars("zed");
+       },
+       101, BST_UNCHECKED},
+      {"Tab from the combo box, then Space", 107,
+       [] {
+         headless::PressKey(VK_TAB);
+         headless::PressKey(VK_SPACE);
+       },
+       108, BST_CHECKED},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    int focus = 0;
+    std::string edit, combo;
+    UINT sound = 99;
+    RunKeys([&](HWND dlg) {
+      SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, c.from)), TRUE);
+      headless::PumpMessages();
+      ASSERT_EQ(FocusId(), c.from);
+      // Queued together, read after.
+      c.keys();
+      headless::PumpMessages();
+      focus = FocusId();
+      edit = GetWindowTextString(GetDlgItem(dlg, 100));
+      combo = GetWindowTextString(GetDlgItem(dlg, 107));
+      sound = IsDlgButtonChecked(dlg, 108);
+      PressKeys({Key(VK_ESCAPE)});
+    });
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(edit, "hero") << "the edit had the focus when the keys were queued";
+    EXPECT_EQ(combo, c.focus == 107 ? "Z" : "");
+    EXPECT_EQ(sound, c.sound);
+  }
+}
+
+// The dialog's push buttons as the dialog manager styles them: the push
+// button with the focus is the default push button (style and dialog
+// code), the dialog's default loses the style meanwhile and takes it back
+// when the focus goes to a control that is not a push button; DM_SETDEFID
+// moves the style to the new default. Exactly one button has it.
+TEST_F(DialogKeysTest, TheDefaultPushButtonFollowsTheFocusAndTheDefaultId) {
+  // The buttons that are default push buttons by their style, and by their
+  // dialog code; the two must agree.
+  auto defaults = [](HWND dlg) {
+    std::vector<int> styled, coded;
+    for (int id : {IDOK, IDCANCEL, 109}) {
+      HWND b = GetDlgItem(dlg, id);
+      if ((GetWindowLongPtr(b, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) styled.push_back(id);
+      const LRESULT code = SendMessage(b, WM_GETDLGCODE, 0, 0);
+      if (code & DLGC_DEFPUSHBUTTON) coded.push_back(id);
+      EXPECT_NE(code & DLGC_DEFPUSHBUTTON ? 1 : 0, code & DLGC_UNDEFPUSHBUTTON ? 1 : 0) << id;
+    }
+    EXPECT_EQ(styled, coded);
+    return styled;
+  };
+  using Ids = std::vector<int>;
+  Ids atStart, onApply, onCancel, onCheck, afterSetDef, setDefOnButton, backToEdit, clicked;
+  LRESULT defId = 0;
+  const INT_PTR result = RunKeys([&](HWND dlg) {
+    atStart = defaults(dlg);
+    PressKeys({ShiftKey(VK_TAB)});
+    EXPECT_EQ(FocusId(), 109);
+    onApply = defaults(dlg);
+    PressKeys({ShiftKey(VK_TAB)});
+    onCancel = defaults(dlg);
+    PressKeys({ShiftKey(VK_TAB), ShiftKey(VK_TAB)});
+    EXPECT_EQ(FocusId(), 108);
+    onCheck = defaults(dlg);
+    // A new default id, the focus on the check box: Apply is the default.
+    SendMessage(dlg, DM_SETDEFID, 109, 0);
+    defId = SendMessage(dlg, DM_GETDEFID, 0, 0);
+    afterSetDef = defaults(dlg);
+    // On Cancel, Cancel stays the default until the focus leaves it.
+    SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDCANCEL)), TRUE);
+    SendMessage(dlg, DM_SETDEFID, IDOK, 0);
+    setDefOnButton = defaults(dlg);
+    PressKeys({Key(VK_TAB), Key(VK_TAB)});
+    EXPECT_EQ(FocusId(), 100);
+    backToEdit = defaults(dlg);
+    // A button pressed with the mouse takes the focus, and the style.
+    SendMessage(GetDlgItem(dlg, IDCANCEL), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    clicked = defaults(dlg);
+    SendMessage(GetDlgItem(dlg, IDCANCEL), WM_LBUTTONUP, 0, 0);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(atStart, Ids{IDOK});
+  EXPECT_EQ(onApply, Ids{109});
+  EXPECT_EQ(onCancel, Ids{IDCANCEL});
+  EXPECT_EQ(onCheck, Ids{IDOK});
+  EXPECT_EQ(defId, static_cast<LRESULT>(MAKELONG(109, DC_HASDEFID)));
+  EXPECT_EQ(afterSetDef, Ids{109});
+  EXPECT_EQ(setDefOnButton, Ids{IDCANCEL});
+  EXPECT_EQ(backToEdit, Ids{IDOK});
+  EXPECT_EQ(clicked, Ids{IDCANCEL});
+}
+
 TEST_F(DialogKeysTest, TheKeysOfAnEdit) {
   struct CASE {
     const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -16,8 +17,10 @@
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/gl/gl_api.h"
 #include "platform/win/menu.h"
+#include "platform/win/resources.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
+#include "tests/editor/sdl/x_pointer.h"
 
 using namespace plat;
 
@@ -228,6 +231,79 @@ void CALLBACK_AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   g_box = GetActiveWindow();
   if (g_box) PostMessage(g_box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+}
+
+// Runs the dialog's messages until `done` says so or the time is up.
+bool RunDialogUntil(HWND dialog, const std::function<bool()>& done, int ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessage(dialog, &m)) {
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// Keys typed on the X server's keyboard faster than the program reads them:
+// with the focus on a check box, Shift+Tab and "Z" come in one batch of the
+// window's events. The Shift+Tab moves the focus to the edit box before it,
+// and the "Z" goes where the focus is when it is read: into the edit box.
+TEST(SdlWindowTest, KeysTypedAheadGoToTheControlTheFocusMovedTo) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  HWND main = GreenMainWindow(480, 320);
+  ASSERT_TRUE(main);
+  // Once the window is up: a server that has just lost its last client
+  // refuses new ones for a moment.
+  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(R"(
+dialog AHEAD 10 10 160 60
+  caption "Ahead"
+  style WS_POPUP WS_CAPTION DS_MODALFRAME WS_VISIBLE
+  control edit 100 "" 8 8 80 12
+  control autocheckbox 101 "Sound" 8 26 60 10
+  control defbutton 1 "OK" 104 8 50 14
+end
+)",
+                                  "ahead.rc", &set, &error))
+      << error;
+  SetResources(nullptr, std::move(set));
+  HWND dlg = CreateDialogParam(nullptr, "AHEAD", main, Modeless, 0);
+  ASSERT_TRUE(dlg);
+  HWND edit = GetDlgItem(dlg, 100), box = GetDlgItem(dlg, 101);
+  // The pointer rests on the window: without a window manager the X
+  // server's keyboard follows the pointer.
+  RECT r{};
+  GetWindowRect(main, &r);
+  editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const int shown = sdl::FramesShown();
+  ASSERT_TRUE(RunDialogUntil(dlg, [&] { return sdl::FramesShown() >= shown + 3; }));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    SetWindowText(edit, "");
+    SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(box), TRUE);
+    ASSERT_EQ(GetFocus(), box);
+    editortest::PressXKey("Shift_L", true);
+    editortest::PressXKey("Tab", true);
+    editortest::PressXKey("Tab", false);
+    editortest::PressXKey("Shift_L", false);
+    editortest::TypeXText("Z");
+    editortest::SyncXServer();
+    EXPECT_TRUE(RunDialogUntil(dlg, [&] { return GetFocus() == edit && !GetWindowTextString(edit).empty(); }, 3000));
+    EXPECT_EQ(GetFocus(), edit);
+    EXPECT_EQ(GetWindowTextString(edit), "Z");
+    EXPECT_EQ(IsDlgButtonChecked(dlg, 101), static_cast<UINT>(BST_UNCHECKED));
+  }
+  DestroyWindow(dlg);
+  StopWindowSystem();
+  editortest::CloseXPointer();
 }
 
 TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {

@@ -68,6 +68,10 @@ void TypeXText(const char* text) {
   XFlush(g_display);
 }
 
+void SyncXServer() {
+  if (g_display) XSync(g_display, False);
+}
+
 bool GrabXScreen(int x, int y, int width, int height, std::vector<uint32_t>* pixels) {
   if (!g_display || width <= 0 || height <= 0) return false;
   XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), x, y, static_cast<unsigned>(width),

@@ -22,6 +22,10 @@ void PressXKey(const char* name, bool down);
 // Types a text of printable ASCII characters key by key, each pressed and let
 // go, with Shift held for the characters that need it.
 void TypeXText(const char* text);
+// Returns once the server has handled everything sent so far: the events
+// it made of them are on their way to the program, which then reads them
+// all in one batch.
+void SyncXServer();
 // What the server shows in a rectangle of the screen, as a person sees it:
 // width x height pixels 0x00RRGGBB, rows top to bottom.
 bool GrabXScreen(int x, int y, int width, int height, std::vector<uint32_t>* pixels);
