@@ -164,8 +164,10 @@ void MYERROR::LogStatus(const char* format, ...) {
   if (at >= 0) std::fseek(file_, at, SEEK_SET);
 }
 
+// A script's run shows a box of each kind once; the others are log lines.
 int MYERROR::ShowBox(const char* text, const char* kind) {
   WriteLine(text, kind);
+  if (ScriptBudget::InRun() && !ScriptLogBudget::ShowsBox(kind)) return IDOK;
   if (!owner_) owner_ = plat::GetForegroundWindow();
   return plat::MessageBox(owner_, text, "Error", MB_OK);
 }

@@ -54,6 +54,8 @@ struct STATE {
   std::vector<REPEAT> repeats;
   std::unordered_map<std::string_view, size_t> index;
   std::unordered_set<KIND, KindHash> kinds;
+  // The kinds of message box shown since the map's load.
+  std::unordered_set<KIND, KindHash> boxes;
 };
 
 STATE& State() {
@@ -165,6 +167,13 @@ bool ScriptLogBudget::Admit(const char* kind, std::string_view line) {
   return written;
 }
 
+bool ScriptLogBudget::ShowsBox(const char* kind) {
+  STATE& s = State();
+  const ScriptBudget::Run* run = ScriptBudget::Current();
+  if (!kind || !run) return true;
+  return s.boxes.size() < kKinds && s.boxes.insert(KIND{kind, run->builtin, false}).second;
+}
+
 void ScriptLogBudget::EndRun() {
   STATE& s = State();
   if (s.repeats.empty()) return;
@@ -184,6 +193,7 @@ void ScriptLogBudget::Reset() {
   s.dropped = 0;
   s.pastTold = false;
   s.kinds.clear();
+  s.boxes.clear();
   s.index.clear();
   s.repeats.clear();
 }

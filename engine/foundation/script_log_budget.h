@@ -12,6 +12,9 @@
 //    kind is the text a line was formatted from, in the built-in that wrote
 //    it, whatever its numbers and names), and what was left out is told in
 //    one line when the script goes;
+//  - a message box a run causes (a save that failed) is shown for the first
+//    of its kind from the map's load on; the others are lines of the log
+//    only, so that a script cannot stop the program with boxes to close;
 //  - the machine's own reports (lines written in a run outside its built-in
 //    calls) are at most kMachineErrorLimit in one run: the run then stops, as
 //    one that passes its step budget.
@@ -40,6 +43,10 @@ class ScriptLogBudget {
   // would be written, without its line end). `kind` is the text the line was
   // formatted from; null for a line that is always written (a fatal stop).
   static bool Admit(const char* kind, std::string_view line);
+  // Whether the message box of a line that the running script caused is
+  // shown: the first of its kind since the map's load is (`kind` as for
+  // Admit; null for one always shown).
+  static bool ShowsBox(const char* kind);
   // The outermost run ended: the counts of its repeated lines are written.
   static void EndRun();
   // A new script of a map: nothing written yet. The lines left out past the

@@ -29,6 +29,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/vid.h"
 #include "platform/base/clock.h"
+#include "platform/base/hooks.h"
 #include "platform/base/paths.h"
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/support/child_process.h"
@@ -54,6 +55,7 @@ struct Outcome {
   BuiltinWorld& world;
   std::string log;
   int result;
+  int boxes;  // message boxes shown
 };
 
 struct Row {
@@ -354,6 +356,21 @@ const Row kRows[] = {
               Expect(o.log.size() < 2048, "bytes logged: " + std::to_string(o.log.size())) +
               Expect(o.world.Run("after") == 7, "the script runs again");
      }},
+    {"13: message boxes without end",
+     {},
+     // Each save fails, and a failed save shows a box: one to close, not two
+     // thousand.
+     "main(int s) { int i;\n"
+     "  for (i = 0; i < 1000; i++) { SaveMap(\"nofolder\\\\a.map\"); SaveMap(\"nofolder\\\\b\" + IntToStr(i) + \".map\"); }\n"
+     "  return i; }",
+     [](const Outcome& o) {
+       return Expect(o.boxes == 1, "boxes shown: " + std::to_string(o.boxes)) +
+              Expect(LinesStartingWith(o.log, "Can't open file nofolder\\a.map") == 1 &&
+                         CountOf(o.log, "999 more times: Can't open file nofolder\\a.map") == 1 &&
+                         LinesStartingWith(o.log, "Can't open file nofolder\\b999.map") == 1,
+                     "each failure in the log") +
+              Expect(o.result == 1000, "the script went on: " + std::to_string(o.result));
+     }},
 };
 
 class HostileScriptsTest : public BuiltinTest {};
@@ -386,9 +403,14 @@ TEST_F(HostileScriptsTest, EachBoundHoldsForAScriptThatUsesItManyTimesOver) {
       ScriptSprites().SetLimit(row.bounds.sprites);
       if (!w.Compile(std::string(kExterns) + row.script)) return "the script did not compile:\n" + log_.Text();
       log_.Clear();
+      int boxes = 0;
+      plat::SetMessageBoxHandler([&boxes](HWND, std::string_view, std::string_view, UINT) {
+        ++boxes;
+        return IDOK;
+      });
       const int result = w.Run("main", "p", w.tanks[0]->GetId());
       ScriptFiles().CloseAll(nullptr);
-      const std::string problem = row.check(Outcome{w, log_.Text(), result});
+      const std::string problem = row.check(Outcome{w, log_.Text(), result, boxes});
       return problem.empty() ? problem : problem + "log:\n" + log_.Text().substr(0, 2000);
     });
     EXPECT_EQ(problems, "");
