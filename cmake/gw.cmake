@@ -74,17 +74,8 @@ function(gw_add_test)
   # so that gw_test_environment reaches every entry, also those of SUITES.
   set(environment "$<TARGET_PROPERTY:${T_NAME},GW_TEST_ENVIRONMENT>")
   if(T_SUITES)
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_suites.cmake)
-    file(GENERATE OUTPUT ${script} CONTENT "\
-set(GW_SUITES_NAME [==[${T_NAME}]==])
-set(GW_SUITES_PROGRAM [==[$<TARGET_FILE:${T_NAME}>]==])
-set(GW_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-set(GW_SUITES_ENVIRONMENT [==[${environment}]==])
-set(GW_SUITES_TIMEOUT [==[${T_TIMEOUT}]==])
-set(GW_SUITES_RESULTS [==[${GW_TEST_RESULTS}]==])
-include([==[${CMAKE_SOURCE_DIR}/cmake/gw_test_suites.cmake]==])
-")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    gw_add_listed_tests(NAME ${T_NAME} PROGRAM ${T_NAME} EACH suite TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "${environment}")
     return()
   endif()
   if(T_SHARDS)
@@ -100,6 +91,39 @@ include([==[${CMAKE_SOURCE_DIR}/cmake/gw_test_suites.cmake]==])
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${environment};GTEST_OUTPUT=xml:${GW_TEST_RESULTS}/${T_NAME}.xml")
+endfunction()
+
+# gw_add_listed_tests(NAME name PROGRAM target EACH suite|case TIMEOUT seconds
+#                     [LAUNCHER command ...] [SKIP_RETURN_CODE code] [COST n]
+#                     [ENVIRONMENT VAR=value ...])
+# The CTest entries of a GoogleTest program, one per test suite (EACH suite:
+# name.<suite>) or one per test case (EACH case: name.<suite>.<case>), read
+# from the program's own list of its cases when CTest starts
+# (cmake/gw_test_suites.cmake): a suite or case added later gets its entry
+# without touching the CMakeLists.txt. Each entry runs under LAUNCHER when one
+# is given (for example the virtual X server's script), counts
+# SKIP_RETURN_CODE as skipped, and has the time limit TIMEOUT; a case entry
+# has the COST given (default 1), a suite entry its case count.
+function(gw_add_listed_tests)
+  cmake_parse_arguments(L "" "NAME;PROGRAM;EACH;TIMEOUT;SKIP_RETURN_CODE;COST" "LAUNCHER;ENVIRONMENT" ${ARGN})
+  if(NOT L_COST)
+    set(L_COST 1)
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${L_NAME}_${L_EACH}s.cmake)
+  file(GENERATE OUTPUT ${script} CONTENT "\
+set(GW_SUITES_NAME [==[${L_NAME}]==])
+set(GW_SUITES_PROGRAM [==[$<TARGET_FILE:${L_PROGRAM}>]==])
+set(GW_SUITES_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(GW_SUITES_ENVIRONMENT [==[${L_ENVIRONMENT}]==])
+set(GW_SUITES_TIMEOUT [==[${L_TIMEOUT}]==])
+set(GW_SUITES_RESULTS [==[${GW_TEST_RESULTS}]==])
+set(GW_SUITES_EACH [==[${L_EACH}]==])
+set(GW_SUITES_LAUNCHER [==[${L_LAUNCHER}]==])
+set(GW_SUITES_SKIP_CODE [==[${L_SKIP_RETURN_CODE}]==])
+set(GW_SUITES_COST [==[${L_COST}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/gw_test_suites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # gw_test_environment(name VAR=value ...)

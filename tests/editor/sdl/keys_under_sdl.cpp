@@ -2,13 +2,14 @@
 // real SDL window under a virtual X server, the first edition in a window and
 // the later one in full screen, its keys typed and its pointer moved through
 // the X server's test extension, as a person's keyboard and mouse would
-// (tests/editor/sdl/x_pointer.h). One run of the editor per edition, driven
-// by a timer of the window layer one step at a time:
-// - Open of a missing file, twenty times: F3, a click into the File name
-//   box, "nothere.map" typed, a click on OK, a pause, and Enter answers the
-//   "File not found." box every time; Escape then closes the file dialog
-//   (the first time the dialog is left as "keys_file_dialog_sdl_<run>.png",
-//   its name typed);
+// (tests/editor/sdl/x_pointer.h). One run of the editor per case and edition,
+// driven by a timer of the window layer one step at a time (each case a CTest
+// entry of its own, so that the runs spread over the cores):
+// - Open of a missing file, twenty times in four cases of five: F3, a click
+//   into the File name box, "nothere.map" typed, a click on OK, a pause, and
+//   Enter answers the "File not found." box every time; Escape then closes
+//   the file dialog (the first time the dialog is left as
+//   "keys_file_dialog_sdl_<run>.png", its name typed);
 // - the Map property dialog filled and confirmed from the keyboard alone:
 //   Tab moves the focus through the tab stops in their order up to the X
 //   box, digits replace its text, Backspace takes the last one back, Tab
@@ -51,8 +52,10 @@ constexpr int kFileName = 101;
 // The Map property dialog's size boxes.
 constexpr int kSizeX = 1008;
 constexpr int kSizeY = 1009;
-// How many times the missing file is opened.
+// How many times the missing file is opened: in groups, one run of the
+// editor each.
 constexpr int kMissingFileRuns = 20;
+constexpr int kMissingFileGroup = 5;
 
 MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
 
@@ -417,7 +420,9 @@ void SaveChangesByTabAndEnter(const std::string& edition) {
 
 // ---- The script ----
 
-void BuildScript(const std::string& edition) {
+// The start of every run: the editor draws the demo map, and the pointer
+// rests on its window.
+void StartScript() {
   g_script = SCRIPT();
   Until("the editor draws the demo map", [] { return plat::sdl::FramesShown() >= 5; });
   Do("the pointer rests on the window", [] {
@@ -426,9 +431,15 @@ void BuildScript(const std::string& edition) {
     editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   });
   Frames(3);
-  for (int i = 1; i <= kMissingFileRuns; ++i) MissingFile(i, i == 1 ? "keys_file_dialog_sdl_" + edition + ".png" : "");
-  MapPropertyFromTheKeyboard();
-  SaveChangesByTabAndEnter(edition);
+}
+
+// The end of a run that leaves the editor open: its window closes without
+// saving.
+void CloseEditor() {
+  Do("the last step", [] {
+    g_script.closing = true;
+    editortest::CloseWithoutSaving(Editor()->GetWindow());
+  });
 }
 
 // The first edition in a window, the later one in full screen (its own
@@ -438,21 +449,52 @@ struct RUN {
   bool fullScreen;
   const char* name;
 };
+const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
-class KeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
-
-TEST_P(KeysUnderSdl, DialogsAnswerTheKeyboard) {
-  const RUN run = GetParam();
-  BuildScript(run.name);
-  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, run.edition, Tick, run.fullScreen), 0);
+// Runs the editor through the script built, and reports where it stopped
+// and what failed.
+void RunScript(const std::string& tree, const RUN& run) {
+  EXPECT_EQ(editortest::RunEditorUnderSdl(tree, run.edition, Tick, run.fullScreen), 0);
   EXPECT_TRUE(g_script.Done()) << "the script stopped at: "
                                << (g_script.Done() ? std::string() : g_script.steps[g_script.next].what);
   for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, KeysUnderSdl,
-                         ::testing::Values(RUN{Edition::First, false, "FirstEdition"},
-                                           RUN{Edition::Later, true, "LaterEdition"}),
-                         [](const ::testing::TestParamInfo<RUN>& info) { return std::string(info.param.name); });
+std::string RunName(const ::testing::TestParamInfo<RUN>& info) { return info.param.name; }
+
+class KeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
+
+// The Map property dialog changes the map, and the question on closing
+// asks about that change.
+TEST_P(KeysUnderSdl, MapPropertyAndTheQuestionOnClosing) {
+  StartScript();
+  MapPropertyFromTheKeyboard();
+  SaveChangesByTabAndEnter(GetParam().name);
+  RunScript(tree_, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, KeysUnderSdl, ::testing::ValuesIn(kRuns), RunName);
+
+// The opens of a missing file: each case a group of them (its first run
+// number the parameter), in one run of the editor.
+class MissingFileUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<std::tuple<RUN, int>>> {};
+
+TEST_P(MissingFileUnderSdl, EnterAnswersTheBoxEveryTime) {
+  const auto [run, first] = GetParam();
+  StartScript();
+  for (int i = first; i < first + kMissingFileGroup; ++i)
+    MissingFile(i, i == 1 ? "keys_file_dialog_sdl_" + std::string(run.name) + ".png" : "");
+  CloseEditor();
+  RunScript(tree_, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, MissingFileUnderSdl,
+                         ::testing::Combine(::testing::ValuesIn(kRuns),
+                                            ::testing::Range(1, kMissingFileRuns + 1, kMissingFileGroup)),
+                         [](const ::testing::TestParamInfo<std::tuple<RUN, int>>& info) {
+                           const int first = std::get<1>(info.param);
+                           return std::string(std::get<0>(info.param).name) + "_Runs" + std::to_string(first) + "To" +
+                                  std::to_string(first + kMissingFileGroup - 1);
+                         });
 
 }  // namespace
