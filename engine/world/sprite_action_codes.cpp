@@ -214,7 +214,7 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       if (var1)
         SetHp(var1);
       else if (var2)
-        SetHp(std::max(1, int(int64_t(GetMaxHp()) * var2 / 100)));
+        SetHp(std::max(1, ClampToInt32(int64_t(GetMaxHp()) * var2 / 100)));
       else
         SetHp(0);
       return 0;
@@ -537,7 +537,9 @@ void SPRITE::Fidget() {
 
 int SPRITE::AccelerationQuery() const {
   float a = vid->Acceleration[0], s = vid->Acceleration[1];
-  auto slowing = [&] { return s == kUnlimitedRate ? -kUnlimitedAnswer : -TruncToInt(s * 1000000.0f); };
+  // Negated as a float: a type's rate beyond the range of int answers the
+  // largest int, not the negation of the smallest.
+  auto slowing = [&] { return s == kUnlimitedRate ? -kUnlimitedAnswer : TruncToInt(-s * 1000000.0f); };
   if (flags & SF_MOVING) {
     if (std::fabs(GetBaseSpeed()) > std::fabs(speed))
       return a == kUnlimitedRate ? kUnlimitedAnswer : TruncToInt(a * 1000000.0f);

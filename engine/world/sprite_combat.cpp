@@ -11,6 +11,7 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -268,9 +269,9 @@ int SPRITE::AutoTarget() {
             SPRITE_EXDATA* x = CreateExData();
             if (++x->shots >= w->GetBurst()) {
               x->shots = 0;
-              timer = w->GetReloadTime() + kTimerShotBase;
+              timer = ClampToInt32(int64_t(w->GetReloadTime()) + kTimerShotBase);
             } else {
-              timer = w->GetShotPause() + kTimerShotBase;
+              timer = ClampToInt32(int64_t(w->GetShotPause()) + kTimerShotBase);
             }
             if (parent) {
               parent->SetAttackMode(4);

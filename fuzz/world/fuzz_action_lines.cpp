@@ -86,6 +86,8 @@ void MakeTypes(MAP& map, bool extreme) {
       v->LifeTime = INT32_MAX - 1;
       v->DeathDamageMinMax[0] = INT32_MIN;
       v->DeathDamageMinMax[1] = INT32_MAX;
+      v->Acceleration[0] = 1e10f;
+      v->Acceleration[1] = -1e10f;
       v->Property |= P_MoveWithAnyDirection;
       v->NeedsStep = 1;
     }

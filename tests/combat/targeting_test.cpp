@@ -1,4 +1,5 @@
 // Target choice and the per-frame aiming and firing decision.
+#include <climits>
 #include <cmath>
 
 #include "tests/combat/combat_fixture.h"
@@ -236,6 +237,22 @@ TEST_F(TargetingTest, BurstTimer) {
     EXPECT_TRUE(gun->flags & SF_FIRED);
     EXPECT_EQ(gun->AutoTarget(), 4);  // the timer holds the next one
     EXPECT_EQ(gun->ammo, 100 - (shot + 1));
+  }
+}
+
+// A weapon record's pause and reload near the end of int: the timer holds
+// at the largest int, the longest wait.
+TEST_F(TargetingTest, BurstTimerOfTheLongestTimes) {
+  Weapon().SetInt(11, INT_MAX);
+  Weapon().SetInt(12, INT_MAX - 100);
+  Gunner* gun = MakeGun();
+  gun->TryAttack(North(200));
+  for (int shot = 0; shot < 4; ++shot) {
+    SCOPED_TRACE(shot);
+    gun->SetTimer(4999);
+    ASSERT_EQ(gun->AutoTarget(), 4);
+    EXPECT_EQ(gun->GetTimer(), INT_MAX);
+    gun->Fire();
   }
 }
 

@@ -1,5 +1,6 @@
 // SPRITE::Action over its codes: what each answers and changes, the codes it
 // refuses, and the guards on values from stack lines and scripts.
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -241,6 +242,11 @@ TEST_F(ActionCodeTest, AccelerationQueryCoversEveryBranch) {
       {false, B_SPRITE, 1.0f, 0.5f, 0.002f, 0.004f, -4000},      // slowing down
       {false, B_SPRITE, 1.0f, 0.5f, 0.002f, 999999.0f, -999999},
       {false, B_SPRITE, 1.0f, 0.0f, 0.002f, 0.004f, 0},  // standing
+      // Rates of a type's file beyond the range of int, held to it.
+      {true, B_SPRITE, 2.0f, 1.0f, 1e4f, 0.004f, INT_MAX},
+      {true, B_SPRITE, 2.0f, 1.0f, -1e4f, 0.004f, INT_MIN},
+      {false, B_SPRITE, 1.0f, 0.5f, 0.002f, -1e4f, INT_MAX},
+      {false, B_SPRITE, 1.0f, 0.5f, 0.002f, 1e4f, INT_MIN},
   };
   int number = 50;
   for (const Case& c : cases) {

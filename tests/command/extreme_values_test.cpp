@@ -70,6 +70,19 @@ TEST_F(ExtremeValueTest, LinesAndTypesAtTheEndsOfInt) {
          EXPECT_EQ(s->IsWaypointAt(0, ACT_MOVE, -2147483648.0f, 0.0f, 0.0f), 0);
          delete s;
        }},
+      {"hit points set as a share of a maximum at the end of int",
+       [&] {
+         // A share beyond the range of int holds to it; the least is 1.
+         SPRITE* s = Make(world_.AddVid(9, [](VID& v) { v.MaxHp = INT_MAX; }));
+         const struct {
+           int percent, hp;
+         } shares[] = {{50, 1073741823}, {100, INT_MAX}, {200, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, 1}};
+         for (const auto& c : shares) {
+           s->Action(ACT_SET_HP, 0, c.percent, 0);
+           EXPECT_EQ(s->hp, c.hp) << c.percent;
+         }
+         delete s;
+       }},
       {"the life time of a type with the longest life, spread at random",
        [&] {
          for (int life : {1000, INT_MAX}) {
