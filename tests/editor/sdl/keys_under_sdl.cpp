@@ -38,6 +38,7 @@
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/step_script.h"
 #include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,74 +58,20 @@ constexpr int kSizeY = 1009;
 constexpr int kMissingFileRuns = 20;
 constexpr int kMissingFileGroup = 5;
 
-MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
+MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 
 // ---- One run of the editor, one step at a time ----
 
-struct STEP {
-  std::string what;
-  std::function<bool()> done;  // true when the step is done
-  int limit = 100;             // ticks (of 100 ms) it may take
-};
+editortest::STEP_SCRIPT g_script;
 
-struct SCRIPT {
-  std::vector<STEP> steps;
-  size_t next = 0;
-  int ticks = 0;
-  bool inTick = false;
-  bool closing = false;
-  std::vector<std::string> failures;
-  bool Done() const { return next == steps.size(); }
-};
-SCRIPT g_script;
-
-void Fail(const std::string& why) { g_script.failures.push_back(why); }
+void Fail(const std::string& why) { g_script.Fail(why); }
 void Expect(bool ok, const std::string& what) {
   if (!ok) Fail(what);
 }
-
-// After a failure the run is let go: the dialog or box on top ends, one per
-// tick, and the window closes without saving.
-void Unwind() {
-  if (HWND dialog = hl::ActiveModalDialog()) {
-    plat::EndDialog(dialog, IDNO);
-    return;
-  }
-  if (g_script.closing) return;
-  g_script.closing = true;
-  editortest::CloseWithoutSaving(Editor()->GetWindow());
-}
-
-void Tick(HWND, UINT, UINT_PTR, DWORD) {
-  MAP_EDIT* edit = Editor();
-  // Modal loops that a step starts run this timer too: they wait.
-  if (!edit || !edit->GetWindow() || g_script.inTick) return;
-  g_script.inTick = true;
-  // A virtual X server has no window manager to activate the window.
-  edit->SetFlag(MAP_ACTIVE, true);
-  if (!g_script.failures.empty()) {
-    Unwind();
-  } else if (g_script.next < g_script.steps.size()) {
-    STEP& step = g_script.steps[g_script.next];
-    if (step.done()) {
-      ++g_script.next;
-      g_script.ticks = 0;
-    } else if (++g_script.ticks > step.limit) {
-      Fail("no end to: " + step.what);
-    }
-  }
-  g_script.inTick = false;
-}
-
-void Do(const std::string& what, std::function<void()> action) {
-  g_script.steps.push_back({what, [action] {
-                              action();
-                              return true;
-                            }});
-}
-
+void Tick(HWND, UINT, UINT_PTR, DWORD) { g_script.Tick(); }
+void Do(const std::string& what, std::function<void()> action) { g_script.Do(what, std::move(action)); }
 void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
-  g_script.steps.push_back({what, std::move(done), limit});
+  g_script.Until(what, std::move(done), limit);
 }
 
 // The window shows `n` more frames.
@@ -423,7 +370,7 @@ void SaveChangesByTabAndEnter(const std::string& edition) {
 // The start of every run: the editor draws the demo map, and the pointer
 // rests on its window.
 void StartScript() {
-  g_script = SCRIPT();
+  g_script = editortest::STEP_SCRIPT();
   Until("the editor draws the demo map", [] { return plat::sdl::FramesShown() >= 5; });
   Do("the pointer rests on the window", [] {
     RECT r{};
@@ -455,8 +402,7 @@ const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, t
 // and what failed.
 void RunScript(const std::string& tree, const RUN& run) {
   EXPECT_EQ(editortest::RunEditorUnderSdl(tree, run.edition, Tick, run.fullScreen), 0);
-  EXPECT_TRUE(g_script.Done()) << "the script stopped at: "
-                               << (g_script.Done() ? std::string() : g_script.steps[g_script.next].what);
+  EXPECT_TRUE(g_script.Done()) << "the script stopped at: " << g_script.Stopped();
   for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
 }
 

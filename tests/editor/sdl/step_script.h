@@ -1,0 +1,82 @@
+// A script for the editor under a virtual X server, driven by a timer of the
+// window layer: one step a tick, each asked again on the next tick until it
+// is done or its ticks run out. After a failure the run is let go: the
+// dialog or box on top ends, one a tick, and the window closes without
+// saving.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "platform/win/dialog.h"
+#include "platform/win/headless/headless.h"
+#include "tests/editor/sdl/demo_under_sdl.h"
+
+namespace editortest {
+
+struct STEP {
+  std::string what;
+  std::function<bool()> done;  // true when the step is done
+  int limit = 100;             // ticks (of 100 ms) it may take
+};
+
+struct STEP_SCRIPT {
+  std::vector<STEP> steps;
+  size_t next = 0;
+  int ticks = 0;
+  bool inTick = false;
+  bool closing = false;
+  std::vector<std::string> failures;
+
+  bool Done() const { return next == steps.size(); }
+  // The step the script stopped at, for a message.
+  std::string Stopped() const { return Done() ? std::string() : steps[next].what; }
+  void Fail(const std::string& why) { failures.push_back(why); }
+  void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
+    steps.push_back({what, std::move(done), limit});
+  }
+  void Do(const std::string& what, std::function<void()> action) {
+    Until(what, [action] {
+      action();
+      return true;
+    });
+  }
+
+  static MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
+
+  void Unwind() {
+    if (HWND dialog = plat::headless::ActiveModalDialog()) {
+      plat::EndDialog(dialog, IDNO);
+      return;
+    }
+    if (closing) return;
+    closing = true;
+    CloseWithoutSaving(Editor()->GetWindow());
+  }
+
+  void Tick() {
+    MAP_EDIT* edit = Editor();
+    // Modal loops that a step starts run the timer too: they wait.
+    if (!edit || !edit->GetWindow() || inTick) return;
+    inTick = true;
+    // A virtual X server has no window manager to activate the window.
+    edit->SetFlag(MAP_ACTIVE, true);
+    if (!failures.empty()) {
+      Unwind();
+    } else if (next < steps.size()) {
+      STEP& step = steps[next];
+      if (step.done()) {
+        ++next;
+        ticks = 0;
+      } else if (++ticks > step.limit) {
+        Fail("no end to: " + step.what);
+      }
+    }
+    inTick = false;
+  }
+};
+
+}  // namespace editortest
