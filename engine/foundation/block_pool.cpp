@@ -6,8 +6,9 @@
 
 #include "engine/foundation/error_log.h"
 #include "platform/base/memory.h"
+#include "platform/base/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if GW_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define GW_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define GW_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
@@ -28,7 +29,7 @@ constexpr size_t kSizes = kLargestPooled / kStep;
 // to its large pages.
 constexpr size_t kFirstSlab = 4096;
 constexpr size_t kLargestSlab = size_t(2) << 20;
-#if defined(__SANITIZE_ADDRESS__)
+#if GW_ADDRESS_SANITIZER
 constexpr bool kQuarantine = true;
 // Freed blocks of a size wait until this many are free before one is reused.
 constexpr size_t kQuarantineBlocks = 4096;

@@ -208,6 +208,13 @@ void SPRITE::TellHoldersOfDeletion() {
   const std::vector<int32_t> referrers = TakeReferrers(id);
   if (SPRITE_COLLECTOR* index = GlobalSpriteCollector)
     index->TellReferrers(this, referrers, held || (IsClass(B_UNIT) && GetSide() != 1), held);
+  // The walks meet only what the index holds: a sprite that named this one
+  // and stands in no index (hidden when another index was current, deleted
+  // with none) or in a layer no walk goes through still holds it. Each is
+  // told now, while anything holds the sprite, so that no pointer to it
+  // outlives it.
+  for (size_t i = 0; i < referrers.size() && refCount > 1; ++i)
+    if (SPRITE* q = SpriteFromId(referrers[i]); q && q != this) q->OnSpriteDelete(this);
 }
 
 void SPRITE::CloseChain() {

@@ -1,6 +1,8 @@
 // Three small sprite classes beside the units: PRIMITIVE only plays its
-// animation; LINKER rides on a target at a fixed offset and turns with it;
-// BUILDED_TERRAIN is terrain that starts in its death animation.
+// animation (a deletion notice still takes back its goal and tells its
+// chain, as for any sprite: a goal an action line gave it would otherwise
+// outlive its sprite); LINKER rides on a target at a fixed offset and turns
+// with it; BUILDED_TERRAIN is terrain that starts in its death animation.
 #pragma once
 
 #include "engine/world/sprite.h"
@@ -10,7 +12,6 @@ class PRIMITIVE : public SPRITE {
   PRIMITIVE(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* creator) : SPRITE(vid, coor, dir, creator) {}
   void DoCommand() override { AdvanceFrame(); }
   void MoveZ() override {}
-  void OnSpriteDelete(SPRITE*) override {}
   int Think() override { return 0; }
   void DebugText() override {}
   void DrawGoal() override {}

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/sanitizer.h"
+
 namespace plat {
 
 MemoryStatus GetMemoryStatus() {
@@ -59,7 +61,7 @@ constexpr size_t kLargePage = size_t(2) << 20;
 
 size_t LargeBlockRoom(size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if GW_ADDRESS_SANITIZER
 // Under the address sanitizer the allocator's own blocks, which it watches.
 void* AllocateLargeBlock(size_t bytes) { return bytes ? std::aligned_alloc(64, LargeBlockRoom(bytes)) : nullptr; }
 void FreeLargeBlock(void* block, size_t) { std::free(block); }

@@ -15,6 +15,7 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_kinds.h"
 #include "tests/world/test_world.h"
 
 namespace deletion_notice {
@@ -145,6 +146,41 @@ TEST(DeletionNoticeTest, TellingTheSpritesThatNameTheDeletedOneLeavesWhatTheWalk
     const std::vector<std::string> told = DeleteAllOfAWorld(seed, false);
     ASSERT_EQ(told.size(), walked.size());
     for (size_t i = 0; i < told.size(); ++i) ASSERT_EQ(told[i], walked[i]) << "after deletion " << i;
+  }
+}
+
+// A sprite that holds the deleted one as its goal lets it go wherever it
+// stands: in a layer no walk of the index goes through, hidden while another
+// index was current, deleted with no index at all (each of the two naming
+// the other), or as a primitive. Freed, the goal would be released again by
+// the holder's next goal or its own deletion.
+TEST(DeletionNoticeTest, EveryHolderOfAGoalLetsItGo) {
+  enum Where { kUnwalkedLayer, kHiddenUnderAnotherIndex, kNoIndex, kPrimitive };
+  for (Where where : {kUnwalkedLayer, kHiddenUnderAnotherIndex, kNoIndex, kPrimitive}) {
+    SCOPED_TRACE(where);
+    TestWorld world;
+    VID* plain = world.AddVid(1);
+    VID* offLayer = world.AddVid(2, [](VID& t) { t.Layer = kCellLayers; });
+    auto* goal = new SPRITE(plain, VECTOR3(100.0f, 100.0f, 0.0f), 0, nullptr);
+    const VECTOR3 at(300.0f, 100.0f, 0.0f);
+    SPRITE* holder = where == kPrimitive        ? new PRIMITIVE(plain, at, 0, nullptr)
+                     : where == kUnwalkedLayer ? new SPRITE(offLayer, at, 0, nullptr)
+                                               : new SPRITE(plain, at, 0, nullptr);
+    holder->SetCommand(CMD_FOLLOW, goal);
+    goal->SetCommand(CMD_FOLLOW, holder);
+    ASSERT_EQ(holder->GetGoal(), goal);
+    if (where == kHiddenUnderAnotherIndex || where == kNoIndex) {
+      holder->Action(132, 0, 0, 0);
+      goal->Action(132, 0, 0, 0);
+      world.ResetIndex(VECTOR2(4096.0f, 4096.0f));
+    }
+    SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+    if (where == kNoIndex) GlobalSpriteCollector = nullptr;
+    goal->Delete();
+    EXPECT_EQ(holder->GetGoal(), nullptr);
+    EXPECT_EQ(holder->GetCommand(), CMD_NONE);
+    holder->Delete();
+    GlobalSpriteCollector = index;
   }
 }
 
