@@ -49,5 +49,18 @@ void MAP_EDIT::Load(STRING name) {
   UpdateMapName();
   if (auto* mouse = dynamic_cast<MOUSE*>(MouseCursorSprite)) mouse->LoadCursors();
   if (GetWindow()) plat::SetWindowText(GetWindow(), fileName_.c_str());
-  TakeSavedState(EditedPrint());
+  // A map the load mended is not the file it came from: it counts as
+  // changed until it is saved, and the designer is told what was mended.
+  const bool mended = whole && GetLoadRepairCount() > 0;
+  TakeSavedState(mended ? 0 : EditedPrint());
+  if (mended) TellLoadRepairs(name);
+}
+
+void MAP_EDIT::TellLoadRepairs(const STRING& name) {
+  std::string text = std::string(name.c_str()) + " was opened with repairs:\n";
+  for (const std::string& line : GetLoadRepairs()) text += line + "\n";
+  const int more = GetLoadRepairCount() - int(GetLoadRepairs().size());
+  if (more > 0) text += "... and " + std::to_string(more) + " more (see the error log)\n";
+  text += "The map in the editor holds the repairs; saving it keeps them.";
+  Tell(text, MB_OK | MB_ICONWARNING);
 }

@@ -469,6 +469,8 @@ class MAP_EDIT : public MAP {
   void CopyScriptTo(const STRING& target);
   // A message box over the main window, also logged; the answer.
   int Tell(const std::string& text, UINT type);
+  // One message box with what the load of the file mended.
+  void TellLoadRepairs(const STRING& name);
   // "Can't save <file>: <reason>", told by a message box.
   void TellSaveFailed(const STRING& file, const std::string& reason);
   // The Save and Save as menu items and the Save button, enabled or not.

@@ -117,10 +117,17 @@ void GROUP::DeleteRing() {
 
 bool GROUP::SaveAll(STREAM& stream) const {
   bool ok = true;
+  // Only members whose records the save writes: a member deleted and kept
+  // for undo would name no sprite of the file.
+  auto written = [](SPRITE* s) { return !GlobalMap || GlobalMap->WritesRecordOf(s); };
   for (GROUP* g = First(); g; g = Next(g)) {
-    if (g->Count() == 0) continue;
-    for (int i = 0; i < g->Count(); ++i) ok = stream.WriteInt32((*g)[i]->GetId()) && ok;
-    ok = stream.WriteInt32(kSpriteListEnd) && ok;
+    bool any = false;
+    for (int i = 0; i < g->Count(); ++i)
+      if (written((*g)[i])) {
+        ok = stream.WriteInt32((*g)[i]->GetId()) && ok;
+        any = true;
+      }
+    if (any) ok = stream.WriteInt32(kSpriteListEnd) && ok;
   }
   return stream.WriteInt32(kSpriteListEnd) && ok;
 }

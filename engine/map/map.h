@@ -284,8 +284,9 @@ class MAP : public WORLD_HOST {
   SPRITE_ID_TABLE& GetSpriteIdTable() { return spriteIds_; }
   // Reads a saved sprite reference: the int32 -1 marks the end of a list and
   // sets *end (null then); any other value is resolved by GetSpriteById. A
-  // stream that runs short also ends the list (reported).
-  SPRITE* LoadSpriteRef(STREAM& stream, bool* end = nullptr);
+  // stream that runs short also ends the list (reported). *read receives
+  // the id read.
+  SPRITE* LoadSpriteRef(STREAM& stream, bool* end = nullptr, int32_t* read = nullptr);
   // Reads one sprite record of a format version and makes its sprite,
   // entering the saved id; null for a record skipped (unknown type, cut
   // short: reported). *end is set at the -1 that ends a list.
@@ -373,6 +374,13 @@ class MAP : public WORLD_HOST {
   // A map load is in progress (flag 0x40).
   bool IsLoading() const override { return TestFlag(MAP_LOADING); }
   void SetLoading(bool loading) { SetFlag(MAP_LOADING, loading); }
+  // What the last load mended, one line per fault naming the sprite by its
+  // type and place: the first kMaxLoadRepairs lines, and how many there
+  // were in all.
+  void ReportLoadRepair(const SPRITE* sprite, const std::string& what) override;
+  static constexpr size_t kMaxLoadRepairs = 40;
+  const std::vector<std::string>& GetLoadRepairs() const { return loadRepairs_; }
+  int GetLoadRepairCount() const { return loadRepairCount_; }
   // The running object is the map editor (flag 0x2; it makes no birth events).
   bool IsEditor() const override { return TestFlag(MAP_EDITOR); }
   // The map's menu screen.
@@ -497,6 +505,11 @@ class MAP : public WORLD_HOST {
   // The chunks Save writes, appended to an open resource file of type
   // "MAP ": false when a write failed.
   bool WriteMapFile(RESOURCE& res);
+  // Whether a save writes the sprite's record: it stands on the map
+  // (neither hidden, as a deletion kept for undo is, nor deleted), is no
+  // part of another sprite and no item of the map's menu. The players and
+  // the groups name only such sprites in the file.
+  bool WritesRecordOf(const SPRITE* sprite);
   // Binds every function of the script named after an engine callback
   // (MapEventNames) or a sprite-type event ("F<type number>_<event>").
   void BindScriptFunctions(SCRIPT& script);
@@ -672,6 +685,10 @@ class MAP : public WORLD_HOST {
   GROUP groups_{GROUP::HEAD};
   VECTOR2 viewOrigin_;
   uint32_t mapFlags_ = 0;
+  // The load's repairs (ReportLoadRepair), taken while a load runs.
+  bool takingRepairs_ = false;
+  std::vector<std::string> loadRepairs_;
+  int loadRepairCount_ = 0;
 
   // Declared last: destroyed after the types that point into its data view.
   FAST_LOAD_PAIR fastLoad_;

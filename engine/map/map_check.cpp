@@ -7,7 +7,6 @@
 #include "engine/map/map_check.h"
 
 #include <cmath>
-#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -19,8 +18,6 @@
 #include "engine/map/map_chunks.h"
 #include "engine/map/sprite_record.h"
 #include "engine/units/engine.h"
-#include "engine/units/rail.h"
-#include "engine/units/rail_graph.h"
 #include "engine/units/region.h"
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
@@ -183,12 +180,6 @@ class FILE_CHECK {
       const VID* type = map_.GetVid(record.number);
       if (!ids_.emplace(record.savedId, SPRITE_INFO{record.number, SpriteDataLayoutOf(type->SpriteClass)}).second)
         return Fail(kTagSpr, at, "sprite id " + Number(record.savedId) + " is given twice");
-      // The rail pieces lay the graph the train cars' places name.
-      if (type->SpriteClass == B_RAIL) {
-        R_DOT* ends[2] = {nullptr, nullptr};
-        RAIL::LayInto(rails_, *type, record.at, type->GetDirectionIndex(DIRECTION(record.direction & 255)), ends[0],
-                      ends[1]);
-      }
     }
   }
 
@@ -207,9 +198,11 @@ class FILE_CHECK {
       int32_t id = 0;
       if (!element.ReadInt32(id)) return Fail(kTagSprd, at, "a sprite's data holds no id");
       if (id == kSpriteListEnd) return true;
-      if (!KnownId(kTagSprd, at, id, "sprite data")) return false;
-      if (!seen.insert(id).second) return Fail(kTagSprd, at, "sprite id " + Number(id) + " has its data twice");
-      if (!OwnData(element, id, version, oldest, at)) return false;
+      // The load skips the data of an id no record has, whole.
+      if (ids_.count(id)) {
+        if (!seen.insert(id).second) return Fail(kTagSprd, at, "sprite id " + Number(id) + " has its data twice");
+        if (!OwnData(element, id, version, oldest, at)) return false;
+      }
       if (res_.NextElement(kTagSprd) != RES_FOUND) return true;
     }
   }
@@ -251,51 +244,10 @@ class FILE_CHECK {
                                     " lie too far apart");
     }
     if (layout != SPRITE_DATA_LAYOUT::CAR) return true;
+    // A car's places on the rails and its neighbours: what names no rail or
+    // no car the load mends, and tells.
     ENGINE::SAVED_CAR car;
     if (!ENGINE::ReadSavedCar(data, version, car, &fault)) return DataFail(at, id, fault);
-    if (!car.onRails) return true;
-    R_POS head, tail;
-    if (!head.Resolve(rails_, car.head) || !tail.Resolve(rails_, car.tail))
-      return DataFail(at, id, "its place on the rails names no rail piece of the map");
-    cars_.emplace(id, SAVED_LINKS{car.prev, car.next, at});
-    return true;
-  }
-
-  // The train cars' links, as the load links them and then checks them: a
-  // neighbour is another car of the map, each link mirrored by the
-  // neighbour's, and no train closes on itself.
-  bool Trains() {
-    for (const auto& [id, links] : cars_) {
-      for (const bool ahead : {true, false}) {
-        const int32_t other = ahead ? links.prev : links.next;
-        if (!ENGINE::NamesNeighbour(other)) continue;
-        const char* side = ahead ? "the car ahead" : "the car behind";
-        if (!ids_.count(other))
-          return DataFail(links.at, id, std::string(side) + " is sprite id " + Number(other) + ", which no record has");
-        if (other == id) return DataFail(links.at, id, std::string(side) + " is the car itself");
-        if (ids_.at(other).layout != SPRITE_DATA_LAYOUT::CAR)
-          return DataFail(links.at, id,
-                          std::string(side) + " is sprite id " + Number(other) + ", which is no train car");
-        const auto found = cars_.find(other);
-        const int32_t back = found == cars_.end() ? 0 : ahead ? found->second.next : found->second.prev;
-        if (back != id)
-          return DataFail(links.at, id,
-                          std::string(side) + ", sprite id " + Number(other) + ", does not link back to it");
-      }
-    }
-    // Mirrored links make chains; one that leads back to where it began is
-    // a ring.
-    std::set<int32_t> walked;
-    for (const auto& [id, links] : cars_) {
-      if (walked.count(id)) continue;
-      int32_t at = id;
-      while (walked.insert(at).second) {
-        const int32_t ahead = cars_.at(at).prev;
-        if (!ENGINE::NamesNeighbour(ahead)) break;
-        if (ahead == id) return DataFail(links.at, id, "its train closes on itself");
-        at = ahead;
-      }
-    }
     return true;
   }
 
@@ -382,24 +334,16 @@ class FILE_CHECK {
 
  private:
   // What the check keeps of a record: its type and how its data are laid
-  // out; of a train car's data, its neighbours and where they lie.
+  // out.
   struct SPRITE_INFO {
     int32_t number;
     SPRITE_DATA_LAYOUT layout;
-  };
-  struct SAVED_LINKS {
-    int32_t prev;
-    int32_t next;
-    int64_t at;
   };
 
   const MAP& map_;
   RESOURCE& res_;
   MAP_FILE_FAULT* fault_;
   std::unordered_map<int32_t, SPRITE_INFO> ids_;
-  // The file's rail graph, laid by its rail pieces as the load lays them.
-  R_MAP rails_;
-  std::map<int32_t, SAVED_LINKS> cars_;
 };
 
 // The reason a file does not open as a resource of the type.
@@ -447,7 +391,7 @@ bool CheckMapFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault) {
   if (!check.Find(kTagHead, fromStart) || !check.Head(layout)) return false;
   if (!check.Grid(layout.size, fromStart)) return false;
   if (!check.Find(kTagSpr, fromStart) || !check.Records(layout.version, layout.oldest)) return false;
-  if (!check.Find(kTagSprd, false) || !check.SpriteData(layout.version, layout.oldest) || !check.Trains()) return false;
+  if (!check.Find(kTagSprd, false) || !check.SpriteData(layout.version, layout.oldest)) return false;
   if (layout.oldest) return true;
   return check.Find(kTagPlay, false) && check.Players() && check.Find(kTagGrou, false) && check.Groups();
 }

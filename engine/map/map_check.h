@@ -28,14 +28,15 @@ struct MAP_FILE_FAULT {
 // the map can have), "SPR ", "SPRD", "PLAY" and "GROU" are found where the
 // loader looks for them and hold what it reads; "GRID" has the size of the
 // header's grid; every sprite record is whole, with a unique id, finite
-// numbers and a sprite type the map has loaded; every id the sprite data,
-// the players and the groups name is one of the records; every sprite's
-// own data reads whole with the readers its class's loader uses (the extra
-// data with its stacks and integer list, a unit's part, a region's record,
-// a train car's places on the rails the file's rail pieces lay and its
-// neighbours, which must be other cars linking back, in no ring). False,
-// with the first fault, otherwise; a fault in a sprite's data names the
-// sprite's id and type.
+// numbers and a sprite type the map has loaded; every id the players and
+// the groups name is one of the records; every sprite's own data reads
+// whole with the readers its class's loader uses (the extra data with its
+// stacks and integer list, a unit's part, a region's record, a train car's
+// places on the rails and its neighbours). What the load reads whole and
+// mends is no fault: a car whose place names no rail, train links that do
+// not mirror or close into a ring, sprite data whose id no record has
+// (skipped). False, with the first fault, otherwise; a fault in a sprite's
+// data names the sprite's id and type.
 bool CheckMapFile(const MAP& map, const STRING& name, MAP_FILE_FAULT* fault);
 
 // The same for a menu screen: its "HEAD" whole, and its sprite records

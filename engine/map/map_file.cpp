@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -323,12 +324,18 @@ bool MAP_FILE_READER::ReadSpriteData(int code) {
   for (;;) {
     ELEMENT_STREAM element(res_);
     bool end = false;
-    SPRITE* s = map_.LoadSpriteRef(element, &end);
+    int32_t savedId = 0;
+    SPRITE* s = map_.LoadSpriteRef(element, &end, &savedId);
     if (end) break;
     LoadProgress(kLoadProgressStep);
     if (s) {
       ACTION_ARG stream(&element);
       s->Action(code, stream.Handle(), version_, 0);
+    } else {
+      // Data of a sprite the file made none of are skipped whole.
+      map_.Error(ERR_LOAD, "sprite data of no sprite", savedId);
+      map_.ReportLoadRepair(nullptr, "the data of sprite id " + std::to_string(savedId) +
+                                         ", which names no sprite of the map, are skipped");
     }
     if (res_.NextElement(kTagSprd) != RES_FOUND) break;
   }
@@ -457,6 +464,14 @@ void MAP::Load(STRING name) {
   if (name.IsEmpty()) return;
   SetLoading(true);
   LoadingVid = nullptr;
+  // The repairs of this load are taken until its checks of the trains end.
+  loadRepairs_.clear();
+  loadRepairCount_ = 0;
+  takingRepairs_ = true;
+  struct STOP_TAKING {
+    bool& taking;
+    ~STOP_TAKING() { taking = false; }
+  } stopTaking{takingRepairs_};
 
   // The file is opened and checked before the running map goes: a file that
   // is no map (or a demo naming none) leaves it as it was. A demo armed for
@@ -521,8 +536,12 @@ void MAP::Load(STRING name) {
       for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
         if (!s->IsDead() && s->GetVid()->ScriptFunction[ANI_BIRTH] >= 0)
           CallScriptEvent(s->GetVid()->ScriptFunction[ANI_BIRTH], s, 0, 0);
-    for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
-      if (!s->IsDead() && s->IsClass(B_ENGINE)) RailLoadStep(MAP::RAIL_LOAD_CHECK_LINKS, s);
+    // Every car checks its links, also one of a type that does not act: a
+    // ring left in its train would never let a walk along it end.
+    std::vector<SPRITE*> cars;
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+      if (!s->IsDead() && s->IsClass(B_ENGINE)) cars.push_back(s);
+    for (SPRITE* s : cars) RailLoadStep(MAP::RAIL_LOAD_CHECK_LINKS, s);
   }
 
   if (MouseCursorSprite) {
@@ -537,7 +556,27 @@ void MAP::Load(STRING name) {
   }
 }
 
+void MAP::ReportLoadRepair(const SPRITE* sprite, const std::string& what) {
+  if (!takingRepairs_) return;
+  ++loadRepairCount_;
+  if (loadRepairs_.size() >= kMaxLoadRepairs) return;
+  std::string line;
+  if (sprite) {
+    const VID* type = sprite->GetVid();
+    char where[80];
+    std::snprintf(where, sizeof where, " (type %d) at %d, %d: ", type->Number, TruncToInt(sprite->GetX()),
+                  TruncToInt(sprite->GetY()));
+    line = std::string(type->Name.c_str()) + where;
+  }
+  loadRepairs_.push_back(line + what);
+}
+
 // ---- Save -----------------------------------------------------------------------
+
+bool MAP::WritesRecordOf(const SPRITE* sprite) {
+  if (!sprite || sprite->IsDead() || (sprite->flags & SF_HIDDEN) || sprite->IsLinked()) return false;
+  return GetMenu()->Find(const_cast<SPRITE*>(sprite)) < 0;
+}
 
 namespace {
 

@@ -141,7 +141,10 @@ void PLAYER::OnSpriteDelete(SPRITE* sprite) {
 }
 
 bool PLAYER::Save(STREAM& stream) const {
+  // A unit whose record the save does not write (deleted, kept for undo)
+  // is none in the file.
   SPRITE* unit = GetUnit();
+  if (unit && GlobalMap && !GlobalMap->WritesRecordOf(unit)) unit = nullptr;
   return stream.WriteInt32(unit ? unit->GetId() : 0);
 }
 

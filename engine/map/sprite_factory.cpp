@@ -141,7 +141,7 @@ SPRITE* MAP::CreateSprite(VID* vid, const VECTOR3& coor, DIRECTION dir, SPRITE* 
   return sprite;
 }
 
-SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end) {
+SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end, int32_t* read) {
   int32_t savedId = 0;
   bool last = false;
   if (!stream.ReadInt32(savedId)) {
@@ -151,6 +151,7 @@ SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end) {
     last = savedId == kEndOfList;
   }
   if (end) *end = last;
+  if (read) *read = savedId;
   return last ? nullptr : GetSpriteById(savedId);
 }
 

@@ -325,6 +325,42 @@ void ENGINE::FreeDots() {
     if (d && d->occupant == this) d->occupant = nullptr;
 }
 
+void ENGINE::LeaveRails() {
+  if (!head.dot && !tail.dot) return;
+  FreeDots();
+  head = tail = R_POS();
+  path.length = 0;
+  speed = 0.0f;
+  target_speed = 0.0f;
+  accel = 0;
+  flags &= ~SF_MOVING;
+  if (ErrorLog) ErrorLog->Log("ENGINE %i: the rails under the car are gone, it stands off the rails", TypeNumber());
+}
+
+void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
+  // A car may leave the rails while the list is walked: its copy is walked.
+  const std::vector<ENGINE*> cars = AllCars();
+  for (ENGINE* c : cars) {
+    c->path.length = 0;
+    bool lost = false;
+    for (R_POS* p : {&c->head, &c->tail}) {
+      if (p->dot != dot) continue;
+      if (p->link == removed)
+        lost = true;
+      else if (p->link == moved)
+        p->link = removed;
+    }
+    if (lost) c->LeaveRails();
+  }
+}
+
+void ENGINE::OnRailDotGone(const R_DOT* dot) {
+  const std::vector<ENGINE*> cars = AllCars();
+  for (ENGINE* c : cars)
+    if (c->head.dot == dot || c->tail.dot == dot || FarDot(c->head) == dot || FarDot(c->tail) == dot)
+      c->LeaveRails();
+}
+
 // ---- placing a car ----
 
 void ENGINE::PutOnRails() {
@@ -558,21 +594,38 @@ void ENGINE::SplitAtPoint(float x, float y) {
 }
 
 void ENGINE::CheckLinks() {
-  if (prev_engine && prev_engine->next_engine != this) {
-    prev_engine->DlgError(ERR_GENERAL, "PrevEngine->NextEngine!=this", 0);
-    prev_engine->next_engine = this;
-  }
-  if (next_engine && next_engine->prev_engine != this) {
-    next_engine->DlgError(ERR_GENERAL, "NextEngine->PrevEngine!=this", 0);
-    next_engine->prev_engine = this;
-  }
+  MendLink(&ENGINE::prev_engine, &ENGINE::next_engine);
+  MendLink(&ENGINE::next_engine, &ENGINE::prev_engine);
   // Saved neighbours can name each other in a ring (one car on both sides, or
   // a longer loop): such a train has no head and every walk along it would
-  // never end, so the ring is opened before this car.
+  // never end, so the ring is opened before this car. A ring that this
+  // check closed runs through this car and is found here.
   if (prev_engine && ChainIsRing()) {
     DlgError(ERR_GENERAL, "train closes on itself", 0);
+    TellRepair("its train closed on itself: uncoupled from the car ahead");
     if (prev_engine->next_engine == this) prev_engine->next_engine = nullptr;
     prev_engine = nullptr;
+  }
+}
+
+void ENGINE::MendLink(ENGINE* ENGINE::*toward, ENGINE* ENGINE::*back) {
+  ENGINE* neighbour = this->*toward;
+  if (!neighbour || neighbour->*back == this) return;
+  const bool ahead = toward == &ENGINE::prev_engine;
+  neighbour->DlgError(ERR_GENERAL, ahead ? "PrevEngine->NextEngine!=this" : "NextEngine->PrevEngine!=this", 0);
+  // The neighbour is linked back to this car, unless it links to another
+  // car that links back to it: then this car's link is the one that does
+  // not hold, and it goes. A link once mirrored so stays mirrored, and after
+  // every car's check each link is.
+  const ENGINE* other = neighbour->*back;
+  if (other && other->*toward == neighbour) {
+    TellRepair(ahead ? "the car ahead has another car behind it: uncoupled from it"
+                     : "the car behind has another car ahead of it: uncoupled from it");
+    this->*toward = nullptr;
+  } else {
+    TellRepair(ahead ? "the car ahead did not link back to it: coupled again"
+                     : "the car behind did not link back to it: coupled again");
+    neighbour->*back = this;
   }
 }
 
@@ -612,21 +665,55 @@ int ENGINE::SaveData(int stream) {
   UNIT::Action(ACT_SAVE_DATA, stream, 0, 0);
   STREAM* s = ACTION_ARG::Stream(stream);
   if (!s) return 1;
-  bool ok = head.Save(*s) && tail.Save(*s);
+  // A car is written on the rails with both its ends or not at all: half a
+  // place would read back as none.
+  const bool placed = head.IsWritten() && tail.IsWritten();
+  bool ok = (placed ? head : R_POS()).Save(*s) && (placed ? tail : R_POS()).Save(*s);
   ok = s->WriteInt32(prev_engine ? prev_engine->GetId() : kNoNeighbour) && ok;
   ok = s->WriteInt32(next_engine ? next_engine->GetId() : kNoNeighbour) && ok;
   return ok ? 0 : 1;
 }
 
-void ENGINE::LinkFromSaved(ENGINE** field, SPRITE* s, const char* which) {
+void ENGINE::LinkFromSaved(ENGINE** field, int32_t id, bool ahead) {
   *field = nullptr;
-  if (!s) return;
+  if (!NamesNeighbour(id)) return;
+  SPRITE* s = GlobalWorld ? GlobalWorld->GetSpriteById(id) : nullptr;
   ENGINE* car = AsEngine(s);
-  if (!car || car == this) {
-    DlgError(ERR_LOAD, which, s->GetVid() ? s->GetVid()->Number : -1);
+  if (car && car != this) {
+    *field = car;
     return;
   }
-  *field = car;
+  std::string why;
+  if (!s) {
+    DlgError(ERR_LOAD, ahead ? "prev_engine names no sprite" : "next_engine names no sprite", id);
+    why = "names no sprite of the map";
+  } else {
+    DlgError(ERR_LOAD, ahead ? "prev_engine is not a train car" : "next_engine is not a train car",
+             s->GetVid() ? s->GetVid()->Number : -1);
+    why = car ? "is the car itself" : "is no train car";
+  }
+  TellRepair(std::string(ahead ? "the car ahead" : "the car behind") + ", sprite id " + std::to_string(id) + ", " +
+             why + ": not coupled");
+}
+
+void ENGINE::TellRepair(const std::string& what) const {
+  if (GlobalWorld) GlobalWorld->ReportLoadRepair(this, what);
+}
+
+void ENGINE::PlaceFromSaved(const SAVED_CAR& saved) {
+  head = tail = R_POS();
+  if (saved.head.NamesNoPlace() && saved.tail.NamesNoPlace()) return;
+  R_POS front, back;
+  if (front.Resolve(RailMap, saved.head) && back.Resolve(RailMap, saved.tail)) {
+    head = front;
+    tail = back;
+    return;
+  }
+  // The rails the car stood on are not in the map: it stands where it was
+  // saved, off the rails.
+  if (ErrorLog) ErrorLog->Log("!!!ERROR!!!RAIL: Read error");
+  DlgError(ERR_LOAD, "train car off the rails", 0);
+  TellRepair("its place on the rails names no rail piece of the map: it stands off the rails");
 }
 
 bool ENGINE::ReadSavedCar(STREAM& s, int version, SAVED_CAR& car, SPRITE_DATA_FAULT* fault) {
@@ -653,23 +740,14 @@ int ENGINE::Action(int code, int var1, int var2, int var3) {
         if (!s) return 1;
         SAVED_CAR saved;
         SPRITE_DATA_FAULT fault;
-        if (!ReadSavedCar(*s, var2, saved, &fault) || !head.Resolve(RailMap, saved.head) ||
-            !tail.Resolve(RailMap, saved.tail)) {
-          if (!fault.what && ErrorLog) ErrorLog->Log("!!!ERROR!!!RAIL: Read error");
-          DlgError(ERR_LOAD, "train car data cut short or off the rails", var2);
+        if (!ReadSavedCar(*s, var2, saved, &fault)) {
+          DlgError(ERR_LOAD, "train car data cut short", var2);
           head = tail = R_POS();
           return 1;
         }
-        auto resolve = [](int32_t id) -> SPRITE* {
-          if (!NamesNeighbour(id) || !GlobalWorld) return nullptr;
-          return GlobalWorld->GetSpriteById(id);
-        };
-        SPRITE* before = resolve(saved.prev);
-        SPRITE* after = resolve(saved.next);
-        if (!before && NamesNeighbour(saved.prev)) DlgError(ERR_LOAD, "prev_engine names no sprite", saved.prev);
-        if (!after && NamesNeighbour(saved.next)) DlgError(ERR_LOAD, "next_engine names no sprite", saved.next);
-        LinkFromSaved(&prev_engine, before, "prev_engine is not a train car");
-        LinkFromSaved(&next_engine, after, "next_engine is not a train car");
+        PlaceFromSaved(saved);
+        LinkFromSaved(&prev_engine, saved.prev, true);
+        LinkFromSaved(&next_engine, saved.next, false);
         TakeDots();
         reversed = IsValid(head) && dir.Difference(head.GetDir()) > kReversedTurn ? 1 : 0;
       }

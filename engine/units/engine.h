@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/units/rail_graph.h"
@@ -202,6 +203,16 @@ class ENGINE : public UNIT, public RAIL_CAR {
   void TakeDots();
   void FreeDots();
   void PutOnRails();
+  // The car stands off the rails from now on, as a car placed where no rail
+  // is: no place on the graph, no planned route, standing still.
+  void LeaveRails();
+  // The rail graph's notices. Link `removed` of the dot is gone and link
+  // `moved` has taken its index: a car placed on the gone link leaves the
+  // rails, one on the moved link follows it, and every planned route (link
+  // indices) is dropped. The dot itself goes: a car placed at it leaves the
+  // rails.
+  static void OnRailLinkRemoved(const R_DOT* dot, int removed, int moved);
+  static void OnRailDotGone(const R_DOT* dot);
   // 0, 1-4 (ends touching on one link) or 100-400 (ends on one dot).
   int TouchCode(const ENGINE* other, bool strict) const;
   ENGINE* FindTouchingCar() const;
@@ -215,7 +226,9 @@ class ENGINE : public UNIT, public RAIL_CAR {
   static bool CanCouple(const ENGINE* a, const ENGINE* b);
   void Uncouple(ENGINE* car);
   void SplitAtPoint(float x, float y);
-  // After a map load: mends links that a neighbour does not mirror.
+  // After a map load: mends links that a neighbour does not mirror and
+  // opens a train that closes on itself, so that once every car is checked
+  // each link is mirrored and every train has a head.
   void CheckLinks();
   // Whether walking toward the head comes back round instead of ending.
   bool ChainIsRing() const;
@@ -340,10 +353,21 @@ class ENGINE : public UNIT, public RAIL_CAR {
 
  private:
   int SaveData(int stream);
+  // One side of CheckLinks: the neighbour `toward` names, whose `back` link
+  // should name this car.
+  void MendLink(ENGINE* ENGINE::*toward, ENGINE* ENGINE::*back);
   // The codes of commands and service (engine_command.cpp); the rest goes
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);
-  void LinkFromSaved(ENGINE** field, SPRITE* s, const char* which);
+  // The saved neighbour of an id, or none when it names no other car
+  // (reported).
+  void LinkFromSaved(ENGINE** field, int32_t id, bool ahead);
+  // A fault of the car's saved data or links that the load mends, told to
+  // the designer.
+  void TellRepair(const std::string& what) const;
+  // The car's place from its saved form: none for a car saved off the
+  // rails, none (told) for a place that names no link of the graph.
+  void PlaceFromSaved(const SAVED_CAR& saved);
   // The train's part of a sprite's deletion: a lost leader or goal stops
   // the train, a lost coupling goal passes to its neighbour.
   void ForgetTrainSprite(SPRITE* s);

@@ -28,9 +28,17 @@ RAIL::RAIL(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : TERRAIN(vid,
 RAIL::~RAIL() { ReleaseDots(); }
 
 void RAIL::ReleaseDots() {
+  HoldDotsHidden(false);
   if (dot1) dot1->Release();
   if (dot2) dot2->Release();
   dot1 = dot2 = nullptr;
+}
+
+void RAIL::HoldDotsHidden(bool hidden) {
+  if (hidden == dotsHidden_) return;
+  for (R_DOT* d : {dot1, dot2})
+    if (d) d->hidden_holds += hidden ? 1 : -1;
+  dotsHidden_ = hidden;
 }
 
 bool RAIL::HasReplacement() const { return vid->DestroyKind != 0; }
@@ -46,6 +54,7 @@ void RAIL::Lay(int direction) {
   SetDirection(DIRECTION(direction & 255));
   ReleaseDots();
   LayInto(RailMap, *vid, coor, GetDirectionIndex(), dot1, dot2);
+  HoldDotsHidden((flags & SF_HIDDEN) != 0);
 }
 
 void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIndex, R_DOT*& dot1, R_DOT*& dot2) {
@@ -84,6 +93,12 @@ int RAIL::Action(int code, int var1, int var2, int var3) {
         ChangeIntoReplacement();
       }
       return 0;
+    case ACT_HIDE:
+    case ACT_SHOW: {
+      const int result = TERRAIN::Action(code, var1, var2, var3);
+      HoldDotsHidden((flags & SF_HIDDEN) != 0);
+      return result;
+    }
     default:
       return TERRAIN::Action(code, var1, var2, var3);
   }

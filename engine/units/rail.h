@@ -22,8 +22,6 @@ class RAIL : public TERRAIN {
   // Lays a piece of the type at the place, drawn in the direction index,
   // into a graph: its two end dots made (or found), each linked to the dot
   // of a piece one size further on when there is one, and to each other.
-  // The map's graph takes every rail sprite this way; a check of a map file
-  // lays the file's pieces into a graph of its own.
   static void LayInto(R_MAP& graph, const VID& type, const VECTOR3& at, int directionIndex, R_DOT*& dot1,
                       R_DOT*& dot2);
 
@@ -31,10 +29,14 @@ class RAIL : public TERRAIN {
   R_DOT* GetDot2() const { return dot2; }
 
   static constexpr int ACT_LAY_RAIL = 60;
+  static constexpr int ACT_HIDE = 132;
+  static constexpr int ACT_SHOW = 133;
 
  private:
   void Lay(int direction);
   void ReleaseDots();
+  // The piece's dots count it as hidden (kept for undo) or not.
+  void HoldDotsHidden(bool hidden);
   // The rail's type has a destruction record that changes it into another
   // type.
   bool HasReplacement() const;
@@ -42,4 +44,5 @@ class RAIL : public TERRAIN {
 
   R_DOT* dot1 = nullptr;
   R_DOT* dot2 = nullptr;
+  bool dotsHidden_ = false;
 };

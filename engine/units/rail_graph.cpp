@@ -94,6 +94,8 @@ void R_DOT::Release() {
   occupant = nullptr;
   for (int i = 0; i < link_count; ++i) links[i].to->RemoveLinkTo(this);
   link_count = 0;
+  // The cars standing on the dot learn of it while it still exists.
+  ENGINE::OnRailDotGone(this);
   RailMap.Forget(this);
   delete this;
 }
@@ -152,6 +154,8 @@ void R_DOT::RemoveLinkTo(const R_DOT* other) {
     path_link = -1;
   else if (path_link == last)
     path_link = i;
+  // The cars whose places name the dot's links by index follow the move.
+  ENGINE::OnRailLinkRemoved(this, i, last);
 }
 
 int R_DOT::DistanceTo(const R_DOT* other) const { return ILength3(x - other->x, y - other->y, z - other->z); }
@@ -251,18 +255,32 @@ void R_DOT::DebugText() const {
 
 // ---- R_POS ----
 
-R_DOT* R_POS::Dot2() const { return dot ? dot->links[link].to : nullptr; }
+const R_LINK* R_POS::Link() const {
+  return dot && link >= 0 && link < dot->link_count ? &dot->links[link] : nullptr;
+}
 
-DIRECTION R_POS::GetDir() const { return dot ? dot->links[link].dir : DIRECTION(0); }
+R_DOT* R_POS::Dot2() const {
+  const R_LINK* l = Link();
+  return l ? l->to : nullptr;
+}
 
-int R_POS::GetLinkLength() const { return dot ? dot->links[link].length : 0; }
+DIRECTION R_POS::GetDir() const {
+  const R_LINK* l = Link();
+  return l ? l->dir : DIRECTION(0);
+}
+
+int R_POS::GetLinkLength() const {
+  const R_LINK* l = Link();
+  return l ? l->length : 0;
+}
 
 R_POS R_POS::Reversed() const {
   R_POS r;
   r.dot = Dot2();
   r.dist = GetLinkLength() - dist;
   r.frac = 0;
-  r.link = dot ? dot->links[link].reverse : 0;
+  const R_LINK* l = Link();
+  r.link = l ? l->reverse : 0;
   return r;
 }
 
@@ -279,9 +297,25 @@ bool ReadDotCoords(STREAM& s, int16_t (&at)[3]) { return s.ReadInt16(at[0]) && s
 }  // namespace
 
 bool R_POS::Save(STREAM& stream) const {
-  WriteDotCoords(stream, dot);
-  WriteDotCoords(stream, Dot2());
-  return stream.WriteInt32(static_cast<int32_t>(static_cast<uint32_t>(dist) << 16));
+  // A position on no link (a car off the rails) is written as zeros, which
+  // name no link: both its ends would be one dot. So is one on rails that
+  // only hidden pieces hold: the file has no rail there, and the car is
+  // read back off the rails.
+  const R_DOT* far = IsWritten() ? Dot2() : nullptr;
+  WriteDotCoords(stream, far ? dot : nullptr);
+  WriteDotCoords(stream, far);
+  return stream.WriteInt32(far ? static_cast<int32_t>(static_cast<uint32_t>(dist) << 16) : 0);
+}
+
+bool R_POS::IsWritten() const {
+  const R_DOT* far = Dot2();
+  return far && dot->IsSaved() && far->IsSaved();
+}
+
+bool R_POS_RECORD::NamesNoPlace() const {
+  for (int i = 0; i < 3; ++i)
+    if (first[i] != 0 || second[i] != 0) return false;
+  return packed == 0;
 }
 
 bool ReadRailPosition(STREAM& stream, R_POS_RECORD& saved) {
@@ -642,6 +676,7 @@ void R_MAP::ReleaseAll() {
 
 void R_MAP::ResetForTests() {
   for (int i = 0; i < dots.Count(); ++i) {
+    ENGINE::OnRailDotGone(dots[i]);
     FreeHandle(dots[i]->handle);
     delete dots[i];
   }

@@ -164,6 +164,11 @@ class R_DOT {
   // The dot's place in the searches' copy of the graph (route_search.cpp);
   // -1 until the copy includes it.
   int32_t walk_index = -1;
+  // The references of rail pieces that are hidden (deleted, kept for undo):
+  // a save does not write them.
+  int32_t hidden_holds = 0;
+  // Held by a rail piece that a save writes.
+  bool IsSaved() const { return ref_count > hidden_holds; }
 };
 
 class R_MAP;
@@ -174,6 +179,9 @@ struct R_POS_RECORD {
   int16_t first[3] = {0, 0, 0};
   int16_t second[3] = {0, 0, 0};
   int32_t packed = 0;
+  // All zeros: the form of a position on no link, as a car off the rails
+  // saves it.
+  bool NamesNoPlace() const;
 };
 // Reads the 16 bytes of a saved place; false when the stream ends first.
 bool ReadRailPosition(STREAM& stream, R_POS_RECORD& saved);
@@ -192,13 +200,19 @@ struct R_POS {
     link = index;
     frac = 0;
   }
+  // The current link; none without a dot or when the index names no link
+  // of the dot.
+  const R_LINK* Link() const;
   R_DOT* Dot2() const;
   DIRECTION GetDir() const;
   int GetLinkLength() const;
   // The same place seen from the far end of the link.
   R_POS Reversed() const;
   void Flip() { *this = Reversed(); }
-  // 16 bytes: both end dots' x, y, z as 16-bit integers, then dist << 16.
+  // On a link whose rails a save writes (not only hidden ones).
+  bool IsWritten() const;
+  // 16 bytes: both end dots' x, y, z as 16-bit integers, then dist << 16;
+  // all zeros for a position that is not written (IsWritten).
   bool Save(STREAM& stream) const;
   // The saved form back; false, with the position cleared (no dot), when
   // the bytes run short or name no link of the graph.

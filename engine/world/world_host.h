@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/foundation/list.h"
@@ -175,6 +176,11 @@ class WORLD_HOST {
 
   // ---- The map's state ----
   virtual bool IsLoading() const = 0;
+  // A fault of the map file being opened that its load mended (a car whose
+  // place names no rail, train links that do not mirror, sprite data that
+  // name no sprite): told to the designer when the open is done. Nothing
+  // outside a load.
+  virtual void ReportLoadRepair(const SPRITE* sprite, const std::string& what) = 0;
   virtual bool IsEditor() const = 0;
   virtual int IsNetworkGame() const = 0;
   virtual int IsTimePaused() const = 0;

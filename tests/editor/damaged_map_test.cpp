@@ -4,7 +4,9 @@
 // (action stacks, stack counts, integer lists, train cars' links and places
 // on the rails, a region's fog). Each is refused with a box that names the
 // file and leaves the open map with its history as it was, or loads whole:
-// no part of the load reports a fault and every record became a sprite.
+// no part of the load reports a fault and every record became a sprite; or,
+// where the load mends what it reads (a train car's links and place), opens
+// with every sprite and one box that tells what was mended.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,7 +171,8 @@ TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
   std::memcpy(&nanBits, &nan, 4);
 
   // Refused: the copy must be refused. Either: refused or loaded whole.
-  enum Expect { Refused, Either };
+  // Mended: the copy opens, and one box tells what its load mended.
+  enum Expect { Refused, Either, Mended };
   struct Case {
     const char* what;
     Expect expect;
@@ -209,14 +212,14 @@ TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
       {"a stack count of 2^30", Refused, [&](std::string& b) { Put32(b, size_t(walkerData.at) + 8, 1 << 30); }, walker},
       {"a bit flipped in the depot's stack count", Refused, [&](std::string& b) { b[size_t(depotData.at) + 8] ^= 0x10; }, depot},
       {"a bit flipped in a line's value", Either, [&](std::string& b) { b[size_t(walkerData.at) + 12 + 4 + 4] ^= 0x01; }},
-      // A train car's links and place, a region's fog.
-      {"a train car linked to itself", Refused,
+      // A train car's links and place, which the load mends; a region's fog.
+      {"a train car linked to itself", Mended,
        [&](std::string& b) { Put32(b, size_t(carData.at + carData.size - 4), car); }, car},
-      {"a train car linked to a walker", Refused,
+      {"a train car linked to a walker", Mended,
        [&](std::string& b) { Put32(b, size_t(carData.at + carData.size - 4), walker); }, car},
-      {"the car behind not linking back", Refused,
+      {"the car behind not linking back", Mended,
        [&](std::string& b) { Put32(b, size_t(nextData.at + nextData.size - 8), 0); }, car},
-      {"a train car's place off the rails", Refused,
+      {"a train car's place off the rails", Mended,
        [&](std::string& b) { b[size_t(carData.at + carData.size - 40) + 1] ^= 0x10; }, car},
       {"the region's fog heights far apart", Refused,
        [&](std::string& b) {
@@ -254,6 +257,17 @@ TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
     Open(name);
     const bool refused = hl::MessageBoxes().size() > boxes &&
                          hl::MessageBoxes().back().text.rfind("Can't open " + name + ":\n", 0) == 0;
+    if (c.expect == Mended) {
+      EXPECT_FALSE(refused) << hl::MessageBoxes().back().text;
+      EXPECT_STREQ(Edit().GetFileName().c_str(), name.c_str());
+      ASSERT_GT(hl::MessageBoxes().size(), boxes);
+      // The box names the file and the car it mended, by its type.
+      const std::string& text = hl::MessageBoxes().back().text;
+      EXPECT_EQ(text.rfind(name + " was opened with repairs:\n", 0), 0u) << text;
+      EXPECT_NE(text.find(" (type " + std::to_string(l.typeOf.at(c.sprite)) + ") at "), std::string::npos) << text;
+      EXPECT_EQ(SavedSprites(), Read(name).recordCount);
+      continue;
+    }
     if (refused) {
       EXPECT_NE(hl::MessageBoxes().back().text.find("The map in the editor stays as it was."), std::string::npos)
           << hl::MessageBoxes().back().text;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,25 @@ inline POINT WindowPointOfScreen(MAP_EDIT& edit, LONG x, LONG y) {
   POINT client{0, 0};
   plat::ClientToScreen(edit.GetWindow(), &client);
   return POINT{x - (client.x - outer.left), y - (client.y - outer.top)};
+}
+// The window's point of a map point, the screen point rounded to whole
+// pixels.
+inline POINT RoundedWindowPoint(MAP_EDIT& edit, const VECTOR2& at) {
+  const VECTOR2 w = edit.MapToScreen(at);
+  return WindowPointOfScreen(edit, LONG(std::lround(w.x)), LONG(std::lround(w.y)));
+}
+// The pointer moved from where the input record has it to the map point in
+// steps of at most `step` units, a frame after each (a button held or not).
+template <class Frame>
+void StepPointerTo(MAP_EDIT& edit, const VECTOR2& to, float step, Frame frame) {
+  const VECTOR2 from = edit.GetInput().GetCursorPtr();
+  const VECTOR2 d = to - from;
+  const int n = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / step)));
+  for (int i = 1; i <= n; ++i) {
+    const POINT p = RoundedWindowPoint(edit, from + d * (float(i) / float(n)));
+    plat::headless::MouseMove(edit.GetWindow(), p.x, p.y);
+    frame();
+  }
 }
 // A mouse button pressed or let go at a window point.
 inline void SendButton(MAP_EDIT& edit, const POINT& at, bool down, plat::headless::Button button) {

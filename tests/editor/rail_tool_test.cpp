@@ -51,12 +51,7 @@ class RailToolTest : public FrameTest {
     Edit().SetCurrentVid(Edit().GetVid(VID_RAIL), KIND_RAILWAY);
     ASSERT_EQ(Edit().GetKind(), KIND_RAILWAY);
   }
-  // The window's point of a map point, the screen point rounded to whole
-  // pixels.
-  POINT WindowPoint(const VECTOR2& at) {
-    const VECTOR2 w = Edit().MapToScreen(at);
-    return WindowPointOfScreen(Edit(), LONG(std::lround(w.x)), LONG(std::lround(w.y)));
-  }
+  POINT WindowPoint(const VECTOR2& at) { return RoundedWindowPoint(Edit(), at); }
   void Down(const VECTOR2& at, plat::headless::Button b = plat::headless::Button::Left) {
     SendButton(Edit(), WindowPoint(at), true, b);
     Frame();
@@ -68,14 +63,7 @@ class RailToolTest : public FrameTest {
   // The pointer moved to the point in steps of at most `step` units, one
   // frame each (the left button held or not).
   void MoveTo(const VECTOR2& to, float step = 16.0f) {
-    const VECTOR2 from = Input().GetCursorPtr();
-    const VECTOR2 d = to - from;
-    const int n = std::max(1, int(std::ceil(std::max(std::fabs(d.x), std::fabs(d.y)) / step)));
-    for (int i = 1; i <= n; ++i) {
-      const POINT p = WindowPoint(from + d * (float(i) / float(n)));
-      plat::headless::MouseMove(Edit().GetWindow(), p.x, p.y);
-      Frame();
-    }
+    StepPointerTo(Edit(), to, step, [this] { Frame(); });
   }
 
   // A laid piece as the test sees it.

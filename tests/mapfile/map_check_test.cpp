@@ -3,9 +3,11 @@
 // chunk of the wrong kind, records and ids that name nothing, sizes and
 // numbers the loader cannot take) is found with its chunk and byte offset;
 // and, damaging a saved map at random, every file the check passes loads
-// whole: all its records become sprites and the loader reports nothing. The
-// sprites' own data are read too: action stacks, integer lists, a region's
-// record, a train car's places on the rails and its neighbours.
+// whole: all its records become sprites and the loader reports nothing but
+// what it mends and tells. The sprites' own data are read too: action
+// stacks, integer lists, a region's record, a train car's places on the
+// rails and its neighbours, which the load mends where they name no rail or
+// no car that links back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,7 +111,6 @@ TEST_F(MapCheckTest, AWholeMapPassesAndEveryCutIsFoundWhereTheFileEnds) {
 TEST_F(MapCheckTest, DamagedMapsAreRefusedWithTheChunkAndOffsetOfTheFirstFault) {
   const std::string whole = SavedMap("a.map");
   const int records = ElementAt("a.map", "SPR ");
-  const int data = ElementAt("a.map", "SPRD");
   const int players = ElementAt("a.map", "PLAY");
   const int groups = ElementAt("a.map", "GROU");
   const int grid = ElementAt("a.map", "GRID");
@@ -130,8 +131,6 @@ TEST_F(MapCheckTest, DamagedMapsAreRefusedWithTheChunkAndOffsetOfTheFirstFault) 
        records + kRecordBytes, "is given twice"},
       {"a record of id 0", [&](std::string& b) { Put32(b, size_t(records), 0); }, "SPR ", records,
        "the id 0, which names none"},
-      {"data for an id no record has", [&](std::string& b) { Put32(b, size_t(data), 77777); }, "SPRD", data,
-       "sprite data names sprite id 77777"},
       {"a player's unit no record has", [&](std::string& b) { Put32(b, size_t(players + 4), 88888); }, "PLAY",
        players + 4, "player 1 names sprite id 88888"},
       {"a group's member no record has", [&](std::string& b) { Put32(b, size_t(groups + 4), 99999); }, "GROU",
@@ -326,7 +325,10 @@ TEST_F(MapCheckTest, EveryFileTheCheckPassesLoadsWhole) {
     world_.Load("fuzz.map");
     for (const char* tag : loaderReports) reported += log_.Count(tag);
     SCOPED_TRACE(round);
-    EXPECT_EQ(reported, 0) << log_.Text().substr(log_.Text().size() > 2000 ? log_.Text().size() - 2000 : 0);
+    // What the loader reports it has mended and tells (sprite data that
+    // name no sprite, skipped), and nothing else.
+    EXPECT_EQ(reported, world_.GetLoadRepairCount())
+        << log_.Text().substr(log_.Text().size() > 2000 ? log_.Text().size() - 2000 : 0);
     EXPECT_EQ(SpriteCount(), (recordBytes - 4) / kRecordBytes);
     EXPECT_FALSE(world_.IsLoading());
   }
@@ -467,15 +469,11 @@ TEST_F(SpriteDataCheckTest, DamageInASpritesDataIsRefusedNamingTheSpriteItsTypeA
   world_.Load("a.map");
   EXPECT_EQ(Reports(), reports) << LogEnd();
   const Element unit = DataOf("a.map", ids.unit), keeper = DataOf("a.map", ids.keeper);
-  const Element head = DataOf("a.map", ids.head), tail = DataOf("a.map", ids.tail);
   const Element region = DataOf("a.map", ids.region);
   // In the extra data after the id: behave, stack count, the first stack's
-  // line count. A car's data end with its two rail places (16 bytes each)
-  // and the ids of the cars ahead and behind; a region's with its 80-byte
-  // record (flags, fog top, fog bottom, ...).
+  // line count. A region's data end with its 80-byte record (flags, fog
+  // top, fog bottom, ...).
   auto at = [](const Element& e, int64_t offset) { return size_t(offset >= 0 ? e.at + offset : e.at + e.size + offset); };
-  // A ring is told at its car of the lowest id.
-  const bool headFirst = ids.head < ids.tail;
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
@@ -492,22 +490,6 @@ TEST_F(SpriteDataCheckTest, DamageInASpritesDataIsRefusedNamingTheSpriteItsTypeA
        "sprite data with a wrong stack count (1073741824)"},
       {"an integer list of 2^30 items", [&](std::string& b) { Put32(b, at(keeper, 12), 1 << 30); }, keeper,
        ids.keeper, kUnit, "sprite data with a broken integer list"},
-      {"a car linked to itself", [&](std::string& b) { Put32(b, at(head, -4), ids.head); }, head, ids.head, kCar,
-       "the car behind is the car itself"},
-      {"a car behind that is no car", [&](std::string& b) { Put32(b, at(head, -4), ids.unit); }, head, ids.head,
-       kCar, "which is no train car"},
-      {"a car behind no record has", [&](std::string& b) { Put32(b, at(head, -4), 4242); }, head, ids.head, kCar,
-       "sprite id 4242, which no record has"},
-      {"a car ahead that does not link back", [&](std::string& b) { Put32(b, at(head, -4), 0); }, tail, ids.tail,
-       kCar, "the car ahead, sprite id " + std::to_string(ids.head) + ", does not link back to it"},
-      {"a train closed into a ring",
-       [&](std::string& b) {
-         Put32(b, at(head, -8), ids.tail);
-         Put32(b, at(tail, -4), ids.head);
-       },
-       headFirst ? head : tail, headFirst ? ids.head : ids.tail, kCar, "its train closes on itself"},
-      {"a car's place off the rails", [&](std::string& b) { b[at(head, -40)] ^= 0x40; }, head, ids.head, kCar,
-       "its place on the rails names no rail piece of the map"},
       {"fog heights too far apart",
        [&](std::string& b) {
          Put32(b, at(region, -80 + 4), 1000000);
@@ -532,10 +514,123 @@ TEST_F(SpriteDataCheckTest, DamageInASpritesDataIsRefusedNamingTheSpriteItsTypeA
   EXPECT_EQ(Reports(), reports) << LogEnd();
 }
 
+// What the load reads whole and mends passes the check: a car whose place
+// names no rail piece stands off the rails, links to itself, to no car or
+// to no sprite are dropped, links that do not mirror are mirrored, a ring
+// is opened, data of an id no record has are skipped. Each is told once,
+// naming the car; the mended map has its every sprite, and saved again it
+// opens with nothing to mend.
+TEST_F(SpriteDataCheckTest, WhatTheLoadMendsOpensWithTheRepairsToldAndSavesWhole) {
+  const RichIds ids = SaveRichMap("a.map");
+  const std::string whole = dir_.Read("a.map");
+  world_.Load("a.map");
+  ASSERT_EQ(world_.GetLoadRepairCount(), 0);
+  const int sprites = SpriteCount();
+  const Element head = DataOf("a.map", ids.head), tail = DataOf("a.map", ids.tail);
+  // A car's data end with its two rail places (16 bytes each) and the ids
+  // of the cars ahead and behind.
+  auto at = [](const Element& e, int64_t offset) { return size_t(offset >= 0 ? e.at + offset : e.at + e.size + offset); };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::vector<std::string> told;
+    // The cars coupled after the load, and those off the rails.
+    bool coupled;
+    int offRails;
+  } cases[] = {
+      {"a car linked to itself", [&](std::string& b) { Put32(b, at(head, -4), ids.head); },
+       {"the car behind, sprite id " + std::to_string(ids.head) + ", is the car itself: not coupled",
+        "the car ahead did not link back to it: coupled again"},
+       true, 0},
+      {"a car behind that is no car", [&](std::string& b) { Put32(b, at(head, -4), ids.unit); },
+       {"the car behind, sprite id " + std::to_string(ids.unit) + ", is no train car: not coupled",
+        "the car ahead did not link back to it: coupled again"},
+       true, 0},
+      {"a car behind no record has", [&](std::string& b) { Put32(b, at(head, -4), 4242); },
+       {"the car behind, sprite id 4242, names no sprite of the map: not coupled",
+        "the car ahead did not link back to it: coupled again"},
+       true, 0},
+      {"a car ahead that does not link back", [&](std::string& b) { Put32(b, at(head, -4), 0); },
+       {"the car ahead did not link back to it: coupled again"}, true, 0},
+      {"a train closed into a ring",
+       [&](std::string& b) {
+         Put32(b, at(head, -8), ids.tail);
+         Put32(b, at(tail, -4), ids.head);
+       },
+       {"its train closed on itself: uncoupled from the car ahead"}, true, 0},
+      {"both cars' links gone", [&](std::string& b) {
+         Put32(b, at(head, -4), 0);
+         Put32(b, at(tail, -8), 0);
+       }, {}, false, 0},
+      {"a car's place off the rails", [&](std::string& b) { b[at(head, -40)] ^= 0x40; },
+       {"its place on the rails names no rail piece of the map: it stands off the rails"}, true, 1},
+      {"both cars' places off the rails",
+       [&](std::string& b) {
+         b[at(head, -40)] ^= 0x40;
+         b[at(tail, -24)] ^= 0x40;
+       },
+       {"it stands off the rails", "it stands off the rails"}, true, 2},
+      // The car whose data are skipped keeps a new car's: no place on the
+      // rails, no links; the car behind it links to it and is linked back.
+      {"data for an id no record has", [&](std::string& b) { Put32(b, size_t(head.at), 77777); },
+       {"the data of sprite id 77777, which names no sprite of the map, are skipped",
+        "the car ahead did not link back to it: coupled again"},
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = whole;
+    c.damage(bytes);
+    dir_.Write("mended.map", bytes);
+    MAP_FILE_FAULT fault;
+    ASSERT_TRUE(Check("mended.map", &fault)) << DescribeFault(fault);
+    world_.Load("mended.map");
+    EXPECT_EQ(SpriteCount(), sprites) << "every record is a sprite";
+    const std::vector<std::string>& told = world_.GetLoadRepairs();
+    EXPECT_EQ(world_.GetLoadRepairCount(), int(told.size()));
+    EXPECT_EQ(told.size(), c.told.size()) << ::testing::PrintToString(told);
+    for (size_t i = 0; i < c.told.size() && i < told.size(); ++i)
+      EXPECT_NE(told[i].find(c.told[i]), std::string::npos) << told[i];
+    // Each line names the car it mended by its type and place.
+    for (const std::string& line : told)
+      if (line.find("sprite id 77777") == std::string::npos) {
+        EXPECT_NE(line.find(" (type " + std::to_string(kCar) + ") at "), std::string::npos) << line;
+      }
+    std::vector<ENGINE*> cars;
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+      if (ENGINE* car = ENGINE::AsEngine(s)) cars.push_back(car);
+    ASSERT_EQ(cars.size(), 2u);
+    int offRails = 0;
+    for (ENGINE* car : cars) {
+      offRails += car->head.dot == nullptr;
+      EXPECT_FALSE(car->ChainIsRing());
+      if (car->GetPrevEngine()) {
+        EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
+      }
+      if (car->GetNextEngine()) {
+        EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
+      }
+    }
+    EXPECT_EQ(offRails, c.offRails);
+    EXPECT_EQ(cars[0]->IsInTrain(cars[1]), c.coupled);
+    // The map as mended saves whole: it opens again with nothing to mend.
+    world_.Save("again.map");
+    ASSERT_TRUE(Check("again.map", &fault)) << DescribeFault(fault);
+    world_.Load("again.map");
+    EXPECT_EQ(world_.GetLoadRepairCount(), 0) << ::testing::PrintToString(world_.GetLoadRepairs());
+    EXPECT_EQ(SpriteCount(), sprites);
+    int offAgain = 0;
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+      if (ENGINE* car = ENGINE::AsEngine(s)) offAgain += car->head.dot == nullptr;
+    EXPECT_EQ(offAgain, c.offRails);
+  }
+}
+
 // Damage at random, half of it inside the sprites' data (a word of an
 // element overwritten with a huge, negative, small or neighbouring value,
 // or bits flipped): whatever the check passes loads whole, without a report
-// from the loader of any part.
+// from the loader of any part but with a repair it tells, and leaves every
+// train with a head and mirrored links.
 TEST_F(SpriteDataCheckTest, EveryFileTheCheckPassesLoadsWholeWithItsSpritesData) {
   SaveRichMap("a.map");
   const std::string whole = dir_.Read("a.map");
@@ -588,9 +683,21 @@ TEST_F(SpriteDataCheckTest, EveryFileTheCheckPassesLoadsWholeWithItsSpritesData)
     const int reports = Reports();
     world_.Load("fuzz.map");
     SCOPED_TRACE(round);
-    EXPECT_EQ(Reports(), reports) << LogEnd();
+    // The loader reports a fault only with a repair it tells.
+    EXPECT_EQ(Reports() > reports, world_.GetLoadRepairCount() > 0) << LogEnd();
     EXPECT_EQ(SpriteCount(), (recordBytes - 4) / kRecordBytes);
     EXPECT_FALSE(world_.IsLoading());
+    // Whatever was mended, every train has a head and mirrored links.
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+      if (ENGINE* car = ENGINE::AsEngine(s)) {
+        EXPECT_FALSE(car->ChainIsRing());
+        if (car->GetPrevEngine()) {
+          EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
+        }
+        if (car->GetNextEngine()) {
+          EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
+        }
+      }
     if (HasFailure()) break;
   }
   // Names, behave words, lines' values and the places along a link are

@@ -125,7 +125,7 @@ TEST_F(TrainSaveTest, NeighbourIdsThatNameNoCarAreNone) {
   }
 }
 
-TEST_F(TrainSaveTest, ShortOrOffTheRailsDataFailsTheLoad) {
+TEST_F(TrainSaveTest, ShortDataFailsTheLoadAndAPlaceOnNoRailLeavesTheCarOffTheRails) {
   Track(0, 500, 100, 0, 12);
   ENGINE* car = MakeCar(kLoco, 760.0f, 500.0f, DIRECTION(64));
   std::vector<uint8_t> bytes = Save(car);
@@ -140,13 +140,28 @@ TEST_F(TrainSaveTest, ShortOrOffTheRailsDataFailsTheLoad) {
     Frame();  // a car without rails stands
     loaded->Delete();
   }
-  // A rail position naming dots the graph does not have.
+  // A rail position naming dots the graph does not have: the car stands
+  // where it was saved, off the rails, and says so.
   RailMap.ResetForTests();
   Track(0, 900, 100, 0, 3);
   ENGINE* lost = LoadedCar(kLoco, at, DIRECTION(64), 9001);
-  EXPECT_EQ(Load(lost, bytes), 1);
+  EXPECT_EQ(Load(lost, bytes), 0);
   EXPECT_EQ(lost->head.dot, nullptr);
+  EXPECT_EQ(lost->tail.dot, nullptr);
+  EXPECT_EQ(lost->GetCoor().x, at.x);
+  EXPECT_TRUE(log_.Contains("RAIL: Read error"));
   EXPECT_TRUE(log_.Contains("ENGINE " + std::to_string(kLoco)));
+  Frame();  // it stands
+  EXPECT_EQ(lost->GetCoor().x, at.x);
+  // Saved off the rails, it reads back off the rails without a word.
+  const std::vector<uint8_t> off = Save(lost);
+  ASSERT_EQ(off.size(), bytes.size());
+  lost->Delete();
+  const size_t logged = log_.Text().size();
+  ENGINE* again = LoadedCar(kLoco, at, DIRECTION(64), 9002);
+  EXPECT_EQ(Load(again, off), 0);
+  EXPECT_EQ(again->head.dot, nullptr);
+  EXPECT_EQ(log_.Text().find("!!!ERROR", logged), std::string::npos) << log_.Text().substr(logged);
 }
 
 TEST_F(TrainSaveTest, OldMapsPlaceTheCarAfresh) {

@@ -1,0 +1,181 @@
+// Maps with trains saved and opened again in the editor on the demo map: a
+// train whose rails were deleted under it, cars that stand where no rail is,
+// trains whose links do not mirror each other; each map the editor writes
+// opens again with the sprites it had, and what the load mends is told in
+// one box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editor/map_edit.h"
+#include "editor/resources.h"
+#include "engine/map/map_check.h"
+#include "engine/units/engine.h"
+#include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/menu.h"
+#include "tests/editor/demo_map_fixture.h"
+
+namespace editortest {
+namespace {
+
+namespace hl = plat::headless;
+
+// Sprite types of the demo tree.
+constexpr int kTree = 26;
+constexpr int kSupplyCar = 45;
+constexpr int kRailway = 32;
+
+using TrainMapsTest = DemoMapTest;
+
+// The designer deletes the railway under the demo's train (Select all, then
+// Shift+Delete), saves the map, places a tree and lets the autosave write
+// the map, then opens the saved map and the autosave copy: every write holds
+// the cars as they stand, off the rails, and each opens again with nothing
+// to mend.
+TEST_F(TrainMapsTest, ATrainWhoseRailsWereDeletedSavesAutosavesAndOpens) {
+  ASSERT_EQ(Cars().size(), 4u);
+  Command(CMD_KIND_RAILWAY);
+  Command(CMD_TACTIC_MODE);
+  Command(CMD_SELECT_ALL);
+  ASSERT_GT(Edit().GetSelection().Count(), 10);
+  ASSERT_TRUE(LoadEditorResources());
+  HACCEL accelerators = plat::LoadAccelerators(nullptr, "AppAccel");
+  ASSERT_NE(accelerators, nullptr);
+  hl::PressKey(VK_DELETE, true);
+  hl::PumpMessages(Edit().GetWindow(), accelerators);
+  Frame(16);
+  ASSERT_EQ(CountOf(kRailway), 0) << "the rails are cut";
+  EXPECT_EQ(Cars().size(), 4u) << "the train stays";
+  SaveAs("maps\\norail.map");
+  ASSERT_STREQ(Edit().GetFileName().c_str(), "maps\\norail.map");
+  // The save let go of the deleted rails for good: the cars stand off the
+  // rails now.
+  for (ENGINE* car : Cars()) {
+    EXPECT_EQ(car->head.dot, nullptr);
+    EXPECT_EQ(car->tail.dot, nullptr);
+  }
+  const std::vector<PLACED> saved = Sprites();
+  MAP_FILE_FAULT fault;
+  EXPECT_TRUE(CheckMapFile(Edit(), "maps\\norail.map", &fault)) << DescribeFault(fault);
+
+  // A tree placed; the autosave writes the map 30 seconds later.
+  ASSERT_NE(Edit().CreateSprite(Edit().GetVid(kTree), VECTOR3(700.0f, 300.0f, 0.0f), DIRECTION(0), nullptr), nullptr);
+  const std::vector<PLACED> edited = Sprites();
+  Edit().SetLastAutoSave(int(Edit().GetFrameTime()));
+  Frame(30001);
+  Frame(16);
+  ASSERT_TRUE(dir_.Exists("maps/autosave.map"));
+  EXPECT_TRUE(CheckMapFile(Edit(), "maps\\autosave.map", &fault)) << DescribeFault(fault);
+
+  // The file holds no rails, and its cars stand off them: it opens as it
+  // was written, with nothing to mend; so does the autosave copy.
+  for (const auto& [file, sprites] : {std::pair{"maps\\norail.map", saved}, std::pair{"maps\\autosave.map", edited}}) {
+    SCOPED_TRACE(file);
+    const size_t boxes = hl::MessageBoxes().size();
+    Open(file);
+    ASSERT_STREQ(Edit().GetFileName().c_str(), file) << BoxesSince(boxes);
+    EXPECT_EQ(Sprites(), sprites);
+    // No box but the question to save the tree first.
+    EXPECT_EQ(BoxesSince(boxes).find("repairs"), std::string::npos) << BoxesSince(boxes);
+    EXPECT_EQ(Cars().size(), 4u);
+    for (ENGINE* car : Cars()) EXPECT_EQ(car->head.dot, nullptr);
+    // The cars draw and stand where they are.
+    Frame(16);
+  }
+}
+
+// Maps the editor writes with trains in every state it can leave them in:
+// the rails deleted for good under a train (the cars stand off the rails),
+// a car placed where no rail is, and a train whose links do not mirror. Each
+// opens again with its sprites; only the half-linked train is mended, and
+// the open says so.
+TEST_F(TrainMapsTest, CarsOffTheRailsAndHalfLinkedTrainsOpenAgain) {
+  // The railway deleted at once, as a script destroys it: the cars leave
+  // the rails and stand where they are, still a train.
+  const std::vector<PLACED> before = Sprites();
+  std::vector<SPRITE*> rails;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+    if (s->IsClass(B_RAIL)) rails.push_back(s);
+  ASSERT_GT(rails.size(), 10u);
+  for (SPRITE* rail : rails) rail->Delete();
+  ASSERT_EQ(Cars().size(), 4u);
+  for (ENGINE* car : Cars()) {
+    EXPECT_EQ(car->head.dot, nullptr);
+    EXPECT_EQ(car->tail.dot, nullptr);
+    EXPECT_EQ(car->CountCars(), 4);
+  }
+  EXPECT_EQ(Sprites().size(), before.size() - rails.size());
+  // A supply car placed on the grass of a map without rails.
+  ENGINE* placed = ENGINE::AsEngine(
+      Edit().CreateSprite(Edit().GetVid(kSupplyCar), VECTOR3(600.0f, 900.0f, 0.0f), DIRECTION(64), nullptr));
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->head.dot, nullptr);
+  EXPECT_TRUE(placed->IsSingle());
+  // The cars draw where they stand.
+  Frame(16);
+
+  struct Step {
+    const char* name;
+    std::function<void()> edit;
+    // What the open mends and tells: nothing, or these words.
+    const char* told;
+  } steps[] = {
+      {"maps\\offrails.map", [] {}, nullptr},
+      // The train's head forgets the car behind it, which still names it.
+      {"maps\\halflinked.map",
+       [] {
+         for (ENGINE* car : Cars())
+           if (car->IsHead() && car->CountCars() == 4) car->next_engine = nullptr;
+       },
+       "the car ahead did not link back to it: coupled again"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit();
+    SaveAs(step.name);
+    ASSERT_STREQ(Edit().GetFileName().c_str(), step.name);
+    MAP_FILE_FAULT fault;
+    EXPECT_TRUE(CheckMapFile(Edit(), step.name, &fault)) << DescribeFault(fault);
+    const std::vector<PLACED> saved = Sprites();
+    const size_t boxes = hl::MessageBoxes().size();
+    Open(step.name);
+    ASSERT_STREQ(Edit().GetFileName().c_str(), step.name) << BoxesSince(boxes);
+    EXPECT_EQ(Sprites(), saved);
+    if (step.told) {
+      ASSERT_EQ(hl::MessageBoxes().size(), boxes + 1) << BoxesSince(boxes);
+      const std::string text = hl::MessageBoxes().back().text;
+      EXPECT_EQ(text.rfind(std::string(step.name) + " was opened with repairs:\n", 0), 0u) << text;
+      EXPECT_NE(text.find(step.told), std::string::npos) << text;
+      // The mended map is not the file: it counts as changed.
+      EXPECT_TRUE(Edit().HasUnsavedWork());
+    } else {
+      EXPECT_EQ(BoxesSince(boxes), "");
+      EXPECT_FALSE(Edit().HasUnsavedWork());
+    }
+    // The train is whole again, every car off the rails; the supply car
+    // alone.
+    int inTrain = 0;
+    for (ENGINE* car : Cars()) {
+      EXPECT_EQ(car->head.dot, nullptr);
+      inTrain += car->CountCars() == 4;
+      if (car->GetPrevEngine()) {
+        EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
+      }
+      if (car->GetNextEngine()) {
+        EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
+      }
+    }
+    EXPECT_EQ(inTrain, 4);
+    EXPECT_EQ(Cars().size(), 5u);
+    Frame(16);
+  }
+}
+
+}  // namespace
+}  // namespace editortest
