@@ -459,6 +459,25 @@ void SPRITE_COLLECTOR::DestroyList(SPRITE_LIST& list) {
   }
 }
 
+void SPRITE_COLLECTOR::DestroyHidden() {
+  // Sprites the map's script hid stand in no list, and nothing else frees
+  // them: left, they would outlive their map with its types, their goals
+  // and their ids (the editor's undo history has freed the ones it hid).
+  // Each is shown first, so that its deletion takes it and its chain out of
+  // the index as any sprite's does. The pointer is the program's, not the
+  // map's. A copy: a deletion may take other hidden sprites with it.
+  const std::vector<SPRITE*> hidden = hidden_;
+  for (SPRITE* s : hidden) {
+    if (std::find(hidden_.begin(), hidden_.end(), s) == hidden_.end()) continue;
+    bool pointer = false;
+    for (SPRITE* p = MouseCursorSprite; p && !pointer; p = p->link) pointer = p == s;
+    if (pointer) continue;
+    if (GlobalSpriteCollector == this) s->ShowChain(true);
+    NoteHidden(s, false);
+    delete s;
+  }
+}
+
 void SPRITE_COLLECTOR::DeleteAll() {
   if (!cells_) return;
   deleting_ = 1;
@@ -471,6 +490,7 @@ void SPRITE_COLLECTOR::DeleteAll() {
     for (int layer = 0; layer < kCellLayers; ++layer) DestroyList(cells_[c].layers[layer]);
   // Layer 9 (menu frames, texts) belongs to the map as much as the rest.
   DestroyList(layer9_);
+  DestroyHidden();
   deleting_ = 0;
   for (int c = 0; c < GetCellCount(); ++c)
     for (int layer = 0; layer < kCellLayers; ++layer) {

@@ -119,7 +119,7 @@ class SPRITE_COLLECTOR {
   SPRITE_COLLECTOR(const SPRITE_COLLECTOR&) = delete;
   SPRITE_COLLECTOR& operator=(const SPRITE_COLLECTOR&) = delete;
 
-  // Destroys every sprite of the index.
+  // Destroys every sprite of the index, the hidden ones included.
   void DeleteAll();
   int IsDeleting() const { return deleting_; }
 
@@ -327,6 +327,8 @@ class SPRITE_COLLECTOR {
   void AddToNamed(SPRITE* s);
   void ReportUnfinishedCommand(SPRITE* s) const;
   void DestroyList(SPRITE_LIST& list);
+  // Deletes the hidden sprites (DeleteAll's last part).
+  void DestroyHidden();
   int RemoveFromHome(SPRITE* s);
   SPRITE_LIST& WalkList(int layer, int cell);
   SPRITE* StepGlobalWalk(GLOBAL_WALK& w, bool forward);

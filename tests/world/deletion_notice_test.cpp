@@ -150,13 +150,13 @@ TEST(DeletionNoticeTest, TellingTheSpritesThatNameTheDeletedOneLeavesWhatTheWalk
 }
 
 // A sprite that holds the deleted one as its goal lets it go wherever it
-// stands: in a layer no walk of the index goes through, hidden while another
-// index was current, deleted with no index at all (each of the two naming
-// the other), or as a primitive. Freed, the goal would be released again by
-// the holder's next goal or its own deletion.
+// stands: in a layer no walk of the index goes through, out of the index
+// when there is none (each of the two naming the other), or as a primitive.
+// Freed, the goal would be released again by the holder's next goal or its
+// own deletion.
 TEST(DeletionNoticeTest, EveryHolderOfAGoalLetsItGo) {
-  enum Where { kUnwalkedLayer, kHiddenUnderAnotherIndex, kNoIndex, kPrimitive };
-  for (Where where : {kUnwalkedLayer, kHiddenUnderAnotherIndex, kNoIndex, kPrimitive}) {
+  enum Where { kUnwalkedLayer, kNoIndex, kPrimitive };
+  for (Where where : {kUnwalkedLayer, kNoIndex, kPrimitive}) {
     SCOPED_TRACE(where);
     TestWorld world;
     VID* plain = world.AddVid(1);
@@ -169,19 +169,47 @@ TEST(DeletionNoticeTest, EveryHolderOfAGoalLetsItGo) {
     holder->SetCommand(CMD_FOLLOW, goal);
     goal->SetCommand(CMD_FOLLOW, holder);
     ASSERT_EQ(holder->GetGoal(), goal);
-    if (where == kHiddenUnderAnotherIndex || where == kNoIndex) {
-      holder->Action(132, 0, 0, 0);
-      goal->Action(132, 0, 0, 0);
-      world.ResetIndex(VECTOR2(4096.0f, 4096.0f));
-    }
     SPRITE_COLLECTOR* index = GlobalSpriteCollector;
-    if (where == kNoIndex) GlobalSpriteCollector = nullptr;
+    if (where == kNoIndex) {
+      index->Remove(holder);
+      index->Remove(goal);
+      GlobalSpriteCollector = nullptr;
+    }
     goal->Delete();
     EXPECT_EQ(holder->GetGoal(), nullptr);
     EXPECT_EQ(holder->GetCommand(), CMD_NONE);
     holder->Delete();
     GlobalSpriteCollector = index;
   }
+}
+
+// What the map's script hid goes with the map: hidden chains, hidden
+// sprites that name each other as goals or name sprites still shown; not
+// the program's pointer.
+TEST(DeletionNoticeTest, HiddenSpritesGoWithTheirIndex) {
+  TestWorld world;
+  VID* plain = world.AddVid(1);
+  auto make = [&](float x) { return new SPRITE(plain, VECTOR3(x, 100.0f, 0.0f), 0, nullptr); };
+  SPRITE* head = make(100.0f);
+  SPRITE* member = make(100.0f);
+  head->AppendLink(member);
+  SPRITE* a = make(300.0f);
+  SPRITE* b = make(400.0f);
+  SPRITE* shown = make(500.0f);
+  a->SetCommand(CMD_FOLLOW, b);
+  b->SetCommand(CMD_ATTACK, a);
+  shown->SetCommand(CMD_FOLLOW, a);
+  a->Action(ACT_FOLLOW, shown->GetId(), 0, 0);
+  SPRITE* pointer = make(600.0f);
+  SPRITE* const oldPointer = MouseCursorSprite;
+  MouseCursorSprite = pointer;
+  const std::vector<int32_t> hidden = {head->GetId(), member->GetId(), a->GetId(), b->GetId()};
+  for (SPRITE* s : {head, a, b, pointer}) s->Action(132, 0, 0, 0);
+  world.ResetIndex(VECTOR2(4096.0f, 4096.0f));
+  for (int32_t id : hidden) EXPECT_EQ(SpriteFromId(id), nullptr) << id;
+  EXPECT_EQ(SpriteFromId(pointer->GetId()), pointer);
+  MouseCursorSprite = oldPointer;
+  delete pointer;
 }
 
 }  // namespace deletion_notice
