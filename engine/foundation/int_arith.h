@@ -20,3 +20,13 @@ inline int32_t ClampToInt32(int64_t v) {
   if (v < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(v);
 }
+
+// a * b / c, truncated toward zero as in int arithmetic, reckoned in 128 bits
+// and held to the range of int (c is not 0): a share of hit points, say,
+// where the hit points lie far above their maximum.
+inline int32_t MulDivToInt32(int64_t a, int64_t b, int64_t c) {
+  const __int128 q = static_cast<__int128>(a) * b / c;
+  if (q > INT32_MAX) return INT32_MAX;
+  if (q < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(q);
+}

@@ -50,9 +50,6 @@ bool IsFireCommand(int c) { return c == CMD_ATTACK_PLACE || c == CMD_ATTACK_FORC
 // |v| without overflow at the int range's lower end.
 int AbsInt(int v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
 
-// a * b / c in 64 bits, for hit-point scales that may be large.
-int MulDiv(int64_t a, int64_t b, int64_t c) { return int(a * b / c); }
-
 // Holds a marker made for a point goal while it is handed on: the goal's
 // reference keeps it alive, and the marker is deleted when nothing took it.
 template <typename F>
@@ -522,15 +519,15 @@ void SPRITE::SetHp(int h) {
   hp = h;
   if (HasWeaponFlag(link, 0x4000) && vid->MaxHp != 0) {
     int c = std::clamp(hp, 0, vid->MaxHp);
-    link->SetDirection(DIRECTION(255 - MulDiv(c, 255, vid->MaxHp) - link->vid->DirOffset));
+    link->SetDirection(DIRECTION(255 - MulDivToInt32(c, 255, vid->MaxHp) - link->vid->DirOffset));
   }
 }
 
 int SPRITE::GetHpLevel() const {
   if (HasArmedLink()) {
     int m = link->GetMaxHp();
-    if (m != 0) return MulDiv(255, link->hp, m);
+    if (m != 0) return MulDivToInt32(255, link->hp, m);
   }
   int m = GetMaxHp();
-  return m == 0 ? 0 : MulDiv(255, hp, m);
+  return m == 0 ? 0 : MulDivToInt32(255, hp, m);
 }

@@ -7,6 +7,7 @@
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/stream.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
@@ -67,8 +68,10 @@ void SPRITE::SetSide(int side) {
   int oldMax = vid->GetPlayerMaxHp(old);
   int newMax = vid->GetPlayerMaxHp(side);
   if (oldMax != newMax) {
-    int h = int(int64_t(hp) * 256 / std::max(oldMax, 1));
-    SetHp(int(int64_t(h) * newMax / 256));
+    // The share in 256ths passes int for hit points far above the old
+    // maximum; the new hit points are held to int.
+    const int64_t h = int64_t(hp) * 256 / std::max(oldMax, 1);
+    SetHp(MulDivToInt32(h, newMax, 256));
   }
   vid->RemoveSprite(old);
   vid->AddSprite(side);

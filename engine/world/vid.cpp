@@ -11,6 +11,7 @@
 #include "engine/data/game_constants.h"
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/resource.h"
 #include "engine/foundation/stream.h"
 #include "engine/media/sound.h"
@@ -606,7 +607,7 @@ void VID::SetPlayerMaxHpPercent(int side, int percent) {
   const int s = side & 7;
   ForLinkChain([s, percent](VID& v) {
     const int64_t old = std::max(v.PlayerMaxHp[s], 1);
-    if (percent >= 0) v.PlayerMaxHp[s] = int(std::max<int64_t>(int64_t(percent) * v.MaxHp / 100, 1));
+    if (percent >= 0) v.PlayerMaxHp[s] = std::max(ClampToInt32(int64_t(percent) * v.MaxHp / 100), 1);
     if (v.MaxHp == 0) return;
     const int64_t now = v.PlayerMaxHp[s];
     RescaleSpriteHp(&v, s, [old, now](int hp) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/command/command_fixture.h"
 
@@ -38,6 +39,13 @@ TEST_F(ExtremeValueTest, HitPointLevelOfAnyHitPoints) {
   s->Action(ACT_SET_HP, INT_MAX, 0, 0);
   EXPECT_EQ(s->Action(kHpLevel, 0, 0, 0), 842150449);
   delete s;
+  // Far above a small maximum the level itself passes int: it holds there.
+  SPRITE* small = Make(world_.AddVid(10, [](VID& v) { v.MaxHp = 10; }));
+  for (const auto& c : {std::pair{10, 100}, std::pair{INT_MAX, 842150449}, std::pair{INT_MIN, -842150450}}) {
+    small->hp = c.first;
+    EXPECT_EQ(small->Action(kHpLevel, 0, 0, 0), c.second) << c.first;
+  }
+  delete small;
 }
 
 // Each case sends the lines or makes the sprite and asks what it computed.

@@ -2,6 +2,8 @@
 // marks under a sprite and the per-side hit-point rescaling.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "engine/world/sprite.h"
 #include "tests/foundation/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -194,6 +196,39 @@ TEST_F(VidHpTest, PercentRescalesTheSidesSpritesInIntegersUpTo5000) {
   // A negative percent keeps the maximum: the sprites keep their share.
   v->SetPlayerMaxHpPercent(2, -1);
   EXPECT_EQ(a->hp, 2000);
+
+  // A share of a maximum at the end of int holds to the largest int.
+  VID* huge = world_.AddVid(7, [](VID& t) { t.MaxHp = INT_MAX; });
+  SPRITE* c = Make(huge, 2, 100);
+  huge->SetPlayerMaxHpPercent(2, 200);
+  EXPECT_EQ(huge->GetPlayerMaxHp(2), INT_MAX);
+  EXPECT_EQ(c->hp, 100);
+  huge->SetPlayerMaxHpPercent(2, INT_MAX);
+  EXPECT_EQ(huge->GetPlayerMaxHp(2), INT_MAX);
+  huge->SetPlayerMaxHpPercent(2, 50);
+  EXPECT_EQ(huge->GetPlayerMaxHp(2), INT_MAX / 2);
+  EXPECT_EQ(c->hp, 49);  // 100 * 1073741823 / 2147483647, truncated
+}
+
+// A sprite that changes sides keeps its share of the side's maximum, in
+// 256ths; far above the old maximum the new hit points hold at the end of int.
+TEST_F(VidHpTest, SideChangeKeepsTheShareOfTheMaximum) {
+  VID* v = world_.AddVid(3, [](VID& t) { t.MaxHp = 100; });
+  v->SetPlayerMaxHp(1, 1);
+  v->SetPlayerMaxHp(3, 200);
+  SPRITE* s = Make(v, 2, 50);
+  s->SetSide(3);
+  EXPECT_EQ(s->hp, 100);  // 50 * 256 / 100 = 128 256ths of 200
+  s->hp = INT_MAX;
+  s->SetSide(2);
+  EXPECT_EQ(s->hp, 1073741823);  // 2748779068 256ths of 100
+  s->hp = 1000000000;
+  s->SetSide(1);
+  EXPECT_EQ(s->hp, 10000000);  // 2560000000 256ths of 1
+  s->hp = INT_MAX;
+  s->SetSide(3);
+  EXPECT_EQ(s->hp, INT_MAX);
+  EXPECT_FALSE(s->IsDying());
 }
 
 TEST_F(VidHpTest, ValueRescalesWithoutTheMinimumAndReachesTheLinkType) {
