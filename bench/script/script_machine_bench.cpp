@@ -12,10 +12,13 @@
 // character at a time, numbers made texts, iterative Fibonacci with three
 // variables, a flood fill over a grid with an explicit stack in an array,
 // paths through a grid by two recursive calls, insertion sort, the game of
-// life, a word count and a tokenizer that cuts a statement-like text into
-// words, numbers and marks and compares the words with keywords. Prints the
-// CPU-time ratio (machine / Lua) of each program after the table and their
-// geometric mean; below 1 the machine is faster. Both sides of a program run
+// life, a word count, a tokenizer that cuts a statement-like text into
+// words, numbers and marks and compares the words with keywords, a particle
+// update by compound assignments to elements, a counting loop that steps
+// elements with ++ and rows built by chains of joins of computed terms.
+// Prints the CPU-time ratio (machine / Lua) of each program after the table
+// and their geometric mean; below 1 the machine is faster. Then every
+// statement shape of the language against the byte interpreter (below). Both sides of a program run
 // in turn in one loop and are timed by the thread's CPU clock, not wall time,
 // since the machine that runs this is often busy with other work.
 //
@@ -575,6 +578,73 @@ const Program kPrograms[] = {
      "end\n"
      "return keywords + names * 7 + numbers * 131 + marks * 1031",
      "word", 6},
+    // Particles pulled to the middle of the field: the speeds and places of
+    // 256 particles updated in place by compound assignments to elements.
+    {"particle_update",
+     "int px[256], py[256], vx[256], vy[256];\n"
+     "main() { int k, i, ax, ay, s = 0;\n"
+     "  for (i = 0; i < 256; i++) { px[i] = i * 37 % 1000; py[i] = i * 91 % 1000; vx[i] = i % 7 - 3; vy[i] = i % 5 - 2; }\n"
+     "  for (k = 0; k < 100; k++)\n"
+     "    for (i = 0; i < 256; i++) {\n"
+     "      ax = 500 - px[i]; ay = 500 - py[i];\n"
+     "      vx[i] += ax >> 4; vy[i] += ay >> 4;\n"
+     "      px[i] += vx[i] >> 2; py[i] += vy[i] >> 2;\n"
+     "    }\n"
+     "  for (i = 0; i < 256; i++) s = (s + px[i] * 3 + py[i]) & 0xFFFFFF;\n"
+     "  return s; }",
+     "local px, py, vx, vy = {}, {}, {}, {}\n"
+     "for i = 1, 256 do\n"
+     "  local j = i - 1\n"
+     "  px[i] = j * 37 % 1000 py[i] = j * 91 % 1000 vx[i] = j % 7 - 3 vy[i] = j % 5 - 2\n"
+     "end\n"
+     "for k = 1, 100 do\n"
+     "  for i = 1, 256 do\n"
+     "    local ax, ay = 500 - px[i], 500 - py[i]\n"
+     "    vx[i] = vx[i] + ax // 16 vy[i] = vy[i] + ay // 16\n"
+     "    px[i] = px[i] + vx[i] // 4 py[i] = py[i] + vy[i] // 4\n"
+     "  end\n"
+     "end\n"
+     "local s = 0\n"
+     "for i = 1, 256 do s = (s + px[i] * 3 + py[i]) & 0xFFFFFF end\n"
+     "return s"},
+    // Values counted into 64 bins, the bins weighed after each round.
+    {"counting_loop",
+     "int counts[64];\n"
+     "main() { int k, i, h, s = 0;\n"
+     "  for (k = 0; k < 30; k++) {\n"
+     "    for (i = 0; i < 64; i++) counts[i] = 0;\n"
+     "    for (i = 0; i < 5000; i++) { h = (i * 7 + k * 13 + (i >> 3)) & 63; counts[h]++; }\n"
+     "    for (i = 0; i < 64; i++) s = (s + counts[i] * (i + 1)) & 0xFFFFFF;\n"
+     "  }\n"
+     "  return s; }",
+     "local counts, s = {}, 0\n"
+     "for k = 0, 29 do\n"
+     "  for i = 1, 64 do counts[i] = 0 end\n"
+     "  for i = 0, 4999 do local h = (i * 7 + k * 13 + (i >> 3)) & 63 counts[h + 1] = counts[h + 1] + 1 end\n"
+     "  for i = 1, 64 do s = (s + counts[i] * i) & 0xFFFFFF end\n"
+     "end\n"
+     "return s"},
+    // Rows built by chains of joins whose terms are computed: elements at
+    // computed indexes and numbers made texts.
+    {"string_computed_joins",
+     "string names[5] = {\"alpha\", \"beta\", \"gamma\", \"delta\", \"eps\"};\n"
+     "string row;\n"
+     "main() { int k, i, n = 0;\n"
+     "  for (k = 0; k < 200; k++) {\n"
+     "    row = \"\";\n"
+     "    for (i = 0; i < 100; i++) row = row + names[(i + k) % 5] + \", \" + names[i * 3 % 5] + \":\" + (string)(i * k % 97);\n"
+     "    n += StrLen(row);\n"
+     "  }\n"
+     "  return n; }",
+     "local names = {'alpha', 'beta', 'gamma', 'delta', 'eps'}\n"
+     "local n, row = 0, ''\n"
+     "for k = 0, 199 do\n"
+     "  row = ''\n"
+     "  for i = 0, 99 do row = row .. names[(i + k) % 5 + 1] .. ', ' .. names[i * 3 % 5 + 1] .. ':' .. tostring(i * k % 97) end\n"
+     "  n = n + #row\n"
+     "end\n"
+     "return n",
+     "row", 1368},
 };
 
 // The script side of the built-ins. Char, StrLen and Mid give an int or a
@@ -593,8 +663,13 @@ constexpr ScriptHost::PlainBuiltin kPlainBuiltins[] = {{Char, "si"}, {StrLen, "s
 class BenchHost : public ScriptHost {
  public:
   int ExternFunction(SCRIPT& script, int code) override {
-    if (code == 100) script.PopInt();
-    else if (const PlainBuiltin* plain = PlainOf(code)) script.CallPlain(*plain);
+    if (code == 100) {
+      script.PopInt();
+    } else if (const PlainBuiltin* plain = PlainOf(code)) {
+      script.CallPlain(*plain);
+    } else if (code == 104) {
+      if (SCRIPTSTACK* storage = script.ResolveStorage(script.PopInt())) storage->SetInt(3);
+    }
     return 0;
   }
   bool IsLiveSprite(SpriteHandle) override { return false; }
@@ -725,6 +800,128 @@ void BM_Program(benchmark::State& state, const Program* p) {
   state.counters["ratio"] = machine / lua;
 }
 
+// --- statement shapes ---
+// Every statement shape of the language, each run 20,000 times by a loop of
+// the script, translated and by the byte interpreter alone: the cost of the
+// translation against the byte interpreter, and whether anything of the
+// shape was left to the byte interpreter (the opcodes it ran a pass).
+struct Shape {
+  std::string statement;
+  std::string before;  // what main() does before the loop
+};
+
+constexpr int kShapePasses = 20000;
+
+std::vector<Shape> MakeShapes() {
+  std::vector<Shape> shapes;
+  auto add = [&](const std::string& statement, const std::string& before = "") {
+    shapes.push_back(Shape{statement, before});
+  };
+  // Each assignment operator on a local variable, a global and an element.
+  for (const char* op : {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="})
+    for (const char* target : {"v", "g", "a[i & 63]"}) add(std::string(target) + " " + op + " k;");
+  // A computed value, compound and written out.
+  add("a[i & 63] += (i & 7) - 3;");
+  add("a[i & 63] = a[i & 63] + ((i & 7) - 3);");
+  add("v += (i & 7) - 3;");
+  add("v = v + ((i & 7) - 3);");
+  // Increments and decrements, before and after, as statements.
+  for (const char* target : {"v", "g", "a[i & 63]"}) {
+    add(std::string(target) + "++;");
+    add(std::string(target) + "--;");
+    add("++" + std::string(target) + ";");
+    add("--" + std::string(target) + ";");
+  }
+  // Assignments whose value is used.
+  for (const char* statement : {"x = v++;", "x = --g;", "x = a[i & 63]++;", "x = --a[i & 63];", "x = y = i;",
+                                "x = (v += k);", "x = (a[i & 63] += k);", "x = a[i & 63] = k;", "x = f(v = i);",
+                                "if ((x = i & 3) > 1) v++;"})
+    add(statement);
+  // Texts: assigned, joined, their elements and characters.
+  const std::string emptyText = "w = \"\";";
+  add("w = names[i % 5];");
+  add("w = w + \"x\";", emptyText);
+  add("w += \"x\";", emptyText);
+  add("ws[i & 3] = names[i % 5];");
+  add("ws[i & 3] += \"x\";");
+  add("w[0] = 'a' + (i & 7);", "w = \"abc\";");
+  add("w = (string)i;");
+  add("if (w == names[i % 5]) v++;", "w = \"gamma\";");
+  // Chains of joins into their own variable, begun again every 64 passes.
+  const std::string again = "{ if (!(i & 63)) line = \"\"; ";
+  add(again + "line = line + names[i % 5] + \", \" + names[(i + 2) % 5]; }");
+  add(again + "line = line + (string)(i * 3) + \",\"; }");
+  add(again + "line = line + Mid(names[i % 5], 1, 2) + \",\"; }");
+  add(again + "line = line + \",\" + Mid(names[i % 5], 1, 2); }");
+  // Reads, operators, casts, storage.
+  for (const char* statement : {"v = a[i & 63];", "v = a[i & 63] + a[(i + 1) & 63];", "v = i * k + 3;", "v = -i;",
+                                "v = ~i;", "v = !i;", "v = i && k;", "v = i || k;", "v = (int)i;", "v = (sprite)0;",
+                                "Put(&v);", "Put(&a[i & 63]);", "{ int t = i * 2; v += t; }"})
+    add(statement);
+  // Control: tests, loops, jumps, calls, built-ins.
+  for (const char* statement : {"if (i & 1) v++;", "if (i & 1) v++; else v--;", "iff (i < 0) v++;",
+                                "while (v < i) v += 2;", "do v--; while (v > i)", "{ if (i > 100000) break; v++; }",
+                                "{ goto L; v++; L: v--; }", "v = f(i);", "v = r(i);", "Nop(i);", "v = Char(names[i % 5], 2);",
+                                "v = StrLen(names[i % 5]);"})
+    add(statement);
+  return shapes;
+}
+
+std::string ShapeSource(const Shape& shape) {
+  return std::string(kBuiltins) + "extern Put(int a) 104;\n"
+         "int a[64], g = 1, x = 0, y = 0, k = 7;\n"
+         "string w = \"\", line = \"\", ws[4] = {\"\", \"\", \"\", \"\"};\n"
+         "string names[5] = {\"alpha\", \"beta\", \"gamma\", \"delta\", \"eps\"};\n"
+         "f(int p) { return p + 1; }\n"
+         "r(int p) { if (p & 1) return 1; return 0; }\n"
+         "main() { int i, v = 1;\n"
+         "  for (i = 0; i < 64; i++) a[i] = i;\n"
+         "  for (i = 0; i < 4; i++) ws[i] = \"\";\n  " +
+         shape.before + "\n  for (i = 0; i < " + std::to_string(kShapePasses) + "; i++) " + shape.statement +
+         "\n  return (v + x + y + g + a[5]) & 0xFFFF; }";
+}
+
+// The shape's script, translated and by the byte interpreter, run in turn
+// in one loop.
+void BM_Shape(benchmark::State& state, const Shape* shape) {
+  static int files = 0;
+  const std::string file = "shape" + std::to_string(files++) + ".lgc";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  std::fputs(ShapeSource(*shape).c_str(), f);
+  std::fclose(f);
+  BenchHost host;
+  SCRIPT translated, plain;
+  plain.SetPlainExecution(true);
+  for (SCRIPT* script : {&translated, &plain}) {
+    script->SetHost(&host);
+    if (script->LoadScript(file.c_str()) != 0) {
+      state.SkipWithError("the shape did not compile");
+      return;
+    }
+  }
+  double tTime = 0, pTime = 0;
+  const int64_t interpretedBefore = translated.InterpretedOpcodes();
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    const int a = translated.Run(-1, "iii", 0, 0, 0);
+    const double t1 = ThreadSeconds();
+    const int b = plain.Run(-1, "iii", 0, 0, 0);
+    const double t2 = ThreadSeconds();
+    tTime += t1 - t0;
+    pTime += t2 - t1;
+    if (a != b) {
+      state.SkipWithError(("the translation gave " + std::to_string(a) + ", not " + std::to_string(b)).c_str());
+      return;
+    }
+  }
+  const double runs = static_cast<double>(state.iterations());
+  if (runs <= 0 || pTime <= 0) return;
+  state.counters["ratio"] = tTime / pTime;
+  state.counters["translated_ms"] = tTime * 1e3 / runs;
+  state.counters["interpreted_per_pass"] =
+      static_cast<double>(translated.InterpretedOpcodes() - interpretedBefore) / (runs * kShapePasses);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -734,6 +931,11 @@ int main(int argc, char** argv) {
   ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
   for (const Program& p : kPrograms)
     benchmark::RegisterBenchmark(p.name, BM_Program, &p)->Unit(benchmark::kMillisecond);
+  const std::vector<Shape> shapes = MakeShapes();
+  for (const Shape& shape : shapes)
+    benchmark::RegisterBenchmark(("shape " + shape.statement).c_str(), BM_Shape, &shape)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30);
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -751,6 +953,33 @@ int main(int argc, char** argv) {
     ++measured;
   }
   if (measured > 0) std::printf("%-22s %.2f (%d programs)\n", "geometric mean", std::exp(logSum / measured), measured);
+  // The statement shapes: each one's cost translated against the byte
+  // interpreter, and those of which the byte interpreter ran anything.
+  std::printf("\n%-64s %-10s %s\n", "statement shape (20,000 passes)", "translated", "/ byte interpreter (CPU time)");
+  int fallingBack = 0;
+  for (const Shape& shape : shapes) {
+    const std::string name = "shape " + shape.statement;
+    const double r = reporter.MedianCounter(name, "ratio");
+    if (r <= 0) continue;
+    const double left = reporter.MedianCounter(name, "interpreted_per_pass");
+    char verdict[64];
+    if (left > 0) {
+      std::snprintf(verdict, sizeof verdict, "FALLS BACK (%.1f opcodes a pass)", left);
+      ++fallingBack;
+    } else {
+      std::snprintf(verdict, sizeof verdict, "yes");
+    }
+    std::printf("%-64s %-10s %.2f\n", shape.statement.c_str(), verdict, r);
+  }
+  auto compare = [&](const char* compound, const char* written) {
+    const double c = reporter.MedianCounter(std::string("shape ") + compound, "translated_ms");
+    const double w = reporter.MedianCounter(std::string("shape ") + written, "translated_ms");
+    if (c > 0 && w > 0) std::printf("%-64s %.2f of %s\n", compound, c / w, written);
+  };
+  std::printf("\n");
+  compare("a[i & 63] += (i & 7) - 3;", "a[i & 63] = a[i & 63] + ((i & 7) - 3);");
+  compare("v += (i & 7) - 3;", "v = v + ((i & 7) - 3);");
+  std::printf("shapes the byte interpreter ran any of: %d\n", fallingBack);
   benchmark::Shutdown();
   delete ErrorLog;
   ErrorLog = nullptr;

@@ -285,6 +285,9 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   ((OP_##op == OP_DIV || OP_##op == OP_MOD) && ip->reciprocal                                         \
        ? ScriptDivideByConstant(OP_##op, (a), (b), ip->reciprocal)                                    \
        : ScriptIntOp(OP_##op, (a), (b)))
+// Binary opcode ip->op on two integers, for records that carry their operator.
+#define GW_ARITH_OP(a, b) \
+  (ip->reciprocal ? ScriptDivideByConstant(ip->op, (a), (b), ip->reciprocal) : ScriptIntOp(ip->op, (a), (b)))
 // The value an operand names: _A a variable or constant, _F a value above the
 // frame, _G either.
 #define GW_A(o) (*reinterpret_cast<SCRIPTSTACK*>(vs + ip->o.offset))
@@ -397,6 +400,7 @@ L_FALLBACK:
 fallback:
   budget += m->WorkFrom(bs, ip->pos);
   GW_OUT(base + ip->depth);
+  if (ip->carry) m->CarryChain(*ip);
   m->pc_ = ip->pos;
   m->hasIndex_ = false;
   return nullptr;
@@ -458,6 +462,29 @@ L_STEP: {
   setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
   GW_NEXT();
 }
+L_TO_SPRITE: {
+  // (sprite) of an integer: a sprite value when it names a live sprite, 0
+  // for 0; any other handle is reported.
+  const SCRIPTSTACK& x = GW_G(x);
+  if (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
+  const int32_t handle = x.value;
+  if (handle != 0 && !m->sc_.ValidSprite(handle)) goto fallback;
+  SCRIPTSTACK& z = GW_F(z);
+  z.kind = handle != 0 ? SK_INT | SK_SPRITE : SK_INT;
+  z.value = handle;
+  GW_NEXT();
+}
+L_OPSET_VALUE: {
+  // x op= y with the variable's value kept: a plain integer here.
+  SCRIPTSTACK& v = GW_A(x);
+  const SCRIPTSTACK& y = GW_G(y);
+  if ((v.kind | y.kind) & kNotPlain) GW_SLOW_NEXT(OpSetSlow(*ip));
+  const int32_t r = GW_ARITH_OP(v.value, y.value);
+  v.value = r;
+  v.kind = SK_INT;
+  setInt(GW_F(z), r);
+  GW_NEXT();
+}
 // The element that the index names in the array whose first slot is ip->a,
 // when that is a plain array (no reference, no texts) and the index lies
 // inside it; -1 for anything else.
@@ -483,12 +510,12 @@ L_STEP: {
     z.value = element.value;                                                                         \
     GW_NEXT();                                                                                       \
   } while (0)
-// The index x op w (+ or -) that an element record computes from a variable
+// The index x + w that an element record computes from a variable
 // and a constant, as an index GW_ELEMENT takes: no plain integer unless both
 // are.
 #define GW_K_INDEX(v)                                                                                \
   (KIndex{static_cast<uint8_t>(((GW_A(v).kind | GW_A(w).kind) & kNotPlain) ? SK_UNSET : SK_INT),     \
-          KIndexValue(ip->op, GW_A(v).value, GW_A(w).value)})
+          KIndexValue(GW_A(v).value, GW_A(w).value)})
 #define GW_ELEM(label, index)                                                                        \
   L_ELEM_##label : {                                                                                 \
     const int e = GW_ELEMENT(index);                                                                 \
@@ -499,6 +526,38 @@ L_STEP: {
   GW_ELEM(F, GW_F(x))
   GW_ELEM(K, GW_K_INDEX(x))
 #undef GW_ELEM
+// An element that holds a plain integer (its kind keeps the array's bits).
+#define GW_PLAIN_ELEMENT(e) ((e) >= 0 && (GW_SLOT(e).kind & (SK_STRING | SK_UNSET | SK_SPRITE | SK_INT)) == SK_INT)
+L_ELEM_STEP: {
+  // ++ or -- of an element, its value before (32, 33) or after (34, 35).
+  const int e = GW_ELEMENT(GW_G(x));
+  if (!GW_PLAIN_ELEMENT(e)) GW_SLOW_NEXT(ElementStepSlow(*ip));
+  SCRIPTSTACK& v = GW_SLOT(e);
+  const int32_t old = v.value;
+  v.value = ScriptWrap(static_cast<uint32_t>(old) + static_cast<uint32_t>(GW_A(y).value));
+  setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
+  GW_NEXT();
+}
+L_ELEM_OPSET_VALUE: {
+  // Element op= y with the element's value kept: it becomes a plain integer.
+  const int e = GW_ELEMENT(GW_G(x));
+  const SCRIPTSTACK& y = GW_G(y);
+  if (!GW_PLAIN_ELEMENT(e) || (y.kind & kNotPlain)) GW_SLOW_NEXT(ElementOpSetSlow(*ip));
+  SCRIPTSTACK& v = GW_SLOT(e);
+  const int32_t r = GW_ARITH_OP(v.value, y.value);
+  v.value = r;
+  v.kind = SK_INT;
+  setInt(GW_F(z), r);
+  GW_NEXT();
+}
+L_ADDRESS: {
+  // The storage of a variable or of its element that is assigned.
+  int e = ip->a;
+  if (ip->op) e = GW_ELEMENT(GW_G(x));
+  if (e < 0 || (GW_SLOT(e).kind & SK_UNSET)) goto fallback;
+  setInt(GW_F(z), SCRIPT::StorageHandle(e));
+  GW_NEXT();
+}
 #define GW_BIN(op, MX, MY)                                                  \
   L_BIN_##op##_##MX##MY : {                                                 \
     const SCRIPTSTACK& x = GW_##MX(x);                                      \
@@ -565,6 +624,14 @@ L_STEP: {
   GW_APPEND(A)
   GW_APPEND(F)
 #undef GW_APPEND
+L_APPEND_TAKE: {
+  const SCRIPTSTACK& x = GW_F(x);
+  const SCRIPTSTACK& y = GW_G(y);
+  SCRIPTSTACK& z = GW_A(z);
+  if (((x.kind | y.kind) & kNotPlain) | (z.kind & kNotPlainTarget)) GW_SLOW_END(AppendTakeSlow(*ip));
+  z.value = ScriptWrap(static_cast<uint32_t>(x.value) + static_cast<uint32_t>(y.value));
+  GW_END();
+}
 #define GW_STORE(M)                                                                                  \
   L_STORE_##M : {                                                                                    \
     const SCRIPTSTACK& x = GW_##M(x);                                                                \
@@ -610,6 +677,31 @@ L_STEP: {
   GW_ELEM_STORE(K_A, A, GW_K_INDEX(y))
   GW_ELEM_STORE(K_F, F, GW_K_INDEX(y))
 #undef GW_ELEM_STORE
+// Element op= y as a statement: the element becomes a plain integer.
+#define GW_ELEM_OPSET(op, M)                                                \
+  L_ELEM_OPSET_##op##_##M : {                                               \
+    const int e = GW_ELEMENT(GW_G(x));                                      \
+    const SCRIPTSTACK& y = GW_##M(y);                                       \
+    if (!GW_PLAIN_ELEMENT(e) || (y.kind & kNotPlain)) GW_SLOW_END(ElementOpSetSlow(*ip)); \
+    SCRIPTSTACK& v = GW_SLOT(e);                                            \
+    v.value = GW_ARITH(op, v.value, y.value);                               \
+    v.kind = SK_INT;                                                        \
+    GW_END();                                                               \
+  }
+#define GW_ELEM_OPSETS(op) GW_ELEM_OPSET(op, A) GW_ELEM_OPSET(op, F)
+  GW_SCRIPT_BINARY_OPS(GW_ELEM_OPSETS)
+#undef GW_ELEM_OPSETS
+#undef GW_ELEM_OPSET
+L_ELEM_INC: {
+  // ++ or -- of an element as a statement: a sprite becomes its integer.
+  const int e = GW_ELEMENT(GW_G(x));
+  if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET | SK_INT)) != SK_INT) GW_SLOW_END(ElementStepSlow(*ip));
+  SCRIPTSTACK& v = GW_SLOT(e);
+  v.value = ScriptWrap(static_cast<uint32_t>(v.value) + static_cast<uint32_t>(GW_A(y).value));
+  v.kind &= static_cast<uint8_t>(~SK_SPRITE);
+  GW_END();
+}
+#undef GW_PLAIN_ELEMENT
 #undef GW_K_INDEX
 #undef GW_STORED_ELEMENT
 #undef GW_ELEMENT_VALUE
@@ -778,11 +870,16 @@ L_BUILTIN: {
 }
 L_BUILTIN_PLAIN: {
   // On its arguments where they lie, when each is of its kind; its work on
-  // texts is charged to the budget it finds in the machine.
+  // texts is charged to the budget it finds in the machine. One that
+  // computes a term of a chain of joins leaves any other call to the byte
+  // interpreter, which is given the chain's value.
   SCRIPTSTACK* const values = &GW_SLOT(base + ip->depth - ip->op);
   const char* const kinds = ip->plainBuiltin->arguments;
-  for (int i = 0; i < ip->op; ++i)
-    if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) goto builtinHost;
+  for (int i = 0; i < ip->op; ++i) {
+    if (((values[i].kind & SK_STRING) != 0) == (kinds[i] == 's')) continue;
+    if (ip->carry) goto fallback;
+    goto builtinHost;
+  }
   m->budget_ = budget;
   // What it logs is its own, not the machine's (ScriptMachine::Builtin).
   ScriptBudget::Run* const account = ScriptBudget::Current();
@@ -871,7 +968,7 @@ L_T_STEP: {
   }
   GW_T_ELEM(A, GW_A(x).value)
   GW_T_ELEM(F, GW_F(x).value)
-  GW_T_ELEM(K, KIndexValue(ip->op, GW_A(x).value, GW_A(w).value))
+  GW_T_ELEM(K, KIndexValue(GW_A(x).value, GW_A(w).value))
 #undef GW_T_ELEM
 #define GW_T_ELEM_STORE(label, MX, index)                                   \
   L_T_ELEM_STORE_##label : {                                                \
@@ -884,9 +981,27 @@ L_T_STEP: {
 #define GW_T_MODES(X, op) X(op, A, A) X(op, A, F) X(op, F, A) X(op, F, F)
   GW_T_MODES(GW_T_ELEM_STORES, )
 #undef GW_T_ELEM_STORES
-  GW_T_ELEM_STORE(K_A, A, KIndexValue(ip->op, GW_A(y).value, GW_A(w).value))
-  GW_T_ELEM_STORE(K_F, F, KIndexValue(ip->op, GW_A(y).value, GW_A(w).value))
+  GW_T_ELEM_STORE(K_A, A, KIndexValue(GW_A(y).value, GW_A(w).value))
+  GW_T_ELEM_STORE(K_F, F, KIndexValue(GW_A(y).value, GW_A(w).value))
 #undef GW_T_ELEM_STORE
+#define GW_T_ELEM_OPSET(op, M)                                              \
+  L_T_ELEM_OPSET_##op##_##M : {                                             \
+    GW_T_ELEMENT(GW_G(x).value, e);                                         \
+    if (e.kind & (SK_STRING | SK_UNSET | SK_SPRITE)) GW_TWIN();             \
+    e.value = GW_ARITH(op, e.value, GW_##M(y).value);                       \
+    e.kind = SK_INT;                                                        \
+    GW_NEXT();                                                              \
+  }
+#define GW_T_ELEM_OPSETS(op) GW_T_ELEM_OPSET(op, A) GW_T_ELEM_OPSET(op, F)
+  GW_SCRIPT_BINARY_OPS(GW_T_ELEM_OPSETS)
+#undef GW_T_ELEM_OPSETS
+#undef GW_T_ELEM_OPSET
+L_T_ELEM_INC: {
+  GW_T_ELEMENT(GW_G(x).value, e);
+  if ((e.kind & (SK_STRING | SK_UNSET | SK_SPRITE | SK_INT)) != SK_INT) GW_TWIN();
+  e.value = ScriptWrap(static_cast<uint32_t>(e.value) + static_cast<uint32_t>(GW_A(y).value));
+  GW_NEXT();
+}
 #undef GW_T_ELEMENT
 #define GW_T_BIN(op, MX, MY)                                                \
   L_T_BIN_##op##_##MX##MY:                                                  \
@@ -991,5 +1106,6 @@ L_T_CHARGE:
 #undef GW_G
 #undef GW_F
 #undef GW_A
+#undef GW_ARITH_OP
 #undef GW_ARITH
 }

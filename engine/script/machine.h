@@ -126,9 +126,15 @@ class ScriptMachine {
   bool BinarySlow(const ScriptIns& ins);
   bool SetSlow(const ScriptIns& ins);
   bool OpSetSlow(const ScriptIns& ins);
+  // The target op= the record's y (opcode 39), when that needs no report.
+  bool OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
   bool ToStringSlow(const ScriptIns& ins);
   bool AppendSlow(const ScriptIns& ins);
+  bool AppendTakeSlow(const ScriptIns& ins);
+  // A record that computes a term of a chain of joins leaves the run to the
+  // byte interpreter: the chain's value where the byte code keeps it.
+  void CarryChain(const ScriptIns& ins);
   bool TestSlow(const ScriptIns& ins, bool* holds);
   // The element that the index names in the array at `arraySlot` (a
   // variable's first slot), when the byte interpreter would reach it without
@@ -153,6 +159,8 @@ class ScriptMachine {
   const SCRIPTSTACK* IndexOperand(const ScriptIns& ins, const ScriptOperand& o, SCRIPTSTACK* temp);
   bool ElementSlow(const ScriptIns& ins, bool set);
   bool ElementStoreSlow(const ScriptIns& ins);
+  bool ElementOpSetSlow(const ScriptIns& ins);
+  bool ElementStepSlow(const ScriptIns& ins);
   SCRIPTSTACK& Operand(const ScriptOperand& o) {
     const intptr_t frame = static_cast<intptr_t>(base_) * kScriptValueBytes;
     return *reinterpret_cast<SCRIPTSTACK*>(reinterpret_cast<char*>(s_) + o.offset + (frame & o.frame));

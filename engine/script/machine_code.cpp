@@ -139,6 +139,7 @@ void ScriptTranslation::Reset() {
     if (at_[pos] && at_[pos]->pos != static_cast<int32_t>(pos)) at_[pos] = nullptr;
   waiting_.clear();
   guards_.clear();
+  carries_.clear();
   ++epoch_;
 }
 
@@ -168,6 +169,7 @@ int CheckedOnceKind(const ScriptIns& r) {
   if (in(SI_ELEM_SET_A, SI_ELEM_SET_F)) return SI_T_ELEM_SET_A + (kind - SI_ELEM_SET_A);
   if (in(SI_ELEM_STORE_AA, SI_ELEM_STORE_FF)) return SI_T_ELEM_STORE_AA + (kind - SI_ELEM_STORE_AA);
   if (in(SI_ELEM_STORE_K_A, SI_ELEM_STORE_K_F)) return SI_T_ELEM_STORE_K_A + (kind - SI_ELEM_STORE_K_A);
+  if (in(SI_ELEM_OPSET_DIV_A, SI_ELEM_OPSET_SHL_F)) return SI_T_ELEM_OPSET_DIV_A + (kind - SI_ELEM_OPSET_DIV_A);
   if (in(SI_STEP_TEST_EQ, SI_STEP_TEST_LE)) return SI_T_STEP_TEST_EQ + (kind - SI_STEP_TEST_EQ);
   // An iff test that holds rewrites the code: the byte interpreter's.
   if (in(SI_TEST_EQ_AA, SI_TEST_LE_FF)) return r.once ? -1 : SI_T_TEST_EQ_AA + (kind - SI_TEST_EQ_AA);
@@ -182,6 +184,7 @@ int CheckedOnceKind(const ScriptIns& r) {
     case SI_AND_JUMP: return SI_T_AND_JUMP;
     case SI_ELEM_K: return SI_T_ELEM_K;
     case SI_ELEM_SET_K: return SI_T_ELEM_SET_K;
+    case SI_ELEM_INC: return SI_T_ELEM_INC;
     case SI_OR_JUMP: return SI_T_OR_JUMP;
     default: return -1;
   }
@@ -190,7 +193,8 @@ int CheckedOnceKind(const ScriptIns& r) {
 // Whether a record of the kind ends a statement (sets the block start as
 // it goes on to the record after it).
 bool EndsStatement(int kind) {
-  return kind == SI_LINE || (kind >= SI_SET_DIV_AA && kind <= SI_ELEM_STORE_K_F);
+  return kind == SI_LINE || (kind >= SI_SET_DIV_AA && kind <= SI_ELEM_STORE_K_F) ||
+         (kind >= SI_ELEM_OPSET_DIV_A && kind <= SI_ELEM_INC);
 }
 bool IsTest(int kind) { return (kind >= SI_TEST_EQ_AA && kind <= SI_TEST_LE_FF) || kind == SI_TEST_A || kind == SI_TEST_F; }
 bool IsStepTest(int kind) { return kind >= SI_STEP_TEST_EQ && kind <= SI_STEP_TEST_LE; }
@@ -356,6 +360,9 @@ void ScriptTranslation::CheckLoopOnce(ScriptIns* head, ScriptIns* back, ScriptIn
       read(r.x), read(r.y);
       if (kind >= SI_ELEM_STORE_K_A) read(r.w);
       guard->arrays.push_back(r.a);
+    } else if (kind >= SI_ELEM_OPSET_DIV_A && kind <= SI_ELEM_INC) {
+      read(r.x), read(r.y);
+      guard->arrays.push_back(r.a);
     } else if (kind == SI_STEP) {
       guard->scalars.push_back(r.a);
     } else if (IsStepTest(kind)) {
@@ -517,10 +524,13 @@ class ScriptTranslation::Trace {
   bool FoldIndex();
   uint64_t Reciprocal(const ScriptOperand& divisor) const;
   bool Arithmetic(int op);
+  bool Touches(const ScriptIns& r, int32_t slot) const;
   bool AppendChain(int32_t slot);
   bool Test(int op);
   bool Store(int op);
+  bool StoreKept(int op, int32_t slot, int binary, int length);
   bool Step(int op);
+  bool Address();
   bool Element();
   bool Builtin(int op);
   bool Return();
@@ -548,10 +558,16 @@ class ScriptTranslation::Trace {
   bool done_ = false;
   ScriptIns* claim_ = nullptr;    // an entry the trace took over, until its next record
   ScriptIns* claimed_ = nullptr;  // the record such an entry became last
-  // The + records of the chain made last, one right after the other, and
-  // the first one's left operand.
-  std::vector<ScriptIns*> chain_;
-  Sym chainHead_{};
+  // The records of the statement so far, in the order they were made.
+  std::vector<ScriptIns*> emitted_;
+  // The chains of + of the statement: each + whose left operand is the value
+  // of a chain's last + goes on that chain; any other + starts one.
+  struct Chain {
+    std::vector<ScriptIns*> adds;
+    Sym head;      // the first +'s left operand
+    size_t first;  // the first + in emitted_
+  };
+  std::vector<Chain> chains_;
 };
 
 // A new record of the trace, where the byte interpreter takes over: at the
@@ -590,6 +606,7 @@ ScriptIns* ScriptTranslation::Trace::Emit(int kind) {
   }
   // The record the trace was made for passes control on to it.
   if (records_++ == 0) PassOn(head_, ins);
+  emitted_.push_back(ins);
   if (entryPos_ >= 0) {
     if (pos == entryPos_ && depth == entryDepth_ && !t_.at_[static_cast<size_t>(pos)])
       t_.at_[static_cast<size_t>(pos)] = ins;
@@ -749,14 +766,19 @@ void ScriptTranslation::Trace::Translate() {
       int64_t charge = 0;
       return Finish(p_, charge);
     }
+    // A statement's records and chains are its own.
+    if (stack_.empty() && !hasIndex_) {
+      emitted_.clear();
+      chains_.clear();
+    }
     const int op = code_[p_];
-    if (hasIndex_ && !(op >= OP_POST_INC && op <= OP_ASSIGN_OP && op != OP_ADDRESS)) return Fallback();
+    if (hasIndex_ && !(op >= OP_POST_INC && op <= OP_ASSIGN_OP)) return Fallback();
     bool ok;
     switch (op) {
       case OP_PUSH_INT: case OP_PUSH_STRING: case OP_PUSH_VAR:
         ok = Push(op);
         break;
-      case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_INT: case OP_TO_STRING:
+      case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_INT: case OP_TO_STRING: case OP_TO_SPRITE:
         ok = Arithmetic(op);
         break;
       case OP_IF: case OP_IFF:
@@ -783,6 +805,9 @@ void ScriptTranslation::Trace::Translate() {
         break;
       case OP_POST_INC: case OP_POST_DEC: case OP_PRE_INC: case OP_PRE_DEC:
         ok = Step(op);
+        break;
+      case OP_ADDRESS:
+        ok = Address();
         break;
       case OP_INDEX:
         ok = !stack_.empty() && !hasIndex_ && Has(1);
@@ -853,9 +878,9 @@ uint64_t ScriptTranslation::Trace::Reciprocal(const ScriptOperand& divisor) cons
 
 // An index that the record made last computes as a variable plus or minus
 // an integer constant: that record becomes the element's, which computes
-// the index itself (x the variable, w the constant, op + or -). It begins
-// where the index's computation began, so the byte interpreter takes over
-// from there alike.
+// the index itself (x the variable plus w the constant, negated for a
+// minus). It begins where the index's computation began, so the byte
+// interpreter takes over from there alike.
 bool ScriptTranslation::Trace::FoldIndex() {
   ScriptIns* const r = last_;
   if (!index_.made || index_.made != r || (r->kind != SI_BIN_ADD_AA && r->kind != SI_BIN_SUB_AA)) return false;
@@ -865,7 +890,9 @@ bool ScriptTranslation::Trace::FoldIndex() {
   };
   if (r->op == OP_ADD && integer(r->x) && variable(r->y)) std::swap(r->x, r->y);
   if (!variable(r->x) || !integer(r->y)) return false;
-  r->w = r->y;
+  const int32_t c = t_.values_[r->y.offset / kScriptValueBytes].value;
+  r->w = r->op == OP_SUB ? Value(t_.IntConstant(ScriptWrap(0u - static_cast<uint32_t>(c)))) : r->y;
+  r->op = OP_ADD;
   r->y = ScriptOperand();
   return true;
 }
@@ -879,6 +906,7 @@ bool ScriptTranslation::Trace::Arithmetic(int op) {
   const Sym y = stack_.back();
   ScriptIns* ins = Emit(op == OP_TO_INT      ? SI_TO_INT
                        : op == OP_TO_STRING ? SI_TO_STRING
+                       : op == OP_TO_SPRITE ? SI_TO_SPRITE
                        : IsBinary(op)       ? BinKind(op, Modes(x.o, y.o))
                                             : SI_UNARY);
   ins->op = static_cast<uint8_t>(op);
@@ -889,42 +917,91 @@ bool ScriptTranslation::Trace::Arithmetic(int op) {
   stack_.resize(stack_.size() - operands);
   PushValue(ins);
   ++p_;
-  // A + whose left operand is the + made just before it goes on that one's
-  // chain, while what it adds lies where the byte code read it (a variable
-  // or a constant, nothing computed in between); any other + starts one.
   if (op == OP_ADD) {
-    if (!chain_.empty() && x.made == chain_.back() && x.made == previous_ && y.deferred) {
-      chain_.push_back(ins);
-    } else {
-      chain_.assign(1, ins);
-      chainHead_ = x;
-    }
+    Chain* chain = nullptr;
+    for (Chain& c : chains_)
+      if (x.made && c.adds.back() == x.made) chain = &c;
+    if (chain) chain->adds.push_back(ins);
+    else chains_.push_back(Chain{{ins}, x, emitted_.size() - 1});
   }
   return true;
 }
 
-// A chain of + records whose first left operand is the variable at `slot`
-// and whose value goes into that variable: each + becomes a record that
-// adds to the variable in place, so that no text is made per +. Nothing
-// after the first + reads the variable, and nothing runs between the +
-// records, so the variable holds the chain's value wherever one of them
-// leaves the rest to the byte interpreter (which it is then given in the
-// place the byte code keeps it).
+// Whether a record of a kind that reads x (and y, a binary operator) and
+// writes a value above the frame reads the variable at `slot` or steps it,
+// or reads an element of an array that may hold it (one reached through a
+// reference may be any). A plain built-in reads values above the frame only.
+bool ScriptTranslation::Trace::Touches(const ScriptIns& r, int32_t slot) const {
+  auto names = [&](const ScriptOperand& o) { return o.frame == 0 && o.offset == Value(slot).offset; };
+  const bool readsX = r.kind != SI_STEP && r.kind != SI_BUILTIN_PLAIN;
+  if ((readsX && names(r.x)) || (IsBinKind(r.kind) && names(r.y))) return true;
+  switch (r.kind) {
+    case SI_STEP:
+      return r.a == slot;
+    case SI_ELEM_A: case SI_ELEM_F: case SI_ELEM_K: case SI_ELEM_STEP: {
+      const SCRIPTSTACK& array = t_.values_[r.a];
+      return (array.kind & SK_REFERENCE) || (slot >= r.a && slot - r.a < std::max(array.arraySize, 1));
+    }
+    default:
+      return false;
+  }
+}
+
+// A chain of two or more + whose first left operand is the variable at
+// `slot` (where it lies, or its copy pushed before a call that computes the
+// first term) and whose value goes into that variable: each + becomes a
+// record that adds to the variable in place, so that no text is made per +.
+// From the first + on, the variable holds the chain's value, where the byte
+// code keeps it apart and the variable as it was; so nothing from there on
+// may read or write the variable: what computes the later terms is made of
+// records that read plain values (elements with computed indexes,
+// arithmetic, conversions, plain built-ins), none of which names the
+// variable (a call of a script function or of another built-in there might
+// read it). Where one of the records leaves the rest to the byte
+// interpreter, the chain's value is given it in the place the byte code
+// keeps it.
 bool ScriptTranslation::Trace::AppendChain(int32_t slot) {
-  if (chain_.size() < 2 || chain_.back() != last_ || !chainHead_.deferred || chainHead_.o.frame != 0 ||
-      chainHead_.o.offset != Value(slot).offset)
-    return false;
-  for (size_t i = 1; i < chain_.size(); ++i)
-    if (chain_[i]->y.frame == 0 && chain_[i]->y.offset == Value(slot).offset) return false;
-  const ScriptOperand value = chain_[0]->z;
-  for (size_t i = 0; i < chain_.size(); ++i) {
-    ScriptIns* ins = chain_[i];
-    t_.Set(ins, Mode(SI_APPEND_A, ins->y));
+  Chain* chain = nullptr;
+  for (Chain& c : chains_)
+    if (c.adds.back() == last_) chain = &c;
+  if (!chain || chain->adds.size() < 2) return false;
+  const int32_t at = Value(slot).offset;
+  const Sym& head = chain->head;
+  const bool inPlace = head.deferred && head.o.frame == 0 && head.o.offset == at;
+  const bool pushed = !head.deferred && head.made && head.made->kind == SI_PUSH && head.made->x.frame == 0 &&
+                      head.made->x.offset == at;
+  if (!inPlace && !pushed) return false;
+  std::vector<ScriptIns*> between;
+  size_t member = 0;
+  for (size_t i = chain->first; i < emitted_.size(); ++i) {
+    ScriptIns* const r = emitted_[i];
+    if (member < chain->adds.size() && r == chain->adds[member]) {
+      // Each + of the chain: still a + (an index fold takes a + over), and
+      // what it adds is not the variable.
+      if (!IsBinKind(r->kind) || r->op != OP_ADD || (r->y.frame == 0 && r->y.offset == at)) return false;
+      ++member;
+      continue;
+    }
+    const int kind = r->kind;
+    const bool pure = kind == SI_PUSH || kind == SI_UNARY || kind == SI_TO_INT || kind == SI_TO_STRING ||
+                      kind == SI_STEP || kind == SI_ELEM_A || kind == SI_ELEM_F || kind == SI_ELEM_K ||
+                      kind == SI_ELEM_STEP || kind == SI_BUILTIN_PLAIN || IsBinKind(kind);
+    if (!pure || Touches(*r, slot)) return false;
+    between.push_back(r);
+  }
+  if (member != chain->adds.size()) return false;
+  const ScriptOperand value = chain->adds[0]->z;
+  for (size_t i = 0; i < chain->adds.size(); ++i) {
+    ScriptIns* ins = chain->adds[i];
+    t_.Set(ins, i == 0 && pushed ? SI_APPEND_TAKE : Mode(SI_APPEND_A, ins->y));
     ins->x = value;
     ins->z = Value(slot);
     ins->a = i > 0 ? 1 : 0;
   }
-  chain_.clear();
+  for (ScriptIns* r : between) {
+    r->carry = 1;
+    t_.carries_[r] = Carry{slot, value};
+  }
   return true;
 }
 
@@ -1112,21 +1189,31 @@ bool ScriptTranslation::Trace::Return() {
 
 // [38 v] and [39 v op] whose value is dropped after them ([25 line] or [26]):
 // the value (or v op value) straight into the variable, or with an index
-// pending into the element.
+// pending into the element. A value used after them stays where it is.
 bool ScriptTranslation::Trace::Store(int op) {
   const int length = op == OP_ASSIGN_OP ? 6 : 5;
   if (!Has(length + 1) || stack_.empty()) return false;
   const int32_t slot = Int(p_ + 1);
+  const int binary = op == OP_ASSIGN_OP ? code_[p_ + 5] : 0;
+  if (!IsVariable(slot) || (op == OP_ASSIGN_OP && !IsBinary(binary))) return false;
   const int after = code_[p_ + length];
   const bool line = after == OP_LINE;
-  if (!IsVariable(slot) || (!line && after != OP_DROP) || (line && (!Has(length + 5) || stack_.size() > 1)))
-    return false;
-  const int binary = op == OP_ASSIGN_OP ? code_[p_ + 5] : 0;
-  if (op == OP_ASSIGN_OP && (!IsBinary(binary) || hasIndex_)) return false;
+  // Values left beside the statement's at its end: the byte interpreter
+  // reports them.
+  if (line && (!Has(length + 5) || stack_.size() > 1)) return false;
+  if (!line && !(after == OP_DROP && op == OP_ASSIGN)) return StoreKept(op, slot, binary, length);
   Materialize(1);
   const Sym value = stack_.back();
   ScriptIns* ins;
-  if (hasIndex_) {
+  if (hasIndex_ && op == OP_ASSIGN_OP) {
+    ins = Emit(SI_ELEM_OPSET_DIV_A + 2 * (binary - OP_DIV) + (value.o.frame ? 1 : 0));
+    ins->op = static_cast<uint8_t>(binary);
+    ins->x = index_.o;
+    ins->y = value.o;
+    ins->a = slot;
+    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
+    hasIndex_ = false;
+  } else if (hasIndex_) {
     if (FoldIndex()) {
       ins = last_;
       t_.Set(ins, Mode(SI_ELEM_STORE_K_A, value.o));
@@ -1140,7 +1227,6 @@ bool ScriptTranslation::Trace::Store(int op) {
     ins->a = slot;
     hasIndex_ = false;
   } else if (op == OP_ASSIGN_OP) {
-    if (!line) return false;
     ins = Emit(OpSetKind(binary, value.o));
     ins->op = static_cast<uint8_t>(binary);
     ins->y = value.o;
@@ -1173,29 +1259,101 @@ bool ScriptTranslation::Trace::Store(int op) {
   return true;
 }
 
-// ++ and -- ([32-35 v]): as a statement, the variable stepped in place; else
-// a record that also writes the value.
+// [38 v] and [39 v op] whose value is used after them (a = b = c, a call's
+// argument, a test): the store goes on with the value in its place on the
+// stack, a copy of the variable or element after op=.
+bool ScriptTranslation::Trace::StoreKept(int op, int32_t slot, int binary, int length) {
+  ScriptIns* ins;
+  if (op == OP_ASSIGN) {
+    Materialize(0);
+    const Sym value = stack_.back();
+    if (hasIndex_) {
+      ins = Emit(SI_ELEM_STORE_AA + Modes(value.o, index_.o));
+      ins->y = index_.o;
+      ins->a = slot;
+      hasIndex_ = false;
+    } else {
+      ins = Emit(Mode(SI_STORE_A, value.o));
+      ins->z = Value(slot);
+    }
+    ins->x = value.o;
+    // No statement ends here: the block start stays.
+    ins->bsKeep = -1;
+    ins->bs = 0;
+  } else {
+    Materialize(1);
+    const Sym value = stack_.back();
+    ins = Emit(hasIndex_ ? SI_ELEM_OPSET_VALUE : SI_OPSET_VALUE);
+    ins->op = static_cast<uint8_t>(binary);
+    ins->y = value.o;
+    ins->z = Frame(value.depth);
+    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
+    if (hasIndex_) {
+      ins->x = index_.o;
+      ins->a = slot;
+      hasIndex_ = false;
+    } else {
+      ins->x = Value(slot);
+    }
+    stack_.pop_back();
+    PushValue(ins);
+  }
+  p_ += length;
+  return true;
+}
+
+// ++ and -- ([32-35 v]): as a statement, the variable or element stepped in
+// place; else a record that also writes the value.
 bool ScriptTranslation::Trace::Step(int op) {
-  if (!Has(6) || hasIndex_) return false;
+  if (!Has(6)) return false;
   const int32_t slot = Int(p_ + 1);
   if (!IsVariable(slot)) return false;
   const int after = code_[p_ + 5];
   const int32_t delta = op == OP_POST_INC || op == OP_PRE_INC ? 1 : -1;
   Materialize(0);
-  if ((after == OP_LINE && Has(10) && stack_.empty()) || after == OP_DROP) {
-    ScriptIns* ins = Emit(SI_SELF_ADD_A);
+  const bool statement = (after == OP_LINE && Has(10) && stack_.empty()) || after == OP_DROP;
+  ScriptIns* ins;
+  if (hasIndex_) {
+    ins = Emit(statement ? SI_ELEM_INC : SI_ELEM_STEP);
+    ins->x = index_.o;
+    ins->y = Value(t_.IntConstant(delta));
+    ins->a = slot;
+    hasIndex_ = false;
+  } else if (statement) {
+    ins = Emit(SI_SELF_ADD_A);
     ins->op = OP_ADD;
     ins->x = Value(slot);
     ins->y = Value(t_.IntConstant(delta));
     ins->z = Value(slot);
     ins->step = 1;
-    p_ += 5;
+  } else {
+    ins = Emit(SI_STEP);
+    ins->a = slot;
+  }
+  p_ += 5;
+  if (statement) {
     Statement(ins, after == OP_LINE);
     return true;
   }
-  ScriptIns* ins = Emit(SI_STEP);
   ins->op = static_cast<uint8_t>(op);
+  ins->z = Frame(Depth());
+  PushValue(ins);
+  return true;
+}
+
+// [37 v]: the storage of the variable, or with an index pending of its
+// element, for a built-in that writes its results there.
+bool ScriptTranslation::Trace::Address() {
+  if (!Has(5)) return false;
+  const int32_t slot = Int(p_ + 1);
+  if (!IsVariable(slot)) return false;
+  ScriptIns* ins = Emit(SI_ADDRESS);
   ins->a = slot;
+  if (hasIndex_) {
+    ins->op = 1;
+    ins->x = index_.o;
+    hasIndex_ = false;
+  }
   ins->z = Frame(Depth());
   PushValue(ins);
   p_ += 5;

@@ -91,6 +91,11 @@ struct alignas(64) ScriptIns {
   uint8_t plain = 0;
   uint8_t step = 0;               // a variable's ++ or -- as a statement
   uint8_t line = 0;               // a built-in: a statement's end follows it
+  // A record that computes a later term of a chain of joins into its own
+  // variable (APPEND): where it leaves the run to the byte interpreter, the
+  // chain's value goes from the variable to where the byte code keeps it
+  // (ScriptTranslation::CarryOf).
+  uint8_t carry = 0;
   union {
     // A built-in's call: the built-in as a sprite reader, null when it is not one.
     ScriptHost::SpriteReader reader = nullptr;
@@ -165,6 +170,13 @@ class ScriptTranslation {
     int failures = 0;  // guards that did not hold; past a few the loop stops asking
   };
   LoopGuard& Guard(int i) { return *guards_[static_cast<size_t>(i)]; }
+  // For a record with `carry`: the variable that holds the chain's value,
+  // and where the byte code keeps it.
+  struct Carry {
+    int32_t slot;
+    ScriptOperand value;
+  };
+  const Carry& CarryOf(const ScriptIns* ins) const { return carries_.at(ins); }
   // Guards that fail this often leave the loop to its checked records.
   static constexpr int kGuardFailures = 16;
 
@@ -206,5 +218,6 @@ class ScriptTranslation {
   std::unordered_map<int32_t, int32_t> intConstants_;
   std::unordered_map<std::string, int32_t> textConstants_;
   std::vector<std::unique_ptr<LoopGuard>> guards_;
+  std::unordered_map<const ScriptIns*, Carry> carries_;
   unsigned epoch_ = 0;
 };

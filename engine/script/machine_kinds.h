@@ -29,7 +29,12 @@ GW_SCRIPT_INS(TO_INT)     // z = (int) x
 GW_SCRIPT_INS(TO_STRING)  // z = (string) x
 GW_SCRIPT_INS(STEP)       // z = the variable y stepped by ++ or -- (op 32-35)
 GW_SCRIPT_MODES1(ELEM)    // z = element x of the array at slot a
-GW_SCRIPT_INS(ELEM_K)     // z = element x op w (+ or -) of the array at slot a: a variable and a constant
+GW_SCRIPT_INS(ELEM_K)     // z = element x + w of the array at slot a: a variable and a constant
+GW_SCRIPT_INS(ELEM_STEP)  // z = element x of the array at slot a stepped by ++ or -- (op 32-35; y the step)
+GW_SCRIPT_INS(OPSET_VALUE)       // variable x op= y, z = its value after
+GW_SCRIPT_INS(ELEM_OPSET_VALUE)  // element x of the array at slot a op= y, z = its value after
+GW_SCRIPT_INS(TO_SPRITE)  // z = (sprite) x
+GW_SCRIPT_INS(ADDRESS)    // z = the storage of the variable at slot a (op 0) or of its element x (op 1)
 #define GW_SCRIPT_BIN_KIND(op) GW_SCRIPT_MODES2(BIN_##op)   // z = x op y
 GW_SCRIPT_BINARY_OPS(GW_SCRIPT_BIN_KIND)
 #undef GW_SCRIPT_BIN_KIND
@@ -47,13 +52,20 @@ GW_SCRIPT_BINARY_OPS(GW_SCRIPT_SELF_KIND)
 #undef GW_SCRIPT_SELF_KIND
 // A chain of joins that ends in its first operand's own variable, z = z +
 // y1 + y2 ...: one record per +, each adding its y to z in place (x: where
-// the byte code keeps the chain's value; a: 1 when z holds it already).
+// the byte code keeps the chain's value; a: 1 when z holds it already). Its
+// first + where the variable was pushed before a call: z takes the pushed
+// copy x (the variable's text, unless the call changed it) and adds y.
+GW_SCRIPT_INS(APPEND_TAKE)
 GW_SCRIPT_MODES1(APPEND)
 GW_SCRIPT_MODES1(STORE)   // variable z = x
 GW_SCRIPT_MODES1(ELEM_SET)    // variable z = element x of the array at slot a
-GW_SCRIPT_INS(ELEM_SET_K)     // variable z = element x op w of the array at slot a
+GW_SCRIPT_INS(ELEM_SET_K)     // variable z = element x + w of the array at slot a
 GW_SCRIPT_MODES2(ELEM_STORE)  // element y of the array at slot a = x
-GW_SCRIPT_MODES1(ELEM_STORE_K)  // element y op w of the array at slot a = x
+GW_SCRIPT_MODES1(ELEM_STORE_K)  // element y + w of the array at slot a = x
+#define GW_SCRIPT_ELEM_OPSET_KIND(op) GW_SCRIPT_MODES1(ELEM_OPSET_##op)   // element x of the array at slot a op= y
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_ELEM_OPSET_KIND)
+#undef GW_SCRIPT_ELEM_OPSET_KIND
+GW_SCRIPT_INS(ELEM_INC)   // element x of the array at slot a += y (++ or -- as a statement)
 GW_SCRIPT_INS(LINE)       // a statement's end and nothing else
 
 // Control.
@@ -110,6 +122,10 @@ GW_SCRIPT_MODES1(T_ELEM_SET)
 GW_SCRIPT_INS(T_ELEM_SET_K)
 GW_SCRIPT_MODES2(T_ELEM_STORE)
 GW_SCRIPT_MODES1(T_ELEM_STORE_K)
+#define GW_SCRIPT_T_ELEM_OPSET_KIND(op) GW_SCRIPT_MODES1(T_ELEM_OPSET_##op)
+GW_SCRIPT_BINARY_OPS(GW_SCRIPT_T_ELEM_OPSET_KIND)
+#undef GW_SCRIPT_T_ELEM_OPSET_KIND
+GW_SCRIPT_INS(T_ELEM_INC)
 GW_SCRIPT_INS(T_LINE)
 #define GW_SCRIPT_T_STEP_TEST_KIND(op) GW_SCRIPT_INS(T_STEP_TEST_##op)
 GW_SCRIPT_COMPARISONS(GW_SCRIPT_T_STEP_TEST_KIND)

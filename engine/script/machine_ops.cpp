@@ -29,8 +29,9 @@ void SCRIPT::StackError(const STRING& text, int position) {
 
 void ScriptMachine::Interpret() {
   Load();
-  while (!Step() && !stopped_ && !unloaded_ && pc_ < size_) {
-  }
+  int64_t steps = 1;
+  while (!Step() && !stopped_ && !unloaded_ && pc_ < size_) ++steps;
+  sc_.interpretedOpcodes_ += steps;
 }
 
 bool ScriptMachine::Step() {
@@ -689,14 +690,20 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
   return QuietAssign(to, to.kind & SK_STRING, left);
 }
 
-// op= (opcode 39): the variable is the left operand; a text grows in place.
-bool ScriptMachine::OpSetSlow(const ScriptIns& ins) {
-  SCRIPTSTACK& to = Operand(ins.z);
+bool ScriptMachine::OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins) {
   SCRIPTSTACK right;
-  if ((to.kind & (SK_UNSET | SK_ARRAY)) || !ReadValue(Operand(ins.y), ins.y, &right) ||
-      !BinaryIsQuiet(to, ins.op, right, later_))
-    return false;
+  if (!ReadValue(Operand(ins.y), ins.y, &right) || !BinaryIsQuiet(to, ins.op, right, later_)) return false;
   to.BinaryOp(ins.op, right);
+  return true;
+}
+
+// op= (opcode 39): the variable is the left operand; a text grows in place.
+// Where its value is used, a copy of it goes where the byte code keeps it.
+bool ScriptMachine::OpSetSlow(const ScriptIns& ins) {
+  const bool kept = ins.kind == SI_OPSET_VALUE;
+  SCRIPTSTACK& to = Operand(kept ? ins.x : ins.z);
+  if ((to.kind & (SK_UNSET | SK_ARRAY)) || !OpSetOn(to, ins)) return false;
+  if (kept) CopyValue(Operand(ins.z), to);
   return true;
 }
 
@@ -723,6 +730,26 @@ bool ScriptMachine::AppendSlow(const ScriptIns& ins) {
   }
   if (ins.a) CopyValue(Operand(ins.x), to);
   return false;
+}
+
+// The first + of such a chain whose variable was pushed before a call: the
+// variable takes the pushed text (its own while the call left it, else what
+// it was when pushed) and adds to it in place.
+bool ScriptMachine::AppendTakeSlow(const ScriptIns& ins) {
+  SCRIPTSTACK& to = Operand(ins.z);
+  SCRIPTSTACK& x = Operand(ins.x);
+  const SCRIPTSTACK& y = Operand(ins.y);
+  if ((to.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) != SK_STRING || !(x.kind & y.kind & SK_STRING) ||
+      ((y.kind & ~ins.y.frame) & (SK_UNSET | SK_ARRAY)))
+    return false;
+  to.text = std::move(x.text);
+  ScriptAppendText(to.text, y.text);
+  return true;
+}
+
+void ScriptMachine::CarryChain(const ScriptIns& ins) {
+  const ScriptTranslation::Carry& carry = tr_->CarryOf(&ins);
+  CopyValue(Operand(carry.value), s_[carry.slot]);
 }
 
 bool ScriptMachine::StoreSlow(const ScriptIns& ins) {
@@ -759,7 +786,7 @@ const SCRIPTSTACK* ScriptMachine::IndexOperand(const ScriptIns& ins, const Scrip
   const SCRIPTSTACK& c = Operand(ins.w);
   if ((v.kind | c.kind) & kNotPlainIndex) return nullptr;
   temp->kind = SK_INT;
-  temp->value = KIndexValue(ins.op, v.value, c.value);
+  temp->value = KIndexValue(v.value, c.value);
   return temp;
 }
 
@@ -784,10 +811,48 @@ bool ScriptMachine::ElementSlow(const ScriptIns& ins, bool set) {
   return QuietAssign(to, to.kind & SK_STRING, value);
 }
 
+// op= on an element (opcode 39 with an index), its value kept where the
+// byte code keeps it when the record says so.
+bool ScriptMachine::ElementOpSetSlow(const ScriptIns& ins) {
+  const int e = ElementOf(ins.a, Operand(ins.x));
+  if (e < 0 || (s_[e].kind & SK_UNSET) || !OpSetOn(s_[e], ins)) return false;
+  if (ins.kind == SI_ELEM_OPSET_VALUE) CopyValue(Operand(ins.z), s_[e]);
+  return true;
+}
+
+// ++ or -- of an element (opcodes 32-35 with an index): its value before or
+// after where the byte code keeps it, unless it is a statement.
+bool ScriptMachine::ElementStepSlow(const ScriptIns& ins) {
+  const int e = ElementOf(ins.a, Operand(ins.x));
+  if (e < 0 || (s_[e].kind & SK_UNSET)) return false;
+  const bool kept = ins.kind == SI_ELEM_STEP;
+  const bool up = Operand(ins.y).value > 0;
+  if (kept && ins.op <= OP_POST_DEC) CopyValue(Operand(ins.z), s_[e]);
+  if (up) s_[e].Increment();
+  else s_[e].Decrement();
+  if (kept && ins.op > OP_POST_DEC) CopyValue(Operand(ins.z), s_[e]);
+  return true;
+}
+
 bool ScriptMachine::ElementStoreSlow(const ScriptIns& ins) {
   SCRIPTSTACK temp;
   const SCRIPTSTACK* index = IndexOperand(ins, ins.y, &temp);
   if (!index) return false;
+  const SCRIPTSTACK& variable = s_[ins.a];
+  if ((variable.kind & (SK_STRING | SK_ARRAY)) == SK_STRING) {
+    // One character of a text that is no array: set without a report (in
+    // the first edition) where the index lies inside the variable and its
+    // text.
+    const int32_t i = index->value;
+    SCRIPTSTACK value;
+    int32_t c;
+    if (later_ || (index->kind & (SK_STRING | SK_ARRAY | SK_UNSET)) || i < 0 || i >= variable.arraySize ||
+        i >= limit_ - ins.a || i >= variable.text.Length() || !ReadValue(Operand(ins.x), ins.x, &value) ||
+        !QuietInt(value, &c))
+      return false;
+    s_[ins.a].text.SetAt(i, static_cast<char>(c));
+    return true;
+  }
   const int e = ElementOf(ins.a, *index);
   SCRIPTSTACK value;
   if (e < 0 || !ReadValue(Operand(ins.x), ins.x, &value)) return false;

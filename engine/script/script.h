@@ -183,6 +183,9 @@ class SCRIPT {
   // The machine's records of the code made so far, one a line; empty before
   // the first run.
   std::string TranslationListing() const;
+  // The opcodes the byte interpreter has run for this object's runs: all of
+  // them in plain execution, else those the translation left to it.
+  int64_t InterpretedOpcodes() const { return interpretedOpcodes_; }
   int ActionSlot(int n) const { return n >= 0 && n < 256 ? actionSlots_[n] : -1; }
   int EventSlot(int n) const { return n >= 0 && n < 256 ? eventSlots_[n] : -1; }
   bool IsAborted() const { return abort_ != 0; }
@@ -433,6 +436,7 @@ class SCRIPT {
   int64_t stepLimit_ = kDefaultStepLimit;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   bool plainExecution_ = false;
+  int64_t interpretedOpcodes_ = 0;
   // The machine's translation of the code, made by the first run after a load.
   std::unique_ptr<ScriptTranslation> translation_;
   // The one text of each text constant of the code (both ways of running it).

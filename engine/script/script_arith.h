@@ -75,10 +75,10 @@ inline int32_t ScriptDivideByConstant(int op, int32_t n, int32_t d, uint64_t rec
   return ScriptWrap(n < 0 ? 0u - r : r);
 }
 
-// The index v + c or v - c (op) that an element record computes.
-inline int32_t KIndexValue(int op, int32_t v, int32_t c) {
-  const uint32_t uv = static_cast<uint32_t>(v), uc = static_cast<uint32_t>(c);
-  return ScriptWrap(op == OP_ADD ? uv + uc : uv - uc);
+// The index v + c that an element record computes (v - c is translated as
+// v + -c).
+inline int32_t KIndexValue(int32_t v, int32_t c) {
+  return ScriptWrap(static_cast<uint32_t>(v) + static_cast<uint32_t>(c));
 }
 
 // Unary opcodes 3-5.

@@ -352,20 +352,177 @@ TEST_F(TranslationTest, ChainedJoinsRunAsTheByteInterpreterRunsThem) {
 }
 
 // A chain of + that ends in its first operand's variable adds each operand
-// to the variable's own text: the text stays where it lies while it has
-// room, with no text made per +.
+// to the variable's own text, whatever computes the operands after the
+// first (elements at computed indexes, conversions): the text stays where it
+// lies while it has room, with no text made per +.
 TEST_F(TranslationTest, AChainOfJoinsIntoItsOwnVariableGrowsItsTextInPlace) {
   CompileBoth(
       "string s, n[2] = {\"p\", \"q\"};\nint i = 0;\n"
       "start() { s = \"\"; s = s + \"a\"; return 0; }\n"
-      "grow() { s = s + n[i & 1] + \",\" + \" \"; s = s + (string)i + \";\"; i++; return 0; }");
+      "grow() { s = s + n[i & 1] + \",\" + \" \"; s = s + (string)i + \";\";\n"
+      "  s = s + n[(i + 1) & 1] + \"=\" + (string)(i * 3 + 7) + n[i & 1]; i++; return 0; }");
   const int slot = translated.NameData(translated.FindName("s")).value;
   translated.Run(translated.GetNFunc("start"), "iii", 0, 0, 0);
   const char* const text = translated.StackSlot(slot).text.c_str();
   translated.Run(translated.GetNFunc("grow"), "iii", 0, 0, 0);
-  EXPECT_STREQ(translated.StackSlot(slot).text.c_str(), "ap, 0;");
+  EXPECT_STREQ(translated.StackSlot(slot).text.c_str(), "ap, 0;q=7p");
   EXPECT_EQ(translated.StackSlot(slot).text.c_str(), text) << "the text was made again";
   EXPECT_NE(translated.TranslationListing().find("APPEND"), std::string::npos) << translated.TranslationListing();
+}
+
+// Every form of assignment on every kind of target: compound operators and
+// steps on elements, assignments whose value is used (a = b = c, in a test,
+// as an argument), (sprite) and & of variables and elements; on plain
+// integers and on what their fast paths leave to the byte interpreter:
+// texts, sprites, unassigned elements, indexes outside their arrays, text
+// arrays, references, a division by zero.
+TEST_F(TranslationTest, EveryAssignmentFormRunsAsTheByteInterpreterRunsIt) {
+  host.builtins[100] = {1, true, 7};  // takes one value, gives 7
+  host.builtins[101] = {0, false};    // writes 42 where its argument names
+  host.builtins[101].action = [](SCRIPT& s) {
+    if (SCRIPTSTACK* t = s.ResolveStorage(s.PopInt())) t->SetInt(42);
+  };
+  const std::string builtins = "extern B(int a) 100;\nextern Put(int a) 101;\n";
+  const char* const programs[] = {
+      // Each compound operator on an element, by a variable, a constant and
+      // a computed value; a division and a remainder by zero.
+      "int a[6] = {7, 8, 9, 10, 11, 12}, i, k = 3;\n"
+      "main() { for (i = 0; i < 6; i++) { a[i] += k; a[i] -= 1; a[i] *= i + 1; a[i] /= 2; a[i] %= 7 + i;"
+      " a[i] &= 0xFF; a[i] |= 16; a[i] ^= k * i; a[i] <<= 2; a[i] >>= 1; a[i] /= i - 3; a[i] %= k - 3; }"
+      " return a[0] + a[1] * 10 + a[2] * 100 + a[5] * 1000; }",
+      "int a[4], c[8], i, h;\nmain() { for (i = 0; i < 8; i++) c[i] = a[i & 3] = 0;\n"
+      " for (i = 0; i < 40; i++) { h = (i * 7 + 3) % 8; c[h]++; c[i & 7]--; ++c[h];"
+      " --c[(i + 1) & 7]; a[i & 3] += c[h] - 2; } return c[0] + c[3] * 10 + c[7] * 100 + a[1] * 1000; }",
+      // Steps and compound assignments whose values are used.
+      "int a[4] = {1, 2, 3, 4}, s, t, i;\n"
+      "main() { for (i = 0; i < 4; i++) { s = a[i]++; t = ++a[i]; s += a[i]--; t -= --a[i];"
+      " s = (a[i] += 3) + (a[3 - i] -= 1); t = (s *= 2) - (t ^= 5); } return s * 1000 + t + a[0] + a[3]; }",
+      "int a[3], s, t, u, i;\nmain() { s = t = u = 4; a[0] = a[1] = s + 1; for (i = 0; i < 3; i++) {"
+      " if ((s = a[i] + i) > 3) t = u = i; u = B(t = s); u += B(a[i] = s * 2); } return s + t * 10 + u * 100 + a[2]; }",
+      "int s, n;\nf(int p) { return p + 1; }\nmain() { int i; for (i = 0; i < 5; i++) { s = f(n += i); s = f(s = i * 2); }"
+      " return s + n; }",
+      // Values that are no plain integers: a text, a sprite, unassigned,
+      // past the array, a text array, through a reference.
+      "int a[3], s;\nstring t = \"5\";\nmain() { a[0] = t; a[0] += t; a[1] = (sprite)8; a[1] += 2; a[2] = (sprite)9;"
+      " a[2]++; s = a[2]--; return a[0] + a[1] + a[2] + s; }",
+      "int a[3], s;\nmain() { int b[2]; b[1] += 3; b[0]++; s = b[0]; a[5] += 1; a[-1]++; s = a[4]--; s += a[1] -= 2;"
+      " return s + b[1]; }",
+      "string w[3] = {\"ab\", \"c\", \"d\"}, s;\nint i;\n"
+      "main() { for (i = 0; i < 3; i++) { w[i] += \"x\"; w[i] -= \"b\"; w[i]++; s = w[i] += \"!\"; } w[2] += 1;"
+      " return s == \"dx!\" && w[0] == \"ax!\"; }",
+      "string s = \"abc\";\nint k;\nmain() { s[0] += 1; s[1]++; k = s[2] = 'z'; return s == \"abz\" && k == 'z'; }",
+      "step(int *p, int n) { int i; for (i = 0; i < n; i++) { p[i] += i; p[i]++; p[i] = p[i] * 2; } return p[1]; }\n"
+      "int a[4] = {1, 2, 3, 4};\nmain() { return step(a, 4) + step(a, 6) + a[3]; }",
+      "int s, t;\nstring u = \"q\";\nmain() { s = (sprite)8; t = (sprite)9; t = (sprite)7; s += (sprite)0; u = (sprite)8;"
+      " t = (sprite)\"8\"; return s + t; }",
+      // The storage of variables and elements for a built-in to write.
+      "int a[3], s, i;\nmain() { for (i = 0; i < 3; i++) { Put(&a[i]); Put(&s); } Put(&a[5]); return s + a[0] + a[2]; }",
+      "int s, i;\nmain() { int u; Put(&u); Put(&i); return u + i; }",
+  };
+  RunInBothEditions(builtins, programs, 3);
+}
+
+// On plain integers, no assignment form and no join chain leaves any opcode
+// to the byte interpreter: each runs in records, and a compound assignment
+// in no more of them than the statement written out.
+TEST_F(TranslationTest, OrdinaryAssignmentsRunInRecordsOnly) {
+  host.builtins[100] = {0, false};
+  host.builtins[100].action = [](SCRIPT& s) {
+    if (SCRIPTSTACK* t = s.ResolveStorage(s.PopInt())) t->SetInt(3);
+  };
+  host.liveSprites[8] = true;
+  const char* const statements[] = {
+      "a[i] += k;", "a[i] -= 3;", "a[j] *= i;", "a[i] /= k;", "a[i] %= 5;", "a[i] &= k;", "a[i] |= i;",
+      "a[i] ^= k;", "a[i] <<= 1;", "a[i] >>= 1;", "a[i] += (k & 7) - 3;", "a[i + 1] += i;", "a[i]++;",
+      "a[i]--;", "++a[i];", "--a[i];", "s = a[i]++;", "s = --a[j];", "s = (a[i] += k);", "s = t = i;",
+      "s = a[i] = k;", "s = (t += i);", "if ((s = i) > 3) t++;", "s = f(t = i);", "s = f(a[i] += 1);",
+      "s += k;", "s <<= 1;", "s++;", "--s;", "s = t++;", "u = (sprite)8;", "Put(&a[i]);", "Put(&s);",
+      "w = w + n[i % 5] + \", \" + n[(i + 2) % 5];", "w = w + (string)(k * 100 + i) + \",\";",
+  };
+  for (const char* statement : statements) {
+    const std::string source =
+        "extern Put(int a) 100;\nint a[12], s = 0, t = 0, u = 0, j = 3, k = 7;\n"
+        "string w, n[5] = {\"a\", \"b\", \"c\", \"d\", \"e\"};\nf(int p) { return p; }\n"
+        "main() { int i; w = \"\"; for (i = 0; i < 12; i++) a[i] = i;\n for (i = 0; i < 10; i++) " +
+        std::string(statement) + " return s + t; }";
+    CompileBoth(source);
+    const int64_t before = translated.InterpretedOpcodes();
+    RunBoth(statement);
+    EXPECT_EQ(translated.InterpretedOpcodes(), before) << statement << "\n" << translated.TranslationListing();
+  }
+  // Records of the statement, written out and compound: the compound one
+  // makes no more.
+  auto records = [&](const std::string& statement) {
+    CompileBoth("int a[12], i = 0, k = 7;\nmain() { a[0] = 1; " + statement + " return 0; }");
+    RunBoth(statement);
+    const std::string listing = translated.TranslationListing();
+    return std::count(listing.begin(), listing.end(), '\n');
+  };
+  EXPECT_LT(records("a[i] += (k & 7) - 3;"), records("a[i] = a[i] + ((k & 7) - 3);"));
+  EXPECT_LT(records("a[i]++;"), records("a[i] = a[i] + 1;"));
+}
+
+// A chain of joins into its own variable whose later terms compute (elements
+// with computed indexes, conversions) grows the variable's text in place;
+// one whose terms read the variable, or call out after the first join, joins
+// as the byte interpreter does. All give what the byte interpreter gives, in
+// either edition, and a budget stops them at the same place.
+TEST_F(TranslationTest, ChainsWithComputedTermsRunAsTheByteInterpreterRunsThem) {
+  // Takes one value and gives a text that tells the length of the script's
+  // line as the built-in sees it.
+  host.builtins[100] = {1, false};
+  host.builtins[100].action = [](SCRIPT& s) {
+    s.PushString(STRING(("m" + std::to_string(s.GetVariableString("line").Length())).c_str()));
+  };
+  const std::string builtins = "extern M(int a) 100;\n";
+  const char* const programs[] = {
+      "string names[5] = {\"alpha\", \"beta\", \"gamma\", \"delta\", \"eps\"}, line;\nint i;\n"
+      "main() { line = \"\"; for (i = 0; i < 30; i++) line = line + names[i % 5] + \", \" + names[(i + 2) % 5];"
+      " return i; }",
+      "string line;\nint i, k = 3;\nmain() { line = \"<\"; for (i = 0; i < 30; i++) line = line + (string)(k * 100 + i)"
+      " + \",\" + (string)-i + (string)(i & 3); return i; }",
+      "string line, w[3] = {\"p\", \"q\", \"r\"};\nint i, c[3];\n"
+      "main() { line = \"\"; for (i = 0; i < 9; i++) line = line + w[c[i % 3]++] + \"-\" + w[i * 2 % 3] + (string)c[1];"
+      " return c[0]; }",
+      // The first term calls out; a later term calls out; a term reads the
+      // variable; terms that are no texts.
+      "string line;\nint i;\nmain() { line = \"a\"; for (i = 0; i < 5; i++) line = line + M(i) + \";\" + (string)i;"
+      " return i; }",
+      "string line;\nint i;\nmain() { line = \"a\"; for (i = 0; i < 5; i++) line = line + \";\" + M(i) + \".\"; return i; }",
+      "string line, w[2] = {\"x\", \"y\"};\nint i;\nmain() { line = \"a\"; for (i = 0; i < 4; i++) { line = line + w[i & 1]"
+      " + line + \".\"; line = line + \"-\" + (string)(line == \"q\"); } return i; }",
+      "string line;\nint i, a[3] = {1, 2, 3};\nmain() { line = \"5\"; for (i = 0; i < 3; i++) line = line + a[i] + a[2 - i];"
+      " return line; }",
+      "int s = 1, a[3] = {4, 5, 6}, i;\nmain() { for (i = 0; i < 3; i++) s = s + a[i] + a[(i + 1) % 3] * 2; return s; }",
+      "string line, w[2] = {\"x\"};\nint i;\nmain() { line = \"\"; for (i = 0; i < 4; i++) line = line + w[i] + \",\" + w[i + 1];"
+      " return line == \"x,x,,,\"; }",
+      "string line, u;\nint i;\nmain() { line = \"a\"; for (i = 0; i < 3; i++) line = line + \"b\" + u + (string)i; return i; }",
+      "string line;\nint i;\nmain() { line = \"a\"; for (i = 0; i < 3; i++) line = line + \"-\" + (string)(line == \"a\");"
+      " return line == \"a-1-0-0\"; }",
+  };
+  RunInBothEditions(builtins, programs, 2);
+  CompileBoth(builtins +
+              "string names[5] = {\"alpha\", \"beta\", \"gamma\", \"delta\", \"eps\"}, line;\n"
+              "main() { int k, i, n = 0; for (k = 0; k < 12; k++) { line = \"\"; for (i = 0; i < 20; i++)"
+              " line = line + names[i % 5] + \", \" + names[(i + 2) % 5] + (string)(k * i); n += i; } return n; }");
+  EXPECT_GT(RunUnderRisingBudgets(240, 40000, 100), 0);
+}
+
+// The step budget stops a run among element compound assignments, steps,
+// kept values and joins with computed terms where the byte interpreter
+// stops it.
+TEST_F(TranslationTest, TheStepBudgetStopsAssignmentsAtTheSamePlace) {
+  CompileBoth(
+      "int a[16], c[8], s, t, i, k;\nstring line, w[3] = {\"ab\", \"cde\", \"f\"};\n"
+      "main() { line = \"\"; s = t = 0; for (i = 0; i < 16; i++) a[i] = i; for (i = 0; i < 8; i++) c[i] = 0;\n"
+      " for (k = 0; k < 4; k++) { for (i = 0; i < 16; i++) { a[i] += i * k; c[a[i] & 7]++;"
+      " s = (a[i] -= k) + c[i & 7]--; t = s = a[(i + 1) & 15]++; }\n"
+      " for (i = 0; i < 8; i++) line = line + w[i % 3] + \":\" + w[(i + k) % 3] + (string)c[i]; }\n"
+      " return s + t + a[3] + c[2]; }");
+  // Each run begins the same, so that each gives what the run without a
+  // budget gives.
+  const int32_t result = RunBoth("without a budget").result;
+  EXPECT_GT(RunUnderRisingBudgets(result, 20000, 300), 0);
 }
 
 // Loops whose records are all integer records, tests and jumps also run as a
@@ -707,6 +864,26 @@ TEST_F(PlainBuiltinTest, PlainBuiltinsChargeAsTheHostsCallDoes) {
   EXPECT_NE(o.log.find("memory budget"), std::string::npos) << o.log;
   ScriptBudget::SetMemoryLimit(limit);
   EXPECT_EQ(RunBoth("let be", translated.FindName("cut")).result, 400);
+}
+
+// A chain of joins into its own variable whose later terms are plain
+// built-ins grows in place; one whose argument is not of its kind is left,
+// with the chain's value, to the byte interpreter, which calls the host.
+TEST_F(PlainBuiltinTest, ChainsOfJoinsOfPlainBuiltinsGrowInPlace) {
+  CompileBoth(std::string(kPlainDeclarations) +
+              "string t = \"tokens, words\", u = \"3\", line;\nint i;\n"
+              "start() { line = \"\"; line = line + \"<\"; i = 0; return 0; }\n"
+              "grow() { line = line + Cut(t, i, i + 1) + \",\" + Twice(i); i++; return Length(line); }\n"
+              "other() { line = line + \"|\" + Twice(u) + Cut(t, 0, i) + Twice(i); return Length(line); }\n");
+  const int slot = translated.NameData(translated.FindName("line")).value;
+  RunBoth("start", translated.FindName("start"));
+  const char* const text = translated.StackSlot(slot).text.c_str();
+  EXPECT_EQ(RunBoth("grow", translated.FindName("grow")).result, 5);
+  EXPECT_EQ(translated.StackSlot(slot).text.c_str(), text) << "the text was made again";
+  for (int k = 0; k < 3; ++k) {
+    RunBoth("grow again", translated.FindName("grow"));
+    RunBoth("an argument of another kind", translated.FindName("other"));
+  }
 }
 
 // Random damaged images: code made of opcodes with random operands and of
