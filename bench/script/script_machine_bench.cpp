@@ -18,9 +18,11 @@
 // elements with ++ and rows built by chains of joins of computed terms.
 // Prints the CPU-time ratio (machine / Lua) of each program after the table
 // and their geometric mean; below 1 the machine is faster. Then every
-// statement shape of the language against the byte interpreter (below). Both sides of a program run
-// in turn in one loop and are timed by the thread's CPU clock, not wall time,
-// since the machine that runs this is often busy with other work.
+// statement shape of the language against the byte interpreter, and compound
+// assignments against the same statements written out (below). Both sides of
+// a program run in turn in one loop and are timed by the thread's CPU clock,
+// not wall time, since the machine that runs this is often busy with other
+// work.
 //
 // Each program is written as a programmer of each language would write it,
 // with the same algorithm; both give the same integer, which is checked on
@@ -881,43 +883,46 @@ std::string ShapeSource(const Shape& shape) {
          "\n  return (v + x + y + g + a[5]) & 0xFFFF; }";
 }
 
-// The shape's script, translated and by the byte interpreter, run in turn
-// in one loop.
-void BM_Shape(benchmark::State& state, const Shape* shape) {
+// The shape's script in a file of its own, loaded into the script.
+bool LoadShape(benchmark::State& state, const Shape& shape, BenchHost& host, SCRIPT& script) {
   static int files = 0;
   const std::string file = "shape" + std::to_string(files++) + ".lgc";
   FILE* f = std::fopen(file.c_str(), "wb");
-  std::fputs(ShapeSource(*shape).c_str(), f);
+  std::fputs(ShapeSource(shape).c_str(), f);
   std::fclose(f);
+  script.SetHost(&host);
+  if (script.LoadScript(file.c_str()) == 0) return true;
+  state.SkipWithError("the shape did not compile");
+  return false;
+}
+
+// The shape's script translated against a baseline, run in turn in one
+// loop: the same script by the byte interpreter alone or, given `written`,
+// that shape's script (the same work written another way) translated.
+void BM_Shape(benchmark::State& state, const Shape* shape, const Shape* written) {
   BenchHost host;
-  SCRIPT translated, plain;
-  plain.SetPlainExecution(true);
-  for (SCRIPT* script : {&translated, &plain}) {
-    script->SetHost(&host);
-    if (script->LoadScript(file.c_str()) != 0) {
-      state.SkipWithError("the shape did not compile");
-      return;
-    }
-  }
-  double tTime = 0, pTime = 0;
+  SCRIPT translated, baseline;
+  if (!written) baseline.SetPlainExecution(true);
+  if (!LoadShape(state, *shape, host, translated) || !LoadShape(state, written ? *written : *shape, host, baseline))
+    return;
+  double tTime = 0, bTime = 0;
   const int64_t interpretedBefore = translated.InterpretedOpcodes();
   for (auto _ : state) {
     const double t0 = ThreadSeconds();
     const int a = translated.Run(-1, "iii", 0, 0, 0);
     const double t1 = ThreadSeconds();
-    const int b = plain.Run(-1, "iii", 0, 0, 0);
+    const int b = baseline.Run(-1, "iii", 0, 0, 0);
     const double t2 = ThreadSeconds();
     tTime += t1 - t0;
-    pTime += t2 - t1;
+    bTime += t2 - t1;
     if (a != b) {
       state.SkipWithError(("the translation gave " + std::to_string(a) + ", not " + std::to_string(b)).c_str());
       return;
     }
   }
   const double runs = static_cast<double>(state.iterations());
-  if (runs <= 0 || pTime <= 0) return;
-  state.counters["ratio"] = tTime / pTime;
-  state.counters["translated_ms"] = tTime * 1e3 / runs;
+  if (runs <= 0 || bTime <= 0) return;
+  state.counters["ratio"] = tTime / bTime;
   state.counters["interpreted_per_pass"] =
       static_cast<double>(translated.InterpretedOpcodes() - interpretedBefore) / (runs * kShapePasses);
 }
@@ -933,7 +938,16 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(p.name, BM_Program, &p)->Unit(benchmark::kMillisecond);
   const std::vector<Shape> shapes = MakeShapes();
   for (const Shape& shape : shapes)
-    benchmark::RegisterBenchmark(("shape " + shape.statement).c_str(), BM_Shape, &shape)
+    benchmark::RegisterBenchmark(("shape " + shape.statement).c_str(), BM_Shape, &shape, nullptr)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30);
+  // Compound assignments against the same statements written out, both
+  // translated.
+  const Shape compounds[][2] = {{{"a[i & 63] += (i & 7) - 3;", ""}, {"a[i & 63] = a[i & 63] + ((i & 7) - 3);", ""}},
+                                {{"v += (i & 7) - 3;", ""}, {"v = v + ((i & 7) - 3);", ""}},
+                                {{"a[i & 63]++;", ""}, {"a[i & 63] = a[i & 63] + 1;", ""}}};
+  for (const auto& pair : compounds)
+    benchmark::RegisterBenchmark(("written " + pair[0].statement).c_str(), BM_Shape, &pair[0], &pair[1])
         ->Unit(benchmark::kMillisecond)
         ->Iterations(30);
   benchmark::Initialize(&argc, argv);
@@ -971,14 +985,11 @@ int main(int argc, char** argv) {
     }
     std::printf("%-64s %-10s %.2f\n", shape.statement.c_str(), verdict, r);
   }
-  auto compare = [&](const char* compound, const char* written) {
-    const double c = reporter.MedianCounter(std::string("shape ") + compound, "translated_ms");
-    const double w = reporter.MedianCounter(std::string("shape ") + written, "translated_ms");
-    if (c > 0 && w > 0) std::printf("%-64s %.2f of %s\n", compound, c / w, written);
-  };
-  std::printf("\n");
-  compare("a[i & 63] += (i & 7) - 3;", "a[i & 63] = a[i & 63] + ((i & 7) - 3);");
-  compare("v += (i & 7) - 3;", "v = v + ((i & 7) - 3);");
+  std::printf("\n%-64s %s\n", "compound assignment", "translated / written out translated (CPU time)");
+  for (const auto& pair : compounds) {
+    const double r = reporter.MedianCounter("written " + pair[0].statement, "ratio");
+    if (r > 0) std::printf("%-64s %.2f of %s\n", pair[0].statement.c_str(), r, pair[1].statement.c_str());
+  }
   std::printf("shapes the byte interpreter ran any of: %d\n", fallingBack);
   benchmark::Shutdown();
   delete ErrorLog;
