@@ -509,7 +509,7 @@ class MAP : public WORLD_HOST {
   // (neither hidden, as a deletion kept for undo is, nor deleted), is no
   // part of another sprite and no item of the map's menu. The players and
   // the groups name only such sprites in the file.
-  bool WritesRecordOf(const SPRITE* sprite);
+  bool WritesRecordOf(const SPRITE* sprite) override;
   // Binds every function of the script named after an engine callback
   // (MapEventNames) or a sprite-type event ("F<type number>_<event>").
   void BindScriptFunctions(SCRIPT& script);

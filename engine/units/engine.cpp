@@ -669,8 +669,13 @@ int ENGINE::SaveData(int stream) {
   // place would read back as none.
   const bool placed = head.IsWritten() && tail.IsWritten();
   bool ok = (placed ? head : R_POS()).Save(*s) && (placed ? tail : R_POS()).Save(*s);
-  ok = s->WriteInt32(prev_engine ? prev_engine->GetId() : kNoNeighbour) && ok;
-  ok = s->WriteInt32(next_engine ? next_engine->GetId() : kNoNeighbour) && ok;
+  // A neighbour the save writes no record of (hidden by a script, deleted and
+  // kept for undo) is named as none: the file's train ends there.
+  auto written = [](const ENGINE* car) {
+    return car && (!GlobalWorld || GlobalWorld->WritesRecordOf(car)) ? car->GetId() : kNoNeighbour;
+  };
+  ok = s->WriteInt32(written(prev_engine)) && ok;
+  ok = s->WriteInt32(written(next_engine)) && ok;
   return ok ? 0 : 1;
 }
 

@@ -181,6 +181,9 @@ class WORLD_HOST {
   // name no sprite): told to the designer when the open is done. Nothing
   // outside a load.
   virtual void ReportLoadRepair(const SPRITE* sprite, const std::string& what) = 0;
+  // The save writes a record of the sprite: one that is not, a sprite hidden
+  // or deleted and kept for undo, may not be named by the records that are.
+  virtual bool WritesRecordOf(const SPRITE* sprite) = 0;
   virtual bool IsEditor() const = 0;
   virtual int IsNetworkGame() const = 0;
   virtual int IsTimePaused() const = 0;

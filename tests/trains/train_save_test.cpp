@@ -125,6 +125,34 @@ TEST_F(TrainSaveTest, NeighbourIdsThatNameNoCarAreNone) {
   }
 }
 
+TEST_F(TrainSaveTest, ANeighbourTheSaveWritesNoRecordOfIsNamedAsNone) {
+  // The middle car of three is hidden (by a script, or deleted and kept for
+  // undo): the save writes no record of it, so the cars beside it may not
+  // name it, or the file would open only with repairs.
+  Track(0, 500, 100, 0, 12);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 760.0f, 500.0f);
+  ENGINE* middle = cars[0]->GetNextEngine();
+  ASSERT_NE(middle, nullptr);
+  auto ids = [&](ENGINE* car) {
+    std::vector<uint8_t> b = Save(car);
+    int32_t prev = -2, next = -2;
+    EXPECT_GE(b.size(), 8u);
+    if (b.size() >= 8) {
+      std::memcpy(&prev, &b[b.size() - 8], 4);
+      std::memcpy(&next, &b[b.size() - 4], 4);
+    }
+    return std::make_pair(prev, next);
+  };
+  ENGINE* last = middle->GetNextEngine();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(ids(cars[0]).second, middle->GetId());
+  middle->flags |= SF_HIDDEN;
+  EXPECT_EQ(ids(cars[0]).second, 0);
+  EXPECT_EQ(ids(last).first, 0);
+  middle->flags &= ~SF_HIDDEN;
+  EXPECT_EQ(ids(last).first, middle->GetId());
+}
+
 TEST_F(TrainSaveTest, ShortDataFailsTheLoadAndAPlaceOnNoRailLeavesTheCarOffTheRails) {
   Track(0, 500, 100, 0, 12);
   ENGINE* car = MakeCar(kLoco, 760.0f, 500.0f, DIRECTION(64));
