@@ -112,8 +112,12 @@ VECTOR2 SnapToCell(const VECTOR2& at, const VECTOR2& cellSize, bool oddRowShift,
 bool MAP_EDIT::Tact() {
   // 1.
   if (Step()) return true;
+  // What the messages just handled and the last frame changed of the
+  // settings is written now, so that a crash loses none of it.
+  const bool waiting = !IsActive() || (GlobalGraph && GlobalGraph->IsGDIMode());
+  KeepSettings(waiting);
   // 2. An inactive window or a modal dialog: nothing but waiting.
-  if (!IsActive() || (GlobalGraph && GlobalGraph->IsGDIMode())) {
+  if (waiting) {
     plat::WaitMessage();
     return false;
   }

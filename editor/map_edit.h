@@ -6,8 +6,10 @@
 // procedure runs the menu, accelerator and toolbar commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,7 +306,12 @@ class MAP_EDIT : public MAP {
   // The start-up's steps after the map's (the constructor's order).
   void StartUp(const STRING& commandLine);
   void ReadSettings();
-  void WriteSettings();
+  // Writes the editor's settings to the store: all of them, or (changedOnly)
+  // only when one of them differs from what this run wrote last.
+  void WriteSettings(bool changedOnly = false);
+  // The settings changed since the last pass of the main loop go to the
+  // store and its file (at once while the editor waits for the user).
+  void KeepSettings(bool waiting);
   void CreateToolbar();
   void HideStoredVids();
   void ReadItemNames();
@@ -346,6 +353,18 @@ class MAP_EDIT : public MAP {
   GAMMA storedGamma_;
   int overrideVids_[kDrawingOverrides] = {};
   STRING overrideFiles_[kDrawingOverrides];
+  // The settings the editor keeps in the store, as this run wrote them last.
+  struct KEPT_SETTINGS {
+    int graphDetail = -1;  // -1: no renderer
+    int gammaOff = 0, drawName = 0, drawMap = 0, ground0 = 0, controlPanel = 0;
+    int gridLineX = 0, gridLineY = 0;
+    std::vector<int32_t> hiddenVids;
+    std::array<int, kDrawingOverrides> overrideVids{};
+    std::array<STRING, kDrawingOverrides> overrideFiles;
+    bool operator==(const KEPT_SETTINGS&) const = default;
+  };
+  KEPT_SETTINGS KeptSettings();
+  std::optional<KEPT_SETTINGS> writtenSettings_;
   // The viewport's maximum corner while the control panel is shown.
   VECTOR2 panelViewportMax_;
   // What keeps the designer's work (files/keep_work.cpp). The digests

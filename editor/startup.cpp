@@ -165,29 +165,53 @@ void MAP_EDIT::ReadSettings() {
   if (bigStepZ_ > kBigStepZLimit || bigStepZ_ < -kBigStepZLimit) bigStepZ_ = kBigStepZDefault;
 }
 
-void MAP_EDIT::WriteSettings() {
+MAP_EDIT::KEPT_SETTINGS MAP_EDIT::KeptSettings() {
+  KEPT_SETTINGS k;
+  if (GlobalGraph) k.graphDetail = int(GlobalGraph->GetGraphDetail());
+  k.gammaOff = TestEditFlag(EDIT_GAMMA_OFF) ? 1 : 0;
+  k.drawName = TestEditFlag(EDIT_DRAW_NAMES) ? 1 : 0;
+  k.drawMap = TestEditFlag(EDIT_MAP_PANEL) ? 1 : 0;
+  k.ground0 = TestEditFlag(EDIT_GROUND0) ? 1 : 0;
+  k.controlPanel = TestEditFlag(EDIT_CONTROL_PANEL) ? 1 : 0;
+  k.gridLineX = gridStepX_;
+  k.gridLineY = gridStepY_;
+  for (int n = 0; n < MAX_VID; ++n)
+    if (IsVidLoaded(n) && GetVid(n)->IsHidden()) k.hiddenVids.push_back(n);
+  for (int i = 0; i < kDrawingOverrides; ++i) {
+    k.overrideVids[size_t(i)] = overrideVids_[i];
+    k.overrideFiles[size_t(i)] = overrideFiles_[i];
+  }
+  return k;
+}
+
+void MAP_EDIT::WriteSettings(bool changedOnly) {
   REGISTRY* settings = Settings();
   if (!settings) return;
-  if (GlobalGraph) settings->SetInt("GraphDetail", int(GlobalGraph->GetGraphDetail()));
-  settings->SetInt("GammaOff", TestEditFlag(EDIT_GAMMA_OFF) ? 1 : 0);
-  settings->SetInt("DrawName", TestEditFlag(EDIT_DRAW_NAMES) ? 1 : 0);
-  settings->SetInt("DrawMap", TestEditFlag(EDIT_MAP_PANEL) ? 1 : 0);
-  settings->SetInt("Ground0", TestEditFlag(EDIT_GROUND0) ? 1 : 0);
-  settings->SetInt("ControlPanel", TestEditFlag(EDIT_CONTROL_PANEL) ? 1 : 0);
-  settings->SetInt("GridLineX", gridStepX_);
-  settings->SetInt("GridLineY", gridStepY_);
-  std::vector<int32_t> hidden;
-  for (int n = 0; n < MAX_VID; ++n)
-    if (IsVidLoaded(n) && GetVid(n)->IsHidden()) hidden.push_back(n);
+  KEPT_SETTINGS k = KeptSettings();
+  if (changedOnly && writtenSettings_ && *writtenSettings_ == k) return;
+  if (k.graphDetail >= 0) settings->SetInt("GraphDetail", k.graphDetail);
+  settings->SetInt("GammaOff", k.gammaOff);
+  settings->SetInt("DrawName", k.drawName);
+  settings->SetInt("DrawMap", k.drawMap);
+  settings->SetInt("Ground0", k.ground0);
+  settings->SetInt("ControlPanel", k.controlPanel);
+  settings->SetInt("GridLineX", k.gridLineX);
+  settings->SetInt("GridLineY", k.gridLineY);
   std::vector<unsigned char> bytes;
-  for (int32_t n : hidden)
+  for (int32_t n : k.hiddenVids)
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(uint32_t(n) >> shift));
-  settings->SetInt("NoHideVids", int(hidden.size()));
+  settings->SetInt("NoHideVids", int(k.hiddenVids.size()));
   settings->SetData("HideVids", bytes.data(), int(bytes.size()));
   for (int i = 0; i < kDrawingOverrides; ++i) {
-    settings->SetInt(SettingForSlot("convertDrawingVid", i), overrideVids_[i]);
-    settings->SetString(SettingForSlot("nameDrawingVid", i), overrideFiles_[i]);
+    settings->SetInt(SettingForSlot("convertDrawingVid", i), k.overrideVids[size_t(i)]);
+    settings->SetString(SettingForSlot("nameDrawingVid", i), k.overrideFiles[size_t(i)]);
   }
+  writtenSettings_ = std::move(k);
+}
+
+void MAP_EDIT::KeepSettings(bool waiting) {
+  WriteSettings(true);
+  WriteSettingsStore(waiting ? SETTINGS_WRITE::IDLE : SETTINGS_WRITE::FRAME);
 }
 
 void MAP_EDIT::CreateToolbar() {

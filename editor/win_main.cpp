@@ -50,6 +50,9 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
   MAP_EDIT* edit = new (std::nothrow) MAP_EDIT(instance, previous, STRING(commandLine ? commandLine : ""),
                                                showCommand, GraphParams);
   GlobalMap = edit;
+  // The window, the renderer and the start map stand (or the start
+  // stopped): the display is no longer watched.
+  plat::StartIsOver();
   if (!edit) return 0;
   // From here on the later edition's crash dump lies beside the run's log.
   if (IsLaterEdition()) SetCrashDumpName(CrashDumpNameForLog(GetLogFileName().c_str()).c_str());

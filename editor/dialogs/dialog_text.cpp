@@ -7,7 +7,6 @@
 // 32000 characters the dialog-control wrappers carry.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "editor/dialogs/dialog_table.h"
@@ -46,9 +45,8 @@ void OpenText(HWND dialog) {
 }
 
 bool SaveFailed(HWND dialog, const char* file) {
-  const int error = errno;
-  const char* reason = error ? std::strerror(error) : "no cause was reported";
-  if (ErrorLog) ErrorLog->Log("DIALOG_TEXT: can't save %s (%s)", file, reason);
+  const std::string reason = plat::SystemErrorText(errno);
+  if (ErrorLog) ErrorLog->Log("DIALOG_TEXT: can't save %s (%s)", file, reason.c_str());
   plat::MessageBox(dialog, std::string("Can't save file ") + file + ":\n" + reason + ".", "Error", MB_OK | MB_ICONERROR);
   return false;
 }

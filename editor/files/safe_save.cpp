@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/foundation/error_log.h"
 #include "platform/base/paths.h"
@@ -20,9 +19,6 @@ std::string LinkBeside(const std::string& file, const std::string& beside) {
   return {};
 }
 
-// What the system said of the last failed call, for a message.
-std::string ErrorText(int error) { return error ? std::strerror(error) : "no cause was reported"; }
-
 }  // namespace
 
 bool SaveKeepingBackup(const std::string& target, const std::string& backup,
@@ -36,14 +32,14 @@ bool SaveKeepingBackup(const std::string& target, const std::string& backup,
   if (temp.empty()) {
     const int error = errno;
     if (ErrorLog) ErrorLog->Log("SAVE: can't make a temporary file beside %s", target.c_str());
-    return fail("no new file can be made beside it (" + ErrorText(error) + ")");
+    return fail("no new file can be made beside it (" + plat::SystemErrorText(error) + ")");
   }
   errno = 0;
   if (!write(temp)) {
     const int error = errno;
     plat::RemoveFile(temp);
     if (ErrorLog) ErrorLog->Log("SAVE: %s not written, the file stays as it was", target.c_str());
-    return fail("the new file could not be written whole (" + ErrorText(error) + ")");
+    return fail("the new file could not be written whole (" + plat::SystemErrorText(error) + ")");
   }
   plat::GiveReplacedFileMode(temp, target);
   // The previous file is kept by a second link to it, which the rename of
@@ -65,7 +61,7 @@ bool SaveKeepingBackup(const std::string& target, const std::string& backup,
     plat::RemoveFile(temp);
     if (!kept.empty()) plat::RemoveFile(kept);
     if (ErrorLog) ErrorLog->Log("SAVE: can't put the new file in place of %s", target.c_str());
-    return fail("the new file could not take the old one's place (" + ErrorText(error) + ")");
+    return fail("the new file could not take the old one's place (" + plat::SystemErrorText(error) + ")");
   }
   bool backedUp = true;
   if (!kept.empty()) {

@@ -1,5 +1,6 @@
 #include "engine/foundation/error_log.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -73,12 +74,27 @@ MYERROR::MYERROR(int dated, const char* folder, bool deleteAtExit)
 
 MYERROR::MYERROR(FILE* file) : file_(file), fd_(file ? fileno(file) : -1) {}
 
+MYERROR::MYERROR(int dated, HELD) : folder_(kDefaultFolder), held_(true), heldDated_(dated) {
+  owner_ = nullptr;
+  NameRunLog(dated);
+  LogHeader();
+}
+
 void MYERROR::Open(int dated) {
   owner_ = nullptr;
+  NameRunLog(dated);
+  OpenFile(dated);
+  LogHeader();
+}
+
+void MYERROR::NameRunLog(int dated) {
   LogFileName = folder_ + "error" + GetDateString() + " " + GetTimeString() + ".log";
   LogFileName.Replace(":", "h");
   LogFileName.Replace(":", "m");
   if (dated == 0) LogFileName = folder_ + "error.log";
+}
+
+void MYERROR::OpenFile(int dated) {
   const char* mode = dated ? "wt" : "at";
   file_ = FOpen(LogFileName, mode);
   if (!file_) {
@@ -88,11 +104,37 @@ void MYERROR::Open(int dated) {
   }
   fd_ = file_ ? fileno(file_) : -1;
   filesRunLog_ = true;
+}
+
+void MYERROR::LogHeader() {
   Log("----< %s %s >----< %s (%s %s) >----", GetDateString().c_str(), GetTimeString().c_str(),
       plat::ModulePath().c_str(), __DATE__, __TIME__);
 }
 
+void MYERROR::Release() {
+  if (!held_) return;
+  held_ = false;
+  OpenFile(heldDated_);
+  if (file_) {
+    std::fwrite(heldText_.data(), 1, heldText_.size(), file_);
+    // A status line last held is overwritten by the next line, as in the file.
+    std::fseek(file_, long(heldAt_), SEEK_SET);
+    std::fflush(file_);
+  }
+  heldText_.clear();
+  heldAt_ = 0;
+}
+
+void MYERROR::Discard() {
+  if (!held_) return;
+  held_ = false;
+  heldText_.clear();
+  heldAt_ = 0;
+}
+
 MYERROR::~MYERROR() {
+  // A log still held at its end is kept as any run's log.
+  Release();
   if (file_) {
     fd_ = -1;  // before the close: the crash handler must not write to a closed file
     std::fclose(file_);
@@ -123,16 +165,22 @@ MYERROR::~MYERROR() {
 // wrote, never one that a text forged. A line written while a script runs
 // is the script's, within its share of the log.
 void MYERROR::WriteLine(const char* text, const char* kind) {
-  if (!file_) return;
+  if (!IsOpen()) return;
   const std::string line = plat::EscapeControls(text);
   if (ScriptBudget::InRun() && !ScriptLogBudget::Admit(kind, line)) return;
+  if (held_) {
+    const std::string ended = line + "\r\n";
+    heldText_.replace(heldAt_, std::min(ended.size(), heldText_.size() - heldAt_), ended);
+    heldAt_ += ended.size();
+    return;
+  }
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputs("\r\n", file_);
   std::fflush(file_);
 }
 
 void MYERROR::LogArgs(const char* format, va_list args) {
-  if (!file_) return;
+  if (!IsOpen()) return;
   char line[kLineSize];
   FormatLine(line, format, args);
   WriteLine(line, format ? format : "");
@@ -155,13 +203,19 @@ void MYERROR::LogString(const char* format, ...) {
 }
 
 void MYERROR::LogStatus(const char* format, ...) {
-  if (!file_) return;
-  long at = std::ftell(file_);
+  if (!IsOpen()) return;
+  const bool held = held_;
+  const long at = held ? long(heldAt_) : std::ftell(file_);
   va_list args;
   va_start(args, format);
   LogArgs(format, args);
   va_end(args);
-  if (at >= 0) std::fseek(file_, at, SEEK_SET);
+  // An appended log keeps every line whole.
+  if (held) {
+    if (heldDated_) heldAt_ = size_t(at);
+  } else if (at >= 0) {
+    std::fseek(file_, at, SEEK_SET);
+  }
 }
 
 // A script's run shows a box of each kind once; the others are log lines.
@@ -182,6 +236,8 @@ int MYERROR::Box(const char* format, ...) {
 }
 
 void MYERROR::Stop() {
+  // A fatal stop keeps its log, held or not.
+  Release();
   if (file_) {
     fd_ = -1;  // before the close: the crash handler must not write to a closed file
     std::fclose(file_);

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "engine/foundation/text_string.h"
 #include "platform/base/wintypes.h"
@@ -41,11 +42,24 @@ class MYERROR {
   MYERROR(int dated, const char* folder, bool deleteAtExit);
   // A log on a file the caller has opened; the log closes it at the end.
   explicit MYERROR(FILE* file);
+  // A dated run log that is held in memory: its file is made only by
+  // Release, which writes what was logged so far; Discard drops it, and the
+  // run then leaves no log at all. A program that may find its data tree
+  // taken by another copy logs this way until it owns the tree.
+  struct HELD {};
+  MYERROR(int dated, HELD);
   virtual ~MYERROR();
   MYERROR(const MYERROR&) = delete;
   MYERROR& operator=(const MYERROR&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  // True while lines reach the log: its file is open, or it is held.
+  bool IsOpen() const { return file_ != nullptr || held_; }
+  // A held log makes its file now and writes the lines it holds there.
+  // Nothing for a log that is not held.
+  void Release();
+  // A held log forgets its lines and makes no file, now or at its end.
+  // Nothing for a log that is not held.
+  void Discard();
   // The descriptor of the log's file (-1 without one), for the crash handler,
   // which may not use stdio; every line is flushed, so nothing is pending.
   int FileDescriptor() const { return fd_; }
@@ -74,6 +88,9 @@ class MYERROR {
 
  private:
   void Open(int dated);
+  void NameRunLog(int dated);
+  void OpenFile(int dated);
+  void LogHeader();
   void LogArgs(const char* format, va_list args);
   // A line that a script's run caused is the script's (ScriptLogBudget):
   // `kind` is the text it was formatted from, null for one always written.
@@ -87,6 +104,12 @@ class MYERROR {
   STRING folder_;
   bool filesRunLog_ = false;  // this object opened the run log and files it at the end
   bool deleteAtExit_ = false;
+  // A held log's lines, as its file would hold them, and where the next
+  // line goes (a status line is overwritten as in the file).
+  bool held_ = false;
+  int heldDated_ = 0;
+  std::string heldText_;
+  size_t heldAt_ = 0;
 };
 
 extern MYERROR* ErrorLog;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "platform/base/clock.h"
 #include "platform/base/paths.h"
 
 REGISTRY* SettingsRegistry = nullptr;
@@ -266,4 +268,52 @@ void REGISTRY::RestoreFromFile(const STRING& subKeyName, const STRING& fileName)
     if (r != ERROR_SUCCESS) Error(ERR_SET, "data for RestoreFromFile", r);
   }
   plat::RegCloseKey(key);
+}
+
+namespace {
+
+// Changes that keep coming are written at most this often, in ms.
+constexpr uint32_t kSettingsWriteGap = 1000;
+
+struct SETTINGS_WRITER {
+  bool tried = false;
+  uint32_t lastTry = 0;
+  bool failing = false;  // the user was told that the store cannot be written
+};
+
+SETTINGS_WRITER& SettingsWriter() {
+  static SETTINGS_WRITER writer;
+  return writer;
+}
+
+}  // namespace
+
+void WriteSettingsStore(SETTINGS_WRITE when) {
+  SETTINGS_WRITER& w = SettingsWriter();
+  const uint32_t now = plat::TimeGetTime();
+  if (plat::RegistryHasUnwrittenChanges() &&
+      (when != SETTINGS_WRITE::FRAME || !w.tried || now - w.lastTry >= kSettingsWriteGap)) {
+    w.tried = true;
+    w.lastTry = now;
+    plat::FlushRegistry();
+  }
+  const std::string fault = plat::RegistryWriteFault();
+  if (fault.empty()) {
+    if (w.failing && ErrorLog) ErrorLog->Log("REGISTRY: the settings store is written again");
+    w.failing = false;
+    return;
+  }
+  const std::string file = plat::RegistryFile();
+  if (when == SETTINGS_WRITE::EXIT) {
+    if (ErrorLog) ErrorLog->Log("REGISTRY: the settings store %s cannot be written: %s", file.c_str(), fault.c_str());
+    std::fprintf(stderr, "the settings store %s cannot be written (%s): the settings changed in this run are lost\n",
+                 file.c_str(), fault.c_str());
+    return;
+  }
+  if (w.failing) return;
+  w.failing = true;
+  if (ErrorLog)
+    ErrorLog->Box("The settings cannot be saved in %s: %s.\nThey are kept while the editor runs, and saved as soon "
+                  "as the file can be written.",
+                  file.c_str(), fault.c_str());
 }

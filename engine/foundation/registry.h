@@ -51,3 +51,23 @@ class REGISTRY {
 
 // The engine's settings store, made by the map's start-up.
 extern REGISTRY* SettingsRegistry;
+
+// When the settings store's file is written (WriteSettingsStore).
+enum class SETTINGS_WRITE {
+  // The end of a pass of the main loop: the changes of that moment are
+  // written at once when the last write is a second or more ago, else at a
+  // later pass, so that values that change in every frame (a window being
+  // dragged) cost one write a second.
+  FRAME,
+  // The program waits for the user: the changes are written now.
+  IDLE,
+  // The shutdown: written now; a failure is told in the log and on the
+  // standard error, as no window is left for a message box.
+  EXIT,
+};
+
+// Writes what the settings store holds unwritten to its file, so that a
+// setting survives a crash of the program from the moment it is made. A
+// write that fails is told when it fails: in the log and in a message box,
+// once, until a write works again; the changes are kept and tried again.
+void WriteSettingsStore(SETTINGS_WRITE when);

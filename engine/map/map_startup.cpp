@@ -277,8 +277,9 @@ MAP::MAP(HINSTANCE instance, HINSTANCE previous, const STRING& commandLine, int 
   // 5. MAP() made the height grid for 640 x 480.
   // 6.
   LoadProgressHook = LoadProgressCallback;
-  // 7.
-  if (!ErrorLog) ErrorLog = new MYERROR(1);
+  // 7. The run's log is held in memory until this copy owns its data tree:
+  // a copy that finds the tree taken ends without a trace in it.
+  if (!ErrorLog) ErrorLog = new MYERROR(1, MYERROR::HELD{});
   StartUp(commandLine, previous, showCommand, params);
 }
 
@@ -301,7 +302,11 @@ void MAP::StartUp(const STRING& commandLine, HINSTANCE previous, int showCommand
   const STARTUP_CONFIG c = ReadStartupConfig(config, programName_);
 
   StartServices(c, currentDir);
-  if (!ClaimOnlyCopy()) return;
+  if (!ClaimOnlyCopy()) {
+    ErrorLog->Discard();
+    return;
+  }
+  ErrorLog->Release();
   // 18.
   currentSide_ = 0;
   SettingsRegistry->SetString("GamePath", currentDir);
@@ -610,9 +615,9 @@ void MAP::Shutdown() {
     ErrorLog->Log("end successful");
     ErrorLog->KeepRunLogName();
   }
-  // The settings written in this run reach the disk once, here, rather than
-  // at every change.
-  if (!plat::FlushRegistry() && ErrorLog) ErrorLog->Log("REGISTRY: the settings store cannot be written");
+  // What the shutdown wrote to the settings reaches the disk (the run's
+  // earlier changes did as they were made).
+  WriteSettingsStore(SETTINGS_WRITE::EXIT);
   // 10.
   delete ErrorLog;
   ErrorLog = nullptr;

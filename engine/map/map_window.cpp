@@ -29,6 +29,16 @@ void ResumeSound() {
 
 bool HasMouse() { return MapWorld.HasMouse && MapWorld.HasMouse(); }
 
+// The settings keep the place of a window that is not full screen.
+void KeepWindowPlace(HWND window) {
+  if (IsFullScreen()) return;
+  RECT rect{};
+  if (plat::GetWindowRect(window, &rect) && SettingsRegistry) {
+    SettingsRegistry->SetInt("WindowPositionX", int(rect.left));
+    SettingsRegistry->SetInt("WindowPositionY", int(rect.top));
+  }
+}
+
 }  // namespace
 
 bool MAP::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -50,14 +60,13 @@ bool MAP::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         }
       }
       return false;
+    case WM_MOVE:
+      // The window's place is kept as soon as it moves, so that a run that
+      // ends without its shutdown keeps it too.
+      KeepWindowPlace(window);
+      return false;
     case WM_DESTROY:
-      if (!IsFullScreen()) {
-        RECT rect{};
-        if (plat::GetWindowRect(window, &rect) && SettingsRegistry) {
-          SettingsRegistry->SetInt("WindowPositionX", int(rect.left));
-          SettingsRegistry->SetInt("WindowPositionY", int(rect.top));
-        }
-      }
+      KeepWindowPlace(window);
       window_ = nullptr;
       plat::PostQuitMessage(0);
       return false;

@@ -269,6 +269,8 @@ std::string ModulePath() {
 
 std::string ModuleDir() { return DirOf(ModulePath()); }
 
+std::string SystemErrorText(int error) { return error ? std::strerror(error) : "no cause was reported"; }
+
 std::string UserConfigDir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   std::string base;

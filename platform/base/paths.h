@@ -94,6 +94,8 @@ enum class FileSync { Durable, DataFirst, Cached };
 // systems by copying.
 bool RenameReplace(std::string_view from, std::string_view to, FileSync sync = FileSync::Durable);
 bool RemoveFile(std::string_view name);
+// What the system said of a failed call (its errno), for a message.
+std::string SystemErrorText(int error);
 bool CreateDirectory(std::string_view name);   // one level; true when it exists afterwards
 
 std::string CurrentDir();                      // empty on failure

@@ -1,6 +1,7 @@
 #include "platform/settings/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +307,7 @@ class Store {
     file_ = std::move(path);
     loaded_ = false;
     folderReady_ = false;
+    fault_.clear();
     return old;
   }
   const std::string& FileSetting() const { return file_; }
@@ -333,8 +335,10 @@ class Store {
     if (!folderReady_) {
       const std::string path = Path();
       const size_t slash = path.find_last_of('/');
+      errno = 0;
       folderReady_ = slash == std::string::npos || slash == 0 || MakeDirectories(path.substr(0, slash));
       if (!folderReady_) {
+        fault_ = "its folder cannot be made (" + SystemErrorText(errno) + ")";
         std::fprintf(stderr, "registry: cannot make the folder of %s\n", path.c_str());
         return ERROR_WRITE_FAULT;
       }
@@ -369,6 +373,8 @@ class Store {
   }
 
   Key& Root(int index) { return roots_[index]; }
+  bool HasChanges() const { return !changes_.empty(); }
+  const std::string& Fault() const { return fault_; }
 
   std::unordered_set<HKEY__*> handles;
 
@@ -427,10 +433,12 @@ class Store {
       for (auto& k : roots_[i].keys) WriteTree(text, prefix, *k);
     }
     size_t slash = path.find_last_of('/');
+    errno = 0;
     bool ok = (slash == std::string::npos || MakeDirectories(path.substr(0, slash))) &&
               WriteFileAtomic(path, text, FileReach::Anywhere, sync);
     if (!ok) {
       // The changes stay, on what the file holds, for the next flush.
+      fault_ = "the file cannot be written (" + SystemErrorText(errno) + ")";
       std::fprintf(stderr, "registry: cannot write %s\n", path.c_str());
       loaded_ = false;
       Refresh();
@@ -438,6 +446,7 @@ class Store {
     }
     changes_.clear();
     keptBytes_ = 0;
+    fault_.clear();
     stamp_ = StampOf(path);
     unsynced_ = sync == FileSync::Cached;
     return true;
@@ -522,6 +531,9 @@ class Store {
   bool flushAtExit_ = false;
   // The store's folder exists (made when the first change came).
   bool folderReady_ = false;
+  // Why the last write (or the making of the folder) failed; empty after a
+  // write that worked.
+  std::string fault_;
 };
 
 Store& TheStore() {
@@ -623,6 +635,18 @@ bool FlushRegistry() {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
   return s.Flush();
+}
+
+bool RegistryHasUnwrittenChanges() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.HasChanges();
+}
+
+std::string RegistryWriteFault() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  return s.Fault();
 }
 
 std::string RegistryFile() {

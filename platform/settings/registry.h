@@ -9,8 +9,9 @@
 // Changes are made in memory and the file is written once, durably and
 // atomically (a temporary file synced and renamed over the old one, so that
 // nothing ever leaves a half-written store), when FlushRegistry is called (the
-// program's shutdown does), the program exits or the store turns to another
-// file; only a run of very many changes has it written on the way. Setting a
+// program does after the changes of a moment, and at its shutdown), the
+// program exits or the store turns to another file; only a run of very many
+// changes has it written on the way. Setting a
 // value to what it holds changes nothing. A file another process put in place
 // meanwhile is read, and this process's changes are made again on top of it.
 // Tests point the store at a file of their own with SetRegistryFile.
@@ -66,6 +67,11 @@ std::string RegistryFile();
 // nothing when there are none. False when the file cannot be written (the
 // changes are kept for the next flush).
 bool FlushRegistry();
+// Whether changes are waiting for a flush.
+bool RegistryHasUnwrittenChanges();
+// Why the store's file could not be written (or its folder made) the last
+// time it was tried; empty when it was written, or never failed.
+std::string RegistryWriteFault();
 
 // Opens an existing key below a root or an open key. ERROR_FILE_NOT_FOUND when
 // a key of the path is missing. An empty sub-key opens the key itself again.

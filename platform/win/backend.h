@@ -27,6 +27,8 @@ class Backend {
   virtual bool Wait(uint32_t timeoutMs) = 0;
   // A modal loop (dialog box, message box) found its queue empty.
   virtual void ModalIdle(HWND /*dialog*/) {}
+  // The program's start is over (StartIsOver).
+  virtual void StartIsOver() {}
 
   virtual void WindowCreated(HWND /*hwnd*/) {}
   virtual void WindowDestroyed(HWND /*hwnd*/) {}

@@ -205,6 +205,10 @@ using namespace win;
 
 // ---- Start-up ----
 
+void StartIsOver() {
+  if (S().backend) S().backend->StartIsOver();
+}
+
 bool StartWindowSystem(std::string_view backendName) {
   State& s = S();
   if (s.started) StopWindowSystem();

@@ -22,6 +22,10 @@ bool StartWindowSystem(std::string_view backend = {});
 void StopWindowSystem();
 // The name of the running backend, empty when none runs.
 std::string WindowBackendName();
+// The program's start is over. Until then the SDL backend watches its
+// display, and ends the program (with a line on the standard error and
+// status 1) when the display stops answering.
+void StartIsOver();
 // Whether the environment names a display for the SDL backend (DISPLAY or
 // WAYLAND_DISPLAY set and not empty).
 bool DisplayNamed();

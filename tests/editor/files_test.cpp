@@ -826,6 +826,28 @@ TEST_F(FilesTest, TheChangedMarkAndTheQuestionBeforeOpenNewMapAndExit) {
   EXPECT_FALSE(plat::IsWindow(Edit().GetWindow()));
 }
 
+// A script's Quit closes the editor as Exit does: a changed map is offered
+// to be saved first, and Cancel keeps the editor.
+TEST_F(FilesTest, AScriptsQuitAsksToSaveTheChangedMapAsExitDoes) {
+  OpenedMap("maps\\a.map", 1);
+  const std::string old = Bytes("maps/a.map");
+  Place(VID_OBJECT_A, VECTOR3(500.0f, 500.0f, 0.0f));
+  auto quit = [this] {
+    Edit().GetScript().PushString("bye");
+    Edit().ExternFunction(Edit().GetScript(), 113);
+    hl::PumpMessages();
+  };
+  hl::ReplyMessageBox(IDCANCEL);
+  quit();
+  EXPECT_EQ(LastBox(), "Save changes to maps\\a.map?");
+  EXPECT_TRUE(plat::IsWindow(Edit().GetWindow()));
+  hl::ReplyMessageBox(IDNO);
+  quit();
+  EXPECT_EQ(LastBox(), "Save changes to maps\\a.map?");
+  EXPECT_FALSE(plat::IsWindow(Edit().GetWindow()));
+  EXPECT_TRUE(Bytes("maps/a.map") == old);
+}
+
 TEST_F(FilesTest, AfterRunTimeTheQuestionOffersTheMapAsItWasBeforeTheRun) {
   OpenedMap("maps\\a.map", 2);
   const std::string old = Bytes("maps/a.map");
@@ -860,12 +882,18 @@ TEST_F(FilesTest, EveryFailedSaveIsToldWithTheFileAndTheReason) {
     EXPECT_EQ(LastBox(), std::string("Can't save maps\\a.map") + tooLarge);
     SaveAs("maps\\b.map");
     EXPECT_EQ(LastBox(), std::string("Can't save maps\\b.map") + tooLarge);
-    // The autosave tells it once, not every 30 seconds.
-    const size_t boxes = hl::MessageBoxes().size();
+    // The autosave tells it once, not every 30 seconds (the settings store,
+    // which cannot be written either, tells it in a box of its own).
+    const std::string autosave = std::string("Can't save maps\\autosave.map") + tooLarge;
+    auto autosaveBoxes = [&autosave] {
+      size_t n = 0;
+      for (const auto& box : hl::MessageBoxes()) n += box.text == autosave;
+      return n;
+    };
+    const size_t told = autosaveBoxes();
     Frame(30001);
     Frame(30001);
-    EXPECT_EQ(hl::MessageBoxes().size(), boxes + 1);
-    EXPECT_EQ(LastBox(), std::string("Can't save maps\\autosave.map") + tooLarge);
+    EXPECT_EQ(autosaveBoxes(), told + 1);
   }
   // The map, its name, its history and its mark as they were.
   EXPECT_STREQ(Edit().GetFileName().c_str(), "maps\\a.map");

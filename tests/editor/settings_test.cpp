@@ -5,7 +5,9 @@
 // detail level.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,11 @@
 #include "engine/foundation/edition.h"
 #include "engine/render/graph.h"
 #include "engine/world/vid.h"
+#include "platform/base/paths.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/frame_fixture.h"
 
 namespace editortest {
 namespace {
@@ -161,6 +166,86 @@ TEST_F(EditorSettingsTest, LaterEditionWritesTheDetailLevelButDoesNotReadIt) {
   EXPECT_NE(detail, 3u);
   Finish();
   EXPECT_EQ(Store().GetInt("GraphDetail", -1), int(detail));
+}
+
+// The editor running, frame by frame on the manual clock: the store's file
+// is looked at as another program (or the next start after a crash) finds it.
+class SettingsWhileRunningTest : public FrameTest {
+ protected:
+  std::string StoreFile() const {
+    std::string text;
+    plat::ReadWholeFile(registry_->file(), text);
+    return text;
+  }
+  int Writes() const { return plat::ReplacementsOf(registry_->file()); }
+  static std::string Dword(const char* name, unsigned value) {
+    char line[80];
+    std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\n", name, value);
+    return line;
+  }
+};
+
+TEST_F(SettingsWhileRunningTest, AChangedSettingReachesTheFileInThePassAfterTheChange) {
+  // The start's settings went in one write at the first pass.
+  EXPECT_EQ(Writes(), 1);
+  EXPECT_NE(StoreFile().find(Dword("Ground0", 1)), std::string::npos) << StoreFile();
+  Frame(2000);
+  EXPECT_EQ(Writes(), 1) << "nothing changed, nothing written";
+  // What one moment changes goes in one write: a menu command and the grid.
+  Command(CMD_GAMMA_OFF);
+  Edit().SetGridSteps(32, 16);
+  Frame();
+  EXPECT_EQ(Writes(), 2);
+  for (const std::string& line : {Dword("GammaOff", 1), Dword("GridLineX", 32), Dword("GridLineY", 16)})
+    EXPECT_NE(StoreFile().find(line), std::string::npos) << line << StoreFile();
+  // A value that changes in every frame costs one write a second, and its
+  // last value is written.
+  for (int step = 1; step <= 30; ++step) {
+    Edit().SetGridSteps(step, 16);
+    Frame(100);
+  }
+  EXPECT_GE(Writes(), 4);
+  EXPECT_LE(Writes(), 6);
+  Frame(1000);
+  EXPECT_NE(StoreFile().find(Dword("GridLineX", 30)), std::string::npos) << StoreFile();
+  // While the editor waits for the user, at once.
+  Edit().SetFlag(MAP_ACTIVE, false);
+  const int writes = Writes();
+  Edit().SetGridSteps(64, 64);
+  Frame(1);
+  EXPECT_EQ(Writes(), writes + 1);
+  EXPECT_NE(StoreFile().find(Dword("GridLineX", 64)), std::string::npos) << StoreFile();
+}
+
+TEST_F(SettingsWhileRunningTest, AStoreThatCannotBeWrittenIsToldWhenAWriteFailsAndOnce) {
+  // A folder where the store's file would go: no file can take its place.
+  std::filesystem::create_directories(dir_.path() + "/taken.reg");
+  plat::SetRegistryFile(dir_.path() + "/taken.reg");
+  const size_t boxes = plat::headless::MessageBoxes().size();
+  Edit().SetGridSteps(8, 8);
+  Frame(1000);
+  ASSERT_EQ(plat::headless::MessageBoxes().size(), boxes + 1) << "told in the pass of the failed write";
+  const std::string told = plat::headless::MessageBoxes().back().text;
+  EXPECT_EQ(told.rfind("The settings cannot be saved in " + dir_.path() + "/taken.reg: the file cannot be written", 0),
+            0u)
+      << told;
+  // Further changes fail alike, and are not told again.
+  Edit().SetGridSteps(9, 9);
+  Frame(2000);
+  Frame(2000);
+  EXPECT_EQ(plat::headless::MessageBoxes().size(), boxes + 1);
+  // Once the file can be written, the changes kept reach it, with no box.
+  std::filesystem::remove(dir_.path() + "/taken.reg");
+  Frame(2000);
+  EXPECT_EQ(plat::headless::MessageBoxes().size(), boxes + 1);
+  std::string text;
+  ASSERT_TRUE(plat::ReadWholeFile(dir_.path() + "/taken.reg", text));
+  EXPECT_NE(text.find(Dword("GridLineX", 9)), std::string::npos) << text;
+  Finish();
+  const std::string log = FixedLog();
+  EXPECT_NE(log.find("The settings cannot be saved in"), std::string::npos) << log;
+  EXPECT_NE(log.find("REGISTRY: the settings store is written again"), std::string::npos) << log;
+  plat::SetRegistryFile(registry_->file());
 }
 
 }  // namespace

@@ -120,6 +120,60 @@ TEST_F(ErrorLogTest, StatusLineIsOverwrittenByTheNextLine) {
   EXPECT_EQ(Body(), "status 1\r\nnext\r\n");
 }
 
+// A held log makes no file until it is released: then the file holds every
+// line logged so far, as a log opened at the start would (a status line
+// held last is overwritten by the next line), and takes the next lines. Discarded, it
+// leaves no file, now or at its end; one never released is kept at its end,
+// and so is one that a fatal stop ends.
+TEST_F(ErrorLogTest, AHeldLogMakesItsFileOnlyWhenReleased) {
+  plat::CreateDirectory("logs");
+  dir.Write("logs/error.log", "the running copy's log");
+  const std::string dated = "logs/error2007-03-05 09h07m02.log";
+  {
+    MYERROR log(1, MYERROR::HELD{});
+    EXPECT_EQ(LogFileName, "logs\\error2007-03-05 09h07m02.log");
+    EXPECT_TRUE(log.IsOpen());
+    log.Log("first");
+    log.LogStatus("STATUS-LINE-LONG");
+    EXPECT_FALSE(dir.Exists(dated));
+    log.Release();
+    log.Log("ab");
+    const std::string text = dir.Read(dated);
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "first\r\nab\r\nUS-LINE-LONG\r\n");
+  }
+  EXPECT_FALSE(dir.Exists(dated));
+  const std::string filed = dir.Read("logs/error.log");
+  EXPECT_NE(filed.find("first\r\nab\r\n"), std::string::npos) << filed;
+
+  dir.Write("logs/error.log", "the running copy's log");
+  {
+    MYERROR log(1, MYERROR::HELD{});
+    log.Log("a line");
+    log.Discard();
+    EXPECT_FALSE(log.IsOpen());
+    log.Log("after");
+  }
+  EXPECT_FALSE(dir.Exists(dated));
+  EXPECT_EQ(dir.Read("logs/error.log"), "the running copy's log");
+
+  {
+    MYERROR log(1, MYERROR::HELD{});
+    log.Log("kept");
+  }
+  EXPECT_NE(dir.Read("logs/error.log").find("kept\r\n"), std::string::npos);
+
+  gwtest::CatchFatalExit fatal;
+  MYERROR log(1, MYERROR::HELD{});
+  try {
+    log.Fatal("stopped");
+    FAIL();
+  } catch (const plat::FatalExitException& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  const std::string text = dir.Read(dated);
+  EXPECT_EQ(text.substr(text.find("\r\n") + 2), "stopped\r\n");
+}
+
 // Every call writes one line, ended by CR LF: control characters in what it
 // writes (a script's text, a file name from a map) are shown escaped, so that
 // no text can start a line of its own.

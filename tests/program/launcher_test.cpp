@@ -9,15 +9,24 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/map/map_startup.h"
@@ -112,11 +121,13 @@ TEST(Launcher, ASecondCopySaysWhichProcessRuns) {
   const char* demo = std::getenv("GW_DEMO_TREE");
   if (!demo || !fs::exists(fs::path(demo) / "objects.res")) GTEST_SKIP() << "no built demo tree (GW_DEMO_TREE)";
   gwtest::TempDir dir;
-  // A copy of the tree: the program opens its log there before it looks for
-  // another copy.
+  // A copy of the tree with the running copy's log, which the second copy
+  // leaves as it is: it writes nothing in the tree.
   const std::string tree = dir.path() + "/demo";
   fs::copy(demo, tree, fs::copy_options::recursive);
   fs::create_directories(tree + "/logs");
+  dir.Write("demo/logs/error.log", "the running copy's log\r\n");
+  const auto files = programtest::FilesUnder(tree);
   const std::string runtime = dir.path() + "/runtime";
   fs::create_directories(runtime);
   const std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=0", "XDG_RUNTIME_DIR=" + runtime,
@@ -133,6 +144,7 @@ TEST(Launcher, ASecondCopySaysWhichProcessRuns) {
     EXPECT_EQ(o.err, "gridwright is already running (process " + std::to_string(getpid()) +
                          "): that copy comes to the front, this one ends\n");
     EXPECT_TRUE(first.TakeFrontRequest()) << "the second copy asked the first to come to the front";
+    EXPECT_EQ(programtest::ChangedFiles(files, programtest::FilesUnder(tree)), std::set<std::string>());
   }
   if (previous.empty())
     unsetenv("XDG_RUNTIME_DIR");
@@ -213,13 +225,198 @@ TEST(Launcher, AStartThatCannotShowItsWindowEndsWithAMessageAndStatus1) {
   }
 }
 
+// A virtual X server of the test's own (Xvfb, on a display number it
+// picks), seen through a relay on a TCP display: the relay passes
+// everything on until a client asks for its first window, and from then on
+// nothing, on any connection: a display that answered and then stopped.
+class StoppingDisplay {
+ public:
+  StoppingDisplay() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string fdText = std::to_string(fds[1]);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      // The write end stays open in the server, which writes its number there.
+      fcntl(fds[1], F_SETFD, 0);
+      const int quiet = open("/dev/null", O_WRONLY);
+      if (quiet >= 0) {
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+      }
+      execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (xvfb_ > 0 && poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty() || listening_.number < 0) return;
+    server_ = "/tmp/.X11-unix/X" + number;
+    relay_ = std::thread([this] { Relay(); });
+  }
+  ~StoppingDisplay() {
+    done_ = true;
+    if (relay_.joinable()) relay_.join();
+    for (const Link& l : links_) {
+      close(l.client);
+      close(l.server);
+    }
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+  }
+  bool Ready() const { return relay_.joinable(); }
+  std::string Display() const { return listening_.Display(); }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  struct Link {
+    int client = -1, server = -1;
+    bool setupDone = false;
+    bool littleEndian = true;
+    std::string pending;  // the client's bytes not yet passed on
+  };
+
+  void Relay() {
+    while (!done_) {
+      if (stopped_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      std::vector<pollfd> fds{{listening_.fd, POLLIN, 0}};
+      for (const Link& l : links_) {
+        fds.push_back({l.client, POLLIN, 0});
+        fds.push_back({l.server, POLLIN, 0});
+      }
+      if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+      if (fds[0].revents & POLLIN) Accept();
+      for (size_t i = 0; i < links_.size() && !stopped_; ++i) {
+        Link& l = links_[i];
+        char buffer[65536];
+        if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP)) {
+          const ssize_t n = read(l.server, buffer, sizeof buffer);
+          if (n > 0) SendAll(l.client, buffer, size_t(n));
+        }
+        if (fds[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
+          const ssize_t n = read(l.client, buffer, sizeof buffer);
+          if (n > 0) {
+            l.pending.append(buffer, size_t(n));
+            PassRequests(l);
+          }
+        }
+      }
+    }
+  }
+
+  void Accept() {
+    Link l;
+    l.client = accept4(listening_.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (l.client < 0) return;
+    l.server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::snprintf(at.sun_path, sizeof at.sun_path, "%s", server_.c_str());
+    if (l.server < 0 || connect(l.server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+      close(l.client);
+      if (l.server >= 0) close(l.server);
+      return;
+    }
+    links_.push_back(l);
+  }
+
+  // Passes on the client's whole requests, up to its first CreateWindow.
+  void PassRequests(Link& l) {
+    auto card16 = [&l](size_t at) {
+      const auto b0 = uint8_t(l.pending[at]), b1 = uint8_t(l.pending[at + 1]);
+      return l.littleEndian ? uint32_t(b0 | b1 << 8) : uint32_t(b0 << 8 | b1);
+    };
+    auto card32 = [&](size_t at) {
+      return l.littleEndian ? card16(at) | card16(at + 2) << 16 : card16(at) << 16 | card16(at + 2);
+    };
+    size_t passed = 0;
+    for (;;) {
+      const size_t left = l.pending.size() - passed;
+      size_t length = 0;
+      if (!l.setupDone) {
+        // The connection setup: 12 bytes and the padded authorization.
+        if (left < 12) break;
+        l.littleEndian = l.pending[passed] == 'l';
+        length = 12 + (card16(passed + 6) + 3) / 4 * 4 + (card16(passed + 8) + 3) / 4 * 4;
+      } else {
+        if (left < 4) break;
+        length = size_t(card16(passed + 2)) * 4;
+        if (length == 0) {
+          // A big request: its length follows.
+          if (left < 8) break;
+          length = size_t(card32(passed + 4)) * 4;
+        }
+        if (left >= length && uint8_t(l.pending[passed]) == 1) {
+          // CreateWindow: nothing more is passed on, on any connection.
+          SendAll(l.server, l.pending.data(), passed);
+          stopped_ = true;
+          return;
+        }
+      }
+      if (left < length) break;
+      passed += length;
+      l.setupDone = true;
+    }
+    SendAll(l.server, l.pending.data(), passed);
+    l.pending.erase(0, passed);
+  }
+
+  static void SendAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+      const ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      data += n;
+      size -= size_t(n);
+    }
+  }
+
+  pid_t xvfb_ = -1;
+  std::string server_;
+  DisplayPort listening_{true};
+  std::vector<Link> links_;
+  std::thread relay_;
+  std::atomic<bool> done_{false}, stopped_{false};
+};
+
+// A display that answered and then stopped answering, here once the program
+// asks for its window, ends the start as one that never answered does:
+// with a line on the standard error and status 1 within 20 seconds.
+TEST(Launcher, ADisplayThatAnswersAndThenStopsEndsTheStartWithinTwentySeconds) {
+  StoppingDisplay display;
+  if (!display.Ready()) GTEST_SKIP() << "no virtual X server (Xvfb)";
+  gwtest::TempDir dir;
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty());
+  const auto begin = std::chrono::steady_clock::now();
+  const Output o = RunProgram(dir, "timeout", "30 '" + plat::ModuleDir() + "/gridwright'", tree,
+                              StartEnvironment(dir, display.Display()));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_TRUE(display.Stopped()) << "the program asked for its window";
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  EXPECT_NE(o.err.find("gridwright: the display \"" + display.Display() + "\" stopped answering"), std::string::npos)
+      << o.err;
+  EXPECT_LT(seconds, 20.0);
+}
+
 // One data tree, one editor: a copy of either edition started in a tree in
 // which the other edition works says which program and process hold it,
-// asks that one to the front and ends, before it writes anything there.
+// asks that one to the front and ends, and writes nothing there: the log of
+// the copy that works stays as it is, and no log of its own is left.
 TEST(Launcher, ACopyStartedInATreeTheOtherEditionWorksInSaysSoAndEnds) {
   gwtest::TempDir dir;
   const std::string tree = programtest::CopyDemoTree(dir);
   ASSERT_FALSE(tree.empty());
+  dir.Write("demo/logs/error.log", "the log of the copy that works here\r\n");
+  const auto files = programtest::FilesUnder(tree);
   std::vector<std::string> environment = StartEnvironment(dir, "");
   environment.push_back("GW_WIN_BACKEND=headless");
   const std::string previous = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
@@ -235,7 +432,7 @@ TEST(Launcher, ACopyStartedInATreeTheOtherEditionWorksInSaysSoAndEnds) {
                          ") works in this data tree, " + fs::canonical(tree).string() +
                          ": that copy comes to the front, this one ends\n");
     EXPECT_TRUE(held->TakeFrontRequest()) << "the copy asked the other edition to come to the front";
-    EXPECT_FALSE(fs::exists(tree + "/maps/autosave.map"));
+    EXPECT_EQ(programtest::ChangedFiles(files, programtest::FilesUnder(tree)), std::set<std::string>());
   }
   if (previous.empty())
     unsetenv("XDG_RUNTIME_DIR");

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -24,8 +23,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The settings store of the program in the tree (XDG_CONFIG_HOME is the
 // tree's "config").
@@ -74,31 +71,6 @@ void OneFrameThenQuit(HWND, UINT, UINT_PTR, DWORD) {
   if (edit->GetDrawnFrames() > 0) plat::PostMessage(edit->GetWindow(), WM_CLOSE, 0, 0);
 }
 
-// Every file under the folder, by its path below it, with its bytes.
-std::map<std::string, std::string> FilesUnder(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::string bytes;
-    plat::ReadWholeFile(e.path().string(), bytes);
-    files[fs::relative(e.path(), root).string()] = bytes;
-  }
-  return files;
-}
-
-// The files that a run made, changed or removed.
-std::set<std::string> Changed(const std::map<std::string, std::string>& before,
-                              const std::map<std::string, std::string>& after) {
-  std::set<std::string> changed;
-  for (const auto& [name, bytes] : after) {
-    const auto it = before.find(name);
-    if (it == before.end() || it->second != bytes) changed.insert(name);
-  }
-  for (const auto& [name, bytes] : before)
-    if (!after.count(name)) changed.insert(name);
-  return changed;
-}
-
 struct StartRun {
   int exitCode = -1;
   int storeWrites = -1;
@@ -108,7 +80,7 @@ struct StartRun {
 
 // One start, one frame and quit of the program in the tree.
 StartRun StartOnce(const std::string& tree) {
-  const auto before = FilesUnder(tree);
+  const auto before = programtest::FilesUnder(tree);
   const std::string text = gwtest::TextOfChild([&tree] {
     Synced().clear();
     const int code = programtest::RunProgramHere(tree, OneFrameThenQuit);
@@ -128,7 +100,7 @@ StartRun StartOnce(const std::string& tree) {
     else
       run.synced.push_back(line);
   }
-  run.changed = Changed(before, FilesUnder(tree));
+  run.changed = programtest::ChangedFiles(before, programtest::FilesUnder(tree));
   return run;
 }
 

@@ -124,6 +124,30 @@ std::string CopyDemoTree(const gwtest::TempDir& dir) {
   return tree;
 }
 
+std::map<std::string, std::string> FilesUnder(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes;
+    plat::ReadWholeFile(e.path().string(), bytes);
+    files[fs::relative(e.path(), root).string()] = bytes;
+  }
+  return files;
+}
+
+std::set<std::string> ChangedFiles(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after) {
+  std::set<std::string> changed;
+  for (const auto& [name, bytes] : after) {
+    const auto it = before.find(name);
+    if (it == before.end() || it->second != bytes) changed.insert(name);
+  }
+  for (const auto& [name, bytes] : before)
+    if (!after.count(name)) changed.insert(name);
+  return changed;
+}
+
 int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition) {
   if (chdir(tree.c_str()) != 0) return 90;
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,12 @@ class StartupTest : public ::testing::Test {
 // empty "logs" folder; the copy's path, or empty (with a test failure) when
 // there is no built tree.
 std::string CopyDemoTree(const gwtest::TempDir& dir);
+
+// Every regular file under the folder, by its path below it, with its bytes.
+std::map<std::string, std::string> FilesUnder(const std::string& root);
+// The files that were made, changed or removed between two such lists.
+std::set<std::string> ChangedFiles(const std::map<std::string, std::string>& before,
+                                   const std::map<std::string, std::string>& after);
 
 // Runs the program's own entry as "gridwright" (first edition) or
 // "gridwright-later" in `tree`, with the headless window layer, the null sound

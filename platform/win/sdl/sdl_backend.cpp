@@ -19,7 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -34,6 +34,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/pointer_route.h"
+#include "platform/win/sdl/display_probe.h"
 #include "platform/win/sdl/imgui_ui.h"
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
@@ -115,14 +116,21 @@ SDL_SystemCursor SystemCursorOf(int id) {
 using BindFramebufferFn = void (*)(GLenum, GLuint);
 
 // A display that takes the connection and never answers (a server that
-// hangs, a port that only listens) would hold the start for ever, in the
-// display library's wait for the server's first words. The start is given
-// this long to reach its display; then the program says so and ends.
-constexpr auto kDisplayAnswerTime = std::chrono::seconds(12);
-// Once the display has answered, making the window and its context takes
-// this long at most: a software renderer on a busy machine may take
-// seconds to make a context, a server that stops answering never does.
-constexpr auto kWindowAnswerTime = std::chrono::seconds(60);
+// hangs, a port that only listens), or that answers and then stops (a
+// server stopped in the middle of the start), would hold the start for
+// ever in the display library's wait for the server's words. The start is
+// given this long, in all, to reach its display and make its window and
+// context; a display that has not answered by then ends it. An X display
+// that did answer is asked on a connection of its own whether it still
+// does: silent, it ends the start; answering, the start (a software
+// renderer on a busy machine, a large data tree) goes on, asked again now
+// and then until it is over. Another display is watched only until the
+// window and its context are made.
+constexpr auto kStartAnswerTime = std::chrono::seconds(10);
+// How long the display is given to answer that question, and how often it
+// is asked again while the start goes on.
+constexpr auto kProbeAnswerTime = std::chrono::seconds(2);
+constexpr auto kProbeGap = std::chrono::seconds(2);
 // How long, and how often, the start tries again to reach a display that
 // refuses: within the time above.
 constexpr auto kDisplayRetryTime = std::chrono::seconds(8);
@@ -140,11 +148,14 @@ bool IsShowingVideoDriver(const char* driver) {
   return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0;
 }
 
-// Ends the program when the display has not answered within `limit` of
-// the watch's start.
+// Watches the start from the first call to the display to the end of the
+// start (StartIsOver), and ends the program when its display does not
+// answer (see kStartAnswerTime).
 class DisplayWatch {
  public:
-  explicit DisplayWatch(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
+  DisplayWatch(std::chrono::seconds limit, DisplayProbe probe)
+      : deadline_(std::chrono::steady_clock::now() + limit), limit_(limit), probe_(std::move(probe)),
+        thread_([this] { Watch(); }) {}
   ~DisplayWatch() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -156,23 +167,59 @@ class DisplayWatch {
   DisplayWatch(const DisplayWatch&) = delete;
   DisplayWatch& operator=(const DisplayWatch&) = delete;
 
+  // The display answered; `canAsk`: it is the X display the probe asks.
+  void Answered(bool canAsk) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answered_ = true;
+    canAsk_ = canAsk && probe_.CanAsk();
+  }
+  // The window and its context are made. A display that cannot be asked
+  // is watched no further: the rest of the start may take its time.
+  void WindowMade() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (canAsk_) return;
+      done_ = true;
+    }
+    wake_.notify_all();
+  }
+
  private:
   void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, limit_, [this] { return done_; })) return;
+    if (wake_.wait_until(lock, deadline_, [this] { return done_; })) return;
+    const std::string within = "within " + std::to_string(limit_.count()) + " seconds";
+    if (!answered_) End("did not answer " + within);
+    // Nothing to ask: the time given is all there is.
+    if (!canAsk_) End("stopped answering " + within);
+    for (;;) {
+      lock.unlock();
+      const bool answers = probe_.Answers(kProbeAnswerTime);
+      lock.lock();
+      if (done_) return;
+      if (!answers) End("stopped answering while the program started");
+      if (wake_.wait_for(lock, kProbeGap, [this] { return done_; })) return;
+    }
+  }
+
+  // Says why nothing can be shown and ends the program.
+  [[noreturn]] void End(const std::string& why) const {
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: the display \"%s\" did not answer within %d seconds; nothing can be shown\n",
-                 program_invocation_short_name, display ? display : "",
-                 int(limit_.count()));
+    std::fprintf(stderr, "%s: the display \"%s\" %s; nothing can be shown\n", program_invocation_short_name,
+                 display ? display : "", why.c_str());
     std::fflush(stderr);
-    // The start holds nothing yet that must be given back: no map, no lock.
+    // The locks the start may hold go with the process.
     std::_Exit(kNoDisplayStatus);
   }
 
+  const std::chrono::steady_clock::time_point deadline_;
   const std::chrono::seconds limit_;
+  const DisplayProbe probe_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
+  bool answered_ = false;
+  bool canAsk_ = false;
   std::thread thread_;
 };
 
@@ -184,9 +231,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   const char* Name() const override { return "sdl"; }
 
   bool Start() override {
-    // Watched until the display has answered, then until the window and its
-    // context are made.
-    std::optional<DisplayWatch> watch(std::in_place, kDisplayAnswerTime);
+    // Watched from here to the end of the program's start.
+    const char* x = std::getenv("DISPLAY");
+    auto watch = std::make_unique<DisplayWatch>(kStartAnswerTime, DisplayProbe::ForX(x ? x : ""));
     // The editor does not keep the screen saver away (which would talk to the
     // session bus).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -195,8 +242,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (!StartVideo()) return false;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
-    watch.reset();
-    watch.emplace(kWindowAnswerTime);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    watch->Answered(driver && std::strcmp(driver, "x11") == 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -219,7 +266,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       return false;
     }
     SDL_GL_MakeCurrent(window_, gl_);
-    watch.reset();
+    watch->WindowMade();
     bindFramebuffer_ = reinterpret_cast<BindFramebufferFn>(SDL_GL_GetProcAddress("glBindFramebuffer"));
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -267,8 +314,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     oldProvider_ = gfx::SetWindowSurfaceProvider(this);
     SDL_StartTextInput();
     g_backend = this;
+    startWatch_ = std::move(watch);
     return true;
   }
+
+  void StartIsOver() override { startWatch_.reset(); }
 
   // SDL's video on a display that shows windows. When neither the X server
   // nor a Wayland compositor answers, SDL would go on to drivers that show
@@ -305,6 +355,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   }
 
   void Stop() override {
+    startWatch_.reset();
     g_backend = nullptr;
     gfx::SetWindowSurfaceProvider(oldProvider_);
     SetClipboardBackend(ClipboardBackend());
@@ -933,6 +984,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   BindFramebufferFn bindFramebuffer_ = nullptr;
+  // Watches the display until the program's start is over.
+  std::unique_ptr<DisplayWatch> startWatch_;
   HWND native_ = nullptr;
   bool fullScreen_ = false;
   SDL_Rect windowed_{0, 0, 800, 600};  // where the window was before full screen
