@@ -19,7 +19,9 @@
 //   would have written, and closing the window asks whether to save it
 //   ("save_changes_box_sdl.png"): Cancel keeps the editor, Yes saves the
 //   map as it was before the run; started once more, no box: that work was
-//   saved.
+//   saved;
+// - a script's Quit on a changed map asks the question as closing the
+//   window does ("quit_save_changes_box_sdl.png").
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -39,6 +41,7 @@
 #include "engine/foundation/resource.h"
 #include "engine/map/map_check.h"
 #include "engine/map/sprite_record.h"
+#include "engine/script/script.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "platform/base/paths.h"
@@ -532,6 +535,67 @@ TEST(KeepWorkUnderSdl, ASessionKeepsTheWorkThroughACrashRunTimeAndExit) {
   const RUN again = RunChild(tree, 100);
   EXPECT_TRUE(WIFEXITED(again.status) && WEXITSTATUS(again.status) == 0) << again.status;
   ExpectWhole(again, "close the window");
+}
+
+// ---- A script's Quit ----
+
+// A script that ends the editor: the map's Quit built-in, run by the
+// script machine in the editor as it runs the editor's script after a load.
+constexpr const char kQuitScript[] =
+    "extern Quit(string text) 113;\n"
+    "\n"
+    "main()\n"
+    "{\n"
+    "  Quit(\"the script is done\");\n"
+    "}\n";
+
+// The script is compiled and its main run in the editor, then dropped.
+void RunQuitScript(MAP_EDIT& edit) {
+  ::SCRIPT& script = edit.GetScript();
+  Expect(script.Load("maps\\quit.lgc") == 0, "maps\\quit.lgc does not compile");
+  script.Run(-1, "iii", 0, 0, 0);
+  script.Clear();
+}
+
+// A script's Quit closes the editor as Exit does: with the map changed, the
+// question whether to save it comes first ("quit_save_changes_box_sdl.png");
+// Cancel keeps the editor and the work, No ends it and leaves the file as
+// it was.
+TEST(KeepWorkUnderSdl, AScriptsQuitAsksToSaveTheChangedMapAsExitDoes) {
+  if (SkipWithoutDisplay()) GTEST_SKIP() << "no X display";
+  gwtest::TempDir dir;
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  ASSERT_TRUE(plat::WriteFileAtomic(tree + "/maps/quit.lgc", kQuitScript));
+  const std::string demo = tree + "/maps/demo.map";
+  const std::string original = Bytes(demo);
+
+  g_script = SCRIPT();
+  Until("the editor draws the demo map", [](MAP_EDIT&) { return plat::sdl::FramesShown() >= 5; });
+  PlaceWithClick(300, 300);
+  WaitForTheMark();
+  Do("the script's Quit", RunQuitScript);
+  BoxDrawn("Gridwright", "quit_save_changes_box_sdl.png");
+  Do("read the question", [](MAP_EDIT&) {
+    const std::string text = BoxText(TopDialog("Gridwright"));
+    Expect(text == "Save changes to maps\\demo.map?", "the question says: " + text);
+  });
+  Key("Escape on the question", SDLK_ESCAPE);
+  Until("the editor goes on", [](MAP_EDIT& edit) {
+    return !hl::ActiveModalDialog() && plat::IsWindowVisible(edit.GetWindow());
+  });
+  Frames(5);
+  Do("the work kept", [](MAP_EDIT& edit) {
+    Expect(MapNameOnMenuBar(edit) == "maps\\demo.map*", "the menu bar shows " + MapNameOnMenuBar(edit));
+  });
+  Do("the script's Quit again", RunQuitScript);
+  Until("the question again", [](MAP_EDIT&) { return TopDialog("Gridwright") != nullptr; });
+  Frames(3);
+  Click("No", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDNO)); });
+  const RUN run = RunChild(tree, 150);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  ExpectWhole(run, "press on No");
+  EXPECT_TRUE(Bytes(demo) == original) << "No left the map file as it was";
 }
 
 }  // namespace
