@@ -294,8 +294,11 @@ class StoppingDisplay {
         fds.push_back({l.server, POLLIN, 0});
       }
       if (poll(fds.data(), fds.size(), 100) <= 0) continue;
+      // Only the links that were polled: one accepted now has no entry in
+      // fds until the next round.
+      const size_t polled = links_.size();
       if (fds[0].revents & POLLIN) Accept();
-      for (size_t i = 0; i < links_.size() && !stopped_; ++i) {
+      for (size_t i = 0; i < polled && !stopped_; ++i) {
         Link& l = links_[i];
         char buffer[65536];
         if (fds[2 + 2 * i].revents & (POLLIN | POLLHUP)) {
