@@ -84,7 +84,7 @@ TEST_F(EditCommandsMapsTest, EveryMapWrittenAfterEachCommandOpensWithTheSameSpri
     // What the command must have done to the map.
     std::function<bool()> done;
   };
-  int trees = 0, rocks = 0, rails = 0, cars = 0;
+  int trees = 0, rocks = 0, rails = 0, cars = 0, wagons = 0, wagonsCut = 0;
   const std::vector<Step> steps = {
       {"place",
        [&] {
@@ -144,15 +144,18 @@ TEST_F(EditCommandsMapsTest, EveryMapWrittenAfterEachCommandOpensWithTheSameSpri
       // them with their places on the rails and their links.
       {"cut-and-paste",
        [&] {
+         wagons = CountOf(kWagon);
          Use(kWagon, KIND_UNIT);
          Command(CMD_TACTIC_MODE);
          Command(CMD_SELECT_ALL_ON_SCREEN);
          Command(CMD_CUT);
+         wagonsCut = CountOf(kWagon);
          MoveTo(VECTOR2(400.0f, 700.0f));
          Command(CMD_PASTE);
          Command(CMD_TACTIC_MODE);
        },
-       [&] { return int(Cars().size()) == cars + 3; }},
+       // The cut took the wagons off the map, and the paste put them back.
+       [&] { return wagonsCut < wagons && CountOf(kWagon) == wagons && int(Cars().size()) == cars + 3; }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);

@@ -53,6 +53,7 @@
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/step_script.h"
 #include "tests/editor/sdl/user_input_under_sdl.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,82 +64,31 @@ namespace user = editortest::sdluser;
 
 // ---- One run of the editor, one step at a time ----
 
-struct STEP {
-  std::string what;
-  std::function<bool(MAP_EDIT&)> done;  // true when the step is done
-  int limit = 100;                      // ticks (of 100 ms) it may take
-};
-
-struct SCRIPT {
-  std::vector<STEP> steps;
-  size_t next = 0;
-  int ticks = 0;
-  bool failed = false;
-  bool closing = false;
-  bool inTick = false;
-  std::string report;  // the file the lines go to
-};
+using SCRIPT = editortest::STEP_SCRIPT;
 SCRIPT g_script;
+std::string g_report;  // the file the child's lines go to
 
 void Report(const std::string& line) {
-  std::ofstream out(g_script.report, std::ios::app);
+  std::ofstream out(g_report, std::ios::app);
   out << line << "\n";
 }
 
-void Fail(const std::string& why) {
-  Report("FAIL " + why);
-  g_script.failed = true;
-}
+void Fail(const std::string& why) { g_script.Fail(why); }
 
 void Expect(bool ok, const std::string& what) {
   if (!ok) Fail(what);
 }
 
-// After a failure the run is let go: the dialog or box on top ends (a
-// question with No), one per tick, and the window closes.
-void Unwind(MAP_EDIT& edit) {
-  if (HWND dialog = hl::ActiveModalDialog()) {
-    plat::EndDialog(dialog, IDNO);
-    return;
-  }
-  if (g_script.closing) return;
-  g_script.closing = true;
-  plat::PostMessage(edit.GetWindow(), WM_CLOSE, 0, 0);
-}
-
-void Tick(HWND, UINT, UINT_PTR, DWORD) {
-  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
-  // Modal loops that a step starts run this timer too: they wait.
-  if (!edit || !edit->GetWindow() || g_script.inTick) return;
-  g_script.inTick = true;
-  // A virtual X server has no window manager to activate the window.
-  edit->SetFlag(MAP_ACTIVE, true);
-  if (g_script.failed) {
-    Unwind(*edit);
-  } else if (g_script.next < g_script.steps.size()) {
-    STEP& step = g_script.steps[g_script.next];
-    if (step.done(*edit)) {
-      Report("done " + step.what);
-      ++g_script.next;
-      g_script.ticks = 0;
-    } else if (++g_script.ticks > step.limit) {
-      Fail("no end to: " + step.what);
-    }
-  }
-  g_script.inTick = false;
-}
+void Tick(HWND, UINT, UINT_PTR, DWORD) { g_script.Tick(); }
 
 // ---- Steps ----
 
 void Do(const std::string& what, std::function<void(MAP_EDIT&)> action) {
-  g_script.steps.push_back({what, [action](MAP_EDIT& edit) {
-                              action(edit);
-                              return true;
-                            }});
+  g_script.Do(what, [action] { action(*SCRIPT::Editor()); });
 }
 
 void Until(const std::string& what, std::function<bool(MAP_EDIT&)> done, int limit = 100) {
-  g_script.steps.push_back({what, std::move(done), limit});
+  g_script.Until(what, [done] { return done(*SCRIPT::Editor()); }, limit);
 }
 
 // The window shows `n` more frames.
@@ -263,9 +213,10 @@ RUN RunChild(const std::string& tree, int seconds,
   std::filesystem::remove(report);
   const pid_t child = fork();
   if (child == 0) {
-    g_script.report = report;
+    g_report = report;
+    g_script.tell = Report;
     const int code = editortest::RunEditorUnderSdl(tree, Edition::First, Tick);
-    if (g_script.next < g_script.steps.size()) Report("ended at: " + g_script.steps[g_script.next].what);
+    if (!g_script.Done()) Report("ended at: " + g_script.Stopped());
     _exit(code);
   }
   RUN run;

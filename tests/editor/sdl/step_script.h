@@ -2,7 +2,9 @@
 // window layer: one step a tick, each asked again on the next tick until it
 // is done or its ticks run out. After a failure the run is let go: the
 // dialog or box on top ends, one a tick, and the window closes without
-// saving.
+// saving. Each step done ("done <step>") and each failure ("FAIL <why>") is
+// told to `tell` where it is set: a run in a child process writes them to a
+// report its parent reads.
 #pragma once
 
 #include <functional>
@@ -30,11 +32,15 @@ struct STEP_SCRIPT {
   bool inTick = false;
   bool closing = false;
   std::vector<std::string> failures;
+  std::function<void(const std::string&)> tell;
 
   bool Done() const { return next == steps.size(); }
   // The step the script stopped at, for a message.
   std::string Stopped() const { return Done() ? std::string() : steps[next].what; }
-  void Fail(const std::string& why) { failures.push_back(why); }
+  void Fail(const std::string& why) {
+    failures.push_back(why);
+    if (tell) tell("FAIL " + why);
+  }
   void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
     steps.push_back({what, std::move(done), limit});
   }
@@ -69,6 +75,7 @@ struct STEP_SCRIPT {
     } else if (next < steps.size()) {
       STEP& step = steps[next];
       if (step.done()) {
+        if (tell) tell("done " + step.what);
         ++next;
         ticks = 0;
       } else if (++ticks > step.limit) {
