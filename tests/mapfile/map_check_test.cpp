@@ -459,6 +459,24 @@ class SpriteDataCheckTest : public MapTest {
   std::string LogEnd() { return log_.Text().substr(log_.Text().size() > 2000 ? log_.Text().size() - 2000 : 0); }
 };
 
+// The train cars of the index, each checked: its train has a head (no
+// ring), and the cars it names ahead and behind name it back.
+std::vector<ENGINE*> CheckedCars(SPRITE_COLLECTOR& index) {
+  std::vector<ENGINE*> cars;
+  for (SPRITE* s = index.FirstSprite(); s; s = index.NextSprite())
+    if (ENGINE* car = ENGINE::AsEngine(s)) {
+      EXPECT_FALSE(car->ChainIsRing());
+      if (car->GetPrevEngine()) {
+        EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
+      }
+      if (car->GetNextEngine()) {
+        EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
+      }
+      cars.push_back(car);
+    }
+  return cars;
+}
+
 TEST_F(SpriteDataCheckTest, DamageInASpritesDataIsRefusedNamingTheSpriteItsTypeAndTheFault) {
   const RichIds ids = SaveRichMap("a.map");
   const std::string whole = dir_.Read("a.map");
@@ -596,21 +614,10 @@ TEST_F(SpriteDataCheckTest, WhatTheLoadMendsOpensWithTheRepairsToldAndSavesWhole
       if (line.find("sprite id 77777") == std::string::npos) {
         EXPECT_NE(line.find(" (type " + std::to_string(kCar) + ") at "), std::string::npos) << line;
       }
-    std::vector<ENGINE*> cars;
-    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
-      if (ENGINE* car = ENGINE::AsEngine(s)) cars.push_back(car);
+    const std::vector<ENGINE*> cars = CheckedCars(world_.Index());
     ASSERT_EQ(cars.size(), 2u);
     int offRails = 0;
-    for (ENGINE* car : cars) {
-      offRails += car->head.dot == nullptr;
-      EXPECT_FALSE(car->ChainIsRing());
-      if (car->GetPrevEngine()) {
-        EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
-      }
-      if (car->GetNextEngine()) {
-        EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
-      }
-    }
+    for (ENGINE* car : cars) offRails += car->head.dot == nullptr;
     EXPECT_EQ(offRails, c.offRails);
     EXPECT_EQ(cars[0]->IsInTrain(cars[1]), c.coupled);
     // The map as mended saves whole: it opens again with nothing to mend.
@@ -688,16 +695,7 @@ TEST_F(SpriteDataCheckTest, EveryFileTheCheckPassesLoadsWholeWithItsSpritesData)
     EXPECT_EQ(SpriteCount(), (recordBytes - 4) / kRecordBytes);
     EXPECT_FALSE(world_.IsLoading());
     // Whatever was mended, every train has a head and mirrored links.
-    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
-      if (ENGINE* car = ENGINE::AsEngine(s)) {
-        EXPECT_FALSE(car->ChainIsRing());
-        if (car->GetPrevEngine()) {
-          EXPECT_EQ(car->GetPrevEngine()->GetNextEngine(), car);
-        }
-        if (car->GetNextEngine()) {
-          EXPECT_EQ(car->GetNextEngine()->GetPrevEngine(), car);
-        }
-      }
+    CheckedCars(world_.Index());
     if (HasFailure()) break;
   }
   // Names, behave words, lines' values and the places along a link are
