@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,7 @@ void StartHand(std::function<void()> first, int pauseMs, POINT all) {
 }
 
 int AllKind() { return IsLaterEdition() ? KIND_OTHER : KIND_ALL; }
+bool AllChecked() { return plat::SendMessage(Editor()->GetToolbar(), TB_ISBUTTONCHECKED, CMD_KIND_ALL, 0) == TRUE; }
 
 // One round: the kind set to Object, the first act and the click on All from
 // the hand, and after a few frames the kind and the button checked.
@@ -149,9 +151,15 @@ void Round(const std::string& name, bool afterDialog, int pauseMs) {
     return true;
   });
   Frames(name + ": the clicks' frames", 6);
+  // On a loaded machine the server's events may reach the window some
+  // frames later: they are given up to two seconds more.
+  auto waited = std::make_shared<int>(0);
+  Until(name + ": the clicks taken", [waited] {
+    return (AllChecked() && Editor()->GetKind() == AllKind() && !hl::ActiveModalDialog()) || ++*waited > 20;
+  });
   Do(name + ": All is the kind", [name] {
     ++g_script.rounds;
-    const bool checked = plat::SendMessage(Editor()->GetToolbar(), TB_ISBUTTONCHECKED, CMD_KIND_ALL, 0) == TRUE;
+    const bool checked = AllChecked();
     const bool kind = Editor()->GetKind() == AllKind();
     const bool dialog = hl::ActiveModalDialog() != nullptr;
     if (!checked || !kind || dialog) {
