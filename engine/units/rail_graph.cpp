@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/stream.h"
 #include "engine/render/color.h"
@@ -44,17 +45,13 @@ int64_t ISqrt64(int64_t v) {
   return r;
 }
 
-int ClampToInt(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 int64_t Square64(int64_t v) { return v * v; }
 
 }  // namespace
 
 int RailLength(int dx, int dy) {
   // The 9/4 product is divided by 4 toward zero before the sum.
-  return ClampToInt(ISqrt64(Square64(dx) + Square64(dy) * 9 / 4));
+  return ClampToInt32(ISqrt64(Square64(dx) + Square64(dy) * 9 / 4));
 }
 
 // ---- R_OCCUPANT ----
@@ -186,7 +183,7 @@ int R_DOT::DistanceToLink(int px, int py, int pz, int j) const {
     int64_t cx = ay * bz - az * by, cy = az * bx - ax * bz, cz = ax * by - ay * bx;
     double squared = double(cx) * double(cx) + double(cy) * double(cy) + double(cz) * double(cz);
     int64_t cross = squared >= 9.0e18 ? int64_t(std::sqrt(squared)) : ISqrt64(cx * cx + cy * cy + cz * cz);
-    return ClampToInt(cross / span);
+    return ClampToInt32(cross / span);
   }
   int mx = (x + o->x) / 2, my = (y + o->y) / 2, mz = (z + o->z) / 2;
   return ILength3(mx - px, my - py, mz - pz + 4);

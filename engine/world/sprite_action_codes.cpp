@@ -214,13 +214,13 @@ int SPRITE::Action(int code, int var1, int var2, int var3) {
       if (var1)
         SetHp(var1);
       else if (var2)
-        SetHp(std::max(1, ClampToInt32(int64_t(GetMaxHp()) * var2 / 100)));
+        SetHp(std::max(1, MulDivToInt32(GetMaxHp(), var2, 100)));
       else
         SetHp(0);
       return 0;
     case 89:
       // The level runs far beyond 255 for hit points above the maximum.
-      return int(int64_t(GetHpLevel()) * 100 / 255);
+      return MulDivToInt32(GetHpLevel(), 100, 255);
     case 90:
       return IdOf(goal);
     case ACT_SET_GOAL_FOR_TELEPORT:

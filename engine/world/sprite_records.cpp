@@ -213,7 +213,7 @@ void SPRITE::CreateLinkVid() {
   WEAPON* w = type->Weapon;
   if (w && w->IsFlag4000() && vid->MaxHp != 0) {
     int c = std::clamp(hp, 0, vid->MaxHp);
-    child->SetDirection(DIRECTION(-int(int64_t(c) * 255 / vid->MaxHp) - type->DirOffset));
+    child->SetDirection(DIRECTION(-MulDivToInt32(c, 255, vid->MaxHp) - type->DirOffset));
   }
   if (vid->IsDblLight()) child->CreateExData()->scale = GetScale() * vid->ScaleXYZ;
 }

@@ -607,7 +607,7 @@ void VID::SetPlayerMaxHpPercent(int side, int percent) {
   const int s = side & 7;
   ForLinkChain([s, percent](VID& v) {
     const int64_t old = std::max(v.PlayerMaxHp[s], 1);
-    if (percent >= 0) v.PlayerMaxHp[s] = std::max(ClampToInt32(int64_t(percent) * v.MaxHp / 100), 1);
+    if (percent >= 0) v.PlayerMaxHp[s] = std::max(MulDivToInt32(percent, v.MaxHp, 100), 1);
     if (v.MaxHp == 0) return;
     const int64_t now = v.PlayerMaxHp[s];
     RescaleSpriteHp(&v, s, [old, now](int hp) {

@@ -24,7 +24,7 @@ int TrainInfo(ENGINE* car, int selector) {
     case 1: return info.max_speed;
     case 2: return ClampToInt32(info.damage_potential);
     // A train without hit points to lose counts as having none left.
-    case 3: return info.max_hp != 0 ? ClampToInt32(info.hp * 100 / info.max_hp) : 0;
+    case 3: return info.max_hp != 0 ? MulDivToInt32(info.hp, 100, info.max_hp) : 0;
     case 4: return ClampToInt32(info.hp);
     case 5: return info.ammo_percent;
     case 6: return info.GetAccel();
