@@ -338,9 +338,8 @@ void ENGINE::LeaveRails() {
 }
 
 void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
-  // A car may leave the rails while the list is walked: its copy is walked.
-  const std::vector<ENGINE*> cars = AllCars();
-  for (ENGINE* c : cars) {
+  // Leaving the rails makes and deletes no car: the list itself is walked.
+  for (ENGINE* c : AllCars()) {
     c->path.length = 0;
     bool lost = false;
     for (R_POS* p : {&c->head, &c->tail}) {
@@ -355,8 +354,7 @@ void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
 }
 
 void ENGINE::OnRailDotGone(const R_DOT* dot) {
-  const std::vector<ENGINE*> cars = AllCars();
-  for (ENGINE* c : cars)
+  for (ENGINE* c : AllCars())
     if (c->head.dot == dot || c->tail.dot == dot || FarDot(c->head) == dot || FarDot(c->tail) == dot)
       c->LeaveRails();
 }
