@@ -303,6 +303,9 @@ void WriteSettingsStore(SETTINGS_WRITE when) {
     w.failing = false;
     return;
   }
+  // Told once: a pass of the main loop while the store stays unwritable
+  // goes no further.
+  if (w.failing && when != SETTINGS_WRITE::EXIT) return;
   const std::string file = plat::RegistryFile();
   if (when == SETTINGS_WRITE::EXIT) {
     if (ErrorLog) ErrorLog->Log("REGISTRY: the settings store %s cannot be written: %s", file.c_str(), fault.c_str());
@@ -310,7 +313,6 @@ void WriteSettingsStore(SETTINGS_WRITE when) {
                  file.c_str(), fault.c_str());
     return;
   }
-  if (w.failing) return;
   w.failing = true;
   if (ErrorLog)
     ErrorLog->Box("The settings cannot be saved in %s: %s.\nThey are kept while the editor runs, and saved as soon "

@@ -16,7 +16,8 @@ class DisplayProbe {
  public:
   // The X display a DISPLAY text names ("[host]:number[.screen]"): a local
   // display through its socket, another host through TCP port 6000 +
-  // number (its name looked up here, once). One it cannot reach by these
+  // number (its name looked up here, which is why the start makes its probe
+  // only when it runs late). One it cannot reach by these
   // ways can not be asked.
   static DisplayProbe ForX(std::string_view display);
   bool CanAsk() const { return !addresses_.empty(); }

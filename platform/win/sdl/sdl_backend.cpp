@@ -153,8 +153,9 @@ bool IsShowingVideoDriver(const char* driver) {
 // answer (see kStartAnswerTime).
 class DisplayWatch {
  public:
-  DisplayWatch(std::chrono::seconds limit, DisplayProbe probe)
-      : deadline_(std::chrono::steady_clock::now() + limit), limit_(limit), probe_(std::move(probe)),
+  // `display`: the DISPLAY text, looked up only if the start runs late.
+  DisplayWatch(std::chrono::seconds limit, std::string display)
+      : deadline_(std::chrono::steady_clock::now() + limit), limit_(limit), display_(std::move(display)),
         thread_([this] { Watch(); }) {}
   ~DisplayWatch() {
     {
@@ -167,17 +168,19 @@ class DisplayWatch {
   DisplayWatch(const DisplayWatch&) = delete;
   DisplayWatch& operator=(const DisplayWatch&) = delete;
 
-  // The display answered; `canAsk`: it is the X display the probe asks.
+  // The display answered; `canAsk`: it is an X display, which the probe
+  // can ask.
   void Answered(bool canAsk) {
     std::lock_guard<std::mutex> lock(mutex_);
     answered_ = true;
-    canAsk_ = canAsk && probe_.CanAsk();
+    canAsk_ = canAsk;
   }
   // The window and its context are made. A display that cannot be asked
   // is watched no further: the rest of the start may take its time.
   void WindowMade() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      windowMade_ = true;
       if (canAsk_) return;
       done_ = true;
     }
@@ -192,9 +195,21 @@ class DisplayWatch {
     if (!answered_) End("did not answer " + within);
     // Nothing to ask: the time given is all there is.
     if (!canAsk_) End("stopped answering " + within);
+    // The display's addresses are looked up here, once, so that a start on
+    // time never pays for the lookup (a name server's answer for a display
+    // on another host).
+    lock.unlock();
+    const DisplayProbe probe = DisplayProbe::ForX(display_);
+    lock.lock();
+    if (done_) return;
+    if (!probe.CanAsk()) {
+      // As a display that is not asked: watched until the window is made.
+      if (windowMade_) return;
+      End("stopped answering " + within);
+    }
     for (;;) {
       lock.unlock();
-      const bool answers = probe_.Answers(kProbeAnswerTime);
+      const bool answers = probe.Answers(kProbeAnswerTime);
       lock.lock();
       if (done_) return;
       if (!answers) End("stopped answering while the program started");
@@ -214,12 +229,13 @@ class DisplayWatch {
 
   const std::chrono::steady_clock::time_point deadline_;
   const std::chrono::seconds limit_;
-  const DisplayProbe probe_;
+  const std::string display_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool done_ = false;
   bool answered_ = false;
   bool canAsk_ = false;
+  bool windowMade_ = false;
   std::thread thread_;
 };
 
@@ -233,7 +249,7 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   bool Start() override {
     // Watched from here to the end of the program's start.
     const char* x = std::getenv("DISPLAY");
-    auto watch = std::make_unique<DisplayWatch>(kStartAnswerTime, DisplayProbe::ForX(x ? x : ""));
+    auto watch = std::make_unique<DisplayWatch>(kStartAnswerTime, x ? x : "");
     // The editor does not keep the screen saver away (which would talk to the
     // session bus).
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
