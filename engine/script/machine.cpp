@@ -453,14 +453,32 @@ L_TO_STRING: {
   if (!z.name.empty()) z.name = SlotName();  // an integer's name was never kept
   GW_NEXT();
 }
+// A plain integer (v) stepped by `delta`, its value before (32, 33) or after
+// (34, 35) the step into z.
+#define GW_STEP_KEPT(v, delta)                                                       \
+  do {                                                                               \
+    SCRIPTSTACK& v_ = (v);                                                           \
+    const int32_t old_ = v_.value;                                                   \
+    v_.value = ScriptWrap(static_cast<uint32_t>(old_) + static_cast<uint32_t>(delta)); \
+    setInt(GW_F(z), ip->op <= OP_POST_DEC ? old_ : v_.value);                        \
+    GW_NEXT();                                                                       \
+  } while (0)
+// A plain integer (v) op= y, its value after into z: it becomes a plain
+// integer.
+#define GW_OPSET_KEPT(v, y)                                \
+  do {                                                     \
+    SCRIPTSTACK& v_ = (v);                                 \
+    const int32_t r_ = GW_ARITH_OP(v_.value, (y).value);   \
+    v_.value = r_;                                         \
+    v_.kind = SK_INT;                                      \
+    setInt(GW_F(z), r_);                                   \
+    GW_NEXT();                                             \
+  } while (0)
 L_STEP: {
   // ++ or -- before (34, 35) or after (32, 33) the value is taken
   SCRIPTSTACK& v = GW_SLOT(ip->a);
   if ((v.kind & (kNotPlain | SK_INT)) != SK_INT) goto fallback;
-  const int32_t old = v.value;
-  v.value = ScriptWrap(static_cast<uint32_t>(old) + (ip->op == OP_POST_INC || ip->op == OP_PRE_INC ? 1u : ~0u));
-  setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
-  GW_NEXT();
+  GW_STEP_KEPT(v, ip->op == OP_POST_INC || ip->op == OP_PRE_INC ? 1u : ~0u);
 }
 L_TO_SPRITE: {
   // (sprite) of an integer: a sprite value when it names a live sprite, 0
@@ -479,11 +497,7 @@ L_OPSET_VALUE: {
   SCRIPTSTACK& v = GW_A(x);
   const SCRIPTSTACK& y = GW_G(y);
   if ((v.kind | y.kind) & kNotPlain) GW_SLOW_NEXT(OpSetSlow(*ip));
-  const int32_t r = GW_ARITH_OP(v.value, y.value);
-  v.value = r;
-  v.kind = SK_INT;
-  setInt(GW_F(z), r);
-  GW_NEXT();
+  GW_OPSET_KEPT(v, y);
 }
 // The element that the index names in the array whose first slot is ip->a,
 // when that is a plain array (no reference, no texts) and the index lies
@@ -532,23 +546,14 @@ L_ELEM_STEP: {
   // ++ or -- of an element, its value before (32, 33) or after (34, 35).
   const int e = GW_ELEMENT(GW_G(x));
   if (!GW_PLAIN_ELEMENT(e)) GW_SLOW_NEXT(ElementStepSlow(*ip));
-  SCRIPTSTACK& v = GW_SLOT(e);
-  const int32_t old = v.value;
-  v.value = ScriptWrap(static_cast<uint32_t>(old) + static_cast<uint32_t>(GW_A(y).value));
-  setInt(GW_F(z), ip->op <= OP_POST_DEC ? old : v.value);
-  GW_NEXT();
+  GW_STEP_KEPT(GW_SLOT(e), GW_A(y).value);
 }
 L_ELEM_OPSET_VALUE: {
   // Element op= y with the element's value kept: it becomes a plain integer.
   const int e = GW_ELEMENT(GW_G(x));
   const SCRIPTSTACK& y = GW_G(y);
   if (!GW_PLAIN_ELEMENT(e) || (y.kind & kNotPlain)) GW_SLOW_NEXT(ElementOpSetSlow(*ip));
-  SCRIPTSTACK& v = GW_SLOT(e);
-  const int32_t r = GW_ARITH_OP(v.value, y.value);
-  v.value = r;
-  v.kind = SK_INT;
-  setInt(GW_F(z), r);
-  GW_NEXT();
+  GW_OPSET_KEPT(GW_SLOT(e), y);
 }
 L_ADDRESS: {
   // The storage of a variable or of its element that is assigned.
@@ -702,6 +707,8 @@ L_ELEM_INC: {
   GW_END();
 }
 #undef GW_PLAIN_ELEMENT
+#undef GW_OPSET_KEPT
+#undef GW_STEP_KEPT
 #undef GW_K_INDEX
 #undef GW_STORED_ELEMENT
 #undef GW_ELEMENT_VALUE

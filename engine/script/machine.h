@@ -126,7 +126,9 @@ class ScriptMachine {
   bool BinarySlow(const ScriptIns& ins);
   bool SetSlow(const ScriptIns& ins);
   bool OpSetSlow(const ScriptIns& ins);
-  // The target op= the record's y (opcode 39), when that needs no report.
+  // The target op= the record's y (opcode 39), when that needs no report;
+  // its value after also where the byte code keeps it, for a record whose
+  // value is used.
   bool OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
   bool ToStringSlow(const ScriptIns& ins);

@@ -529,6 +529,7 @@ class ScriptTranslation::Trace {
   bool Test(int op);
   bool Store(int op);
   bool StoreKept(int op, int32_t slot, int binary, int length);
+  ScriptIns* OpSet(int kind, int binary, const Sym& value, int32_t slot);
   bool Step(int op);
   bool Address();
   bool Element();
@@ -1205,14 +1206,11 @@ bool ScriptTranslation::Trace::Store(int op) {
   Materialize(1);
   const Sym value = stack_.back();
   ScriptIns* ins;
-  if (hasIndex_ && op == OP_ASSIGN_OP) {
-    ins = Emit(SI_ELEM_OPSET_DIV_A + 2 * (binary - OP_DIV) + (value.o.frame ? 1 : 0));
-    ins->op = static_cast<uint8_t>(binary);
-    ins->x = index_.o;
-    ins->y = value.o;
-    ins->a = slot;
-    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
-    hasIndex_ = false;
+  if (op == OP_ASSIGN_OP) {
+    const bool element = hasIndex_;
+    ins = OpSet(element ? Mode(SI_ELEM_OPSET_DIV_A + 2 * (binary - OP_DIV), value.o) : OpSetKind(binary, value.o),
+                binary, value, slot);
+    if (!element) ins->z = Value(slot);
   } else if (hasIndex_) {
     if (FoldIndex()) {
       ins = last_;
@@ -1226,12 +1224,6 @@ bool ScriptTranslation::Trace::Store(int op) {
     ins->x = value.o;
     ins->a = slot;
     hasIndex_ = false;
-  } else if (op == OP_ASSIGN_OP) {
-    ins = Emit(OpSetKind(binary, value.o));
-    ins->op = static_cast<uint8_t>(binary);
-    ins->y = value.o;
-    ins->z = Value(slot);
-    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
   } else if (value.made && value.made == last_ && AppendChain(slot)) {
     ins = last_;
   } else if (value.made && value.made == last_ && IsBinKind(last_->kind)) {
@@ -1259,6 +1251,22 @@ bool ScriptTranslation::Trace::Store(int op) {
   return true;
 }
 
+// A record of kind `kind` for [39 v op] by `value`: with an index pending,
+// on the element (x the index, a the array's slot); else the caller names
+// the variable.
+ScriptIns* ScriptTranslation::Trace::OpSet(int kind, int binary, const Sym& value, int32_t slot) {
+  ScriptIns* ins = Emit(kind);
+  ins->op = static_cast<uint8_t>(binary);
+  ins->y = value.o;
+  if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
+  if (hasIndex_) {
+    ins->x = index_.o;
+    ins->a = slot;
+    hasIndex_ = false;
+  }
+  return ins;
+}
+
 // [38 v] and [39 v op] whose value is used after them (a = b = c, a call's
 // argument, a test): the store goes on with the value in its place on the
 // stack, a copy of the variable or element after op=.
@@ -1283,18 +1291,10 @@ bool ScriptTranslation::Trace::StoreKept(int op, int32_t slot, int binary, int l
   } else {
     Materialize(1);
     const Sym value = stack_.back();
-    ins = Emit(hasIndex_ ? SI_ELEM_OPSET_VALUE : SI_OPSET_VALUE);
-    ins->op = static_cast<uint8_t>(binary);
-    ins->y = value.o;
+    const bool element = hasIndex_;
+    ins = OpSet(element ? SI_ELEM_OPSET_VALUE : SI_OPSET_VALUE, binary, value, slot);
+    if (!element) ins->x = Value(slot);
     ins->z = Frame(value.depth);
-    if (binary == OP_DIV || binary == OP_MOD) ins->reciprocal = Reciprocal(value.o);
-    if (hasIndex_) {
-      ins->x = index_.o;
-      ins->a = slot;
-      hasIndex_ = false;
-    } else {
-      ins->x = Value(slot);
-    }
     stack_.pop_back();
     PushValue(ins);
   }

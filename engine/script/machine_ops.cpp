@@ -690,21 +690,20 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
   return QuietAssign(to, to.kind & SK_STRING, left);
 }
 
+// Where the record says its value is used, a copy of the target goes where
+// the byte code keeps it.
 bool ScriptMachine::OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins) {
   SCRIPTSTACK right;
   if (!ReadValue(Operand(ins.y), ins.y, &right) || !BinaryIsQuiet(to, ins.op, right, later_)) return false;
   to.BinaryOp(ins.op, right);
+  if (ins.kind == SI_OPSET_VALUE || ins.kind == SI_ELEM_OPSET_VALUE) CopyValue(Operand(ins.z), to);
   return true;
 }
 
 // op= (opcode 39): the variable is the left operand; a text grows in place.
-// Where its value is used, a copy of it goes where the byte code keeps it.
 bool ScriptMachine::OpSetSlow(const ScriptIns& ins) {
-  const bool kept = ins.kind == SI_OPSET_VALUE;
-  SCRIPTSTACK& to = Operand(kept ? ins.x : ins.z);
-  if ((to.kind & (SK_UNSET | SK_ARRAY)) || !OpSetOn(to, ins)) return false;
-  if (kept) CopyValue(Operand(ins.z), to);
-  return true;
+  SCRIPTSTACK& to = Operand(ins.kind == SI_OPSET_VALUE ? ins.x : ins.z);
+  return !(to.kind & (SK_UNSET | SK_ARRAY)) && OpSetOn(to, ins);
 }
 
 // (string) of a text: the text itself, pushed.
@@ -811,13 +810,10 @@ bool ScriptMachine::ElementSlow(const ScriptIns& ins, bool set) {
   return QuietAssign(to, to.kind & SK_STRING, value);
 }
 
-// op= on an element (opcode 39 with an index), its value kept where the
-// byte code keeps it when the record says so.
+// op= on an element (opcode 39 with an index).
 bool ScriptMachine::ElementOpSetSlow(const ScriptIns& ins) {
   const int e = ElementOf(ins.a, Operand(ins.x));
-  if (e < 0 || (s_[e].kind & SK_UNSET) || !OpSetOn(s_[e], ins)) return false;
-  if (ins.kind == SI_ELEM_OPSET_VALUE) CopyValue(Operand(ins.z), s_[e]);
-  return true;
+  return e >= 0 && !(s_[e].kind & SK_UNSET) && OpSetOn(s_[e], ins);
 }
 
 // ++ or -- of an element (opcodes 32-35 with an index): its value before or
