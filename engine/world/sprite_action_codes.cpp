@@ -614,12 +614,18 @@ void SPRITE::ShowChain(bool show) {
   else
     flags |= SF_HIDDEN;
   if (!GlobalSpriteCollector || vid == &EmptyVid) return;
-  GlobalSpriteCollector->NoteHidden(this, !show);
+  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+  index->NoteHidden(this, !show);
+  // A member may be hidden or shown on its own, and may outlive its own
+  // head while the chain's head is hidden (it closes up under that head):
+  // the members below are each put in or taken out only where they are not
+  // there already, or a sprite would stand twice in a list and be taken out
+  // once when it is deleted.
   for (SPRITE* s = this; s; s = s->link) {
-    if (show)
-      GlobalSpriteCollector->Insert(s);
-    else
-      GlobalSpriteCollector->Remove(s);
+    if (show && !index->Indexes(s))
+      index->Insert(s);
+    else if (!show && index->Indexes(s))
+      index->Remove(s);
   }
 }
 

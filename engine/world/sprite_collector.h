@@ -163,6 +163,8 @@ class SPRITE_COLLECTOR {
 
   // Keeping the index current.
   void Insert(SPRITE* s);
+  // Whether the sprite stands in the index (inserted and not removed since).
+  bool Indexes(const SPRITE* s) const { return placeCells_.Holds(s); }
   // 0 when every list that should hold the sprite did; else one bit per list
   // that did not (0x1 home cell, 0x2 side, 0x4 layer, 0x8 active, 0x10 wind).
   int Remove(SPRITE* s);

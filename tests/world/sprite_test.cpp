@@ -2,6 +2,10 @@
 // link chain, forgetting a deleted sprite, the queries and the random rule.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "engine/foundation/block_pool.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
@@ -412,6 +416,53 @@ TEST_F(SpriteTest, AHiddenHolderIsToldWhenItsGoalIsDeleted) {
   EXPECT_EQ(otherHolder->GetGoal(), nullptr);
   delete otherHolder;
   EXPECT_FALSE(log_.Contains("Reference count")) << log_.Text();
+}
+
+TEST_F(SpriteTest, HidingAndShowingAChainAndItsMembersKeepsEachSpriteInTheIndexOnce) {
+  // A chain head -> mid -> tail, where a member may be hidden or shown on its
+  // own (as an action line does) before or after its head. A sprite put in
+  // the index twice would be taken out once at its deletion and leave a
+  // freed sprite in its list; the index's release after each sequence looks
+  // at every list (AddressSanitizer watches the walk).
+  enum Who { kHead, kMid };
+  struct Step {
+    Who who;
+    bool show;
+  };
+  const std::vector<std::vector<Step>> sequences = {
+      {{kMid, false}, {kHead, false}},  // left hidden: the index's release frees them
+      {{kMid, false}, {kHead, false}, {kHead, true}},
+      {{kMid, false}, {kHead, false}, {kHead, true}, {kMid, true}},
+      {{kMid, false}, {kHead, false}, {kMid, true}, {kHead, true}},
+      {{kHead, false}, {kMid, false}, {kHead, true}, {kMid, true}},
+      {{kHead, false}, {kMid, true}, {kHead, true}},
+  };
+  VID* v = world_.AddVid(1);
+  for (size_t n = 0; n < sequences.size(); ++n) {
+    SCOPED_TRACE("sequence " + std::to_string(n));
+    SPRITE* head = Make(v);
+    SPRITE* mid = Make(v, VECTOR3(140.0f, 100.0f, 0.0f));
+    SPRITE* tail = Make(v, VECTOR3(180.0f, 100.0f, 0.0f));
+    ASSERT_EQ(head->AppendLink(mid), 0);
+    ASSERT_EQ(head->AppendLink(tail), 0);
+    SPRITE* const who[] = {head, mid};
+    for (const Step& step : sequences[n]) {
+      who[step.who]->Action(step.show ? 133 : 132, 0, 0, 0);
+      std::map<SPRITE*, int> met;
+      for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite()) ++met[s];
+      for (const auto& [s, count] : met) EXPECT_EQ(count, 1) << "sprite " << s->GetId();
+    }
+    // The middle one deleted on its own: the tail closes up under the head,
+    // shown or hidden, and the head's deletion (or the index's release)
+    // takes it with it.
+    delete mid;
+    EXPECT_EQ(head->GetLink(), tail);
+    GlobalSpriteCollector->DeleteAll();
+    int left = 0;
+    for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite()) ++left;
+    EXPECT_EQ(left, 0);
+    EXPECT_FALSE(log_.Contains("Sprite exist after delete")) << log_.Text();
+  }
 }
 
 TEST_F(SpriteTest, UnitsOfOtherSidesAreToldWhenAUnitIsDeleted) {
