@@ -75,7 +75,6 @@ MYERROR::MYERROR(int dated, const char* folder, bool deleteAtExit)
 MYERROR::MYERROR(FILE* file) : file_(file), fd_(file ? fileno(file) : -1) {}
 
 MYERROR::MYERROR(int dated, HELD) : folder_(kDefaultFolder), held_(true), heldDated_(dated) {
-  owner_ = nullptr;
   NameRunLog(dated);
   LogHeader();
 }

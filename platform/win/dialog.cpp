@@ -39,11 +39,10 @@ DialogData* DataOf(HWND hwnd) {
   return static_cast<DialogData*>(w->control.get());
 }
 
-// Whether a control is a push button in the dialog manager's sense: it
-// answers WM_GETDLGCODE as a default or a plain push button.
-bool IsPushButton(HWND h) {
-  return (SendMessage(h, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
+// Whether a dialog code (WM_GETDLGCODE's answer) is a push button's in the
+// dialog manager's sense: a default or a plain push button.
+bool IsPushButtonCode(LRESULT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
+bool IsPushButton(HWND h) { return IsPushButtonCode(SendMessage(h, WM_GETDLGCODE, 0, 0)); }
 
 // Gives the dialog's push buttons their styles: the push button with the
 // focus is the default push button; with the focus on any other control,
@@ -61,8 +60,9 @@ void StyleDefaultButton(HWND dlg, const DialogData* d) {
   }
   const std::vector<HWND> kids = w->children;
   for (HWND k : kids) {
-    if (!IsWindow(k) || !IsPushButton(k)) continue;
+    if (!IsWindow(k)) continue;
     const LRESULT code = SendMessage(k, WM_GETDLGCODE, 0, 0);
+    if (!IsPushButtonCode(code)) continue;
     const bool isDefault = (code & DLGC_DEFPUSHBUTTON) != 0;
     if (isDefault == (k == chosen)) continue;
     const DWORD style = static_cast<DWORD>(GetWindowLongPtr(k, GWL_STYLE)) & 0xFFFFu & ~BS_TYPEMASK;
