@@ -3,7 +3,8 @@
 // until its run stops: a join of two 8 MiB texts, a comparison and a search
 // of 16 MiB texts, reading a number after 16 MiB of blanks, a log line that
 // formats a 16 MiB text, a line of 16 MiB read from a file, a checksum, a
-// whole sprite state set, sprites made without end. The baseline is the
+// whole sprite state set, sprites made without end, a file opened and
+// closed, lines written and the map saved without end. The baseline is the
 // tightest loop of the language (`while (1) {}`), which spends the whole step
 // budget on steps alone. The goal: every run stops within a few seconds of
 // CPU, whatever its statements do. Prints each run's CPU time and its ratio
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/map/bench_world.h"
 #include "bench/script/ratio_reporter.h"
@@ -28,7 +30,8 @@ constexpr char kExterns[] =
     "extern StrLen(string s) 218;\nextern Log(string t) 171;\nextern OpenRead(string f) 202;\n"
     "extern ReadLine(int h) 201;\nextern CloseFile(int h) 203;\nextern Crc(string t) 224;\n"
     "extern SetStack(int s, string t) 92;\nextern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
-    "extern DeleteSprite(int s) 84;\nextern IntToStr(int n) 216;\n"
+    "extern DeleteSprite(int s) 84;\nextern IntToStr(int n) 216;\nextern OpenWrite(string f) 204;\n"
+    "extern WriteLine(int h, string t) 200;\nextern SaveMap(string f) 111;\n"
     "string t, u, v; int n, h;\n"
     // A text of 2^k copies of the seed.
     "Grow(string seed, int k) { int i; string g = seed; for (i = 0; i < k; i++) g = g + g; return g; }\n";
@@ -49,6 +52,9 @@ const Shape kShapes[] = {
     {"checksum_16MiB", "t = Grow(\"01234567\", 21); while (1) { n = n + Crc(t); }"},
     {"set_stack_2_20", "t = Grow(\"\\0011\", 20); while (1) { SetStack(s, t); }"},
     {"sprites_without_end", "while (1) { CreateSprite(10, 100 + n % 1000, 300, 0, 0, 0); n++; }"},
+    {"open_and_close", "CloseFile(OpenWrite(\"opened.txt\")); while (1) { CloseFile(OpenRead(\"opened.txt\")); }"},
+    {"lines_written", "h = OpenWrite(\"lines.txt\"); while (1) { WriteLine(h, \"a line of a log a script keeps\"); }"},
+    {"map_saved", "while (1) { SaveMap(\"saved.map\"); }"},
 };
 
 std::unique_ptr<builtintest::BuiltinWorld> world;
@@ -97,11 +103,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   world.reset();
-  const double base = reporter.Median("BM_HostileRun/0");
-  std::printf("\n%-22s %10s %8s\n", "run", "CPU s", "/ steps");
-  for (size_t i = 0; i < sizeof kShapes / sizeof kShapes[0]; ++i) {
-    const double t = reporter.Median("BM_HostileRun/" + std::to_string(i));
-    if (t > 0) std::printf("%-22s %10.2f %8.2f\n", kShapes[i].name, t / 1000.0, base > 0 ? t / base : 0.0);
-  }
+  std::vector<std::string> names;
+  for (const Shape& shape : kShapes) names.push_back(shape.name);
+  reporter.PrintAgainstFirst("BM_HostileRun", "run", "/ steps", names);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // The median CPU time per iteration over the repetitions of a benchmark
   // ("name" or "name/arg"); 0 when it did not run.
   double Median(const std::string& name) const { return MedianOr(times_, medianTimes_, name); }
+  // After the table: for the runs of `benchmark` (in milliseconds) with the
+  // arguments 0 to names.size() - 1, each one's median CPU seconds and its
+  // ratio to the first one's, in a column headed `ratio`.
+  void PrintAgainstFirst(const std::string& benchmark, const char* what, const char* ratio,
+                         const std::vector<std::string>& names) const {
+    const double base = Median(benchmark + "/0");
+    std::printf("\n%-26s %10s %8s\n", what, "CPU s", ratio);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const double t = Median(benchmark + "/" + std::to_string(i));
+      if (t > 0) std::printf("%-26s %10.2f %8.2f\n", names[i].c_str(), t / 1000.0, base > 0 ? t / base : 0.0);
+    }
+  }
   // The median over the repetitions of a benchmark's counter; 0 when none.
   double MedianCounter(const std::string& name, const std::string& counter) const {
     return MedianOr(counters_, medianCounters_, name + "#" + counter);

@@ -5,8 +5,9 @@
 //    under computation) hold at most the memory budget together; what a run
 //    asks for beyond it is refused, and the run stops;
 //  - work: copying, joining, comparing or searching n bytes of text costs
-//    n / kBytesPerStep steps of the running run's budget, so that no statement
-//    makes a run long, whatever its texts;
+//    n / kBytesPerStep steps of the running run's budget, and the built-ins'
+//    work on sprites and files its own steps (script_work.h), so that no
+//    statement makes a run long, whatever its texts or its world;
 //  - disk: what it writes from its map's load on, bytes over all files and
 //    the files it creates; a write past that is refused.
 // The text type, the value stack, the script's names and the built-ins charge
@@ -60,6 +61,15 @@ class ScriptBudget {
   // n bytes copied, joined, compared or searched in the run going on; nothing
   // outside runs.
   static void Work(size_t bytes) { *workSteps_ -= static_cast<int64_t>(bytes / kBytesPerStep); }
+  // n steps of the run going on for other work that grows with what a
+  // script asks: the sprites a built-in looks at, makes or deletes, the
+  // bytes of the files it reads or writes (script_work.h); nothing outside
+  // runs.
+  static void Steps(int64_t n) { *workSteps_ -= n; }
+  // Whether the run going on has spent its steps: a built-in whose work goes
+  // on over many sprites stops there, and the run stops at its next step.
+  // False outside runs.
+  static bool Spent() { return workSteps_ != &workSink_ && *workSteps_ < 0; }
   static bool InRun() { return current_ != nullptr; }
   // While one lives, work on texts is charged to no run: work the program
   // does for its own sake during a run (a script's constants, made once).

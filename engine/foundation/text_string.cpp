@@ -23,6 +23,13 @@ namespace {
 
 int SizeClass(int n) { return n & ~15; }
 
+// The room a text that outgrows its own buffer at n bytes is given: half as
+// much again, never past the longest text.
+int GrownRoom(int n) {
+  const int64_t room = int64_t{n} + n / 2;
+  return static_cast<int>(room < kMaxTextLength ? room : kMaxTextLength);
+}
+
 // What reading one byte of a line costs, counted as bytes of work: the line
 // readers take a byte at a time, several times the cost of a byte copied.
 constexpr size_t kReadLineBytesWork = 8;
@@ -30,12 +37,12 @@ constexpr size_t kReadLineBytesWork = 8;
 // The bytes a buffer of `capacity` takes, its header included.
 size_t BufferBytes(int capacity) { return sizeof(TextBufferHeader) + static_cast<size_t>(capacity); }
 
-// A buffer of the size class of a text of length n, owned once, its length
-// set to n. While a script runs, the buffer is charged to its memory budget,
+// A buffer of the size class of a text of length n (or of `room` bytes when
+// that is more), owned once, its length set to n. While a script runs, the buffer is charged to its memory budget,
 // and null when the budget refuses it or the system has none (the run
 // stops). Outside runs, no memory is fatal unless `mayFail`, which gives null.
-char* NewTextBuffer(int n, bool mayFail = false) {
-  const int size = SizeClass(n) + 16;
+char* NewTextBuffer(int n, bool mayFail = false, int room = 0) {
+  const int size = SizeClass(n > room ? n : room) + 16;
   const bool script = ScriptBudget::InRun();
   if (script && !ScriptBudget::Take(BufferBytes(size))) return nullptr;
   void* p = ::operator new(BufferBytes(size), std::nothrow);
@@ -399,11 +406,15 @@ STRING& STRING::operator+=(const char* text) {
   if (length == 0 || !FitsText(static_cast<long long>(Length()) + static_cast<long long>(length))) return *this;
   int m = static_cast<int>(length);
   int n = Length();
-  // A join of n + m bytes, however it is done.
-  ScriptBudget::Work(static_cast<size_t>(n + m));
   if (!Owned() || n + m >= Header(text_)->capacity) {
-    char* p = NewTextBuffer(n + m);
+    // The whole text is copied into a new buffer. A text that grows its own
+    // buffer gets room for half as much again, so that a text built by
+    // appends is copied a bounded number of times per byte; a shared one is
+    // copied as it is (the join of two texts).
+    const int room = Owned() ? GrownRoom(n + m) : 0;
+    char* p = NewTextBuffer(n + m, false, room);
     if (!p) return *this;
+    ScriptBudget::Work(static_cast<size_t>(n + m));
     std::memcpy(p, text_, static_cast<size_t>(n));
     std::memcpy(p + n, text, static_cast<size_t>(m));
     p[n + m] = 0;
@@ -411,8 +422,10 @@ STRING& STRING::operator+=(const char* text) {
     text_ = p;
     return *this;
   }
-  // The appended text may be part of this string; memmove copies it whole
-  // before its terminator at n is overwritten.
+  // Only the appended bytes are copied. The appended text may be part of
+  // this string; memmove copies it whole before its terminator at n is
+  // overwritten.
+  ScriptBudget::Work(static_cast<size_t>(m));
   std::memmove(text_ + n, text, static_cast<size_t>(m));
   text_[n + m] = 0;
   SetLength(n + m);

@@ -49,11 +49,13 @@ constexpr int kMaxTextLength = 16 << 20;
 
 // While a script runs, the texts it makes are its own: their buffers count
 // against its memory budget until they are freed, and the bytes an operation
-// makes, joins, compares, searches or changes count as work against the run's
-// steps (ScriptBudget): the text's length, however the operation is done (a
-// join appended in place costs what a new one does), so that what a
-// statement costs does not depend on how the machine runs it. A buffer the budget refuses, or the system has no memory
-// for, is a refusal as well: the operation leaves the text as it was (or
+// makes, copies, compares, searches or changes count as work against the
+// run's steps (ScriptBudget). An append copies what it adds into a buffer
+// that has room and no other owner (only those bytes count), and otherwise
+// copies the whole text into a new buffer (all of it counts); a text that
+// outgrows its own buffer gets room for half as much again, so that building
+// a text of n bytes by appends costs in proportion to n. A buffer the budget
+// refuses, or the system has no memory for, is a refusal as well: the operation leaves the text as it was (or
 // empty, for a text being made) and the run stops. Outside script runs a
 // failed allocation ends the program, as for every container of the engine.
 
@@ -98,6 +100,8 @@ class STRING {
   const char* c_str() const { return text_; }
   int Length() const { return Header(text_)->length; }
   bool IsEmpty() const { return text_[0] == 0; }
+  // Whether another string shares this one's buffer (a change then copies it).
+  bool Shared() const { return text_ != EmptyStringBuffer && Header(text_)->owners > 1; }
   char FirstChar() const { return text_[0]; }
   char LastChar() const;
   char operator[](int index) const { return text_[index]; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_work.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/world/vid.h"
@@ -379,10 +380,13 @@ int MAP::IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) {
   d = d * (1.0f / n);
   VECTOR3 p = from;
   bool blocked = false;
-  for (int k = 0; k < steps && !blocked; ++k) {
+  int k = 0;
+  for (; k < steps && !blocked; ++k) {
     p = p + d;
     blocked = IsBelowGridZ(p);
   }
+  // Each sample of the grid is charged to a script's run going on.
+  script_work::Looked(k);
   if (!blocked) return 0;
   return std::max(1, int((p - from).ApproxLength()));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -129,6 +130,8 @@ void MAP::OnSpriteDelete(SPRITE* sprite) {
   script_.ForgetSprite(sprite ? sprite->GetId() : 0);
   if (MapWorld.GroupsForget) MapWorld.GroupsForget(sprite);
 }
+
+void MAP::OnSpriteIdReleased(int32_t id) { ScriptSprites().Gone(id); }
 
 // ---- The release of a map ----
 

@@ -356,6 +356,8 @@ class MAP : public WORLD_HOST {
   // Slot 2: every map-wide holder (mouse tips, players, script, groups)
   // forgets a sprite that is being deleted.
   void OnSpriteDelete(SPRITE* sprite) override;
+  // The ledger of the sprites the script made forgets the sprite.
+  void OnSpriteIdReleased(int32_t id) override;
   // The map point at the upper-left corner of the screen.
   VECTOR2* GetViewOrigin() override { return &viewOrigin_; }
   // Screen places of map points: the projection (x, y - z) of a point less
@@ -502,6 +504,9 @@ class MAP : public WORLD_HOST {
   // reports and leaves the old file as it was. An empty name does nothing.
   // True when the file was written.
   virtual bool Save(const STRING& name);
+  // Whether the last Save opened its file and went on to write it (it
+  // failed later, or did not fail): what a script's run is charged for it.
+  bool LastSaveWrote() const { return lastSaveWrote_; }
   // The chunks Save writes, appended to an open resource file of type
   // "MAP ": false when a write failed.
   bool WriteMapFile(RESOURCE& res);
@@ -651,6 +656,7 @@ class MAP : public WORLD_HOST {
   float speed_ = 1.0f;
   STRING title_;
   STRING mapFile_;
+  bool lastSaveWrote_ = false;
   STRING requestedMap_;
   STRING previousMapFile_;
   int32_t drawnFrames_ = 0;

@@ -875,12 +875,14 @@ bool MAP::Save(const STRING& name) {
   // written through the one descriptor it was made with, which replaces the
   // target only when every byte reached it: a failed save leaves the old file
   // whole, and a folder or a link leading out of the tree is refused.
+  lastSaveWrote_ = false;
   plat::AtomicFileWriter writer(name.c_str());
   RESOURCE res;
   if (!writer.ok() || res.CreateOn(writer.TakeFile(), name, kMapType) != 0) {
     if (ErrorLog) ErrorLog->Box("Can't open file %s", name.c_str());
     return false;
   }
+  lastSaveWrote_ = true;
   bool ok = WriteMapFile(res);
   ok = res.Close() == 0 && ok;
   ok = ok && writer.Commit();

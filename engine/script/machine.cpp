@@ -146,6 +146,12 @@ const SlotName& SCRIPT::ArgumentName(int function, int argument, bool sprite) {
 // built-in where it declares the parameters the plain form reads (a call
 // declared otherwise goes through the host, and the machine reports the
 // count after it).
+const ScriptHost::PlainBuiltin* SCRIPT::PlainBuiltinOf(int code) {
+  const ExternDeclaration& declared = ExternEntry(code);
+  const ScriptHost::PlainBuiltin* plain = host_ && declared.entry >= 0 ? host_->PlainOf(code) : nullptr;
+  return plain && static_cast<int>(std::strlen(plain->arguments)) == declared.parameters ? plain : nullptr;
+}
+
 ScriptTranslationInput SCRIPT::TranslationInput() {
   ScriptTranslationInput in;
   in.code = code_.data();
@@ -171,9 +177,7 @@ ScriptTranslationInput SCRIPT::TranslationInput() {
       in.builtinValue[static_cast<size_t>(code)] = names_[declared.entry].flags & SV_VALUE_USED ? 1 : 0;
     }
     if (host_ && (declared.entry < 0 || declared.parameters == 1)) in.readers[static_cast<size_t>(code)] = host_->ReaderOf(code);
-    const ScriptHost::PlainBuiltin* plain = host_ && declared.entry >= 0 ? host_->PlainOf(code) : nullptr;
-    if (plain && static_cast<int>(std::strlen(plain->arguments)) == declared.parameters)
-      in.plains[static_cast<size_t>(code)] = plain;
+    if (host_) in.plains[static_cast<size_t>(code)] = PlainBuiltinOf(code);
   }
   return in;
 }
@@ -722,8 +726,10 @@ L_CHARGE:
   GW_CHARGE(ip->charge);
   GW_NEXT();
 
-// Two texts compare here; other values that are no plain integers in the
-// slow path. (A variable that is unassigned or an array is pushed otherwise.)
+// Two texts compare here, their work charged (the text type charges the
+// machine's budget, which the loop keeps in `budget` meanwhile); other values
+// that are no plain integers in the slow path. (A variable that is unassigned
+// or an array is pushed otherwise.)
 #define GW_TEXTS(op)                                                                                 \
   (OP_##op == OP_EQ || OP_##op == OP_NE) &&                                                          \
       (x.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->x.frame))) == SK_STRING &&                \
@@ -734,7 +740,9 @@ L_CHARGE:
     const SCRIPTSTACK& y = GW_##MY(y);                                      \
     bool holds;                                                             \
     if (GW_TEXTS(op)) {                                                     \
+      m->budget_ = budget;                                                  \
       holds = (x.text == y.text) == (OP_##op == OP_EQ);                     \
+      GW_BUDGET_IN();                                                       \
     } else if ((x.kind | y.kind) & kNotPlain) {                             \
       GW_OUT(base + ip->depth);                                             \
       if (!m->TestSlow(*ip, &holds)) goto fallback;                         \

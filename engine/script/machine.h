@@ -116,6 +116,42 @@ class ScriptMachine {
   bool Builtin(int code);
   // Two or more values left above the frame at a statement boundary.
   void StackCheck(const char* text, int number);
+
+  // --- texts that grow in place ---
+  // A variable's text gains `piece` in its own buffer, as s = s + t and
+  // s += t do wherever they run: copies of the text that nothing reads again
+  // let go of it first (the values from the value-stack place `from` on,
+  // where the statement's operands were pushed, and the integers below it),
+  // so that the byte interpreter and the translation, whose left-over copies
+  // differ, copy and charge the same bytes. `piece` may be the text itself.
+  void GrowText(STRING& text, const STRING& piece, int from);
+  // Values above and below `from` looked at for copies to let go of: more
+  // than any statement pushes, or a few calls' frames.
+  static constexpr int kLeftoverValues = 256;
+  // The variable whose text the + at code position `add`, a join of two
+  // texts whose left value lies at value-stack place `leftPlace`, grows in
+  // place: the code after the + computes later terms of the join without
+  // reading or changing that variable, then assigns to it and ends the
+  // statement ([38 v] then [25] with the value alone above the frame, or
+  // [26]), and the left value is the variable's text. Nothing reads the
+  // variable before the assignment gives it the join's value, so it may
+  // hold that value from the + on. The byte interpreter and the
+  // translation's records decide by it alike, however the records are made.
+  // -1 for none.
+  int JoinTarget(int add, const SCRIPTSTACK& left, int leftPlace);
+  // The code from `at` up to the [38 v] that ends a run of terms (TermSize)
+  // none of which reads or changes v (TermTouches): v, or -1 when the run
+  // ends otherwise. *assign is set to the [38]'s position.
+  int AssignAfterJoins(int at, int* assign);
+  // The size of an opcode at `at` that computes a term of a join and reads
+  // or changes only the variables it names (a push, an element read, a ++ or
+  // -- of a variable or element, an operator, a conversion, a plain
+  // built-in); 0 for any other.
+  int TermSize(int at);
+  // Whether such an opcode reads or changes the variable at slot v: names
+  // it, or (`indexed`, after [40]) an element of an array that may hold it
+  // (any, through a reference).
+  bool TermTouches(int at, bool indexed, int32_t v) const;
   void VarReport(int stackIndex, const char* laterText, int number, const STRING& firstEditionLine);
 
   // --- what records do where a value is not a plain integer ---
@@ -131,6 +167,7 @@ class ScriptMachine {
   // value is used.
   bool OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
+  void DropStatementText(const ScriptIns& ins, bool stringSlot);
   bool ToStringSlow(const ScriptIns& ins);
   bool AppendSlow(const ScriptIns& ins);
   bool AppendTakeSlow(const ScriptIns& ins);
@@ -163,6 +200,12 @@ class ScriptMachine {
   bool ElementStoreSlow(const ScriptIns& ins);
   bool ElementOpSetSlow(const ScriptIns& ins);
   bool ElementStepSlow(const ScriptIns& ins);
+  // The value-stack place where the byte code has the operand: a value
+  // above the frame where it lies, a variable or constant where the record's
+  // opcodes would push it.
+  int PlaceOf(const ScriptIns& ins, const ScriptOperand& o) const {
+    return base_ + (o.frame ? o.offset / kScriptValueBytes : ins.depth);
+  }
   SCRIPTSTACK& Operand(const ScriptOperand& o) {
     const intptr_t frame = static_cast<intptr_t>(base_) * kScriptValueBytes;
     return *reinterpret_cast<SCRIPTSTACK*>(reinterpret_cast<char*>(s_) + o.offset + (frame & o.frame));
@@ -181,6 +224,11 @@ class ScriptMachine {
   int size_ = 0;
   int pc_ = 0;
   int opPos_ = 0;
+  // The last run of joins AssignAfterJoins read (from its first + on): the
+  // +s inside it need not read it again.
+  int joinsFrom_ = -1;
+  int joinsAssign_ = -1;
+  int joinsTarget_ = -1;
   int base_ = 0;
   int blockStart_ = 0;
   bool hasIndex_ = false;

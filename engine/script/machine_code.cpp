@@ -911,6 +911,9 @@ bool ScriptTranslation::Trace::Arithmetic(int op) {
                        : IsBinary(op)       ? BinKind(op, Modes(x.o, y.o))
                                             : SI_UNARY);
   ins->op = static_cast<uint8_t>(op);
+  // A +: its position, from which a join of two texts finds the variable its
+  // statement gives the value to (ScriptMachine::JoinTarget).
+  if (op == OP_ADD) ins->a = p_;
   ins->x = x.o;
   if (operands == 2) ins->y = y.o;
   ins->z = Frame(x.depth);
@@ -1234,6 +1237,9 @@ bool ScriptTranslation::Trace::Store(int op) {
       t_.Set(ins, SI_SELF_DIV_A + 2 * (ins->op - OP_DIV) + (ins->y.frame ? 1 : 0));
     else
       t_.Set(ins, SI_SET_DIV_AA + (ins->kind - SI_BIN_DIV_AA));
+    // The place of the left operand's value, where a join of texts grows
+    // from (ScriptMachine::SetSlow).
+    ins->w = ins->z;
     ins->z = Value(slot);
   } else if (value.made && value.made == last_ &&
              (last_->kind == SI_ELEM_A || last_->kind == SI_ELEM_F || last_->kind == SI_ELEM_K)) {

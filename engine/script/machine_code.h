@@ -68,7 +68,7 @@ struct alignas(64) ScriptIns {
   int32_t pos = 0;                // where the byte interpreter takes over
   int32_t depth = 0;              //   with this many values above the frame
   // Call: the return position; built-in: its code; element: the array's
-  // slot.
+  // slot; a + (BIN, SET, SELF): its code position.
   int32_t a = 0;
   int64_t chargeAlt = 0;          // backward jumps on the way to alt
   union {

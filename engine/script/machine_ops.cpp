@@ -1,6 +1,7 @@
 // The byte interpreter and the operations of the machine's opcodes: each
 // opcode is one operation here, with every check and report, and the
 // translation's records come here where a value is not a plain integer.
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -18,6 +19,11 @@ namespace {
 constexpr uint8_t kNotPlainIndex = SK_STRING | SK_ARRAY | SK_UNSET | SK_SPRITE;
 
 bool IsComparisonOrLogic(int op) { return op == OP_EQ || op == OP_NE || op == OP_LOGIC_OR || op == OP_LOGIC_AND; }
+
+int32_t CodeInt(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
 
 }  // namespace
 
@@ -117,9 +123,7 @@ bool ScriptMachine::Stop(const char* why) {
 
 bool ScriptMachine::Operand(int32_t* v) {
   if (pc_ + 4 > size_) return Stop("operand beyond the code");
-  const uint8_t* p = code_ + pc_;
-  *v = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+  *v = CodeInt(code_ + pc_);
   pc_ += 4;
   return true;
 }
@@ -248,8 +252,106 @@ void ScriptMachine::Binary(int op) {
     if (left.IsSprite()) Store(), sc_.RuntimeError(opPos_, "arithmetic operation with sprite", op);
     if (right.IsSprite()) Store(), sc_.RuntimeError(opPos_, "arithmetic operation 2 with sprite", op);
   }
+  if (op == OP_ADD && left.BothStrings(right) && !hasIndex_) {
+    const int target = JoinTarget(opPos_, left, n_ - 2);
+    if (target >= 0) {
+      // s = s + t: s grows in place, and the left value is its text again.
+      GrowText(s_[target].text, right.text, n_ - 2);
+      left.text = s_[target].text;
+      --n_;
+      return;
+    }
+  }
   left.BinaryOp(op, right);
   --n_;
+}
+
+// --- texts that grow in place ---
+
+void ScriptMachine::GrowText(STRING& text, const STRING& piece, int from) {
+  const bool self = piece.c_str() == text.c_str();
+  if (text.Shared()) {
+    // Left-over copies: in the values from `from` on, and in the integers
+    // below it (a frame's words, a comparison's result), whose texts are
+    // never read again.
+    const char* const buffer = text.c_str();
+    const int first = from - entry_ > kLeftoverValues ? from - kLeftoverValues : entry_;
+    const int end = cap_ - from > kLeftoverValues ? from + kLeftoverValues : cap_;
+    for (int i = first; i < end && text.Shared(); ++i)
+      if (s_[i].text.c_str() == buffer && (i >= from || !(s_[i].kind & SK_STRING)) && &s_[i].text != &text)
+        s_[i].text = STRING();
+  }
+  if (self)
+    text += text;
+  else
+    ScriptAppendText(text, piece);
+}
+
+int ScriptMachine::TermSize(int at) {
+  if (at < 0 || at >= size_) return 0;
+  const int op = code_[at];
+  switch (op) {
+    case OP_PUSH_INT: case OP_PUSH_VAR: case OP_POST_INC: case OP_POST_DEC: case OP_PRE_INC: case OP_PRE_DEC:
+      return at + 5 <= size_ ? 5 : 0;
+    case OP_PUSH_STRING: {
+      const void* zero = std::memchr(code_ + at + 1, 0, static_cast<size_t>(size_ - at - 1));
+      return zero ? static_cast<int>(static_cast<const uint8_t*>(zero) - (code_ + at)) + 1 : 0;
+    }
+    case OP_INDEX: {
+      // An element read or stepped: the index goes to the opcode after it.
+      const int next = at + 1 < size_ ? code_[at + 1] : 0;
+      return next == OP_PUSH_VAR || (next >= OP_POST_INC && next <= OP_PRE_DEC) ? 1 : 0;
+    }
+    case OP_NEG: case OP_NOT_BITS: case OP_NOT: case OP_TO_STRING: case OP_TO_INT:
+      return 1;
+    default:
+      if (op >= OP_DIV && op <= OP_SHL) return 1;
+      return !IsMachineOpcode(op) && sc_.PlainBuiltinOf(op) ? 1 : 0;
+  }
+}
+
+bool ScriptMachine::TermTouches(int at, bool indexed, int32_t v) const {
+  const int op = code_[at];
+  if (op != OP_PUSH_VAR && (op < OP_POST_INC || op > OP_PRE_DEC)) return false;
+  const int32_t w = CodeInt(code_ + at + 1);
+  if (!indexed || w < 0 || w >= limit_) return w == v;
+  // An element: of the array it refers to (any), or of its own.
+  const SCRIPTSTACK& array = s_[w];
+  return (array.kind & SK_REFERENCE) || (v >= w && v - w < std::max(array.arraySize, 1));
+}
+
+int ScriptMachine::AssignAfterJoins(int at, int* assign) {
+  int p = at;
+  for (;;) {
+    *assign = p;
+    if (p + 6 > size_) return -1;
+    if (code_[p] == OP_ASSIGN) break;
+    const int term = TermSize(p);
+    if (term == 0) return -1;
+    p += term;
+  }
+  const int32_t v = CodeInt(code_ + p + 1);
+  const int after = code_[p + 5];
+  if (v < 0 || v >= limit_ || (after == OP_LINE ? p + 10 > size_ : after != OP_DROP)) return -1;
+  for (int q = at, indexed = 0; q < p; indexed = code_[q] == OP_INDEX, q += TermSize(q))
+    if (TermTouches(q, indexed, v)) return -1;
+  return v;
+}
+
+int ScriptMachine::JoinTarget(int add, const SCRIPTSTACK& left, int leftPlace) {
+  if (add < 0 || add >= size_ || code_[add] != OP_ADD) return -1;
+  // The +s of one run of joins read it once.
+  const int at = add + 1;
+  if (joinsFrom_ < 0 || at < joinsFrom_ || at > joinsAssign_) {
+    joinsFrom_ = at;
+    joinsTarget_ = AssignAfterJoins(at, &joinsAssign_);
+  }
+  const int target = joinsTarget_;
+  if (target < 0) return -1;
+  const SCRIPTSTACK& v = s_[target];
+  if ((v.kind & (SK_STRING | SK_UNSET | SK_ARRAY)) != SK_STRING || v.text.c_str() != left.text.c_str()) return -1;
+  if (code_[joinsAssign_ + 5] == OP_LINE && leftPlace != base_) return -1;
+  return target;
 }
 
 void ScriptMachine::If(int op, int32_t offset) {
@@ -266,6 +368,7 @@ void ScriptMachine::If(int op, int32_t offset) {
     code[blockStart_] = OP_JUMP;
     for (int i = 0; i < 4; ++i) code[blockStart_ + 1 + i] = static_cast<uint8_t>(to >> (8 * i));
     if (sc_.translation_) sc_.translation_->Reset();
+    joinsFrom_ = -1;
   }
   StackCheck(op == OP_IF ? "if" : "iff", op == OP_IF ? 0 : target);
   n_ = base_;
@@ -336,6 +439,9 @@ void ScriptMachine::Return() {
   if (value) {
     if (!Room(1)) return;
     CopyValue(s_[n_++], returned_);
+    // The copy holds no text once given on: a text the caller grows is then
+    // its own, as where the translation returns it.
+    returned_.text = STRING();
   }
   if (position >= size_ && result_ == 0 && value && !returned_.IsString()) result_ = returned_.GetInt();
 }
@@ -499,6 +605,9 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
       if (s_[slot].kind & SK_STRING) {
         to.kind &= static_cast<uint8_t>(~SK_UNSET);
         to.text = top.GetString();
+        // A statement's value, dropped after it, lets go of the text (as the
+        // translation's records leave none).
+        if (pc_ < size_ && (code_[pc_] == OP_LINE || code_[pc_] == OP_DROP)) top.text = STRING();
       } else {
         to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
         to.value = top.GetInt();
@@ -509,7 +618,10 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
     case OP_ASSIGN_OP:
       if (n_ <= 0) return;
       --n_;
-      s_[element].BinaryOp(binary, s_[n_]);
+      if (binary == OP_ADD && s_[element].BothStrings(s_[n_]))
+        GrowText(s_[element].text, s_[n_].text, n_);
+      else
+        s_[element].BinaryOp(binary, s_[n_]);
       return PushCopy(element);
   }
 }
@@ -634,7 +746,14 @@ bool ScriptMachine::BinarySlow(const ScriptIns& ins) {
   const uint8_t bad = SK_UNSET | SK_ARRAY;
   if (ins.op == OP_ADD && (x.kind & y.kind & SK_STRING) && !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & bad)) {
     SCRIPTSTACK& to = Operand(ins.z);
-    if (&to == &x) {
+    const int place = PlaceOf(ins, ins.z);
+    if (const int target = JoinTarget(ins.a, x, place); target >= 0) {
+      // The statement gives the join to the variable whose text the left
+      // value is: that text grows in place, and is the left value again.
+      if (&to != &x) to.name = x.name;
+      GrowText(s_[target].text, y.text, place);
+      to.text = s_[target].text;
+    } else if (&to == &x) {
       // A text computed before (a chain's value so far) grows in place.
       ScriptAppendText(to.text, y.text);
     } else {
@@ -668,21 +787,28 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
   SCRIPTSTACK& to = Operand(ins.z);
   const SCRIPTSTACK& x = Operand(ins.x);
   const SCRIPTSTACK& y = Operand(ins.y);
-  if (ins.op == OP_ADD && &x == &to && (x.kind & y.kind & SK_STRING) &&
-      !((x.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY))) {
-    // s = s + t on two texts: s grows in place.
-    ScriptAppendText(to.text, y.text);
-    return true;
-  }
-  if (ins.op == OP_ADD && ins.x.frame && (x.kind & y.kind & to.kind & SK_STRING) &&
-      !((to.kind | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY)) && x.text.c_str() == to.text.c_str()) {
-    // s = s + t where s was pushed before something ran (a call for t) and
-    // is still the text it was: the pushed copy, which the statement drops,
-    // lets go of it, and s grows in place.
-    SCRIPTSTACK& pushed = Operand(ins.x);
-    pushed.text = STRING();
-    ScriptAppendText(to.text, y.text);
-    return true;
+  if (ins.op == OP_ADD && (x.kind & y.kind & SK_STRING) &&
+      !(((x.kind & ~ins.x.frame) | (y.kind & ~ins.y.frame)) & (SK_UNSET | SK_ARRAY))) {
+    const int place = PlaceOf(ins, ins.w);
+    if (JoinTarget(ins.a, x, place) == ins.z.offset / kScriptValueBytes && !ins.z.frame) {
+      // s = s + t on s's text (s itself, or s pushed before a call for t
+      // while nothing changed it): s grows in place.
+      GrowText(to.text, y.text, place);
+      return true;
+    }
+    if (ins.x.frame && (to.kind & SK_STRING)) {
+      // A text the statement computed (a chain's value so far) grows in
+      // place, as the byte interpreter grows it, and becomes the variable's.
+      SCRIPTSTACK& left = Operand(ins.x);
+      ScriptAppendText(left.text, y.text);
+      to.kind &= static_cast<uint8_t>(~SK_UNSET);
+      to.text = left.text;
+      DropStatementText(ins, true);
+      return true;
+    }
+    // Such a text joined for an integer variable is the byte interpreter's,
+    // which joins it where it lies as well.
+    if (ins.x.frame) return false;
   }
   SCRIPTSTACK left, right;
   if (!ReadValue(x, ins.x, &left) || !ReadValue(y, ins.y, &right)) return false;
@@ -695,7 +821,10 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
 bool ScriptMachine::OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins) {
   SCRIPTSTACK right;
   if (!ReadValue(Operand(ins.y), ins.y, &right) || !BinaryIsQuiet(to, ins.op, right, later_)) return false;
-  to.BinaryOp(ins.op, right);
+  if (ins.op == OP_ADD && to.BothStrings(right))
+    GrowText(to.text, right.text, PlaceOf(ins, ins.y));
+  else
+    to.BinaryOp(ins.op, right);
   if (ins.kind == SI_OPSET_VALUE || ins.kind == SI_ELEM_OPSET_VALUE) CopyValue(Operand(ins.z), to);
   return true;
 }
@@ -724,7 +853,7 @@ bool ScriptMachine::AppendSlow(const ScriptIns& ins) {
   const SCRIPTSTACK& y = Operand(ins.y);
   if ((to.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) == SK_STRING && (y.kind & SK_STRING) &&
       !((y.kind & ~ins.y.frame) & (SK_UNSET | SK_ARRAY))) {
-    ScriptAppendText(to.text, y.text);
+    GrowText(to.text, y.text, PlaceOf(ins, ins.x));
     return true;
   }
   if (ins.a) CopyValue(Operand(ins.x), to);
@@ -751,11 +880,20 @@ void ScriptMachine::CarryChain(const ScriptIns& ins) {
   CopyValue(Operand(carry.value), s_[carry.slot]);
 }
 
+// The statement's value, which the byte interpreter lets go of after the
+// assignment of a text (ApplyToElement), lets go of it here too.
+void ScriptMachine::DropStatementText(const ScriptIns& ins, bool stringSlot) {
+  if (stringSlot && ins.x.frame) Operand(ins.x).text = STRING();
+}
+
 bool ScriptMachine::StoreSlow(const ScriptIns& ins) {
   SCRIPTSTACK value;
   if (!ReadValue(Operand(ins.x), ins.x, &value)) return false;
   SCRIPTSTACK& to = Operand(ins.z);
-  return QuietAssign(to, to.kind & SK_STRING, value);
+  const bool stringSlot = to.kind & SK_STRING;
+  if (!QuietAssign(to, stringSlot, value)) return false;
+  DropStatementText(ins, stringSlot);
+  return true;
 }
 
 bool ScriptMachine::TestSlow(const ScriptIns& ins, bool* holds) {
@@ -852,5 +990,8 @@ bool ScriptMachine::ElementStoreSlow(const ScriptIns& ins) {
   const int e = ElementOf(ins.a, *index);
   SCRIPTSTACK value;
   if (e < 0 || !ReadValue(Operand(ins.x), ins.x, &value)) return false;
-  return QuietAssign(s_[e], s_[ins.a].kind & SK_STRING, value);
+  const bool stringSlot = s_[ins.a].kind & SK_STRING;
+  if (!QuietAssign(s_[e], stringSlot, value)) return false;
+  DropStatementText(ins, stringSlot);
+  return true;
 }

@@ -338,6 +338,9 @@ class SCRIPT {
     return externEntries_[code & 0xFF];
   }
   void MakeExternEntries();
+  // The plain form of built-in `code` that the machine runs in place: the
+  // host's, where the script declares the parameters it reads; else null.
+  const ScriptHost::PlainBuiltin* PlainBuiltinOf(int code);
   const SlotName& ArgumentName(int function, int argument, bool sprite);
   // The stack operations' cases that the inline ones hand on: a pop below
   // the floor or of a text, a push onto a full stack.

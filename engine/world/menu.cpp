@@ -5,6 +5,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/resource.h"
+#include "engine/foundation/script_work.h"
 #include "engine/input/input.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
@@ -227,6 +228,10 @@ int MENU::DeleteFromFile(const STRING& name) {
     }
     const VECTOR3 placed(p.x + origin.x + shift.x, p.y + origin.y + shift.y, p.z);
     const VECTOR2 wanted = GlobalWorld->MapToScreen3(placed);
+    // Each record looks at every item: a script's run is charged for them,
+    // and one that spent its steps stops the file there.
+    script_work::Looked(1 + count);
+    if (ScriptBudget::Spent()) break;
     for (int i = 0; i < count;) {
       SPRITE* s = items[i];
       if (s && s->GetVid()->Number == number) {

@@ -8,6 +8,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/script_work.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
 #include "engine/world/sprite_referrers.h"
@@ -124,6 +125,9 @@ SPRITE::SPRITE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* creator) : coor(c), vid(v
     refCount = 1;
     id = RegisterSpriteId(this);
     if (GlobalSpriteCollector) GlobalSpriteCollector->Insert(this);
+    // A script's run that makes it is charged for it (so is one that
+    // deletes it, Retire).
+    script_work::Made(1);
   }
   // 13.
   CreateLinkVid();
@@ -155,6 +159,7 @@ SPRITE::~SPRITE() {
 void SPRITE::Retire() {
   // Marked first: a DESTROY event that deletes the sprite again is ignored.
   dead_ = true;
+  script_work::Made(1);
   // 2.
   if (vid->ScriptFunction[SCRIPT_DESTROY] >= 0 && GlobalWorld)
     GlobalWorld->CallScriptEvent(vid->ScriptFunction[SCRIPT_DESTROY], this, 0, 0);
@@ -164,6 +169,7 @@ void SPRITE::Retire() {
   // From here on the sprite's id names nothing: lines and values that still
   // carry it resolve to no sprite.
   ReleaseSpriteId(id);
+  if (GlobalWorld) GlobalWorld->OnSpriteIdReleased(id);
   // 3.
   TellHoldersOfDeletion();
   // 4.

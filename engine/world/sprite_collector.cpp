@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_work.h"
 #include "engine/render/texture.h"
 #include "engine/world/sprite.h"
 #include "engine/world/world_host.h"
@@ -673,6 +674,7 @@ SPRITE_COLLECTOR::WalkPlace SPRITE_COLLECTOR::TellAllPlace(const SPRITE* q, std:
 
 void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
   auto tell = [&](SPRITE_LIST& list) {
+    script_work::Looked(1 + list.Count());
     for (int i = 0; i < list.Count() && s->refCount > 1; ++i)
       if (SPRITE* o = list[i]; o && o != s) o->OnSpriteDelete(s);
   };
@@ -709,18 +711,25 @@ SPRITE* SPRITE_COLLECTOR::FirstInBox(float x0, float y0, float x1, float y1) {
   return NextInBox();
 }
 
+// A script's run is charged for the sprite and each cell the step looks at.
 SPRITE* SPRITE_COLLECTOR::NextInBox() {
+  int64_t looked = 1;
   while (boxRow_ <= boxLastRow_) {
     while (boxColumn_ <= boxLastColumn_) {
       SPRITE_LIST& list = GetCell(boxColumn_, boxRow_).sprites;
-      if (boxIndex_ < list.Count()) return list[boxIndex_++];
+      if (boxIndex_ < list.Count()) {
+        script_work::Looked(looked);
+        return list[boxIndex_++];
+      }
       ++boxColumn_;
+      ++looked;
       boxIndex_ = 0;
     }
     ++boxRow_;
     boxColumn_ = boxFirstColumn_;
     boxIndex_ = 0;
   }
+  script_work::Looked(looked);
   return nullptr;
 }
 
@@ -767,6 +776,7 @@ SPRITE* SPRITE_COLLECTOR::FirstUnit(int* state, int side) {
   side = side == -1 ? 0 : side & 7;
   int cursor = 0;
   SPRITE* s = sides_[side].GetLast(&cursor);
+  script_work::Looked(1);
   while (!s && all && side < 7) {
     ++side;
     s = sides_[side].GetLast(&cursor);
@@ -782,6 +792,7 @@ SPRITE* SPRITE_COLLECTOR::NextUnit(int* state) {
   if (side > 7) side = 0;
   int cursor = int(packed & kCursorMask);
   SPRITE* s = sides_[side].GetPrev(&cursor);
+  script_work::Looked(1);
   while (!s && all && side < 7) {
     ++side;
     s = sides_[side].GetLast(&cursor);
@@ -793,23 +804,40 @@ SPRITE* SPRITE_COLLECTOR::NextUnit(int* state) {
 SPRITE* SPRITE_COLLECTOR::FirstUnitAll() { return FirstUnit(&unitCursor_, -1); }
 SPRITE* SPRITE_COLLECTOR::NextUnitAll() { return NextUnit(&unitCursor_); }
 
-SPRITE* SPRITE_COLLECTOR::FirstFlagged(int* cursor) { return active_.GetLastNonNull(cursor); }
-SPRITE* SPRITE_COLLECTOR::NextFlagged(int* cursor) { return active_.GetPrevNonNull(cursor); }
+SPRITE* SPRITE_COLLECTOR::FirstFlagged(int* cursor) {
+  *cursor = active_.Count();
+  return NextFlagged(cursor);
+}
+
+// The places of the active list the step passes, those that sprites left
+// and all, are charged to a script's run.
+SPRITE* SPRITE_COLLECTOR::NextFlagged(int* cursor) {
+  const int from = *cursor;
+  SPRITE* s = active_.GetPrevNonNull(cursor);
+  script_work::Looked(from > *cursor ? int64_t{from} - *cursor : 1);
+  return s;
+}
 
 SPRITE* SPRITE_COLLECTOR::FirstInLayer(int* cursor, int layer) {
+  script_work::Looked(1);
   if (layer == kSortedLayer) return layer9_.GetLast(cursor);
   if (!IsCellLayer(layer)) return nullptr;
-  for (InLayer.cell = GetCellCount() - 1; InLayer.cell >= 0; --InLayer.cell)
+  for (InLayer.cell = GetCellCount() - 1; InLayer.cell >= 0; --InLayer.cell) {
+    script_work::Looked(1);
     if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetLast(&InLayer.cursor)) return s;
+  }
   return nullptr;
 }
 
 SPRITE* SPRITE_COLLECTOR::NextInLayer(int* cursor, int layer) {
+  script_work::Looked(1);
   if (layer == kSortedLayer) return layer9_.GetPrev(cursor);
   if (!IsCellLayer(layer) || InLayer.cell < 0 || InLayer.cell >= GetCellCount()) return nullptr;
   if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetPrev(&InLayer.cursor)) return s;
-  for (--InLayer.cell; InLayer.cell >= 0; --InLayer.cell)
+  for (--InLayer.cell; InLayer.cell >= 0; --InLayer.cell) {
+    script_work::Looked(1);
     if (SPRITE* s = cells_[InLayer.cell].layers[layer].GetLast(&InLayer.cursor)) return s;
+  }
   return nullptr;
 }
 
@@ -822,6 +850,8 @@ SPRITE_LIST& SPRITE_COLLECTOR::WalkList(int layer, int cell) {
 
 SPRITE* SPRITE_COLLECTOR::StepGlobalWalk(GLOBAL_WALK& w, bool forward) {
   while (w.layer <= kCellLayers) {
+    // The sprite, and each list passed on the way, charged to a script's run.
+    script_work::Looked(1);
     SPRITE_LIST& list = WalkList(w.layer, w.cell);
     if (SPRITE* s = forward ? list.Next(&w.cursor) : list.GetPrev(&w.cursor)) return s;
     if (w.layer < kCellLayers && w.cell > 0) {

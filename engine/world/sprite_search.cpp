@@ -9,13 +9,15 @@
 //   bit 31      only sprites whose command is 0
 // From the word the search picks the smallest list that can hold the wanted
 // sprites: the home cells around the point, the side lists, the map's menu,
-// the active list, or else the whole index.
+// the active list, or else the whole index. Every list, cell and sprite a
+// search looks at is charged to a script's run going on (script_work.h).
 #include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
 
 #include "engine/foundation/polygon.h"
+#include "engine/foundation/script_work.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
@@ -97,6 +99,7 @@ bool SPRITE_COLLECTOR::IsCandidate(const SPRITE* s, const SEARCH_WORD& w) const 
 
 SPRITE* SPRITE_COLLECTOR::FindInList(const SPRITE_LIST& list, const SEARCH_WORD& w, const VECTOR2& point,
                                      SPRITE* excluded, SPRITE* best) const {
+  script_work::Looked(1 + list.Count());
   for (int i = list.Count() - 1; i >= 0; --i) {
     SPRITE* s = list[i];
     if (s && s != excluded && IsCandidate(s, w) && Covers(s, point) && IsSmaller(s, best)) best = s;
@@ -138,6 +141,7 @@ SPRITE* SPRITE_COLLECTOR::Find(int32_t word, const VECTOR2& point, SPRITE* exclu
     for (int side = 0; side < 8; ++side) {
       if (!(w.sideMask & (kSideBit0 << side))) continue;
       const SPRITE_LIST& list = sides_[side];
+      script_work::Looked(list.Count());
       for (int i = list.Count() - 1; i >= 0; --i) considerUnit(list[i]);
     }
     return best;
@@ -184,6 +188,7 @@ SPRITE* SPRITE_COLLECTOR::FindInRadius(int32_t word, const VECTOR2& point, float
     }
   };
   auto walkList = [&](const SPRITE_LIST& list) {
+    script_work::Looked(1 + list.Count());
     for (int i = list.Count() - 1; i >= 0; --i) consider(list[i]);
   };
   if (w.word & kHashedBit) {
@@ -258,6 +263,7 @@ bool SPRITE_COLLECTOR::GlobalWalkPlace(const SPRITE* s, int* layer, int* cell, i
   } else {
     return false;
   }
+  script_work::Looked(list->Count());
   *place = list->Find(const_cast<SPRITE*>(s));
   return *place >= 0;
 }
@@ -276,6 +282,7 @@ void SPRITE_COLLECTOR::FindAll(int32_t word, POLYGON* polygon, SPRITE_LIST* resu
     if (s && IsCandidate(s, w) && polygon->IsInside(s->coor.Project())) result->AddUnique(s);
   };
   auto walkList = [&](const SPRITE_LIST& list) {
+    script_work::Looked(1 + list.Count());
     for (int i = list.Count() - 1; i >= 0; --i) consider(list[i]);
   };
   if (w.word & kHashedBit) {
@@ -292,6 +299,7 @@ void SPRITE_COLLECTOR::FindAll(int32_t word, POLYGON* polygon, SPRITE_LIST* resu
 }
 
 SPRITE* SPRITE_COLLECTOR::FindNamed(const STRING& name) {
+  script_work::Looked(named_.Count());
   for (int i = 0; i < named_.Count(); ++i)
     if (named_[i] && named_[i]->GetName() == name.c_str()) return named_[i];
   return nullptr;
@@ -301,6 +309,7 @@ void SPRITE_COLLECTOR::CollectInBox(LIST<SPRITE*>& result, float x0, float y0, f
   result.Clear();
   int c0 = CellX(x0 - kCellSize), c1 = CellX(x1 + kCellSize);
   int r0 = CellY(y0 - kCellSize), r1 = CellY(y1 + kCellSize);
+  script_work::Looked(int64_t{r1 - r0 + 1} * (c1 - c0 + 1));
   for (int r = r0; r <= r1; ++r)
     for (int c = c0; c <= c1; ++c) {
       SPRITE_LIST& list = GetCell(c, r).sprites;
@@ -330,6 +339,7 @@ bool SPRITE_COLLECTOR::CollectNear(const VECTOR2& point, float reach, std::vecto
   for (int row = r0; row <= r1; ++row)
     for (int column = c0; column <= c1; ++column) take(placeCells_.Bucket(CellIndex(column, row)));
   take(placeCells_.Bucket(placeCells_.NotFiniteCell()));
+  script_work::Looked(int64_t{r1 - r0 + 1} * (c1 - c0 + 1) + int64_t(result.size()));
   return true;
 }
 
@@ -343,13 +353,17 @@ bool SPRITE_COLLECTOR::CollectUnitsNear(const VECTOR2& point, float reach, uint3
   result.clear();
   int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
   if (unitGridLost_ || !NearCells(point, reach, &c0, &r0, &c1, &r1)) return false;
+  int64_t looked = int64_t{r1 - r0 + 1} * (c1 - c0 + 1);
   auto take = [&](const std::vector<SPRITE*>& bucket) {
+    looked += int64_t(bucket.size());
     for (SPRITE* s : bucket)
       if (sideMask & (1u << s->unitList)) result.push_back(s);
   };
   for (int row = r0; row <= r1; ++row)
     for (int column = c0; column <= c1; ++column) take(unitCells_.Bucket(CellIndex(column, row)));
   take(unitCells_.Bucket(unitCells_.NotFiniteCell()));
+  // The cells and their units, and the units taken once more for sorting.
+  script_work::Looked(looked + int64_t(result.size()));
   std::sort(result.begin(), result.end(), [](const SPRITE* a, const SPRITE* b) {
     return a->unitList != b->unitList ? a->unitList < b->unitList : a->unitSlot > b->unitSlot;
   });
@@ -363,6 +377,7 @@ void SPRITE_COLLECTOR::CollectInCircle(int layer, const VECTOR2& point, LIST<SPR
   for (int r = r0; r <= r1; ++r)
     for (int c = c0; c <= c1; ++c) {
       SPRITE_LIST& list = GetCell(c, r).layers[layer];
+      script_work::Looked(1 + list.Count());
       for (int i = 0; i < list.Count(); ++i) {
         SPRITE* s = list[i];
         if (s && !s->parent && !(s->flags & SF_INVISIBLE) && s->IsPointInside(point)) result.Add(s);

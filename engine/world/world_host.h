@@ -111,6 +111,10 @@ class WORLD_HOST {
   virtual SPRITE* GetSpriteById(int32_t savedId) const = 0;
   // Every map-wide holder forgets a sprite that is being deleted.
   virtual void OnSpriteDelete(SPRITE* sprite) = 0;
+  // A sprite's id names nothing from now on (the sprite is being deleted):
+  // what the map keeps by ids forgets it. Every deletion of a sprite with an
+  // id comes here once.
+  virtual void OnSpriteIdReleased(int32_t id) { (void)id; }
   // The team counters 0 to 9; other numbers are ignored.
   virtual void IncTeamCount(int team) = 0;
   virtual void DecTeamCount(int team) = 0;

@@ -26,6 +26,7 @@
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/builtins/script_files.h"
 #include "engine/map/map_startup.h"
+#include "engine/script/script.h"
 #include "engine/world/sprite.h"
 #include "engine/world/vid.h"
 #include "platform/base/clock.h"
@@ -125,7 +126,21 @@ const char kExterns[] =
     "extern CloseFile(int h) 203;\nextern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
     "extern GetStack(int s) 91;\nextern SetStack(int s, string t) 92;\nextern SaveInputMap(string f) 135;\n"
     "extern SaveMap(string f) 111;\nextern RecordDemo(string f) 112;\n"
-    "extern RegSetString(string p, string k, string v) 207;\n";
+    "extern RegSetString(string p, string k, string v) 207;\n"
+    "extern FindNearestSprite(int w, int x, int y, int r, int p) 72;\nextern DeleteSprite(int s) 84;\n"
+    "extern Genocide(int v) 183;\nextern ReplaceUnit(int from, int to) 184;\n"
+    // Tanks made by the script, 140 a row 10 apart from (50, 50).
+    "int passes = 0;\nMakeTanks(int count) { int i; for (i = 0; i < count; i++) CreateSprite(10, 50 + (i % 140) * 10, "
+    "50 + (i / 140) * 10, 0, 0, 0); }\n";
+
+// A row whose work the budget must cut short: the passes its loop made ("passes").
+int Passes(const Outcome& o) { return o.world.GetScript().GetVariableInt("passes", nullptr); }
+
+std::string StoppedAfter(const Outcome& o, int64_t steps, int most) {
+  return Expect(CountOf(o.log, "the run passed its budget of " + std::to_string(steps) + " steps") == 1,
+                "one line of the budget") +
+         Expect(Passes(o) >= 1 && Passes(o) <= most, "passes: " + std::to_string(Passes(o)));
+}
 
 const Row kRows[] = {
     {"1: texts that fill the memory",
@@ -254,9 +269,11 @@ const Row kRows[] = {
               Expect(FileExists("input.cfg"), "the input map written");
      }},
     {"8: refusals and lines that flood the log",
-     {.steps = 2000000, .log = 64 << 10},
+     {.steps = SCRIPT::kDefaultStepLimit, .log = 64 << 10},
      // Each pass is refused four times, each refusal with the same line, and
-     // logs a line of its own; a refusal of a new kind comes last.
+     // logs a line of its own; a refusal of a new kind comes last. (Each
+     // pass's open of a missing file is charged, about half the budget in
+     // all.)
      "main(int s) { int i;\n"
      "  for (i = 0; i < 20000; i++) {\n"
      "    RegSetString(\"HKEY_CURRENT_USER\\\\Software\\\\Elsewhere\", \"k\", \"v\");\n"
@@ -286,7 +303,8 @@ const Row kRows[] = {
               Expect(o.result == 20000, "the script went on: " + std::to_string(o.result));
      }},
     {"9: saves without end",
-     {.steps = 20000000, .disk = 256 << 10},
+     // The budget lets more saves through than the disk bound does.
+     {.steps = SCRIPT::kDefaultStepLimit, .disk = 256 << 10},
      "main(int s) { int i; for (i = 0; i < 2000; i++) SaveMap(\"again.map\"); return i; }",
      [](const Outcome& o) {
        const int saves = plat::ReplacementsOf("again.map");
@@ -299,7 +317,8 @@ const Row kRows[] = {
               Expect(o.result == 2000, "the script went on: " + std::to_string(o.result));
      }},
     {"10: opens that make no file",
-     {.files = 40},
+     // (Each open is charged, failed or not: about 10,000,000 steps.)
+     {.steps = SCRIPT::kDefaultStepLimit, .files = 40},
      // 32 files open, then a thousand opens past the table's 32 handles and
      // a thousand in a missing folder: none makes a file. A save of a new
      // map is the 33rd file; 7 more fill the bound, and the saves after are
@@ -357,7 +376,8 @@ const Row kRows[] = {
               Expect(o.world.Run("after") == 7, "the script runs again");
      }},
     {"13: message boxes without end",
-     {},
+     // (Each failed save is charged its open: about 10,000,000 steps.)
+     {.steps = SCRIPT::kDefaultStepLimit},
      // Each save fails, and a failed save shows a box: one to close, not two
      // thousand.
      "main(int s) { int i;\n"
@@ -370,6 +390,65 @@ const Row kRows[] = {
                          LinesStartingWith(o.log, "Can't open file nofolder\\b999.map") == 1,
                      "each failure in the log") +
               Expect(o.result == 1000, "the script went on: " + std::to_string(o.result));
+     }},
+    // Work is charged by what it does (script_work.h, builtin_work.h): each
+    // kind of work a built-in does, done without end, is stopped by the step
+    // budget after the passes its cost allows.
+    {"charges, text: 10 MB built from pieces of 10 bytes at the default budget",
+     {.steps = SCRIPT::kDefaultStepLimit},
+     // Each append copies what it adds: a million of them cost about a
+     // million steps, where charging the whole text each time took
+     // 25,000 appends to spend the budget.
+     "string t = \"\";\n"
+     "main(int s) { int i;\n"
+     "  for (i = 0; i < 400000; i++) t = t + \"0123456789\";\n"
+     "  for (i = 0; i < 300000; i++) t += \"0123456789\";\n"
+     "  for (i = 0; i < 150000; i++) t = t + \"01234\" + \"56789\" + \"0123456789\";\n"
+     "  return StrLen(t); }",
+     [](const Outcome& o) {
+       return Expect(o.result == 10000000, "the text's length: " + std::to_string(o.result)) +
+              Expect(CountOf(o.log, "passed its budget") == 0, "the run stopped");
+     }},
+    {"charges, looks: a search of 20,000 sprites without end",
+     {.steps = 30000000},
+     // Each search looks at every tank: 80,000 steps.
+     "main(int s) { MakeTanks(20000); while (1) { FindNearestSprite(10, 700, 700, 100000, 0); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 30000000, 30000000 / 80000); }},
+    {"charges, looks: a kill of a type that walks 20,000 sprites without end",
+     {.steps = 30000000},
+     "main(int s) { MakeTanks(20000); while (1) { Genocide(11); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 30000000, 30000000 / 80000); }},
+    {"charges, makes: sprites made and deleted without end",
+     {.steps = 1000000},
+     "main(int s) { while (1) { DeleteSprite(CreateSprite(10, 100, 300, 0, 0, 0)); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 1000000, 1000000 / 800); }},
+    {"charges, file: a file opened and closed without end",
+     {.steps = 1000000},
+     "main(int s) { CloseFile(OpenWrite(\"opened.txt\")); while (1) { CloseFile(OpenRead(\"opened.txt\")); passes++; }\n"
+     "  return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 1000000, 1000000 / 4000); }},
+    {"charges, save: the map saved without end",
+     {.steps = 20000000},
+     "main(int s) { while (1) { SaveMap(\"saved.map\"); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 20) + Expect(FileExists("saved.map"), "the map saved"); }},
+    {"charges, the sprite bound: 30,000 tanks replaced one by one at the bound",
+     {.steps = SCRIPT::kDefaultStepLimit, .sprites = 30002},
+     // Each replacement is made at the bound, after the tank it replaces
+     // went: the count of the script's sprites is kept as they go, and no
+     // replacement looks through them all (which took 15,000 looks through
+     // 30,000, past the whole budget).
+     "main(int s) { MakeTanks(30000); ReplaceUnit(10, 11); for (passes = 0; passes < 3; passes++) {} return passes; }",
+     [](const Outcome& o) {
+       int tanks = 0, scouts = 0;
+       for (int i = 0; i < 8; ++i) {
+         tanks += o.world.GetVid(10)->SpriteCount[i];
+         scouts += o.world.GetVid(11)->SpriteCount[i];
+       }
+       // The world's own two tanks and two scouts come along.
+       return Expect(tanks == 0 && scouts == 30004, "tanks " + std::to_string(tanks) + ", scouts " +
+                                                        std::to_string(scouts)) +
+              Expect(CountOf(o.log, "ReplaceUnit refused") == 0, "a refusal") +
+              Expect(o.result == 3 && CountOf(o.log, "passed its budget") == 0, "the run stopped");
      }},
 };
 

@@ -696,6 +696,30 @@ TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
   EXPECT_GT(RunUnderRisingBudgets(40, 20000, 200), 0);
 }
 
+// A text built by appends costs in proportion to its length, however the
+// appends are written (s = s + t, s += t, a chain of + into s): each copies,
+// and is charged, the bytes it adds, and a text that outgrows its buffer
+// gets room for half as much again. Both run the appends in place and stop
+// alike under every budget; a left-over copy of the text on the stack (a
+// comparison, an argument) does not make the next append copy it.
+TEST_F(TranslationTest, TextsBuiltByAppendsCostInProportionToTheirLength) {
+  host.builtins[100] = {1, true, 7};
+  CompileBoth("extern B(string a) 100;\nstring s, t, u, p = \"0123456789\";\nint n;\n"
+              "main() { int i;\n"
+              "  s = \"\"; t = \"\"; u = \"\";\n"
+              "  for (i = 0; i < 300; i++) {\n"
+              "    s = s + p; t += \"abcdefghij\"; u = u + \"x\" + p + \"y\";\n"
+              "    if (s == u) n++; B(u); B(t);\n"
+              "  }\n"
+              "  return i; }\n");
+  // 300 passes make texts of 3,000 to 3,600 bytes: charged by their
+  // lengths, about a thousand steps; charged by the lengths they reach at
+  // each append, about 80,000.
+  const int sufficed = RunUnderRisingBudgets(300, 20000, 100);
+  EXPECT_GT(sufficed, 300);
+  EXPECT_LT(sufficed, 4000);
+}
+
 // A merged record whose values keep failing its fast path is made again as
 // its first opcode alone; the results stay those of the byte interpreter.
 TEST_F(TranslationTest, RecordsThatKeepFallingBackAreSplit) {

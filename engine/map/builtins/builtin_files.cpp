@@ -16,6 +16,7 @@
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/registry.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_files.h"
 #include "engine/map/demo.h"
@@ -33,8 +34,8 @@ constexpr int kExecRefused = 1;
 
 // ---- Text files ----
 
-// The line counts against what the script may write; past that it is not
-// written.
+// The line counts against what the script may write, and its bytes written
+// against the run's steps; past the bound it is not written.
 void WriteLine(MAP& map) {
   STRING& text = BuiltinState().text;
   text = map.PopString();
@@ -42,7 +43,9 @@ void WriteLine(MAP& map) {
   if (handle == 0) return;
   const size_t bytes = std::strlen(text.c_str()) + 2;
   ScriptBudget::Work(bytes);
-  if (ScriptBudget::Write("WriteLine", int64_t(bytes))) ScriptFiles().WriteLine(map.GetBuiltinScript(), handle, text);
+  if (!ScriptBudget::Write("WriteLine", int64_t(bytes))) return;
+  script_work::FileBytes(int64_t(bytes));
+  ScriptFiles().WriteLine(map.GetBuiltinScript(), handle, text);
 }
 
 // A playback gives the recorded line; without a file the text of the last
@@ -54,6 +57,7 @@ void ReadLine(MAP& map) {
     text = ReadDemoText(map.GetDemo());
   else
     ScriptFiles().ReadLine(map.GetBuiltinScript(), handle, text);
+  script_work::FileBytes(text.Length());
   if (map.IsDemoRecording()) WriteDemoText(map.GetDemo(), text);
   map.PushString(text);
 }
@@ -64,13 +68,17 @@ void OpenRead(MAP& map) {
   const bool allowed = PopScriptFile(map, "OpenRead", &name);
   int32_t handle = 0;
   if (allowed && !map.IsDemoPlaying()) {
+    script_work::FileCalls(1);
     handle = ScriptFiles().OpenRead(map.GetBuiltinScript(), name);
     if (!handle) map.Error(ERR_OPEN, name.c_str(), 0);
   }
   map.PushInt(handle);
 }
 
-void CloseFile(MAP& map) { ScriptFiles().Close(map.GetBuiltinScript(), map.PopInt()); }
+void CloseFile(MAP& map) {
+  script_work::FileCalls(1);
+  ScriptFiles().Close(map.GetBuiltinScript(), map.PopInt());
+}
 
 // Never a configuration file of the start-up; a file it makes counts against
 // the files the script may create.
@@ -79,6 +87,7 @@ void OpenWrite(MAP& map) {
   bool existed = false;
   const bool allowed = PopScriptFile(map, "OpenWrite", &name) && !map.IsDemoPlaying() &&
                        MayWriteScriptFile(map, name, "OpenWrite", &existed);
+  if (allowed) script_work::FileCalls(1);
   const int32_t handle = allowed ? ScriptFiles().OpenWrite(map.GetBuiltinScript(), name) : 0;
   if (handle) CountScriptFileMade(name, existed);
   map.PushInt(handle);
@@ -129,12 +138,14 @@ void RegGetString(MAP& map) {
   const STRING key = map.PopString();
   const STRING path = map.PopString();
   STRING& value = BuiltinState().text;
-  if (map.IsDemoPlaying())
+  if (map.IsDemoPlaying()) {
     value = ReadDemoText(map.GetDemo());
-  else if (IsSettingsKeyAllowed(path, "RegGetString"))
+  } else if (IsSettingsKeyAllowed(path, "RegGetString")) {
+    script_work::FileCalls(1);
     value = REGISTRY(path).GetString(key, defaultValue);
-  else
+  } else {
     value = defaultValue;
+  }
   if (map.IsDemoRecording()) WriteDemoText(map.GetDemo(), value);
   map.PushString(value);
 }
@@ -145,14 +156,19 @@ void RegSetString(MAP& map) {
   const STRING key = map.PopString();
   const STRING path = map.PopString();
   if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegSetString") &&
-      ScriptBudget::Write("RegSetString", int64_t(key.Length()) + value.Length()))
+      ScriptBudget::Write("RegSetString", int64_t(key.Length()) + value.Length())) {
+    script_work::FileCalls(1);
     REGISTRY(path).SetString(key, value);
+  }
 }
 
 void RegDeleteValue(MAP& map) {
   const STRING key = map.PopString();
   const STRING path = map.PopString();
-  if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegDeleteValue")) REGISTRY(path).DeleteValue(key);
+  if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegDeleteValue")) {
+    script_work::FileCalls(1);
+    REGISTRY(path).DeleteValue(key);
+  }
 }
 
 void GetRegistryPath(MAP& map) { map.PushString(SettingsRegistry ? SettingsRegistry->GetPath() : STRING()); }
@@ -167,17 +183,22 @@ void FirstFile(MAP& map) {
     map.PushString(STRING());
     return;
   }
+  script_work::FileCalls(1);
   map.PushString(FindFirstName(search, pattern, nullptr));
 }
 
 // After the end the search stays closed and every call gives the empty text.
-void NextFile(MAP& map) { map.PushString(FindNextName(BuiltinState().search, nullptr)); }
+void NextFile(MAP& map) {
+  script_work::FileCalls(1);
+  map.PushString(FindNextName(BuiltinState().search, nullptr));
+}
 
 // ---- Program start ----
 
 // The map must allow it (nothing does) and the checked data files must be
 // as shipped; otherwise the refusal is logged and nothing starts.
 bool MayStartPrograms(const MAP& map, const STRING& command) {
+  script_work::FileCalls(1);
   if (map.TestFlag(MAP_RUN_PROGRAMS) && !CRC32().CheckList(kCheckList)) return true;
   if (ErrorLog) ErrorLog->Log("    can't Exec '%s' because check file crc error", command.c_str());
   return false;

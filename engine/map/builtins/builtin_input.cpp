@@ -4,6 +4,7 @@
 #include "engine/input/input_map.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/world/mouse.h"
@@ -81,13 +82,18 @@ void SaveInputMap(MAP& map) {
   bool existed = false;
   if (!PopScriptFile(map, "SaveInputMap", &name) || !MayWriteScriptFile(map, name, "SaveInputMap", &existed, true))
     return;
-  if (InputMap.Save(name)) ScriptBudget::Written(ScriptBudget::SavedFileBytes(FileLength(name)));
+  const bool saved = InputMap.Save(name);
+  const int64_t bytes = FileLength(name);
+  script_work::FileSaved(bytes);
+  if (saved) ScriptBudget::Written(ScriptBudget::SavedFileBytes(bytes));
   CountScriptFileMade(name, existed);
 }
 
 void LoadInputMap(MAP& map) {
   STRING name;
-  if (PopScriptFile(map, "LoadInputMap", &name)) InputMap.Load(name);
+  if (!PopScriptFile(map, "LoadInputMap", &name)) return;
+  script_work::FileRead(FileLength(name));
+  InputMap.Load(name);
 }
 
 }  // namespace input_builtins

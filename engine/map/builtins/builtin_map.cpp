@@ -5,6 +5,7 @@
 
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
@@ -23,9 +24,9 @@ void LoadMap(MAP& map) {
   if (PopScriptFile(map, "LoadMap", &name)) map.RequestLoad(name);
 }
 
-// Each save is charged what it puts on the disk (ScriptBudget::SavedFileBytes),
-// and is refused before it is made when that would pass what the script may
-// write: as much as the last map it saved took, or the file it replaces if
+// Each save is charged what it puts on the disk (ScriptBudget::SavedFileBytes)
+// and, to the run's steps, its writing and sync (script_work.h). It is
+// refused before it is made when that would pass what the script may write: as much as the last map it saved took, or the file it replaces if
 // that is larger (what this save takes is known only once it is made).
 void SaveMap(MAP& map) {
   STRING name;
@@ -36,6 +37,11 @@ void SaveMap(MAP& map) {
   if (!ScriptBudget::MayWrite("SaveMap", expected)) return;
   const bool saved = map.Save(name);
   if (saved) last = FileLength(name);
+  // A save that failed at its open wrote and synced nothing.
+  if (saved || map.LastSaveWrote())
+    script_work::FileSaved(saved ? last : expected);
+  else
+    script_work::FileCalls(1);
   ScriptBudget::Written(saved ? ScriptBudget::SavedFileBytes(last) : expected);
   CountScriptFileMade(name, existed);
 }
@@ -47,6 +53,7 @@ void RecordDemo(MAP& map) {
   bool existed = false;
   if (!IsScriptFileAllowed(name, "RecordDemo") || !MayWriteScriptFile(map, name, "RecordDemo", &existed)) return;
   map.RecordDemo(name);
+  script_work::FileSaved(FileLength(name));
   CountScriptFileMade(name, existed);
 }
 

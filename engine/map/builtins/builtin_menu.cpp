@@ -3,9 +3,11 @@
 // script.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
@@ -35,6 +37,7 @@ std::vector<int32_t> MatchingItems(MAP& map, VID* vid, int direction) {
   std::vector<int32_t> items;
   MENU* menu = map.GetMenu();
   if (!menu) return items;
+  script_work::Looked(menu->Count());
   for (int i = 0; i < menu->Count(); ++i) {
     SPRITE* item = (*menu)[i];
     if (item && item->GetVid() == vid && MatchesDirection(*item, direction)) items.push_back(item->GetId());
@@ -82,15 +85,27 @@ void MenuFind(MAP& map) {
 void MenuLoad(MAP& map) {
   STRING name;
   MENU* menu = map.GetMenu();
-  if (PopScriptFile(map, "MenuLoad", &name) && menu) menu->LoadFromFile(name);
+  if (!PopScriptFile(map, "MenuLoad", &name) || !menu) return;
+  script_work::FileRead(FileLength(name));
+  menu->LoadFromFile(name);
 }
 
-// Every sprite keeps its first entry in the list; its later entries go.
+// Every sprite keeps its first entry in the list; its later entries go (and
+// give their references back), in one pass over the list.
 void RemoveDuplicates(SPRITE_LIST& list) {
+  script_work::Looked(list.Count());
+  std::unordered_set<SPRITE*> seen;
+  std::vector<SPRITE*> later;
+  int kept = 0;
   for (int i = 0; i < list.Count(); ++i) {
     SPRITE* s = list[i];
-    while (s && list.Find(s) > i) list.RemoveKeepOrder(s);
+    if (s && !seen.insert(s).second)
+      later.push_back(s);
+    else
+      list[kept++] = s;
   }
+  list.SetCount(kept);
+  for (SPRITE* s : later) s->Release();
 }
 
 void MenuDelete(MAP& map) {
@@ -100,8 +115,10 @@ void MenuDelete(MAP& map) {
   if (!menu) return;
   if (name.IsEmpty())
     RemoveDuplicates(*menu);
-  else if (IsScriptFileAllowed(name, "MenuDelete"))
+  else if (IsScriptFileAllowed(name, "MenuDelete")) {
+    script_work::FileRead(FileLength(name));
     menu->DeleteFromFile(name);
+  }
 }
 
 void MenuSelectedVid(MAP& map) {
@@ -168,6 +185,7 @@ void MenuRClick(MAP& map) {
 void MenuFindNamed(MAP& map) {
   const STRING name = map.PopString();
   MENU* menu = map.GetMenu();
+  if (menu) script_work::Looked(menu->Count());
   map.PushSprite(menu ? menu->FindNamed(name) : nullptr, "return MenuFindNamed");
 }
 

@@ -6,6 +6,8 @@
 
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/random.h"
+#include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
@@ -31,28 +33,40 @@ void Random(SCRIPTSTACK* v) { SetPlainInt(v[0], ::Random(v[0].value)); }
 constexpr ScriptHost::PlainBuiltin kRandom{Random, "i"};
 
 // Runs the action on every live sprite of exactly the type in the index's
-// list of listed sprites, walked with a cursor of its own. The list keeps
-// its places when sprites leave it, and sprites made meanwhile come after
-// the cursor, so the walk meets each sprite once.
+// list of listed sprites, walked with a cursor of its own, while the action
+// gives true. The list keeps its places when sprites leave it, and sprites
+// made meanwhile come after the cursor, so the walk meets each sprite once.
+// The walk, and what the action makes and deletes, is charged to the run
+// (script_work.h); a run whose steps that spends stops the walk there, and
+// the run stops at its next step.
 template <typename Act>
 void ForEachOfType(const VID* vid, Act act) {
   if (!GlobalSpriteCollector) return;
   int cursor = 0;
-  for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s; s = GlobalSpriteCollector->NextFlagged(&cursor))
-    if (s->GetVid() == vid && !s->IsDead()) act(s);
+  for (SPRITE* s = GlobalSpriteCollector->FirstFlagged(&cursor); s && !ScriptBudget::Spent();
+       s = GlobalSpriteCollector->NextFlagged(&cursor))
+    if (s->GetVid() == vid && !s->IsDead() && !act(s)) return;
 }
 
 void ChangeZUnit(MAP& map) {
   const float z = float(map.PopInt());
   const VID* vid = map.PopVid("for ChangeZUnit");
   if (vid == &EmptyVid) return;
-  ForEachOfType(vid, [z](SPRITE* s) { s->SetZ(z); });
+  // Moving a sprite costs about what looking at two does.
+  ForEachOfType(vid, [z](SPRITE* s) {
+    s->SetZ(z);
+    script_work::Looked(2);
+    return true;
+  });
 }
 
 void Genocide(MAP& map) {
   const VID* vid = map.PopVid("for Genocide");
   if (vid == &EmptyVid) return;
-  ForEachOfType(vid, [](SPRITE* s) { s->Delete(); });
+  ForEachOfType(vid, [](SPRITE* s) {
+    s->Delete();
+    return true;
+  });
 }
 
 // A sprite of the new type takes each old one's place and direction.
@@ -60,11 +74,13 @@ void ReplaceUnit(MAP& map) {
   VID* to = map.PopVid("for Replace Unit 2");
   const VID* from = map.PopVid("for Replace Unit 1");
   if (from == &EmptyVid || to == &EmptyVid) return;
-  // A sprite whose replacement the script may not make stays as it is.
+  // A sprite whose replacement the script may not make stays as it is, and
+  // so do the rest: no sprite goes while the walk makes none.
   ForEachOfType(from, [&map, to](SPRITE* s) {
-    if (!ScriptSprites().MayMake("ReplaceUnit")) return;
+    if (!ScriptSprites().MayMake("ReplaceUnit")) return false;
     ScriptSprites().Made(map.CreateSprite(to, s->GetCoor(), s->GetDirection(), nullptr));
     s->Delete();
+    return true;
   });
 }
 
@@ -92,7 +108,12 @@ void GetMapWidth(MAP& map) { map.PushInt(TruncToInt(map.GetSize().x)); }
 
 void GetMapHeight(MAP& map) { map.PushInt(TruncToInt(map.GetSize().y)); }
 
-void ReloadVid(MAP& map) { map.ReloadVid(); }
+// Every sprite type is read again from its file.
+void ReloadVid(MAP& map) {
+  script_work::FileCalls(map.GetVidCount());
+  script_work::FileRead(FileLength(map.GetResourceFileName()));
+  map.ReloadVid();
+}
 
 // Values that come back from floats are held to the range of int (a far
 // point does not wrap to the other side), through the one conversion every

@@ -3,6 +3,7 @@
 // results are 0.
 #include <cstdint>
 
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/render/color.h"
@@ -42,7 +43,9 @@ void SetWind(MAP& map) {
 // The script names the movie: a file of the data tree only.
 void PlayMovie(MAP& map) {
   STRING file;
-  if (PopScriptFile(map, "PlayMovie", &file) && GlobalGraph) GlobalGraph->PlayMovie(file);
+  if (!PopScriptFile(map, "PlayMovie", &file) || !GlobalGraph) return;
+  script_work::FileCalls(1);
+  GlobalGraph->PlayMovie(file);
 }
 
 void IsMoviePlaying(MAP& map) { map.PushInt(GlobalGraph ? GlobalGraph->IsMoviePlaying() : 0); }

@@ -1,6 +1,7 @@
 // Built-ins on sound and music: the three volumes, sound effects (at a map
 // point too), the music and the second music. Without the sound system they
 // do nothing and report nothing playing.
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/media/sound.h"
@@ -54,6 +55,7 @@ void PlayMusic(MAP& map) {
   const int fade = map.PopInt();
   const int repeat = map.PopInt();
   const STRING file = map.PopString();
+  script_work::FileCalls(1);
   if (GlobalSound) GlobalSound->PlayMusic(file, repeat, fade);
 }
 
@@ -61,6 +63,7 @@ void IsMusicPlaying(MAP& map) { map.PushInt(GlobalSound && GlobalSound->IsMusicA
 
 void PlaySecondMusic(MAP& map) {
   const STRING file = map.PopString();
+  script_work::FileCalls(1);
   if (GlobalSound) GlobalSound->PlaySecondMusic(file);
 }
 

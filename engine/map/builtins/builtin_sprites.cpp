@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
@@ -166,7 +167,9 @@ void ReplaceAct(MAP& map) {
   const int v2 = map.PopInt();
   const int v1 = map.PopInt();
   const int code = map.PopInt();
-  if (SPRITE* s = map.PopSprite()) s->ReplaceActs(0, ACT(code, ACT_ANY, ACT_ANY, ACT_ANY), ACT(code, v1, v2, v3));
+  // Each line of the stack is looked at.
+  if (SPRITE* s = map.PopSprite())
+    script_work::Looked(s->ReplaceActs(0, ACT(code, ACT_ANY, ACT_ANY, ACT_ANY), ACT(code, v1, v2, v3)));
 }
 
 // The accessors give 0 for no sprite.

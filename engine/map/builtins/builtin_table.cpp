@@ -6,6 +6,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -147,6 +148,10 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
   // handler's pops and pushes go to the script that called it.
   SCRIPT* outer = builtinScript_;
   builtinScript_ = &script;
+  // A built-in the machine may run in place (a read of an int of a sprite, a
+  // plain built-in on ints and texts) costs what it does there: its work
+  // alone, so that a call costs alike whichever way it runs.
+  if (!row->reader && !row->plain) script_work::Called();
   row->handler(*this);
   builtinScript_ = outer;
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/foundation/int_arith.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -40,6 +41,8 @@ int TrainInfo(ENGINE* car, int selector) {
 void GetTrainInfo(MAP& map) {
   const int selector = map.PopInt();
   ENGINE* car = ENGINE::AsEngine(map.PopSprite());
+  // The totals look at every car of the train.
+  if (car) script_work::Looked(car->CountCars());
   map.PushInt(car ? TrainInfo(car, selector) : 0);
 }
 
@@ -63,6 +66,8 @@ void PatrolTrain(MAP& map) {
     ScriptLog("!!!ERROR!!!SCRIPT: PatrolTrain: 0x%X is not a train car", s ? unsigned(s->GetId()) : 0u);
     return;
   }
+  // The nearest rail dot is searched among all.
+  script_work::Looked(RailMap.GetDotCount());
   ENGINE::CommandAtDot(car, kTrainPatrol, x, y);
 }
 
@@ -73,6 +78,8 @@ void MarkRailPath(MAP& map) {
   const int x2 = map.PopInt();
   const int y1 = map.PopInt();
   const int x1 = map.PopInt();
+  // The search may reach every rail dot.
+  script_work::Looked(RailMap.GetDotCount());
   RailMap.FindPath(x1, y1, x2, y2, mark);
 }
 

@@ -29,8 +29,6 @@ constexpr std::string_view kStartupConfigs[] = {"gridwright.cfg", "gridwright-la
                                                 "campaign.cfg",   "gridwright.ini"};
 // The input map the start-up reads, which SaveInputMap may write.
 constexpr std::string_view kStartupInputMap = "input.cfg";
-// What looking up one sprite of the ledger costs a run, as bytes of work.
-constexpr size_t kLookupWork = 64;
 
 std::string_view LastComponent(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");
@@ -92,8 +90,6 @@ bool IsScriptWriteAllowed(const MAP& map, const STRING& name, const char* builti
 
 bool SCRIPT_SPRITES::MayMake(const char* builtin) {
   if (limit_ <= 0 || made_ < limit_) return true;
-  DropDead();
-  if (made_ < limit_) return true;
   if (!refusalLogged_)
     ScriptLog("!!!ERROR!!!SCRIPT: %s refused: the sprites the script made, %lld, are as many as it may keep; it makes "
               "no more until some are gone",
@@ -103,7 +99,8 @@ bool SCRIPT_SPRITES::MayMake(const char* builtin) {
 }
 
 void SCRIPT_SPRITES::Made(const SPRITE* sprite) {
-  if (!sprite || !sprite->GetId()) return;
+  // A sprite its birth event deleted again is gone already.
+  if (!sprite || !sprite->GetId() || SpriteFromId(sprite->GetId()) != sprite) return;
   ENTRY& e = sprites_[sprite->GetId()];
   if (e.made) return;
   e.made = true;
@@ -112,23 +109,18 @@ void SCRIPT_SPRITES::Made(const SPRITE* sprite) {
 
 bool SCRIPT_SPRITES::Lend(const SPRITE* sprite, int64_t bytes) {
   if (!sprite || !sprite->GetId() || bytes <= 0) return true;
-  if (!ScriptBudget::Fits(size_t(bytes))) DropDead();
   if (!ScriptBudget::Take(size_t(bytes))) return false;
   sprites_[sprite->GetId()].lent += bytes;
   return true;
 }
 
-void SCRIPT_SPRITES::DropDead() {
-  ScriptBudget::Work(sprites_.size() * kLookupWork);
-  for (auto it = sprites_.begin(); it != sprites_.end();) {
-    if (SpriteFromId(it->first)) {
-      ++it;
-      continue;
-    }
-    if (it->second.made) --made_;
-    ScriptBudget::Give(size_t(it->second.lent));
-    it = sprites_.erase(it);
-  }
+void SCRIPT_SPRITES::Gone(int32_t id) {
+  if (sprites_.empty()) return;
+  const auto it = sprites_.find(id);
+  if (it == sprites_.end()) return;
+  if (it->second.made) --made_;
+  ScriptBudget::Give(size_t(it->second.lent));
+  sprites_.erase(it);
 }
 
 void SCRIPT_SPRITES::Forget() {

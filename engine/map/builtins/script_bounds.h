@@ -37,7 +37,8 @@ class SCRIPT_SPRITES {
   int64_t Limit() const { return limit_; }
   // Whether a script's built-in may make one more sprite. Past the bound it
   // may not: the built-in gives its failure result, and the first refusal
-  // since the script was loaded is logged (one line).
+  // since the script was loaded is logged (one line). The count is kept as
+  // sprites come and go, so a refusal looks at nothing more.
   bool MayMake(const char* builtin);
   // A sprite a script's built-in made.
   void Made(const SPRITE* sprite);
@@ -45,9 +46,11 @@ class SCRIPT_SPRITES {
   // lines: counted against its memory budget while the sprite lives. False
   // (refused, the run stops) when they do not fit.
   bool Lend(const SPRITE* sprite, int64_t bytes);
-  // Live sprites made by scripts, as far as known (dead ones are counted
-  // until the next look).
+  // Live sprites made by scripts.
   int64_t MadeCount() const { return made_; }
+  // The sprite of the id is being deleted: it no longer counts, and what it
+  // was lent is given back.
+  void Gone(int32_t id);
   // The script was cleared: what it made and lent is no longer its own.
   void Forget();
 
@@ -56,8 +59,6 @@ class SCRIPT_SPRITES {
     bool made = false;
     int64_t lent = 0;
   };
-  // Drops the sprites that died, and gives back what they were lent.
-  void DropDead();
 
   int64_t limit_ = kDefaultLimit;
   int64_t made_ = 0;
