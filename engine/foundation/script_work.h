@@ -19,6 +19,10 @@ constexpr int64_t kCallSteps = 16;
 // A sprite, or a cell or empty place of the sprite index, that a search or a
 // walk looks at.
 constexpr int64_t kLookSteps = 4;
+// A sprite given to the script as a value: its record is read, and when a
+// walk hands out the sprites of a large map one by one that record is
+// rarely in the cache.
+constexpr int64_t kGiveSteps = 40;
 // A sprite made or deleted, with its place in the index and the holders it
 // tells.
 constexpr int64_t kMakeSteps = 400;
@@ -33,6 +37,7 @@ constexpr int64_t kSyncSteps = 2000000;
 // above.
 inline void Called() { ScriptBudget::Steps(kCallSteps); }
 inline void Looked(int64_t n) { ScriptBudget::Steps(n * kLookSteps); }
+inline void Given() { ScriptBudget::Steps(kGiveSteps); }
 inline void Made(int64_t n) { ScriptBudget::Steps(n * kMakeSteps); }
 inline void FileBytes(int64_t bytes) { ScriptBudget::Steps(bytes > 0 ? bytes / kFileBytesPerStep : 0); }
 inline void FileCalls(int64_t n) { ScriptBudget::Steps(n * kFileSteps); }

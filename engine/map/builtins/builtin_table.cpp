@@ -189,10 +189,12 @@ VID* MAP::PopVid(const char* context) {
 void MAP::PushString(const STRING& text) { builtinScript_->PushString(text); }
 
 void MAP::PushSprite(SPRITE* sprite, const char* name) {
-  if (sprite)
+  if (sprite) {
+    script_work::Given();
     builtinScript_->PushSprite(sprite->GetId(), name);
-  else
+  } else {
     builtinScript_->PushInt(0);
+  }
 }
 
 bool MAP::IsTopString() const { return builtinScript_->IsTopString(); }
