@@ -1291,6 +1291,7 @@ bool ScriptTranslation::Trace::StoreKept(int op, int32_t slot, int binary, int l
       ins->z = Value(slot);
     }
     ins->x = value.o;
+    ins->kept = 1;
     // No statement ends here: the block start stays.
     ins->bsKeep = -1;
     ins->bs = 0;

@@ -96,6 +96,9 @@ struct alignas(64) ScriptIns {
   // chain's value goes from the variable to where the byte code keeps it
   // (ScriptTranslation::CarryOf).
   uint8_t carry = 0;
+  // A store whose value goes on where it lies for what follows (a = b = c,
+  // a join, an argument, a test): its text stays there too.
+  uint8_t kept = 0;
   union {
     // A built-in's call: the built-in as a sprite reader, null when it is not one.
     ScriptHost::SpriteReader reader = nullptr;

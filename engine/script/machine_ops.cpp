@@ -881,9 +881,10 @@ void ScriptMachine::CarryChain(const ScriptIns& ins) {
 }
 
 // The statement's value, which the byte interpreter lets go of after the
-// assignment of a text (ApplyToElement), lets go of it here too.
+// assignment of a text when the statement ends there (ApplyToElement), lets
+// go of it here too; a value that goes on keeps it.
 void ScriptMachine::DropStatementText(const ScriptIns& ins, bool stringSlot) {
-  if (stringSlot && ins.x.frame) Operand(ins.x).text = STRING();
+  if (stringSlot && ins.x.frame && !ins.kept) Operand(ins.x).text = STRING();
 }
 
 bool ScriptMachine::StoreSlow(const ScriptIns& ins) {

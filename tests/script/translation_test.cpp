@@ -411,6 +411,12 @@ TEST_F(TranslationTest, EveryAssignmentFormRunsAsTheByteInterpreterRunsIt) {
       "main() { for (i = 0; i < 3; i++) { w[i] += \"x\"; w[i] -= \"b\"; w[i]++; s = w[i] += \"!\"; } w[2] += 1;"
       " return s == \"dx!\" && w[0] == \"ax!\"; }",
       "string s = \"abc\";\nint k;\nmain() { s[0] += 1; s[1]++; k = s[2] = 'z'; return s == \"abz\" && k == 'z'; }",
+      // Texts stored where the value goes on: in a join, another store, a
+      // test, a comparison.
+      "string w[4] = {\"apple\", \"pear\", \"fig\", \"kiwi\"}, s, t, u, v[2];\nint i, n;\n"
+      "main() { for (i = 0; i < 8; i++) { t = (s = w[i & 3]) + \"!\"; u = s = t; v[i & 1] = (v[1 - (i & 1)] = s) + \"?\";"
+      " if ((s = w[(i + 1) & 3]) == \"fig\") n++; n += (u = w[i & 3]) == \"pear\"; }"
+      " return n + (t == \"kiwi!\") * 10 + (u == \"kiwi\") * 100 + (v[1] == \"kiwi!?\") * 1000; }",
       "step(int *p, int n) { int i; for (i = 0; i < n; i++) { p[i] += i; p[i]++; p[i] = p[i] * 2; } return p[1]; }\n"
       "int a[4] = {1, 2, 3, 4};\nmain() { return step(a, 4) + step(a, 6) + a[3]; }",
       "int s, t;\nstring u = \"q\";\nmain() { s = (sprite)8; t = (sprite)9; t = (sprite)7; s += (sprite)0; u = (sprite)8;"
