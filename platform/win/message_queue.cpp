@@ -81,6 +81,12 @@ namespace win {
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam) {
   S().queue.push_back({Stamped(nullptr, msg, wParam, lParam), true});
 }
+
+bool KeyboardInputWaiting() {
+  for (const QueuedMessage& m : S().queue)
+    if (m.toFocus) return true;
+  return false;
+}
 }  // namespace win
 
 void PostQuitMessage(int exitCode) {

@@ -4,17 +4,20 @@
 //
 // The decision is made for each event where and when it happens, never from
 // what the interface saw in its last frame: a press goes to the interface
-// when the interface drew something under it in the frame the user saw, the
-// moves and the release while that button is held follow the press, and a
-// move or a wheel turn goes where the pointer is. An interface that reads
-// the pointer once a frame sees a button change only if it is given a frame
-// for it, so after each press or release the interface takes, the events
-// after it wait for the interface's next frame: a quick click on a toolbar
-// button and then on the map is a click on each, in that order. A program
-// that reads its input once a frame (where the pointer is, which buttons went
-// down) is given the same: after a press or release it takes, the events
-// after it wait until it has drawn a frame, so that the click counts where
-// it was made and not where the next move took the pointer.
+// when the interface drew something under it in the frame the user saw and
+// has not closed it since (a dialog ended, a menu chosen from), the moves
+// and the release while that button is held follow the press, and a move or
+// a wheel turn goes where the pointer is. The pointer's events after keys
+// wait until the program has read the keys: a click made after the Enter
+// that ends a dialog is looked at once the dialog has ended. An interface
+// that reads the pointer once a frame sees a button change only if it is
+// given a frame for it, so after each press or release the interface takes,
+// the events after it wait for the interface's next frame: a quick click on
+// a toolbar button and then on the map is a click on each, in that order. A
+// program that reads its input once a frame (where the pointer is, which
+// buttons went down) is given the same: after a press or release it takes,
+// the events after it wait until it has drawn a frame, so that the click
+// counts where it was made and not where the next move took the pointer.
 #pragma once
 
 #include <cstdint>

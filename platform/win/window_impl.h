@@ -136,6 +136,8 @@ void InjectChar(unsigned char ch);
 HWND KeyboardTarget();
 // Queues keyboard input for the window KeyboardTarget() names when it is read.
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
+// Whether keyboard input queued so waits to be read.
+bool KeyboardInputWaiting();
 
 // A message box as a dialog of the layer's own (text and the buttons of its
 // type), for backends that show boxes themselves; returns the button's id.

@@ -87,15 +87,35 @@ void ImGuiUi::Forget(HWND hwnd) {
   tooltips_.erase(reinterpret_cast<uintptr_t>(hwnd));
 }
 
+void ImGuiUi::RetireClosedWindows() {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (!g) return;
+  for (ImGuiWindow* w : g->Windows) {
+    if (!w->Active) continue;
+    const ImGuiWindow* root = w->RootWindow ? w->RootWindow : w;
+    bool shown = true;
+    if (root->Flags & ImGuiWindowFlags_Popup) {
+      shown = ImGui::IsPopupOpen(root->PopupId, ImGuiPopupFlags_AnyPopupLevel);
+    } else if (auto it = drawn_.find(root->ID); it != drawn_.end()) {
+      shown = IsWindowVisible(it->second);
+    }
+    if (!shown) w->Active = false;
+  }
+}
+
 void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height) {
   g_ox = windowX;
   g_oy = windowY;
   (void)width;
   (void)height;
+  drawn_.clear();
   if (native && IsWindow(native)) {
     if (GetMenu(native)) DrawMenuBar(native);
     // Children of the main window (toolbar, docked panels, child windows), each
     // in a frameless window of its own so that the game view keeps the rest.
+    // While the main window is disabled (a modal dialog is up) they take no
+    // input, as its menu bar takes none.
+    const bool mainEnabled = IsWindowEnabled(native);
     Window* w = Find(native);
     std::vector<HWND> kids = w->children;
     POINT origin = ClientOrigin(native);
@@ -115,7 +135,8 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
       ImGui::Begin(("child" + Id(k)).c_str(), nullptr,
                    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
-      bool disabled = !IsWindowEnabled(k) && ClassOf(c).kind != ControlKind::Dialog;
+      drawn_[ImGui::GetCurrentWindow()->ID] = k;
+      bool disabled = !mainEnabled || (!IsWindowEnabled(k) && ClassOf(c).kind != ControlKind::Dialog);
       if (disabled) ImGui::BeginDisabled();
       DrawControl(k, x, y, cw, ch);
       if (disabled) ImGui::EndDisabled();
@@ -212,6 +233,7 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(212, 208, 200, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
   ImGui::Begin(name.c_str(), openFlag, flags);
+  drawn_[ImGui::GetCurrentWindow()->ID] = hwnd;
   bool enabled = IsWindowEnabled(hwnd);
   if (!enabled) ImGui::BeginDisabled();
   POINT origin = ClientOrigin(hwnd);

@@ -29,6 +29,12 @@ class ImGuiUi {
   std::vector<Action> TakeActions();
   // Forgets what it mirrors of a window (the window is gone).
   void Forget(HWND hwnd);
+  // Dear ImGui looks for the window under the pointer among the windows of
+  // its last frame. Those closed since (a window the program hid or
+  // destroyed, a menu or list closed in that frame) are taken out of that
+  // search here, so that a press first seen in the frame after one closed
+  // goes to what is under it now. Called between frames.
+  void RetireClosedWindows();
   // A texture for a window's painted pixels, made or refreshed as needed.
   std::function<uintptr_t(HWND, int* w, int* h)> canvasTexture;
   // A texture for a bitmap handle (toolbar strips).
@@ -99,6 +105,9 @@ class ImGuiUi {
   void Act(Action a) { actions_.push_back(std::move(a)); }
 
   std::vector<Action> actions_;
+  // The model's window each of Dear ImGui's windows of the last frame
+  // showed, by Dear ImGui's window id.
+  std::map<unsigned int, HWND> drawn_;
   std::map<uintptr_t, Mirror> mirrors_;
   std::map<uintptr_t, std::string> tooltips_;
   std::map<std::pair<const void*, float>, std::array<float, 256>> charWidths_;

@@ -255,6 +255,13 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // And closes that bus connection when it quits.
     SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
+    // A second click is the second of a double click only near the first,
+    // within the few pixels of the usual double-click square, not anywhere
+    // within SDL's 32 pixels: a quick click on one row of a list or one
+    // toolbar button and then on the next is two clicks, and the next row
+    // is not opened as by a double click. (The environment's own setting
+    // of the hint stands.)
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (!StartVideo()) return false;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
@@ -519,7 +526,15 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     // times (and a double click its count) when they happen.
     SDL_PumpEvents();
     SDL_Event e;
-    while (!pointer_.WaitsForFrame() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(e);
+    while (!pointer_.WaitsForFrame() && SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      // The pointer's events after keys wait until the program has read the
+      // keys: an Enter that ends a dialog ends it before the click made
+      // after it is looked at, so the click goes to what is there then (the
+      // main window, enabled again), as the user saw it.
+      if (IsPointerEvent(e) && KeyboardInputWaiting()) break;
+      SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+      Handle(e);
+    }
     ApplyCursor(false);
     now = SDL_GetTicks();
     // The interface holding back the pointer's events draws its own frame
@@ -717,6 +732,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     io.KeyCtrl = (mods & KMOD_CTRL) != 0;
     io.KeyShift = (mods & KMOD_SHIFT) != 0;
     io.KeyAlt = (mods & KMOD_ALT) != 0;
+    // The window under the pointer is looked for among the windows still open.
+    ui_.RetireClosedWindows();
     ImGui::NewFrame();
     GiveInterfaceTheClicks(pointer);
     int wx, wy;
@@ -829,8 +846,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   // ---- The pointer: the game view or the interface (pointer_route.h) ----
 
   // Whether the interface drawn in the last frame takes the pointer at a
-  // point of the SDL window.
-  bool InterfaceAt(int x, int y) const {
+  // point of the SDL window: what it drew there and has not closed since.
+  bool InterfaceAt(int x, int y) {
+    ui_.RetireClosedWindows();
     const ImGuiContext& g = *ImGui::GetCurrentContext();
     // An open menu or list takes every click: a click beside it only closes it.
     if (g.OpenPopupStack.Size > 0 || g.MovingWindow) return true;
@@ -838,8 +856,6 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     for (int i = g.Windows.Size - 1; i >= 0; --i) {
       const ImGuiWindow* w = g.Windows[i];
       if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
-      // A menu or list that closed in that frame was still drawn in it.
-      if (w->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)) continue;
       if (w->OuterRectClipped.Contains(p)) return true;
     }
     // A window the program has shown since that frame, not drawn yet.
@@ -847,6 +863,11 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     SDL_GetWindowPosition(window_, &wx, &wy);
     HWND under = WindowFromPoint(POINT{x + wx, y + wy});
     return under && under != native_;
+  }
+
+  static bool IsPointerEvent(const SDL_Event& e) {
+    return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+           e.type == SDL_MOUSEWHEEL;
   }
 
   static int ButtonIndex(Uint8 sdlButton) {
