@@ -53,6 +53,9 @@ class ScriptBudget {
     // budget (script_log_budget.h) the run stops, and the machine says so.
     int64_t machineErrors = 0;
     bool tooManyErrors = false;
+    // The steps the run had left when its errors took them away: what it
+    // used is charged to the run around it, no more.
+    int64_t stepsLeftAtErrors = 0;
     // The run around this one, or null.
     Run* const outer;
   };

@@ -146,7 +146,16 @@ bool ScriptLogBudget::Admit(const char* kind, std::string_view line) {
   ScriptBudget::Run* run = ScriptBudget::Current();
   if (s.writing || !kind || !run) return true;
   // Outside the run's built-in calls the machine itself reports.
-  if (run->builtin < 0 && ++run->machineErrors >= kMachineErrorLimit) run->tooManyErrors = true;
+  // A run whose errors repeat has its steps taken away: it stops at its next
+  // step (a backward jump or a call), the same place whether the byte
+  // interpreter or the translated records run it.
+  if (run->builtin < 0 && ++run->machineErrors >= kMachineErrorLimit) {
+    run->tooManyErrors = true;
+    if (run->steps) {
+      run->stepsLeftAtErrors = *run->steps;
+      *run->steps = -1;
+    }
+  }
   const uint32_t now = plat::TimeGetTime();
   std::string buffer;
   const std::string_view text = Timeless(line, buffer);

@@ -222,16 +222,13 @@ int ScriptMachine::Execute() {
     if (ins) RunTranslated(this, ins);
     if (!unloaded_ && !stopped_ && pc_ < size_) Interpret();
     if (unloaded_) break;
-    // The machine's errors are reported by the byte interpreter, which
-    // hands back at every jump, call and return: a run whose errors repeat
-    // stops at the next.
-    if (account && account->tooManyErrors) stopped_ = true;
   }
   if (account) {
     if (account->tooManyErrors && !unloaded_) ErrorsRepeated(account->machineErrors);
     else if (account->refused && !unloaded_) MemoryRefused();
     account->SetSteps(nullptr);
-    if (outerSteps) *outerSteps -= startBudget - budget_;
+    const int64_t left = account->tooManyErrors ? std::max<int64_t>(account->stepsLeftAtErrors, 0) : budget_;
+    if (outerSteps) *outerSteps -= startBudget - left;
   }
   if (unloaded_) return 0;
   Store();

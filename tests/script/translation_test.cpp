@@ -690,6 +690,36 @@ TEST_F(TranslationTest, TheStepBudgetStopsAtTheSamePlace) {
   EXPECT_GE(sufficed, 40);
 }
 
+// A run whose machine errors repeat stops where the run's next step would
+// be taken, whether records or the byte interpreter run it: the same lines,
+// the same count of errors and the same values left behind.
+TEST_F(TranslationTest, ARunWhoseMachineErrorsRepeatStopsAtTheSamePlace) {
+  host.builtins[102] = {1, true, 5};  // takes one value of the two its declaration names
+  const char* const programs[] = {
+      // The machine's report after each call, from records that go on.
+      "extern P(int a, int b) 102;\nint n, m, k;\n"
+      "main() { int i; for (i = 0; i < 100000; i++) { n = P(1, 2); m = P(n, 4) + i; k = P(m, 6); } return k; }",
+      "extern P(int a, int b) 102;\nint n, m, k;\n"
+      "f(int d);\nf(int d) { n = P(1, 2); m = P(n, 4) + d; k = P(m, 6); return f(d + 1); }\nmain() { return f(0); }",
+      "int a[2], n;\nstring t = \"text\";\n"
+      "main() { int i; for (i = 0; i < 100000; i++) { n = a[5]; n += i; n = t; n = a[-1] + i; } return n; }",
+      "int a[2], n;\nstring t = \"text\";\nf(int k) { n = a[k]; return n + 1; }\n"
+      "main() { int i; while (1) { n = f(7); n = t; i++; n = a[9]; } return i; }",
+      // Reports from the records' slow paths, several statements apart.
+      "int n, m;\nstring t = \"text\", u = \"7up\";\n"
+      "main() { int i; for (i = 0; i < 100000; i++) { n = t; m = n + i; n = u; m += t; } return m; }",
+  };
+  for (const Edition edition : {Edition::First, Edition::Later}) {
+    SetEdition(edition);
+    for (const char* program : programs) {
+      CompileBoth(program);
+      const Outcome o = RunBoth(program);
+      EXPECT_NE(o.log.find("errors of the script machine and stops"), std::string::npos) << program << o.log;
+    }
+  }
+  SetEdition(Edition::First);
+}
+
 // Work on texts counts alike in both, whatever budget stops the run: text
 // constants (pushed, stored, compared, joined on) cost the same whether the
 // byte interpreter or a record runs them, from the run's first pass on.
