@@ -29,6 +29,12 @@ int32_t SCRIPTSTACK::GetInt() const {
 void ScriptAppendText(STRING& to, const STRING& piece) { to += piece; }
 
 void ScriptJoinTexts(STRING& to, const STRING& a, const STRING& b) {
+  // Nothing joined on: the left text itself, copied no more than an append
+  // of nothing copies it.
+  if (b.IsEmpty()) {
+    to = a;
+    return;
+  }
   STRING joined(a, b);
   to = std::move(joined);
 }

@@ -730,6 +730,10 @@ TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
               "\") n++; s = s + \"" + k20 + "\"; }\n  i = 0; while (i < 30) { s = \"" + k40 + "\" + s; i++; }\n"
               "  return n; }\n");
   EXPECT_GT(RunUnderRisingBudgets(40, 20000, 200), 0);
+  // A join of nothing copies, and costs, nothing in either.
+  CompileBoth("string s = \"" + std::string(120, 'a') +
+              "\", e;\nmain() { int i, n = 0;\n  for (i = 0; i < 300; i++) { s + \"\"; s + e; n++; }\n  return n; }\n");
+  EXPECT_GT(RunUnderRisingBudgets(300, 20000, 200), 0);
 }
 
 // A text built by appends costs in proportion to its length, however the
