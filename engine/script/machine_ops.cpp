@@ -821,10 +821,16 @@ bool ScriptMachine::SetSlow(const ScriptIns& ins) {
 bool ScriptMachine::OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins) {
   SCRIPTSTACK right;
   if (!ReadValue(Operand(ins.y), ins.y, &right) || !BinaryIsQuiet(to, ins.op, right, later_)) return false;
-  if (ins.op == OP_ADD && to.BothStrings(right))
-    GrowText(to.text, right.text, PlaceOf(ins, ins.y));
-  else
+  if (ins.op == OP_ADD && to.BothStrings(right)) {
+    // A text joined on itself (s += s): the copy read for the right side
+    // lets go of it first, as the byte interpreter's pushed copy does, so
+    // that both grow the text alike.
+    const bool self = !to.text.IsEmpty() && right.text.c_str() == to.text.c_str();
+    if (self) right.text = STRING();
+    GrowText(to.text, self ? to.text : right.text, PlaceOf(ins, ins.y));
+  } else {
     to.BinaryOp(ins.op, right);
+  }
   if (ins.kind == SI_OPSET_VALUE || ins.kind == SI_ELEM_OPSET_VALUE) CopyValue(Operand(ins.z), to);
   return true;
 }

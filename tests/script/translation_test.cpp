@@ -734,6 +734,11 @@ TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
   CompileBoth("string s = \"" + std::string(120, 'a') +
               "\", e;\nmain() { int i, n = 0;\n  for (i = 0; i < 300; i++) { s + \"\"; s + e; n++; }\n  return n; }\n");
   EXPECT_GT(RunUnderRisingBudgets(300, 20000, 200), 0);
+  // A text joined on itself grows alike in both (the copy read for the right
+  // side lets go first), and so costs alike as it doubles.
+  CompileBoth("string s;\nmain() { int i;\n  s = \"\"; for (i = 1; i < 12; i++) { s += s; s += \"c\"; s = s + \"" +
+              std::string(38, 'd') + "\"; }\n  return i; }\n");
+  EXPECT_GT(RunUnderRisingBudgets(12, 40000, 100), 0);
 }
 
 // A text built by appends costs in proportion to its length, however the
