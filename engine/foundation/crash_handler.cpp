@@ -1,5 +1,7 @@
 #include "engine/foundation/crash_handler.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "engine/foundation/error_log.h"
@@ -22,6 +24,9 @@ void LogLine(const plat::SafeText& line) {
   if (fd < 0) return;
   plat::WriteAll(fd, line.c_str(), line.size());
   plat::WriteAll(fd, "\r\n", 2);
+  // A status line the log ended with is replaced whole: the file ends here.
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end >= 0 && ftruncate(fd, end) != 0) return;
 }
 
 }  // namespace

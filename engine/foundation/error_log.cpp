@@ -1,5 +1,7 @@
 #include "engine/foundation/error_log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -95,6 +97,7 @@ void MYERROR::NameRunLog(int dated) {
 
 void MYERROR::OpenFile(int dated) {
   const char* mode = dated ? "wt" : "at";
+  appended_ = !dated;
   file_ = FOpen(LogFileName, mode);
   if (!file_) {
     // No log folder: the same name in the working directory.
@@ -116,9 +119,10 @@ void MYERROR::Release() {
   OpenFile(heldDated_);
   if (file_) {
     std::fwrite(heldText_.data(), 1, heldText_.size(), file_);
-    // A status line last held is overwritten by the next line, as in the file.
+    // A status line last held is replaced by the next line, as in the file.
     std::fseek(file_, long(heldAt_), SEEK_SET);
     std::fflush(file_);
+    statusLast_ = heldAt_ < heldText_.size();
   }
   heldText_.clear();
   heldAt_ = 0;
@@ -168,14 +172,25 @@ void MYERROR::WriteLine(const char* text, const char* kind) {
   const std::string line = plat::EscapeControls(text);
   if (ScriptBudget::InRun() && !ScriptLogBudget::Admit(kind, line)) return;
   if (held_) {
-    const std::string ended = line + "\r\n";
-    heldText_.replace(heldAt_, std::min(ended.size(), heldText_.size() - heldAt_), ended);
-    heldAt_ += ended.size();
+    // Whatever lies after the place of the next line is a status line: the
+    // line replaces it whole.
+    heldText_.resize(heldAt_);
+    heldText_ += line + "\r\n";
+    heldAt_ = heldText_.size();
     return;
   }
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputs("\r\n", file_);
   std::fflush(file_);
+  // The line went where the status line before it began: what is left of a
+  // longer status line after it goes, so that every line of the file is one
+  // line the program wrote, whole.
+  if (statusLast_) {
+    statusLast_ = false;
+    const long end = std::ftell(file_);
+    // A file that cannot be cut keeps the rest; the log goes on all the same.
+    if (end >= 0 && ftruncate(fd_, off_t(end)) != 0) return;
+  }
 }
 
 void MYERROR::LogArgs(const char* format, va_list args) {
@@ -212,8 +227,9 @@ void MYERROR::LogStatus(const char* format, ...) {
   // An appended log keeps every line whole.
   if (held) {
     if (heldDated_) heldAt_ = size_t(at);
-  } else if (at >= 0) {
+  } else if (at >= 0 && !appended_) {
     std::fseek(file_, at, SEEK_SET);
+    statusLast_ = true;
   }
 }
 

@@ -68,8 +68,9 @@ class MYERROR {
   void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogString(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void LogV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
-  // A line that the next line overwrites (the file position returns to its
-  // start); in an appended log it stays whole.
+  // A line that the next line replaces whole (the file position returns to
+  // its start, and the next line cuts the file after itself); in an appended
+  // log, and as the log's last line, it stays.
   void LogStatus(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Logs the text and shows it in a message box "Error" with an OK button.
   int Box(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -104,6 +105,8 @@ class MYERROR {
   STRING folder_;
   bool filesRunLog_ = false;  // this object opened the run log and files it at the end
   bool deleteAtExit_ = false;
+  bool appended_ = false;    // opened to append: every line goes to the end
+  bool statusLast_ = false;  // a status line ends the file; the next line replaces it
   // A held log's lines, as its file would hold them, and where the next
   // line goes (a status line is overwritten as in the file).
   bool held_ = false;

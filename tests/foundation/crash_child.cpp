@@ -2,10 +2,11 @@
 // tests: it installs the crash handler as the entry does, optionally opens
 // the error log and moves the dump name, and then crashes in a named way.
 //   crash_child <null-write|unmapped-read|divide|illegal|abort|recursion>
-//               <startup|logged|missing-folder|full-disk>
+//               <startup|logged|logged-status|missing-folder|full-disk>
 // startup: only the "_TH2.dmp" stage. logged: a log in "logs\" and the dump
-// beside it. missing-folder and full-disk: the log, and a dump name that
-// cannot be created or written.
+// beside it; logged-status: the same, the log ending with a status line
+// longer than any line the crash handler writes. missing-folder and
+// full-disk: the log, and a dump name that cannot be created or written.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,8 +69,9 @@ int main(int argc, char** argv) {
   InstallCrashHandler(kStartupDumpName);
   if (stage != "startup") {
     ErrorLog = new MYERROR(1);
-    if (stage == "logged")
+    if (stage == "logged" || stage == "logged-status")
       SetCrashDumpName(CrashDumpNameForLog(LogFileName.c_str()).c_str());
+    if (stage == "logged-status") ErrorLog->LogStatus("status %s", std::string(300, '~').c_str());
     else if (stage == "missing-folder")
       SetCrashDumpName("no such folder\\crash.dmp");
     else if (stage == "full-disk")

@@ -41,6 +41,7 @@ class CrashHandler : public ::testing::Test {
     }
     return found;
   }
+  void CrashAndFindTheDumpBesideTheLog(const char* stage);
   size_t DumpsInTree() {
     size_t n = 0;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
@@ -130,8 +131,17 @@ TEST_F(CrashHandler, EachCrashLeavesADumpThatNamesItsSignalThreadAndFunction) {
 }
 
 TEST_F(CrashHandler, OnceTheLogIsOpenTheDumpLiesBesideIt) {
-  fs::create_directory("logs");
-  gwtest::ChildResult r = Crash("null-write", "logged");
+  // A status line the log ended with is replaced whole by the crash's line.
+  for (const char* stage : {"logged", "logged-status"}) {
+    SCOPED_TRACE(stage);
+    fs::remove_all("logs");
+    fs::create_directory("logs");
+    CrashAndFindTheDumpBesideTheLog(stage);
+  }
+}
+
+void CrashHandler::CrashAndFindTheDumpBesideTheLog(const char* stage) {
+  gwtest::ChildResult r = Crash("null-write", stage);
   ASSERT_TRUE(WIFEXITED(r.status)) << r.status;
   EXPECT_EQ(WEXITSTATUS(r.status), 128 + SIGSEGV);
   EXPECT_FALSE(dir.Exists("_TH2.dmp"));
@@ -146,6 +156,7 @@ TEST_F(CrashHandler, OnceTheLogIsOpenTheDumpLiesBesideIt) {
   std::string last = "Saved dump file to '" + given + "'\r\n";
   ASSERT_GE(text.size(), last.size());
   EXPECT_EQ(text.substr(text.size() - last.size()), last) << text;
+  EXPECT_EQ(text.find("~"), std::string::npos) << text;
   EXPECT_EQ(ReadDump(dump).signal, SIGSEGV);
 }
 

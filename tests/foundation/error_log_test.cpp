@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/foundation/game_clock.h"
 #include "platform/base/clock.h"
@@ -108,21 +110,55 @@ TEST_F(ErrorLogTest, LogOnACallersFileFilesNothing) {
   EXPECT_EQ(dir.Read("mine.txt"), "x\r\n");
 }
 
-TEST_F(ErrorLogTest, StatusLineIsOverwrittenByTheNextLine) {
-  MYERROR log(1);
-  log.LogStatus("STATUS-LINE-LONG");
-  log.Log("ab");
-  EXPECT_EQ(Body(), "ab\r\nUS-LINE-LONG\r\n");
+// A status line stays in the file until the next line is written, which
+// replaces it whole: the file's lines are always whole lines the program
+// wrote, never a line with the rest of a longer one after it (the renderer's
+// "backBuffer release 0" followed by "d3d release 0" left "ase 0"). A
+// status line last in the file stays; an appended log keeps every line.
+TEST_F(ErrorLogTest, TheNextLineReplacesAStatusLineWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<bool, std::string>> lines;  // (status?, text)
+    std::string body;
+  } cases[] = {
+      {"a shorter line after a status line",
+       {{false, "d3dDevice release 1"}, {true, "backBuffer release 0"}, {false, "d3d release 0"}},
+       "d3dDevice release 1\r\nd3d release 0\r\n"},
+      {"a longer line", {{true, "ab"}, {false, "a longer line"}}, "a longer line\r\n"},
+      {"a line of the same length", {{true, "status"}, {false, "line 1"}}, "line 1\r\n"},
+      {"status lines in a row", {{true, "STATUS-LINE-LONG"}, {true, "st"}, {false, "x"}, {false, "y"}},
+       "x\r\ny\r\n"},
+      {"a status line last", {{false, "a"}, {true, "STATUS-LINE-LONG"}}, "a\r\nSTATUS-LINE-LONG\r\n"},
+      {"lines before and after", {{false, "one"}, {true, "a status line"}, {false, "two"}, {false, "three"}},
+       "one\r\ntwo\r\nthree\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      MYERROR log(1);
+      for (const auto& [status, text] : c.lines) {
+        if (status)
+          log.LogStatus("%s", text.c_str());
+        else
+          log.Log("%s", text.c_str());
+      }
+      EXPECT_EQ(Body(), c.body);
+    }
+  }
 
+  // The log of the cases ends, then a log that appends to it.
   MYERROR appended(0);
   appended.LogStatus("status %d", 1);
   appended.Log("next");
-  EXPECT_EQ(Body(), "status 1\r\nnext\r\n");
+  const std::string all = Log();
+  const std::string tail = ">----\r\nstatus 1\r\nnext\r\n";
+  ASSERT_GT(all.size(), tail.size());
+  EXPECT_EQ(all.substr(all.size() - tail.size()), tail) << all;
 }
 
 // A held log makes no file until it is released: then the file holds every
 // line logged so far, as a log opened at the start would (a status line
-// held last is overwritten by the next line), and takes the next lines. Discarded, it
+// held last is replaced by the next line), and takes the next lines. Discarded, it
 // leaves no file, now or at its end; one never released is kept at its end,
 // and so is one that a fatal stop ends.
 TEST_F(ErrorLogTest, AHeldLogMakesItsFileOnlyWhenReleased) {
@@ -135,15 +171,17 @@ TEST_F(ErrorLogTest, AHeldLogMakesItsFileOnlyWhenReleased) {
     EXPECT_TRUE(log.IsOpen());
     log.Log("first");
     log.LogStatus("STATUS-LINE-LONG");
+    log.Log("second");
+    log.LogStatus("STATUS-LINE-LONG");
     EXPECT_FALSE(dir.Exists(dated));
     log.Release();
     log.Log("ab");
     const std::string text = dir.Read(dated);
-    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "first\r\nab\r\nUS-LINE-LONG\r\n");
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "first\r\nsecond\r\nab\r\n");
   }
   EXPECT_FALSE(dir.Exists(dated));
   const std::string filed = dir.Read("logs/error.log");
-  EXPECT_NE(filed.find("first\r\nab\r\n"), std::string::npos) << filed;
+  EXPECT_NE(filed.find("first\r\nsecond\r\nab\r\n"), std::string::npos) << filed;
 
   dir.Write("logs/error.log", "the running copy's log");
   {
