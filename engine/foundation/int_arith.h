@@ -1,7 +1,8 @@
 // 32-bit integer arithmetic on values that come from maps, sprite types and
-// scripts, which may hold any int: the two's-complement wrap the original
-// computed with, or a result held to the range of int where a wrapped one
-// would be nonsense. Neither is undefined behaviour, as a signed overflow is.
+// scripts, which may hold any int: the two's-complement wrap of 32-bit
+// values, which stored maps and scripts count on, or a result held to the
+// range of int where a wrapped one would be nonsense. Neither is undefined
+// behaviour, as a signed overflow is.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,11 @@
 //
 // The engine's own generator is a Park-Miller minimal standard generator
 // (multiplier 48271) that seeds itself from the multimedia timer on its first
-// draw and is never reseeded. The runtime generator reproduces the C runtime's
-// rand() of the original program exactly (state * 214013 + 2531011, 15-bit
-// values), because demo recordings compare its values; the map reseeds it at
-// every load. The C library's rand() is never used.
+// draw and is never reseeded. The runtime generator is a linear congruential
+// generator of its own (state * 214013 + 2531011, 15-bit values from 0 to
+// 32767), the same on every machine, because demo recordings compare its
+// values; the map reseeds it at every load. The C library's rand() is never
+// used: its sequence differs from one C library to another.
 #pragma once
 
 #include <cstdint>

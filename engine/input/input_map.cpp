@@ -318,7 +318,8 @@ bool qInputMap::Load(const STRING& fileName) {
 
 bool qInputMap::Save(const STRING& fileName) {
   if (fileName.IsEmpty()) return false;
-  // Written as a text file is on the original system: lines end in CR LF.
+  // The input map's lines end in CR LF, as in the input maps that come with
+  // a game's data (the reader takes LF alone as well).
   std::string text = ";input configuration file\r\n";
   for (int a = 0; a < INPUT_ACTION_COUNT; ++a) {
     for (int s = 0; s < MAX_MAPPNG_CNT; ++s) {

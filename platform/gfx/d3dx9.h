@@ -22,7 +22,7 @@ enum D3DXIMAGE_FILEFORMAT : DWORD {
   D3DXIFF_DDS = 4,
   D3DXIFF_PPM = 5,
   D3DXIFF_DIB = 6,
-  // Files this layer reads that the original list has no number for.
+  // Formats this layer reads beyond those above, numbered apart from them.
   D3DXIFF_GIF = 100,
   D3DXIFF_TIFF = 101,
 };
