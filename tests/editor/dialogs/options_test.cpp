@@ -95,7 +95,7 @@ TEST_P(OptionsTest, OpensWithTheEditorsValuesAndOkKeepsWhatWasTyped) {
   EXPECT_EQ(edit.GetGridStepX(), 32);
   EXPECT_EQ(edit.GetGridStepY(), 0);
   EXPECT_EQ(edit.GetAutoSavePeriod(), 45000);
-  // The period is kept for the run only: the autosave still comes every 30 s.
+  // The period is kept, but the autosave still comes every 30 s.
   EXPECT_TRUE(AutoSaveDue(uint32_t(edit.GetLastAutoSave()) + 30001u, uint32_t(edit.GetLastAutoSave())));
   EXPECT_FALSE(edit.TestEditFlag(EDIT_DRAW_NAMES));
   EXPECT_TRUE(edit.TestEditFlag(EDIT_SHIFT_STACKS));
@@ -122,6 +122,54 @@ TEST_P(OptionsTest, CancelKeepsEveryValueAndWritesNoBigStep) {
   EXPECT_EQ(edit.GetAutoSavePeriod(), 60000);
   EXPECT_FALSE(edit.TestEditFlag(EDIT_SHIFT_STACKS));
   EXPECT_EQ(edit.GetOverrideVid(0), 0);
+}
+
+// Every value of the dialog that the settings store keeps is in the store
+// once the editor has taken the change (the frame after OK), and a restart
+// reads it back: the big step, the autosave period, the grid lines, the
+// name display, the hidden types and the drawing overrides. The air brush
+// and the shifting of stack coordinates are the run's working values: a
+// start sets them anew (radius 10, density 20, no shifting).
+TEST_P(OptionsTest, EveryValueTheStoreKeepsIsWrittenWhenItChangesAndReadAtTheNextStart) {
+  Started(GetParam());
+  Answer([&](HWND dialog) {
+    ASSERT_TRUE(TypeText(dialog, kRadius, "50"));
+    ASSERT_TRUE(TypeText(dialog, kDensity, "5"));
+    ASSERT_TRUE(TypeText(dialog, kBigStepZ, "-40"));
+    ASSERT_TRUE(TypeText(dialog, kAutoSavePeriod, "45"));
+    ASSERT_TRUE(TypeText(dialog, kGridStepX, "32"));
+    ASSERT_TRUE(TypeText(dialog, kGridStepY, "8"));
+    ASSERT_TRUE(Click(dialog, kDrawName));
+    ASSERT_TRUE(Click(dialog, kShiftStacks));
+    ASSERT_TRUE(Click(dialog, kHideUnits));
+    ASSERT_TRUE(TypeText(dialog, kOverrideVid4, std::to_string(VID_OBJECT_B)));
+    ASSERT_TRUE(TypeText(dialog, kOverrideFile4, "vid\\missing.vid"));
+    EXPECT_TRUE(Click(dialog, IDOK));
+  });
+  ASSERT_TRUE(OpenByCommand(CMD_OPTIONS));
+  Edit().Tact();
+  const struct {
+    const char* name;
+    int value;
+  } stored[] = {{"BigStepZ", -40}, {"AutoSavePeriod", 45000}, {"GridLineX", 32}, {"GridLineY", 8},
+                {"DrawName", 1},   {"NoHideVids", 3},        {"convertDrawingVid4", VID_OBJECT_B}};
+  for (const auto& v : stored) EXPECT_EQ(Store().GetInt(v.name, -1), v.value) << v.name;
+  EXPECT_STREQ(Store().GetString("nameDrawingVid4", "").c_str(), "vid\\missing.vid");
+  Finish();
+
+  MAP_EDIT& again = Started(GetParam());
+  EXPECT_EQ(again.GetBigStepZ(), -40);
+  EXPECT_EQ(again.GetAutoSavePeriod(), 45000);
+  EXPECT_EQ(again.GetGridStepX(), 32);
+  EXPECT_EQ(again.GetGridStepY(), 8);
+  EXPECT_TRUE(again.TestEditFlag(EDIT_DRAW_NAMES));
+  for (int vid : {VID_UNIT, VID_ROBOT, VID_CREATURE}) EXPECT_TRUE(Hidden(vid)) << vid;
+  EXPECT_FALSE(Hidden(VID_OBJECT_A));
+  EXPECT_EQ(again.GetOverrideVid(4), int(VID_OBJECT_B));
+  EXPECT_STREQ(again.GetOverrideFile(4).c_str(), "vid\\missing.vid");
+  EXPECT_EQ(again.GetAirBrushRadius(), 10);
+  EXPECT_EQ(again.GetAirBrushRate(), 20);
+  EXPECT_FALSE(again.TestEditFlag(EDIT_SHIFT_STACKS));
 }
 
 TEST_P(OptionsTest, PresetsPutRadiusAndDensityIntoTheirEdits) {
