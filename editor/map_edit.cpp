@@ -62,5 +62,5 @@ void MAP_EDIT::TellLoadRepairs(const STRING& name) {
   const int more = GetLoadRepairCount() - int(GetLoadRepairs().size());
   if (more > 0) text += "... and " + std::to_string(more) + " more (see the error log)\n";
   text += "The map in the editor holds the repairs; saving it keeps them.";
-  Tell(text, MB_OK | MB_ICONWARNING);
+  TellAfterLoad(text, MB_OK | MB_ICONWARNING);
 }

@@ -489,6 +489,9 @@ class MAP_EDIT : public MAP {
   void CopyScriptTo(const STRING& target);
   // A message box over the main window, also logged; the answer.
   int Tell(const std::string& text, UINT type);
+  // The same for a box that comes right after a load: a close the load's
+  // scripts asked for (their Quit) is carried out once the box is answered.
+  int TellAfterLoad(const std::string& text, UINT type);
   // One message box with what the load of the file mended.
   void TellLoadRepairs(const STRING& name);
   // "Can't save <file>: <reason>", told by a message box.

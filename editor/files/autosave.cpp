@@ -107,8 +107,9 @@ void MAP_EDIT::AutoSaveWhenDue() {
 }
 
 void MAP_EDIT::KeepWorkAtStart() {
+  // The start map's load took the map's state (a map it mended counts as
+  // changed until it is saved).
   work_.startedUp = true;
-  if (!work_.savedPrint) TakeSavedState(EditedPrint());
   // A start map that could not be read leaves no file name: the copy lies
   // beside the map asked for.
   const std::string map = fileName_.IsEmpty() ? GetRequestedMap().c_str() : fileName_.c_str();
@@ -147,7 +148,7 @@ void MAP_EDIT::KeepWorkAtStart() {
     when = std::string(" (autosaved ") + stamp + ")";
   }
   const int answer =
-      Tell(copy + " holds work on " + origin + " that was not saved when the editor last ended" + when +
+      TellAfterLoad(copy + " holds work on " + origin + " that was not saved when the editor last ended" + when +
                ".\nOpen that work now? Yes opens it as " + origin +
                ", not yet saved. No leaves the copy as it is until a map of its folder is edited and autosaved.",
            MB_YESNO | MB_ICONQUESTION);

@@ -10,6 +10,7 @@
 #include "engine/map/map_check.h"
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -21,6 +22,18 @@ constexpr char kCaption[] = "Gridwright";
 int MAP_EDIT::Tell(const std::string& text, UINT type) {
   if (ErrorLog) ErrorLog->Log("MAP_EDIT: %s", text.c_str());
   return plat::MessageBox(GetWindow(), text, kCaption, type);
+}
+
+int MAP_EDIT::TellAfterLoad(const std::string& text, UINT type) {
+  // A script's Quit posts the close to the main window. The box's own
+  // message loop would hand it to that window while the box holds it, and a
+  // held window takes no close: the close waits in the queue instead, and
+  // comes after the box (asking first, as Exit does, about a changed map).
+  MSG close{};
+  const bool quit = GetWindow() && plat::PeekMessage(&close, GetWindow(), WM_CLOSE, WM_CLOSE, PM_REMOVE);
+  const int answer = Tell(text, type);
+  if (quit) plat::PostMessage(GetWindow(), WM_CLOSE, 0, 0);
+  return answer;
 }
 
 void MAP_EDIT::TellSaveFailed(const STRING& file, const std::string& reason) {

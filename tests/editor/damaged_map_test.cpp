@@ -29,7 +29,10 @@
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/menu.h"
+#include "platform/win/window.h"
 #include "tests/editor/editor_fixture.h"
+#include "tests/editor/map_layout.h"
 
 namespace editortest {
 namespace {
@@ -39,69 +42,6 @@ namespace hl = plat::headless;
 
 constexpr uint32_t kSpr = FourCC("SPR ");
 constexpr uint32_t kSprd = FourCC("SPRD");
-
-void Put32(std::string& bytes, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char(uint32_t(v) >> (8 * i));
-}
-int32_t Get32(const std::string& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
-  return int32_t(v);
-}
-
-// Where the parts of a map file lie: each chunk's first element, each
-// sprite's record and its data element, by saved id.
-struct Layout {
-  std::map<uint32_t, int64_t> chunk;      // the first element's data, by tag
-  std::map<uint32_t, int64_t> chunkHead;  // the chunk's own head
-  std::vector<int32_t> ids;               // in record order
-  std::map<int32_t, int32_t> typeOf;
-  std::map<int32_t, int64_t> recordAt;
-  struct Element {
-    int64_t at = 0;
-    int size = 0;
-  };
-  std::map<int32_t, Element> data;
-  int recordCount = 0;
-};
-
-Layout Read(const std::string& name) {
-  Layout l;
-  RESOURCE res;
-  EXPECT_EQ(res.OpenRead(name.c_str(), FourCC("MAP ")), 0) << name;
-  for (int r = res.FindFirst(RES_ANY); r == RES_FOUND; r = res.FindNext(RES_ANY)) {
-    l.chunk.emplace(res.GetChunkType(), res.Tell());
-    l.chunkHead.emplace(res.GetChunkType(), res.GetChunkPosition());
-  }
-  int version = 0;
-  if (res.FindFirst(FourCC("HEAD")) == RES_FOUND) {
-    ELEMENT_STREAM head(res);
-    float f = 0.0f;
-    uint32_t clock = 0;
-    for (int i = 0; i < 4; ++i) head.ReadFloat(f);
-    head.ReadUInt32(clock);
-    head.ReadInt32(version);
-  }
-  EXPECT_EQ(res.FindFirst(kSpr), RES_FOUND);
-  ELEMENT_STREAM records(res);
-  for (;;) {
-    const int64_t at = res.Tell();
-    SPRITE_RECORD record;
-    if (ReadSpriteRecord(records, version, record) != RECORD_READ::RECORD) break;
-    l.ids.push_back(record.savedId);
-    l.typeOf[record.savedId] = record.number;
-    l.recordAt[record.savedId] = at;
-  }
-  l.recordCount = int(l.ids.size());
-  for (int r = res.FindFirst(kSprd); r == RES_FOUND; r = res.NextElement(kSprd)) {
-    const int64_t at = res.Tell();
-    const int size = res.GetElementSize();
-    int32_t id = 0;
-    res.ReadInt32(id);
-    if (id != -1) l.data[id] = Layout::Element{at, size};
-  }
-  return l;
-}
 
 class DamagedMapTest : public DemoEditorTest {
  protected:
@@ -139,7 +79,7 @@ class DamagedMapTest : public DemoEditorTest {
 TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
   const std::string whole = dir_.Read("maps/demo.map");
   const std::string script = dir_.Read("maps/demo.lgc");
-  const Layout l = Read("maps\\demo.map");
+  const Layout l = ReadLayout("maps\\demo.map");
   ASSERT_GT(l.recordCount, 30);
   const int64_t records = l.chunk.at(kSpr), data = l.chunk.at(kSprd);
   const int64_t head = l.chunk.at(FourCC("HEAD")), groups = l.chunk.at(FourCC("GROU"));
@@ -265,7 +205,7 @@ TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
       const std::string& text = hl::MessageBoxes().back().text;
       EXPECT_EQ(text.rfind(name + " was opened with repairs:\n", 0), 0u) << text;
       EXPECT_NE(text.find(" (type " + std::to_string(l.typeOf.at(c.sprite)) + ") at "), std::string::npos) << text;
-      EXPECT_EQ(SavedSprites(), Read(name).recordCount);
+      EXPECT_EQ(SavedSprites(), ReadLayout(name).recordCount);
       continue;
     }
     if (refused) {
@@ -288,9 +228,59 @@ TEST_F(DamagedMapTest, EveryDamagedCopyIsRefusedWithABoxOrLoadsWhole) {
     EXPECT_EQ(c.expect, Either) << "loaded, not refused";
     EXPECT_STREQ(Edit().GetFileName().c_str(), name.c_str());
     EXPECT_EQ(Reports(), reports) << "a copy that loads, loads whole";
-    EXPECT_EQ(SavedSprites(), Read(name).recordCount);
+    EXPECT_EQ(SavedSprites(), ReadLayout(name).recordCount);
   }
 }
+
+// A map the load mends is not the file it came from, however it was
+// opened: the start map too stays marked changed after its repair box, and
+// closing the editor asks whether to save it, in both editions.
+class MendedStartMapTest : public programtest::StartupTest, public ::testing::WithParamInterface<Edition> {
+ protected:
+  void TearDown() override {
+    StartupTest::TearDown();
+    SetEdition(Edition::First);
+  }
+  MAP_EDIT& Edit() { return *static_cast<MAP_EDIT*>(map_.get()); }
+  std::string MapName() {
+    char text[256] = {};
+    plat::GetMenuString(plat::GetMenu(Edit().GetWindow()), CMD_MAP_NAME, text, sizeof text, MF_BYCOMMAND);
+    return text;
+  }
+};
+
+TEST_P(MendedStartMapTest, TheStartMapAMendedLoadOpenedStaysMarkedAndClosingAsks) {
+  setenv("GW_AUDIO", "null", 1);
+  SetEdition(GetParam());
+  UseDemoTree();
+  if (HasFatalFailure()) return;
+  if (GetParam() == Edition::Later) SetProgramBaseName("gridwright-later");
+  const std::string mended = WithACarUncoupled(dir_.Read("maps/demo.map"), ReadLayout("maps\\demo.map"));
+  ASSERT_FALSE(mended.empty()) << "the demo map has coupled cars";
+  dir_.Write("maps/demo.map", mended);
+  const size_t boxes = hl::MessageBoxes().size();
+  GraphParams = GRAPH_PARAMS();
+  map_ = std::make_unique<MAP_EDIT>(nullptr, nullptr, STRING(""), SW_SHOWNORMAL, GraphParams);
+  ASSERT_TRUE(Edit().IsStarted()) << FixedLog();
+  ASSERT_EQ(hl::MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(hl::MessageBoxes().back().text.rfind("maps\\demo.map was opened with repairs:\n", 0), 0u)
+      << hl::MessageBoxes().back().text;
+  EXPECT_EQ(MapName(), "maps\\demo.map*");
+  Edit().Tact();
+  EXPECT_EQ(MapName(), "maps\\demo.map*");
+  // Closed: the question comes, and Cancel keeps the editor and the mark.
+  hl::ReplyMessageBox(IDCANCEL);
+  plat::SendMessage(Edit().GetWindow(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(hl::MessageBoxes().size(), boxes + 2);
+  EXPECT_EQ(hl::MessageBoxes().back().text, "Save changes to maps\\demo.map?");
+  ASSERT_TRUE(plat::IsWindow(Edit().GetWindow()));
+  EXPECT_EQ(MapName(), "maps\\demo.map*");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, MendedStartMapTest, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return info.param == Edition::First ? std::string("First") : std::string("Later");
+                         });
 
 }  // namespace
 }  // namespace editortest

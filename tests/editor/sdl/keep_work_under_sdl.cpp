@@ -21,7 +21,11 @@
 //   map as it was before the run; started once more, no box: that work was
 //   saved;
 // - a script's Quit on a changed map asks the question as closing the
-//   window does ("quit_save_changes_box_sdl.png").
+//   window does ("quit_save_changes_box_sdl.png");
+// - a start map that its load mends, with a script that quits during the
+//   load, in each edition: the repair box comes ("mended_start_box_sdl_*.png"),
+//   then the Quit asks whether to save the map; the map stays marked
+//   changed, and closing the window asks again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,6 +58,7 @@
 #include "platform/win/window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
 #include "tests/editor/sdl/step_script.h"
+#include "tests/editor/map_layout.h"
 #include "tests/editor/sdl/user_input_under_sdl.h"
 #include "tests/support/temp_dir.h"
 
@@ -208,14 +213,15 @@ std::vector<std::string> ReadLines(const std::string& file) {
 // Runs the script's editor in a child; `watch` is called every 100 ms while
 // it runs with the child's id and the report so far, and may end it.
 RUN RunChild(const std::string& tree, int seconds,
-             const std::function<void(pid_t, const std::vector<std::string>&)>& watch = {}) {
+             const std::function<void(pid_t, const std::vector<std::string>&)>& watch = {},
+             Edition edition = Edition::First) {
   const std::string report = tree + "/report.txt";
   std::filesystem::remove(report);
   const pid_t child = fork();
   if (child == 0) {
     g_report = report;
     g_script.tell = Report;
-    const int code = editortest::RunEditorUnderSdl(tree, Edition::First, Tick);
+    const int code = editortest::RunEditorUnderSdl(tree, edition, Tick);
     if (!g_script.Done()) Report("ended at: " + g_script.Stopped());
     _exit(code);
   }
@@ -364,6 +370,19 @@ void PlaceWithClick(int x, int y) {
 void WaitForTheMark() {
   Until("the file name marked changed", [](MAP_EDIT& edit) { return MapNameOnMenuBar(edit) == "maps\\demo.map*"; },
         50);
+}
+
+// Escape on the question whether to save the demo map: the editor goes on,
+// the map still marked changed.
+void CancelTheQuestion() {
+  Key("Escape on the question", SDLK_ESCAPE);
+  Until("the editor goes on", [](MAP_EDIT& edit) {
+    return !hl::ActiveModalDialog() && plat::IsWindowVisible(edit.GetWindow());
+  });
+  Frames(5);
+  Do("the work kept", [](MAP_EDIT& edit) {
+    Expect(MapNameOnMenuBar(edit) == "maps\\demo.map*", "the menu bar shows " + MapNameOnMenuBar(edit));
+  });
 }
 
 // The autosave made due: the next frame's clock is past its period.
@@ -531,14 +550,7 @@ TEST(KeepWorkUnderSdl, AScriptsQuitAsksToSaveTheChangedMapAsExitDoes) {
     const std::string text = BoxText(TopDialog("Gridwright"));
     Expect(text == "Save changes to maps\\demo.map?", "the question says: " + text);
   });
-  Key("Escape on the question", SDLK_ESCAPE);
-  Until("the editor goes on", [](MAP_EDIT& edit) {
-    return !hl::ActiveModalDialog() && plat::IsWindowVisible(edit.GetWindow());
-  });
-  Frames(5);
-  Do("the work kept", [](MAP_EDIT& edit) {
-    Expect(MapNameOnMenuBar(edit) == "maps\\demo.map*", "the menu bar shows " + MapNameOnMenuBar(edit));
-  });
+  CancelTheQuestion();
   Do("the script's Quit again", RunQuitScript);
   Until("the question again", [](MAP_EDIT&) { return TopDialog("Gridwright") != nullptr; });
   Frames(3);
@@ -548,5 +560,56 @@ TEST(KeepWorkUnderSdl, AScriptsQuitAsksToSaveTheChangedMapAsExitDoes) {
   ExpectWhole(run, "press on No");
   EXPECT_TRUE(Bytes(demo) == original) << "No left the map file as it was";
 }
+
+// ---- A start map that its load mends ----
+
+// The top box's text begins so.
+bool TopBoxSays(const std::string& start) {
+  HWND top = TopDialog("Gridwright");
+  return top && BoxText(top).rfind(start, 0) == 0;
+}
+
+class MendedStartUnderSdl : public ::testing::TestWithParam<Edition> {};
+
+// The start map is mended by its load, and the editor's script after the
+// load calls Quit. The repair box is drawn first and answered; then the
+// Quit is carried out as Exit is: the question whether to save the mended
+// map. Cancel keeps the editor, the map still marked changed; closing the
+// window asks again, and No ends the editor with the file as it was.
+TEST_P(MendedStartUnderSdl, TheRepairBoxComesThenTheQuitAsksAndTheMapStaysMarked) {
+  if (SkipWithoutDisplay()) GTEST_SKIP() << "no X display";
+  gwtest::TempDir dir;
+  const std::string tree = editortest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  const std::string demo = tree + "/maps/demo.map";
+  const std::string mended = editortest::WithACarUncoupled(Bytes(demo), editortest::ReadLayout(demo, true));
+  ASSERT_FALSE(mended.empty()) << "the demo map has coupled cars";
+  ASSERT_TRUE(plat::WriteFileAtomic(demo, mended));
+  ASSERT_TRUE(plat::WriteFileAtomic(tree + "/maps/default.lgc", kQuitScript));
+  const std::string edition = GetParam() == Edition::First ? "first" : "later";
+
+  g_script = SCRIPT();
+  BoxDrawn("Gridwright", "mended_start_box_sdl_" + edition + ".png");
+  Do("read the repair box", [](MAP_EDIT&) {
+    Expect(TopBoxSays("maps\\demo.map was opened with repairs:\n"), "the box says: " + BoxText(TopDialog("Gridwright")));
+  });
+  Key("Enter on the repair box", SDLK_RETURN);
+  Until("the Quit's question", [](MAP_EDIT&) { return TopBoxSays("Save changes to maps\\demo.map?"); }, 50);
+  Frames(3);
+  CancelTheQuestion();
+  Do("close the window", [](MAP_EDIT&) { user::CloseWindow(); });
+  Until("the question on closing", [](MAP_EDIT&) { return TopBoxSays("Save changes to maps\\demo.map?"); }, 50);
+  Frames(3);
+  Click("No", [] { return user::CentreOf(plat::GetDlgItem(TopDialog("Gridwright"), IDNO)); });
+  const RUN run = RunChild(tree, 150, {}, GetParam());
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  ExpectWhole(run, "press on No");
+  EXPECT_TRUE(Bytes(demo) == mended) << "No left the map file as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEditions, MendedStartUnderSdl, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return info.param == Edition::First ? std::string("First") : std::string("Later");
+                         });
 
 }  // namespace
