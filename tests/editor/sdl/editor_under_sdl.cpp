@@ -69,6 +69,16 @@ TEST(EditorUnderSdl, DemoMapWithToolbarGridStatusTextsAndMapPanel) {
   const std::string tree = editortest::CopyDemoTree(dir);
   ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
   EXPECT_EQ(editortest::RunEditorUnderSdl(tree, Edition::First, UserTick), 0);
+  // The run's log, filed as "error.log" at the end, ends with the
+  // renderer's last line, whole: the status line before it ("backBuffer
+  // release") is replaced by it and leaves nothing behind.
+  std::string log;
+  ASSERT_TRUE(plat::ReadWholeFile(tree + "/logs/error.log", log));
+  const size_t last = log.rfind("\r\n", log.size() >= 2 ? log.size() - 3 : 0);
+  ASSERT_NE(last, std::string::npos) << log;
+  EXPECT_EQ(log.substr(last + 2, 12), "d3d release ") << log.substr(last + 2);
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(log.find("backBuffer release"), std::string::npos);
 
   ASSERT_TRUE(g_captured);
   ASSERT_TRUE(g_viewOk);
