@@ -1,13 +1,16 @@
 // A building deleted in the editor on the demo map, in both editions: the
 // height its type marks in the height grid goes with it (Undo brings both
 // back), so that rails dragged and ground filled over its place afterwards
-// lie on the ground, as they do in the saved map opened again; and grass
-// filled over a map whose sprites were all cut away is drawn whole.
+// lie on the ground, as they do in the saved map opened again; a drag over
+// pieces laid at the height it had replaces them, one piece to a cell; and
+// grass filled over a map whose sprites were all cut away is drawn whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/map_edit.h"
@@ -76,6 +79,17 @@ class DeletedBuildingTest : public DemoMapTest, public ::testing::WithParamInter
       if (std::get<0>(p) == type) heights.push_back(std::get<3>(p));
     return heights;
   }
+  // The cells holding more than one shown rail piece, as "x, y: n".
+  static std::vector<std::string> CellsWithTwoRails() {
+    std::map<std::pair<float, float>, int> count;
+    for (const PLACED& p : Sprites())
+      if (std::get<0>(p) == kRailType) ++count[{std::get<1>(p), std::get<2>(p)}];
+    std::vector<std::string> cells;
+    for (const auto& [at, n] : count)
+      if (n > 1) cells.push_back(std::to_string(int(at.first)) + ", " + std::to_string(int(at.second)) + ": " +
+                                 std::to_string(n));
+    return cells;
+  }
 };
 
 // The house raises the ground under it; deleted, the ground there is flat
@@ -113,6 +127,33 @@ TEST_P(DeletedBuildingTest, ItsHeightGoesWithItFromTheGroundAndTheSavedMap) {
   EXPECT_EQ(GroundAtTheHouse(), ground);
   for (float z : Heights(kGrassType)) EXPECT_EQ(z, ground);
   for (float z : Heights(kRailType)) EXPECT_EQ(z, ground);
+}
+
+// A railway dragged across the standing house climbs over it. With the
+// house deleted, the same drag again meets the raised pieces in their
+// cells as it meets pieces at its own height: the first edition lays its
+// pieces on the ground in their place, the later one lays nothing over a
+// standing piece; and a drag down across the raised track meets it alike.
+// Each cell holds one piece.
+TEST_P(DeletedBuildingTest, ADragOverPiecesLaidAtItsHeightKeepsOnePieceToACell) {
+  const bool first = GetParam() == Edition::First;
+  RailsAcross();
+  const std::vector<float> over = Heights(kRailType);
+  ASSERT_TRUE(std::any_of(over.begin(), over.end(), [](float z) { return z > 0.0f; })) << "the track climbed";
+  DeleteTheHouse();
+  RailsAcross();
+  EXPECT_EQ(CellsWithTwoRails(), std::vector<std::string>{});
+  if (first) {
+    for (float z : Heights(kRailType)) EXPECT_EQ(z, 0.0f);
+    // Undo brings the climbing track back as it was.
+    Command(CMD_UNDO);
+    EXPECT_EQ(CellsWithTwoRails(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(Heights(kRailType), over);
+  // Down across the raised track, through the cell where it stands highest.
+  Use(kRailType, KIND_RAILWAY);
+  Drag(VECTOR2(kHouseAt.x + 24.0f, 440.0f), VECTOR2(kHouseAt.x + 24.0f, 170.0f));
+  EXPECT_EQ(CellsWithTwoRails(), std::vector<std::string>{});
 }
 
 // New map, every kind's sprites selected and cut away, and the map filled
