@@ -789,6 +789,11 @@ class MAP_EDIT : public MAP {
     // cell, so that a straight drag lays a straight track wherever in its
     // cell it began; how far it goes is the pointer's own cell.
     VECTOR2 shift;
+    // For each laid piece in order: q once it was laid, and how many records
+    // the open undo step held before it, so that the last pieces can be
+    // taken back.
+    std::vector<int> octants;
+    std::vector<int> undoMarks;
   };
 
  private:
@@ -799,6 +804,20 @@ class MAP_EDIT : public MAP {
   // it brings the track nearer to the cell of `reach`, the pointer itself:
   // true when it laid a piece.
   bool StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, bool release);
+  // Where a step from a piece at `from`, entered in octant q, toward the
+  // pointer goes (`next`, `octant`); false when no step brings the track
+  // nearer to the cell of `reach`, or the turn has to wait.
+  struct RAIL_STEP {
+    VECTOR2 next;
+    int octant = -1;
+  };
+  bool NextRailStep(const VID* vid, const VECTOR2& from, int q, const VECTOR2& pointer, const VECTOR2& reach,
+                    bool release, RAIL_STEP& step) const;
+  // At the release the track is brought into the release point's own cell,
+  // taking back its last piece or two where it ran past the place to turn.
+  void EndRailInCell(VID* vid, const VECTOR2& reach);
+  // The stroke's last `count` pieces taken back with their undo records.
+  void TakeBackRail(int count);
   RAIL_STROKE railStroke_;
 };
 

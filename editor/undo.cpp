@@ -1,5 +1,6 @@
 #include "editor/undo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/world/sprite.h"
@@ -116,6 +117,18 @@ int UNDO::ToggleAll(LIST<UNDO_DATA>& list) {
 
 void UNDO::RemoveLast() {
   if (level_ < kLevels && levels_[level_].Count() > 0) levels_[level_].Truncate(levels_[level_].Count() - 1);
+}
+
+void UNDO::TakeBack(int count) {
+  if (level_ >= kLevels) return;
+  LIST<UNDO_DATA>& list = levels_[level_];
+  count = std::max(count, 0);
+  if (count >= list.Count()) return;
+  for (int k = list.Count() - 1; k >= count; --k) {
+    if (list[k].Toggle() && list[k].hidden) TellHidden(list[k].GetSprite());
+    list[k].Free();
+  }
+  list.Truncate(count);
 }
 
 int UNDO::Undo() {

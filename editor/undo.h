@@ -68,6 +68,11 @@ class UNDO {
   void AddDeleted(SPRITE* sprite);
   // Drops the last record of the open step; the sprite is not touched.
   void RemoveLast();
+  // The number of records in the open step.
+  int GetOpenCount() const { return level_ < kLevels ? levels_[level_].Count() : 0; }
+  // Takes back the open step's records after the first `count`, newest
+  // first: a sprite it created is deleted, one it hid is shown again.
+  void TakeBack(int count);
   // Steps back: the number of records toggled (0 when nothing to undo).
   int Undo();
   // Steps on: the new level (0 when nothing to redo).

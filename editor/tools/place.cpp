@@ -73,6 +73,19 @@ void SpritesAt(SPRITE_COLLECTOR& index, const VECTOR3& at, std::vector<SPRITE*>&
   for (int i = lo; i < sorted.Count() && sorted[i]->GetZ() == at.z; ++i) take(sorted[i]);
 }
 
+// The rail pieces standing at the point's x and y at another height: a
+// railway has one piece to a cell, so a piece laid there meets these as it
+// meets a piece at the very point (a track laid again after the ground
+// under it changed goes in place of the old one).
+void RailsAtOtherHeights(const SPRITE_COLLECTOR& index, const VECTOR3& at, std::vector<SPRITE*>& found) {
+  std::vector<SPRITE*> near;
+  if (!index.CollectNear(VECTOR2(at.x, at.y), 1.0f, near)) return;
+  for (SPRITE* s : near)
+    if (s && s->IsClass(B_RAIL) && s->GetCoor().x == at.x && s->GetCoor().y == at.y && s->GetCoor().z != at.z &&
+        !IsPointerChain(s))
+      found.push_back(s);
+}
+
 // A sprite of the type in the type's draw layer whose box and height range
 // the new sprite at the point would overlap. Such a sprite stands less than
 // the type's whole size from the point on the map and less than its height
@@ -137,6 +150,7 @@ bool MAP_EDIT::MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<
   if (!GlobalSpriteCollector) return true;
   std::vector<SPRITE*> here;
   SpritesAt(*GlobalSpriteCollector, pos, here);
+  if (vid->SpriteClass == B_RAIL) RailsAtOtherHeights(*GlobalSpriteCollector, pos, here);
   const DIRECTION direction(dir);
   const VECTOR3& size = vid->SizeXYZ;
   for (SPRITE* s : here) {

@@ -115,22 +115,16 @@ int MAP_EDIT::FitRail(SPRITE* rail, int a, int b, float previousHeight, float cu
 
 // ---- Laying the stroke ----
 
-bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, bool release) {
-  SPRITE* cursor = MouseCursorSprite;
-  RAIL_STROKE& stroke = railStroke_;
-  SPRITE_LIST& pieces = GetSelection();
-  const float h = vid->SizeXYZ.z;
+bool MAP_EDIT::NextRailStep(const VID* vid, const VECTOR2& from, int q, const VECTOR2& pointer, const VECTOR2& reach,
+                            bool release, RAIL_STEP& step) const {
   // 2. The octant toward the pointer, turned by at most 45 degrees.
-  SPRITE* last = pieces[pieces.Count() - 1];
-  const int toward = OctantOf(last->GetDirectionTo(pointer));
-  const int d = stroke.q == -1 ? toward : kTurn[stroke.q][toward];
+  if (pointer == from) return false;
+  const int toward = OctantOf(DIRECTION(pointer - from));
+  const int d = q == -1 ? toward : kTurn[q][toward];
   if (d == kNoTurn) return false;
   // 3. The next cell, and whether the pointer lies ahead of it.
-  const VECTOR3 from = last->GetCoor();
   const VECTOR2 next(from.x + float(kOctantDx[d]) * vid->SizeXYZ.x, from.y + float(kOctantDy[d]) * vid->SizeXYZ.y);
   const int e = kTurn[d][OctantOf(DIRECTION(pointer - next))];
-  // 4.
-  if (pieces.Count() > 1) stroke.previousHeight = pieces[pieces.Count() - 2]->GetZ();
   // 5. A piece is laid once the middle of the pointer's own cell has come
   // nearer to the next cell than to the last piece: the track reaches the
   // cell the pointer is in, wherever in its cell the press was (the moved
@@ -139,10 +133,28 @@ bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, 
   // pointer passing beside the track does not turn it; where the button
   // goes up within the turned cell, the track turns into it.
   const VECTOR2 reachCell = CellMiddle(reach, vid);
-  if ((reachCell - next).Length() >= (reachCell - last->GetCoor2()).Length()) return false;
+  if ((reachCell - next).Length() >= (reachCell - from).Length()) return false;
   const bool inNext = std::fabs(reach.x - next.x) <= vid->SizeXYZ.x / 2.0f &&
                       std::fabs(reach.y - next.y) <= vid->SizeXYZ.y / 2.0f;
-  if (e == kNoTurn && stroke.q != -1 && d != stroke.q && !(release && inNext)) return false;
+  if (e == kNoTurn && q != -1 && d != q && !(release && inNext)) return false;
+  step.next = next;
+  step.octant = d;
+  return true;
+}
+
+bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, bool release) {
+  SPRITE* cursor = MouseCursorSprite;
+  RAIL_STROKE& stroke = railStroke_;
+  SPRITE_LIST& pieces = GetSelection();
+  const float h = vid->SizeXYZ.z;
+  SPRITE* last = pieces[pieces.Count() - 1];
+  RAIL_STEP step;
+  if (!NextRailStep(vid, last->GetCoor2(), stroke.q, pointer, reach, release, step)) return false;
+  const VECTOR2 next = step.next;
+  const int d = step.octant;
+  const VECTOR3 from = last->GetCoor();
+  // 4.
+  if (pieces.Count() > 1) stroke.previousHeight = pieces[pieces.Count() - 2]->GetZ();
   float z = GetZOffset();
   if (TestEditFlag(EDIT_GROUND0)) z += GetVidGroundZ(vid, next, cursor->GetDirection());
   cursor->SetZ(RoundToRailHeight(z, h));
@@ -153,11 +165,65 @@ bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, 
   FitRail(last, stroke.q, d, stroke.previousHeight, target);
   stroke.previousHeight = from.z;
   const float z2 = target < from.z ? from.z - h : target > from.z && !falls ? from.z + h : from.z;
+  const int mark = GetUndo().GetOpenCount();
   SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
   if (!piece) return false;
   pieces.Add(piece);
   stroke.q = d;
+  stroke.octants.push_back(d);
+  stroke.undoMarks.push_back(mark);
   return true;
+}
+
+void MAP_EDIT::TakeBackRail(int count) {
+  RAIL_STROKE& stroke = railStroke_;
+  SPRITE_LIST& pieces = GetSelection();
+  const int keep = pieces.Count() - count;
+  if (count < 1 || keep < 1 || int(stroke.undoMarks.size()) != pieces.Count()) return;
+  // Hiding the pieces takes them out of the selection.
+  GetUndo().TakeBack(stroke.undoMarks[size_t(keep)]);
+  pieces.Truncate(keep);
+  stroke.octants.resize(size_t(keep));
+  stroke.undoMarks.resize(size_t(keep));
+  stroke.q = stroke.octants.back();
+  stroke.previousHeight = keep > 1 ? pieces[keep - 2]->GetZ() : stroke.start.z;
+}
+
+void MAP_EDIT::EndRailInCell(VID* vid, const VECTOR2& reach) {
+  RAIL_STROKE& stroke = railStroke_;
+  SPRITE_LIST& pieces = GetSelection();
+  const VECTOR2 target = CellMiddle(reach, vid);
+  auto reached = [&] { return pieces[pieces.Count() - 1]->GetCoor2() == target; };
+  // The pointer, moved as if pressed in the middle of its cell, steers the
+  // track; where the release point's own cell lies off that line (a drag
+  // between straight and 45 degrees, or pressed off the middle), the track
+  // stops short of it. It goes on, steered at that cell's middle.
+  constexpr int kMostPieces = 256;
+  for (int n = 0; n < kMostPieces && !reached() && StepRail(vid, target, reach, true); ++n) {
+  }
+  if (reached() || int(stroke.octants.size()) != pieces.Count()) return;
+  // The track ran straight on past the place where it had to turn toward
+  // that cell (it lies beside the end, more than 45 degrees off): from the
+  // piece one or two back, where the cell can be reached, the last pieces
+  // are laid again toward it.
+  constexpr int kMostTakenBack = 2;
+  for (int back = 1; back <= kMostTakenBack && back < pieces.Count(); ++back) {
+    const int from = pieces.Count() - 1 - back;
+    VECTOR2 at = pieces[from]->GetCoor2();
+    int q = stroke.octants[size_t(from)];
+    RAIL_STEP step;
+    bool reachable = false;
+    for (int n = 0; n < kMostPieces && !reachable && NextRailStep(vid, at, q, target, reach, true, step); ++n) {
+      at = step.next;
+      q = step.octant;
+      reachable = at == target;
+    }
+    if (!reachable) continue;
+    TakeBackRail(back);
+    for (int n = 0; n < kMostPieces && !reached() && StepRail(vid, target, reach, true); ++n) {
+    }
+    return;
+  }
 }
 
 void MAP_EDIT::LayRail(bool release) {
@@ -173,9 +239,14 @@ void MAP_EDIT::LayRail(bool release) {
   if (pieces.Count() == 0) {
     stroke.q = -1;
     stroke.previousHeight = stroke.start.z;
+    stroke.octants.clear();
+    stroke.undoMarks.clear();
+    const int mark = GetUndo().GetOpenCount();
     SPRITE* first = PlaceSprite(vid, stroke.start, 128 / std::max(1, vid->NoDir));
     if (!first) return;
     pieces.Add(first);
+    stroke.octants.push_back(-1);
+    stroke.undoMarks.push_back(mark);
   }
   // As many pieces as the pointer has come cells on since the last frame.
   // Each piece brings the last one nearer to the pointer, so the steps end;
@@ -183,6 +254,7 @@ void MAP_EDIT::LayRail(bool release) {
   constexpr int kMostPieces = 256;
   for (int n = 0; n < kMostPieces && StepRail(vid, pointer, reach, release); ++n) {
   }
+  if (release) EndRailInCell(vid, reach);
   // 6. The last piece: a lone piece points toward the pointer; the end of a
   // track runs straight on, as the last step went. (Fitted toward the
   // pointer, it would turn toward whatever point of its own cell the

@@ -620,12 +620,19 @@ void SPRITE::ShowChain(bool show) {
   // head while the chain's head is hidden (it closes up under that head):
   // the members below are each put in or taken out only where they are not
   // there already, or a sprite would stand twice in a list and be taken out
-  // once when it is deleted.
+  // once when it is deleted. A sprite whose type marks its height in the
+  // height grid takes the marks out with it and puts them back when shown,
+  // so that the ground under a hidden (deleted, kept for undo) building is
+  // the ground without it.
   for (SPRITE* s = this; s; s = s->link) {
-    if (show && !index->Indexes(s))
+    const bool grid = s->IsBuildsGridZ() && GlobalWorld;
+    if (show && !index->Indexes(s)) {
       index->Insert(s);
-    else if (!show && index->Indexes(s))
+      if (grid) GlobalWorld->SetSpriteGrid(s);
+    } else if (!show && index->Indexes(s)) {
       index->Remove(s);
+      if (grid) GlobalWorld->ClearSpriteGrid(s);
+    }
   }
 }
 

@@ -78,6 +78,17 @@ class RailToolTest : public FrameTest {
     for (int i = 0; i < s.Count(); ++i) pieces.push_back(s[i]);
     return pieces;
   }
+  // A drag from the press to the release: the pointer moved a little each
+  // frame with the button held, or the whole way with the release. The
+  // stroke's pieces.
+  std::vector<SPRITE*> Drag(const VECTOR2& press, const VECTOR2& release, bool atRelease) {
+    PointAt(press);
+    Frame();
+    Down(press);
+    if (!atRelease) MoveTo(release);
+    Up(release);
+    return Track();
+  }
   // The stroke's pieces deleted (their dots leave the rail graph).
   void DeleteTrack() {
     for (SPRITE* s : Track()) s->Delete();
@@ -248,10 +259,11 @@ TEST_F(RailToolTest, DragsDownAndAslantLayTheirPiecesAlongTheDrag) {
 // Straight drags in each of the eight directions, over three lengths, each
 // pressed away from the middle of its cell as a hand presses (the first as
 // in a designer's report: 28 units left of the middle, dragged 200 units
-// down). The track runs from the cell pressed to the cell of the release
-// (on a diagonal, the cell along it nearest to that one), wherever the
-// press and the release lie in their cells: straight pieces one cell
-// apart, the last one straight too, the graph joined through all of them.
+// down). The track runs from the cell pressed to the cell of the release,
+// wherever the press and the release lie in their cells: straight pieces
+// one cell apart, the last one straight too, the graph joined through all
+// of them; a diagonal let go beside the cell along it ends with a turn
+// into the release cell.
 // The same whether the pointer moves a little each frame or the whole drag
 // comes with the button's release.
 TEST_F(RailToolTest, StraightDragsLayAJoinedTrackFromThePressToTheRelease) {
@@ -272,19 +284,55 @@ TEST_F(RailToolTest, StraightDragsLayAJoinedTrackFromThePressToTheRelease) {
         const VECTOR2 release = press + OctantStep(octant) * (cells * kCell);
         SCOPED_TRACE(testing::Message() << "octant " << octant << ", " << cells << " cells from " << press.x << ", "
                                         << press.y << (atRelease ? ", all at the release" : ", a little a frame"));
-        PointAt(press);
-        Frame();
-        Down(press);
-        if (!atRelease) MoveTo(release);
-        Up(release);
+        const std::vector<SPRITE*> track = Drag(press, release, atRelease);
         const VECTOR2 releaseCell(std::floor(release.x / kCell) * kCell + kCell / 2.0f,
                                   std::floor(release.y / kCell) * kCell + kCell / 2.0f);
-        const int count = PiecesToRelease(middle, releaseCell, octant, VECTOR2(kCell, kCell));
         const std::vector<std::string> faults =
-            StraightTrackFaults(Track(), middle, octant, VECTOR2(kCell, kCell), count, 0.0f);
+            DragTrackFaults(track, middle, releaseCell, octant, VECTOR2(kCell, kCell), 0.0f);
         EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
         DeleteTrack();
       }
+}
+
+// Drags at angles between straight and 45 degrees, in every quarter, some
+// pressed off the middle of their cells: the track runs from the cell
+// pressed into the cell of the release, however the angle steers it on the
+// way (diagonal, straight, diagonal at 63 degrees; straight up, then a turn
+// into the column beside at 9 degrees), with no more pieces than the cells
+// between ask for, turning by at most 45 degrees a piece, each piece's
+// picture joining its neighbours and the graph joined through them. The
+// same whether the pointer moves a little each frame or the whole drag
+// comes with the button's release.
+TEST_F(RailToolTest, DragsAtAnyAngleEndInTheCellOfTheRelease) {
+  UseRailway();
+  const struct {
+    float degrees;  // clockwise from up
+    float cells;    // the drag's length
+    VECTOR2 offset; // the press from the middle of its cell
+  } drags[] = {
+      {63.0f, 3.3f, {0.0f, 0.0f}},    {27.0f, 5.2f, {0.0f, 0.0f}},    {9.0f, 3.3f, {0.0f, 0.0f}},
+      {117.0f, 4.6f, {-20.0f, 12.0f}}, {153.0f, 3.3f, {14.0f, -25.0f}}, {200.0f, 4.1f, {27.0f, 8.0f}},
+      {236.0f, 3.7f, {-9.0f, -28.0f}}, {290.0f, 4.6f, {22.0f, 19.0f}},  {318.0f, 3.3f, {-30.0f, 4.0f}},
+      {342.0f, 4.1f, {5.0f, 30.0f}},   {72.0f, 4.6f, {-26.0f, -26.0f}}, {108.0f, 3.7f, {0.0f, 0.0f}},
+  };
+  const VECTOR2 cell(kCell, kCell);
+  for (bool atRelease : {false, true})
+    for (const auto& d : drags) {
+      const float a = d.degrees * 3.14159265f / 180.0f;
+      const VECTOR2 along(std::sin(a) * d.cells * kCell, -std::cos(a) * d.cells * kCell);
+      // Across the middle of the window.
+      const VECTOR2 around = VECTOR2(320.0f, 264.0f) - along * 0.5f;
+      const VECTOR2 middle = Edit().CellMiddle(around, Edit().GetVid(VID_RAIL));
+      const VECTOR2 press = middle + d.offset;
+      const VECTOR2 release = press + along;
+      SCOPED_TRACE(testing::Message() << d.degrees << " degrees, " << d.cells << " cells from " << press.x << ", "
+                                      << press.y << (atRelease ? ", all at the release" : ", a little a frame"));
+      const std::vector<SPRITE*> track = Drag(press, release, atRelease);
+      const std::vector<std::string> faults =
+          TrackToCellFaults(track, middle, Edit().CellMiddle(release, Edit().GetVid(VID_RAIL)), cell, 0.0f);
+      EXPECT_TRUE(faults.empty()) << JoinedFaults(faults);
+      DeleteTrack();
+    }
 }
 
 // The drags designers reported, in the demo map's view, each pressed off

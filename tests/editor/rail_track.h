@@ -31,11 +31,11 @@ inline int StraightPicture(int octant) {
   return kPicture[octant & 7];
 }
 
-// The pieces a straight drag along the octant lays, from the first piece's
-// cell to a release point in the cell whose middle is `releaseCell`: the
-// track goes on while a step brings it nearer to that middle, so it ends in
-// the release point's own cell, or on a diagonal in the cell along it
-// nearest to that cell.
+// The straight pieces a drag along the octant lays, from the first piece's
+// cell toward a release point in the cell whose middle is `releaseCell`:
+// while a step along the octant brings the track nearer to that middle.
+// They end in the release point's own cell, or on a diagonal in the cell
+// along it nearest to that cell.
 inline int PiecesToRelease(const VECTOR2& first, const VECTOR2& releaseCell, int octant, const VECTOR2& cell) {
   const VECTOR2 step = OctantStep(octant) * cell;
   const VECTOR2 to = releaseCell - first;
@@ -148,6 +148,80 @@ inline std::vector<std::string> StraightTrackFaults(const std::vector<SPRITE*>& 
   }
   const std::vector<std::string> joins = TrackJoinFaults(track);
   faults.insert(faults.end(), joins.begin(), joins.end());
+  return faults;
+}
+
+// The flat picture of the piece entered in octant a and left in octant b (-1
+// at an open end: the other end's octant), -1 where no piece joins them.
+inline int PictureJoining(int a, int b) {
+  constexpr int kPiece[8][8] = {
+      {0, 4, -1, -1, -1, -1, -1, 5},  {7, 2, 11, -1, -1, -1, -1, -1}, {-1, 9, 1, 8, -1, -1, -1, -1},
+      {-1, -1, 10, 3, 5, -1, -1, -1}, {-1, -1, -1, 6, 0, 7, -1, -1},  {-1, -1, -1, -1, 4, 2, 9, -1},
+      {-1, -1, -1, -1, -1, 11, 1, 10}, {6, -1, -1, -1, -1, -1, 8, 3},
+  };
+  const int row = a != -1 ? a : b, column = b != -1 ? b : a;
+  return row < 0 || row > 7 || column < 0 || column > 7 ? -1 : kPiece[row][column];
+}
+
+// The faults of a flat track at height z from the middle of the cell `first`
+// to the middle of the cell `last`: pieces one cell apart, each step in one
+// of the eight octants and turned at most 45 degrees from the step before,
+// no more pieces than the cells between the two ends ask for, each piece's
+// picture the one joining the octant it is entered in to the one it is
+// left in (the last piece runs straight on), and the graph joined through
+// them.
+inline std::vector<std::string> TrackToCellFaults(const std::vector<SPRITE*>& track, const VECTOR2& first,
+                                                  const VECTOR2& last, const VECTOR2& cell, float z) {
+  std::vector<std::string> faults;
+  const int count = int(std::lround(std::max(std::fabs(last.x - first.x) / cell.x, std::fabs(last.y - first.y) / cell.y))) + 1;
+  if (int(track.size()) != count) faults.push_back("pieces laid " + std::to_string(track.size()) + ", not " + std::to_string(count));
+  if (track.empty()) return faults;
+  if (track[0]->GetCoor2() != first)
+    faults.push_back("the first piece at " + std::to_string(track[0]->GetX()) + ", " + std::to_string(track[0]->GetY()));
+  if (track.back()->GetCoor2() != last)
+    faults.push_back("the last piece at " + std::to_string(track.back()->GetX()) + ", " + std::to_string(track.back()->GetY()) +
+                     ", not in the release cell " + std::to_string(last.x) + ", " + std::to_string(last.y));
+  // The octant of each step, -1 where two pieces are not one cell apart.
+  std::vector<int> steps;
+  for (size_t i = 0; i + 1 < track.size(); ++i) {
+    const VECTOR2 d = (track[i + 1]->GetCoor2() - track[i]->GetCoor2()) / cell;
+    int octant = -1;
+    for (int o = 0; o < 8; ++o)
+      if (OctantStep(o) == d) octant = o;
+    if (octant < 0) faults.push_back("pieces " + std::to_string(i) + " and " + std::to_string(i + 1) + " are not one cell apart");
+    steps.push_back(octant);
+  }
+  for (size_t i = 0; i < track.size(); ++i) {
+    if (track[i]->GetZ() != z) faults.push_back(Describe("z", int(i), track[i]->GetZ(), z));
+    const int in = i > 0 ? steps[i - 1] : -1;
+    const int out = i < steps.size() ? steps[i] : in;
+    if (i > 0 && in < 0) continue;
+    if (i < steps.size() && out < 0) continue;
+    const int picture = PictureJoining(in, out);
+    if (picture < 0)
+      faults.push_back("piece " + std::to_string(i) + ": turned by more than 45 degrees");
+    else if (track[i]->GetDirectionIndex() != picture)
+      faults.push_back(Describe("picture", int(i), track[i]->GetDirectionIndex(), picture));
+  }
+  const std::vector<std::string> joins = TrackJoinFaults(track);
+  faults.insert(faults.end(), joins.begin(), joins.end());
+  return faults;
+}
+
+// The faults of a straight drag's track along an octant from the middle of
+// the cell `first` to the cell whose middle is `releaseCell`: straight
+// pieces up to the cell along the octant nearest to the release cell, and
+// where the release cell lies beside that one (a diagonal drag pressed and
+// let go off the middles of their cells), one more piece turning into it.
+inline std::vector<std::string> DragTrackFaults(const std::vector<SPRITE*>& track, const VECTOR2& first,
+                                                const VECTOR2& releaseCell, int octant, const VECTOR2& cell, float z) {
+  const int count = PiecesToRelease(first, releaseCell, octant, cell);
+  const VECTOR2 along = first + OctantStep(octant) * cell * float(count - 1);
+  if (along == releaseCell) return StraightTrackFaults(track, first, octant, cell, count, z);
+  std::vector<std::string> faults = TrackToCellFaults(track, first, releaseCell, cell, z);
+  for (int i = 0; i < count && i < int(track.size()); ++i)
+    if (track[size_t(i)]->GetCoor2() != along - OctantStep(octant) * cell * float(count - 1 - i))
+      faults.push_back("piece " + std::to_string(i) + " off the straight line");
   return faults;
 }
 

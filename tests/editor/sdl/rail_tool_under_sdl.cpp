@@ -16,14 +16,19 @@
 // reported them, 200 pixels down from window point (580, 90), and three
 // let go nearer the start of their cells than they were pressed. Each track
 // is checked piece by piece: from the cell pressed to the cell of the
-// release (on a diagonal, the cell along it nearest to that one), straight
-// pieces one cell apart and the rail graph joined through them. The picture of each direction's three tracks is kept as
+// release, straight pieces one cell apart (a diagonal let go beside the
+// cell along it turns into the release cell at its end) and the rail graph
+// joined through them. Then six drags between straight and 45 degrees, each
+// checked to run from the cell pressed into the cell of the release,
+// turning at most 45 degrees a piece. The picture of each direction's three
+// tracks, and of each angled one, is kept as
 // "rail_drags_sdl_<edition>_<direction>.png" beside the program.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +273,23 @@ std::vector<GROUP> Groups() {
   };
 }
 
+// A drag between straight and 45 degrees: its angle clockwise from up, its
+// length in cells, the press point's offset from the middle of its cell and
+// the map cell pressed. At 63 degrees the track goes diagonal, straight and
+// diagonal again; at 9 degrees it goes straight up and turns into the
+// column beside at its end.
+struct ANGLED_DRAG {
+  float degrees;
+  float cells;
+  VECTOR2 offset;
+  VECTOR2 cell;
+};
+const ANGLED_DRAG kAngledDrags[] = {
+    {63.0f, 3.3f, {0.0f, 0.0f}, {14, 4}},    {9.0f, 3.3f, {0.0f, 0.0f}, {18, 5}},
+    {27.0f, 4.1f, {-9.0f, -28.0f}, {16, 6}}, {117.0f, 3.7f, {-20.0f, 12.0f}, {14, 1}},
+    {200.0f, 3.3f, {27.0f, 8.0f}, {20, 1}},  {290.0f, 4.1f, {22.0f, 19.0f}, {21, 4}},
+};
+
 struct RESULT {
   std::string what;
   std::vector<std::string> faults;
@@ -318,6 +340,7 @@ class DragScript {
   void AddDrag(const std::string& what, std::function<VECTOR2()> from, std::function<VECTOR2()> to,
                std::function<std::vector<std::string>(const std::vector<SPRITE*>&, const VECTOR2&)> check);
   void Shoot(const std::string& name);
+  void Clear(const std::string& name);
 
   const Edition edition_;
   std::vector<ACT> acts_;
@@ -414,6 +437,17 @@ void DragScript::Shoot(const std::string& name) {
   });
 }
 
+void DragScript::Clear(const std::string& name) {
+  // The tracks go, so that the next ones lie alone.
+  Act("clear " + name, [this] {
+    for (int32_t id : laid_)
+      if (SPRITE* s = SpriteFromId(id)) s->Delete();
+    laid_.clear();
+    Editor()->GetSelection().Clear();
+    return true;
+  });
+}
+
 void DragScript::Build() {
   Act("the map drawn", [] { return Editor()->GetDrawnFrames() >= 3; });
   Act("the railway", [] {
@@ -445,8 +479,7 @@ void DragScript::Build() {
     return [cell, octant, release](const std::vector<SPRITE*>& track, const VECTOR2& pressed) {
       const VID* rail = Editor()->GetVid(kRailway);
       const VECTOR2 first = Editor()->CellMiddle(pressed, rail);
-      const int count = editortest::PiecesToRelease(first, Editor()->CellMiddle(release, rail), octant, cell);
-      return editortest::StraightTrackFaults(track, first, octant, cell, count, 0.0f);
+      return editortest::DragTrackFaults(track, first, Editor()->CellMiddle(release, rail), octant, cell, 0.0f);
     };
   };
   // As reported, in the demo's own view: 200 pixels down from (580, 90),
@@ -486,14 +519,30 @@ void DragScript::Build() {
           toRelease(d.octant, release));
     }
     Shoot(group.name);
-    // The group's tracks go, so that the next group's lie alone.
-    Act(std::string("clear ") + group.name, [this] {
-      for (int32_t id : laid_)
-        if (SPRITE* s = SpriteFromId(id)) s->Delete();
-      laid_.clear();
-      Editor()->GetSelection().Clear();
+    Clear(group.name);
+  }
+  // Drags between straight and 45 degrees, each alone in the north-east
+  // field: from the cell pressed into the cell of the release.
+  for (const ANGLED_DRAG& d : kAngledDrags) {
+    const std::string name = "angled_" + std::to_string(int(d.degrees));
+    Act("view for " + name, [] {
+      Editor()->LookAt(kGroupView + GlobalGraph->GetScreenSize() * 0.5f, 0);
       return true;
     });
+    Act("view still for " + name, [this] { return ViewStill(); });
+    const float a = d.degrees * 3.14159265f / 180.0f;
+    const VECTOR2 press = d.cell * kCell + cell * 0.5f + d.offset;
+    const VECTOR2 release = press + VECTOR2(std::sin(a), -std::cos(a)) * (d.cells * kCell);
+    AddDrag(
+        name + " degrees, " + std::to_string(d.cells).substr(0, 4) + " cells", [press] { return WindowOf(press); },
+        [release] { return WindowOf(release); },
+        [cell, release](const std::vector<SPRITE*>& track, const VECTOR2& pressed) {
+          const VID* rail = Editor()->GetVid(kRailway);
+          return editortest::TrackToCellFaults(track, Editor()->CellMiddle(pressed, rail),
+                                               Editor()->CellMiddle(release, rail), cell, 0.0f);
+        });
+    Shoot(name);
+    Clear(name);
   }
   Act("close", [] {
     editortest::CloseWithoutSaving(Editor()->GetWindow());
@@ -525,7 +574,7 @@ TEST_P(RailDragsUnderSdl, StraightDragsLayJoinedTracksFromThePressToTheRelease) 
   }
   EXPECT_TRUE(script.Done()) << "the script stopped at: " << script.Stopped();
   for (const std::string& f : script.failures) ADD_FAILURE() << f;
-  EXPECT_EQ(script.results.size(), 16u);
+  EXPECT_EQ(script.results.size(), 16u + std::size(kAngledDrags));
   for (const RESULT& r : script.results)
     EXPECT_TRUE(r.faults.empty()) << r.what << editortest::JoinedFaults(r.faults) << "\n  see " << shot << "_*.png";
 }
