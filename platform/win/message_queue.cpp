@@ -228,6 +228,19 @@ bool WaitMessage() {
   return true;
 }
 
+namespace {
+// The character a key-down makes is read next, before any input that came
+// after the key: it goes ahead of the keyboard input still waiting. Queued
+// behind it, a BackSpace's character would come after the letter typed next
+// and take it back, and a Ctrl+A would select the letters typed after it.
+void PostAheadOfInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hwnd && !Get(hwnd)) return;
+  auto& queue = S().queue;
+  const auto input = std::find_if(queue.begin(), queue.end(), [](const QueuedMessage& m) { return m.toFocus; });
+  queue.insert(input, {Stamped(hwnd, msg, wParam, lParam), false});
+}
+}  // namespace
+
 bool TranslateMessage(const MSG* msg) {
   if (!msg) return false;
   if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
@@ -239,7 +252,7 @@ bool TranslateMessage(const MSG* msg) {
   int ch = VirtualKeyToChar(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl,
                             (GetKeyState(VK_CAPITAL) & 0x0001) != 0);
   if (ch <= 0) return false;
-  PostMessage(msg->hwnd, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
+  PostAheadOfInput(msg->hwnd, alt ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(ch), msg->lParam);
   return true;
 }
 

@@ -249,6 +249,46 @@ bool RunDialogUntil(HWND dialog, const std::function<bool()>& done, int ms = 500
   return false;
 }
 
+// The window system started with a main window, the X server's test
+// extension open and a modeless dialog over the window, drawn: an edit box
+// (100), a check box (101) and OK. The pointer rests on the window: without
+// a window manager the X server's keyboard follows the pointer. Null when
+// any of it fails.
+HWND TypingDialog() {
+  HWND main = GreenMainWindow(480, 320);
+  if (!main) return nullptr;
+  // Once the window is up: a server that has just lost its last client
+  // refuses new ones for a moment.
+  if (!editortest::OpenXPointer()) {
+    ADD_FAILURE() << "the X server's test extension";
+    return nullptr;
+  }
+  ResourceSet set;
+  std::string error;
+  if (!ParseResourceScript(R"(
+dialog TYPING 10 10 160 60
+  caption "Typing"
+  style WS_POPUP WS_CAPTION DS_MODALFRAME WS_VISIBLE
+  control edit 100 "" 8 8 80 12
+  control autocheckbox 101 "Sound" 8 26 60 10
+  control defbutton 1 "OK" 104 8 50 14
+end
+)",
+                           "typing.rc", &set, &error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  SetResources(nullptr, std::move(set));
+  HWND dlg = CreateDialogParam(nullptr, "TYPING", main, Modeless, 0);
+  if (!dlg) return nullptr;
+  RECT r{};
+  GetWindowRect(main, &r);
+  editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const int shown = sdl::FramesShown();
+  if (!RunDialogUntil(dlg, [&] { return sdl::FramesShown() >= shown + 3; })) return nullptr;
+  return dlg;
+}
+
 // Keys typed on the X server's keyboard faster than the program reads them:
 // with the focus on a check box, Shift+Tab and "Z" come in one batch of the
 // window's events. The Shift+Tab moves the focus to the edit box before it,
@@ -256,35 +296,9 @@ bool RunDialogUntil(HWND dialog, const std::function<bool()>& done, int ms = 500
 TEST(SdlWindowTest, KeysTypedAheadGoToTheControlTheFocusMovedTo) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";
-  HWND main = GreenMainWindow(480, 320);
-  ASSERT_TRUE(main);
-  // Once the window is up: a server that has just lost its last client
-  // refuses new ones for a moment.
-  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
-  ResourceSet set;
-  std::string error;
-  ASSERT_TRUE(ParseResourceScript(R"(
-dialog AHEAD 10 10 160 60
-  caption "Ahead"
-  style WS_POPUP WS_CAPTION DS_MODALFRAME WS_VISIBLE
-  control edit 100 "" 8 8 80 12
-  control autocheckbox 101 "Sound" 8 26 60 10
-  control defbutton 1 "OK" 104 8 50 14
-end
-)",
-                                  "ahead.rc", &set, &error))
-      << error;
-  SetResources(nullptr, std::move(set));
-  HWND dlg = CreateDialogParam(nullptr, "AHEAD", main, Modeless, 0);
+  HWND dlg = TypingDialog();
   ASSERT_TRUE(dlg);
   HWND edit = GetDlgItem(dlg, 100), box = GetDlgItem(dlg, 101);
-  // The pointer rests on the window: without a window manager the X
-  // server's keyboard follows the pointer.
-  RECT r{};
-  GetWindowRect(main, &r);
-  editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  const int shown = sdl::FramesShown();
-  ASSERT_TRUE(RunDialogUntil(dlg, [&] { return sdl::FramesShown() >= shown + 3; }));
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     SetWindowText(edit, "");
@@ -300,6 +314,59 @@ end
     EXPECT_EQ(GetFocus(), edit);
     EXPECT_EQ(GetWindowTextString(edit), "Z");
     EXPECT_EQ(IsDlgButtonChecked(dlg, 101), static_cast<UINT>(BST_UNCHECKED));
+  }
+  DestroyWindow(dlg);
+  StopWindowSystem();
+  editortest::CloseXPointer();
+}
+
+// Keys that come in one batch of the window's events, as they do when the
+// program is busy while they are typed, keep their order: a key-down's
+// character (BackSpace, Ctrl+A) is read before the keys typed after it.
+TEST(SdlWindowTest, KeysReadInOneBatchKeepTheirOrder) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  HWND dlg = TypingDialog();
+  ASSERT_TRUE(dlg);
+  HWND edit = GetDlgItem(dlg, 100);
+  auto key = [](const char* name) {
+    editortest::PressXKey(name, true);
+    editortest::PressXKey(name, false);
+  };
+  struct BATCH {
+    const char* before;
+    std::function<void()> type;
+    const char* after;
+    DWORD caret;  // nothing selected
+  };
+  const BATCH batches[] = {
+      {"1234", [&] { key("End"), key("BackSpace"), editortest::TypeXText("7"); }, "1237", 4},
+      {"hello",
+       [&] {
+         editortest::PressXKey("Control_L", true);
+         key("a");
+         editortest::PressXKey("Control_L", false);
+         editortest::TypeXText("abc");
+       },
+       "abc", 3},
+      {"12", [&] { key("End"), key("BackSpace"), key("BackSpace"), editortest::TypeXText("34"), key("Home"), key("Delete"); }, "4", 0},
+  };
+  for (const BATCH& batch : batches) {
+    SCOPED_TRACE(batch.after);
+    SetWindowText(edit, batch.before);
+    SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(edit), TRUE);
+    ASSERT_EQ(GetFocus(), edit);
+    batch.type();
+    editortest::SyncXServer();
+    DWORD a = 99, b = 99;
+    auto typed = [&] {
+      SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+      return GetWindowTextString(edit) == batch.after && a == batch.caret && b == batch.caret;
+    };
+    EXPECT_TRUE(RunDialogUntil(dlg, typed, 3000));
+    EXPECT_EQ(GetWindowTextString(edit), batch.after);
+    EXPECT_EQ(a, batch.caret);
+    EXPECT_EQ(b, batch.caret);
   }
   DestroyWindow(dlg);
   StopWindowSystem();

@@ -74,14 +74,7 @@ void Until(const std::string& what, std::function<bool()> done, int limit = 100)
   g_script.Until(what, std::move(done), limit);
 }
 
-// The window shows `n` more frames.
-void Frames(int n) {
-  auto start = std::make_shared<int>(-1);
-  Until("the window draws " + std::to_string(n) + " more frames", [start, n] {
-    if (*start < 0) *start = plat::sdl::FramesShown();
-    return plat::sdl::FramesShown() >= *start + n;
-  });
-}
+void Frames(int n) { g_script.Frames(n); }
 
 // Nothing happens for a while, as a person waits.
 void Pause(int ms) {
@@ -138,11 +131,7 @@ void XClick(const std::string& what, std::function<POINT()> where) {
   Frames(2);
 }
 
-// The dialog or box on top, when its caption is `caption`.
-HWND TopDialog(const char* caption) {
-  HWND dialog = hl::ActiveModalDialog();
-  return dialog && plat::GetWindowTextString(dialog) == caption ? dialog : nullptr;
-}
+using editortest::TopDialog;
 
 // The box or dialog with the caption comes up on top (of `under`, when given)
 // and is drawn.
@@ -221,14 +210,7 @@ void MissingFile(int run, const std::string& picture) {
 
 // ---- The Map property dialog from the keyboard alone ----
 
-// Where the toolbar's Map property button is on the screen.
-POINT MapPropertyButton() {
-  RECT r{};
-  plat::SendMessage(Editor()->GetToolbar(), TB_GETRECT, CMD_MAP_PROPERTY, reinterpret_cast<LPARAM>(&r));
-  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  plat::ClientToScreen(Editor()->GetToolbar(), &centre);
-  return centre;
-}
+using editortest::MapPropertyButton;
 
 // The dialog's tab stops in their order: its visible, enabled controls with
 // the tab-stop style.
@@ -371,23 +353,12 @@ void SaveChangesByTabAndEnter(const std::string& edition) {
 // rests on its window.
 void StartScript() {
   g_script = editortest::STEP_SCRIPT();
-  Until("the editor draws the demo map", [] { return plat::sdl::FramesShown() >= 5; });
-  Do("the pointer rests on the window", [] {
-    RECT r{};
-    plat::GetWindowRect(Editor()->GetWindow(), &r);
-    editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  });
-  Frames(3);
+  g_script.StartOnTheDemoMap();
 }
 
 // The end of a run that leaves the editor open: its window closes without
 // saving.
-void CloseEditor() {
-  Do("the last step", [] {
-    g_script.closing = true;
-    editortest::CloseWithoutSaving(Editor()->GetWindow());
-  });
-}
+void CloseEditor() { g_script.CloseTheEditor(); }
 
 // The first edition in a window, the later one in full screen (its own
 // default), where a window of the mode's size stands in for the screen.

@@ -8,14 +8,18 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "platform/win/commctrl_defs.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/sdl/sdl_window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/x_pointer.h"
 
 namespace editortest {
 
@@ -53,6 +57,36 @@ struct STEP_SCRIPT {
 
   static MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
 
+  // The window shows `n` more frames.
+  void Frames(int n) {
+    auto start = std::make_shared<int>(-1);
+    Until("the window draws " + std::to_string(n) + " more frames", [start, n] {
+      if (*start < 0) *start = plat::sdl::FramesShown();
+      return plat::sdl::FramesShown() >= *start + n;
+    });
+  }
+
+  // The start of a run: the editor draws the demo map, and the pointer
+  // rests on its window.
+  void StartOnTheDemoMap() {
+    Until("the editor draws the demo map", [] { return plat::sdl::FramesShown() >= 5; });
+    Do("the pointer rests on the window", [] {
+      RECT r{};
+      plat::GetWindowRect(Editor()->GetWindow(), &r);
+      MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    });
+    Frames(3);
+  }
+
+  // The end of a run that leaves the editor open: its window closes without
+  // saving. (The script stays where it is while it runs.)
+  void CloseTheEditor() {
+    Do("the last step", [this] {
+      closing = true;
+      CloseWithoutSaving(Editor()->GetWindow());
+    });
+  }
+
   void Unwind() {
     if (HWND dialog = plat::headless::ActiveModalDialog()) {
       plat::EndDialog(dialog, IDNO);
@@ -85,5 +119,21 @@ struct STEP_SCRIPT {
     inTick = false;
   }
 };
+
+// The dialog or box on top, when its caption is `caption`.
+inline HWND TopDialog(const char* caption) {
+  HWND dialog = plat::headless::ActiveModalDialog();
+  return dialog && plat::GetWindowTextString(dialog) == caption ? dialog : nullptr;
+}
+
+// Where the toolbar's Map property button is on the screen.
+inline POINT MapPropertyButton() {
+  HWND toolbar = STEP_SCRIPT::Editor()->GetToolbar();
+  RECT r{};
+  plat::SendMessage(toolbar, TB_GETRECT, CMD_MAP_PROPERTY, reinterpret_cast<LPARAM>(&r));
+  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  plat::ClientToScreen(toolbar, &centre);
+  return centre;
+}
 
 }  // namespace editortest
