@@ -479,9 +479,18 @@ void SPRITE_COLLECTOR::DestroyHidden() {
   }
 }
 
+namespace {
+
+uint32_t g_deletionPasses = 0;
+
+}  // namespace
+
+uint32_t SPRITE_COLLECTOR::DeletionPass() { return g_deletionPasses; }
+
 void SPRITE_COLLECTOR::DeleteAll() {
   if (!cells_) return;
   deleting_ = 1;
+  ++g_deletionPasses;
   // The ground cache's lists of sprites still to bake let go of them first.
   for (int c = GetCellCount() - 1; c >= 0; --c) {
     cells_[c].builded.Clear();

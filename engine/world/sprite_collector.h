@@ -122,6 +122,9 @@ class SPRITE_COLLECTOR {
   // Destroys every sprite of the index, the hidden ones included.
   void DeleteAll();
   int IsDeleting() const { return deleting_; }
+  // Counts the DeleteAll passes of every index since the start: what one
+  // pass does once for all its sprites it does on the first it meets.
+  static uint32_t DeletionPass();
 
   // Deferred deletion. While a deferral is open (the frame walk, a sprite's
   // step or action), a deleted sprite is taken out of everything at once and
