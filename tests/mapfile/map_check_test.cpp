@@ -688,9 +688,9 @@ TEST_F(SpriteDataCheckTest, ACarOnADeletedPieceBetweenKeptBranchesIsSavedOffTheR
 }
 
 // A map with one train of 60,000 cars (on a short track, as a downloaded map
-// may stand them) opens and is released in time that grows with the cars,
-// whatever the train's length: the link check and the release each walk the
-// train once. The bound lies far above the linear time (a few seconds under
+// may stand them) opens, and is released with its cars deleted in the editor
+// (hidden, kept for undo), in time that grows with the cars whatever the
+// train's length: the link check and the release each walk the train once. The bound lies far above the linear time (a few seconds under
 // the sanitizers) and far below what a walk along the train per car costs.
 TEST_F(SpriteDataCheckTest, AMapWithATrainOf60000CarsOpensAndIsReleasedInLinearTime) {
   constexpr int kCars = 60000;
@@ -742,11 +742,19 @@ TEST_F(SpriteDataCheckTest, AMapWithATrainOf60000CarsOpensAndIsReleasedInLinearT
   EXPECT_EQ(onRails, kCars);
   ASSERT_EQ(heads, 1);
   EXPECT_EQ(first->CountCars(), kCars);
-  const auto released = std::chrono::steady_clock::now();
+  // Every car deleted as the editor deletes (hidden, kept for undo), then
+  // the map released with the hidden train.
+  const auto hiding = std::chrono::steady_clock::now();
+  for (ENGINE* c = first; c;) {
+    ENGINE* next = c->GetNextEngine();
+    c->Action(ENGINE::ACT_HIDE, 0, 0, 0);
+    c = next;
+  }
   world_.ResetIndex(VECTOR2(8192.0f, 8192.0f));
-  const double total = opened + std::chrono::duration<double>(std::chrono::steady_clock::now() - released).count();
-  std::printf("a train of %d cars released, opened and released again in %.2f s\n", kCars, total);
-  EXPECT_LT(total, kBoundSeconds);
+  const double released = std::chrono::duration<double>(std::chrono::steady_clock::now() - hiding).count();
+  std::printf("a train of %d cars: released and opened in %.2f s, hidden and released in %.2f s\n", kCars, opened,
+              released);
+  EXPECT_LT(opened + released, kBoundSeconds);
 }
 
 // Damage at random, half of it inside the sprites' data (a word of an
