@@ -526,10 +526,11 @@ class MAP : public WORLD_HOST {
   // then) deleted; a test world keeps an index of its own.
   virtual void NewSpriteIndex(const VECTOR2& size);
   // The rail network's calls in a map load: its grid once the sprites are
-  // made, and each engine's check of its links after the birth events.
+  // made, and the check of the train cars' links after the birth events,
+  // given every sprite of the map that is a car.
   // The rail network answers them (its grid; the links once trains exist).
   enum RailLoadStage { RAIL_LOAD_BUILD_GRID, RAIL_LOAD_CHECK_LINKS };
-  virtual void RailLoadStep(RailLoadStage stage, SPRITE* engine);
+  virtual void RailLoadStep(RailLoadStage stage, const std::vector<SPRITE*>& cars);
 
   // The script's request to record a demo: creates the file when no demo is
   // open; the next map load begins the recording. False when refused.

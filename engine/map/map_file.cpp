@@ -314,7 +314,7 @@ bool MAP_FILE_READER::ReadSprites(bool oldest) {
     ErrorLog->Log("Memory: vertex buffers %lld, index buffers %lld, textures %lld",
                   static_cast<long long>(MeshVertexBytes), static_cast<long long>(MeshIndexBytes),
                   static_cast<long long>(TEXTURE::GetTotalBytes()));
-  map_.RailLoadStep(MAP::RAIL_LOAD_BUILD_GRID, nullptr);
+  map_.RailLoadStep(MAP::RAIL_LOAD_BUILD_GRID, {});
   return true;
 }
 
@@ -541,7 +541,7 @@ void MAP::Load(STRING name) {
     std::vector<SPRITE*> cars;
     for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
       if (!s->IsDead() && s->IsClass(B_ENGINE)) cars.push_back(s);
-    for (SPRITE* s : cars) RailLoadStep(MAP::RAIL_LOAD_CHECK_LINKS, s);
+    RailLoadStep(MAP::RAIL_LOAD_CHECK_LINKS, cars);
   }
 
   if (MouseCursorSprite) {

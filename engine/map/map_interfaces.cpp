@@ -128,9 +128,14 @@ const LIST<R_DOT*>* MAP::GetRailDots() { return &RailMap.dots; }
 
 // The map load builds the graph's grid once its sprites are made, and then
 // lets every train car mend the links its neighbours do not mirror.
-void MAP::RailLoadStep(RailLoadStage stage, SPRITE* engine) {
-  if (stage == RAIL_LOAD_BUILD_GRID)
+void MAP::RailLoadStep(RailLoadStage stage, const std::vector<SPRITE*>& sprites) {
+  if (stage == RAIL_LOAD_BUILD_GRID) {
     RailMap.BuildGrid();
-  else if (ENGINE* car = ENGINE::AsEngine(engine))
-    car->CheckLinks();
+    return;
+  }
+  std::vector<ENGINE*> cars;
+  cars.reserve(sprites.size());
+  for (SPRITE* s : sprites)
+    if (ENGINE* car = ENGINE::AsEngine(s)) cars.push_back(car);
+  ENGINE::CheckLinks(cars);
 }

@@ -54,14 +54,41 @@ int WeaponInt(const VID* v, int i) {
   return w ? w->GetInt(i) : 0;
 }
 
-// Every live car, for the checks that must find cars naming another car
-// whatever their chain says.
-std::vector<ENGINE*>& AllCars() {
-  static std::vector<ENGINE*> cars;
+// Every live car in the order they were made, for the checks that must find
+// cars naming another car whatever their chain says. A car that goes leaves
+// an empty slot, and the slots close up once they are half of the list, so
+// that a car goes in constant time and the order stays.
+struct CAR_LIST {
+  std::vector<ENGINE*> slots;
+  size_t empty = 0;
+};
+
+CAR_LIST& AllCarSlots() {
+  static CAR_LIST cars;
   return cars;
 }
 
+// The live cars, in the order they were made.
+std::vector<ENGINE*> LiveCars() {
+  std::vector<ENGINE*> cars;
+  cars.reserve(AllCarSlots().slots.size() - AllCarSlots().empty);
+  for (ENGINE* c : AllCarSlots().slots)
+    if (c) cars.push_back(c);
+  return cars;
+}
+
+// Calls f on every live car; f may take cars off the rails but makes and
+// deletes none.
+template <typename F>
+void ForEachCar(F f) {
+  for (ENGINE* c : AllCarSlots().slots)
+    if (c) f(c);
+}
+
 bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
+
+// The pass of DeleteAll whose cars PrepareRelease has readied; 0 for none.
+uint32_t g_preparedPass = 0;
 
 bool IsValid(const R_POS& p) { return ENGINE::FarDot(p) != nullptr; }
 
@@ -141,7 +168,9 @@ int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / 
 // ---- construction and destruction ----
 
 ENGINE::ENGINE(VID* v, VECTOR3 c, DIRECTION d, SPRITE* parent) : UNIT(v, c, d, parent) {
-  AllCars().push_back(this);
+  CAR_LIST& all = AllCarSlots();
+  all_index_ = int32_t(all.slots.size());
+  all.slots.push_back(this);
   if (GlobalWorld && GlobalWorld->IsLoading()) return;
   PutOnRails();
   if (SPRITE* gunner = GetGunner()) gunner->SetDirection(dir);
@@ -161,10 +190,11 @@ ENGINE::~ENGINE() {
   // Trains aiming at this car learn of it while it is still a car with its
   // links, whichever way its deletion came.
   if (!all) {
-    const std::vector<ENGINE*> others = AllCars();
+    const std::vector<ENGINE*> others = LiveCars();
     for (ENGINE* c : others)
       if (c != this && (c->goal == this || c->attack_leader == this)) c->ForgetTrainSprite(this);
   }
+  if (all) PrepareRelease();
   if (!all) FreeDots();
   ENGINE* before = prev_engine;
   ENGINE* after = next_engine;
@@ -174,12 +204,33 @@ ENGINE::~ENGINE() {
     DlgError(ERR_GENERAL, "prev_engine->next_engine==this", 0);
   if (after && after->prev_engine != this)
     DlgError(ERR_GENERAL, "next_engine->prev_engine==this", 0);
-  // Whatever the links say, no car may keep naming this one.
-  std::vector<ENGINE*>& cars = AllCars();
-  cars.erase(std::remove(cars.begin(), cars.end(), this), cars.end());
-  for (ENGINE* c : cars) {
-    if (c->prev_engine == this) c->prev_engine = nullptr;
-    if (c->next_engine == this) c->next_engine = nullptr;
+  // Whatever the links say, no car may keep naming this one. While an index
+  // destroys everything, every link is mirrored (PrepareRelease), so only
+  // the neighbours name it.
+  CAR_LIST& list = AllCarSlots();
+  if (all_index_ >= 0 && size_t(all_index_) < list.slots.size() && list.slots[size_t(all_index_)] == this) {
+    list.slots[size_t(all_index_)] = nullptr;
+    ++list.empty;
+  }
+  all_index_ = -1;
+  if (list.empty * 2 > list.slots.size()) {
+    size_t kept = 0;
+    for (ENGINE* c : list.slots)
+      if (c) {
+        c->all_index_ = int32_t(kept);
+        list.slots[kept++] = c;
+      }
+    list.slots.resize(kept);
+    list.empty = 0;
+  }
+  if (all) {
+    if (before && before->next_engine == this) before->next_engine = nullptr;
+    if (after && after->prev_engine == this) after->prev_engine = nullptr;
+  } else {
+    ForEachCar([this](ENGINE* c) {
+      if (c->prev_engine == this) c->prev_engine = nullptr;
+      if (c->next_engine == this) c->next_engine = nullptr;
+    });
   }
   prev_engine = next_engine = nullptr;
   if (!all) {
@@ -189,7 +240,7 @@ ENGINE::~ENGINE() {
     if (couldPull) FireEvent(kEventTrainDestroyPower, nullptr);
     if (single) FireEvent(kEventTrainDestroy, nullptr);
     if (train_complete)
-      for (ENGINE* c : cars)
+      for (ENGINE* c : LiveCars())
         if (c->SPRITE::GetSide() == SPRITE::GetSide() && c->train_number == train_number) {
           c->FireEvent(kEventTrainCreated, nullptr);
           break;
@@ -337,10 +388,28 @@ void ENGINE::LeaveRails() {
   if (ErrorLog) ErrorLog->Log("ENGINE %i: the rails under the car are gone, it stands off the rails", TypeNumber());
 }
 
-void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
-  // Leaving the rails makes and deletes no car: the list itself is walked.
-  for (ENGINE* c : AllCars()) {
+void ENGINE::PrepareRelease() {
+  if (!IsDeletingAll()) return;
+  const uint32_t pass = SPRITE_COLLECTOR::DeletionPass();
+  if (pass == g_preparedPass) return;
+  g_preparedPass = pass;
+  // Every car goes in this pass: none needs its place, and each link that
+  // its neighbour does not mirror is let go here, once, instead of every
+  // car that goes looking at every other.
+  ForEachCar([](ENGINE* c) {
+    c->FreeDots();
+    c->head = c->tail = R_POS();
     c->path.length = 0;
+    if (c->prev_engine && c->prev_engine->next_engine != c) c->prev_engine = nullptr;
+    if (c->next_engine && c->next_engine->prev_engine != c) c->next_engine = nullptr;
+  });
+}
+
+void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
+  PrepareRelease();
+  if (IsDeletingAll()) return;
+  // Leaving the rails makes and deletes no car: the list itself is walked.
+  ForEachCar([&](ENGINE* c) {
     bool lost = false;
     for (R_POS* p : {&c->head, &c->tail}) {
       if (p->dot != dot) continue;
@@ -349,14 +418,44 @@ void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
       else if (p->link == moved)
         p->link = removed;
     }
-    if (lost) c->LeaveRails();
+    if (lost)
+      c->LeaveRails();
+    else
+      c->FollowLinkRemoval(dot, removed, moved);
+  });
+}
+
+void ENGINE::FollowLinkRemoval(const R_DOT* dot, int removed, int moved) {
+  if (path.length <= 0) return;
+  // The route's steps are link indices of the dots it passes, from the dot
+  // ahead of the head; the dot's links have already moved, so the walk
+  // reads the moved link under its old index as it takes it.
+  const R_DOT* d = FarDot(head);
+  const int steps = std::min(path.length, kRailPathSteps);
+  for (int i = 0; d && i < steps; ++i) {
+    int j = path.steps[i];
+    if (d == dot) {
+      if (j == removed) {
+        path.length = 0;
+        return;
+      }
+      if (j == moved) {
+        path.steps[i] = uint8_t(removed);
+        j = removed;
+      }
+    }
+    if (j >= d->link_count) return;
+    d = d->links[j].to;
   }
 }
 
 void ENGINE::OnRailDotGone(const R_DOT* dot) {
-  for (ENGINE* c : AllCars())
+  PrepareRelease();
+  if (IsDeletingAll()) return;
+  ForEachCar([dot](ENGINE* c) {
     if (c->head.dot == dot || c->tail.dot == dot || FarDot(c->head) == dot || FarDot(c->tail) == dot)
       c->LeaveRails();
+  });
 }
 
 // ---- placing a car ----
@@ -591,18 +690,45 @@ void ENGINE::SplitAtPoint(float x, float y) {
   Uncouple(toPrev ? prev_engine : next_engine);
 }
 
-void ENGINE::CheckLinks() {
-  MendLink(&ENGINE::prev_engine, &ENGINE::next_engine);
-  MendLink(&ENGINE::next_engine, &ENGINE::prev_engine);
-  // Saved neighbours can name each other in a ring (one car on both sides, or
-  // a longer loop): such a train has no head and every walk along it would
-  // never end, so the ring is opened before this car. A ring that this
-  // check closed runs through this car and is found here.
-  if (prev_engine && ChainIsRing()) {
-    DlgError(ERR_GENERAL, "train closes on itself", 0);
-    TellRepair("its train closed on itself: uncoupled from the car ahead");
-    if (prev_engine->next_engine == this) prev_engine->next_engine = nullptr;
-    prev_engine = nullptr;
+void ENGINE::CheckLinks() { CheckLinks(std::vector<ENGINE*>{this}); }
+
+void ENGINE::CheckLinks(const std::vector<ENGINE*>& cars) {
+  for (ENGINE* car : cars) {
+    car->MendLink(&ENGINE::prev_engine, &ENGINE::next_engine);
+    car->MendLink(&ENGINE::next_engine, &ENGINE::prev_engine);
+  }
+  // Saved neighbours can name each other in a ring (one car on both sides,
+  // or a longer loop): such a train has no head and every walk along it
+  // would never end, so the ring is opened before the first of its cars in
+  // the list. Once the links are mirrored no two cars name one car ahead,
+  // so a walk toward the head either ends or comes back to where it began.
+  // Each car is walked over once: a walk that ends marks the cars it passed
+  // as checked, and a later walk stops at them.
+  static uint32_t checks = 0, walks = 0;
+  const uint32_t check = ++checks;
+  for (ENGINE* car : cars) {
+    if (car->check_mark_ == check) continue;
+    const uint32_t walk = ++walks;
+    bool round = false;
+    ENGINE* c = car;
+    for (; c && c->check_mark_ != check; c = c->prev_engine) {
+      if (c->walk_mark_ == walk) {
+        round = true;
+        break;
+      }
+      c->walk_mark_ = walk;
+    }
+    if (round) {
+      car->DlgError(ERR_GENERAL, "train closes on itself", 0);
+      car->TellRepair("its train closed on itself: uncoupled from the car ahead");
+      if (car->prev_engine->next_engine == car) car->prev_engine->next_engine = nullptr;
+      car->prev_engine = nullptr;
+      // A ring that did not run through this car (its links were not
+      // mended yet) is left to the check of its own cars.
+      if (c != car) continue;
+    }
+    for (ENGINE* m = car; m && m->walk_mark_ == walk && m->check_mark_ != check; m = m->prev_engine)
+      m->check_mark_ = check;
   }
 }
 

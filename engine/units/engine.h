@@ -208,9 +208,11 @@ class ENGINE : public UNIT, public RAIL_CAR {
   void LeaveRails();
   // The rail graph's notices. Link `removed` of the dot is gone and link
   // `moved` has taken its index: a car placed on the gone link leaves the
-  // rails, one on the moved link follows it, and every planned route (link
-  // indices) is dropped. The dot itself goes: a car placed at it leaves the
-  // rails.
+  // rails, one on the moved link follows it, a planned route that takes the
+  // gone link from the dot is dropped and one that takes the moved link
+  // follows it. The dot itself goes: a car placed at it leaves the rails.
+  // While an index destroys everything, the first notice takes every car
+  // off the rails at once (they all go) and the rest cost nothing.
   static void OnRailLinkRemoved(const R_DOT* dot, int removed, int moved);
   static void OnRailDotGone(const R_DOT* dot);
   // 0, 1-4 (ends touching on one link) or 100-400 (ends on one dot).
@@ -230,6 +232,11 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // opens a train that closes on itself, so that once every car is checked
   // each link is mirrored and every train has a head.
   void CheckLinks();
+  // The same for the cars of a loaded map, in time proportional to their
+  // number whatever the trains' lengths: first every car mends its links,
+  // then each train that closes on itself is opened before the first of
+  // its cars in the list.
+  static void CheckLinks(const std::vector<ENGINE*>& cars);
   // Whether walking toward the head comes back round instead of ending.
   bool ChainIsRing() const;
   // Behave bits 0/1 by whether each car can pull.
@@ -356,6 +363,20 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // One side of CheckLinks: the neighbour `toward` names, whose `back` link
   // should name this car.
   void MendLink(ENGINE* ENGINE::*toward, ENGINE* ENGINE::*back);
+  // A planned route that takes link `removed` of the dot is dropped; one
+  // that takes link `moved` there takes it by its new index.
+  void FollowLinkRemoval(const R_DOT* dot, int removed, int moved);
+  // Once per pass of an index that destroys everything, on its first car
+  // or rail notice: every car leaves the rails and lets go of every link
+  // that its neighbour does not mirror, so that each car that goes need
+  // only unlink its own neighbours.
+  static void PrepareRelease();
+  // The car's place in the list of every car.
+  int32_t all_index_ = -1;
+  // The marks of the link check's walks: the walk and the check that last
+  // met the car.
+  uint32_t walk_mark_ = 0;
+  uint32_t check_mark_ = 0;
   // The codes of commands and service (engine_command.cpp); the rest goes
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);

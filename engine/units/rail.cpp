@@ -29,6 +29,8 @@ RAIL::~RAIL() { ReleaseDots(); }
 
 void RAIL::ReleaseDots() {
   HoldDotsHidden(false);
+  CountLayers(-1, 0);
+  facing1_ = facing2_ = 0;
   if (dot1) dot1->Release();
   if (dot2) dot2->Release();
   dot1 = dot2 = nullptr;
@@ -38,7 +40,24 @@ void RAIL::HoldDotsHidden(bool hidden) {
   if (hidden == dotsHidden_) return;
   for (R_DOT* d : {dot1, dot2})
     if (d) d->hidden_holds += hidden ? 1 : -1;
+  CountLayers(0, hidden ? 1 : -1);
   dotsHidden_ = hidden;
+}
+
+void RAIL::CountLayers(int delta, int hiddenDelta) {
+  auto count = [&](R_DOT* a, R_DOT* b) {
+    const int k = a && b ? a->FindLink(b) : -1;
+    if (k < 0) return;
+    R_LINK& there = a->links[k];
+    R_LINK& back = b->links[there.reverse];
+    for (R_LINK* l : {&there, &back}) {
+      l->layers += delta;
+      l->hidden_layers += hiddenDelta;
+    }
+  };
+  count(dot1, dot2);
+  count(dot1, RailMap.DotFromHandle(facing1_));
+  count(dot2, RailMap.DotFromHandle(facing2_));
 }
 
 bool RAIL::HasReplacement() const { return vid->DestroyKind != 0; }
@@ -53,11 +72,16 @@ void RAIL::ChangeIntoReplacement() {
 void RAIL::Lay(int direction) {
   SetDirection(DIRECTION(direction & 255));
   ReleaseDots();
-  LayInto(RailMap, *vid, coor, GetDirectionIndex(), dot1, dot2);
+  R_DOT *facing1 = nullptr, *facing2 = nullptr;
+  LayInto(RailMap, *vid, coor, GetDirectionIndex(), dot1, dot2, &facing1, &facing2);
+  facing1_ = facing1 ? facing1->GetHandle() : 0;
+  facing2_ = facing2 ? facing2->GetHandle() : 0;
+  CountLayers(1, 0);
   HoldDotsHidden((flags & SF_HIDDEN) != 0);
 }
 
-void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIndex, R_DOT*& dot1, R_DOT*& dot2) {
+void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIndex, R_DOT*& dot1, R_DOT*& dot2,
+                   R_DOT** facing1, R_DOT** facing2) {
   const int i = directionIndex;
   int piece = i % 12;
   int set = i / 12;
@@ -72,11 +96,13 @@ void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIn
   dot1 = graph.CreateDot(c.x + ax * sx / 4.0f, c.y + ay * sy / 4.0f, c.z + rise1 + zo);
   dot2 = graph.CreateDot(c.x + bx * sx / 4.0f, c.y + by * sy / 4.0f, c.z + rise2 + zo);
   // Each end joins the facing end of a piece laid one size from this one.
-  auto linkAt = [&graph](R_DOT* dot, float px, float py, float pz) {
-    if (R_DOT* other = graph.FindDot(TruncToInt(px), TruncToInt(py), TruncToInt(pz))) dot->Link(other);
+  auto linkAt = [&graph](R_DOT* dot, float px, float py, float pz, R_DOT** facing) {
+    R_DOT* other = graph.FindDot(TruncToInt(px), TruncToInt(py), TruncToInt(pz));
+    if (other) dot->Link(other);
+    if (facing) *facing = other;
   };
-  linkAt(dot1, c.x + ax * sx * 3.0f / 4.0f, c.y + ay * sy * 3.0f / 4.0f, float(dot1->z));
-  linkAt(dot2, c.x + bx * sx * 3.0f / 4.0f, c.y + by * sy * 3.0f / 4.0f, float(dot2->z));
+  linkAt(dot1, c.x + ax * sx * 3.0f / 4.0f, c.y + ay * sy * 3.0f / 4.0f, float(dot1->z), facing1);
+  linkAt(dot2, c.x + bx * sx * 3.0f / 4.0f, c.y + by * sy * 3.0f / 4.0f, float(dot2->z), facing2);
   dot2->Link(dot1);
   if (t.DestroyKind != 0 && t.DestroyVid < t.Number) dot1->marked = dot2->marked = 1;
 }

@@ -22,8 +22,10 @@ class RAIL : public TERRAIN {
   // Lays a piece of the type at the place, drawn in the direction index,
   // into a graph: its two end dots made (or found), each linked to the dot
   // of a piece one size further on when there is one, and to each other.
+  // `facing1` and `facing2`, when given, receive the dots that each end
+  // was linked to (none where no piece lies one size further on).
   static void LayInto(R_MAP& graph, const VID& type, const VECTOR3& at, int directionIndex, R_DOT*& dot1,
-                      R_DOT*& dot2);
+                      R_DOT*& dot2, R_DOT** facing1 = nullptr, R_DOT** facing2 = nullptr);
 
   R_DOT* GetDot1() const { return dot1; }
   R_DOT* GetDot2() const { return dot2; }
@@ -35,8 +37,13 @@ class RAIL : public TERRAIN {
  private:
   void Lay(int direction);
   void ReleaseDots();
-  // The piece's dots count it as hidden (kept for undo) or not.
+  // The piece's dots, and the links it lays, count it as hidden (kept for
+  // undo) or not.
   void HoldDotsHidden(bool hidden);
+  // Adds `delta` to the counts of the pieces that lay the links this piece
+  // lays (its own, and each end's to the facing end of a neighbour), and
+  // to those of them that are hidden.
+  void CountLayers(int delta, int hiddenDelta);
   // The rail's type has a destruction record that changes it into another
   // type.
   bool HasReplacement() const;
@@ -45,4 +52,8 @@ class RAIL : public TERRAIN {
   R_DOT* dot1 = nullptr;
   R_DOT* dot2 = nullptr;
   bool dotsHidden_ = false;
+  // The facing ends its ends were linked to when laid, by handle: a
+  // neighbour's dot may go before this piece.
+  R_DOT_HANDLE facing1_ = 0;
+  R_DOT_HANDLE facing2_ = 0;
 };

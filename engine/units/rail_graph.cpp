@@ -305,8 +305,8 @@ bool R_POS::Save(STREAM& stream) const {
 }
 
 bool R_POS::IsWritten() const {
-  const R_DOT* far = Dot2();
-  return far && dot->IsSaved() && far->IsSaved();
+  const R_LINK* l = Link();
+  return l && l->IsLaidByWrittenPiece() && dot->IsSaved() && l->to->IsSaved();
 }
 
 bool R_POS_RECORD::NamesNoPlace() const {
@@ -362,6 +362,7 @@ R_MAP::~R_MAP() {
   // The dots go with the program; their holders are gone by now.
   for (int i = 0; i < dots.Count(); ++i) delete dots[i];
   dots.Clear();
+  byCell_.clear();
 }
 
 R_DOT_HANDLE R_MAP::NewHandle(R_DOT* dot) {
@@ -395,8 +396,32 @@ R_DOT* R_MAP::DotFromHandle(R_DOT_HANDLE h) const {
   return slot.generation == (h >> kHandleIndexBits) ? slot.dot : nullptr;
 }
 
+void R_MAP::AddToList(R_DOT* dot) {
+  dot->list_index = dots.Count();
+  dots.Add(dot);
+  byCell_[CellOf(dot->x, dot->y, dot->z)].push_back(dot);
+}
+
+void R_MAP::RemoveFromList(R_DOT* dot) {
+  const int i = dot->list_index;
+  if (i < 0 || i >= dots.Count() || dots[i] != dot) return;
+  // The last dot takes the slot.
+  dots.DeleteFast(i);
+  if (i < dots.Count()) dots[i]->list_index = i;
+  dot->list_index = -1;
+  auto at = byCell_.find(CellOf(dot->x, dot->y, dot->z));
+  if (at == byCell_.end()) return;
+  std::vector<R_DOT*>& cell = at->second;
+  auto d = std::find(cell.begin(), cell.end(), dot);
+  if (d != cell.end()) {
+    *d = cell.back();
+    cell.pop_back();
+  }
+  if (cell.empty()) byCell_.erase(at);
+}
+
 void R_MAP::Forget(R_DOT* dot) {
-  dots.RemoveFast(dot);
+  RemoveFromList(dot);
   ++version_;
   FreeHandle(dot->handle);
   dot->handle = 0;
@@ -411,7 +436,7 @@ R_DOT* R_MAP::CreateDot(float fx, float fy, float fz) {
     dot = new (std::nothrow) R_DOT(px, py, pz);
     if (!dot) FatalStop("!!!R_MAP::CreateDot- Not enough memory");
     dot->handle = NewHandle(dot);
-    dots.Add(dot);
+    AddToList(dot);
     ++version_;
   }
   if (px > max_x)
@@ -427,11 +452,22 @@ R_DOT* R_MAP::CreateDot(float fx, float fy, float fz) {
 }
 
 R_DOT* R_MAP::FindDot(int px, int py, int pz) const {
-  for (int i = 0; i < dots.Count(); ++i) {
-    R_DOT* d = dots[i];
-    if (std::abs(int64_t(d->x) - px) <= 1 && std::abs(int64_t(d->y) - py) <= 1 && d->z == pz) return d;
-  }
-  return nullptr;
+  // The cells that the square within one unit touches; of the dots there
+  // within one unit, the first in list order, as a walk over the list finds
+  // it.
+  R_DOT* found = nullptr;
+  const CELL low = CellOf(int64_t(px) - 1, int64_t(py) - 1, pz);
+  const CELL high = CellOf(int64_t(px) + 1, int64_t(py) + 1, pz);
+  for (int64_t cy = low.y; cy <= high.y; ++cy)
+    for (int64_t cx = low.x; cx <= high.x; ++cx) {
+      auto at = byCell_.find(CELL{int32_t(cx), int32_t(cy), pz});
+      if (at == byCell_.end()) continue;
+      for (R_DOT* d : at->second)
+        if (std::abs(int64_t(d->x) - px) <= 1 && std::abs(int64_t(d->y) - py) <= 1 &&
+            (!found || d->list_index < found->list_index))
+          found = d;
+    }
+  return found;
 }
 
 namespace {
@@ -678,6 +714,7 @@ void R_MAP::ResetForTests() {
     delete dots[i];
   }
   dots.Clear();
+  byCell_.clear();
   ++version_;
   min_x = min_y = 10000;
   max_x = max_y = 0;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/list.h"
@@ -48,6 +49,14 @@ struct R_LINK {
   int32_t reverse = 0;  // index of the link in `to` that leads back
   R_CROSS cross;        // set by R_MAP::BuildGrid
   DIRECTION dir;        // from this dot toward `to`
+  // The rail pieces that lay the link (its own two ends, or an end and the
+  // facing end of a neighbour), and those of them that are hidden (deleted,
+  // kept for undo). Both directions of a link carry the same counts.
+  int32_t layers = 0;
+  int32_t hidden_layers = 0;
+  // A save writes a piece that lays the link, or the link was made by hand
+  // (no piece lays it) and lives as long as its dots.
+  bool IsLaidByWrittenPiece() const { return layers == 0 || layers > hidden_layers; }
 };
 
 // The foreshortened length of (dx, dy): ISqrt(dx^2 + dy^2 * 9 / 4).
@@ -169,6 +178,8 @@ class R_DOT {
   int32_t hidden_holds = 0;
   // Held by a rail piece that a save writes.
   bool IsSaved() const { return ref_count > hidden_holds; }
+  // The dot's place in RailMap's list of dots; -1 outside it.
+  int32_t list_index = -1;
 };
 
 class R_MAP;
@@ -209,7 +220,8 @@ struct R_POS {
   // The same place seen from the far end of the link.
   R_POS Reversed() const;
   void Flip() { *this = Reversed(); }
-  // On a link whose rails a save writes (not only hidden ones).
+  // On a link that a rail piece the save writes lays, between dots that
+  // such pieces hold: the file makes the link again.
   bool IsWritten() const;
   // 16 bytes: both end dots' x, y, z as 16-bit integers, then dist << 16;
   // all zeros for a position that is not written (IsWritten).
@@ -293,6 +305,33 @@ class R_MAP {
   R_DOT_HANDLE NewHandle(R_DOT* dot);
   void FreeHandle(R_DOT_HANDLE h);
   void Forget(R_DOT* dot);
+  // The dot list and the index of dots by their exact place, together.
+  void AddToList(R_DOT* dot);
+  void RemoveFromList(R_DOT* dot);
+
+  // The dots by square cells of their place (and by height), so that
+  // finding a dot near a point looks at the one cell around it (or the two
+  // or four it touches) instead of every dot: each rail piece laid and each
+  // car's saved place read asks for dots.
+  static constexpr int kCellBits = 5;
+  struct CELL {
+    int32_t x, y, z;
+    bool operator==(const CELL& o) const { return x == o.x && y == o.y && z == o.z; }
+  };
+  // The three coordinates mixed through every bit (the finaliser of
+  // splitmix64), so that the cells of a grid spread over the buckets.
+  struct CELL_HASH {
+    size_t operator()(const CELL& c) const {
+      uint64_t h = (uint64_t(uint32_t(c.x)) << 32 | uint32_t(c.y)) ^ uint64_t(uint32_t(c.z)) * 0x9E3779B97F4A7C15ull;
+      h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+      h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+      return size_t(h ^ (h >> 31));
+    }
+  };
+  static CELL CellOf(int64_t x, int64_t y, int32_t z) {
+    return CELL{int32_t(x >> kCellBits), int32_t(y >> kCellBits), z};
+  }
+  std::unordered_map<CELL, std::vector<R_DOT*>, CELL_HASH> byCell_;
   void TestCrossing(R_DOT* p1, int i, R_DOT* q1, int j);
 
   struct HandleSlot {

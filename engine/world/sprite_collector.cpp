@@ -113,6 +113,7 @@ SPRITE_COLLECTOR::~SPRITE_COLLECTOR() {
   active_.LIST<SPRITE*>::Clear();
   layer9_.Clear();
   hidden_.clear();
+  hiddenAt_.clear();
   for (SPRITE_LIST& l : sides_) l.Clear();
 }
 
@@ -469,7 +470,7 @@ void SPRITE_COLLECTOR::DestroyHidden() {
   // map's. A copy: a deletion may take other hidden sprites with it.
   const std::vector<SPRITE*> hidden = hidden_;
   for (SPRITE* s : hidden) {
-    if (std::find(hidden_.begin(), hidden_.end(), s) == hidden_.end()) continue;
+    if (!s || !IsHidden(s)) continue;
     bool pointer = false;
     for (SPRITE* p = MouseCursorSprite; p && !pointer; p = p->link) pointer = p == s;
     if (pointer) continue;
@@ -479,9 +480,18 @@ void SPRITE_COLLECTOR::DestroyHidden() {
   }
 }
 
+namespace {
+
+uint32_t g_deletionPasses = 0;
+
+}  // namespace
+
+uint32_t SPRITE_COLLECTOR::DeletionPass() { return g_deletionPasses; }
+
 void SPRITE_COLLECTOR::DeleteAll() {
   if (!cells_) return;
   deleting_ = 1;
+  ++g_deletionPasses;
   // The ground cache's lists of sprites still to bake let go of them first.
   for (int c = GetCellCount() - 1; c >= 0; --c) {
     cells_[c].builded.Clear();
@@ -655,9 +665,9 @@ void SPRITE_COLLECTOR::TellReferrers(SPRITE* s, const std::vector<int32_t>& refe
 
 SPRITE_COLLECTOR::WalkPlace SPRITE_COLLECTOR::TellAllPlace(const SPRITE* q, std::tuple<int, int, int, int>* place) {
   const int cells = GetCellCount();
-  auto hidden = std::find(hidden_.begin(), hidden_.end(), q);
-  if (hidden != hidden_.end()) {
-    *place = {cells + 1, 0, 0, int(hidden - hidden_.begin())};
+  auto hidden = hiddenAt_.find(q);
+  if (hidden != hiddenAt_.end()) {
+    *place = {cells + 1, 0, 0, int(hidden->second)};
     return WalkPlace::Met;
   }
   // Out of the index (hidden below a head, gone, or never in it), or of a
@@ -682,17 +692,32 @@ void SPRITE_COLLECTOR::TellAllOfDeletion(SPRITE* s) {
     for (int layer = 0; layer < kCellLayers; ++layer)
       if (layer != kSortedLayer) tell(cells_[c].layers[layer]);
   tell(layer9_);
-  if (hidden_.empty() || s->refCount <= 1) return;
+  if (hiddenAt_.empty() || s->refCount <= 1) return;
   // A copy: a holder's answer may hide or show sprites.
   const std::vector<SPRITE*> hidden = hidden_;
   for (size_t i = 0; i < hidden.size() && s->refCount > 1; ++i)
-    if (hidden[i] != s && std::find(hidden_.begin(), hidden_.end(), hidden[i]) != hidden_.end())
-      hidden[i]->OnSpriteDelete(s);
+    if (hidden[i] && hidden[i] != s && IsHidden(hidden[i])) hidden[i]->OnSpriteDelete(s);
 }
 
 void SPRITE_COLLECTOR::NoteHidden(SPRITE* s, bool hidden) {
-  hidden_.erase(std::remove(hidden_.begin(), hidden_.end(), s), hidden_.end());
-  if (hidden) hidden_.push_back(s);
+  auto at = hiddenAt_.find(s);
+  if (at != hiddenAt_.end()) {
+    hidden_[at->second] = nullptr;
+    hiddenAt_.erase(at);
+  }
+  if (hidden) {
+    hiddenAt_[s] = hidden_.size();
+    hidden_.push_back(s);
+  }
+  if (hidden_.size() >= 64 && hiddenAt_.size() * 2 < hidden_.size()) {
+    size_t kept = 0;
+    for (SPRITE* h : hidden_)
+      if (h) {
+        hiddenAt_[h] = kept;
+        hidden_[kept++] = h;
+      }
+    hidden_.resize(kept);
+  }
 }
 
 // ---- Walks ----

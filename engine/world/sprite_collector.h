@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/foundation/list.h"
@@ -122,6 +123,9 @@ class SPRITE_COLLECTOR {
   // Destroys every sprite of the index, the hidden ones included.
   void DeleteAll();
   int IsDeleting() const { return deleting_; }
+  // Counts the DeleteAll passes of every index since the start: what one
+  // pass does once for all its sprites it does on the first it meets.
+  static uint32_t DeletionPass();
 
   // Deferred deletion. While a deferral is open (the frame walk, a sprite's
   // step or action), a deleted sprite is taken out of everything at once and
@@ -365,8 +369,15 @@ class SPRITE_COLLECTOR {
 
   COLLECTOR_CELL* cells_ = nullptr;
   SPRITE_LIST layer9_;
-  // Hidden chain heads, no references held (see NoteHidden).
+  // Hidden chain heads, no references held (see NoteHidden), in the order
+  // they were hidden; one that is shown again leaves an empty slot, and the
+  // slots close up once they are half of the list. Each hidden sprite's
+  // slot is kept beside, so that hiding, showing and asking cost the same
+  // however many sprites are hidden (the editor hides every sprite it
+  // deletes).
   std::vector<SPRITE*> hidden_;
+  std::unordered_map<const SPRITE*, size_t> hiddenAt_;
+  bool IsHidden(const SPRITE* s) const { return hiddenAt_.count(s) != 0; }
   SPRITE_LIST active_;
   SPRITE_LIST sides_[8];
   LIST<SPRITE*> named_;

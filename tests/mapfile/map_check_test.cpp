@@ -10,7 +10,10 @@
 // no car that links back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -631,6 +634,127 @@ TEST_F(SpriteDataCheckTest, WhatTheLoadMendsOpensWithTheRepairsToldAndSavesWhole
       if (ENGINE* car = ENGINE::AsEngine(s)) offAgain += car->head.dot == nullptr;
     EXPECT_EQ(offAgain, c.offRails);
   }
+}
+
+// A rail piece deleted in the editor (kept for undo) between two branches
+// that hold both its ends: the file has no piece that lays its link, so a
+// car with an end on that link is saved off the rails and the map opens
+// with nothing to mend. Shown again (undo), the piece lays the link once
+// more and the car is saved on the rails.
+TEST_F(SpriteDataCheckTest, ACarOnADeletedPieceBetweenKeptBranchesIsSavedOffTheRails) {
+  // Pieces along x one size (32) apart, whose facing ends link; the fourth
+  // piece's ends are also the ends of two pieces along y (the branches).
+  std::vector<RAIL*> track;
+  for (int i = 0; i < 8; ++i)
+    track.push_back(new RAIL(world_.GetVid(kRail), VECTOR3(100.0f + 32.0f * float(i), 200.0f, 0.0f),
+                             DIRECTION(256 / 36), nullptr));
+  RAIL* piece = track[3];
+  for (float x : {188.0f, 204.0f}) new RAIL(world_.GetVid(kRail), VECTOR3(x, 208.0f, 0.0f), DIRECTION(0), nullptr);
+  RailMap.BuildGrid();
+  ASSERT_EQ(piece->GetDot1()->link_count, 3);
+  ASSERT_EQ(piece->GetDot2()->link_count, 3);
+  // The car stands across the piece's far end: its rear end on the piece's
+  // own link, its front on the next piece's.
+  ENGINE* car = ENGINE::AsEngine(Make(kCar, VECTOR3(212.0f, 200.0f, 0.0f), DIRECTION(64)));
+  ASSERT_NE(car, nullptr);
+  R_DOT* ahead = track[4]->GetDot1();
+  R_DOT* behind = track[4]->GetDot2();
+  car->FreeDots();
+  car->head.Set(behind, 7, behind->FindLink(ahead));
+  car->tail.Set(piece->GetDot1(), 7, piece->GetDot1()->FindLink(piece->GetDot2()));
+  car->TakeDots();
+  ASSERT_NE(ENGINE::FarDot(car->head), nullptr);
+  ASSERT_EQ(ENGINE::FarDot(car->tail), piece->GetDot2());
+  world_.Save("whole.map");
+  piece->Action(RAIL::ACT_HIDE, 0, 0, 0);
+  world_.Save("deleted.map");
+  piece->Action(RAIL::ACT_SHOW, 0, 0, 0);
+  world_.Save("undone.map");
+  for (const auto& [name, onRails] : {std::pair{"whole.map", true}, {"deleted.map", false}, {"undone.map", true}}) {
+    SCOPED_TRACE(name);
+    MAP_FILE_FAULT fault;
+    EXPECT_TRUE(Check(name, &fault)) << DescribeFault(fault);
+    world_.Load(name);
+    EXPECT_EQ(world_.GetLoadRepairCount(), 0) << ::testing::PrintToString(world_.GetLoadRepairs());
+    int cars = 0;
+    for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+      if (ENGINE* c = ENGINE::AsEngine(s)) {
+        ++cars;
+        EXPECT_EQ(c->head.dot != nullptr, onRails);
+        EXPECT_EQ(c->tail.dot != nullptr, onRails);
+      }
+    EXPECT_EQ(cars, 1);
+  }
+}
+
+// A map with one train of 60,000 cars (on a short track, as a downloaded map
+// may stand them) opens, and is released with its cars deleted in the editor
+// (hidden, kept for undo), in time that grows with the cars whatever the
+// train's length: the link check and the release each walk the train once. The bound lies far above the linear time (a few seconds under
+// the sanitizers) and far below what a walk along the train per car costs.
+TEST_F(SpriteDataCheckTest, AMapWithATrainOf60000CarsOpensAndIsReleasedInLinearTime) {
+  constexpr int kCars = 60000;
+  constexpr double kBoundSeconds = 60.0;
+  world_.SetSize(VECTOR2(8192.0f, 8192.0f));
+  world_.ResetIndex(VECTOR2(8192.0f, 8192.0f));
+  RailMap.ResetForTests();
+  for (int i = 0; i < 16; ++i)
+    new RAIL(world_.GetVid(kRail), VECTOR3(100.0f + 16.0f * float(i), 200.0f, 0.0f), DIRECTION(256 / 36), nullptr);
+  RailMap.BuildGrid();
+  ENGINE* placed = ENGINE::AsEngine(Make(kCar, VECTOR3(200.0f, 200.0f, 0.0f), DIRECTION(64)));
+  ASSERT_TRUE(placed && placed->head.dot && placed->tail.dot);
+  const R_POS head = placed->head, tail = placed->tail;
+  placed->Delete();
+  // The cars as a load makes them, each at its own place, all on the same
+  // link of the track.
+  world_.SetLoading(true);
+  ENGINE* previous = nullptr;
+  for (int i = 0; i < kCars; ++i) {
+    ENGINE* c = ENGINE::AsEngine(
+        Make(kCar, VECTOR3(float(300 + (i % 240) * 32), float(300 + (i / 240) * 32), 0.0f), DIRECTION(64)));
+    ASSERT_NE(c, nullptr);
+    c->head = head;
+    c->tail = tail;
+    if (previous) {
+      previous->next_engine = c;
+      c->prev_engine = previous;
+    }
+    previous = c;
+  }
+  world_.SetLoading(false);
+  world_.Save("long.map");
+  const auto start = std::chrono::steady_clock::now();
+  world_.Load("long.map");  // the map made here released, the file opened
+  const double opened = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(world_.GetLoadRepairCount(), 0) << ::testing::PrintToString(world_.GetLoadRepairs());
+  int cars = 0, heads = 0, onRails = 0;
+  ENGINE* first = nullptr;
+  for (SPRITE* s = world_.Index().FirstSprite(); s; s = world_.Index().NextSprite())
+    if (ENGINE* c = ENGINE::AsEngine(s)) {
+      ++cars;
+      onRails += c->head.dot != nullptr;
+      if (c->IsHead()) {
+        ++heads;
+        first = c;
+      }
+    }
+  EXPECT_EQ(cars, kCars);
+  EXPECT_EQ(onRails, kCars);
+  ASSERT_EQ(heads, 1);
+  EXPECT_EQ(first->CountCars(), kCars);
+  // Every car deleted as the editor deletes (hidden, kept for undo), then
+  // the map released with the hidden train.
+  const auto hiding = std::chrono::steady_clock::now();
+  for (ENGINE* c = first; c;) {
+    ENGINE* next = c->GetNextEngine();
+    c->Action(ENGINE::ACT_HIDE, 0, 0, 0);
+    c = next;
+  }
+  world_.ResetIndex(VECTOR2(8192.0f, 8192.0f));
+  const double released = std::chrono::duration<double>(std::chrono::steady_clock::now() - hiding).count();
+  std::printf("a train of %d cars: released and opened in %.2f s, hidden and released in %.2f s\n", kCars, opened,
+              released);
+  EXPECT_LT(opened + released, kBoundSeconds);
 }
 
 // Damage at random, half of it inside the sprites' data (a word of an

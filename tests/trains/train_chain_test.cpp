@@ -3,6 +3,8 @@
 // and the events of destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/map/map.h"
 #include "engine/units/engine.h"
 #include "tests/trains/train_fixture.h"
@@ -257,6 +259,71 @@ TEST_F(TrainTest, ReversingATrainHandsTheRunToTheNewHead) {
   EXPECT_EQ(cars[2]->target_speed, -0.1f);
   EXPECT_EQ(head->path.length, 0);
   for (ENGINE* c : cars) EXPECT_EQ(c->reversed, 1);
+}
+
+// A rail link that goes takes with it only the planned routes that take it:
+// a train whose route runs over the link loses its route; a train on another
+// track keeps its own, also where the removal moved one of the links its
+// route takes to another index at a dot.
+TEST_F(TrainTest, ARemovedLinkDropsOnlyTheRoutesThatTakeIt) {
+  // Track B's dot at x 800 gets a spur before its track links: the spur is
+  // that dot's link 0, so removing it moves the dot's last link (on to x
+  // 900) into slot 0.
+  R_DOT* spur = Dot(800, 1100);
+  Dot(800, 900)->Link(spur);
+  std::vector<R_DOT*> a = Track(0, 500, 100, 0, 12);
+  std::vector<R_DOT*> b = Track(0, 900, 100, 0, 12);
+  ASSERT_EQ(b[8]->FindLink(spur), 0);
+  ENGINE* first = MakeCar(kLoco, 260.0f, 500.0f, DIRECTION(64));
+  ENGINE* second = MakeCar(kLoco, 260.0f, 900.0f, DIRECTION(64));
+  ASSERT_TRUE(first && second);
+  // Each route runs from the dot ahead of the head to the end of its track.
+  auto plan = [](ENGINE* car, const std::vector<R_DOT*>& track) {
+    R_DOT* d = ENGINE::FarDot(car->head);
+    EXPECT_NE(d, nullptr);
+    car->path.length = 0;
+    size_t i = size_t(std::find(track.begin(), track.end(), d) - track.begin());
+    for (; d && i + 1 < track.size(); ++i) {
+      car->path.steps[car->path.length++] = uint8_t(d->FindLink(track[i + 1]));
+      d = track[i + 1];
+    }
+  };
+  // The dots a route passes, from the dot ahead of the head.
+  auto walk = [](ENGINE* car) {
+    std::vector<R_DOT*> dots;
+    R_DOT* d = ENGINE::FarDot(car->head);
+    for (int i = 0; d && i < car->path.length; ++i) {
+      const int j = car->path.steps[i];
+      if (j >= d->link_count) return std::vector<R_DOT*>();
+      d = d->links[j].to;
+      dots.push_back(d);
+    }
+    return dots;
+  };
+  plan(first, a);
+  plan(second, b);
+  const std::vector<R_DOT*> secondRoute = walk(second);
+  ASSERT_GE(secondRoute.size(), 8u);
+  ASSERT_EQ(secondRoute.back(), b.back());
+  ASSERT_EQ(walk(first).back(), a.back());
+
+  // The end of track A goes: the first train's route took its last link.
+  a.back()->Release();
+  EXPECT_EQ(first->path.length, 0);
+  EXPECT_EQ(walk(second), secondRoute);
+
+  // The spur goes: the second train's route takes the link that moved.
+  const int steps = second->path.length;
+  spur->Release();
+  EXPECT_EQ(b[8]->FindLink(b[9]), 0);
+  EXPECT_EQ(second->path.length, steps);
+  EXPECT_EQ(walk(second), secondRoute);
+
+  // A link of its own route goes: now it loses it too.
+  b.back()->Release();
+  EXPECT_EQ(second->path.length, 0);
+  EXPECT_NE(ENGINE::FarDot(first->head), nullptr) << "the cars stay on the rails";
+  EXPECT_NE(ENGINE::FarDot(second->head), nullptr);
 }
 
 TEST_F(TrainTest, TrainsOfOtherSidesLinkAsEnemiesAndStop) {
