@@ -8,13 +8,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "platform/win/commctrl_defs.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/sdl/sdl_window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
 
 namespace editortest {
@@ -51,7 +54,25 @@ struct STEP_SCRIPT {
     });
   }
 
+  // Waits until the window has shown `n` more frames since the step began.
+  void Frames(int n) {
+    auto start = std::make_shared<int>(-1);
+    Until("the window draws " + std::to_string(n) + " more frames", [start, n] {
+      if (*start < 0) *start = plat::sdl::FramesShown();
+      return plat::sdl::FramesShown() >= *start + n;
+    });
+  }
+
   static MAP_EDIT* Editor() { return dynamic_cast<MAP_EDIT*>(GlobalMap.Get()); }
+
+  // The middle of a button of the editor's toolbar on the screen.
+  static POINT ToolbarButtonPoint(UINT command) {
+    RECT r{};
+    plat::SendMessage(Editor()->GetToolbar(), TB_GETRECT, command, reinterpret_cast<LPARAM>(&r));
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    plat::ClientToScreen(Editor()->GetToolbar(), &centre);
+    return centre;
+  }
 
   void Unwind() {
     if (HWND dialog = plat::headless::ActiveModalDialog()) {
