@@ -11,6 +11,9 @@
 //   left beside the program) and Enter: the Find sprite dialog comes; the
 //   File menu again, and N chooses "New map";
 // while a menu is open the window behind hears none of these keys;
+// - Alt+Down drops down a list of Convert Unit, Escape closes it;
+// - the control panel's slots, each with a type: the first clicked, then
+//   Right and Left move the focus, the check and the current type;
 // - a placed sprite, then Run time when the copy before it cannot be
 //   written: Enter answers the box's default, No, and the map does not run;
 //   then Alt+F4, and N answers "Save changes to ...?" with No: the editor
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "engine/foundation/registry.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/win/commctrl_defs.h"
@@ -48,6 +52,9 @@ namespace hl = plat::headless;
 constexpr int kLeft = 1;
 // The demo's oak: the current type before each round.
 constexpr int kOak = 26;
+// Convert Unit's first list, and the control panel's first slot.
+constexpr int kFirstList = 1057;
+constexpr int kFirstSlot = 1092;
 // The pauses between Escape and the click on All, in milliseconds.
 constexpr int kPauses[] = {0, 30, 80};
 
@@ -210,6 +217,73 @@ void ArrowsEnterAndALetter() {
   Frames(3);
 }
 
+// Alt+Down drops down the first list of Convert Unit; Escape closes the
+// list, and then the dialog.
+void AltDownOnAList() {
+  Do("Convert Unit", [] { plat::PostMessage(Editor()->GetWindow(), WM_COMMAND, MAKEWPARAM(CMD_CONVERT_SPRITE, 0), 0); });
+  auto dialog = std::make_shared<HWND>(nullptr);
+  Until("Convert Unit shown", [dialog] {
+    *dialog = hl::ActiveModalDialog();
+    return *dialog != nullptr;
+  }, 30);
+  Frames(3);
+  Do("the focus on its first list", [dialog] { plat::SetFocus(plat::GetDlgItem(*dialog, kFirstList)); });
+  Do("Alt+Down", [] {
+    editortest::PressXKey("Alt_L", true);
+    PressX("Down");
+    editortest::PressXKey("Alt_L", false);
+  });
+  Until("the list dropped down", [dialog] {
+    return plat::SendDlgItemMessage(*dialog, kFirstList, CB_GETDROPPEDSTATE, 0, 0) == TRUE;
+  }, 30);
+  Frames(2);
+  XKey("Escape on the list", "Escape");
+  Until("the list closed, the dialog still there", [dialog] {
+    return hl::ActiveModalDialog() == *dialog &&
+           plat::SendDlgItemMessage(*dialog, kFirstList, CB_GETDROPPEDSTATE, 0, 0) == FALSE;
+  }, 30);
+  XKey("Escape on the dialog", "Escape");
+  Until("the dialog closed", [] { return hl::ActiveModalDialog() == nullptr; }, 30);
+}
+
+// The control panel's slots with two types, the first clicked, then Right
+// and Left: the focus and the check move, and the slot's type is current.
+void TheArrowsOnTheSlots() {
+  auto types = std::make_shared<std::vector<int>>();
+  Do("two types in the first two slots, the panel shown", [types] {
+    for (int n = 1; n < MAX_VID && types->size() < 2; ++n)
+      if (Editor()->IsVidLoaded(n)) types->push_back(n);
+    Expect(types->size() == 2, "the demo has fewer than two types");
+    for (size_t i = 0; i < types->size(); ++i)
+      SettingsRegistry->SetInt(STRING(("CustomVid" + std::to_string(i)).c_str()), (*types)[i]);
+    // The panel reads its slots when it opens.
+    if (Editor()->GetControlPanel()) plat::SendMessage(Editor()->GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
+    plat::SendMessage(Editor()->GetWindow(), WM_COMMAND, CMD_CONTROL_PANEL, 0);
+    Expect(Editor()->GetControlPanel() != nullptr, "no control panel");
+  });
+  Frames(3);
+  Do("a click on the first slot", [] {
+    RECT r{};
+    plat::GetWindowRect(plat::GetDlgItem(Editor()->GetControlPanel(), kFirstSlot), &r);
+    XClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  });
+  const auto at = [types](int slot) {
+    return [types, slot] {
+      HWND panel = Editor()->GetControlPanel();
+      const VID* pointer = Editor()->GetPointerVid();
+      return plat::GetFocus() == plat::GetDlgItem(panel, kFirstSlot + slot) &&
+             plat::IsDlgButtonChecked(panel, kFirstSlot + slot) == BST_CHECKED &&
+             plat::IsDlgButtonChecked(panel, kFirstSlot + 1 - slot) == BST_UNCHECKED && pointer &&
+             types->size() == 2 && pointer->Number == (*types)[size_t(slot)];
+    };
+  };
+  Until("the first slot's type current", at(0), 30);
+  XKey("Right", "Right");
+  Until("the focus, the check and the type on the second slot", at(1), 30);
+  XKey("Left", "Left");
+  Until("the focus, the check and the type on the first slot again", at(0), 30);
+}
+
 void TheBoxesDefaultAndLetters() {
   // A sprite placed with a click changes the map.
   Do("Object is the kind", [] { Editor()->SetCurrentVid(Editor()->GetVid(kOak), KIND_OBJECT); });
@@ -272,6 +346,8 @@ TEST_P(MenuKeysUnderSdl, EscapeClosesTheMenuItsKeysAreItsOwnAndTheBoxAnswersItsD
   int round = 0;
   for (int pause : kPauses) EscapeThenAClick(++round, pause);
   ArrowsEnterAndALetter();
+  AltDownOnAList();
+  TheArrowsOnTheSlots();
   TheBoxesDefaultAndLetters();
   EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, run.edition, Tick, run.fullScreen), 0);
   EXPECT_TRUE(g_script.Done()) << "the script stopped at: " << g_script.Stopped();
