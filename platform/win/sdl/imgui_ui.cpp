@@ -155,6 +155,7 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
 void ImGuiUi::DrawMenuBar(HWND hwnd) {
   HMENU menu = GetMenu(hwnd);
   bool enabled = IsWindowEnabled(hwnd);
+  if (!enabled) CloseMenusFrom(0);
   if (!enabled) ImGui::BeginDisabled();
   std::vector<std::pair<HMENU, unsigned int>> open;
   // While the keys lead the menus, the pointer resting on another menu's
@@ -266,6 +267,8 @@ int NextMenuItem(const std::vector<MenuItemView>& items, int from, int step) {
 bool Greyed(const MenuItemView& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
 
 }  // namespace
+
+bool ImGuiUi::MenuOpen() const { return !openMenus_.empty() && IsWindow(menuWindow_) && IsWindowEnabled(menuWindow_); }
 
 void ImGuiUi::OpenMenuByKey(HMENU menu) {
   openMenus_.emplace_back(menu, 0u);

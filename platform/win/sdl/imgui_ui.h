@@ -36,8 +36,9 @@ class ImGuiUi {
   // goes to what is under it now. Called between frames.
   void RetireClosedWindows();
   // Whether a menu of the menu bar is open (as last drawn, and as the keys
-  // since have left it): the keyboard is then the menu's alone.
-  bool MenuOpen() const { return !openMenus_.empty(); }
+  // since have left it) over its enabled window: the keyboard is then the
+  // menu's alone. A window disabled by a modal dialog has its menus closed.
+  bool MenuOpen() const;
   // A key pressed while a menu is open, as a menu takes it: Escape closes
   // the innermost menu, Up and Down move its highlight, Right and Left open
   // a submenu or close it, or go on to the next or the previous menu of the

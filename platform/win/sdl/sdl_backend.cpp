@@ -834,12 +834,14 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       case SDL_KEYUP: {
         int vk = VirtualKey(e.key.keysym.sym);
         // While a menu is open the keys pressed are the menu's alone, and
-        // the text they type goes nowhere; keys let go still reach the
-        // window, which holds their state.
+        // the text they type goes nowhere; keys let go, and the modifiers,
+        // still reach the window, which holds their state (Alt, which
+        // closes the menus, then F4 is Alt+F4).
         if (e.type == SDL_KEYDOWN) menuTookKey_ = ui_.MenuOpen();
         if (e.type == SDL_KEYDOWN && menuTookKey_) {
           ui_.MenuKey(vk);
           dirty_ = true;
+          if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) InjectKey(vk, true);
         } else if (vk) {
           InjectKey(vk, e.type == SDL_KEYDOWN);
         }

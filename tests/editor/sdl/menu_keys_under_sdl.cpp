@@ -11,13 +11,13 @@
 //   left beside the program) and Enter: the Find sprite dialog comes; the
 //   File menu again, and N chooses "New map";
 // while a menu is open the window behind hears none of these keys;
-// - Alt+Down drops down a list of Convert Unit, Escape closes it;
+// - Alt+Down drops down a list of Convert Sprite, Escape closes it;
 // - the control panel's slots, each with a type: the first clicked, then
 //   Right and Left move the focus, the check and the current type;
 // - a placed sprite, then Run time when the copy before it cannot be
 //   written: Enter answers the box's default, No, and the map does not run;
-//   then Alt+F4, and N answers "Save changes to ...?" with No: the editor
-//   ends and the map file is as it was.
+//   then, over the open File menu, Alt+F4, and N answers "Save changes to
+//   ...?" with No: the editor ends and the map file is as it was.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -217,7 +217,7 @@ void ArrowsEnterAndALetter() {
   Frames(3);
 }
 
-// Alt+Down drops down the first list of Convert Unit; Escape closes the
+// Alt+Down drops down the first list of Convert Sprite; Escape closes the
 // list, and then the dialog.
 void AltDownOnAList() {
   Do("Convert Unit", [] { plat::PostMessage(Editor()->GetWindow(), WM_COMMAND, MAKEWPARAM(CMD_CONVERT_SPRITE, 0), 0); });
@@ -313,6 +313,8 @@ void TheBoxesDefaultAndLetters() {
   Until("the box answered", [] { return hl::ActiveModalDialog() == nullptr; }, 30);
   Frames(3);
   Do("the map does not run", [] { Expect(!Editor()->IsRunTime(), "Enter answered Yes: the map runs"); });
+  // Alt closes a menu open, and Alt+F4 is still the window's.
+  OpenFileMenu(" (Alt+F4)");
   Do("Alt+F4", [] {
     editortest::PressXKey("Alt_L", true);
     PressX("F4");
