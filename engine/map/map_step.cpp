@@ -14,6 +14,8 @@
 #include "engine/world/sprite_ids.h"
 #include "platform/base/clock.h"
 #include "platform/base/instance_lock.h"
+#include "platform/win/commctrl_defs.h"
+#include "platform/win/dialog.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
 
@@ -104,6 +106,15 @@ bool MAP::PumpMessages() {
     if (window_ && !(GlobalGraph && GlobalGraph->IsGDIMode()) &&
         plat::TranslateAccelerator(window_, accelerators_, &msg))
       continue;
+    // The keys of a dialog docked in the map's window (the control panel)
+    // go through the dialog manager, as in any dialog: the arrows in its
+    // group of slot buttons, Tab, the "&" letters.
+    if (window_ && msg.hwnd) {
+      const HWND dialog = plat::GetParent(msg.hwnd);
+      if (dialog && plat::GetParent(dialog) == window_ && plat::GetClassNameString(dialog) == WC_DIALOG &&
+          plat::IsDialogMessage(dialog, &msg))
+        continue;
+    }
     plat::TranslateMessage(&msg);
     plat::DispatchMessage(&msg);
   }

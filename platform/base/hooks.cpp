@@ -16,15 +16,23 @@ FatalExitHandler g_fatal;
 
 }  // namespace
 
-int DefaultMessageBoxAnswer(UINT type) {
+std::vector<int> MessageBoxButtons(UINT type) {
   switch (type & 0xF) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
   }
 }
+
+size_t MessageBoxDefaultIndex(UINT type) {
+  const size_t index = (type & MB_DEFMASK) >> 8;
+  return index < MessageBoxButtons(type).size() ? index : 0;
+}
+
+int DefaultMessageBoxAnswer(UINT type) { return MessageBoxButtons(type)[MessageBoxDefaultIndex(type)]; }
 
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
   if (g_box) return g_box(owner, text, caption, type);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -15,11 +16,16 @@ namespace plat {
 
 // Shows a message box and returns the button pressed (IDOK, IDYES, ...).
 // Headless default: writes "caption: text" to the standard error and answers
-// the box's first button (IDOK, IDYES, IDABORT or IDRETRY).
+// the box's default button (the first unless MB_DEFBUTTONn names another).
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type);
 using MessageBoxHandler = std::function<int(HWND, std::string_view text, std::string_view caption, UINT type)>;
 // Returns the previous handler; an empty handler restores the default.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+// The buttons of a box's type, in their order, and which of them its
+// MB_DEFBUTTONn names (the first when it names one the box does not have).
+std::vector<int> MessageBoxButtons(UINT type);
+size_t MessageBoxDefaultIndex(UINT type);
+// The answer of a box no one answers: its default button's.
 int DefaultMessageBoxAnswer(UINT type);
 
 HWND GetForegroundWindow();

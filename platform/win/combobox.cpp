@@ -402,6 +402,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     // The keyboard, the mouse and the focus.
     case WM_CHAR: return OnChar(m);
     case WM_KEYDOWN: return OnKeyDown(m);
+    // Alt+Down or Alt+Up drops the list down or closes it.
+    case WM_SYSKEYDOWN:
+      if (wParam != static_cast<WPARAM>(VK_DOWN) && wParam != static_cast<WPARAM>(VK_UP))
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+      UserDropDownCombo(hwnd, !d->dropped);
+      return 0;
     case WM_LBUTTONDOWN: return OnLButtonDown(m);
     case WM_SETFOCUS: return OnSetFocus(m);
     case WM_KILLFOCUS: return OnKillFocus(m);

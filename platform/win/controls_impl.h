@@ -229,6 +229,9 @@ void DialogFocusMoved(HWND control);
 // The button Enter presses in a dialog: the focused push button, else the
 // default button (DM_GETDEFID), else IDOK.
 int DefaultButtonId(HWND dialog);
+// The letter a control's or a menu item's text marks with "&" ("&&" is a
+// plain "&"), as a capital; 0 when it marks none.
+unsigned char MnemonicLetter(std::string_view text);
 // What Enter does in a dialog: that button is clicked (a disabled one is not).
 void PressDefaultButton(HWND dialog);
 

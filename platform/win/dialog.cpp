@@ -106,6 +106,47 @@ void SaveFocus(HWND dlg) {
   if (d && f && IsChild(dlg, f)) d->savedFocus = f;
 }
 
+// A control's mnemonic: labels, group boxes and buttons have one; the text
+// of an edit, a list or a combo box is what it holds.
+unsigned char MnemonicOf(HWND h, LRESULT code) {
+  if (!(code & (DLGC_STATIC | DLGC_BUTTON))) return 0;
+  Window* w = Find(h);
+  if (!w || ((code & DLGC_STATIC) && KindOf(h) == ControlKind::Static && (w->style & SS_NOPREFIX))) return 0;
+  return MnemonicLetter(w->text);
+}
+
+// The user typed a control's mnemonic: the first visible, enabled control
+// after the focused one (round to the first) whose "&" letter it is. A
+// label's (or a group box's) gives the focus to the next control in tab
+// order; a push button's presses it; a check box's or a radio button's
+// moves the focus there and clicks it. False when no control has it.
+bool PressMnemonic(HWND dialog, unsigned char ch) {
+  const unsigned char letter = Cp1251ToUpper(ch);
+  Window* w = Find(dialog);
+  if (!w || letter <= ' ') return false;
+  const std::vector<HWND> kids = w->children;
+  const auto focused = std::find(kids.begin(), kids.end(), GetFocus());
+  const size_t start = focused == kids.end() ? kids.size() - 1 : static_cast<size_t>(focused - kids.begin());
+  for (size_t k = 1; k <= kids.size(); ++k) {
+    HWND c = kids[(start + k) % kids.size()];
+    if (!IsWindow(c) || !IsWindowVisible(c) || !IsWindowEnabled(c)) continue;
+    const LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
+    if (MnemonicOf(c, code) != letter) continue;
+    if (code & DLGC_STATIC) {
+      HWND next = GetNextDlgTabItem(dialog, c, false);
+      if (!next || next == c) continue;
+      FocusControl(dialog, next);
+    } else if (IsPushButtonCode(code)) {
+      SendMessage(c, BM_CLICK, 0, 0);
+    } else {
+      FocusControl(dialog, c);
+      SendMessage(c, BM_CLICK, 0, 0);
+    }
+    return true;
+  }
+  return false;
+}
+
 bool PassesThrough(UINT msg) {
   switch (msg) {
     case WM_CTLCOLORMSGBOX:
@@ -260,6 +301,15 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
 
 }  // namespace
 
+unsigned char MnemonicLetter(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return Cp1251ToUpper(static_cast<unsigned char>(text[i + 1]));
+    ++i;
+  }
+  return 0;
+}
+
 void DialogFocusMoved(HWND control) {
   HWND dlg = control ? GetParent(control) : nullptr;
   if (dlg && KindOf(dlg) == ControlKind::Dialog) StyleDefaultButton(dlg, DataOf(dlg));
@@ -407,6 +457,18 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
   if (!msg || !dialog || !IsWindow(dialog)) return false;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return false;
   UINT m = msg->message;
+  // A character typed with Alt held (and not Ctrl) is a mnemonic, never
+  // text, whether it comes as WM_SYSCHAR or as a character the backend
+  // delivers while Alt is down.
+  const bool altChar = m == WM_SYSCHAR || (m == WM_CHAR && (GetKeyState(VK_MENU) & 0x8000) &&
+                                           !(GetKeyState(VK_CONTROL) & 0x8000));
+  if (altChar) {
+    if (!PressMnemonic(dialog, static_cast<unsigned char>(msg->wParam)) && m == WM_SYSCHAR) {
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+    }
+    return true;
+  }
   if (m == WM_KEYDOWN || m == WM_CHAR) {
     LRESULT code = SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     if (!(code & DLGC_WANTMESSAGE)) {
@@ -432,8 +494,10 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
             }
             if (next && next != from && !(SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_STATIC)) {
               FocusControl(dialog, next);
-              if (KindOf(next) == ControlKind::Button && ButtonType(next) == BS_AUTORADIOBUTTON)
-                SendMessage(next, BM_CLICK, 0, 0);
+              // A radio button the arrows reach is clicked: an automatic one
+              // checks itself, a plain one tells its owner, which moves the
+              // check.
+              if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) SendMessage(next, BM_CLICK, 0, 0);
             }
             return true;
           }
@@ -447,6 +511,10 @@ bool IsDialogMessage(HWND dialog, MSG* msg) {
           default: break;
         }
       } else if ((vk == '\r' || vk == 27 || vk == '\t') && !(code & DLGC_WANTALLKEYS)) {
+        return true;
+      } else if (!(code & DLGC_WANTCHARS) && PressMnemonic(dialog, static_cast<unsigned char>(vk))) {
+        // A control that takes no characters (a button, a check box) lets
+        // a letter be a mnemonic without Alt.
         return true;
       }
     }

@@ -13,8 +13,15 @@ namespace plat::win {
 
 namespace {
 
-INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
+// The box's lParam is the id of the button its type names as the default:
+// that button has the focus, so Enter presses it.
+INT_PTR BoxProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    HWND def = GetDlgItem(dlg, static_cast<int>(lParam));
+    if (!def) return TRUE;
+    SetFocus(def);
+    return FALSE;
+  }
   if (msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     int id = LOWORD(wParam);
     // Escape and the close box answer Cancel only where the box has it.
@@ -54,6 +61,18 @@ std::string Wrapped(std::string_view text) {
   return out;
 }
 
+const char* ButtonLabel(int id) {
+  switch (id) {
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "&Abort";
+    case IDRETRY: return "&Retry";
+    case IDIGNORE: return "&Ignore";
+    case IDYES: return "&Yes";
+    case IDNO: return "&No";
+    default: return "OK";
+  }
+}
+
 }  // namespace
 
 int RunMessageBoxDialog(HWND owner, std::string_view unwrapped, std::string_view caption, UINT type) {
@@ -63,14 +82,8 @@ int RunMessageBoxDialog(HWND owner, std::string_view unwrapped, std::string_view
     const char* label;
   };
   std::vector<Button> buttons;
-  switch (type & 0xF) {
-    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}}; break;
-    case MB_YESNOCANCEL: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}}; break;
-    case MB_YESNO: buttons = {{IDYES, "&Yes"}, {IDNO, "&No"}}; break;
-    case MB_RETRYCANCEL: buttons = {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}}; break;
-    default: buttons = {{IDOK, "OK"}};
-  }
+  for (int id : MessageBoxButtons(type)) buttons.push_back(Button{id, ButtonLabel(id)});
+  const size_t defIndex = MessageBoxDefaultIndex(type);
   int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   size_t longest = 0, run = 0;
   for (char c : text) {
@@ -90,7 +103,7 @@ int RunMessageBoxDialog(HWND owner, std::string_view unwrapped, std::string_view
   label.className = WC_STATICA;
   label.id = -1;
   label.text = std::string(text);
-  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT;
+  label.style = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   label.x = 10;
   label.y = 8;
   label.cx = t.cx - 20;
@@ -102,14 +115,14 @@ int RunMessageBoxDialog(HWND owner, std::string_view unwrapped, std::string_view
     b.className = WC_BUTTONA;
     b.id = buttons[i].id;
     b.text = buttons[i].label;
-    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == ((type & MB_DEFBUTTON2) ? 1u : 0u) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    b.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     b.x = x + static_cast<int>(i) * 56;
     b.y = textHeight + 18;
     b.cx = 50;
     b.cy = 14;
     t.items.push_back(b);
   }
-  INT_PTR r = DialogBoxIndirectParam(nullptr, &t, owner, BoxProc, 0);
+  INT_PTR r = DialogBoxIndirectParam(nullptr, &t, owner, BoxProc, buttons[defIndex].id);
   return r <= 0 ? DefaultMessageBoxAnswer(type) : static_cast<int>(r);
 }
 

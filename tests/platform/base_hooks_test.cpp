@@ -14,10 +14,14 @@ TEST(MessageBox, ScriptedRepliesAreRecorded) {
   EXPECT_EQ(boxes.boxes()[0].text, "Save?");
 }
 
-TEST(MessageBox, HeadlessDefaultAnswersTheFirstButton) {
+TEST(MessageBox, HeadlessDefaultAnswersTheDefaultButton) {
   EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_YESNO | MB_ICONQUESTION), IDYES);
   EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_OKCANCEL), IDOK);
   EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), IDNO);
+  EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_ABORTRETRYIGNORE | MB_DEFBUTTON3), IDIGNORE);
+  // A default the box does not have is its first button.
+  EXPECT_EQ(plat::DefaultMessageBoxAnswer(MB_OK | MB_DEFBUTTON2), IDOK);
 }
 
 TEST(FatalExit, ATestCanCatchIt) {

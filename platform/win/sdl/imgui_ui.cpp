@@ -155,15 +155,37 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
 void ImGuiUi::DrawMenuBar(HWND hwnd) {
   HMENU menu = GetMenu(hwnd);
   bool enabled = IsWindowEnabled(hwnd);
+  if (!enabled) CloseMenusFrom(0);
   if (!enabled) ImGui::BeginDisabled();
+  std::vector<std::pair<HMENU, unsigned int>> open;
+  // While the keys lead the menus, the pointer resting on another menu's
+  // name opens nothing (the interface opens what the pointer is over as
+  // soon as a menu of the bar is open): it leads again once it moves or
+  // clicks.
+  ImGuiIO& io = ImGui::GetIO();
+  const bool pointerActs = io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.MouseClicked[0] || io.MouseClicked[1];
+  if (pointerActs || openMenus_.empty()) keysLeadMenus_ = false;
+  const ImVec2 pointer = io.MousePos;
+  if (keysLeadMenus_) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   if (ImGui::BeginMainMenuBar()) {
-    DrawMenuItems(menu, hwnd);
+    DrawMenuItems(menu, hwnd, &open);
     ImGui::EndMainMenuBar();
   }
+  io.MousePos = pointer;
   if (!enabled) ImGui::EndDisabled();
+  openMenus_ = std::move(open);
+  menuWindow_ = hwnd;
+  menusToOpen_.clear();
 }
 
-void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd) {
+// A menu's items; `openMenus` gets the menus open from here down. In an open
+// pop-up the item the keyboard (or the pointer) lit is drawn lit.
+void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd, std::vector<std::pair<HMENU, unsigned int>>* openMenus) {
+  const bool inPopup = !openMenus->empty();
+  const int highlight = inPopup ? MenuMirrorOf(menu).highlight : -1;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (inPopup) dl->ChannelsSplit(2);
+  if (inPopup) dl->ChannelsSetCurrent(1);
   int index = 0;
   for (const MenuItemView& it : GetMenuItems(menu)) {
     ImGui::PushID(index++);
@@ -172,7 +194,10 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd) {
       ImGui::Separator();
     } else if (it.flags & MF_POPUP) {
       std::string label = Label(it.text);
-      bool wasOpen = mirrors_[reinterpret_cast<uintptr_t>(it.popup)].comboOpen;
+      bool wasOpen = MenuMirrorOf(it.popup).open;
+      const ImGuiID popupId = ImGui::GetID(label.c_str());
+      const bool byKey = std::find(menusToOpen_.begin(), menusToOpen_.end(), it.popup) != menusToOpen_.end();
+      if (byKey && !greyed && !ImGui::IsPopupOpen(popupId, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popupId);
       bool open = ImGui::BeginMenu(label.c_str(), !greyed);
       if (open && !wasOpen) {
         // Opening a menu tells the window first, as WM_INITMENU does.
@@ -184,9 +209,11 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd) {
           SendMessage(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(static_cast<WORD>(pos), 0));
         });
       }
-      mirrors_[reinterpret_cast<uintptr_t>(it.popup)].comboOpen = open;
+      MenuMirrorOf(it.popup).open = open;
+      if (!open && !byKey) MenuMirrorOf(it.popup).highlight = -1;
       if (open) {
-        DrawMenuItems(it.popup, hwnd);
+        openMenus->emplace_back(it.popup, popupId);
+        DrawMenuItems(it.popup, hwnd, openMenus);
         ImGui::EndMenu();
       }
     } else {
@@ -205,8 +232,139 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd) {
           if (IsWindow(hwnd)) ChooseMenuCommand(hwnd, id);
         });
     }
+    if (inPopup && !(it.flags & MF_SEPARATOR)) {
+      const ImGuiIO& io = ImGui::GetIO();
+      if (ImGui::IsItemHovered() && (io.MouseDelta.x != 0 || io.MouseDelta.y != 0))
+        MenuMirrorOf(menu).highlight = index - 1;
+      if (index - 1 == highlight) {
+        dl->ChannelsSetCurrent(0);
+        dl->AddRectFilled(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), ImGui::GetColorU32(ImGuiCol_HeaderHovered));
+        dl->ChannelsSetCurrent(1);
+      }
+    }
     ImGui::PopID();
   }
+  if (inPopup) dl->ChannelsMerge();
+}
+
+// ---- The menus from the keyboard ----
+
+namespace {
+
+// The next item of a menu from `from` in the step's direction, round the
+// menu, that a key can light: no separator. -1 when it has none.
+int NextMenuItem(const std::vector<MenuItemView>& items, int from, int step) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return -1;
+  int i = from < 0 ? (step > 0 ? -1 : n) : from;
+  for (int k = 0; k < n; ++k) {
+    i = ((i + step) % n + n) % n;
+    if (!(items[static_cast<size_t>(i)].flags & MF_SEPARATOR)) return i;
+  }
+  return -1;
+}
+
+bool Greyed(const MenuItemView& it) { return (it.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+}  // namespace
+
+bool ImGuiUi::MenuOpen() const { return !openMenus_.empty() && IsWindow(menuWindow_) && IsWindowEnabled(menuWindow_); }
+
+void ImGuiUi::OpenMenuByKey(HMENU menu) {
+  openMenus_.emplace_back(menu, 0u);
+  menusToOpen_.push_back(menu);
+  MenuMirrorOf(menu).highlight = NextMenuItem(GetMenuItems(menu), -1, 1);
+}
+
+// Closes the open menus from `depth` in: ImGui's pop-ups at once, so that a
+// click that follows goes to what is under it.
+void ImGuiUi::CloseMenusFrom(size_t depth) {
+  if (depth >= openMenus_.size()) return;
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+    if (g.OpenPopupStack[level].PopupId == openMenus_[depth].second) {
+      ImGui::ClosePopupToLevel(level, true);
+      break;
+    }
+  for (size_t i = depth; i < openMenus_.size(); ++i) {
+    const HMENU m = openMenus_[i].first;
+    MenuMirrorOf(m).highlight = -1;
+    menusToOpen_.erase(std::remove(menusToOpen_.begin(), menusToOpen_.end(), m), menusToOpen_.end());
+  }
+  openMenus_.resize(depth);
+}
+
+// The item of the innermost menu chosen: a submenu opens, an enabled
+// command closes the menus and goes to the window.
+void ImGuiUi::ChooseMenuItem(size_t index) {
+  const HMENU menu = openMenus_.back().first;
+  const std::vector<MenuItemView> items = GetMenuItems(menu);
+  if (index >= items.size() || Greyed(items[index])) return;
+  if (items[index].flags & MF_POPUP) {
+    OpenMenuByKey(items[index].popup);
+    return;
+  }
+  const UINT id = items[index].id;
+  const HWND hwnd = menuWindow_;
+  CloseMenusFrom(0);
+  if (IsWindow(hwnd)) ChooseMenuCommand(hwnd, id);
+}
+
+// The next (or the previous) menu of the bar opens in place of the one open.
+void ImGuiUi::MoveToBarMenu(int step) {
+  const std::vector<MenuItemView> bar = GetMenuItems(GetMenu(menuWindow_));
+  const HMENU from = openMenus_.front().first;
+  int at = -1;
+  for (size_t i = 0; i < bar.size(); ++i)
+    if (bar[i].popup == from) at = static_cast<int>(i);
+  const int n = static_cast<int>(bar.size());
+  for (int k = 1; k <= n && at >= 0; ++k) {
+    const MenuItemView& it = bar[static_cast<size_t>(((at + step * k) % n + n) % n)];
+    if (!(it.flags & MF_POPUP) || Greyed(it)) continue;
+    CloseMenusFrom(0);
+    OpenMenuByKey(it.popup);
+    return;
+  }
+}
+
+void ImGuiUi::MenuKey(int vk) {
+  if (openMenus_.empty()) return;
+  keysLeadMenus_ = true;
+  if (!IsWindow(menuWindow_) || !GetMenu(menuWindow_)) return CloseMenusFrom(0);
+  const HMENU menu = openMenus_.back().first;
+  const std::vector<MenuItemView> items = GetMenuItems(menu);
+  int& lit = MenuMirrorOf(menu).highlight;
+  if (lit >= static_cast<int>(items.size())) lit = -1;
+  switch (vk) {
+    case VK_ESCAPE: return CloseMenusFrom(openMenus_.size() - 1);
+    case VK_MENU:
+    case VK_F10: return CloseMenusFrom(0);
+    case VK_UP:
+    case VK_DOWN: lit = NextMenuItem(items, lit, vk == VK_DOWN ? 1 : -1); return;
+    case VK_RIGHT:
+      if (lit >= 0 && (items[static_cast<size_t>(lit)].flags & MF_POPUP) && !Greyed(items[static_cast<size_t>(lit)]))
+        return OpenMenuByKey(items[static_cast<size_t>(lit)].popup);
+      return MoveToBarMenu(1);
+    case VK_LEFT:
+      if (openMenus_.size() > 1) return CloseMenusFrom(openMenus_.size() - 1);
+      return MoveToBarMenu(-1);
+    case VK_RETURN:
+      if (lit >= 0) ChooseMenuItem(static_cast<size_t>(lit));
+      return;
+    default: break;
+  }
+  // A letter or a digit: the item it marks. Where several items have it,
+  // the next of them is lit instead.
+  const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+  if (!letter) return;
+  std::vector<int> marked;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!(items[i].flags & MF_SEPARATOR) && MnemonicLetter(items[i].text) == static_cast<unsigned char>(vk))
+      marked.push_back(static_cast<int>(i));
+  if (marked.size() == 1) return ChooseMenuItem(static_cast<size_t>(marked[0]));
+  if (marked.empty()) return;
+  const auto next = std::upper_bound(marked.begin(), marked.end(), lit);
+  lit = next == marked.end() ? marked.front() : *next;
 }
 
 void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {

@@ -35,6 +35,16 @@ class ImGuiUi {
   // search here, so that a press first seen in the frame after one closed
   // goes to what is under it now. Called between frames.
   void RetireClosedWindows();
+  // Whether a menu of the menu bar is open (as last drawn, and as the keys
+  // since have left it) over its enabled window: the keyboard is then the
+  // menu's alone. A window disabled by a modal dialog has its menus closed.
+  bool MenuOpen() const;
+  // A key pressed while a menu is open, as a menu takes it: Escape closes
+  // the innermost menu, Up and Down move its highlight, Right and Left open
+  // a submenu or close it, or go on to the next or the previous menu of the
+  // bar, Enter or an item's "&" letter chooses the item (opens its submenu);
+  // Alt closes the menus. Every other key is taken and does nothing.
+  void MenuKey(int vk);
   // A texture for a window's painted pixels, made or refreshed as needed.
   std::function<uintptr_t(HWND, int* w, int* h)> canvasTexture;
   // A texture for a bitmap handle (toolbar strips).
@@ -69,7 +79,12 @@ class ImGuiUi {
     int firstLine = 0;          // multi-line: the line the program scrolled to
   };
   void DrawMenuBar(HWND hwnd);
-  void DrawMenuItems(HMENU menu, HWND hwnd);
+  void DrawMenuItems(HMENU menu, HWND hwnd, std::vector<std::pair<HMENU, unsigned int>>* open);
+  // The menus the keys open or close.
+  void OpenMenuByKey(HMENU menu);
+  void CloseMenusFrom(size_t depth);
+  void ChooseMenuItem(size_t index);
+  void MoveToBarMenu(int step);
   void DrawTopLevel(HWND hwnd, int offsetX, int offsetY);
   void DrawChildren(HWND parent, float originX, float originY);
   // One control, by its kind.
@@ -102,6 +117,14 @@ class ImGuiUi {
   // The advance of each code page 1251 character in the current font.
   const std::array<float, 256>& CharWidths();
   Mirror& MirrorOf(HWND hwnd) { return mirrors_[reinterpret_cast<uintptr_t>(hwnd)]; }
+  // A pop-up menu as drawn: whether it was open, and the item the keyboard
+  // (or the pointer) last lit. Kept apart from the windows' mirrors: a
+  // menu's handle and a window's may have the same value.
+  struct MenuMirror {
+    bool open = false;
+    int highlight = -1;
+  };
+  MenuMirror& MenuMirrorOf(HMENU menu) { return menuMirrors_[reinterpret_cast<uintptr_t>(menu)]; }
   void Act(Action a) { actions_.push_back(std::move(a)); }
 
   std::vector<Action> actions_;
@@ -109,9 +132,18 @@ class ImGuiUi {
   // showed, by Dear ImGui's window id.
   std::map<unsigned int, HWND> drawn_;
   std::map<uintptr_t, Mirror> mirrors_;
+  std::map<uintptr_t, MenuMirror> menuMirrors_;
   std::map<uintptr_t, std::string> tooltips_;
   std::map<std::pair<const void*, float>, std::array<float, 256>> charWidths_;
   HWND lastActive_ = nullptr;
+  // The open menus, outermost first, each with its popup's id, and the
+  // window whose menu bar holds them; the menus keys opened since the last
+  // frame, which the next one opens.
+  std::vector<std::pair<HMENU, unsigned int>> openMenus_;
+  HWND menuWindow_ = nullptr;
+  std::vector<HMENU> menusToOpen_;
+  // A key moved in the open menus since the pointer last moved or clicked.
+  bool keysLeadMenus_ = false;
 };
 
 }  // namespace plat::win

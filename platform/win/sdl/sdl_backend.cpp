@@ -833,10 +833,22 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         int vk = VirtualKey(e.key.keysym.sym);
-        if (vk) InjectKey(vk, e.type == SDL_KEYDOWN);
+        // While a menu is open the keys pressed are the menu's alone, and
+        // the text they type goes nowhere; keys let go, and the modifiers,
+        // still reach the window, which holds their state (Alt, which
+        // closes the menus, then F4 is Alt+F4).
+        if (e.type == SDL_KEYDOWN) menuTookKey_ = ui_.MenuOpen();
+        if (e.type == SDL_KEYDOWN && menuTookKey_) {
+          ui_.MenuKey(vk);
+          dirty_ = true;
+          if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) InjectKey(vk, true);
+        } else if (vk) {
+          InjectKey(vk, e.type == SDL_KEYDOWN);
+        }
         break;
       }
       case SDL_TEXTINPUT:
+        if (menuTookKey_ || ui_.MenuOpen()) break;
         for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
         break;
       default: break;
@@ -1055,6 +1067,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   // window each button held in the view was pressed on.
   PointerRoute pointer_;
   HWND pressedOn_[PointerRoute::kButtons] = {};
+  // The last key pressed was an open menu's: the text it types is dropped.
+  bool menuTookKey_ = false;
   // How long held-back events wait for a frame of the renderer's before the
   // backend draws one itself.
   static constexpr uint32_t kUiFrameWaitMs = 50;

@@ -222,6 +222,34 @@ TEST_P(ControlPanelTest, ASlotClickMakesItsTypeCurrentWithItsOwnKindAndLeavesTac
   EXPECT_EQ(Checked(panel), std::vector<int>{2});
 }
 
+// The slots are a group of plain radio buttons: the arrows, read by the
+// editor's own loop, move the focus along them, round the group, and click
+// the slot reached, whose type becomes current and whose button the panel
+// checks.
+TEST_P(ControlPanelTest, TheArrowsMoveAlongTheSlotsAndMakeTheirTypesCurrent) {
+  Store().SetInt(SlotSetting(0), VID_UNIT);
+  Store().SetInt(SlotSetting(1), VID_BALLOON);
+  Store().SetInt(SlotSetting(kControlPanelSlots - 1), VID_AVIA);
+  HWND panel = Shown(GetParam());
+  MAP_EDIT& edit = Edit();
+  ASSERT_TRUE(Click(panel, kFirstSlot));
+  ASSERT_EQ(plat::GetFocus(), Slot(panel, 0));
+  struct STEP {
+    int vk;
+    int slot;
+    int vid;
+  } steps[] = {{VK_RIGHT, 1, VID_BALLOON}, {VK_LEFT, 0, VID_UNIT}, {VK_UP, kControlPanelSlots - 1, VID_AVIA},
+               {VK_DOWN, 0, VID_UNIT}};
+  for (const STEP& step : steps) {
+    SCOPED_TRACE("to slot " + std::to_string(step.slot));
+    plat::headless::PressKey(step.vk);
+    edit.Tact();
+    EXPECT_EQ(plat::GetFocus(), Slot(panel, step.slot));
+    EXPECT_EQ(PointerVid(edit), step.vid);
+    EXPECT_EQ(Checked(panel), std::vector<int>{step.slot});
+  }
+}
+
 TEST_P(ControlPanelTest, TheTreesOwnFillsChangeNoCurrentTypeButAPickDoes) {
   const bool later = GetParam() == Edition::Later;
   HWND panel = Shown(GetParam());

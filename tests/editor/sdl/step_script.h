@@ -87,6 +87,15 @@ struct STEP_SCRIPT {
     });
   }
 
+  // The middle of a button of the editor's toolbar on the screen.
+  static POINT ToolbarButtonPoint(UINT command) {
+    RECT r{};
+    plat::SendMessage(Editor()->GetToolbar(), TB_GETRECT, command, reinterpret_cast<LPARAM>(&r));
+    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    plat::ClientToScreen(Editor()->GetToolbar(), &centre);
+    return centre;
+  }
+
   void Unwind() {
     if (HWND dialog = plat::headless::ActiveModalDialog()) {
       plat::EndDialog(dialog, IDNO);

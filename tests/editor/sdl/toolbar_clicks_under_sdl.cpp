@@ -51,13 +51,7 @@ constexpr int kRounds = int(sizeof kPauses / sizeof kPauses[0]);
 MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 
 // The middle of a toolbar button on the screen.
-POINT ButtonPoint(UINT command) {
-  RECT r{};
-  plat::SendMessage(Editor()->GetToolbar(), TB_GETRECT, command, reinterpret_cast<LPARAM>(&r));
-  POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  plat::ClientToScreen(Editor()->GetToolbar(), &centre);
-  return centre;
-}
+POINT ButtonPoint(UINT command) { return editortest::STEP_SCRIPT::ToolbarButtonPoint(command); }
 
 // A click as a person's quick hand gives it: the button let go a moment
 // after it went down.
