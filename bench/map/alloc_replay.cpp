@@ -1,9 +1,14 @@
 #include "bench/map/alloc_replay.h"
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+
+#include "platform/base/memory.h"
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -85,6 +90,42 @@ int posix_memalign(void** out, size_t align, size_t size) {
 
 }  // extern "C"
 
+// The platform library's large blocks, watched: this program's definitions
+// take the calls of the engine linked into it, and forward to the library's.
+namespace {
+
+using AllocateLargeFn = void* (*)(size_t);
+using FreeLargeFn = void (*)(void*, size_t);
+
+template <typename Fn>
+Fn PlatformFunction(const char* name) {
+  void* f = dlsym(RTLD_NEXT, name);
+  if (!f) {
+    std::fprintf(stderr, "the platform library has no %s\n", name);
+    std::abort();
+  }
+  return reinterpret_cast<Fn>(f);
+}
+
+}  // namespace
+
+namespace plat {
+
+void* AllocateLargeBlock(size_t bytes) {
+  static const auto real = PlatformFunction<AllocateLargeFn>("_ZN4plat18AllocateLargeBlockEm");
+  void* p = real(bytes);
+  if (p) Note(alloc_replay::Op::Large, p, nullptr, bytes, 0);
+  return p;
+}
+
+void FreeLargeBlock(void* block, size_t bytes) {
+  static const auto real = PlatformFunction<FreeLargeFn>("_ZN4plat14FreeLargeBlockEPvm");
+  if (block) Note(alloc_replay::Op::FreeLarge, nullptr, block, bytes, 0);
+  real(block, bytes);
+}
+
+}  // namespace plat
+
 namespace alloc_replay {
 
 void StartRecording(size_t capacity) {
@@ -115,9 +156,10 @@ std::vector<Step> StopRecording(size_t* lost) {
   };
   for (size_t i = 0; i < eventCount; ++i) {
     const Event& e = events[i];
-    const uint32_t old = e.op == Op::Free || e.op == Op::Realloc ? giveBack(e.old) : kNone;
-    if (e.op == Op::Free) {
-      if (old != kNone) steps.push_back(Step{Op::Free, kNone, old, 0, 0});
+    const bool release = e.op == Op::Free || e.op == Op::FreeLarge;
+    const uint32_t old = release || e.op == Op::Realloc ? giveBack(e.old) : kNone;
+    if (release) {
+      if (old != kNone) steps.push_back(Step{e.op, kNone, old, e.size, 0});
       continue;
     }
     const uint32_t index = e.block ? next++ : kNone;
@@ -160,7 +202,7 @@ Totals TotalsOf(const std::vector<Step>& steps) {
       sizes[s.old] = 0;
       --t.liveBlocks;
     }
-    if (s.op == Op::Free || s.index == kNone) continue;
+    if (s.op == Op::Free || s.op == Op::FreeLarge || s.index == kNone) continue;
     if (sizes.size() <= s.index) sizes.resize(s.index + 1, 0);
     sizes[s.index] = s.size;
     t.liveBytes += s.size;
@@ -175,18 +217,29 @@ Replay::Replay(const std::vector<Step>& steps) {
   for (const Step& s : steps)
     if (s.index != kNone && s.index >= blocks) blocks = s.index + 1;
   blocks_.reserve(blocks);
+  large_.reserve(blocks);
 }
 
 void Replay::Run(const std::vector<Step>& steps) {
   Release();
   for (const Step& s : steps) {
-    void* old = s.old != kNone && s.old < blocks_.size() ? blocks_[s.old] : nullptr;
-    if (s.old != kNone && s.old < blocks_.size()) blocks_[s.old] = nullptr;
+    void* old = nullptr;
+    if (s.old != kNone && s.old < blocks_.size()) {
+      old = blocks_[s.old];
+      blocks_[s.old] = nullptr;
+      large_[s.old] = 0;
+    }
     void* p = nullptr;
     switch (s.op) {
       case Op::Free:
         std::free(old);
         continue;
+      case Op::FreeLarge:
+        if (old) plat::FreeLargeBlock(old, s.size);
+        continue;
+      case Op::Large:
+        p = plat::AllocateLargeBlock(s.size);
+        break;
       case Op::Malloc:
         p = std::malloc(s.size);
         break;
@@ -204,19 +257,29 @@ void Replay::Run(const std::vector<Step>& steps) {
     // except what it asked to have cleared.
     if (p && s.op != Op::Calloc) std::memset(p, 0xA5, s.size);
     if (s.index == kNone) {
-      std::free(p);
+      if (s.op == Op::Large)
+        plat::FreeLargeBlock(p, s.size);
+      else
+        std::free(p);
       continue;
     }
-    // The blocks come in index order: the vector grows within its room.
-    if (blocks_.size() <= s.index) blocks_.resize(size_t(s.index) + 1, nullptr);
+    // The blocks come in index order: the vectors grow within their room.
+    if (blocks_.size() <= s.index) {
+      blocks_.resize(size_t(s.index) + 1, nullptr);
+      large_.resize(size_t(s.index) + 1, 0);
+    }
     blocks_[s.index] = p;
+    large_[s.index] = s.op == Op::Large ? s.size : 0;
   }
 }
 
 void Replay::Release() {
-  for (void*& p : blocks_) {
-    std::free(p);
-    p = nullptr;
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (large_[i])
+      plat::FreeLargeBlock(blocks_[i], large_[i]);
+    else
+      std::free(blocks_[i]);
+    blocks_[i] = nullptr;
   }
 }
 

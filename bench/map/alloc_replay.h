@@ -4,7 +4,11 @@
 // load frees - so that it costs what building the load's objects must cost
 // at least. The recording sees malloc, calloc, realloc, the aligned kinds and
 // free (this program replaces them, forwarding to the C library's own), and
-// with them operator new and delete.
+// with them operator new and delete; and the large blocks of the system
+// (plat::AllocateLargeBlock and plat::FreeLargeBlock, which this program
+// replaces as well, forwarding to the platform library's own), from which
+// the block pools take their largest slabs - the memory of most of a large
+// map's sprites - and the streams their largest buffers.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +18,9 @@
 
 namespace alloc_replay {
 
-enum class Op : uint8_t { Malloc, Calloc, Realloc, Aligned, Free };
+// Large and FreeLarge: a large block of the system and its release (the
+// size the block was asked with goes with both).
+enum class Op : uint8_t { Malloc, Calloc, Realloc, Aligned, Free, Large, FreeLarge };
 
 // One step of a script: blocks are named by their index in the order of
 // allocation; `old` is the block a realloc or free gives back (kNone for a
@@ -45,9 +51,10 @@ struct Totals {
 };
 Totals TotalsOf(const std::vector<Step>& steps);
 
-// Runs scripts: each block is allocated as recorded and every byte of it is
-// written (the memory of a calloc is left as the allocator gives it, as the
-// program leaves it); blocks are freed where the script frees them. The
+// Runs scripts: each block is allocated as recorded (a large block as a
+// large block of the system) and every byte of it is written (the memory of
+// a calloc is left as the allocator gives it, as the program leaves it);
+// blocks are freed where the script frees them. The
 // blocks still held stay until Release or the next Run.
 class Replay {
  public:
@@ -59,6 +66,8 @@ class Replay {
 
  private:
   std::vector<void*> blocks_;
+  // The size of each block that is a large block of the system, else 0.
+  std::vector<uint64_t> large_;
 };
 
 }  // namespace alloc_replay

@@ -296,7 +296,11 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_LoadFloor(benchmark::State& state) {
-  const std::vector<alloc_replay::Step>& steps = LoadScript();
+  // A repeated load takes its sprites from the slabs the block pools kept:
+  // it makes none of the large blocks of the first load.
+  std::vector<alloc_replay::Step> steps;
+  for (const alloc_replay::Step& s : LoadScript())
+    if (s.op != alloc_replay::Op::Large && s.op != alloc_replay::Op::FreeLarge) steps.push_back(s);
   alloc_replay::Replay replay(steps);
   std::vector<char> buffer;
   for (auto _ : state) {

@@ -1,12 +1,16 @@
 // A stand-in for the later edition's program entry, for the crash-handler
 // tests: it installs the crash handler as the entry does, optionally opens
 // the error log and moves the dump name, and then crashes in a named way.
-//   crash_child <null-write|unmapped-read|divide|illegal|abort|recursion>
+//   crash_child <null-write|unmapped-read|divide|illegal|abort|recursion|heap>
 //               <startup|logged|logged-status|missing-folder|full-disk>
 // startup: only the "_TH2.dmp" stage. logged: a log in "logs\" and the dump
 // beside it; logged-status: the same, the log ending with a status line
 // longer than any line the crash handler writes. missing-folder and
 // full-disk: the log, and a dump name that cannot be created or written.
+// heap: a block the C library's allocator keeps is overwritten, and its
+// check of the heap aborts inside free() with the heap's lock held (only
+// where the C library's allocator is the program's, not under the address
+// sanitizer).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,6 +56,26 @@ CRASH_FUNCTION void CrashAbort() {
   asm volatile("");
 }
 
+// Two blocks too large for the allocator's per-thread cache and fast lists,
+// each followed by a small one so that none merges with its neighbour or the
+// top: the first freed goes to the list of unsorted free blocks, its link
+// back to the list is overwritten, and the second free finds the list broken
+// ("free(): corrupted unsorted chunks").
+void* volatile g_Freed = nullptr;
+void* g_Bogus[4] = {};
+CRASH_FUNCTION void CrashHeap() {
+  void* first = std::malloc(4000);
+  void* guard1 = std::malloc(32);
+  void* second = std::malloc(4000);
+  void* guard2 = std::malloc(32);
+  g_Freed = first;
+  std::free(first);
+  static_cast<void* volatile*>(g_Freed)[1] = g_Bogus;
+  std::free(second);
+  std::free(guard1);
+  std::free(guard2);
+}
+
 CRASH_FUNCTION int CrashRecurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
@@ -83,6 +107,7 @@ int main(int argc, char** argv) {
   if (crash == "illegal") CrashIllegal();
   if (crash == "abort") CrashAbort();
   if (crash == "recursion") return CrashRecurse(0);
+  if (crash == "heap") CrashHeap();
   std::fprintf(stderr, "unknown case '%s'\n", crash.c_str());
   return 2;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/sanitizer.h"
 #include "platform/diag/crash_dump_reader.h"
 #include "platform/diag/symbols.h"
 #include "tests/support/child_process.h"
@@ -72,10 +73,17 @@ TEST_F(CrashHandler, EachCrashLeavesADumpThatNamesItsSignalThreadAndFunction) {
       {"illegal", SIGILL, EXCEPTION_ILLEGAL_INSTRUCTION, "CrashIllegal"},
       {"abort", SIGABRT, 0, "CrashAbort"},
       {"recursion", SIGSEGV, EXCEPTION_ACCESS_VIOLATION, "CrashRecurse"},
+      // The C library's allocator finds its heap broken and aborts inside
+      // free(), with the heap's lock held: the handler writes its dump
+      // without the allocator.
+      {"heap", SIGABRT, 0, "CrashHeap"},
   };
   std::string program = fs::canonical(GW_CRASH_CHILD).string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.crash);
+    // Under the address sanitizer its own allocator stands in for the C
+    // library's, which never sees the broken block.
+    if (GW_ADDRESS_SANITIZER && std::string(c.crash) == "heap") continue;
     fs::remove("_TH2.dmp");
     gwtest::ChildResult r = Crash(c.crash, "startup");
     // The dump was written: the process ended at once.

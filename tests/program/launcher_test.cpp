@@ -229,9 +229,16 @@ TEST(Launcher, AStartThatCannotShowItsWindowEndsWithAMessageAndStatus1) {
 // picks), seen through a relay on a TCP display: the relay passes
 // everything on until a client asks for its first window, and from then on
 // nothing, on any connection: a display that answered and then stopped.
+// Slow, it stops only for a while: the connections open when the first
+// window is asked for are held for kSlowHold (the start runs late), and
+// from then on every new connection hears the server's first answer only
+// after kSlowAnswer (a display that a busy machine makes slow to answer a
+// new client); everything else passes.
 class StoppingDisplay {
  public:
-  StoppingDisplay() {
+  static constexpr auto kSlowHold = std::chrono::milliseconds(10500);
+  static constexpr auto kSlowAnswer = std::chrono::milliseconds(3500);
+  explicit StoppingDisplay(bool slow = false) : slow_(slow) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     const std::string fdText = std::to_string(fds[1]);
@@ -275,11 +282,14 @@ class StoppingDisplay {
   bool Stopped() const { return stopped_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Link {
     int client = -1, server = -1;
     bool setupDone = false;
     bool littleEndian = true;
     std::string pending;  // the client's bytes not yet passed on
+    // Until then nothing is read from the client, or from the server.
+    Clock::time_point clientHeld{}, serverHeld{};
   };
 
   void Relay() {
@@ -289,9 +299,11 @@ class StoppingDisplay {
         continue;
       }
       std::vector<pollfd> fds{{listening_.fd, POLLIN, 0}};
+      const Clock::time_point now = Clock::now();
+      // A held side is left out of the poll (-1): its bytes wait.
       for (const Link& l : links_) {
-        fds.push_back({l.client, POLLIN, 0});
-        fds.push_back({l.server, POLLIN, 0});
+        fds.push_back({now < l.clientHeld ? -1 : l.client, POLLIN, 0});
+        fds.push_back({now < l.serverHeld ? -1 : l.server, POLLIN, 0});
       }
       if (poll(fds.data(), fds.size(), 100) <= 0) continue;
       // Only the links that were polled: one accepted now has no entry in
@@ -329,6 +341,7 @@ class StoppingDisplay {
       if (l.server >= 0) close(l.server);
       return;
     }
+    if (slowSince_ != Clock::time_point()) l.serverHeld = Clock::now() + kSlowAnswer;
     links_.push_back(l);
   }
 
@@ -358,11 +371,16 @@ class StoppingDisplay {
           if (left < 8) break;
           length = size_t(card32(passed + 4)) * 4;
         }
-        if (left >= length && uint8_t(l.pending[passed]) == 1) {
+        if (left >= length && uint8_t(l.pending[passed]) == 1 && !slow_) {
           // CreateWindow: nothing more is passed on, on any connection.
           SendAll(l.server, l.pending.data(), passed);
           stopped_ = true;
           return;
+        }
+        if (left >= length && uint8_t(l.pending[passed]) == 1 && slowSince_ == Clock::time_point()) {
+          // The first CreateWindow: the connections open now are held.
+          slowSince_ = Clock::now();
+          for (Link& held : links_) held.clientHeld = held.serverHeld = slowSince_ + kSlowHold;
         }
       }
       if (left < length) break;
@@ -387,6 +405,8 @@ class StoppingDisplay {
   DisplayPort listening_{true};
   std::vector<Link> links_;
   std::thread relay_;
+  const bool slow_;
+  Clock::time_point slowSince_{};
   std::atomic<bool> done_{false}, stopped_{false};
 };
 
@@ -408,6 +428,24 @@ TEST(Launcher, ADisplayThatAnswersAndThenStopsEndsTheStartWithinTwentySeconds) {
   EXPECT_NE(o.err.find("gridwright: the display \"" + display.Display() + "\" stopped answering"), std::string::npos)
       << o.err;
   EXPECT_LT(seconds, 20.0);
+}
+
+// A display that is only slow to answer while the start runs late (the
+// program's first window waits longer than the start is given, and the
+// display then takes more than 3 seconds to answer a new client, as a busy
+// machine's X server drawing the program's frames did) does not end the
+// start: the program starts and runs until it is stopped.
+TEST(Launcher, ADisplaySlowToAnswerWhileTheStartRunsLateDoesNotEndIt) {
+  StoppingDisplay display(true);
+  if (!display.Ready()) GTEST_SKIP() << "no virtual X server (Xvfb)";
+  gwtest::TempDir dir;
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty());
+  const Output o = RunProgram(dir, "timeout", "25 '" + plat::ModuleDir() + "/gridwright'", tree,
+                              StartEnvironment(dir, display.Display()));
+  EXPECT_EQ(o.exitCode, 124) << "the program ran until the time out stopped it\n" << o.err;
+  EXPECT_EQ(o.err.find("stopped answering"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("nothing can be shown"), std::string::npos) << o.err;
 }
 
 // One data tree, one editor: a copy of either edition started in a tree in

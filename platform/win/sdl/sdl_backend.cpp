@@ -128,8 +128,11 @@ using BindFramebufferFn = void (*)(GLenum, GLuint);
 // window and its context are made.
 constexpr auto kStartAnswerTime = std::chrono::seconds(10);
 // How long the display is given to answer that question, and how often it
-// is asked again while the start goes on.
-constexpr auto kProbeAnswerTime = std::chrono::seconds(2);
+// is asked again while the start goes on. An X server that is drawing the
+// program's own frames on a busy machine has been seen to take nearly 3
+// seconds to answer a new client: a display that is slow, not silent, must
+// not end a start that would go on.
+constexpr auto kProbeAnswerTime = std::chrono::seconds(5);
 constexpr auto kProbeGap = std::chrono::seconds(2);
 // How long, and how often, the start tries again to reach a display that
 // refuses: within the time above.
