@@ -192,12 +192,18 @@ void ScriptLogBudget::EndRun() {
   s.repeats.clear();
 }
 
-void ScriptLogBudget::Reset() {
+void ScriptLogBudget::ScriptGone() {
   STATE& s = State();
   if (s.dropped > 0)
     Tell("!!!ERROR!!!SCRIPT: %lld lines the map's scripts caused were not written: they came past the log's bound "
          "of %lld bytes",
          static_cast<long long>(s.dropped), static_cast<long long>(s.limit));
+  s.dropped = 0;
+}
+
+void ScriptLogBudget::Reset() {
+  STATE& s = State();
+  ScriptGone();
   s.used = 0;
   s.dropped = 0;
   s.pastTold = false;
