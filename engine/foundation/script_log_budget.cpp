@@ -152,9 +152,10 @@ bool ScriptLogBudget::Admit(const char* kind, std::string_view line) {
   if (run->builtin < 0 && ++run->machineErrors >= kMachineErrorLimit) {
     run->tooManyErrors = true;
     if (run->steps) {
-      run->stepsLeftAtErrors = *run->steps;
+      run->stepsLeftAtErrors = *run->steps + run->reserve;
       *run->steps = -1;
     }
+    run->reserve = 0;
   }
   const uint32_t now = plat::TimeGetTime();
   std::string buffer;
