@@ -125,6 +125,25 @@ const Row kRows[] = {
               NoSlowerThan("2,000 asks for a missing value among 20,000", fullAsk, emptyAsk, 4) +
               NoSlowerThan("2,000 new keys beside 8,000 (against 2,000 new values)", lastKeys, firstValues, 6);
      }},
+    {"4: new settings keys of long paths, as many as what the script may write holds",
+     SCRIPT::kDefaultStepLimit, ScriptLogBudget::kDefaultLimit,
+     // Each new key takes its path in the store's file: about a hundred
+     // bytes, where its name and value take two.
+     "Paths() { int i; for (i = 0; i < 1000; i++) RegSetString(key + \"\\\\a long name of a key of the script's own, "
+     "number \" + IntToStr(i), \"a\", \"b\"); return i; }\n",
+     [](BuiltinWorld& w, BuiltinLog& log) {
+       ScriptBudget::SetDiskLimits(4096, ScriptBudget::kDefaultFileLimit);
+       const int calls = w.Run("Paths");
+       auto value = [](int i) {
+         const STRING path = STRING(kSettingsPath) + "\\Hostile\\a long name of a key of the script's own, number " +
+                             STRING(std::to_string(i).c_str());
+         return std::string(REGISTRY(path).GetString("a", "none").c_str());
+       };
+       return Expect(calls == 1000, "the script went on: " + std::to_string(calls)) +
+              Expect(value(10) == "b" && value(100) == "none", "keys 10 and 100: " + value(10) + ", " + value(100)) +
+              Expect(CountOf(log.Text(), "RegSetString refused: the script has written") == 2,
+                     "the refusal and the count of its repeats");
+     }},
     {"6: sprites made and deleted on a spot of 60,000",
      SCRIPT::kDefaultStepLimit, ScriptLogBudget::kDefaultLimit,
      "Pile(int n) { int i; for (i = 0; i < n; i++) CreateSprite(10, 700, 700, 0, 0, 0); }\n"
