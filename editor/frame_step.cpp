@@ -10,6 +10,7 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/input/input_map.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
@@ -97,8 +98,8 @@ int StepDirectionIndex(int index, int step, int count) {
 }  // namespace
 
 VECTOR2 SnapToCell(const VECTOR2& at, const VECTOR2& cellSize, bool oddRowShift, int offsetX, int offsetY) {
-  int x = int(at.x), y = int(at.y);
-  const int cw = int(cellSize.x), ch = int(cellSize.y);
+  int x = TruncToInt(at.x), y = TruncToInt(at.y);
+  const int cw = TruncToInt(cellSize.x), ch = TruncToInt(cellSize.y);
   const int row = ch != 0 ? y / ch : 0;
   if (cw != 0) {
     const int column = x / cw;
@@ -338,7 +339,7 @@ void MAP_EDIT::DrawMapPanel() {
 
   const HEIGHT_GRID& grid = GetHeightGrid();
   const VECTOR2 pointer = GetInput().GetCursorPtr();
-  const int cx = int(pointer.x) / kGridCell, cy = int(pointer.y) / kGridCell;
+  const int cx = TruncToInt(pointer.x) / kGridCell, cy = TruncToInt(pointer.y) / kGridCell;
   for (int j = -kPreviewReach; j <= kPreviewReach; ++j) {
     const int r = cy + j;
     if (r < 0 || r >= grid.GetHeight()) continue;
@@ -527,11 +528,11 @@ void MAP_EDIT::DrawDebugInfo() {
   INPUT& input = GetInput();
   const VECTOR2 pointer = input.GetCursorPtr();
   const float top = g.GetViewportTop();
-  g.PrintfXY(200.0f, top, "%-8i %-8i", int(pointer.x), int(pointer.y));
+  g.PrintfXY(200.0f, top, "%-8i %-8i", TruncToInt(pointer.x), TruncToInt(pointer.y));
   SPRITE* cursor = MouseCursorSprite;
   const float ground = cursor ? GetVidGroundZ(cursor->GetVid(), pointer, cursor->GetDirection()) : 0.0f;
-  g.PrintfXY(300.0f, top, "%6i+%i", int(GetZOffset()), int(ground));
-  g.PrintfXY(400.0f, top, "%i", int(g.GetDepthAt(input.GetMousePos())));
+  g.PrintfXY(300.0f, top, "%6i+%i", TruncToInt(GetZOffset()), TruncToInt(ground));
+  g.PrintfXY(400.0f, top, "%i", TruncToInt(g.GetDepthAt(input.GetMousePos())));
   if (IsLaterEdition()) g.PrintfXY(990.0f, top, "%i", int(FrameTextureBytes / 1000000));
   // 4.
   if (GetKind() == KIND_REGION) DrawRegionOverlay();

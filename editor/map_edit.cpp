@@ -1,6 +1,7 @@
 #include "editor/map_edit.h"
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
 #include "engine/world/mouse.h"
@@ -15,6 +16,9 @@ void MAP_EDIT::ToggleRunTime() {
   // Before the map first runs, the map as edited is kept.
   if (!TestEditFlag(EDIT_HAS_RUN) && !IsRunTime() && !KeepWorkBeforeRun()) return;
   editFlags_ ^= EDIT_RUN_TIME;
+  // A start of the map by the designer gives its scripts the log's share
+  // afresh.
+  if (IsRunTime()) ScriptLogBudget::Reset();
   HMENU menu = GetWindow() ? plat::GetMenu(GetWindow()) : nullptr;
   if (menu) plat::CheckMenuItem(menu, CMD_RUN_TIME, MF_BYCOMMAND | (IsRunTime() ? MF_CHECKED : MF_UNCHECKED));
   if (editFlags_ & EDIT_HAS_RUN) return;

@@ -12,6 +12,7 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/edition.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/registry.h"
 #include "engine/input/input.h"
 #include "engine/render/graph.h"
@@ -78,12 +79,7 @@ int VidNumber(const VID* vid) { return vid ? vid->Number : -1; }
 
 // A whole number for the status line; values beyond an int's range are held
 // to it.
-int Whole(float value) {
-  if (!(value == value)) return 0;
-  if (value >= float(INT_MAX)) return INT_MAX;
-  if (value <= float(INT_MIN)) return INT_MIN;
-  return int(value);
-}
+int Whole(float value) { return TruncToInt(value); }
 
 void ShowSlot(const MAP_EDIT& edit, HWND dialog, int slot) {
   const int number = State().favourites[size_t(slot)];

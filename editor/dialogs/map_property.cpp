@@ -14,6 +14,7 @@
 #include "engine/foundation/dlg_item.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/map/height_grid.h"
 #include "engine/render/graph.h"
 #include "engine/units/rail_graph.h"
@@ -153,8 +154,8 @@ void RebuildSun(HWND dialog, GRAPH& graph) {
 
 void FillControls(HWND dialog, const MAP_EDIT& edit, const GRAPH& graph) {
   const VECTOR2 size = edit.GetSize();
-  DLG_EDIT_INT(dialog, kWidth).SetValue(int(size.x));
-  DLG_EDIT_INT(dialog, kHeight).SetValue(int(size.y));
+  DLG_EDIT_INT(dialog, kWidth).SetValue(TruncToInt(size.x));
+  DLG_EDIT_INT(dialog, kHeight).SetValue(TruncToInt(size.y));
   DLG_EDIT_INT(dialog, kWindDirection).SetValue(graph.GetWindDirection().GetValue());
   DLG_EDIT_INT(dialog, kWindSpeed).SetValue(int(std::lround(graph.GetWindSpeed() * kThousandths)));
   for (const SWITCH_GROUP& s : kSwitches) DLG_CHECK(dialog, s.control).SetCheck(graph.TestEnvironment(s.group) != 0);
@@ -277,7 +278,7 @@ INT_PTR MAP_EDIT::MapPropertyDlg(HWND dialog, UINT message, WPARAM wParam, LPARA
       // The same size keeps the height grid, which a resize makes anew. A
       // size the map cannot hold is refused with the bound, and nothing of
       // the dialog applies: it stays open for the values to be mended.
-      if (width != int(size.x) || height != int(size.y) || !widthRead || !heightRead) {
+      if (width != TruncToInt(size.x) || height != TruncToInt(size.y) || !widthRead || !heightRead) {
         const std::string refusal = widthRead && heightRead
                                         ? SizeRefusal(width, height)
                                         : std::string("The map's width and height are whole numbers of map units.");

@@ -13,6 +13,7 @@
 #include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/resource.h"
+#include "engine/foundation/script_log_budget.h"
 #include "engine/map/map_chunks.h"
 #include "engine/render/graph.h"
 #include "engine/world/menu.h"
@@ -122,6 +123,9 @@ void MAP_EDIT::OpenCommand() {
   // it was.
   if (!CheckBeforeOpen(path, menu) || !AskToKeepWork()) return;
   editFlags_ &= ~uint32_t(EDIT_HAS_RUN | EDIT_NEW_MAP);
+  // The log's share of the scripts starts again with a map the designer
+  // opens, not with one a script loads.
+  ScriptLogBudget::Reset();
   if (menu) {
     // Saving stays as it was: only a map opened afresh enables it.
     DeleteAll();

@@ -9,6 +9,7 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/resource.h"
 #include "engine/world/vid.h"
 
@@ -95,7 +96,7 @@ void MAP_EDIT::ImportVid(STRING name) {
     CreateSprite(imported, VECTOR3(centre.x, centre.y, 0.0f), DIRECTION(uint8_t(0)), nullptr);
     return;
   }
-  const int across = (int(GetSize().x) - 1) / kImportCell + 1;
+  const int across = std::max(TruncToInt(GetSize().x) - 1, 0) / kImportCell + 1;
   for (int i = 0; i < directions; ++i) {
     const int c = i % across, r = i / across;
     const VECTOR3 at(float(c * kImportCell + kImportCell / 2), float(r * kImportCell + kImportCell / 2), 0.0f);

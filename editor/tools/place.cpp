@@ -9,6 +9,7 @@
 #include "editor/map_edit.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
@@ -263,8 +264,8 @@ void MAP_EDIT::FillDiamond(const VECTOR2& start, const VECTOR2& end) {
     return;
   }
   const float across = std::fabs(end.x - start.x) / sx, down = std::fabs(end.y - start.y) / sy;
-  const int n = int(std::floor((down + across) / 2.0f + 1.0f));
-  const int m = int(std::floor(std::fabs(down - across) / 2.0f + 1.0f));
+  const int n = TruncToInt(std::floor((down + across) / 2.0f + 1.0f));
+  const int m = TruncToInt(std::floor(std::fabs(down - across) / 2.0f + 1.0f));
   if (start.x > end.x) sx = -sx;
   if (start.y > end.y) sy = -sy;
   for (int i = 0; i < n; ++i)

@@ -31,3 +31,14 @@ inline int32_t MulDivToInt32(int64_t a, int64_t b, int64_t c) {
   if (q < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(q);
 }
+
+// A float truncated toward zero and held to the range of int; NaN gives 0.
+// Every conversion of a float a map, a sprite type or a script can choose
+// goes through it: a conversion of a value outside the range is undefined.
+inline int32_t TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+inline int32_t TruncToInt(float v) { return TruncToInt(static_cast<double>(v)); }

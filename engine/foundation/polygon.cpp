@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 
 POLYGON_NODE* POLYGON::NewPoint(const VECTOR2& p) {
   POLYGON_NODE* node = new (std::nothrow) POLYGON_NODE;
@@ -83,7 +84,7 @@ bool POLYGON::IsInside(const VECTOR2& p) const {
     const VECTOR2& rp = r->position;
     if (StrictlyBetween(p.x, qp.x, rp.x)) {
       // The edge's rise is taken as a whole number, as the editor always has.
-      float t = static_cast<float>(static_cast<int>(rp.y - qp.y));
+      float t = static_cast<float>(TruncToInt(rp.y - qp.y));
       float y = qp.y + (p.x - qp.x) * t / (rp.x - qp.x);
       if (y > p.y) ++n;
     }

@@ -1,9 +1,17 @@
 #include "engine/foundation/script_budget.h"
 
+#include <algorithm>
+
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/script_log_budget.h"
+#include "platform/base/clock.h"
 
 ScriptBudget::Run* ScriptBudget::current_ = nullptr;
+int64_t ScriptBudget::timeStartNs_ = 0;
+int64_t ScriptBudget::timeLimitNs_ = 0;
+bool ScriptBudget::timeUp_ = false;
+bool ScriptBudget::timeTold_ = false;
+int ScriptBudget::callsToClock_ = ScriptBudget::kCallsPerClock;
 int64_t ScriptBudget::workSink_ = 0;
 int64_t* ScriptBudget::workSteps_ = &ScriptBudget::workSink_;
 int64_t ScriptBudget::memoryLimit_ = ScriptBudget::kDefaultMemoryLimit;
@@ -31,6 +39,7 @@ bool ScriptBudget::Take(size_t bytes) {
     // A run that was refused once gets nothing more: it is about to stop.
     current_->refused = true;
     if (current_->steps) *current_->steps = -1;
+    current_->reserve = 0;
     return false;
   }
   held_ += n;
@@ -41,6 +50,7 @@ bool ScriptBudget::RefuseRun() {
   if (!current_) return false;
   current_->refused = true;
   if (current_->steps) *current_->steps = -1;
+  current_->reserve = 0;
   return true;
 }
 
@@ -79,4 +89,31 @@ int64_t ScriptBudget::SavedFileBytes(int64_t bytes) {
   constexpr int64_t kBlock = 4096;
   if (bytes < 0) bytes = 0;
   return (bytes + kBlock - 1) / kBlock * kBlock + kBlock;
+}
+
+void ScriptBudget::StartTime(int64_t steps) {
+  timeUp_ = timeTold_ = false;
+  callsToClock_ = kCallsPerClock;
+  timeLimitNs_ = steps > 0 && steps < INT64_MAX / kBackstopNsPerStep
+                     ? std::max(steps * kBackstopNsPerStep, kBackstopLeastNs)
+                     : 0;
+  timeStartNs_ = timeLimitNs_ ? plat::ThreadCpuNs() : 0;
+}
+
+void ScriptBudget::EndTime() {
+  timeLimitNs_ = 0;
+  timeUp_ = false;
+}
+
+bool ScriptBudget::OutOfTime() {
+  if (!timeUp_ && timeLimitNs_ > 0 && plat::ThreadCpuNs() - timeStartNs_ > timeLimitNs_) timeUp_ = true;
+  return timeUp_;
+}
+
+void ScriptBudget::ClockAfterCalls() {
+  callsToClock_ = kCallsPerClock;
+  if (current_ && OutOfTime()) {
+    current_->reserve = 0;
+    if (current_->steps && *current_->steps >= 0) *current_->steps = -1;
+  }
 }

@@ -9,7 +9,9 @@
 //    work on sprites and files its own steps (script_work.h), so that no
 //    statement makes a run long, whatever its texts or its world;
 //  - disk: what it writes from its map's load on, bytes over all files and
-//    the files it creates; a write past that is refused.
+//    the files it creates; a write past that is refused;
+//  - time: whatever its steps do not cover, a run's processor time is held
+//    to a fixed multiple of what its step budget stands for (the backstop).
 // The text type, the value stack, the script's names and the built-ins charge
 // here, each through the one call that fits; the machine opens a run's account
 // while the run goes on. Everything runs on the program's one thread.
@@ -56,6 +58,10 @@ class ScriptBudget {
     // The steps the run had left when its errors took them away: what it
     // used is charged to the run around it, no more.
     int64_t stepsLeftAtErrors = 0;
+    // Steps of the run's budget not yet handed to *steps: the machine hands
+    // them on in slices of kSliceSteps, and looks at the processor clock
+    // at each.
+    int64_t reserve = 0;
     // The run around this one, or null.
     Run* const outer;
   };
@@ -72,7 +78,7 @@ class ScriptBudget {
   // Whether the run going on has spent its steps: a built-in whose work goes
   // on over many sprites stops there, and the run stops at its next step.
   // False outside runs.
-  static bool Spent() { return workSteps_ != &workSink_ && *workSteps_ < 0; }
+  static bool Spent() { return workSteps_ != &workSink_ && *workSteps_ < 0 && *workSteps_ + current_->reserve < 0; }
   static bool InRun() { return current_ != nullptr; }
   // While one lives, work on texts is charged to no run: work the program
   // does for its own sake during a run (a script's constants, made once).
@@ -87,6 +93,48 @@ class ScriptBudget {
     int64_t* const saved_;
   };
   static Run* Current() { return current_; }
+
+  // --- time (the backstop) ---
+  // No list of what costs steps can miss the time a run takes: an outermost
+  // run with a step budget may take kBackstopNsPerStep of processor time per
+  // step of it (about 10 s at the default budget of 200,000,000 steps, where
+  // the tightest loop takes about one; a build without optimization or with
+  // the sanitizers runs its code many times slower, and its runs get as many
+  // times longer), but never less than kBackstopLeastNs (a small budget
+  // leaves room for the work around a run, such as its translation), and
+  // past that it stops as a run past its steps does. The
+  // clock is looked at when a slice of kSliceSteps steps runs out, and after
+  // every kCallsPerClock calls of built-ins, so that a built-in charged too
+  // little cannot hide the time it takes.
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+  static constexpr int64_t kBackstopNsPerStep = 50 * 20;
+#else
+  static constexpr int64_t kBackstopNsPerStep = 50;
+#endif
+  static constexpr int64_t kBackstopLeastNs = 1000000000;
+  static constexpr int64_t kSliceSteps = int64_t{1} << 20;
+  static constexpr int kCallsPerClock = 256;
+  // The outermost run starts with a budget of this many steps (none: 0 or
+  // below, or no bound at all) and ends.
+  static void StartTime(int64_t steps);
+  static void EndTime();
+  // Whether the run going on has passed its time; looks at the clock.
+  static bool OutOfTime();
+  // The processor time the run may take, in milliseconds (0: none).
+  static int64_t TimeLimitMs() { return timeLimitNs_ / 1000000; }
+  // A built-in call ended: a run whose time has passed has its steps taken
+  // away, and stops at its next step.
+  static void CallEnded() {
+    if (--callsToClock_ <= 0) ClockAfterCalls();
+  }
+  // Whether the run that stops was stopped by the backstop; its line is
+  // written once (the runs it nests in stop too).
+  static bool TimeUp() { return timeUp_; }
+  static bool TellTimeUp() {
+    const bool first = !timeTold_;
+    timeTold_ = true;
+    return first;
+  }
 
   // --- memory ---
   // The budget of texts and arrays together; 0 is none.
@@ -149,7 +197,14 @@ class ScriptBudget {
   // subtraction and no test.
   static void Aim() { workSteps_ = current_ && current_->steps ? current_->steps : &workSink_; }
 
+  static void ClockAfterCalls();
+
   static Run* current_;
+  static int64_t timeStartNs_;
+  static int64_t timeLimitNs_;
+  static bool timeUp_;
+  static bool timeTold_;
+  static int callsToClock_;
   static int64_t* workSteps_;
   static int64_t workSink_;
   static int64_t memoryLimit_;

@@ -152,9 +152,10 @@ bool ScriptLogBudget::Admit(const char* kind, std::string_view line) {
   if (run->builtin < 0 && ++run->machineErrors >= kMachineErrorLimit) {
     run->tooManyErrors = true;
     if (run->steps) {
-      run->stepsLeftAtErrors = *run->steps;
+      run->stepsLeftAtErrors = *run->steps + run->reserve;
       *run->steps = -1;
     }
+    run->reserve = 0;
   }
   const uint32_t now = plat::TimeGetTime();
   std::string buffer;
@@ -192,12 +193,18 @@ void ScriptLogBudget::EndRun() {
   s.repeats.clear();
 }
 
-void ScriptLogBudget::Reset() {
+void ScriptLogBudget::ScriptGone() {
   STATE& s = State();
   if (s.dropped > 0)
     Tell("!!!ERROR!!!SCRIPT: %lld lines the map's scripts caused were not written: they came past the log's bound "
          "of %lld bytes",
          static_cast<long long>(s.dropped), static_cast<long long>(s.limit));
+  s.dropped = 0;
+}
+
+void ScriptLogBudget::Reset() {
+  STATE& s = State();
+  ScriptGone();
   s.used = 0;
   s.dropped = 0;
   s.pastTold = false;

@@ -8,13 +8,15 @@
 //    as one line with the count, once a second while they go on and at the
 //    end of the run;
 //  - the bytes of the lines written count toward the log bound from the
-//    map's load on; past it only the first line of each kind is written (a
-//    kind is the text a line was formatted from, in the built-in that wrote
-//    it, whatever its numbers and names), and what was left out is told in
-//    one line when the script goes;
+//    time the designer opened or started the map on (a map a script loads,
+//    its own again or another, goes on with the bound as it is); past it
+//    only the first line of each kind is written (a kind is the text a line
+//    was formatted from, in the built-in that wrote it, whatever its numbers
+//    and names), and what was left out is told in one line when the script
+//    goes;
 //  - a message box a run causes (a save that failed) is shown for the first
-//    of its kind from the map's load on; the others are lines of the log
-//    only, so that a script cannot stop the program with boxes to close;
+//    of its kind in that time; the others are lines of the log only, so
+//    that a script cannot stop the program with boxes to close;
 //  - the machine's own reports (lines written in a run outside its built-in
 //    calls) are at most kMachineErrorLimit in one run: the run then stops, as
 //    one that passes its step budget.
@@ -33,10 +35,11 @@ class ScriptLogBudget {
   // How often the count of a line that keeps coming is written.
   static constexpr uint32_t kSummaryMs = 1000;
 
-  // Bytes of log lines from a map's load on; 0 is none.
+  // Bytes of log lines from the designer's open or start of a map on; 0 is
+  // none.
   static void SetLimit(int64_t bytes);
   static int64_t Limit();
-  // The bytes the scripts' lines took since the map's load.
+  // The bytes the scripts' lines took since then.
   static int64_t Used();
 
   // Whether the log writes a line that the running script caused (line as it
@@ -44,12 +47,16 @@ class ScriptLogBudget {
   // formatted from; null for a line that is always written (a fatal stop).
   static bool Admit(const char* kind, std::string_view line);
   // Whether the message box of a line that the running script caused is
-  // shown: the first of its kind since the map's load is (`kind` as for
+  // shown: the first of its kind since the designer opened or started the map is (`kind` as for
   // Admit; null for one always shown).
   static bool ShowsBox(const char* kind);
   // The outermost run ended: the counts of its repeated lines are written.
   static void EndRun();
-  // A new script of a map: nothing written yet. The lines left out past the
-  // bound are told in one line first.
+  // A map's script goes (a map is loaded, by the designer or by a script):
+  // the lines left out past the bound are told in one line; the bound goes
+  // on, so that a script that loads maps writes no more than it.
+  static void ScriptGone();
+  // The designer opens or starts a map: nothing written yet. The lines left
+  // out past the bound are told in one line first.
   static void Reset();
 };

@@ -7,14 +7,7 @@
 
 #include <cstdint>
 
-// A float truncated toward zero and held to the range of int; NaN gives 0.
-// Values read from files and scripts go through it before any conversion.
-inline int TruncToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return 2147483647;
-  if (v <= -2147483648.0f) return -2147483647 - 1;
-  return static_cast<int>(v);
-}
+#include "engine/foundation/int_arith.h"
 
 class STREAM;
 

@@ -5,6 +5,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/input/input_map.h"
 #include "engine/input/input_world.h"
 #include "engine/render/graph.h"
@@ -100,12 +101,7 @@ void ReadWindowCorner(HWND window) {
 
 // A float to an int as the C conversion truncates, but defined for every
 // value: out-of-range values saturate and NaN gives 0.
-int Truncate(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int>(v);
-}
+int Truncate(float v) { return TruncToInt(v); }
 
 float ClampF(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/script_work.h"
 #include "engine/foundation/stream.h"
 #include "engine/map/map.h"
@@ -326,8 +327,8 @@ bool HEIGHT_GRID::Inside(const VECTOR3& p) const {
 
 bool HEIGHT_GRID::WriterPlace(const VECTOR3& p, int* column, int* row) const {
   if (!Inside(p)) return false;
-  *column = int(p.x) / kGridZCell;
-  *row = int(p.y) / kGridZCell;
+  *column = TruncToInt(p.x) / kGridZCell;
+  *row = TruncToInt(p.y) / kGridZCell;
   return *column < width_ && *row < height_;
 }
 
@@ -388,7 +389,7 @@ int MAP::IsSegmentBlocked(const VECTOR3& from, const VECTOR3& to) {
   // Each sample of the grid is charged to a script's run going on.
   script_work::Looked(k);
   if (!blocked) return 0;
-  return std::max(1, int((p - from).ApproxLength()));
+  return std::max(1, TruncToInt((p - from).ApproxLength()));
 }
 
 float MAP::GetCoverHeight(float x, float y) const { return gridZ_.GetCoverHeight(x, y); }

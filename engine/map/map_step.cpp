@@ -5,6 +5,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/game_clock.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/input/input_map.h"
 #include "engine/map/map.h"
 #include "engine/media/net.h"
@@ -67,7 +68,7 @@ bool MAP::Step() {
   PreviousGameClock = GameClock;
   // 5.
   const uint32_t d = elapsed > kMaxFrameMs ? kMaxFrameMs : elapsed;
-  GameClock += int32_t(float(d) * speed_);
+  GameClock = WrapAdd(GameClock, TruncToInt(float(d) * speed_));
   frameTime_ = LastTick;
   // 6.
   ++frameCounter_;

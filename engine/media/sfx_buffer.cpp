@@ -1,6 +1,7 @@
 #include "engine/media/sfx_buffer.h"
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/media/sound.h"
 #include "engine/media/sound_clock.h"
 
@@ -48,7 +49,7 @@ void SFXBUFFER::Play(int newPan, int newVolume, float newScale) {
   buffer->SetPan(pan);
   buffer->SetVolume(volume);
   // A scale of zero or below would divide by nothing: the rate stays.
-  if (scale != 1.0f && scale > 0.0f) buffer->SetFrequency(static_cast<DWORD>(baseFrequency / scale));
+  if (scale != 1.0f && scale > 0.0f) buffer->SetFrequency(static_cast<DWORD>(std::max(TruncToInt(baseFrequency / scale), 0)));
   if (!playing) {
     const HRESULT hr = buffer->Play(0, 0, IsLooped() ? DSBPLAY_LOOPING : 0);
     if (hr == DSERR_BUFFERLOST) {

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/stream.h"
 
 namespace {
@@ -46,7 +47,7 @@ COLOR::COLOR(PIXEL16 p) {
 }
 
 COLOR COLOR::Scale(float k) const {
-  return COLOR(int(float(GetR()) * k), int(float(GetG()) * k), int(float(GetB()) * k));
+  return COLOR(TruncToInt(float(GetR()) * k), TruncToInt(float(GetG()) * k), TruncToInt(float(GetB()) * k));
 }
 
 COLOR COLOR::WithAlpha(int a) {
@@ -121,7 +122,7 @@ GAMMA GAMMA::AddSaturate(GAMMA x, GAMMA y) {
 }
 
 GAMMA GAMMA::Lerp(GAMMA a, GAMMA b, float t) {
-  auto mix = [t](int from, int to) { return int(float(from) + float(to - from) * t); };
+  auto mix = [t](int from, int to) { return TruncToInt(float(from) + float(to - from) * t); };
   return GAMMA(mix(a.GetA(), b.GetA()), mix(a.GetR(), b.GetR()), mix(a.GetG(), b.GetG()), mix(a.GetB(), b.GetB()));
 }
 

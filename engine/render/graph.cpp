@@ -9,6 +9,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/foundation/registry.h"
 #include "engine/render/format_names.h"
 #include "engine/render/frame_texture_ring.h"
@@ -437,7 +438,8 @@ void GRAPH::TextOut(float x, float y, const char* text, COLOR colour) {
   if (!font_ || !text) return;
   if (x > screenSize_.x || y > screenSize_.y) return;
   if (x + float(std::strlen(text)) * fontSize_.x + 10 < 0 || y + fontSize_.y + 10 < 0) return;
-  RECT r{LONG(x), LONG(y), LONG(x) + 1, LONG(y) + 1};
+  const LONG left = TruncToInt(x), top = TruncToInt(y);
+  RECT r{left, top, WrapAdd(left, 1), WrapAdd(top, 1)};
   font_->DrawTextA(text, -1, &r, kTextFormat, colour.GetARGB());
 }
 

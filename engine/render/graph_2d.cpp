@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/foundation/int_arith.h"
 #include "engine/render/graph.h"
 #include "engine/render/vertices.h"
 
@@ -132,7 +133,7 @@ HRESULT GRAPH::BrightenRect(const VECTOR2& a, const VECTOR2& b, uint32_t colour)
 
 // The midpoint circle in integers, each point of the eight octants once.
 void GRAPH::DrawCircle(const VECTOR2& centre, float radius, COLOR c) {
-  const int cx = int(centre.x), cy = int(centre.y), r = int(radius);
+  const int cx = TruncToInt(centre.x), cy = TruncToInt(centre.y), r = TruncToInt(radius);
   int x = 0, y = r, d = 1 - r, dE = 3, dSE = 5 - 2 * r;
   while (y >= x) {
     PutPixelXY(cx + x, cy + y, c);
@@ -167,7 +168,7 @@ void GRAPH::DrawLineAA(float x1, float y1, float x2, float y2, COLOR c) {
     std::swap(y1, y2);
   }
   PutPixel(VECTOR2(x1, y1), c);
-  int dx = int(x2 - x1), dy = int(y2 - y1);
+  int dx = TruncToInt(x2 - x1), dy = TruncToInt(y2 - y1);
   const float dir = dx < 0 ? -1.0f : 1.0f;
   dx = std::abs(dx);
   if (dx == 0 || dy == 0) {

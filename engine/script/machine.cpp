@@ -44,8 +44,14 @@ struct KIndex {
 
 }  // namespace
 
+// Every call through the host counts toward a look at the processor clock
+// (ScriptBudget's backstop), whatever the call was charged.
 int CallExternFunction(SCRIPT& script, int code) {
-  if (ScriptHost* host = script.Host()) return host->ExternFunction(script, code);
+  if (ScriptHost* host = script.Host()) {
+    const int result = host->ExternFunction(script, code);
+    ScriptBudget::CallEnded();
+    return result;
+  }
   ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
   return 0;
 }
@@ -198,12 +204,24 @@ int ScriptMachine::Execute() {
   size_ = static_cast<int>(sc_.code_.size());
   budget_ = sc_.stepLimit_ > 0 ? sc_.stepLimit_ : INT64_MAX;
   // The run's work is charged to its steps. A run started by a built-in of
-  // another run takes its steps out of that run's.
+  // another run takes its steps out of that run's (what it holds and what
+  // it has yet to hand on).
   ScriptBudget::Run* const account = ScriptBudget::Current();
   int64_t* const outerSteps = account && account->outer ? account->outer->steps : nullptr;
-  if (outerSteps && *outerSteps < budget_) budget_ = *outerSteps > 0 ? *outerSteps : 0;
+  if (outerSteps) {
+    const int64_t outerLeft = *outerSteps + account->outer->reserve;
+    if (outerLeft < budget_) budget_ = outerLeft > 0 ? outerLeft : 0;
+  }
   const int64_t startBudget = budget_;
-  if (account) account->SetSteps(&budget_);
+  // The steps go to the loops in slices: at the end of each the processor
+  // clock is looked at (MoreSteps).
+  const bool outermost = account && !account->outer;
+  if (outermost) ScriptBudget::StartTime(sc_.stepLimit_);
+  if (account) {
+    account->reserve = budget_ > ScriptBudget::kSliceSteps ? budget_ - ScriptBudget::kSliceSteps : 0;
+    budget_ -= account->reserve;
+    account->SetSteps(&budget_);
+  }
   Load();
   n_ = sc_.stack_.Count();
   base_ = n_;
@@ -227,8 +245,16 @@ int ScriptMachine::Execute() {
     if (account->tooManyErrors && !unloaded_) ErrorsRepeated(account->machineErrors);
     else if (account->refused && !unloaded_) MemoryRefused();
     account->SetSteps(nullptr);
-    const int64_t left = account->tooManyErrors ? std::max<int64_t>(account->stepsLeftAtErrors, 0) : budget_;
+    const int64_t left =
+        (account->tooManyErrors ? std::max<int64_t>(account->stepsLeftAtErrors, 0) : budget_) + account->reserve;
+    account->reserve = 0;
     if (outerSteps) *outerSteps -= startBudget - left;
+    // A run stopped by its time stops the runs around it at their next step.
+    if (outerSteps && ScriptBudget::TimeUp()) {
+      *outerSteps = std::min<int64_t>(*outerSteps, -1);
+      account->outer->reserve = 0;
+    }
+    if (outermost) ScriptBudget::EndTime();
   }
   if (unloaded_) return 0;
   Store();
@@ -324,10 +350,11 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 // Backward jumps on the way: the step budget.
 // Only a charge tests it: work on texts may have taken the budget below 0
 // since, and the run stops at its next charge, as the byte interpreter does.
-#define GW_CHARGE(n)                                    \
-  do {                                                  \
-    const int64_t charge_ = (n);                        \
-    if (charge_ != 0 && (budget -= charge_) < 0) goto spent; \
+// A slice of the budget that runs out is followed by the next (MoreSteps).
+#define GW_CHARGE(n)                                                                       \
+  do {                                                                                     \
+    const int64_t charge_ = (n);                                                           \
+    if (charge_ != 0 && (budget -= charge_) < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent; \
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
 // record keeps it).
@@ -795,7 +822,7 @@ L_CALL: {
   // and the return position, and on to the callee's entry.
   const int n = base + ip->depth;
   if (n - m->entry_ > kRunStackLimit) goto fallback;
-  if (--budget < 0) goto spent;
+  if (--budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
   if (cap - n < 2 + kFrameRoom) {
     GW_OUT(n);
     if (!m->Room(2 + kFrameRoom)) return nullptr;

@@ -71,6 +71,9 @@ class ScriptMachine {
   // the step budget. False when the budget is spent (the run stopped).
   bool JumpTo(int target);
   bool Charge();
+  // The next slice of the run's budget after `budget` went below 0; below 0
+  // still when none comes (the run stops).
+  int64_t MoreSteps(int64_t budget);
   void BudgetSpent();
   void MemoryRefused();
   // The run's machine reported as many errors as a run may: it stops.

@@ -149,9 +149,25 @@ bool ScriptMachine::JumpTo(int target) {
 }
 
 bool ScriptMachine::Charge() {
-  if (--budget_ >= 0) return true;
+  if (--budget_ >= 0 || (budget_ = MoreSteps(budget_)) >= 0) return true;
   BudgetSpent();
   return false;
+}
+
+// The budget is handed on in slices; at the end of each the processor clock
+// is looked at. A run whose steps are spent, whose time is up, or that was
+// stopped (its memory refused, its errors too many) gets no more.
+int64_t ScriptMachine::MoreSteps(int64_t budget) {
+  ScriptBudget::Run* const account = ScriptBudget::Current();
+  if (!account || account->refused || account->tooManyErrors || ScriptBudget::OutOfTime()) return budget;
+  const int64_t left = budget + account->reserve;
+  if (left < 0) {
+    account->reserve = 0;
+    return left;
+  }
+  const int64_t slice = std::min(left, ScriptBudget::kSliceSteps);
+  account->reserve = left - slice;
+  return slice;
 }
 
 // A run whose memory was refused has its steps taken away too: it stops at
@@ -160,6 +176,15 @@ void ScriptMachine::BudgetSpent() {
   stopped_ = true;
   const ScriptBudget::Run* account = ScriptBudget::Current();
   if (account && (account->refused || account->tooManyErrors)) return;
+  if (ScriptBudget::TimeUp()) {
+    if (ScriptBudget::TellTimeUp())
+      ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its processor time of %lld ms (what its budget of %lld "
+                "steps stands for, many times over) and stops",
+                static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
+                static_cast<long long>(ScriptBudget::TimeLimitMs()),
+                static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
+    return;
+  }
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps, calls and work "
             "on texts) and stops",
             static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),

@@ -662,8 +662,8 @@ void R_MAP::TestCrossing(R_DOT* p1, int i, R_DOT* q1, int j) {
   double d = (x2 - x1) * (y4 - y3) - (y2 - y1) * (x4 - x3);
   if (d == 0.0) return;
   double t = ((x3 - x1) * (y4 - y3) - (y3 - y1) * (x4 - x3)) / d;
-  int ix = static_cast<int>(x1 + t * (x2 - x1));
-  int iy = static_cast<int>(y1 + t * (y2 - y1));
+  int ix = TruncToInt(x1 + t * (x2 - x1));
+  int iy = TruncToInt(y1 + t * (y2 - y1));
   auto within = [](int v, int a, int b) { return v >= std::min(a, b) && v <= std::max(a, b); };
   if (!within(ix, p1->x, p2->x) || !within(iy, p1->y, p2->y) || !within(ix, q1->x, q2->x) ||
       !within(iy, q1->y, q2->y))

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/world/sprite.h"
 
 RAIL_SEARCH RailSearch;
@@ -202,7 +203,7 @@ class WALK_GRAPH {
     const PART_REACH& r = reach_[size_t(part)];
     const double dx = std::fabs(double(a->x) - b->x), dy = std::fabs(double(a->y) - b->y);
     const double line = std::sqrt(dx * dx + 2.25 * dy * dy) * r.perLine;
-    return int32_t(std::floor(std::max({line, dx * r.perX, dy * r.perY})));
+    return TruncToInt(std::floor(std::max({line, dx * r.perX, dy * r.perY})));
   }
   // The place of a dot in its part's order (ForEachDotOf).
   int RankInPart(int i) {
@@ -513,7 +514,7 @@ void R_MAP::StartPushLine(R_DOT* goalDot, SPRITE* goalSprite, int command, RAIL_
   s.depth = s.steps = s.length = 0;
   s.find_depth = 0;
   s.check_count = 0;
-  s.car_steps = train ? static_cast<int>(train->GetTrainLength()) + 1 : 0;
+  s.car_steps = train ? WrapAdd(TruncToInt(train->GetTrainLength()), 1) : 0;
   s.path_buffer = train ? train->GetPath() : nullptr;
   if (s.path_buffer) s.path_buffer->length = 0;
   s.attack_range = 0;

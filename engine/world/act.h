@@ -27,14 +27,14 @@ struct ACT {
   // The variables as a point; storing one truncates each part toward zero.
   VECTOR3 GetCoor() const { return VECTOR3(float(var1), float(var2), float(var3)); }
   void SetCoor(const VECTOR3& p) {
-    var1 = int32_t(p.x);
-    var2 = int32_t(p.y);
-    var3 = int32_t(p.z);
+    var1 = TruncToInt(p.x);
+    var2 = TruncToInt(p.y);
+    var3 = TruncToInt(p.z);
   }
   VECTOR2 GetCoor2() const { return VECTOR2(float(var1), float(var2)); }
   void SetCoor2(const VECTOR2& p) {
-    var1 = int32_t(p.x);
-    var2 = int32_t(p.y);
+    var1 = TruncToInt(p.x);
+    var2 = TruncToInt(p.y);
   }
 };
 

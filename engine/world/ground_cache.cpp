@@ -7,6 +7,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "engine/foundation/int_arith.h"
 #include "engine/render/format_names.h"
 #include "engine/render/graph.h"
 #include "engine/render/texture.h"
@@ -517,8 +518,8 @@ void SPRITE_COLLECTOR::DrawCachedCells(const VECTOR2& viewMin, const VECTOR2& vi
     const VECTOR2 a = CornerOf(cell);
     const VECTOR2 lo(std::max(a.x, viewMin.x), std::max(a.y, viewMin.y));
     const VECTOR2 hi(std::min(a.x + kCellPixels, viewMax.x), std::min(a.y + kCellPixels, viewMax.y));
-    const RECT clip{LONG(lo.x - savedOrigin.x), LONG(lo.y - savedOrigin.y), LONG(hi.x - savedOrigin.x),
-                    LONG(hi.y - savedOrigin.y)};
+    const RECT clip{TruncToInt(lo.x - savedOrigin.x), TruncToInt(lo.y - savedOrigin.y),
+                    TruncToInt(hi.x - savedOrigin.x), TruncToInt(hi.y - savedOrigin.y)};
     device->SetScissorRect(&clip);
     DrawListLive(cell.builded);
     DrawListLive(cell.alphaBuilded);
@@ -552,7 +553,8 @@ void SPRITE_COLLECTOR::CopyDueCellFromScreen(const VECTOR2& viewMin, const VECTO
         return;
       }
       const VECTOR2 a = CornerOf(cell) - savedOrigin;
-      const RECT from{LONG(a.x), LONG(a.y), LONG(a.x) + kCellPixels, LONG(a.y) + kCellPixels};
+      const LONG left = TruncToInt(a.x), top = TruncToInt(a.y);
+      const RECT from{left, top, WrapAdd(left, kCellPixels), WrapAdd(top, kCellPixels)};
       HRESULT hr = device->StretchRect(finalTarget, &from, cell.groundTarget->GetSurface(), nullptr, D3DTEXF_NONE);
       if (FAILED(hr)) {
         Error(ERR_COPY, "StretchRect for DrawBuilded", int(hr));

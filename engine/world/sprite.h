@@ -556,6 +556,14 @@ class SPRITE {
   // Where the spatial index last put the sprite in its list of named sprites:
   // a hint that spares a search of the whole list when the name goes.
   int32_t namedSlot = -1;
+  // Where the spatial index keeps the sprite in the sprite list of its home
+  // cell, in the layer list of its draw cell and in its wind list (-1 none):
+  // a spot may hold any number of sprites, and the lists take and give
+  // one without a search (SPRITE_LIST's lists with a slot). Only the index
+  // writes them.
+  int32_t homeSlot = -1;
+  int32_t layerSlot = -1;
+  int32_t windSlot = -1;
   friend class SPRITE_COLLECTOR;
 };
 

@@ -150,9 +150,9 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   if (s->vid->Layer == kSortedLayer)
     layer9_.AddSortedByHeight(s);
   else if (SPRITE_LIST* l = LayerListOf(s, s->coor))
-    l->Add(s);
+    l->Add(s, &SPRITE::layerSlot);
   // 3.
-  if (SPRITE_LIST* wind = WindListOf(s, s->coor)) wind->Add(s);
+  if (SPRITE_LIST* wind = WindListOf(s, s->coor)) wind->Add(s, &SPRITE::windSlot);
   // 4. The active list holds no reference of its own.
   if (s->vid->Flags & optActive) {
     active_.Add(s);
@@ -162,7 +162,8 @@ void SPRITE_COLLECTOR::Insert(SPRITE* s) {
   // 5.
   if (s->IsHashed()) {
     NoteHashedHalf(s);
-    if (GetCell(HomeCellOf(s)).sprites.AddUnique(s)) s->Error(ERR_GENERAL, "hash second insert", 0);
+    if (GetCell(HomeCellOf(s)).sprites.AddUnique(s, &SPRITE::homeSlot))
+      s->Error(ERR_GENERAL, "hash second insert", 0);
   }
   // 6.
   if (IsUnitType(s->vid)) {
@@ -184,11 +185,11 @@ int SPRITE_COLLECTOR::Remove(SPRITE* s) {
     if (layer9_.RemoveKeepOrder(s)) missing |= kMissingLayer;
   } else {
     SPRITE_LIST* l = LayerListOf(s, s->coor);
-    if (!l || l->Remove(s)) missing |= kMissingLayer;
+    if (!l || l->Remove(s, &SPRITE::layerSlot)) missing |= kMissingLayer;
   }
   // 3.
   if (SPRITE_LIST* wind = WindListOf(s, s->coor))
-    if (wind->Remove(s)) missing |= kMissingWind;
+    if (wind->Remove(s, &SPRITE::windSlot)) missing |= kMissingWind;
   // 4.
   if ((s->vid->Flags & optActive) && RemoveFlagged(s)) missing |= kMissingActive;
   // 5.
@@ -210,17 +211,18 @@ void SPRITE_COLLECTOR::Move(SPRITE* s, const VECTOR3& to) {
     // 2.
     SPRITE_LIST* from = LayerListOf(s, s->coor);
     SPRITE_LIST* into = LayerListOf(s, to);
-    if (from != into && from && from->Remove(s) == 0) into->Add(s);
+    if (from != into && from && from->Remove(s, &SPRITE::layerSlot) == 0) into->Add(s, &SPRITE::layerSlot);
   }
   SPRITE_LIST* windFrom = WindListOf(s, s->coor);
   SPRITE_LIST* windInto = WindListOf(s, to);
-  if (windFrom != windInto && windFrom->Remove(s) == 0) windInto->Add(s);
+  if (windFrom != windInto && windFrom->Remove(s, &SPRITE::windSlot) == 0) windInto->Add(s, &SPRITE::windSlot);
   // 3.
   if (s->IsHashed()) {
     NoteHashedHalf(s);
     int from = HomeCellOf(s);
     int into = CellIndex(CellX(to.x), CellY(to.y));
-    if (from != into && GetCell(from).sprites.Remove(s) == 0) GetCell(into).sprites.Add(s);
+    if (from != into && GetCell(from).sprites.Remove(s, &SPRITE::homeSlot) == 0)
+      GetCell(into).sprites.Add(s, &SPRITE::homeSlot);
   }
   // 4. Marks that a sprite brought from another index are dropped.
   const int into = PointCellOf(to);
@@ -360,7 +362,7 @@ int SPRITE_COLLECTOR::RemoveFromHome(SPRITE* s) {
   if (walking && home == CellIndex(boxColumn_, boxRow_) && boxIndex_ > 0 && boxIndex_ < list.Count() &&
       list[boxIndex_ - 1] == s)
     --boxIndex_;
-  return list.Remove(s);
+  return list.Remove(s, &SPRITE::homeSlot);
 }
 
 int SPRITE_COLLECTOR::RemoveFromCell(SPRITE* s) {
@@ -371,7 +373,7 @@ int SPRITE_COLLECTOR::RemoveFromCell(SPRITE* s) {
 void SPRITE_COLLECTOR::InsertIntoCell(SPRITE* s) {
   if (!cells_ || !s || !s->IsHashed()) return;
   NoteHashedHalf(s);
-  GetCell(HomeCellOf(s)).sprites.Add(s);
+  GetCell(HomeCellOf(s)).sprites.Add(s, &SPRITE::homeSlot);
 }
 
 int SPRITE_COLLECTOR::RemoveFlagged(SPRITE* s) {
@@ -428,7 +430,10 @@ void SPRITE_COLLECTOR::SortLayers() {
         keyed.emplace_back(std::isnan(key) ? -std::numeric_limits<float>::infinity() : key, list[i]);
       }
       std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-      for (int i = 0; i < list.Count(); ++i) list[i] = keyed[size_t(i)].second;
+      for (int i = 0; i < list.Count(); ++i) {
+        list[i] = keyed[size_t(i)].second;
+        list[i]->layerSlot = i;
+      }
     }
 }
 

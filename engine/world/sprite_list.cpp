@@ -50,6 +50,35 @@ int SPRITE_LIST::Remove(SPRITE* s) {
   return 0;
 }
 
+bool SPRITE_LIST::HoldsAt(const SPRITE* s, Slot slot) const {
+  const int32_t i = s->*slot;
+  return i >= 0 && i < count && items[i] == s;
+}
+
+void SPRITE_LIST::Add(SPRITE* s, Slot slot) {
+  if (!s) return;
+  Add(s);
+  s->*slot = count - 1;
+}
+
+int SPRITE_LIST::AddUnique(SPRITE* s, Slot slot) {
+  if (!s || HoldsAt(s, slot)) return 1;
+  Add(s, slot);
+  return 0;
+}
+
+int SPRITE_LIST::Remove(SPRITE* s, Slot slot) {
+  if (!s) return 1;
+  const int i = HoldsAt(s, slot) ? s->*slot : Find(s);
+  if (i < 0) return 1;
+  DeleteFast(i);
+  // The last entry took the freed place.
+  if (i < count && items[i]) items[i]->*slot = i;
+  s->*slot = -1;
+  s->Release();
+  return 0;
+}
+
 int SPRITE_LIST::RemoveKeepOrder(SPRITE* s) {
   int i = s ? Find(s) : -1;
   if (i < 0) return 1;

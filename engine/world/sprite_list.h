@@ -6,6 +6,8 @@
 // for a refused argument.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/foundation/list.h"
 
 class SPRITE;
@@ -38,6 +40,21 @@ class SPRITE_LIST : public LIST<SPRITE*> {
   bool IsEqual(const SPRITE_LIST* other) const;
   SPRITE* First(int* cursor) const;
   SPRITE* Next(int* cursor) const;
+
+  // Add, AddUnique and Remove for the lists of the spatial index, where one
+  // spot may hold any number of sprites: a field of the sprite (`slot`)
+  // keeps the index of its entry, so that none of them searches the list.
+  // The field is a hint: Remove searches when it no longer names the
+  // sprite's entry (after a sort of the list); AddUnique trusts that a
+  // sprite whose field names no entry of it is not in the list, which holds
+  // while the list is changed through these three only. The order of the
+  // entries is what Add, AddUnique and Remove give.
+  using Slot = int32_t SPRITE::*;
+  void Add(SPRITE* s, Slot slot);
+  int AddUnique(SPRITE* s, Slot slot);
+  int Remove(SPRITE* s, Slot slot);
+  // Whether the sprite's field names its entry in this list.
+  bool HoldsAt(const SPRITE* s, Slot slot) const;
 
  private:
   void InsertBefore(int index, SPRITE* s);

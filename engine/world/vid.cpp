@@ -599,7 +599,7 @@ void RescaleSpriteHp(const VID* vid, int side, F rescale) {
 }
 
 // Clamps a rescaled value into the int range.
-int ClampHp(double v) { return int(std::clamp(v, double(INT_MIN), double(INT_MAX))); }
+int ClampHp(double v) { return TruncToInt(v); }
 
 }  // namespace
 

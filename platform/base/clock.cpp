@@ -53,6 +53,12 @@ void UseManualClock(uint32_t startMs) {
   g_manual = true;
   g_manualMs = startMs;
 }
+int64_t ThreadCpuNs() {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0;
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 void SetClock(uint32_t ms) { g_manualMs = ms; }
 void AdvanceClock(uint32_t ms) { g_manualMs += ms; }
 void UseRealClock() { g_manual = false; }

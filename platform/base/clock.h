@@ -15,6 +15,10 @@ uint32_t GetTickCount();
 // Waits; under the manual clock it advances the clock instead.
 void SleepMs(uint32_t ms);
 
+// The processor time the calling thread has used, in nanoseconds: the real
+// one whatever the manual clock says.
+int64_t ThreadCpuNs();
+
 void UseManualClock(uint32_t startMs);
 void SetClock(uint32_t ms);
 void AdvanceClock(uint32_t ms);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,30 +38,73 @@ struct Value {
   std::string name;
   DWORD type = REG_NONE;
   std::string data;
+  bool gone = false;  // deleted: a hole in the order of creation
 };
 
+// A key finds a value or a key by its name through an index of the names in
+// lower case, whatever the number of names (a script may make very many).
 struct Key {
   std::string name;
-  std::vector<Value> values;               // in creation order
-  std::vector<std::unique_ptr<Key>> keys;  // in name order, without regard to case
+  // By name in lower case: name order without regard to case.
+  std::map<std::string, std::unique_ptr<Key>> keys;
 
   Value* FindValue(std::string_view n) {
-    for (auto& v : values)
-      if (EqualsNoCase(v.name, n)) return &v;
-    return nullptr;
+    const auto it = valueAt_.find(LowerCp1251(n));
+    return it == valueAt_.end() ? nullptr : &values_[it->second];
+  }
+  // A value of a name the key does not hold yet.
+  void AddValue(Value v) {
+    valueAt_.emplace(LowerCp1251(v.name), values_.size());
+    values_.push_back(std::move(v));
+  }
+  // A delete leaves a hole, so that it moves no other value; the holes go
+  // when they are as many as the values (or the values are listed).
+  bool EraseValue(std::string_view n) {
+    const auto it = valueAt_.find(LowerCp1251(n));
+    if (it == valueAt_.end()) return false;
+    values_[it->second] = Value{{}, REG_NONE, {}, true};
+    valueAt_.erase(it);
+    if (++holes_ > kFewHoles && holes_ * 2 > values_.size()) Compact();
+    return true;
+  }
+  size_t ValueCount() const { return values_.size() - holes_; }
+  // The value at an index in the order of creation, or null past the last.
+  const Value* ValueAt(size_t index) {
+    if (holes_) Compact();
+    return index < values_.size() ? &values_[index] : nullptr;
+  }
+  template <typename F>
+  void ForEachValue(F f) const {
+    for (const Value& v : values_)
+      if (!v.gone) f(v);
   }
   Key* FindKey(std::string_view n) {
-    for (auto& k : keys)
-      if (EqualsNoCase(k->name, n)) return k.get();
-    return nullptr;
+    const auto it = keys.find(LowerCp1251(n));
+    return it == keys.end() ? nullptr : it->second.get();
   }
   Key* AddKey(std::string_view n) {
     auto key = std::make_unique<Key>();
     key->name = n;
-    auto at = std::find_if(keys.begin(), keys.end(),
-                           [&](const std::unique_ptr<Key>& k) { return CompareNoCase(k->name, n) > 0; });
-    return keys.insert(at, std::move(key))->get();
+    return keys.emplace(LowerCp1251(n), std::move(key)).first->second.get();
   }
+
+ private:
+  static constexpr size_t kFewHoles = 64;
+  void Compact() {
+    size_t to = 0;
+    for (Value& v : values_) {
+      if (v.gone) continue;
+      if (&values_[to] != &v) values_[to] = std::move(v);
+      valueAt_[LowerCp1251(values_[to].name)] = to;
+      ++to;
+    }
+    values_.resize(to);
+    holes_ = 0;
+  }
+
+  std::vector<Value> values_;  // in creation order
+  std::unordered_map<std::string, size_t> valueAt_;
+  size_t holes_ = 0;
 };
 
 struct RootInfo {
@@ -329,7 +374,9 @@ class Store {
   // flushed (the program's shutdown, its exit, or a turn to another file):
   // a start sets dozens of values, and the store stays one write. Only a
   // run of many changes (a script's loop) has the file written on the way,
-  // so that the changes kept stay few. ERROR_WRITE_FAULT, and nothing
+  // so that the changes kept stay few: once they are as many (or take as
+  // many bytes) as the store's file holds, so that a large store is not
+  // written whole for every few changes. ERROR_WRITE_FAULT, and nothing
   // changed, when the store's folder cannot be made.
   LONG Make(Change change) {
     if (!folderReady_) {
@@ -352,7 +399,8 @@ class Store {
       flushAtExit_ = true;
       std::atexit(FlushAtExit);
     }
-    if (changes_.size() > kMostKeptChanges || keptBytes_ > kMostKeptBytes) Write(FileSync::Cached);
+    if (changes_.size() > std::max(kMostKeptChanges, fileLines_) || keptBytes_ > std::max(kMostKeptBytes, fileBytes_))
+      Write(FileSync::Cached);
     return ERROR_SUCCESS;
   }
 
@@ -379,7 +427,7 @@ class Store {
   std::unordered_set<HKEY__*> handles;
 
  private:
-  // Changes kept before the file is written on the way.
+  // Changes kept before the file is written on the way, at the least.
   static constexpr size_t kMostKeptChanges = 1024;
   static constexpr size_t kMostKeptBytes = size_t(1) << 20;
 
@@ -403,20 +451,16 @@ class Store {
           v->type = c.type;
           v->data = c.data;
         } else {
-          k->values.push_back(Value{c.name, c.type, c.data});
+          k->AddValue(Value{c.name, c.type, c.data});
         }
         break;
-      case Change::DeleteValue: {
-        auto it = std::find_if(k->values.begin(), k->values.end(),
-                               [&](const Value& v) { return EqualsNoCase(v.name, c.name); });
-        if (it != k->values.end()) k->values.erase(it);
+      case Change::DeleteValue:
+        k->EraseValue(c.name);
         break;
-      }
       case Change::DeleteKey: {
         // A key that has keys of its own again stays, as a delete of it would.
-        auto it = std::find_if(k->keys.begin(), k->keys.end(),
-                               [&](const std::unique_ptr<Key>& key) { return EqualsNoCase(key->name, c.path.back()); });
-        if (it != k->keys.end() && (*it)->keys.empty()) k->keys.erase(it);
+        const auto it = k->keys.find(LowerCp1251(c.path.back()));
+        if (it != k->keys.end() && it->second->keys.empty()) k->keys.erase(it);
         break;
       }
     }
@@ -429,8 +473,8 @@ class Store {
         "; when it ends; edit it only while the program is not running.\n";
     for (int i = 0; i < kRootCount; ++i) {
       std::string prefix = kRoots[i].name;
-      if (!roots_[i].values.empty()) WriteKey(text, prefix, roots_[i]);
-      for (auto& k : roots_[i].keys) WriteTree(text, prefix, *k);
+      if (roots_[i].ValueCount()) WriteKey(text, prefix, roots_[i]);
+      for (auto& k : roots_[i].keys) WriteTree(text, prefix, *k.second);
     }
     size_t slash = path.find_last_of('/');
     errno = 0;
@@ -446,6 +490,8 @@ class Store {
     }
     changes_.clear();
     keptBytes_ = 0;
+    fileBytes_ = text.size();
+    fileLines_ = size_t(std::count(text.begin(), text.end(), '\n'));
     fault_.clear();
     stamp_ = StampOf(path);
     unsynced_ = sync == FileSync::Cached;
@@ -457,19 +503,22 @@ class Store {
     text += "\n[";
     text += path;
     text += "]\n";
-    for (const auto& v : key.values) AppendValue(text, v);
+    key.ForEachValue([&](const Value& v) { AppendValue(text, v); });
   }
   static void WriteTree(std::string& text, const std::string& parentPath, const Key& key) {
     std::string path = parentPath + "\\";
     AppendKeyName(path, key.name);
     WriteKey(text, path, key);
-    for (const auto& k : key.keys) WriteTree(text, path, *k);
+    for (const auto& k : key.keys) WriteTree(text, path, *k.second);
   }
 
   void Load(const std::string& path) {
     for (auto& r : roots_) r = Key();
+    fileBytes_ = fileLines_ = 0;
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return;
+    fileBytes_ = bytes.size();
+    fileLines_ = size_t(std::count(bytes.begin(), bytes.end(), '\n'));
     Key* current = nullptr;
     int lineNo = 0;
     size_t pos = 0;
@@ -511,7 +560,7 @@ class Store {
           if (Value* old = current->FindValue(v.name)) {
             *old = std::move(v);
           } else {
-            current->values.push_back(std::move(v));
+            current->AddValue(std::move(v));
           }
         }
       }
@@ -526,6 +575,9 @@ class Store {
   // This run's changes not yet written, in the order they were made.
   std::vector<Change> changes_;
   size_t keptBytes_ = 0;
+  // The size of the store's file as last read or written, in bytes and lines.
+  size_t fileBytes_ = 0;
+  size_t fileLines_ = 0;
   // Written on the way since the store was last made durable.
   bool unsynced_ = false;
   bool flushAtExit_ = false;
@@ -754,8 +806,9 @@ static bool CopyName(const std::string& n, char* name, DWORD* nameSize) {
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, BYTE* data, DWORD* dataSize) {
   if (!name || !nameSize || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   return WithKey(key, [&](Store&, Key& k, KeyPlace&) {
-    if (index >= k.values.size()) return ERROR_NO_MORE_ITEMS;
-    const Value& v = k.values[index];
+    const Value* at = k.ValueAt(index);
+    if (!at) return ERROR_NO_MORE_ITEMS;
+    const Value& v = *at;
     DWORD need = static_cast<DWORD>(v.data.size());
     LONG result = CopyName(v.name, name, nameSize) ? ERROR_SUCCESS : ERROR_MORE_DATA;
     if (data && *dataSize < need) {
@@ -773,7 +826,7 @@ LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD* nameSize) {
   if (!name || !nameSize) return ERROR_INVALID_PARAMETER;
   return WithKey(key, [&](Store&, Key& k, KeyPlace&) {
     if (index >= k.keys.size()) return ERROR_NO_MORE_ITEMS;
-    return CopyName(k.keys[index]->name, name, nameSize) ? ERROR_SUCCESS : ERROR_MORE_DATA;
+    return CopyName(std::next(k.keys.begin(), index)->second->name, name, nameSize) ? ERROR_SUCCESS : ERROR_MORE_DATA;
   });
 }
 

@@ -1,5 +1,6 @@
 #include "tests/builtins/builtin_fixture.h"
 
+#include "engine/foundation/script_log_budget.h"
 #include "engine/world/sprite.h"
 #include "platform/input/input_backend.h"
 #include "platform/win/window.h"
@@ -41,6 +42,9 @@ BuiltinTest::~BuiltinTest() {
 
 BuiltinWorld& BuiltinTest::Rebuild() {
   world_.reset();
+  // A map opened afresh, as the designer opens one: the log's share of its
+  // scripts starts again.
+  ScriptLogBudget::Reset();
   world_ = std::make_unique<BuiltinWorld>(dir_.path());
   world_->SetWindow(window_);
   return *world_;

@@ -33,6 +33,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
 #include "tests/builtins/builtin_fixture.h"
+#include "tests/builtins/hostile_checks.h"
 #include "tests/support/child_process.h"
 
 namespace builtintest::hostile_scripts {
@@ -66,12 +67,6 @@ struct Row {
   // What is wrong afterwards; empty when the row holds.
   std::function<std::string(const Outcome&)> check;
 };
-
-int CountOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The log's lines, as the log wrote them (CR LF).
 std::vector<std::string> Lines(const std::string& log) {
@@ -117,8 +112,6 @@ std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-std::string Expect(bool holds, const std::string& what) { return holds ? std::string() : what + "\n"; }
 
 const char kExterns[] =
     "extern StrLen(string s) 218;\nextern IntToStr(int n) 216;\nextern Log(string t) 171;\n"
@@ -469,11 +462,7 @@ TEST_F(HostileScriptsTest, EachBoundHoldsForAScriptThatUsesItManyTimesOver) {
   ASSERT_EQ(link(own.c_str(), "own.txt"), 0);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.fault);
-    const std::string problems = gwtest::TextOfChild([&]() -> std::string {
-      alarm(kRowSeconds);
-      // Counts of repeated lines come at the end of a run, not once a
-      // second of a busy machine.
-      plat::UseManualClock(0);
+    const std::string problems = RowInChild(kRowSeconds, [&]() -> std::string {
       BuiltinWorld& w = Rebuild();
       w.GetScript().SetStepLimit(row.bounds.steps);
       ScriptBudget::SetMemoryLimit(row.bounds.memory);

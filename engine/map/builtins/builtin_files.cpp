@@ -150,13 +150,15 @@ void RegGetString(MAP& map) {
   map.PushString(value);
 }
 
+// The path counts toward what the script writes with the name and the value:
+// a new key takes its whole path in the store's file.
 void RegSetString(MAP& map) {
   STRING& value = BuiltinState().text;
   value = map.PopString();
   const STRING key = map.PopString();
   const STRING path = map.PopString();
   if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegSetString") &&
-      ScriptBudget::Write("RegSetString", int64_t(key.Length()) + value.Length())) {
+      ScriptBudget::Write("RegSetString", int64_t(path.Length()) + key.Length() + value.Length())) {
     script_work::FileCalls(1);
     REGISTRY(path).SetString(key, value);
   }

@@ -139,5 +139,5 @@ void ForgetScriptState(SCRIPT& script) {
   ScriptFiles().CloseAll(&script);
   ScriptSprites().Forget();
   ScriptBudget::ResetDisk();
-  ScriptLogBudget::Reset();
+  ScriptLogBudget::ScriptGone();
 }
