@@ -11,6 +11,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/script_budget.h"
 #include "engine/foundation/script_log_budget.h"
+#include "engine/foundation/script_work.h"
 #include "platform/base/codepage.h"
 #include "platform/base/hooks.h"
 #include "platform/base/paths.h"
@@ -24,16 +25,15 @@ constexpr int kLineSize = 4096;
 const char kDefaultFolder[] = "logs\\";
 // A line is cut to its buffer, but the formatting reads every text it is
 // given whole: a script run that logs a long text (its own) is charged for
-// what was read beyond the line as work on texts.
-void ChargeCut(int formatted, size_t room) {
-  if (formatted > 0 && static_cast<size_t>(formatted) >= room)
-    ScriptBudget::Work(static_cast<size_t>(formatted) - room);
+// every byte formatted, beyond the line as well (nothing outside runs).
+void ChargeFormatted(int formatted) {
+  script_work::Bytes(formatted, script_work::kFormatStepsPer64);
 }
 
 // Formats into a line buffer, cutting what does not fit.
 void FormatLine(char (&line)[kLineSize], const char* format, va_list args) {
   line[0] = 0;
-  ChargeCut(std::vsnprintf(line, sizeof line, format ? format : "", args), sizeof line);
+  ChargeFormatted(std::vsnprintf(line, sizeof line, format ? format : "", args));
 }
 
 // Appends printf-style to a line buffer, cutting what does not fit.
@@ -43,7 +43,7 @@ void AppendLine(char (&line)[kLineSize], const char* format, ...) {
   if (used + 1 >= sizeof line) return;
   va_list args;
   va_start(args, format);
-  ChargeCut(std::vsnprintf(line + used, sizeof line - used, format, args), sizeof line - used);
+  ChargeFormatted(std::vsnprintf(line + used, sizeof line - used, format, args));
   va_end(args);
 }
 
@@ -169,6 +169,9 @@ MYERROR::~MYERROR() {
 // is the script's, within its share of the log.
 void MYERROR::WriteLine(const char* text, const char* kind) {
   if (!IsOpen()) return;
+  // A line of a script's run costs it steps whether it is written or held
+  // back by the log's bound: a refusal that logs costs what its line does.
+  script_work::Steps(script_work::kLogLineSteps);
   const std::string line = plat::EscapeControls(text);
   if (ScriptBudget::InRun() && !ScriptLogBudget::Admit(kind, line)) return;
   if (held_) {
@@ -289,7 +292,7 @@ void MYERROR::Error(const char* tagFormat, unsigned kind, const char* name, int 
   if (tagFormat) {
     va_list args;
     va_start(args, number);
-    ChargeCut(std::vsnprintf(line + used, sizeof line - used, tagFormat, args), sizeof line - used);
+    ChargeFormatted(std::vsnprintf(line + used, sizeof line - used, tagFormat, args));
     va_end(args);
   }
   AppendLine(line, ": ");

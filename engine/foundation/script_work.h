@@ -3,8 +3,10 @@
 // with its own statements. One step is about the time one pass of the
 // tightest loop takes; each cost is about the time the work takes, so that a
 // run that spends its budget on any of them stops within the same few
-// seconds as the tightest loop. The built-ins' table says which of them each
-// built-in is charged (BuiltinWork, engine/map/builtins/builtin_work.h).
+// seconds as the tightest loop. Each built-in charges where it does its work;
+// the endless loop of each built-in's costliest calls is run against the
+// tightest loop (tests/builtins/builtin_loops.h), which is what holds the
+// charges to the work.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,8 @@
 
 namespace script_work {
 
-// A built-in called through the dispatcher: taking its arguments and giving
-// its result.
+// A built-in called, through the dispatcher or in place by the machine:
+// taking its arguments and giving its result.
 constexpr int64_t kCallSteps = 16;
 // A sprite, or a cell or empty place of the sprite index, that a search or a
 // walk looks at.
@@ -33,23 +35,55 @@ constexpr int64_t kFileSteps = 5000;
 // A file written whole, synced to the disk and put in place of the old one.
 constexpr int64_t kSyncSteps = 2000000;
 
-// Charges the run going on for a call, n of the looks, makes or file bytes
-// above.
-inline void Called() { ScriptBudget::Steps(kCallSteps); }
+// Bytes a built-in reads one by one beyond copying them, in steps per 64
+// bytes (a copy costs 64 / ScriptBudget::kBytesPerStep = 4): each kind at
+// what its work takes against a copy's, so that it stops as soon as a copy
+// would.
+//  - a case conversion of each byte through the code page's table;
+constexpr int64_t kConvertStepsPer64 = 64;
+//  - a search for a separator (a linear search: each byte of the text is
+//    compared a few times at most, and each of the separator's is read once);
+constexpr int64_t kSearchStepsPer64 = 128;
+//  - a checksum or an encoding (Crc, ToBase64), a byte at a time;
+constexpr int64_t kHashStepsPer64 = 64;
+//  - formatting through the C library (Format, a log line's texts), which
+//    reads and writes each byte through its stream.
+constexpr int64_t kFormatStepsPer64 = 128;
+// A line logged in a run, written or held back: its formatting, its
+// escapes, its check against the lines before and the bound of the log, and
+// its write.
+constexpr int64_t kLogLineSteps = 256;
+// A line of an action stack or a number of a sprite's list written as text
+// (GetStack), each through the C library's formatting.
+constexpr int64_t kStackLineSteps = 48;
+// A line of an action stack read from text and added to the stack (its
+// three numbers read, and the line's goal noted), and a number of the list.
+constexpr int64_t kStackReadLineSteps = 64;
+constexpr int64_t kStackReadNumberSteps = 16;
+// A call into the system that is no file's (the local time with its zone,
+// the user's folder, the pointer's place on the screen).
+constexpr int64_t kSystemSteps = 512;
+
+// Charges the run going on for n of the looks, makes or file bytes above.
+inline void Steps(int64_t n) { ScriptBudget::Steps(n); }
 inline void Looked(int64_t n) { ScriptBudget::Steps(n * kLookSteps); }
 inline void Given() { ScriptBudget::Steps(kGiveSteps); }
 inline void Made(int64_t n) { ScriptBudget::Steps(n * kMakeSteps); }
 inline void FileBytes(int64_t bytes) { ScriptBudget::Steps(bytes > 0 ? bytes / kFileBytesPerStep : 0); }
+// n bytes of the kind whose cost per 64 bytes is given (above).
+inline void Bytes(int64_t n, int64_t stepsPer64) { ScriptBudget::Steps(n > 0 ? n * stepsPer64 / 64 : 0); }
 inline void FileCalls(int64_t n) { ScriptBudget::Steps(n * kFileSteps); }
 // A file of n bytes opened and read whole.
 inline void FileRead(int64_t bytes) {
   FileCalls(1);
   FileBytes(bytes);
 }
-// A file of n bytes written whole and synced.
+// A file of n bytes written whole and synced: each byte gathered (a map's
+// sprites and their lines are laid out record by record), written and
+// synced at one step.
 inline void FileSaved(int64_t bytes) {
   ScriptBudget::Steps(kSyncSteps);
-  FileBytes(bytes);
+  ScriptBudget::Steps(bytes > 0 ? bytes : 0);
 }
 
 }  // namespace script_work

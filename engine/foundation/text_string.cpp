@@ -1,6 +1,7 @@
 #include "engine/foundation/text_string.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/file_utils.h"
+#include "engine/foundation/script_work.h"
 #include "engine/foundation/stream.h"
 #include "platform/base/clock.h"
 #include "platform/base/codepage.h"
@@ -299,19 +301,46 @@ bool STRING::operator==(const char* other) const {
   return std::strcmp(text_, other ? other : "") == 0;
 }
 
+namespace {
+
+// The first occurrence of a pattern of m bytes in a text of n, or null. The
+// search is linear (each byte of the text is compared a few times at most,
+// each of the pattern's read once), and charged so before it runs: a pattern
+// longer than the text is not looked for at all.
+const char* FindFirst(const char* text, size_t n, const char* pattern, size_t m) {
+  if (m > n) return nullptr;
+  script_work::Bytes(static_cast<int64_t>(n + m), script_work::kSearchStepsPer64);
+  return static_cast<const char*>(memmem(text, n, pattern, m));
+}
+
+}  // namespace
+
 STRING STRING::Left(const char* separator) const {
-  ScriptBudget::Work(static_cast<size_t>(Length()));
-  const char* p = std::strstr(text_, separator ? separator : "");
+  if (!separator) separator = "";
+  const char* p = FindFirst(text_, static_cast<size_t>(Length()), separator, std::strlen(separator));
+  if (!p) return *this;
+  return STRING(text_, static_cast<int>(p - text_));
+}
+
+STRING STRING::LeftOf(const STRING& separator) const {
+  const char* p = FindFirst(text_, static_cast<size_t>(Length()), separator.text_, static_cast<size_t>(separator.Length()));
   if (!p) return *this;
   return STRING(text_, static_cast<int>(p - text_));
 }
 
 STRING STRING::Right(const char* separator) const {
   if (!separator) separator = "";
-  ScriptBudget::Work(static_cast<size_t>(Length()));
-  const char* p = std::strstr(text_, separator);
+  const size_t m = std::strlen(separator);
+  const char* p = FindFirst(text_, static_cast<size_t>(Length()), separator, m);
   if (!p) return STRING();
-  return STRING(p + std::strlen(separator));
+  return STRING(p + m);
+}
+
+STRING STRING::Right(const STRING& separator) const {
+  const size_t m = static_cast<size_t>(separator.Length());
+  const char* p = FindFirst(text_, static_cast<size_t>(Length()), separator.text_, m);
+  if (!p) return STRING();
+  return STRING(p + m);
 }
 
 namespace {
@@ -663,16 +692,18 @@ STRING Format(const char* format, ...) {
   va_end(args);
   // The program's own short texts (messages, names): not a script's work,
   // and the same whichever way the machine runs. A long text read into the
-  // format is charged.
-  if (n >= int(sizeof buffer)) ScriptBudget::Work(size_t(n) - sizeof buffer);
+  // format is charged whole, at what formatting it takes.
+  if (n >= int(sizeof buffer)) script_work::Bytes(n, script_work::kFormatStepsPer64);
   STRING result;
   result.AssignBytes(buffer, static_cast<int>(std::strlen(buffer)));
   return result;
 }
 
 STRING IntToString(int value) {
+  // As "%d" writes it, without the formatting's scan of a format.
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%d", value);
+  const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+  *end.ptr = 0;
   return STRING(buffer);
 }
 

@@ -125,9 +125,9 @@ class STRING {
 
   // Parts and copies.
   STRING Left(const char* separator) const;
-  STRING LeftOf(const STRING& separator) const { return Left(separator.text_); }
+  STRING LeftOf(const STRING& separator) const;
   STRING Right(const char* separator) const;
-  STRING Right(const STRING& separator) const { return Right(separator.text_); }
+  STRING Right(const STRING& separator) const;
   STRING LeftLast(const char* separator) const;
   STRING LeftLastOf(const STRING& separator) const { return LeftLast(separator.text_); }
   STRING RightLast(const char* separator) const;

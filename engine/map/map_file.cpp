@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -573,8 +574,34 @@ void MAP::ReportLoadRepair(const SPRITE* sprite, const std::string& what) {
 
 // ---- Save -----------------------------------------------------------------------
 
+namespace {
+
+// While a map is written: its menu's items, which it writes no record of,
+// found without a walk of the menu for each sprite (a script may make a
+// hundred thousand items).
+const std::unordered_set<const SPRITE*>* menuBeingSaved = nullptr;
+
+class MenuBeingSaved {
+ public:
+  explicit MenuBeingSaved(MENU* menu) {
+    if (menu)
+      for (int i = 0; i < menu->Count(); ++i) items_.insert((*menu)[i]);
+    menuBeingSaved = &items_;
+  }
+  ~MenuBeingSaved() { menuBeingSaved = nullptr; }
+  MenuBeingSaved(const MenuBeingSaved&) = delete;
+  MenuBeingSaved& operator=(const MenuBeingSaved&) = delete;
+  bool Holds(const SPRITE* s) const { return items_.count(s) != 0; }
+
+ private:
+  std::unordered_set<const SPRITE*> items_;
+};
+
+}  // namespace
+
 bool MAP::WritesRecordOf(const SPRITE* sprite) {
   if (!sprite || sprite->IsDead() || (sprite->flags & SF_HIDDEN) || sprite->IsLinked()) return false;
+  if (menuBeingSaved) return menuBeingSaved->count(sprite) == 0;
   return GetMenu()->Find(const_cast<SPRITE*>(sprite)) < 0;
 }
 
@@ -695,6 +722,7 @@ struct MAP::SAVE_BUFFERS {
 void MAP::SAVE_BUFFERS_DELETE::operator()(SAVE_BUFFERS* buffers) const { delete buffers; }
 
 bool MAP::WriteMapFile(RESOURCE& res) {
+  const MenuBeingSaved menuItems(GetMenu());
   bool ok = true;
   auto begin = [&](uint32_t tag) { ok = res.BeginElement(tag) == 0 && ok; };
   auto end = [&]() { ok = res.EndElement() == 0 && ok; };
@@ -789,7 +817,7 @@ bool MAP::WriteMapFile(RESOURCE& res) {
       }
       const size_t i = order[k];
       SPRITE* s = sprites[i];
-      if (s->IsLinked() || (menu && menu->Find(s) >= 0)) continue;
+      if (s->IsLinked() || (menu && menuItems.Holds(s))) continue;
       PIECE& piece = pieces[i];
       piece.record = s->StoreRecord(slots + i * kSpriteRecordSize);
       piece.at = scratch.Size();

@@ -19,6 +19,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/script/opcodes.h"
 #include "engine/script/script_arith.h"
 #include "engine/script/script_log.h"
@@ -249,6 +250,7 @@ int ScriptMachine::Execute() {
         (account->tooManyErrors ? std::max<int64_t>(account->stepsLeftAtErrors, 0) : budget_) + account->reserve;
     account->reserve = 0;
     if (outerSteps) *outerSteps -= startBudget - left;
+    if (startBudget != INT64_MAX && !unloaded_) sc_.lastRunSteps_ = startBudget - left;
     // A run stopped by its time stops the runs around it at their next step.
     if (outerSteps && ScriptBudget::TimeUp()) {
       *outerSteps = std::min<int64_t>(*outerSteps, -1);
@@ -279,6 +281,45 @@ int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
   for (uint32_t i = 0; i < count; ++i)
     if (charged_[i].pos >= pos) work += charged_[i].work;
   return work;
+}
+
+// --- the translated loop's slow paths, named out of it ---
+
+bool ScriptMachine::PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values) {
+  const char* const kinds = ins.plainBuiltin->arguments;
+  for (int i = 0; i < ins.op; ++i)
+    if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) return false;
+  return true;
+}
+
+int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget) {
+  // Its call is charged as the dispatcher charges it, its work on texts to
+  // the budget it finds in the machine.
+  budget_ = budget - script_work::kCallSteps;
+  // What it logs is its own, not the machine's (ScriptMachine::Builtin).
+  ScriptBudget::Run* const account = ScriptBudget::Current();
+  if (account) account->builtin = ins.a;
+  ins.plainBuiltin->run(values);
+  if (account) account->builtin = -1;
+  return budget_;
+}
+
+bool ScriptMachine::HostBuiltin(int position, int code) {
+  pc_ = position + 1;
+  opPos_ = position;
+  return Builtin(code) && !stopped_ && Room(kFrameRoom);
+}
+
+bool ScriptMachine::GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit) {
+  bool holds = true;
+  for (const int32_t slot : guard.scalars) holds &= (slots[slot].kind & (kNotPlain | SK_INT)) == SK_INT;
+  for (const int32_t slot : guard.exact) holds &= slots[slot].kind == SK_INT;
+  for (const int32_t slot : guard.arrays) {
+    const SCRIPTSTACK& array = slots[slot];
+    holds &= (array.kind & (SK_REFERENCE | SK_STRING)) == 0 &&
+             static_cast<int64_t>(slot) + static_cast<uint32_t>(array.arraySize) <= limit;
+  }
+  return holds;
 }
 
 const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip) {
@@ -901,50 +942,40 @@ L_BUILTIN: {
   SCRIPTSTACK& top = GW_SLOT(base + ip->depth - 1);
   int32_t read;
   if (ip->reader && ip->depth > 0 && (top.kind & (SK_SPRITE | SK_STRING)) == SK_SPRITE && ip->reader(top.value, &read)) {
-    // A built-in that reads a sprite's int, in place.
+    // A built-in that reads a sprite's int, in place: its call is charged as
+    // the dispatcher charges it.
+    budget -= script_work::kCallSteps;
     setInt(top, read);
     GW_BUILTIN_DONE(base + ip->depth, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
   }
   goto builtinHost;
 }
 L_BUILTIN_PLAIN: {
-  // On its arguments where they lie, when each is of its kind; its work on
-  // texts is charged to the budget it finds in the machine. One that
+  // On its arguments where they lie, when each is of its kind. One that
   // computes a term of a chain of joins leaves any other call to the byte
   // interpreter, which is given the chain's value.
   SCRIPTSTACK* const values = &GW_SLOT(base + ip->depth - ip->op);
-  const char* const kinds = ip->plainBuiltin->arguments;
-  for (int i = 0; i < ip->op; ++i) {
-    if (((values[i].kind & SK_STRING) != 0) == (kinds[i] == 's')) continue;
+  if (!PlainKinds(*ip, values)) {
     if (ip->carry) goto fallback;
     goto builtinHost;
   }
-  m->budget_ = budget;
-  // What it logs is its own, not the machine's (ScriptMachine::Builtin).
-  ScriptBudget::Run* const account = ScriptBudget::Current();
-  if (account) account->builtin = ip->a;
-  ip->plainBuiltin->run(values);
-  if (account) account->builtin = -1;
-  budget = m->budget_;
+  budget = m->RunPlain(*ip, values, budget);
   GW_BUILTIN_DONE(base + ip->depth - ip->op + 1, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
 }
 builtinHost: {
   // The host pops the arguments and pushes at most one value; the record's
-  // successor expects the count its declaration gives.
-  int n = base + ip->depth;
+  // successor expects the count its declaration gives. The host's built-in
+  // may make the records again: what this needs of the record is read first.
   ScriptIns* const next = ip + 1;
   const int after = ip->after;
   const bool line = ip->line;
   const int32_t lineEnd = ip->bs;
   const int position = ip->pos;
-  GW_OUT(n);
-  m->pc_ = position + 1;
-  m->opPos_ = position;
-  if (!m->Builtin(ip->a) || m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
+  GW_OUT(base + ip->depth);
+  if (!m->HostBuiltin(position, ip->a)) return nullptr;
   GW_IN();
   GW_BUILTIN_BUDGET_IN();
-  n = m->n_;
-  GW_BUILTIN_DONE(n, next, after, line, lineEnd, position);
+  GW_BUILTIN_DONE(m->n_, next, after, line, lineEnd, position);
 }
 #undef GW_BUILTIN_DONE
 
@@ -959,15 +990,7 @@ builtinHost: {
   } while (0)
 L_LOOP_GUARD: {
   ScriptTranslation::LoopGuard& guard = tr->Guard(ip->a);
-  bool holds = true;
-  for (const int32_t slot : guard.scalars) holds &= (GW_SLOT(slot).kind & (kNotPlain | SK_INT)) == SK_INT;
-  for (const int32_t slot : guard.exact) holds &= GW_SLOT(slot).kind == SK_INT;
-  for (const int32_t slot : guard.arrays) {
-    const SCRIPTSTACK& array = GW_SLOT(slot);
-    holds &= (array.kind & (SK_REFERENCE | SK_STRING)) == 0 &&
-             static_cast<int64_t>(slot) + static_cast<uint32_t>(array.arraySize) <= limit;
-  }
-  if (holds) GW_GO(ip->next);
+  if (GuardHolds(guard, reinterpret_cast<const SCRIPTSTACK*>(vs), limit)) GW_GO(ip->next);
   // A loop whose variables keep failing the guard stops asking it.
   if (++guard.failures >= ScriptTranslation::kGuardFailures) (ip->op ? ip->twin->alt : ip->twin->next) = ip->alt;
   GW_GO(ip->alt);

@@ -117,6 +117,16 @@ class ScriptMachine {
   // A built-in through the host; false when it unloaded the script (the run
   // is over).
   bool Builtin(int code);
+  // The translated loop's built-ins: whether the values are of the kinds of
+  // the record's plain built-in; the plain built-in run on them in place,
+  // charged to the budget given (the budget after); a built-in through the
+  // host from the record at `position` (false: the run is over or stopped).
+  static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values);
+  int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
+  bool HostBuiltin(int position, int code);
+  // Whether the variables a loop's checked-once copy relies on are as its
+  // guard found them (the slots from 0 on).
+  static bool GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit);
   // Two or more values left above the frame at a statement boundary.
   void StackCheck(const char* text, int number);
 

@@ -7,6 +7,7 @@
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/script/machine.h"
 #include "engine/script/opcodes.h"
 #include "engine/script/script_arith.h"
@@ -652,6 +653,9 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
 }
 
 bool ScriptMachine::Builtin(int code) {
+  // Every call of a built-in is charged, whichever way it runs (the
+  // translated loop charges those it runs in place alike).
+  budget_ -= script_work::kCallSteps;
   // The script deletes the sprite whose event is running.
   if (code == 84 && n_ > 0 && s_[n_ - 1].GetInt() == spriteArgument_) result_ = 1;
   const int before = n_;

@@ -134,6 +134,9 @@ class SCRIPT {
   // would pass the script's memory budget stops the same way.
   void SetStepLimit(int64_t steps) { stepLimit_ = steps; }
   int64_t StepLimit() const { return stepLimit_; }
+  // The steps the last run that had a budget spent, its last charge past
+  // the budget included (what a built-in's loop is measured by).
+  int64_t LastRunSteps() const { return lastRunSteps_; }
   // What no ordinary map's run comes near: about a second of the tightest
   // loop.
   static constexpr int64_t kDefaultStepLimit = 200000000;
@@ -437,6 +440,7 @@ class SCRIPT {
   ScriptHost* host_ = nullptr;
   int popFloor_ = 0;                // while a built-in runs: the stack count of the run that called it
   int64_t stepLimit_ = kDefaultStepLimit;
+  int64_t lastRunSteps_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone
   bool plainExecution_ = false;
   int64_t interpretedOpcodes_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/base/codepage.h"
 
+#include <array>
+
 namespace plat {
 
 namespace {
@@ -137,12 +139,27 @@ unsigned char Cp1251ToLower(unsigned char c) {
   }
 }
 
-unsigned char Cp1251ToUpper(unsigned char c) {
+namespace {
+
+// The upper case of a character: the one whose lower case it is.
+unsigned char UpperOf(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
   if (c >= 0xE0) return static_cast<unsigned char>(c - 32);
   for (int u = 0x80; u < 0xC0; ++u)
     if (u != c && Cp1251ToLower(static_cast<unsigned char>(u)) == c) return static_cast<unsigned char>(u);
   return c;
+}
+
+}  // namespace
+
+// From a table made once: a text's case is changed a byte at a time.
+unsigned char Cp1251ToUpper(unsigned char c) {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[size_t(i)] = UpperOf(static_cast<unsigned char>(i));
+    return t;
+  }();
+  return table[c];
 }
 
 std::string LowerCp1251(std::string_view s) {

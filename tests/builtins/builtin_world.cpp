@@ -25,7 +25,10 @@ constexpr float kCarPower = 10.0f;
 
 }  // namespace
 
+// The last messages only, as the game's own message lines keep: a script
+// may send messages without end.
 void RecordingPlayer::AddMessage(const STRING& text, float x, float y) {
+  if (messages.size() >= kKeptMessages) messages.erase(messages.begin());
   messages.push_back({text.c_str(), x, y});
 }
 

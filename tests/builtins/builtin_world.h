@@ -39,9 +39,10 @@ class RecordingPlayer : public PLAYER {
     float x;
     float y;
   };
+  static constexpr size_t kKeptMessages = 16;
   int scriptOn = 0;
   int scriptOff = 0;
-  std::vector<Message> messages;
+  std::vector<Message> messages;  // the last kKeptMessages
 };
 
 // The mouse cursor, keeping the actions it was sent.

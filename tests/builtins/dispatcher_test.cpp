@@ -11,7 +11,6 @@
 #include "engine/foundation/random.h"
 #include "engine/foundation/script_budget.h"
 #include "engine/map/builtins/builtin_table.h"
-#include "engine/map/builtins/builtin_work.h"
 #include "engine/units/engine.h"
 #include "engine/units/region.h"
 #include "tests/builtins/builtin_fixture.h"
@@ -20,28 +19,6 @@ namespace builtintest {
 namespace {
 
 using DispatcherTest = BuiltinTest;
-
-// The table of what each built-in's work is charged holds every built-in of
-// either edition under its name, in code order, and nothing else.
-TEST_F(DispatcherTest, EveryBuiltinSaysWhatItsWorkIsCharged) {
-  std::set<int> codes;
-  for (Edition edition : {Edition::First, Edition::Later}) {
-    SetEdition(edition);
-    for (int i = 0; i < BuiltinCount(); ++i) {
-      const BUILTIN_ROW* row = BuiltinAt(i);
-      const BUILTIN_WORK* work = FindBuiltinWork(row->code);
-      ASSERT_NE(work, nullptr) << row->name;
-      EXPECT_STREQ(work->name, row->name);
-      codes.insert(row->code);
-    }
-  }
-  int last = 0;
-  for (const BUILTIN_WORK* work = kBuiltinWork; work->code != 0; ++work) {
-    EXPECT_GT(work->code, last) << work->name;
-    EXPECT_TRUE(codes.count(work->code)) << work->name << " is no built-in";
-    last = work->code;
-  }
-}
 
 TEST_F(DispatcherTest, TableHoldsOneRowPerCodeWithValidKinds) {
   for (Edition edition : {Edition::First, Edition::Later}) {
@@ -305,9 +282,10 @@ TEST_F(DispatcherTest, PlainBuiltinsRunAsTheirHandlersDo) {
     EXPECT_EQ(translated.text, plain.text);
     EXPECT_EQ(translated.log.empty(), c == 0) << "GetChar(t, \"x\") is reported";
   }
-  // Every budget from 1 up, in growing steps, until the run ends within it.
+  // Every budget from 1 up, in growing steps, until the run ends within it
+  // (the checksums alone cost a step a byte: 40,000).
   int sufficed = 0;
-  for (int limit = 1; limit < 40000 && !sufficed; limit += 1 + limit / 50) {
+  for (int limit = 1; limit < 400000 && !sufficed; limit += 1 + limit / 50) {
     SCOPED_TRACE(limit);
     script.SetStepLimit(limit);
     const Outcome translated = run(false, "work", 0);

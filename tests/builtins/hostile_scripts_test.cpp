@@ -235,7 +235,7 @@ const Row kRows[] = {
               Expect(FileExists("plain.txt"), "a plain name is written");
      }},
     {"6: SetStack and GetStack with 2^20 numbers",
-     {.steps = 20000000},
+     {.steps = 100000000},
      "main(int s) { string t = \"\\0011\"; int i;\n"
      "  for (i = 0; i < 20; i++) t = t + t;\n"
      "  SetStack(s, t);\n"
@@ -384,7 +384,7 @@ const Row kRows[] = {
                      "each failure in the log") +
               Expect(o.result == 1000, "the script went on: " + std::to_string(o.result));
      }},
-    // Work is charged by what it does (script_work.h, builtin_work.h): each
+    // Work is charged by what it does (script_work.h): each
     // kind of work a built-in does, done without end, is stopped by the step
     // budget after the passes its cost allows.
     {"charges, text: 10 MB built from pieces of 10 bytes at the default budget",
@@ -424,6 +424,63 @@ const Row kRows[] = {
      {.steps = 20000000},
      "main(int s) { while (1) { SaveMap(\"saved.map\"); passes++; } return 0; }",
      [](const Outcome& o) { return StoppedAfter(o, 20000000, 20) + Expect(FileExists("saved.map"), "the map saved"); }},
+    // Every call of a built-in is charged, wherever it runs: the machine
+    // runs some in place of the dispatcher.
+    {"charges, calls: built-ins run in place without end",
+     {.steps = 1000000},
+     "extern IsAlpha(int c) 222;\nextern Rand(int n) 172;\nextern GetX(int s) 85;\n"
+     "main(int s) { int x; while (1) { IntToStr(5); IsAlpha(65); x = Rand(9) + GetX(s); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 1000000, 1000000 / 64); }},
+    // Each byte a built-in converts, searches, hashes, formats or logs is
+    // charged at what that work takes, not at what a copy of it would: on a
+    // text of 8 MiB each of these loops stops after the few passes its
+    // charge allows (a copy's charge allowed about 40).
+    {"charges, bytes: a text of 8 MiB turned to lower case without end",
+     {.steps = 20000000},
+     "extern LowerCase(string t) 219;\nstring t, u;\n"
+     "main(int s) { int i; t = \"X\"; for (i = 0; i < 23; i++) t = t + t;\n"
+     "  while (1) { u = LowerCase(t); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 8); }},
+    {"charges, bytes: the checksum of a text of 8 MiB without end",
+     {.steps = 20000000},
+     "extern Crc(string t) 224;\nstring t;\n"
+     "main(int s) { int i, c; t = \"X\"; for (i = 0; i < 23; i++) t = t + t;\n"
+     "  while (1) { c = Crc(t); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 3); }},
+    {"charges, bytes: a separator of 4 KiB that almost matches everywhere in 8 MiB",
+     {.steps = 20000000},
+     "extern LeftOf(string t, string p) 225;\nextern Mid(string t, int from, int to) 227;\nstring t, p, u;\n"
+     "main(int s) { int i; t = \"a\"; for (i = 0; i < 23; i++) t = t + t;\n"
+     "  p = \"a\"; for (i = 0; i < 12; i++) p = p + p; p = Mid(p, 1, 4095) + \"b\";\n"
+     "  while (1) { u = LeftOf(t, p); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 10); }},
+    {"charges, bytes: a text of 8 MiB formatted without end",
+     {.steps = 20000000},
+     "extern Format(string f, string v) 217;\nstring t, u;\n"
+     "main(int s) { int i; t = \"x\"; for (i = 0; i < 23; i++) t = t + t;\n"
+     "  while (1) { u = Format(\"%s\", t); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 2); }},
+    {"charges, bytes: distinct lines of 1 MiB logged without end",
+     {.steps = 20000000},
+     "string w;\n"
+     "main(int s) { int i; w = \"x\"; for (i = 0; i < 20; i++) w = w + w;\n"
+     "  while (1) { Log(IntToStr(passes) + w); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 10); }},
+    // The text of an action stack is charged by its lines: a stack of
+    // 131,072 lines read without end.
+    {"charges, stack: the text of a large action stack without end",
+     {.steps = 20000000},
+     "main(int s) { string t = \"A1,2,3;\"; int i; for (i = 0; i < 17; i++) t = t + t;\n"
+     "  SetStack(s, t); while (1) { SetStack(s, \"A1,2,3;\"); GetStack(s); passes++; } return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 10); }},
+    // A refused call costs what its attempt does, the line it logs included.
+    {"charges, refusals: calls refused without end",
+     {.steps = 1000000},
+     "main(int s) { while (1) {\n"
+     "    RegSetString(\"HKEY_CURRENT_USER\\\\Software\\\\Elsewhere\", \"k\", \"v\");\n"
+     "    SaveMap(\"..\\\\outside.map\"); CreateSprite(99, 100, 100, 0, 0, 0); passes++; }\n"
+     "  return 0; }",
+     [](const Outcome& o) { return StoppedAfter(o, 1000000, 1000000 / (3 * 272)); }},
     {"charges, the sprite bound: 30,000 tanks replaced one by one at the bound",
      {.steps = SCRIPT::kDefaultStepLimit, .sprites = 30002},
      // Each replacement is made at the bound, after the tank it replaces

@@ -730,10 +730,12 @@ TEST_F(TranslationTest, WorkOnTextsStopsAtTheSamePlace) {
               "\") n++; s = s + \"" + k20 + "\"; }\n  i = 0; while (i < 30) { s = \"" + k40 + "\" + s; i++; }\n"
               "  return n; }\n");
   EXPECT_GT(RunUnderRisingBudgets(40, 20000, 200), 0);
-  // A join of nothing copies, and costs, nothing in either.
+  // A join of nothing copies, and costs, nothing in either. (Each value
+  // left on the stack is reported, and each report's line is charged: some
+  // 200,000 steps in all.)
   CompileBoth("string s = \"" + std::string(120, 'a') +
               "\", e;\nmain() { int i, n = 0;\n  for (i = 0; i < 300; i++) { s + \"\"; s + e; n++; }\n  return n; }\n");
-  EXPECT_GT(RunUnderRisingBudgets(300, 20000, 200), 0);
+  EXPECT_GT(RunUnderRisingBudgets(300, 400000, 50), 0);
   // A text joined on itself grows alike in both (the copy read for the right
   // side lets go first), and so costs alike as it doubles.
   CompileBoth("string s;\nmain() { int i;\n  s = \"\"; for (i = 1; i < 12; i++) { s += s; s += \"c\"; s = s + \"" +
@@ -758,11 +760,11 @@ TEST_F(TranslationTest, TextsBuiltByAppendsCostInProportionToTheirLength) {
               "  }\n"
               "  return i; }\n");
   // 300 passes make texts of 3,000 to 3,600 bytes: charged by their
-  // lengths, about a thousand steps; charged by the lengths they reach at
-  // each append, about 80,000.
-  const int sufficed = RunUnderRisingBudgets(300, 20000, 100);
+  // lengths, about a thousand steps (beside the 600 calls of B, 9,600);
+  // charged by the lengths they reach at each append, about 80,000.
+  const int sufficed = RunUnderRisingBudgets(300, 30000, 100);
   EXPECT_GT(sufficed, 300);
-  EXPECT_LT(sufficed, 4000);
+  EXPECT_LT(sufficed, 14000);
 }
 
 // A merged record whose values keep failing its fast path is made again as

@@ -116,6 +116,8 @@ std::vector<STRING> KeyParts(const STRING& path) {
 // A script reaches the program's settings key and the keys below it only.
 bool IsSettingsKey(const STRING& path) {
   if (!SettingsRegistry) return false;
+  // The path is turned to lower case and parted.
+  script_work::Bytes(path.Length(), script_work::kConvertStepsPer64);
   HKEY root = nullptr;
   HKEY settingsRoot = nullptr;
   const std::vector<STRING> key = KeyParts(ParseRegistryPath(path, &root));
@@ -143,6 +145,7 @@ void RegGetString(MAP& map) {
   } else if (IsSettingsKeyAllowed(path, "RegGetString")) {
     script_work::FileCalls(1);
     value = REGISTRY(path).GetString(key, defaultValue);
+    script_work::FileBytes(int64_t(key.Length()) + value.Length());
   } else {
     value = defaultValue;
   }
@@ -160,6 +163,7 @@ void RegSetString(MAP& map) {
   if (!map.IsDemoPlaying() && IsSettingsKeyAllowed(path, "RegSetString") &&
       ScriptBudget::Write("RegSetString", int64_t(path.Length()) + key.Length() + value.Length())) {
     script_work::FileCalls(1);
+    script_work::FileBytes(int64_t(key.Length()) + value.Length());
     REGISTRY(path).SetString(key, value);
   }
 }
@@ -185,7 +189,8 @@ void FirstFile(MAP& map) {
     map.PushString(STRING());
     return;
   }
-  script_work::FileCalls(1);
+  // The folder is opened and read.
+  script_work::FileCalls(2);
   map.PushString(FindFirstName(search, pattern, nullptr));
 }
 

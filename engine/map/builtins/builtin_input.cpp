@@ -27,7 +27,11 @@ INPUT& InputOfSide(MAP& map, int side) {
   return map.GetPlayer(side)->GetInput();
 }
 
-void EnableJoystick(MAP& map) { INPUT::EnableJoystick(map.PopInt()); }
+// The joystick's devices are opened or closed through the system.
+void EnableJoystick(MAP& map) {
+  script_work::Steps(script_work::kSystemSteps);
+  INPUT::EnableJoystick(map.PopInt());
+}
 
 void GetInput(MAP& map) {
   const int side = map.PopInt();
@@ -71,6 +75,7 @@ void ConsumeInput(MAP& map) {
 void SetMousePos(MAP& map) {
   const int y = map.PopInt();
   const int x = map.PopInt();
+  script_work::Steps(script_work::kSystemSteps);
   if (MouseCursorSprite) MouseCursorSprite->Action(kActWarpPointer, x, y, 0);
 }
 
@@ -92,6 +97,8 @@ void SaveInputMap(MAP& map) {
 void LoadInputMap(MAP& map) {
   STRING name;
   if (!PopScriptFile(map, "LoadInputMap", &name)) return;
+  // Its size is asked, then it is opened and read.
+  script_work::FileCalls(1);
   script_work::FileRead(FileLength(name));
   InputMap.Load(name);
 }

@@ -79,7 +79,12 @@ void PlayerMessage(MAP& map) {
   const float b = float(map.PopInt());
   const float a = float(map.PopInt());
   const STRING text = map.PopString();
-  if (PLAYER* player = map.GetCurrentPlayer()) player->AddMessage(text, a, b);
+  // The player keeps a copy of the message and lays it out character by
+  // character.
+  if (PLAYER* player = map.GetCurrentPlayer()) {
+    script_work::Bytes(text.Length(), script_work::kConvertStepsPer64);
+    player->AddMessage(text, a, b);
+  }
 }
 
 void LookAt(MAP& map) { map.LookAt(PopBuiltinPoint(map), 0); }

@@ -69,7 +69,10 @@ void MenuFind(MAP& map) {
   SPRITE* best = nullptr;
   if (vid != &EmptyVid && vid->GetSpriteCount() != 0) {
     float bestDistance = 0.0f;
-    for (int32_t id : MatchingItems(map, vid, direction)) {
+    const std::vector<int32_t> items = MatchingItems(map, vid, direction);
+    // Each item that matches is looked at again, found by its id.
+    script_work::Looked(int64_t(items.size()));
+    for (int32_t id : items) {
       SPRITE* item = SpriteFromId(id);
       const float d = OctagonalDistance(item->GetScreenPosition(), VECTOR2(x, y));
       // An equal distance keeps the earlier item.
@@ -86,6 +89,8 @@ void MenuLoad(MAP& map) {
   STRING name;
   MENU* menu = map.GetMenu();
   if (!PopScriptFile(map, "MenuLoad", &name) || !menu) return;
+  // Its size is asked, then it is opened and read.
+  script_work::FileCalls(1);
   script_work::FileRead(FileLength(name));
   menu->LoadFromFile(name);
 }
@@ -93,7 +98,8 @@ void MenuLoad(MAP& map) {
 // Every sprite keeps its first entry in the list; its later entries go (and
 // give their references back), in one pass over the list.
 void RemoveDuplicates(SPRITE_LIST& list) {
-  script_work::Looked(list.Count());
+  // Each item is looked at and put in the set of those seen.
+  script_work::Looked(int64_t(list.Count()) * 4);
   std::unordered_set<SPRITE*> seen;
   std::vector<SPRITE*> later;
   int kept = 0;
@@ -116,6 +122,7 @@ void MenuDelete(MAP& map) {
   if (name.IsEmpty())
     RemoveDuplicates(*menu);
   else if (IsScriptFileAllowed(name, "MenuDelete")) {
+    script_work::FileCalls(1);
     script_work::FileRead(FileLength(name));
     menu->DeleteFromFile(name);
   }

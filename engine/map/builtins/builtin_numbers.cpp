@@ -134,9 +134,15 @@ void IsSegmentBlocked(MAP& map) {
   map.PushInt(map.IsSegmentBlocked(VECTOR3(first.x, first.y, z1), VECTOR3(second.x, second.y, z2)));
 }
 
-void GetDateTime(MAP& map) { map.PushString(GetDateString() + " " + GetTimeString()); }
+void GetDateTime(MAP& map) {
+  script_work::Steps(script_work::kSystemSteps);
+  map.PushString(GetDateString() + " " + GetTimeString());
+}
 
-void GetUserFolder(MAP& map) { map.PushString(plat::UserConfigDir().c_str()); }
+void GetUserFolder(MAP& map) {
+  script_work::Steps(script_work::kSystemSteps);
+  map.PushString(plat::UserConfigDir().c_str());
+}
 
 }  // namespace number_builtins
 

@@ -210,8 +210,12 @@ void GetDirectionTo(MAP& map) {
   map.PushInt(s ? s->GetDirectionTo(at).GetValue() : 0);
 }
 
+// Each number and line is written through the C library's formatting:
+// charged by their count before the text is made, its bytes as it is.
 void GetStack(MAP& map) {
   SPRITE* s = map.PopSprite();
+  if (const SPRITE_EXDATA* data = s ? s->GetExData() : nullptr)
+    script_work::Steps(int64_t(data->ints.Count() + data->stacks[0].Count()) * script_work::kStackLineSteps);
   map.PushString(s ? s->IntListToText() + s->StackToText(0) : STRING());
 }
 
@@ -232,6 +236,8 @@ void SetStack(MAP& map) {
   s->StackFromText(0, text.ContainsChar(kIntListEnd[0]) ? text.Right(kIntListEnd) : text);
   SPRITE_EXDATA* after = s->GetExData();
   if (!after) return;
+  script_work::Steps(int64_t(after->ints.Count() - ints) * script_work::kStackReadNumberSteps +
+                     int64_t(after->stacks[0].Count() - lines) * script_work::kStackReadLineSteps);
   const int64_t added = int64_t(after->ints.Count() - ints) * int64_t(sizeof(int)) +
                         int64_t(after->stacks[0].Count() - lines) * int64_t(sizeof(ACT));
   if (ScriptSprites().Lend(s, added)) return;

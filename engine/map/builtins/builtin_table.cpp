@@ -89,13 +89,14 @@ VECTOR2 PopBuiltinPoint(MAP& map) {
 constexpr size_t kMaxScriptFileName = 4096;
 
 bool IsScriptFileAllowed(const STRING& name, const char* builtin) {
+  // The length first: a name too long is refused without reading it.
   const std::string_view text(name.c_str(), size_t(name.Length()));
-  if (plat::HasControlChar(text)) {
-    ScriptLog("!!!ERROR!!!SCRIPT: %s refuses the file '%s': its name holds control characters", builtin, name.c_str());
-    return false;
-  }
   if (text.size() >= kMaxScriptFileName) {
     ScriptLog("!!!ERROR!!!SCRIPT: %s refuses a file name of %zu bytes: longer than a path may be", builtin, text.size());
+    return false;
+  }
+  if (plat::HasControlChar(text)) {
+    ScriptLog("!!!ERROR!!!SCRIPT: %s refuses the file '%s': its name holds control characters", builtin, name.c_str());
     return false;
   }
   if (plat::IsContainedPath(text)) return true;
@@ -109,6 +110,8 @@ bool PopScriptFile(MAP& map, const char* builtin, STRING* name) {
 }
 
 bool MayWriteScriptFile(MAP& map, const STRING& name, const char* builtin, bool* existed, bool inputMap) {
+  // Whether it exists is asked of the system.
+  script_work::FileCalls(1);
   *existed = FileExists(name);
   return IsScriptWriteAllowed(map, name, builtin, inputMap) && (*existed || ScriptBudget::MayCreate(builtin)) &&
          ScriptBudget::MayWrite(builtin, 0);
@@ -148,10 +151,7 @@ int MAP::ExternFunction(SCRIPT& script, int code) {
   // handler's pops and pushes go to the script that called it.
   SCRIPT* outer = builtinScript_;
   builtinScript_ = &script;
-  // A built-in the machine may run in place (a read of an int of a sprite, a
-  // plain built-in on ints and texts) costs what it does there: its work
-  // alone, so that a call costs alike whichever way it runs.
-  if (!row->reader && !row->plain) script_work::Called();
+  // The machine has charged the call (ScriptMachine::Builtin).
   row->handler(*this);
   builtinScript_ = outer;
   return 0;

@@ -8,6 +8,7 @@
 #include "engine/foundation/crc32.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 #include "engine/map/builtins/builtin_table.h"
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
@@ -70,12 +71,15 @@ void IntToStr(SCRIPTSTACK* v) { SetPlainText(v[0], IntToString(v[0].value)); }
 constexpr ScriptHost::PlainBuiltin kIntToStr{IntToStr, "i"};
 
 // The value's kind on the stack decides how it is formatted; a format that
-// does not fit it is logged and given back as it is.
+// does not fit it is logged and given back as it is. The format is read
+// twice (its check and its formatting) and the text value once, each byte
+// through the C library's formatting: charged before either.
 void Format(MAP& map) {
   const bool text = map.IsTopString();
   const STRING textValue = text ? map.PopString() : STRING();
   const int32_t intValue = text ? 0 : map.PopInt();
   const STRING format = map.PopString();
+  script_work::Bytes(int64_t(format.Length()) * 2 + textValue.Length(), script_work::kFormatStepsPer64);
   if (const char* why = CheckFormat(format.c_str(), text)) {
     ScriptLog("!!!ERROR!!!SCRIPT: Format refuses '%s': %s", format.c_str(), why);
     return map.PushString(format);
@@ -86,13 +90,23 @@ void Format(MAP& map) {
 void StrLen(SCRIPTSTACK* v) { SetPlainInt(v[0], v[0].text.Length()); }
 constexpr ScriptHost::PlainBuiltin kStrLen{StrLen, "s"};
 
-void LowerCase(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Lower()); }
+// The copy is charged as a copy, the conversion of each byte beside it.
+void LowerCase(SCRIPTSTACK* v) {
+  script_work::Bytes(v[0].text.Length(), script_work::kConvertStepsPer64);
+  SetPlainText(v[0], v[0].text.Lower());
+}
 constexpr ScriptHost::PlainBuiltin kLowerCase{LowerCase, "s"};
 
-void UpperCase(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.Upper()); }
+void UpperCase(SCRIPTSTACK* v) {
+  script_work::Bytes(v[0].text.Length(), script_work::kConvertStepsPer64);
+  SetPlainText(v[0], v[0].text.Upper());
+}
 constexpr ScriptHost::PlainBuiltin kUpperCase{UpperCase, "s"};
 
-void ToBase64(SCRIPTSTACK* v) { SetPlainText(v[0], v[0].text.ToBase64(v[1].value)); }
+void ToBase64(SCRIPTSTACK* v) {
+  script_work::Bytes(v[0].text.Length(), script_work::kHashStepsPer64);
+  SetPlainText(v[0], v[0].text.ToBase64(v[1].value));
+}
 constexpr ScriptHost::PlainBuiltin kToBase64{ToBase64, "si"};
 
 void IsAlpha(SCRIPTSTACK* v) { SetPlainInt(v[0], plat::IsCp1251Alpha(static_cast<unsigned char>(v[0].value)) ? 1 : 0); }
@@ -108,7 +122,7 @@ void GetIniString(MAP& map) {
 
 void Crc(SCRIPTSTACK* v) {
   const STRING& text = KeepText(v[0]);
-  ScriptBudget::Work(size_t(text.Length()));
+  script_work::Bytes(text.Length(), script_work::kHashStepsPer64);
   SetPlainInt(v[0], int32_t(CRC32(text.c_str(), text.Length()).GetValue()));
 }
 constexpr ScriptHost::PlainBuiltin kCrc{Crc, "s"};

@@ -78,8 +78,9 @@ void MarkRailPath(MAP& map) {
   const int x2 = map.PopInt();
   const int y1 = map.PopInt();
   const int x1 = map.PopInt();
-  // The search may reach every rail dot.
-  script_work::Looked(RailMap.GetDotCount());
+  // The search may reach every rail dot, and weighs each one's neighbours
+  // through its queue.
+  script_work::Looked(int64_t(RailMap.GetDotCount()) * 4);
   RailMap.FindPath(x1, y1, x2, y2, mark);
 }
 

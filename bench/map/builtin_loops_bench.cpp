@@ -1,0 +1,197 @@
+// How long the endless loop of each built-in's costliest calls
+// (tests/builtins/builtin_loops.h) runs before the step budget (the default,
+// 200,000,000 steps) stops it, against the tightest loop of the language
+// (`while (1) {}`), which spends the same budget on steps alone. The world is
+// the built-in tests' small map made large by its script: 100,000 tanks on
+// one spot, one of them with an action stack of 2^21 lines, 100,000 menu
+// items, 40,000 settings and texts of 16 MiB. Every built-in of both
+// editions' tables has its loop; each runs in a child process of its own on
+// the same world, and the runs are interleaved: each round runs the tightest
+// loop, then every built-in's loop once. The goal: no loop takes more than
+// five times the tightest loop's CPU time.
+//
+// Prints, per built-in, the median CPU seconds, the ratio of the medians to
+// the tightest loop's, and the ratio per step charged (a loop's last call
+// may pass the budget by its own charge).
+//
+// Arguments: --rounds=N (default 3), --filter=A,B,... (the built-ins whose
+// name holds one of the parts), --steps=N (the budget).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/map/bench_world.h"
+#include "engine/foundation/edition.h"
+#include "engine/map/builtins/builtin_table.h"
+#include "engine/script/script.h"
+#include "tests/builtins/builtin_loops.h"
+#include "tests/builtins/builtin_world.h"
+
+namespace {
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Sample {
+  double seconds = -1;
+  long long steps = 0;
+};
+
+// Runs the function in a child process on the world as it is; its CPU
+// seconds and the steps it was charged.
+Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function, int64_t steps) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    close(out[0]);
+    world.GetScript().SetStepLimit(steps);
+    const double start = CpuSeconds();
+    world.Run(function.c_str(), "");
+    Sample s;
+    s.seconds = CpuSeconds() - start;
+    s.steps = static_cast<long long>(world.GetScript().LastRunSteps());
+    if (write(out[1], &s, sizeof s) != ssize_t(sizeof s)) _exit(1);
+    _exit(0);
+  }
+  close(out[1]);
+  Sample s;
+  if (read(out[0], &s, sizeof s) != ssize_t(sizeof s)) s = Sample{};
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return s;
+}
+
+// Whether the name holds one of the filter's comma-separated parts (an
+// empty filter takes every name).
+bool Chosen(const std::string& filter, const char* name) {
+  if (filter.empty()) return true;
+  size_t at = 0;
+  for (size_t end; at <= filter.size(); at = end + 1) {
+    end = filter.find(',', at);
+    if (end == std::string::npos) end = filter.size();
+    if (end > at && std::strstr(name, filter.substr(at, end - at).c_str())) return true;
+  }
+  return false;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Row {
+  std::string name;
+  std::string function;
+  std::vector<Sample> samples;
+};
+
+// The rounds over the rows of the running edition on a world of the size;
+// the tightest loop's samples go to `tightest`.
+void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::LoopWorldSize& size, int rounds,
+               int64_t steps, std::vector<Row>* results, std::vector<Sample>* tightest) {
+  if (rows.empty()) return;
+  builtintest::BuiltinWorld world(plat::CurrentDir());
+  builtintest::LoopSettings settings(world.Folder());
+  std::string why;
+  if (!builtintest::SetUpLoopWorld(world, size, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+  }
+  const size_t first = results->size();
+  for (const BUILTIN_ROW* row : rows) results->push_back(Row{row->name, builtintest::LoopFunction(row), {}});
+  for (int round = 0; round < rounds; ++round) {
+    if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
+    for (size_t i = first; i < results->size(); ++i) {
+      Row& r = (*results)[i];
+      r.samples.push_back(RunInChild(world, r.function, steps));
+      std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const BenchWorldFolder folder("gw-bench-loops", argc, argv);
+  int rounds = 3;
+  std::string filter;
+  int64_t steps = SCRIPT::kDefaultStepLimit;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (std::strncmp(argv[i], "--filter=", 9) == 0) filter = argv[i] + 9;
+    if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoll(argv[i] + 8);
+  }
+  // The first edition's rows, then the later edition's rows that differ (on
+  // a small world: they need no crowd).
+  std::vector<const BUILTIN_ROW*> first, later;
+  std::set<const BUILTIN_ROW*> seen;
+  SetEdition(Edition::First);
+  for (int i = 0; i < BuiltinCount(); ++i) {
+    seen.insert(BuiltinAt(i));
+    if (Chosen(filter, BuiltinAt(i)->name)) first.push_back(BuiltinAt(i));
+  }
+  SetEdition(Edition::Later);
+  for (int i = 0; i < BuiltinCount(); ++i)
+    if (!seen.count(BuiltinAt(i)) && Chosen(filter, BuiltinAt(i)->name)) later.push_back(BuiltinAt(i));
+  for (const auto* rows : {&first, &later})
+    for (const BUILTIN_ROW* row : *rows)
+      if (!builtintest::FindBuiltinLoop(row->name)) {
+        std::fprintf(stderr, "%s has no loop\n", row->name);
+        return 1;
+      }
+  std::vector<Row> results;
+  std::vector<Sample> tightest;
+  SetEdition(Edition::First);
+  RunRounds(first, builtintest::LoopWorldSize{}, rounds, steps, &results, &tightest);
+  const size_t firstCount = results.size();
+  SetEdition(Edition::Later);
+  RunRounds(later, builtintest::LoopWorldSize{.crowd = 100, .menuItems = 100, .settings = 100, .stackLines = 1024},
+            rounds, steps, &results, nullptr);
+  SetEdition(Edition::First);
+
+  std::vector<double> base, baseSteps;
+  for (const Sample& s : tightest) {
+    base.push_back(s.seconds);
+    baseSteps.push_back(s.seconds / double(std::max(1LL, s.steps)));
+  }
+  const double baseline = Median(base);
+  const double perStep = Median(baseSteps);
+  std::printf("%-26s %10s %8s %10s\n", "loop of", "CPU s", "/ steps", "per step");
+  std::printf("%-26s %10.3f %8.2f %10.2f\n", "steps_only", baseline, 1.0, 1.0);
+  double worst = 0;
+  std::string worstName;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const Row& r = results[i];
+    std::vector<double> seconds, stepRatios;
+    for (const Sample& s : r.samples) {
+      seconds.push_back(s.seconds);
+      stepRatios.push_back(s.seconds / double(std::max(1LL, s.steps)) / perStep);
+    }
+    const double median = Median(seconds);
+    const double ratio = median / baseline;
+    if (ratio > worst) {
+      worst = ratio;
+      worstName = r.name;
+    }
+    std::printf("%-26s %10.3f %8.2f %10.2f%s\n", (r.name + (i >= firstCount ? " (later)" : "")).c_str(), median,
+                ratio, Median(stepRatios), ratio > 5.0 ? "  over 5" : "");
+  }
+  std::printf("the largest ratio: %.2f (%s)\n", worst, worstName.c_str());
+  return 0;
+}
