@@ -1,6 +1,7 @@
 #include "editor/map_edit.h"
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/foundation/script_log_budget.h"
 #include "engine/media/sound.h"
 #include "engine/render/graph.h"
@@ -16,9 +17,12 @@ void MAP_EDIT::ToggleRunTime() {
   // Before the map first runs, the map as edited is kept.
   if (!TestEditFlag(EDIT_HAS_RUN) && !IsRunTime() && !KeepWorkBeforeRun()) return;
   editFlags_ ^= EDIT_RUN_TIME;
-  // A start of the map by the designer gives its scripts the log's share
-  // afresh.
-  if (IsRunTime()) ScriptLogBudget::Reset();
+  // A start of the map by the designer gives its scripts the log's and the
+  // disk's shares afresh.
+  if (IsRunTime()) {
+    ScriptLogBudget::Reset();
+    ScriptBudget::ResetDisk();
+  }
   HMENU menu = GetWindow() ? plat::GetMenu(GetWindow()) : nullptr;
   if (menu) plat::CheckMenuItem(menu, CMD_RUN_TIME, MF_BYCOMMAND | (IsRunTime() ? MF_CHECKED : MF_UNCHECKED));
   if (editFlags_ & EDIT_HAS_RUN) return;

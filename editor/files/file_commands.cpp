@@ -13,6 +13,7 @@
 #include "editor/files/safe_save.h"
 #include "editor/map_edit.h"
 #include "engine/foundation/resource.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/foundation/script_log_budget.h"
 #include "engine/map/map_chunks.h"
 #include "engine/render/graph.h"
@@ -123,9 +124,10 @@ void MAP_EDIT::OpenCommand() {
   // it was.
   if (!CheckBeforeOpen(path, menu) || !AskToKeepWork()) return;
   editFlags_ &= ~uint32_t(EDIT_HAS_RUN | EDIT_NEW_MAP);
-  // The log's share of the scripts starts again with a map the designer
-  // opens, not with one a script loads.
+  // The log's and the disk's shares of the scripts start again with a map
+  // the designer opens, not with one a script loads.
   ScriptLogBudget::Reset();
+  ScriptBudget::ResetDisk();
   if (menu) {
     // Saving stays as it was: only a map opened afresh enables it.
     DeleteAll();

@@ -65,7 +65,7 @@ bool ScriptBudget::MayWrite(const char* builtin, int64_t bytes) {
   if (diskLimit_ <= 0 || written_ + bytes <= diskLimit_) return true;
   if (ErrorLog)
     ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has written %lld of the %lld bytes it may write "
-                  "since its map was loaded (ScriptDiskLimit); no more are written",
+                  "since its map was opened (ScriptDiskLimit); no more are written",
                   builtin ? builtin : "a write", static_cast<long long>(written_), static_cast<long long>(diskLimit_));
   return false;
 }
@@ -80,7 +80,7 @@ bool ScriptBudget::MayCreate(const char* builtin) {
   if (fileLimit_ <= 0 || created_ < fileLimit_) return true;
   if (ErrorLog)
     ErrorLog->Log("!!!ERROR!!!SCRIPT: %s refused: the script has created the %lld files it may create since its "
-                  "map was loaded (ScriptFileLimit); no more are created",
+                  "map was opened (ScriptFileLimit); no more are created",
                   builtin ? builtin : "a write", static_cast<long long>(fileLimit_));
   return false;
 }

@@ -163,14 +163,16 @@ class ScriptBudget {
   static bool RefuseRun();
 
   // --- disk ---
-  // Bytes over all files and files created from the map's load on; 0 is none.
+  // Bytes over all files and files created since the designer opened or
+  // started the map (a map a script loads goes on with what was written
+  // before it); 0 is none.
   static void SetDiskLimits(int64_t bytes, int64_t files) {
     diskLimit_ = bytes > 0 ? bytes : 0;
     fileLimit_ = files > 0 ? files : 0;
   }
   static int64_t DiskLimit() { return diskLimit_; }
   static int64_t FileLimit() { return fileLimit_; }
-  // A new script of a map: nothing written yet.
+  // A map the designer opens or starts: nothing written yet.
   static void ResetDisk();
   // Whether built-in `builtin` may write n bytes more; counted when it may.
   // Past the bound the write is refused with a line that names the bound.

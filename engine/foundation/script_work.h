@@ -72,6 +72,13 @@ inline void Made(int64_t n) { ScriptBudget::Steps(n * kMakeSteps); }
 inline void FileBytes(int64_t bytes) { ScriptBudget::Steps(bytes > 0 ? bytes / kFileBytesPerStep : 0); }
 // n bytes of the kind whose cost per 64 bytes is given (above).
 inline void Bytes(int64_t n, int64_t stepsPer64) { ScriptBudget::Steps(n > 0 ? n * stepsPer64 / 64 : 0); }
+// The same, charged before the work: false when the charge spent the run's
+// budget, so that the work it would pay for is not done (the run stops at
+// its next step, and the call gives its empty result).
+inline bool PaidBytes(int64_t n, int64_t stepsPer64) {
+  Bytes(n, stepsPer64);
+  return !ScriptBudget::Spent();
+}
 inline void FileCalls(int64_t n) { ScriptBudget::Steps(n * kFileSteps); }
 // A file of n bytes opened and read whole.
 inline void FileRead(int64_t bytes) {

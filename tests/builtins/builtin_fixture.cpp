@@ -1,6 +1,8 @@
 #include "tests/builtins/builtin_fixture.h"
 
+#include "engine/foundation/script_budget.h"
 #include "engine/foundation/script_log_budget.h"
+#include "engine/map/builtins/script_bounds.h"
 #include "engine/world/sprite.h"
 #include "platform/input/input_backend.h"
 #include "platform/win/window.h"
@@ -38,13 +40,16 @@ BuiltinTest::~BuiltinTest() {
   plat::StopWindowSystem();
   SetEdition(Edition::First);
   GameClock = PreviousGameClock = 0;
+  // A test that set the scripts' sprite bound leaves the next its default.
+  ScriptSprites().SetLimit(SCRIPT_SPRITES::kDefaultLimit);
 }
 
 BuiltinWorld& BuiltinTest::Rebuild() {
   world_.reset();
-  // A map opened afresh, as the designer opens one: the log's share of its
-  // scripts starts again.
+  // A map opened afresh, as the designer opens one: the log's and the disk's
+  // shares of its scripts start again.
   ScriptLogBudget::Reset();
+  ScriptBudget::ResetDisk();
   world_ = std::make_unique<BuiltinWorld>(dir_.path());
   world_->SetWindow(window_);
   return *world_;

@@ -89,6 +89,10 @@ class BurningHost : public ScriptHost {
 // A script that logs 3,000 lines of its own (about 150 KB).
 const char kLogLines[] =
     "main() { int i; for (i = 0; i < 3000; i++) Log(\"a line of the script's own, number \" + IntToStr(i)); }\n";
+// A hundred settings values of one load of the script.
+const char kWriteValues[] =
+    "Write(int load) { int i; for (i = 0; i < 100; i++) RegSetString(key + \"\\\\Again\", \"v\" + IntToStr(load * 100 + i), "
+    "\"0123456789012345678901234567890123456789\"); }\n";
 // A script of passes of one call each.
 const char kBurnLoop[] = "main() { while (1) { IntToStr(1); passes++; } }\n";
 
@@ -173,6 +177,22 @@ const Row kRows[] = {
               Expect(CountOf(text, "came to their bound of 65536 bytes") == 1, "one line of the bound") +
               Expect(CountOf(text, "were not written: they came past the log's bound") == 2,
                      "the lines left out told at each load");
+     }},
+    {"7: a script that loads its map again to write as much again",
+     SCRIPT::kDefaultStepLimit, ScriptLogBudget::kDefaultLimit, kWriteValues,
+     [](BuiltinWorld& w, BuiltinLog&) {
+       ScriptBudget::SetDiskLimits(2048, ScriptBudget::kDefaultFileLimit);
+       for (int load = 0; load < 3; ++load) {
+         if (load > 0 && !w.Compile(std::string(kExterns) + kWriteValues))
+           return std::string("the script did not compile");
+         w.Run("Write", "i", load);
+       }
+       REGISTRY store(STRING(kSettingsPath) + "\\Hostile\\Again");
+       int kept = 0;
+       for (int i = 0; i < 300; ++i)
+         if (store.GetString(STRING(("V" + std::to_string(i)).c_str()), "none") != "none") ++kept;
+       // Each value takes about 80 bytes of the 2,048.
+       return Expect(kept > 0 && kept <= 2048 / 64, "values written over three loads: " + std::to_string(kept));
      }},
     {"8: a built-in whose time no charge covers",
      1000000, ScriptLogBudget::kDefaultLimit,

@@ -334,7 +334,7 @@ const Row kRows[] = {
               Expect(FilesStartingWith(folder, "late") == 7, "files made up to the bound") +
               Expect(!FileExists("refused.map"), "a save past the bound") +
               Expect(LinesStartingWith(o.log, "!!!ERROR!!!SCRIPT: SaveMap refused: the script has created the 40 files "
-                                              "it may create since its map was loaded (ScriptFileLimit)") == 1,
+                                              "it may create since its map was opened (ScriptFileLimit)") == 1,
                      "the save's refusal naming its bound");
      }},
     {"11: links to the start-up's configuration",

@@ -79,7 +79,8 @@ void Format(MAP& map) {
   const STRING textValue = text ? map.PopString() : STRING();
   const int32_t intValue = text ? 0 : map.PopInt();
   const STRING format = map.PopString();
-  script_work::Bytes(int64_t(format.Length()) * 2 + textValue.Length(), script_work::kFormatStepsPer64);
+  if (!script_work::PaidBytes(int64_t(format.Length()) * 2 + textValue.Length(), script_work::kFormatStepsPer64))
+    return map.PushString(STRING());
   if (const char* why = CheckFormat(format.c_str(), text)) {
     ScriptLog("!!!ERROR!!!SCRIPT: Format refuses '%s': %s", format.c_str(), why);
     return map.PushString(format);
@@ -92,19 +93,19 @@ constexpr ScriptHost::PlainBuiltin kStrLen{StrLen, "s"};
 
 // The copy is charged as a copy, the conversion of each byte beside it.
 void LowerCase(SCRIPTSTACK* v) {
-  script_work::Bytes(v[0].text.Length(), script_work::kConvertStepsPer64);
+  if (!script_work::PaidBytes(v[0].text.Length(), script_work::kConvertStepsPer64)) return SetPlainText(v[0], STRING());
   SetPlainText(v[0], v[0].text.Lower());
 }
 constexpr ScriptHost::PlainBuiltin kLowerCase{LowerCase, "s"};
 
 void UpperCase(SCRIPTSTACK* v) {
-  script_work::Bytes(v[0].text.Length(), script_work::kConvertStepsPer64);
+  if (!script_work::PaidBytes(v[0].text.Length(), script_work::kConvertStepsPer64)) return SetPlainText(v[0], STRING());
   SetPlainText(v[0], v[0].text.Upper());
 }
 constexpr ScriptHost::PlainBuiltin kUpperCase{UpperCase, "s"};
 
 void ToBase64(SCRIPTSTACK* v) {
-  script_work::Bytes(v[0].text.Length(), script_work::kHashStepsPer64);
+  if (!script_work::PaidBytes(v[0].text.Length(), script_work::kHashStepsPer64)) return SetPlainText(v[0], STRING());
   SetPlainText(v[0], v[0].text.ToBase64(v[1].value));
 }
 constexpr ScriptHost::PlainBuiltin kToBase64{ToBase64, "si"};
@@ -122,7 +123,7 @@ void GetIniString(MAP& map) {
 
 void Crc(SCRIPTSTACK* v) {
   const STRING& text = KeepText(v[0]);
-  script_work::Bytes(text.Length(), script_work::kHashStepsPer64);
+  if (!script_work::PaidBytes(text.Length(), script_work::kHashStepsPer64)) return SetPlainInt(v[0], 0);
   SetPlainInt(v[0], int32_t(CRC32(text.c_str(), text.Length()).GetValue()));
 }
 constexpr ScriptHost::PlainBuiltin kCrc{Crc, "s"};

@@ -138,6 +138,5 @@ SCRIPT_SPRITES& ScriptSprites() {
 void ForgetScriptState(SCRIPT& script) {
   ScriptFiles().CloseAll(&script);
   ScriptSprites().Forget();
-  ScriptBudget::ResetDisk();
   ScriptLogBudget::ScriptGone();
 }
