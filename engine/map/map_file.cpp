@@ -48,8 +48,8 @@
 #include "engine/world/cadr_data.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
-#include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
 #include "platform/base/positioned_write.h"
 #include "platform/base/clock.h"
@@ -298,6 +298,11 @@ void MAP_FILE_READER::ReadGrid() {
 bool MAP_FILE_READER::ReadSprites(bool oldest) {
   if (GlobalGraph) GlobalGraph->SetDefaultStates();
   if (!Find(kTagSpr)) return false;
+  // The element holds the records one after the other: the ids of that many
+  // sprites get their room at once, not by doubling the tables as they come.
+  const int recordCount = res_.GetElementSize() / SpriteRecordBytes(oldest, version_);
+  ReserveSpriteIds(recordCount);
+  map_.GetSpriteIdTable().Reserve(recordCount);
   ShowLoadText("Load hardware terrain");
   int previousLayer = 0;
   ELEMENT_STREAM records(res_);

@@ -36,6 +36,8 @@ enum class RECORD_READ { RECORD, END, CUT_SHORT };
 RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record);
 // The 14-byte record of the oldest maps.
 RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record);
+// The bytes a record takes with its id, in the oldest layout or a version's.
+int SpriteRecordBytes(bool oldest, int version);
 
 // What a sprite's own data holds after its id, by the class its type makes
 // (each class's message 81 reads it; the oldest layout's message 200 reads

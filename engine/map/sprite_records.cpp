@@ -23,6 +23,7 @@ constexpr int kFullRecordVersion = 16;
 // version 16 the colour shift (two words) and the scale as well.
 constexpr int kShortRecordSize = 24;
 constexpr int kFullRecordSize = 44;
+constexpr int kOldRecordSize = 14;
 
 int RecordSizeOf(int version) { return version >= kFullRecordVersion ? kFullRecordSize : kShortRecordSize; }
 
@@ -81,6 +82,10 @@ RECORD_READ ReadSpriteRecord(STREAM& stream, int version, SPRITE_RECORD& record)
     record.scale = VECTOR3(x, y, z);
   }
   return RECORD_READ::RECORD;
+}
+
+int SpriteRecordBytes(bool oldest, int version) {
+  return 4 + (oldest ? kOldRecordSize : RecordSizeOf(version));
 }
 
 RECORD_READ ReadOldSpriteRecord(STREAM& stream, SPRITE_RECORD& record) {

@@ -384,15 +384,16 @@ int32_t TranslateGoalId(int32_t saved, int keep) {
 // A name read to its zero byte or line feed; carriage returns are skipped and
 // a failed read ends the name.
 STRING ReadExDataName(STREAM& s) {
-  STRING name;
+  // Gathered first and made a text once: most sprites have no name, and a
+  // text grown a byte at a time would be copied on the way.
+  std::string name;
   for (;;) {
     uint8_t b = 0;
     if (!s.ReadUInt8(b) || b == 0 || b == '\n') break;
     if (b == '\r') continue;
-    char c[2] = {static_cast<char>(b), 0};
-    name += c;
+    name += static_cast<char>(b);
   }
-  return name;
+  return STRING(name.data(), static_cast<int>(std::min<size_t>(name.size(), size_t(kMaxTextLength))));
 }
 
 }  // namespace

@@ -24,13 +24,11 @@ constexpr uint32_t kMostSlots = 1u << 30;
 // Whether one more id would fill the table beyond half.
 bool IsFull(const Table& t) { return t.slots == noSlots || uint32_t(t.live + 1) * 2 > t.mask + 1; }
 
-// Doubles the slots and moves every id to its slot in the larger table. The
-// old array is freed unless it is the empty table's. The table is never freed
-// as a whole: sprites that statics own are deleted at exit, in no order with
-// this file's statics.
-void Grow(Table& t) {
-  const uint32_t count = t.slots == noSlots ? kFirstSlots : (t.mask + 1) * 2;
-  if (count > kMostSlots) FatalStop("!!!ERROR!!! sprite ids: too many sprites %i", t.live);
+// Moves every id to its slot in a table of `count` slots (a larger power of
+// two). The old array is freed unless it is the empty table's. The table is
+// never freed as a whole: sprites that statics own are deleted at exit, in no
+// order with this file's statics.
+void GrowTo(Table& t, uint32_t count) {
   auto* slots = static_cast<Slot*>(std::calloc(count, sizeof(Slot)));
   if (!slots) FatalStop("!!!ERROR!!! sprite ids: not enough memory for %u slots", count);
   Table grown{slots, count - 1, t.live, t.next};
@@ -38,6 +36,13 @@ void Grow(Table& t) {
     if (t.slots[i].id != 0) grown.slots[SlotOf(grown, t.slots[i].id)] = t.slots[i];
   if (t.slots != noSlots) std::free(t.slots);
   t = grown;
+}
+
+// Doubles the slots.
+void Grow(Table& t) {
+  const uint32_t count = t.slots == noSlots ? kFirstSlots : (t.mask + 1) * 2;
+  if (count > kMostSlots) FatalStop("!!!ERROR!!! sprite ids: too many sprites %i", t.live);
+  GrowTo(t, count);
 }
 
 }  // namespace
@@ -58,6 +63,18 @@ int32_t RegisterSpriteId(SPRITE* sprite) {
   t.slots[sprite_ids::SlotOf(t, id)] = sprite_ids::Slot{id, sprite};
   ++t.live;
   return id;
+}
+
+void ReserveSpriteIds(int count) {
+  sprite_ids::Table& t = sprite_ids::ids;
+  if (count <= 0) return;
+  const uint64_t ids = uint64_t(t.live) + uint64_t(count);
+  uint64_t slots = t.slots == sprite_ids::noSlots ? sprite_ids::kFirstSlots : uint64_t(t.mask) + 1;
+  while (ids * 2 > slots) slots *= 2;
+  // A count beyond the largest table is left to the growth one id at a
+  // time, which stops the program where the ids really run out.
+  if (slots > sprite_ids::kMostSlots) return;
+  if (t.slots == sprite_ids::noSlots || slots > uint64_t(t.mask) + 1) sprite_ids::GrowTo(t, uint32_t(slots));
 }
 
 void ReleaseSpriteId(int32_t id) {

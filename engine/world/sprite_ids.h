@@ -11,6 +11,9 @@ class SPRITE;
 
 // A new id for a sprite that is being constructed.
 int32_t RegisterSpriteId(SPRITE* sprite);
+// Makes room in one step for this many more ids (a map's sprites that are
+// about to be made), instead of doubling the table again and again as they come.
+void ReserveSpriteIds(int count);
 // Forgets the id of a sprite that is being destroyed.
 void ReleaseSpriteId(int32_t id);
 // The live sprite of an id, or null (0, -1, unknown or dead ids).

@@ -132,4 +132,28 @@ TEST_F(SpriteIds, CounterWrapsAndSkipsReservedAndLiveIds) {
   ExpectAllFound();
 }
 
+
+// Room made ahead for a map's sprites: the table grows once, every id still
+// names its sprite, and the ids registered afterwards need no more growth.
+// Counts of nothing, or beyond the largest table, leave it as it is.
+TEST_F(SpriteIds, ReserveGrowsOnceAndKeepsEveryIdFound) {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(Register(uintptr_t(i)));
+  for (size_t i = 0; i < ids.size(); i += 3) Release(ids[i]);
+  const uint32_t before = sprite_ids::ids.mask;
+  for (int count : {0, -5, INT32_MAX}) {
+    ReserveSpriteIds(count);
+    EXPECT_EQ(sprite_ids::ids.mask, before) << count;
+  }
+  constexpr int kMore = 5000;
+  ReserveSpriteIds(kMore);
+  const uint32_t reserved = sprite_ids::ids.mask;
+  EXPECT_GE(uint64_t(reserved) + 1, 2 * uint64_t(LiveSpriteIdCount() + kMore));
+  ExpectAllFound();
+  for (int i = 0; i < kMore; ++i) Register(uintptr_t(1000 + i));
+  EXPECT_EQ(sprite_ids::ids.mask, reserved);
+  ExpectAllFound();
+  EXPECT_EQ(LiveSpriteIdCount(), before_ + int(live_.size()));
+}
+
 }  // namespace
