@@ -179,14 +179,19 @@ VECTOR3 PieceAt(int i) {
 void BM_OneAtATime(benchmark::State& state) {
   MAP& map = TheMap();
   const int cars = int(state.range(0));
-  double placing = 0, deletingPieces = 0, deletingCars = 0;
+  double first = 0, placing = 0, deletingPieces = 0, deletingCars = 0;
   for (auto _ : state) {
     map.Load(FileOf(true, cars).c_str());
     // The pieces after the last car, in its row.
     for (int i = cars; i < cars + kPlaced; ++i)
       map.CreateSprite(map.GetVid(kRailType), PieceAt(i), DIRECTION(256 / 36), nullptr);
+    // The first car also makes the index of the dots again (the graph has
+    // changed) and walks the train for its ends once: timed alone.
     double start = CpuSeconds();
-    for (int i = cars; i < cars + kPlaced; ++i)
+    map.CreateSprite(map.GetVid(kCarType), PieceAt(cars), DIRECTION(64), nullptr);
+    first = CpuSeconds() - start;
+    start = CpuSeconds();
+    for (int i = cars + 1; i < cars + kPlaced; ++i)
       map.CreateSprite(map.GetVid(kCarType), PieceAt(i), DIRECTION(64), nullptr);
     placing = CpuSeconds() - start;
     std::vector<RAIL*> pieces = SpritesOf<RAIL>(B_RAIL);
@@ -201,9 +206,10 @@ void BM_OneAtATime(benchmark::State& state) {
     for (ENGINE* car : all) car->Delete();
     deletingCars = CpuSeconds() - start;
     map.NewSpriteIndex(kMapSize);
-    state.SetIterationTime(placing + deletingPieces + deletingCars);
+    state.SetIterationTime(first + placing + deletingPieces + deletingCars);
   }
-  state.counters["place_us_per_car"] = placing * 1e6 / kPlaced;
+  state.counters["first_place_us"] = first * 1e6;
+  state.counters["place_us_per_car"] = placing * 1e6 / (kPlaced - 1);
   state.counters["delete_piece_us"] = deletingPieces * 1e6 / kPiecesDeleted;
   state.counters["delete_car_us"] = deletingCars * 1e6 / kCarsDeleted;
 }
@@ -252,12 +258,14 @@ int main(int argc, char** argv) {
         std::printf("%s per car at %d / at %d: %.2f (goal: at most 1.5)\n", counter, largest, smallest, b / a);
     }
   }
-  std::printf("\nOne at a time, medians of the CPU time (microseconds): a car placed behind the train of the\n"
-              "map, a rail piece under it deleted, a car of the map of trains of ten deleted\n");
-  std::printf("%8s %10s %10s %10s\n", "cars", "place", "piece", "car");
+  std::printf("\nOne at a time, medians of the CPU time (microseconds): the first car placed behind the train\n"
+              "of the map, each car placed after it, a rail piece under the train deleted, a car of the map of\n"
+              "trains of ten deleted\n");
+  std::printf("%8s %10s %10s %10s %10s\n", "cars", "first", "place", "piece", "car");
   for (int n : counts) {
     const std::string run = "OneAtATime/" + std::to_string(n);
-    std::printf("%8d %10.3f %10.3f %10.3f\n", n, reporter.MedianCounter(run, "place_us_per_car"),
+    std::printf("%8d %10.1f %10.3f %10.3f %10.3f\n", n, reporter.MedianCounter(run, "first_place_us"),
+                reporter.MedianCounter(run, "place_us_per_car"),
                 reporter.MedianCounter(run, "delete_piece_us"), reporter.MedianCounter(run, "delete_car_us"));
   }
   for (const char* counter : {"place_us_per_car", "delete_piece_us", "delete_car_us"}) {

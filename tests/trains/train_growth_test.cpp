@@ -1,9 +1,9 @@
 // What a car or a rail piece costs whatever the size of the trains and of the
 // map: placing cars one at a time behind a long train among many rails,
 // removing the rails under a long train, and deleting cars one at a time
-// among many. Each bound lies far above the linear time (well under a second
-// under the sanitizers) and far below what a walk over every car or every dot
-// per car or per piece costs at these sizes.
+// among many. Each bound lies far above the linear time (a tenth of it or
+// less under the sanitizers) and well below what a walk over every car or
+// every dot per car or per piece costs at these sizes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -71,15 +71,15 @@ class TrainGrowthTest : public TrainTest {
 };
 
 // Cars placed one at a time behind a train of 20,000 cars, on a map of
-// 100,000 rail dots: each finds its dot near its place and the train's two
+// 200,000 rail dots: each finds its dot near its place and the train's two
 // ends without walking the dots or the train.
 TEST_F(TrainGrowthTest, PlacingCarsOneAtATimeBehindALongTrainAmongManyRails) {
   constexpr int kLongTrain = 20000;
   constexpr int kPlaced = 190;
   constexpr int kRows = 4;
-  constexpr double kBoundSeconds = 10.0;
+  constexpr double kBoundSeconds = 2.0;
   for (int r = 0; r < kRows; ++r) Track(0, 300 + 100 * r, 100, 0, 81);
-  ManyRails(100000);
+  ManyRails(200000);
   double placing = 0.0;
   for (int r = 0; r < kRows; ++r) {
     const float y = float(300 + 100 * r);
