@@ -8,9 +8,12 @@
 // the sizes and shapes are interleaved at random. After the table: the
 // medians per car at each size, and the largest size's cost per car as a
 // ratio to the smallest's, which stays near 1 when the costs grow with the
-// cars whatever the trains' lengths; then the machine's load.
+// cars whatever the trains' lengths. Then the work given one at a time on an
+// opened map, per car or per piece (BM_OneAtATime), likewise; then the
+// machine's load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -149,6 +152,68 @@ void BM_OpenAndRelease(benchmark::State& state, bool oneTrain) {
   state.counters["release_us_per_car"] = release * 1e6 / cars;
 }
 
+// The sprites of a class in the current index, in index order.
+template <typename T>
+std::vector<T*> SpritesOf(int spriteClass) {
+  std::vector<T*> found;
+  for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
+    if (s->IsClass(spriteClass))
+      if (T* t = dynamic_cast<T*>(s)) found.push_back(t);
+  return found;
+}
+
+// The work given one car or one piece at a time on an opened map, each
+// timed per car or per piece: on the map of one train, cars placed one at a
+// time behind its last car on pieces laid after it (the car finds its dot
+// and the train's ends), and rail pieces under the train deleted one at a
+// time (their dots go, and the cars on them leave the rails); on the map of
+// trains of ten, cars deleted one at a time.
+constexpr int kPlaced = 200;
+constexpr int kPiecesDeleted = 400;
+constexpr int kCarsDeleted = 1000;
+
+VECTOR3 PieceAt(int i) {
+  return VECTOR3(100.0f + kPiece * float(i % kPiecesPerRow), 100.0f + kRowGap * float(i / kPiecesPerRow), 0.0f);
+}
+
+void BM_OneAtATime(benchmark::State& state) {
+  MAP& map = TheMap();
+  const int cars = int(state.range(0));
+  double first = 0, placing = 0, deletingPieces = 0, deletingCars = 0;
+  for (auto _ : state) {
+    map.Load(FileOf(true, cars).c_str());
+    // The pieces after the last car, in its row.
+    for (int i = cars; i < cars + kPlaced; ++i)
+      map.CreateSprite(map.GetVid(kRailType), PieceAt(i), DIRECTION(256 / 36), nullptr);
+    // The first car also makes the index of the dots again (the graph has
+    // changed) and walks the train for its ends once: timed alone.
+    double start = CpuSeconds();
+    map.CreateSprite(map.GetVid(kCarType), PieceAt(cars), DIRECTION(64), nullptr);
+    first = CpuSeconds() - start;
+    start = CpuSeconds();
+    for (int i = cars + 1; i < cars + kPlaced; ++i)
+      map.CreateSprite(map.GetVid(kCarType), PieceAt(i), DIRECTION(64), nullptr);
+    placing = CpuSeconds() - start;
+    std::vector<RAIL*> pieces = SpritesOf<RAIL>(B_RAIL);
+    pieces.resize(std::min(pieces.size(), size_t(kPiecesDeleted)));
+    start = CpuSeconds();
+    for (RAIL* piece : pieces) piece->Delete();
+    deletingPieces = CpuSeconds() - start;
+    map.Load(FileOf(false, cars).c_str());
+    std::vector<ENGINE*> all = SpritesOf<ENGINE>(B_ENGINE);
+    all.resize(std::min(all.size(), size_t(kCarsDeleted)));
+    start = CpuSeconds();
+    for (ENGINE* car : all) car->Delete();
+    deletingCars = CpuSeconds() - start;
+    map.NewSpriteIndex(kMapSize);
+    state.SetIterationTime(first + placing + deletingPieces + deletingCars);
+  }
+  state.counters["first_place_us"] = first * 1e6;
+  state.counters["place_us_per_car"] = placing * 1e6 / (kPlaced - 1);
+  state.counters["delete_piece_us"] = deletingPieces * 1e6 / kPiecesDeleted;
+  state.counters["delete_car_us"] = deletingCars * 1e6 / kCarsDeleted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +230,11 @@ int main(int argc, char** argv) {
   for (const bool oneTrain : {true, false}) {
     benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
         oneTrain ? "OneTrain" : "TrainsOfTen", [oneTrain](benchmark::State& s) { BM_OpenAndRelease(s, oneTrain); });
+    for (int n : counts) b->Arg(n);
+    b->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark("OneAtATime", BM_OneAtATime);
     for (int n : counts) b->Arg(n);
     b->Iterations(1)->Repetitions(kRepetitions)->UseManualTime()->Unit(benchmark::kMillisecond);
   }
@@ -187,6 +257,21 @@ int main(int argc, char** argv) {
       if (a > 0 && b > 0)
         std::printf("%s per car at %d / at %d: %.2f (goal: at most 1.5)\n", counter, largest, smallest, b / a);
     }
+  }
+  std::printf("\nOne at a time, medians of the CPU time (microseconds): the first car placed behind the train\n"
+              "of the map, each car placed after it, a rail piece under the train deleted, a car of the map of\n"
+              "trains of ten deleted\n");
+  std::printf("%8s %10s %10s %10s %10s\n", "cars", "first", "place", "piece", "car");
+  for (int n : counts) {
+    const std::string run = "OneAtATime/" + std::to_string(n);
+    std::printf("%8d %10.1f %10.3f %10.3f %10.3f\n", n, reporter.MedianCounter(run, "first_place_us"),
+                reporter.MedianCounter(run, "place_us_per_car"),
+                reporter.MedianCounter(run, "delete_piece_us"), reporter.MedianCounter(run, "delete_car_us"));
+  }
+  for (const char* counter : {"place_us_per_car", "delete_piece_us", "delete_car_us"}) {
+    const double a = reporter.MedianCounter("OneAtATime/" + std::to_string(smallest), counter);
+    const double b = reporter.MedianCounter("OneAtATime/" + std::to_string(largest), counter);
+    if (a > 0 && b > 0) std::printf("%s at %d / at %d: %.2f (goal: at most 1.5)\n", counter, largest, smallest, b / a);
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf("\nload average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_ids.h"
+#include "engine/world/sprite_referrers.h"
 #include "engine/world/vid.h"
 #include "engine/world/world_host.h"
 
@@ -68,15 +70,6 @@ CAR_LIST& AllCarSlots() {
   return cars;
 }
 
-// The live cars, in the order they were made.
-std::vector<ENGINE*> LiveCars() {
-  std::vector<ENGINE*> cars;
-  cars.reserve(AllCarSlots().slots.size() - AllCarSlots().empty);
-  for (ENGINE* c : AllCarSlots().slots)
-    if (c) cars.push_back(c);
-  return cars;
-}
-
 // Calls f on every live car; f may take cars off the rails but makes and
 // deletes none.
 template <typename F>
@@ -86,6 +79,20 @@ void ForEachCar(F f) {
 }
 
 bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
+
+// The cars listed under each dot their place touches (ENGINE::ListPlace).
+// Kept for the whole run: the dots are only compared, never read.
+std::unordered_map<const R_DOT*, std::vector<ENGINE*>>& CarsAtDots() {
+  static auto* cars = new std::unordered_map<const R_DOT*, std::vector<ENGINE*>>;
+  return *cars;
+}
+
+// The cars that have been given a planned route (ENGINE::GetPath) and may
+// still hold one.
+std::vector<ENGINE*>& RouteCars() {
+  static auto* cars = new std::vector<ENGINE*>;
+  return *cars;
+}
 
 // The pass of DeleteAll whose cars PrepareRelease has readied; 0 for none.
 uint32_t g_preparedPass = 0;
@@ -97,6 +104,25 @@ int DotDistance(const R_DOT* d, const VECTOR3& c) {
 }
 
 }  // namespace
+
+void CAR_LINK::Set(ENGINE* car) {
+  if (car == to_) return;
+  ENGINE::StaleEnds(owner_);
+  ENGINE::StaleEnds(to_);
+  ENGINE::StaleEnds(car);
+  if (slot_) {
+    *slot_ = next_;
+    if (next_) next_->slot_ = slot_;
+  }
+  next_ = nullptr;
+  slot_ = nullptr;
+  to_ = car;
+  if (!car) return;
+  next_ = car->named_by_;
+  if (next_) next_->slot_ = &next_;
+  car->named_by_ = this;
+  slot_ = &car->named_by_;
+}
 
 int ENGINE::LastSearchSteps = 0;
 int ENGINE::LastSearchNearSteps = 0;
@@ -188,14 +214,23 @@ ENGINE::~ENGINE() {
   }
   if (GlobalWorld && GlobalWorld->GetCurrentPlayerUnit() == this) ClearPathMarkers();
   // Trains aiming at this car learn of it while it is still a car with its
-  // links, whichever way its deletion came.
+  // links, whichever way its deletion came. Only the sprites that have named
+  // it can aim at it: the cars among them are told in the order they were
+  // made, each found again by its id (a notice may delete cars).
   if (!all) {
-    const std::vector<ENGINE*> others = LiveCars();
-    for (ENGINE* c : others)
-      if (c != this && (c->goal == this || c->attack_leader == this)) c->ForgetTrainSprite(this);
+    std::vector<std::pair<int32_t, int32_t>> others;  // place in the list of cars, id
+    for (int32_t id : PeekReferrers(GetId()))
+      if (ENGINE* c = AsEngine(SpriteFromId(id)); c && c != this) others.emplace_back(c->all_index_, id);
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    for (const auto& [place, id] : others)
+      if (ENGINE* c = AsEngine(SpriteFromId(id)); c && (c->goal == this || c->attack_leader == this))
+        c->ForgetTrainSprite(this);
   }
   if (all) PrepareRelease();
   if (!all) FreeDots();
+  UnlistPlace();
+  UnlistRoute();
   ENGINE* before = prev_engine;
   ENGINE* after = next_engine;
   const bool couldPull = CanPull();
@@ -204,9 +239,6 @@ ENGINE::~ENGINE() {
     DlgError(ERR_GENERAL, "prev_engine->next_engine==this", 0);
   if (after && after->prev_engine != this)
     DlgError(ERR_GENERAL, "next_engine->prev_engine==this", 0);
-  // Whatever the links say, no car may keep naming this one. While an index
-  // destroys everything, every link is mirrored (PrepareRelease), so only
-  // the neighbours name it.
   CAR_LIST& list = AllCarSlots();
   if (all_index_ >= 0 && size_t(all_index_) < list.slots.size() && list.slots[size_t(all_index_)] == this) {
     list.slots[size_t(all_index_)] = nullptr;
@@ -223,28 +255,25 @@ ENGINE::~ENGINE() {
     list.slots.resize(kept);
     list.empty = 0;
   }
-  if (all) {
-    if (before && before->next_engine == this) before->next_engine = nullptr;
-    if (after && after->prev_engine == this) after->prev_engine = nullptr;
-  } else {
-    ForEachCar([this](ENGINE* c) {
-      if (c->prev_engine == this) c->prev_engine = nullptr;
-      if (c->next_engine == this) c->next_engine = nullptr;
-    });
-  }
+  // Whatever the links say, no car may keep naming this one.
+  while (named_by_) *named_by_ = nullptr;
   prev_engine = next_engine = nullptr;
+  ShareEnds(nullptr);
   if (!all) {
     if (before) before->UpdateAccel();
     if (after) after->UpdateAccel();
     if (before && after) FireEventOn(kEventTrainSplit, before, after);
     if (couldPull) FireEvent(kEventTrainDestroyPower, nullptr);
     if (single) FireEvent(kEventTrainDestroy, nullptr);
-    if (train_complete)
-      for (ENGINE* c : LiveCars())
-        if (c->SPRITE::GetSide() == SPRITE::GetSide() && c->train_number == train_number) {
-          c->FireEvent(kEventTrainCreated, nullptr);
+    if (train_complete) {
+      ENGINE* mate = nullptr;
+      for (ENGINE* c : AllCarSlots().slots)
+        if (c && c->SPRITE::GetSide() == SPRITE::GetSide() && c->train_number == train_number) {
+          mate = c;
           break;
         }
+      if (mate) mate->FireEvent(kEventTrainCreated, nullptr);
+    }
   }
 }
 
@@ -284,6 +313,24 @@ ENGINE* ENGINE::GetLast() {
   ENGINE* c = this;
   while (c->next_engine) c = c->next_engine;
   return c;
+}
+
+void ENGINE::ShareEnds(TRAIN_ENDS* ends) {
+  if (ends == ends_) return;
+  if (ends_ && --ends_->cars == 0) delete ends_;
+  ends_ = ends;
+  if (ends) ++ends->cars;
+}
+
+void ENGINE::FindEnds(ENGINE*& first, ENGINE*& last) {
+  if (!ends_ || !ends_->valid) {
+    auto* ends = new TRAIN_ENDS;
+    ends->first = GetFirst();
+    ends->last = GetLast();
+    for (ENGINE* c = ends->first; c; c = c->next_engine) c->ShareEnds(ends);
+  }
+  first = ends_->first;
+  last = ends_->last;
 }
 
 ENGINE* ENGINE::GetCar(int n) {
@@ -368,6 +415,66 @@ void ENGINE::TakeDots() {
   FreeDots();
   if (head.dot) head.dot->occupant = this;
   if (tail.dot) tail.dot->occupant = this;
+  ListPlace();
+}
+
+void ENGINE::ListPlace() {
+  const R_DOT* now[4] = {head.dot, FarDot(head), tail.dot, FarDot(tail)};
+  for (int i = 1; i < 4; ++i)
+    for (int j = 0; j < i; ++j)
+      if (now[i] == now[j]) now[i] = nullptr;
+  std::sort(now, now + 4, std::less<const R_DOT*>());
+  if (std::equal(now, now + 4, listed_at_)) return;
+  UnlistPlace();
+  for (int k = 0; k < 4; ++k) {
+    listed_at_[k] = now[k];
+    if (!now[k]) continue;
+    std::vector<ENGINE*>& cars = CarsAtDots()[now[k]];
+    listed_slot_[k] = int32_t(cars.size());
+    cars.push_back(this);
+  }
+}
+
+void ENGINE::UnlistAt(int k) {
+  const R_DOT* dot = listed_at_[k];
+  const size_t slot = size_t(listed_slot_[k]);
+  listed_at_[k] = nullptr;
+  listed_slot_[k] = -1;
+  if (!dot) return;
+  auto at = CarsAtDots().find(dot);
+  if (at == CarsAtDots().end()) return;
+  std::vector<ENGINE*>& cars = at->second;
+  if (slot >= cars.size() || cars[slot] != this) return;
+  // The last car of the list takes the slot, and learns its new place.
+  ENGINE* moved = cars.back();
+  cars[slot] = moved;
+  cars.pop_back();
+  if (moved != this)
+    for (int j = 0; j < 4; ++j)
+      if (moved->listed_at_[j] == dot) moved->listed_slot_[j] = int32_t(slot);
+  if (cars.empty()) CarsAtDots().erase(at);
+}
+
+void ENGINE::UnlistPlace() {
+  for (int k = 0; k < 4; ++k) UnlistAt(k);
+}
+
+RAIL_PATH* ENGINE::GetPath() {
+  if (route_index_ < 0) {
+    route_index_ = int32_t(RouteCars().size());
+    RouteCars().push_back(this);
+  }
+  return &path;
+}
+
+void ENGINE::UnlistRoute() {
+  std::vector<ENGINE*>& cars = RouteCars();
+  const size_t i = size_t(route_index_);
+  route_index_ = -1;
+  if (i >= cars.size() || cars[i] != this) return;
+  cars[i] = cars.back();
+  cars[i]->route_index_ = int32_t(i);
+  cars.pop_back();
 }
 
 void ENGINE::FreeDots() {
@@ -380,6 +487,7 @@ void ENGINE::LeaveRails() {
   if (!head.dot && !tail.dot) return;
   FreeDots();
   head = tail = R_POS();
+  UnlistPlace();
   path.length = 0;
   speed = 0.0f;
   target_speed = 0.0f;
@@ -396,20 +504,38 @@ void ENGINE::PrepareRelease() {
   // Every car goes in this pass: none needs its place, and each link that
   // its neighbour does not mirror is let go here, once, instead of every
   // car that goes looking at every other.
+  CarsAtDots().clear();
   ForEachCar([](ENGINE* c) {
     c->FreeDots();
     c->head = c->tail = R_POS();
+    std::fill(std::begin(c->listed_at_), std::end(c->listed_at_), nullptr);
+    std::fill(std::begin(c->listed_slot_), std::end(c->listed_slot_), -1);
     c->path.length = 0;
     if (c->prev_engine && c->prev_engine->next_engine != c) c->prev_engine = nullptr;
     if (c->next_engine && c->next_engine->prev_engine != c) c->next_engine = nullptr;
   });
 }
 
+namespace {
+
+// The cars listed under the dot, in the order they were made (the order of
+// their messages as they leave the rails).
+std::vector<ENGINE*> CarsListedAt(const R_DOT* dot, int32_t (*order)(const ENGINE*)) {
+  auto at = CarsAtDots().find(dot);
+  if (at == CarsAtDots().end()) return {};
+  std::vector<ENGINE*> cars = at->second;
+  std::sort(cars.begin(), cars.end(), [order](const ENGINE* a, const ENGINE* b) { return order(a) < order(b); });
+  return cars;
+}
+
+}  // namespace
+
 void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
   PrepareRelease();
   if (IsDeletingAll()) return;
-  // Leaving the rails makes and deletes no car: the list itself is walked.
-  ForEachCar([&](ENGINE* c) {
+  // Only the cars listed under the dot can stand on its links; leaving the
+  // rails makes and deletes no car.
+  for (ENGINE* c : CarsListedAt(dot, [](const ENGINE* e) { return e->all_index_; })) {
     bool lost = false;
     for (R_POS* p : {&c->head, &c->tail}) {
       if (p->dot != dot) continue;
@@ -418,11 +544,16 @@ void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
       else if (p->link == moved)
         p->link = removed;
     }
-    if (lost)
-      c->LeaveRails();
-    else
-      c->FollowLinkRemoval(dot, removed, moved);
-  });
+    if (lost) c->LeaveRails();
+  }
+  // The routes: those of the cars that may hold one. A car whose route is
+  // gone leaves the list until it is given another.
+  std::vector<ENGINE*>& routes = RouteCars();
+  for (size_t i = routes.size(); i-- > 0;) {
+    ENGINE* c = routes[i];
+    c->FollowLinkRemoval(dot, removed, moved);
+    if (c->path.length <= 0) c->UnlistRoute();
+  }
 }
 
 void ENGINE::FollowLinkRemoval(const R_DOT* dot, int removed, int moved) {
@@ -452,10 +583,15 @@ void ENGINE::FollowLinkRemoval(const R_DOT* dot, int removed, int moved) {
 void ENGINE::OnRailDotGone(const R_DOT* dot) {
   PrepareRelease();
   if (IsDeletingAll()) return;
-  ForEachCar([dot](ENGINE* c) {
+  for (ENGINE* c : CarsListedAt(dot, [](const ENGINE* e) { return e->all_index_; })) {
     if (c->head.dot == dot || c->tail.dot == dot || FarDot(c->head) == dot || FarDot(c->tail) == dot)
       c->LeaveRails();
-  });
+    // The dot's memory may hold another dot later: no car stays listed
+    // under it.
+    for (int k = 0; k < 4; ++k)
+      if (c->listed_at_[k] == dot) c->UnlistAt(k);
+  }
+  CarsAtDots().erase(dot);
 }
 
 // ---- placing a car ----
@@ -556,15 +692,28 @@ ENGINE* ENGINE::FindCarAhead() const {
 
 void ENGINE::AttachBehind(ENGINE* other) {
   if (!other || IsInTrain(other)) return;
+  ENGINE *first = nullptr, *last = nullptr;
+  other->FindEnds(first, last);
   if (!other->IsSingle()) {
-    if (other->GetLast()->DistanceTo(this) > other->GetFirst()->DistanceTo(this)) other->ReverseTrain();
+    if (last->DistanceTo(this) > first->DistanceTo(this)) {
+      other->ReverseTrain();
+      std::swap(first, last);
+    }
   } else if (DotDistance(FarDot(other->tail), coor) > DotDistance(FarDot(other->head), coor)) {
     other->ReverseTrain();
   }
-  ENGINE* last = other->GetLast();
   if (!IsValid(last->tail)) return;
+  TRAIN_ENDS* ends = other->ends_;
+  const bool known = IsSingle() && ends && ends->valid && ends->first == first && ends->last == last;
   last->next_engine = this;
   prev_engine = last;
+  // The train's ends were known and only this car joined it, behind: they
+  // hold again with this car as the last.
+  if (known) {
+    ends->valid = true;
+    ends->last = this;
+    ShareEnds(ends);
+  }
   head = last->tail.Reversed();
   tail = R_POS();
   tail.dot = head.dot;
@@ -579,11 +728,18 @@ void ENGINE::ReverseTrain() {
   ENGINE* oldLast = GetLast();
   for (ENGINE* c = oldHead; c;) {
     ENGINE* next = c->next_engine;
-    std::swap(c->prev_engine, c->next_engine);
+    ENGINE* ahead = c->prev_engine;
+    c->prev_engine = c->next_engine;
+    c->next_engine = ahead;
     std::swap(c->head, c->tail);
     c->reversed ^= 1;
     c = next;
   }
+  // The walk has met every car: the ends are known again.
+  auto* ends = new TRAIN_ENDS;
+  ends->first = oldLast;
+  ends->last = oldHead;
+  for (ENGINE* c = oldLast; c; c = c->next_engine) c->ShareEnds(ends);
   if (oldHead == oldLast) {
     oldHead->target_speed = -oldHead->target_speed;
     return;
@@ -732,7 +888,7 @@ void ENGINE::CheckLinks(const std::vector<ENGINE*>& cars) {
   }
 }
 
-void ENGINE::MendLink(ENGINE* ENGINE::*toward, ENGINE* ENGINE::*back) {
+void ENGINE::MendLink(CAR_LINK ENGINE::*toward, CAR_LINK ENGINE::*back) {
   ENGINE* neighbour = this->*toward;
   if (!neighbour || neighbour->*back == this) return;
   const bool ahead = toward == &ENGINE::prev_engine;
@@ -803,7 +959,7 @@ int ENGINE::SaveData(int stream) {
   return ok ? 0 : 1;
 }
 
-void ENGINE::LinkFromSaved(ENGINE** field, int32_t id, bool ahead) {
+void ENGINE::LinkFromSaved(CAR_LINK* field, int32_t id, bool ahead) {
   *field = nullptr;
   if (!NamesNeighbour(id)) return;
   SPRITE* s = GlobalWorld ? GlobalWorld->GetSpriteById(id) : nullptr;

@@ -18,6 +18,38 @@
 
 class ENGINE;
 
+// A car's link to the car ahead or behind it. It reads as the car it names;
+// the named car keeps the list of the links that name it, so that a car that
+// goes clears every link to it, mirrored or not, without looking at the
+// other cars.
+class CAR_LINK {
+ public:
+  explicit CAR_LINK(ENGINE* owner) : owner_(owner) {}
+  CAR_LINK(const CAR_LINK&) = delete;
+  ~CAR_LINK() { Set(nullptr); }
+  CAR_LINK& operator=(ENGINE* car) {
+    Set(car);
+    return *this;
+  }
+  CAR_LINK& operator=(const CAR_LINK& other) {
+    Set(other.to_);
+    return *this;
+  }
+  operator ENGINE*() const { return to_; }
+  ENGINE* operator->() const { return to_; }
+  ENGINE* get() const { return to_; }
+
+ private:
+  friend class ENGINE;
+  void Set(ENGINE* car);
+  ENGINE* const owner_;
+  ENGINE* to_ = nullptr;
+  // The next link that names the same car, and the slot that points at this
+  // link (the named car's list head or the link before it).
+  CAR_LINK* next_ = nullptr;
+  CAR_LINK** slot_ = nullptr;
+};
+
 // Sprite-type numbers that give a car or a sprite its role in the train
 // rules; the game data provides them.
 enum TRAIN_ROLE_TYPE : int {
@@ -168,7 +200,9 @@ class ENGINE : public UNIT, public RAIL_CAR {
   float GetTrainLength() const override;
   bool PathReachesTail(const R_DOT* dot) const override;
   float GetAttackRange() const override;
-  RAIL_PATH* GetPath() override { return &path; }
+  // The route search writes the planned route through it: the car is then
+  // among those whose routes follow the rail graph's changes.
+  RAIL_PATH* GetPath() override;
 
   // ---- Chain queries ----
   ENGINE* GetFirst();
@@ -300,8 +334,8 @@ class ENGINE : public UNIT, public RAIL_CAR {
 
   // ---- Fields ----
   int32_t reversed = 0;
-  ENGINE* prev_engine = nullptr;
-  ENGINE* next_engine = nullptr;
+  CAR_LINK prev_engine{this};
+  CAR_LINK next_engine{this};
   SPRITE* attack_leader = nullptr;  // holds a reference
   // The dots are kept by handle: rails may be removed under a train.
   R_DOT_HANDLE goal_dot = 0;
@@ -362,7 +396,7 @@ class ENGINE : public UNIT, public RAIL_CAR {
   int SaveData(int stream);
   // One side of CheckLinks: the neighbour `toward` names, whose `back` link
   // should name this car.
-  void MendLink(ENGINE* ENGINE::*toward, ENGINE* ENGINE::*back);
+  void MendLink(CAR_LINK ENGINE::*toward, CAR_LINK ENGINE::*back);
   // A planned route that takes link `removed` of the dot is dropped; one
   // that takes link `moved` there takes it by its new index.
   void FollowLinkRemoval(const R_DOT* dot, int removed, int moved);
@@ -371,8 +405,42 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // that its neighbour does not mirror, so that each car that goes need
   // only unlink its own neighbours.
   static void PrepareRelease();
+  friend class CAR_LINK;
   // The car's place in the list of every car.
   int32_t all_index_ = -1;
+  // The links of other cars that name this one.
+  CAR_LINK* named_by_ = nullptr;
+  // The dots under which the car is listed as standing (its ends' dots and
+  // the dots their links lead to, as TakeDots last saw them), so that the
+  // rail graph's notices look only at the cars at the dot; and its place in
+  // the list of the cars that may hold a planned route.
+  const R_DOT* listed_at_[4] = {nullptr, nullptr, nullptr, nullptr};
+  int32_t listed_slot_[4] = {-1, -1, -1, -1};  // the car's place in each dot's list
+  int32_t route_index_ = -1;
+  // The head and the last car of the car's train as last found, shared by
+  // every car of the train; any change of a link of its cars makes it
+  // stale, and the next question walks the train again.
+  struct TRAIN_ENDS {
+    ENGINE* first = nullptr;
+    ENGINE* last = nullptr;
+    int32_t cars = 0;  // the cars that share it
+    bool valid = true;
+  };
+  TRAIN_ENDS* ends_ = nullptr;
+  void ShareEnds(TRAIN_ENDS* ends);
+  static void StaleEnds(ENGINE* car) {
+    if (car && car->ends_) car->ends_->valid = false;
+  }
+  // The head and the last car of the train: found once by walking it, then
+  // kept until a link of its cars changes.
+  void FindEnds(ENGINE*& first, ENGINE*& last);
+  // Lists the car under the dots of its place, or under none.
+  void ListPlace();
+  void UnlistPlace();
+  // Takes the car out of the list of the dot it is listed under as entry k.
+  void UnlistAt(int k);
+  // Takes the car out of the list of cars that may hold a route.
+  void UnlistRoute();
   // The marks of the link check's walks: the walk and the check that last
   // met the car.
   uint32_t walk_mark_ = 0;
@@ -382,7 +450,7 @@ class ENGINE : public UNIT, public RAIL_CAR {
   int CommandAction(int code, int var1, int var2, int var3);
   // The saved neighbour of an id, or none when it names no other car
   // (reported).
-  void LinkFromSaved(ENGINE** field, int32_t id, bool ahead);
+  void LinkFromSaved(CAR_LINK* field, int32_t id, bool ahead);
   // A fault of the car's saved data or links that the load mends, told to
   // the designer.
   void TellRepair(const std::string& what) const;

@@ -350,7 +350,7 @@ void ENGINE::ForgetTrainSprite(SPRITE* s) {
     // A sprite being deleted is no longer a car to the checks: its own
     // chain is read as it stands.
     ENGINE* car = s == goal && SPRITE::GetCommand() == kTrainCouple ? dynamic_cast<ENGINE*>(s) : nullptr;
-    ENGINE* next = car ? (car->next_engine ? car->next_engine : car->prev_engine) : nullptr;
+    ENGINE* next = car ? (car->next_engine ? car->next_engine.get() : car->prev_engine.get()) : nullptr;
     if (next && !IsInTrain(next))
       SetTrainCommand(this, kTrainCouple, next, nullptr, nullptr);
     else

@@ -472,24 +472,6 @@ R_DOT* R_MAP::FindDot(int px, int py, int pz) const {
 
 namespace {
 
-// The dot with the smallest measure below the start value, first in list
-// order on ties; linkless dots only when asked.
-template <typename Measure>
-R_DOT* NearestDot(const LIST<R_DOT*>& dots, bool linkedOnly, Measure measure) {
-  int64_t best = kRailUnreached;
-  R_DOT* found = nullptr;
-  for (int i = 0; i < dots.Count(); ++i) {
-    R_DOT* d = dots[i];
-    if (linkedOnly && d->link_count == 0) continue;
-    int64_t m = measure(d);
-    if (m < best) {
-      best = m;
-      found = d;
-    }
-  }
-  return found;
-}
-
 // The squared distance of int coordinates (a script may give any), held at
 // INT64_MAX where an offset reaches 2^30: such a dot is never the nearest, as
 // only dots nearer than kRailUnreached count, and the sum stays in range.
@@ -499,16 +481,12 @@ int64_t SquaredDistance(int64_t dx, int64_t dy, int64_t dz = 0) {
   return Square64(dx) + Square64(dy) + Square64(dz);
 }
 
-}  // namespace
-
-namespace {
-
-int64_t ScreenY(const R_DOT* d) { return int64_t(d->y) - d->z; }
+// The dot's planar y in a grid: on screen (y - z) or on the ground (y).
+int64_t PlanarY(const R_DOT* d, bool onScreen) { return onScreen ? int64_t(d->y) - d->z : int64_t(d->y); }
 
 }  // namespace
 
-const R_MAP::ScreenGrid& R_MAP::CurrentScreenGrid() const {
-  ScreenGrid& g = screen_;
+const R_MAP::ScreenGrid& R_MAP::CurrentGrid(ScreenGrid& g, bool onScreen) const {
   if (g.built && g.version == version_ && g.count == dots.Count()) return g;
   g.built = true;
   g.version = version_;
@@ -523,8 +501,8 @@ const R_MAP::ScreenGrid& R_MAP::CurrentScreenGrid() const {
     if (d->link_count == 0) continue;
     minX = std::min<int64_t>(minX, d->x);
     maxX = std::max<int64_t>(maxX, d->x);
-    minY = std::min(minY, ScreenY(d));
-    maxY = std::max(maxY, ScreenY(d));
+    minY = std::min(minY, PlanarY(d, onScreen));
+    maxY = std::max(maxY, PlanarY(d, onScreen));
     ++linked;
   }
   if (linked == 0) return g;
@@ -537,7 +515,7 @@ const R_MAP::ScreenGrid& R_MAP::CurrentScreenGrid() const {
   g.across = int((maxX - minX) / g.cell) + 1;
   g.down = int((maxY - minY) / g.cell) + 1;
   auto cellOf = [&](const R_DOT* d) {
-    return size_t((ScreenY(d) - g.top) / g.cell) * size_t(g.across) + size_t((d->x - g.left) / g.cell);
+    return size_t((PlanarY(d, onScreen) - g.top) / g.cell) * size_t(g.across) + size_t((d->x - g.left) / g.cell);
   };
   g.start.assign(size_t(g.across) * size_t(g.down) + 1, 0);
   for (int i = 0; i < dots.Count(); ++i)
@@ -550,13 +528,14 @@ const R_MAP::ScreenGrid& R_MAP::CurrentScreenGrid() const {
   return g;
 }
 
-R_DOT* R_MAP::FindNearestDot(int px, int py) const {
-  const ScreenGrid& g = CurrentScreenGrid();
+template <typename Measure>
+R_DOT* R_MAP::NearestInGrid(bool onScreen, int64_t px, int64_t py, Measure measure) const {
+  const ScreenGrid& g = CurrentGrid(onScreen ? screen_ : ground_, onScreen);
   if (g.across == 0) return nullptr;
   auto cellAlong = [&](int64_t offset, int cells) { return int(std::clamp<int64_t>(offset / g.cell, 0, cells - 1)); };
-  const int cx = px < g.left ? 0 : cellAlong(int64_t(px) - g.left, g.across);
-  const int cy = py < g.top ? 0 : cellAlong(int64_t(py) - g.top, g.down);
-  // The same answer as a walk over the list: the smallest distance below the
+  const int cx = px < g.left ? 0 : cellAlong(px - g.left, g.across);
+  const int cy = py < g.top ? 0 : cellAlong(py - g.top, g.down);
+  // The same answer as a walk over the list: the smallest measure below the
   // start value, the first in list order on ties.
   int64_t best = kRailUnreached;
   int bestIndex = -1;
@@ -564,8 +543,7 @@ R_DOT* R_MAP::FindNearestDot(int px, int py) const {
     const size_t c = size_t(y) * size_t(g.across) + size_t(x);
     for (int k = g.start[c]; k < g.start[c + 1]; ++k) {
       const int i = g.entries[size_t(k)];
-      const R_DOT* d = dots[i];
-      const int64_t m = SquaredDistance(int64_t(d->x) - px, ScreenY(d) - py);
+      const int64_t m = measure(dots[i]);
       if (m < best || (m == best && bestIndex >= 0 && i < bestIndex)) {
         best = m;
         bestIndex = i;
@@ -591,15 +569,21 @@ R_DOT* R_MAP::FindNearestDot(int px, int py) const {
   return bestIndex < 0 ? nullptr : dots[bestIndex];
 }
 
+R_DOT* R_MAP::FindNearestDot(int px, int py) const {
+  return NearestInGrid(true, px, py, [&](const R_DOT* d) {
+    return SquaredDistance(int64_t(d->x) - px, PlanarY(d, true) - py);
+  });
+}
+
 R_DOT* R_MAP::FindNearestDot3(int px, int py, int pz) const {
-  return NearestDot(dots, true, [&](const R_DOT* d) {
+  return NearestInGrid(false, px, py, [&](const R_DOT* d) {
     return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - py, int64_t(pz) - d->z);
   });
 }
 
 R_DOT* R_MAP::FindNearestDotXY(int px, int py) const {
-  return NearestDot(dots, true,
-                    [&](const R_DOT* d) { return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - py); });
+  return NearestInGrid(false, px, py,
+                       [&](const R_DOT* d) { return SquaredDistance(int64_t(d->x) - px, int64_t(d->y) - py); });
 }
 
 void R_MAP::AddDotToArray(int cx, int cy, int across, int down, int index) {

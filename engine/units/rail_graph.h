@@ -342,9 +342,10 @@ class R_MAP {
   std::vector<uint32_t> freeHandles_;
   uint32_t version_ = 0;
 
-  // The linked dots by their place on screen (x, y - z) in square cells, so
-  // that the nearest-dot query looks at the cells around the point instead
-  // of every dot. Made again on the first query after the graph changed.
+  // The linked dots by a planar place in square cells, so that a
+  // nearest-dot query looks at the cells around the point instead of every
+  // dot: one grid by the place on screen (x, y - z), one by the ground place
+  // (x, y). Each is made again on its first query after the graph changed.
   struct ScreenGrid {
     bool built = false;
     uint32_t version = 0;
@@ -354,8 +355,14 @@ class R_MAP {
     std::vector<int> start;    // each cell's first entry, and the end
     std::vector<int> entries;  // places in the dot list, in list order per cell
   };
-  const ScreenGrid& CurrentScreenGrid() const;
+  const ScreenGrid& CurrentGrid(ScreenGrid& g, bool onScreen) const;
+  // The linked dot with the smallest measure below kRailUnreached, the first
+  // in list order on ties, as a walk over the list finds it; `measure` is
+  // never below the square of the planar distance in the grid's terms.
+  template <typename Measure>
+  R_DOT* NearestInGrid(bool onScreen, int64_t px, int64_t py, Measure measure) const;
   mutable ScreenGrid screen_;
+  mutable ScreenGrid ground_;
 };
 
 extern R_MAP RailMap;

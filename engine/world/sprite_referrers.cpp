@@ -42,6 +42,11 @@ void NoteReferrer(int32_t named, const SPRITE* referrer) {
   if (r.ids.size() >= r.cleanAt) CleanUp(r);
 }
 
+std::vector<int32_t> PeekReferrers(int32_t named) {
+  auto it = Record().find(named);
+  return it == Record().end() ? std::vector<int32_t>() : it->second.ids;
+}
+
 std::vector<int32_t> TakeReferrers(int32_t named) {
   auto& record = Record();
   auto it = record.find(named);

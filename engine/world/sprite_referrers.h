@@ -21,6 +21,9 @@ class SPRITE;
 
 // Notes that the referrer names the sprite of the id.
 void NoteReferrer(int32_t named, const SPRITE* referrer);
+// The ids of the sprites that have named the sprite of the id (with doubles),
+// the record kept.
+std::vector<int32_t> PeekReferrers(int32_t named);
 // The ids of the sprites that have named the sprite of the id, and the record
 // of them forgotten.
 std::vector<int32_t> TakeReferrers(int32_t named);

@@ -277,14 +277,16 @@ TEST_F(TrainTest, ARemovedLinkDropsOnlyTheRoutesThatTakeIt) {
   ENGINE* first = MakeCar(kLoco, 260.0f, 500.0f, DIRECTION(64));
   ENGINE* second = MakeCar(kLoco, 260.0f, 900.0f, DIRECTION(64));
   ASSERT_TRUE(first && second);
-  // Each route runs from the dot ahead of the head to the end of its track.
+  // Each route runs from the dot ahead of the head to the end of its track,
+  // written where the route search writes it.
   auto plan = [](ENGINE* car, const std::vector<R_DOT*>& track) {
     R_DOT* d = ENGINE::FarDot(car->head);
     EXPECT_NE(d, nullptr);
-    car->path.length = 0;
+    RAIL_PATH& path = *car->GetPath();
+    path.length = 0;
     size_t i = size_t(std::find(track.begin(), track.end(), d) - track.begin());
     for (; d && i + 1 < track.size(); ++i) {
-      car->path.steps[car->path.length++] = uint8_t(d->FindLink(track[i + 1]));
+      path.steps[path.length++] = uint8_t(d->FindLink(track[i + 1]));
       d = track[i + 1];
     }
   };
