@@ -38,6 +38,7 @@
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/script_steps.h"
 #include "tests/editor/sdl/step_script.h"
 #include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
@@ -62,19 +63,9 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 
 // ---- One run of the editor, one step at a time ----
 
-editortest::STEP_SCRIPT g_script;
+editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
-void Fail(const std::string& why) { g_script.Fail(why); }
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-}
-void Tick(HWND, UINT, UINT_PTR, DWORD) { g_script.Tick(); }
-void Do(const std::string& what, std::function<void()> action) { g_script.Do(what, std::move(action)); }
-void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
-  g_script.Until(what, std::move(done), limit);
-}
-
-void Frames(int n) { g_script.Frames(n); }
+using namespace editortest::steps;
 
 // Nothing happens for a while, as a person waits.
 void Pause(int ms) {

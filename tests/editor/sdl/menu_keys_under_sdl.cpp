@@ -41,6 +41,7 @@
 #include "platform/win/sdl/sdl_window.h"
 #include "platform/win/window.h"
 #include "tests/editor/sdl/demo_under_sdl.h"
+#include "tests/editor/sdl/script_steps.h"
 #include "tests/editor/sdl/step_script.h"
 #include "tests/editor/sdl/x_pointer.h"
 
@@ -60,19 +61,9 @@ constexpr int kPauses[] = {0, 30, 80};
 
 MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 
-editortest::STEP_SCRIPT g_script;
+editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
-void Fail(const std::string& why) { g_script.Fail(why); }
-void Expect(bool ok, const std::string& what) {
-  if (!ok) Fail(what);
-}
-void Tick(HWND, UINT, UINT_PTR, DWORD) { g_script.Tick(); }
-void Do(const std::string& what, std::function<void()> action) { g_script.Do(what, std::move(action)); }
-void Until(const std::string& what, std::function<bool()> done, int limit = 100) {
-  g_script.Until(what, std::move(done), limit);
-}
-
-void Frames(int n) { g_script.Frames(n); }
+using namespace editortest::steps;
 
 void PressX(const char* key) {
   editortest::PressXKey(key, true);
