@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +28,11 @@ TempDir::TempDir() {
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
   if (!mkdtemp(buf.data())) std::abort();
-  path_ = buf.data();
+  // Its real path (the system's temporary folder may be reached through a
+  // link): the folder is removed by that path at the end.
+  std::error_code error;
+  path_ = fs::canonical(buf.data(), error).string();
+  if (error) std::abort();
   if (chdir(path_.c_str()) != 0) std::abort();
 }
 
@@ -89,14 +94,33 @@ void RemoveEntries(int folder) {
 }  // namespace
 
 void RemoveTree(const std::string& dir) {
-  const int top = OpenOwnFolder(AT_FDCWD, dir.c_str());
-  if (top < 0) {
-    unlink(dir.c_str());
+  // The tree is reached by its own name in its parent folder, and the parent
+  // by its path, which must be its real path: a path through a link (a test's
+  // "link/sub") could lead out of the test's folder, and is left alone.
+  fs::path top = fs::path(dir).lexically_normal();
+  if (top.is_relative()) top = (fs::current_path() / top).lexically_normal();
+  if (!top.has_filename()) top = top.parent_path();
+  const std::string name = top.filename().string();
+  const std::string parentPath = top.parent_path().string();
+  const int parent = open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  char real[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(parent);
+  const ssize_t n = readlink(self.c_str(), real, sizeof real);
+  if (name.empty() || name == ".." || n <= 0 || std::string(real, size_t(n)) != parentPath) {
+    std::fprintf(stderr, "RemoveTree: %s does not lie in a real folder of its path; left as it is\n", dir.c_str());
+    close(parent);
     return;
   }
-  RemoveEntries(top);
-  close(top);
-  rmdir(dir.c_str());
+  const int tree = OpenOwnFolder(parent, name.c_str());
+  if (tree < 0) {
+    unlinkat(parent, name.c_str(), 0);
+  } else {
+    RemoveEntries(tree);
+    close(tree);
+    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  }
+  close(parent);
 }
 
 bool SetOwnMode(const std::string& path, mode_t mode) {

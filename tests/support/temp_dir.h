@@ -38,8 +38,9 @@ class TempDir {
 // removes the whole tree. A link is removed as a link: neither its target's
 // rights nor its target's contents are touched, wherever it leads. Each
 // folder is opened from the one above it without following a link, and its
-// rights are set through that descriptor; only the folders on the way to
-// `dir` are taken as named (a test's own folder, or a path in it).
+// rights are set through that descriptor. `dir` itself is opened by its
+// name in its parent folder, whose path must be its real path: a tree named
+// through a link is left as it is (with a line on the standard error).
 void RemoveTree(const std::string& dir);
 
 // Sets the rights of an entry a test made; a link is refused (false), never

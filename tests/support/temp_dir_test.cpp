@@ -24,9 +24,11 @@ TEST(TempDir, RemovingItLeavesWhatItsLinksLeadToAsTheyWere) {
   gwtest::TempDir outside;
   outside.Write("secret.txt", "kept");
   outside.Write("folder/inner.txt", "kept too");
+  outside.Write("folder/sub/deep.txt", "kept as well");
   const std::string file = outside.path() + "/secret.txt";
   const std::string folder = outside.path() + "/folder";
   ASSERT_TRUE(gwtest::SetOwnMode(file, 0600));
+  ASSERT_TRUE(gwtest::SetOwnMode(folder + "/sub", 0500));
   ASSERT_TRUE(gwtest::SetOwnMode(folder, 0500));
   std::string inside;
   {
@@ -45,12 +47,17 @@ TEST(TempDir, RemovingItLeavesWhatItsLinksLeadToAsTheyWere) {
     ASSERT_EQ(symlink(folder.c_str(), "top_link"), 0);
     gwtest::RemoveTree(dir.path() + "/top_link");
     EXPECT_FALSE(fs::exists(fs::symlink_status("top_link")));
+    // A tree named through a link is left alone: its rights and files stay.
+    gwtest::RemoveTree(dir.path() + "/folder_link/sub");
+    gwtest::RemoveTree("folder_link/sub/");
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(inside)));
   EXPECT_EQ(ModeOf(file), 0600u);
   EXPECT_EQ(ModeOf(folder), 0500u);
   EXPECT_EQ(outside.Read("secret.txt"), "kept");
   EXPECT_EQ(outside.Read("folder/inner.txt"), "kept too");
+  EXPECT_EQ(ModeOf(folder + "/sub"), 0500u);
+  EXPECT_EQ(outside.Read("folder/sub/deep.txt"), "kept as well");
   ASSERT_TRUE(gwtest::SetOwnMode(folder, 0700));
 }
 
