@@ -6,6 +6,7 @@
 #include "engine/foundation/registry.h"
 #include "engine/map/builtins/script_bounds.h"
 #include "engine/script/script.h"
+#include "engine/units/engine.h"
 #include "platform/settings/registry.h"
 #include "tests/builtins/builtin_world.h"
 

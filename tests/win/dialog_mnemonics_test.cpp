@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/win/controls_impl.h"
 #include "platform/win/resources.h"
 #include "platform/win/window_impl.h"
