@@ -2,7 +2,7 @@
 // under a virtual X server, its keys typed and its pointer moved through the
 // X server's test extension (tests/editor/sdl/x_pointer.h), in each edition.
 //
-// RailCutUnderSdl: the whole railway cut, the train left standing off the
+// RailCut: the whole railway cut, the train left standing off the
 // rails, a new track dragged and the map saved. The Railway kind from its
 // toolbar button; Space for tactic mode; "Select all" from the Selection
 // menu by the keys (a click on File, then Right to Selection, whose first
@@ -12,18 +12,16 @@
 // off the rails, and the map holds the new track alone; Undo (Backspace)
 // then has nothing left to bring back. Leaves "rail_cut_sdl_<edition>.png".
 //
-// OptionsUnderSdl: the Options dialog from its toolbar button; its "Avia"
+// Options: the Options dialog from its toolbar button; its "Avia"
 // hide box, whose kind the demo has no type of, checked and unchecked by
 // clicks, and "Units", whose types it hides and shows at once.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "editor/map_edit.h"
@@ -32,8 +30,6 @@
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
 #include "engine/world/vid.h"
-#include "platform/base/paths.h"
-#include "platform/gfx/image_file.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/winuser_defs.h"
@@ -59,19 +55,6 @@ constexpr size_t kCars = 4;
 MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
-void PressX(const char* key) {
-  editortest::PressXKey(key, true);
-  editortest::PressXKey(key, false);
-}
-void XKey(const std::string& what, const char* key) {
-  Do(what, [key] { PressX(key); });
-}
-void XClickAt(POINT p) {
-  editortest::MoveXPointer(int(p.x), int(p.y));
-  editortest::PressXButton(kLeft, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(12));
-  editortest::PressXButton(kLeft, false);
-}
 
 // The rail pieces and train cars on the map (not those an undo step holds
 // hidden).
@@ -199,31 +182,11 @@ void BuildScript() {
   Do("Undo brought nothing back", [scene] {
     Expect(Placed(B_RAIL).size() == scene->track.size(), "Undo after the save changed the railway");
   });
-  Do("the picture", [] {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    for (int i = 0; i < 2; ++i)
-      if (!plat::sdl::CaptureFrame(&pixels, &width, &height)) return Fail("no frame captured");
-    const std::string name = std::string("rail_cut_sdl_") + (IsLaterEdition() ? "later" : "first") + ".png";
-    Expect(plat::WriteFileAtomic(plat::ModuleDir() + "/" + name, plat::gfx::EncodePng(pixels.data(), width, height)),
-           "the picture " + name + " is not written");
-  });
+  KeepPicture("the picture",
+              [] { return std::string("rail_cut_sdl_") + (IsLaterEdition() ? "later" : "first") + ".png"; });
   g_script.CloseTheEditor();
 }
 
-class RailCutUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<Edition>> {};
-
-TEST_P(RailCutUnderSdl, TheWholeRailwayCutUnderTheTrainThenADragAndASave) {
-  BuildScript();
-  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, GetParam(), Tick), 0);
-  EXPECT_TRUE(g_script.Done()) << "the script stopped at: " << g_script.Stopped();
-  for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
-}
-
-INSTANTIATE_TEST_SUITE_P(Editions, RailCutUnderSdl, ::testing::Values(Edition::First, Edition::Later),
-                         [](const ::testing::TestParamInfo<Edition>& info) {
-                           return std::string(info.param == Edition::Later ? "Later" : "First");
-                         });
 
 
 // ---- The Options dialog's hide boxes ----
@@ -270,16 +233,23 @@ void BuildOptionsScript() {
   g_script.CloseTheEditor();
 }
 
-class OptionsUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<Edition>> {};
+// ---- The runs ----
 
-TEST_P(OptionsUnderSdl, AHideBoxOfAKindWithoutTypesTakesItsClicks) {
-  BuildOptionsScript();
-  EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, GetParam(), Tick), 0);
-  EXPECT_TRUE(g_script.Done()) << "the script stopped at: " << g_script.Stopped();
-  for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
-}
+class DesignerUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<Edition>> {
+ protected:
+  void RunScript(void (*build)()) {
+    build();
+    EXPECT_EQ(editortest::RunEditorUnderSdl(tree_, GetParam(), Tick), 0);
+    EXPECT_TRUE(g_script.Done()) << "the script stopped at: " << g_script.Stopped();
+    for (const std::string& f : g_script.failures) ADD_FAILURE() << f;
+  }
+};
 
-INSTANTIATE_TEST_SUITE_P(Editions, OptionsUnderSdl, ::testing::Values(Edition::First, Edition::Later),
+TEST_P(DesignerUnderSdl, RailCutUnderTheTrainThenADragAndASave) { RunScript(BuildScript); }
+
+TEST_P(DesignerUnderSdl, OptionsHideBoxOfAKindWithoutTypesTakesItsClicks) { RunScript(BuildOptionsScript); }
+
+INSTANTIATE_TEST_SUITE_P(Editions, DesignerUnderSdl, ::testing::Values(Edition::First, Edition::Later),
                          [](const ::testing::TestParamInfo<Edition>& info) {
                            return std::string(info.param == Edition::Later ? "Later" : "First");
                          });
