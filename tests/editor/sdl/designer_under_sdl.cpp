@@ -14,7 +14,8 @@
 //
 // Options: the Options dialog from its toolbar button; its "Avia"
 // hide box, whose kind the demo has no type of, checked and unchecked by
-// clicks, and "Units", whose types it hides and shows at once.
+// clicks, and "Units", whose types it hides and shows at once. Leaves
+// "options_sdl_<edition>.png", the dialog with both boxes checked.
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -224,6 +225,8 @@ void BuildOptionsScript() {
         [] { return Checked(kHideUnits) && Editor()->GetVid(kWalker)->IsHidden(); }, 20);
   ClickControl("Avia with the units hidden", kHideAvia);
   Until("Avia checked beside Units", [] { return Checked(kHideAvia) && Checked(kHideUnits); }, 20);
+  Frames(2);
+  KeepPicture("the picture", [] { return std::string("options_sdl_") + (IsLaterEdition() ? "later" : "first") + ".png"; });
   ClickControl("Units again", kHideUnits);
   Until("Units unchecked, the walkers shown",
         [] { return !Checked(kHideUnits) && !Editor()->GetVid(kWalker)->IsHidden(); }, 20);
