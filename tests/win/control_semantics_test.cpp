@@ -145,6 +145,13 @@ Step Key(int vk, bool shift = false) {
             return 0;
           }};
 }
+Step AltKey(int vk) {
+  return {"Alt+key " + std::to_string(vk), [=](HWND c) {
+            headless::PressKey(vk, false, false, true);
+            Pump(DialogOf(c));
+            return 0;
+          }};
+}
 Step Chars(const char* text) {
   return {std::string("characters \"") + text + "\"", [=](HWND c) {
             headless::TypeChars(text);
@@ -177,6 +184,23 @@ Step Hide() {
 Step Captured(bool yes) {
   return Probe(yes ? "has the capture" : "has no capture", [](HWND c) { return static_cast<LRESULT>(GetCapture() == c); },
                yes);
+}
+Step Dropped(bool yes) {
+  return Probe(yes ? "dropped" : "closed", [](HWND c) { return SendMessage(c, CB_GETDROPPEDSTATE, 0, 0); }, yes);
+}
+// A click on the control's face (the mouse as the user's).
+Step ClickFace() {
+  return {"click on the face", [](HWND c) {
+            headless::MouseClick(c, 4, 4);
+            Pump(DialogOf(c));
+            return 0;
+          }};
+}
+Step FocusNext() {
+  return {"focus the next control", [](HWND c) {
+            SetFocus(GetDlgItem(DialogOf(c), kNext));
+            return 0;
+          }};
 }
 Step Focused(int id) {
   return Probe("focus", [=](HWND c) { return static_cast<LRESULT>(GetDlgCtrlID(GetFocus()) == id && IsChild(DialogOf(c), GetFocus())); },
@@ -294,6 +318,48 @@ TEST_F(ControlSemanticsTest, ComboBox) {
       SetWindowText(c, (GetWindowTextString(c) + " " + item).c_str());
     };
   });
+}
+
+// A drop-down list's list, opened and closed every way a user does, with the
+// notifications a dialog gets: in a dropped list the keys change the choice
+// with CBN_SELCHANGE alone; Enter, F4, Alt+Up and a click on the face close it
+// with the choice made (CBN_SELENDOK), Escape, the focus going elsewhere and
+// a click elsewhere cancel it (CBN_SELENDCANCEL); CBN_CLOSEUP comes last.
+TEST_F(ControlSemanticsTest, ADroppedListFromTheKeysAndTheMouse) {
+  constexpr DWORD kList = CBS_DROPDOWNLIST;
+  const Step escape = Key(VK_ESCAPE);
+  std::vector<Row> rows = {
+      {"Alt+Down drops it, Down moves the choice, Enter chooses", kList, "",
+       {Focus(), AltKey(VK_DOWN), Dropped(true), Key(VK_DOWN), Dropped(true), Key(VK_RETURN), Dropped(false),
+        Send(CB_GETCURSEL, 0, 0, 1)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDOK Avia", "CLOSEUP Avia"}},
+      {"Escape closes it and not the dialog", kList, "",
+       {Focus(), Key(VK_F4), Dropped(true), Key(VK_DOWN), escape, Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDCANCEL Avia", "CLOSEUP Avia"}},
+      {"a second Escape is the dialog's", kList, "", {Focus(), Key(VK_F4), escape, escape}, "Unit",
+       {"DROPDOWN Unit", "SELENDCANCEL Unit", "CLOSEUP Unit", "IDCANCEL"}},
+      {"Alt+Up closes it with the choice made", kList, "",
+       {Focus(), AltKey(VK_DOWN), Key(VK_END), AltKey(VK_UP), Dropped(false)},
+       "Object", {"DROPDOWN Unit", "SELCHANGE Object", "SELENDOK Object", "CLOSEUP Object"}},
+      {"F4 closes it with the choice made", kList, "", {Focus(), Key(VK_F4), Key(VK_F4), Dropped(false)}, "Unit",
+       {"DROPDOWN Unit", "SELENDOK Unit", "CLOSEUP Unit"}},
+      {"a letter in it moves the choice and tells only of the change", kList, "",
+       {Focus(), Key(VK_F4), Chars("o"), Dropped(true), Key(VK_RETURN)},
+       "Object", {"DROPDOWN Unit", "SELCHANGE Object", "SELENDOK Object", "CLOSEUP Object"}},
+      {"the focus going elsewhere cancels it", kList, "", {Focus(), Key(VK_F4), Key(VK_DOWN), FocusNext(), Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDCANCEL Avia", "CLOSEUP Avia"}},
+      {"a click on the face takes the focus and drops it; a second chooses", kList, "",
+       {FocusNext(), ClickFace(), Focused(kId), Dropped(true), Key(VK_DOWN), ClickFace(), Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDOK Avia", "CLOSEUP Avia"}},
+      {"the user's opening of the list takes the focus; a click elsewhere cancels it", kList, "",
+       {FocusNext(),
+        Probe("open", [](HWND c) { return static_cast<LRESULT>(UserDropDownCombo(c, true)); }, TRUE), Focused(kId),
+        Dropped(true), Probe("a click elsewhere", [](HWND c) { return static_cast<LRESULT>(UserDropDownCombo(c, false)); },
+                             TRUE),
+        Dropped(false), Focused(kId)},
+       "Unit", {"DROPDOWN Unit", "SELENDCANCEL Unit", "CLOSEUP Unit"}},
+  };
+  Run(WC_COMBOBOXA, rows, FillCombo);
 }
 
 void FillList(HWND l) {

@@ -819,8 +819,13 @@ void ImGuiUi::DrawTextField(HWND hwnd, const Box& box, const TextField& f) {
   ImGui::PopStyleVar();
 }
 
-// An edit field (unless a drop-down list) and the drop-down list; opening
-// and closing the list and choosing an item are the user's actions.
+// An edit field (unless a drop-down list) and the drop-down list. The list
+// is drawn while the control has it dropped down (CB_GETDROPPEDSTATE),
+// however it opened (a click, Alt+Down, F4) and however it closes (Escape,
+// Enter, Alt+Up, a choice, the focus going elsewhere). A click on the face
+// opens or closes it, a click on an item chooses it, and a click elsewhere,
+// which Dear ImGui answers by closing the list, cancels it: the user's
+// actions on the control.
 void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
   const float w = box.w;
   DWORD style = win.style;
@@ -830,6 +835,7 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
   float arrow = ImGui::GetFrameHeight();
   std::string preview = Label(win.text);
   ImGuiComboFlags cflags = 0;
+  ImRect face(ImVec2(box.x, box.y), ImVec2(box.x + w, box.y + ImGui::GetFrameHeight()));
   if (editable) {
     // The edit field, as the control has it; the arrow beside it.
     TextField f;
@@ -838,27 +844,67 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
     f.selEnd = d ? d->editSelEnd : 0;
     DrawTextField(hwnd, Box{box.x, box.y, std::max(10.0f, w - arrow), ImGui::GetFrameHeight()}, f);
     ImGui::SetCursorScreenPos(ImVec2(box.x + std::max(10.0f, w - arrow), box.y));
+    face.Min.x = box.x + std::max(10.0f, w - arrow);
     cflags = ImGuiComboFlags_NoPreview;
   } else {
     ImGui::SetNextItemWidth(w);
   }
-  bool open = ImGui::BeginCombo("##combo", preview.c_str(), cflags);
-  if (open && !m.comboOpen) Act([hwnd] { UserDropDownCombo(hwnd, true); });
+  // Dear ImGui's list of the combo "##combo" (as its combo names it).
+  const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo"));
+  const bool dropped = d && d->dropped;
+  const bool shown = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+  bool closedByClick = false;
+  if (dropped && m.comboOpen && !shown) {
+    // Dear ImGui closed the list the control still has dropped: a click
+    // outside it. On the face it closes the list with the choice made, as a
+    // second click on the face does; elsewhere it cancels.
+    closedByClick = true;
+    const bool onFace = face.Contains(ImGui::GetIO().MouseClickedPos[0]);
+    Act([hwnd, onFace] {
+      if (onFace)
+        UserClickCombo(hwnd);
+      else
+        UserDropDownCombo(hwnd, false);
+    });
+  } else if (dropped && !shown) {
+    ImGui::OpenPopupEx(popup);
+    m.listCur = -2;
+  } else if (!dropped && shown) {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+      if (g.OpenPopupStack[level].PopupId == popup) {
+        ImGui::ClosePopupToLevel(level, false);
+        break;
+      }
+  }
+  const bool open = ImGui::BeginCombo("##combo", preview.c_str(), cflags);
+  // Dear ImGui opens its list on a click on the face: the control's own
+  // list drops down (or the click is refused, and the list closes again).
+  if (open && !dropped && !closedByClick) Act([hwnd] { UserClickCombo(hwnd); });
   bool chosen = false;
   if (open) {
-    if (d)
+    if (d) {
+      // The choice the keys move to is scrolled into view (once the list
+      // has its size: not in the frame it appears).
+      const ImGuiWindow* list = ImGui::GetCurrentWindow();
+      const bool curMoved = d->cur != m.listCur;
+      if (!ImGui::IsWindowAppearing() && list->HiddenFramesCannotSkipItems == 0) m.listCur = d->cur;
       for (size_t i = 0; i < d->items.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(Label(d->items[i].text).c_str(), static_cast<int>(i) == d->cur)) {
+        const bool current = static_cast<int>(i) == d->cur;
+        if (ImGui::Selectable(Label(d->items[i].text).c_str(), current)) {
           int index = static_cast<int>(i);
           chosen = true;
           Act([hwnd, index] { UserSelectComboItem(hwnd, index); });
         }
+        const float top = ImGui::GetItemRectMin().y, bottom = ImGui::GetItemRectMax().y;
+        if (current && curMoved && (top < list->InnerRect.Min.y || bottom > list->InnerRect.Max.y))
+          ImGui::SetScrollHereY(top < list->InnerRect.Min.y ? 0.0f : 1.0f);
         ImGui::PopID();
       }
+    }
     ImGui::EndCombo();
   }
-  if (!open && m.comboOpen && !chosen) Act([hwnd] { UserDropDownCombo(hwnd, false); });
   m.comboOpen = open && !chosen;
 }
 
