@@ -41,6 +41,8 @@ struct Row {
 std::vector<std::string> g_notes;
 // Run when the dialog hears a code from the control (a dialog procedure's own reaction).
 std::function<void(HWND control, int code)> g_react;
+// The dialog's answer to a list box's WM_CHARTOITEM (character, caret), when set.
+std::function<INT_PTR(int ch, int caret)> g_charToItem;
 
 const char* CodeName(const std::string& cls, int code) {
   if (cls == WC_EDITA) {
@@ -76,6 +78,10 @@ const char* CodeName(const std::string& cls, int code) {
 
 INT_PTR RecordingDialog(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_CLOSE) g_notes.push_back("WM_CLOSE");
+  if (msg == WM_CHARTOITEM && g_charToItem) {
+    g_notes.push_back(std::string("CHARTOITEM ") + char(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+    return g_charToItem(LOWORD(wParam), HIWORD(wParam));
+  }
   if (msg != WM_COMMAND) return msg == WM_INITDIALOG;
   int id = LOWORD(wParam);
   if (id == IDOK || id == IDCANCEL) {
@@ -217,6 +223,7 @@ class ControlSemanticsTest : public WinTest {
   }
   void TearDown() override {
     g_react = nullptr;
+    g_charToItem = nullptr;
     WinTest::TearDown();
   }
 
@@ -408,6 +415,48 @@ TEST_F(ControlSemanticsTest, ListBox) {
        nullptr, {}},
   };
   Run(WC_LISTBOXA, rows, FillList);
+}
+
+void FillFruit(HWND l) {
+  for (const char* s : {"Apple", "banana", "avocado", "Cherry", "apricot"})
+    SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+}
+
+Step Selected(int index) {
+  return Probe("the selection", [](HWND c) { return SendMessage(c, LB_GETCURSEL, 0, 0); }, index);
+}
+
+// A letter typed into a focused list box goes to the next item (after the
+// current one, round the list) whose text starts with it, in either case, so
+// the same letter again cycles through the items of that letter; the parent
+// hears LBN_SELCHANGE. A letter no item starts with changes nothing. A list
+// that wants the keyboard asks its parent first (WM_CHARTOITEM).
+TEST_F(ControlSemanticsTest, ALetterTypedInAListBoxGoesToTheNextItemStartingWithIt) {
+  constexpr DWORD kSingle = LBS_NOTIFY;
+  std::vector<Row> rows = {
+      {"single selection: the letters cycle, in either case", kSingle, "",
+       {Focus(), Chars("a"), Selected(0), Chars("a"), Selected(2), Chars("A"), Selected(4), Chars("a"), Selected(0),
+        Chars("c"), Selected(3), Chars("z"), Selected(3)},
+       nullptr, {"SELCHANGE", "SELCHANGE", "SELCHANGE", "SELCHANGE", "SELCHANGE"}},
+      {"from the item selected", kSingle, "", {Send(LB_SETCURSEL, 2, 0, 2), Focus(), Chars("a"), Selected(4)}, nullptr,
+       {"SELCHANGE"}},
+      {"extended selection: the item alone, with the caret and the anchor", kSingle | LBS_EXTENDEDSEL, "",
+       {Send(LB_SETSEL, TRUE, 1, 0), Send(LB_SETSEL, TRUE, 3, 0), Focus(), Chars("a"), Send(LB_GETSELCOUNT, 0, 0, 1),
+        Send(LB_GETSEL, 4, 0, 1), Send(LB_GETCARETINDEX, 0, 0, 4), Send(LB_GETANCHORINDEX, 0, 0, 4)},
+       nullptr, {"SELCHANGE"}},
+      {"without LBS_NOTIFY the parent hears nothing", 0, "", {Focus(), Chars("b"), Selected(1)}, nullptr, {}},
+  };
+  Run(WC_LISTBOXA, rows, FillFruit);
+
+  // The parent of a list that wants the keyboard: -2 takes the character,
+  // an index is the item to go to, -1 leaves it to the list.
+  g_charToItem = [](int ch, int) -> INT_PTR { return ch == 'x' ? -2 : ch == 'q' ? 3 : -1; };
+  Run(WC_LISTBOXA,
+      {{"the parent decides first", kSingle | LBS_WANTKEYBOARDINPUT, "",
+        {Send(LB_SETCURSEL, 1, 0, 1), Focus(), Chars("x"), Selected(1), Chars("q"), Selected(3), Chars("b"), Selected(1)},
+        nullptr,
+        {"CHARTOITEM x 1", "CHARTOITEM q 1", "SELCHANGE", "CHARTOITEM b 3", "SELCHANGE"}}},
+      FillFruit);
 }
 
 LRESULT GetLine(HWND c, int line, std::string* out) {
