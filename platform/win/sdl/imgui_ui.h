@@ -145,6 +145,10 @@ class ImGuiUi {
   std::vector<HMENU> menusToOpen_;
   // A key moved in the open menus since the pointer last moved or clicked.
   bool keysLeadMenus_ = false;
+  // A key moved in the open menus since they opened; the menus' "&" letters
+  // are underlined (this frame).
+  bool menuKeysUsed_ = false;
+  bool menuCues_ = false;
 };
 
 }  // namespace plat::win
