@@ -64,15 +64,8 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
 using namespace editortest::steps;
-
-void PressX(const char* key) {
-  editortest::PressXKey(key, true);
-  editortest::PressXKey(key, false);
-}
-
-void XKey(const std::string& what, const char* key) {
-  Do(what, [key] { PressX(key); });
-}
+using editortest::kRuns;
+using editortest::RUN;
 
 // A click as a quick hand gives it.
 void XClickAt(POINT p) {
@@ -319,13 +312,6 @@ void TheBoxesDefaultAndLetters() {
   Do("the last step", [] { g_script.closing = true; });
   XKey("N: No", "n");
 }
-
-struct RUN {
-  Edition edition;
-  bool fullScreen;
-  const char* name;
-};
-const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
 class MenuKeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
 
