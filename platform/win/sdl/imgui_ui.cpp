@@ -47,6 +47,17 @@ std::string Label(const std::string& cp1251, size_t* letter = nullptr) {
   return Cp1251ToUtf8(s);
 }
 
+// Closes one of Dear ImGui's pop-ups (a menu, a combo box's list) and those
+// opened from it, when it is open.
+void ClosePopup(ImGuiID id, bool restoreFocus) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+    if (g.OpenPopupStack[level].PopupId == id) {
+      ImGui::ClosePopupToLevel(level, restoreFocus);
+      return;
+    }
+}
+
 // Underlines the "&" letter of a text drawn with its first line's top left
 // corner at `at`, broken into lines at `wrapWidth` (0: not broken) as Dear
 // ImGui breaks them: a line one pixel below the letter's baseline, as wide
@@ -391,12 +402,7 @@ void ImGuiUi::OpenMenuByKey(HMENU menu) {
 // click that follows goes to what is under it.
 void ImGuiUi::CloseMenusFrom(size_t depth) {
   if (depth >= openMenus_.size()) return;
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  for (int level = 0; level < g.OpenPopupStack.Size; ++level)
-    if (g.OpenPopupStack[level].PopupId == openMenus_[depth].second) {
-      ImGui::ClosePopupToLevel(level, true);
-      break;
-    }
+  ClosePopup(openMenus_[depth].second, true);
   for (size_t i = depth; i < openMenus_.size(); ++i) {
     const HMENU m = openMenus_[i].first;
     MenuMirrorOf(m).highlight = -1;
@@ -1009,12 +1015,7 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
     ImGui::OpenPopupEx(popup);
     m.listCur = -2;
   } else if (!dropped && shown) {
-    ImGuiContext& g = *ImGui::GetCurrentContext();
-    for (int level = 0; level < g.OpenPopupStack.Size; ++level)
-      if (g.OpenPopupStack[level].PopupId == popup) {
-        ImGui::ClosePopupToLevel(level, false);
-        break;
-      }
+    ClosePopup(popup, false);
   }
   const bool open = ImGui::BeginCombo("##combo", preview.c_str(), cflags);
   // Dear ImGui opens its list on a click on the face: the control's own
