@@ -1,6 +1,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 #include "platform/win/window_impl.h"
+#include "platform/win/window_state.h"
 
 namespace plat::win {
 
@@ -18,6 +19,9 @@ WPARAM KeysNow() {
 
 }  // namespace
 
+void NoteUserInput(bool keyboard) { S().lastInputKeyboard = keyboard; }
+bool LastInputWasKeyboard() { return S().lastInputKeyboard; }
+
 HWND KeyboardTarget() {
   HWND f = GetFocus();
   return f ? f : GetActiveWindow();
@@ -25,6 +29,9 @@ HWND KeyboardTarget() {
 
 HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND pressedOn) {
   NoteCursorPos(screen);
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+      msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
+    NoteUserInput(false);
   if (keys == static_cast<WPARAM>(-1)) keys = KeysNow();
   if (msg == WM_MOUSEWHEEL) {
     HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
@@ -69,6 +76,7 @@ void InjectKey(int vk, bool down) {
   // The keys as the input device has them, ahead of what the pump has seen.
   static bool pressed[256] = {};
   pressed[vk & 0xFF] = down;
+  if (down) NoteUserInput(true);
   bool alt = pressed[VK_MENU] || pressed[VK_LMENU] || pressed[VK_RMENU] || vk == VK_MENU;
   bool ctrl = pressed[VK_CONTROL] || pressed[VK_LCONTROL] || pressed[VK_RCONTROL];
   UINT msg = (alt && !ctrl) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);

@@ -253,6 +253,7 @@ void StopWindowSystem() {
   s.focus = s.capture = s.active = nullptr;
   std::memset(s.keys, 0, sizeof(s.keys));
   s.modal.clear();
+  s.lastInputKeyboard = false;
   if (s.backend) s.backend->Stop();
   s.backend.reset();
   s.started = false;
@@ -414,6 +415,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (child) {
     w.parent = parent;
     w.id = static_cast<int>(reinterpret_cast<intptr_t>(menuOrId));
+    w.uiState = Find(parent)->uiState;
     Find(parent)->children.push_back(hwnd);
   } else {
     w.owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;

@@ -64,6 +64,10 @@ struct Window {
   LONG_PTR userData = 0;
   std::vector<LONG_PTR> extra;  // cbWndExtra bytes, and the dialog slots
   HFONT font = nullptr;
+  // The keyboard cues hidden (UISF_HIDEFOCUS, UISF_HIDEACCEL): a top-level
+  // window starts with its "&" letters hidden until the keyboard is used, a
+  // child with its parent's state.
+  WORD uiState = UISF_HIDEACCEL;
   // Painting.
   bool needsPaint = false;
   bool needsErase = false;
@@ -134,6 +138,13 @@ void InjectKey(int vk, bool down);
 void InjectChar(unsigned char ch);
 // The window keyboard input goes to now: the focus, else the active window.
 HWND KeyboardTarget();
+// The user's last input: a key pressed (true) or a mouse button (false). A
+// dialog shows its "&" letters at once when the keys opened it.
+void NoteUserInput(bool keyboard);
+bool LastInputWasKeyboard();
+// Whether a window shows the underlined "&" letters of its texts (its
+// keyboard cues, WM_QUERYUISTATE, lack UISF_HIDEACCEL).
+bool ShowsMnemonics(HWND hwnd);
 // Queues keyboard input for the window KeyboardTarget() names when it is read.
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 // Whether keyboard input queued so waits to be read.

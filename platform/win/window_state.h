@@ -48,6 +48,8 @@ struct State {
   POINT messagePos;
   std::vector<HWND> modal;
   bool started = false;
+  // The user's last input was a key (else a mouse button, or none yet).
+  bool lastInputKeyboard = false;
 };
 
 // The one state of the process.

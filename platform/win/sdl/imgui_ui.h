@@ -55,7 +55,8 @@ class ImGuiUi {
 
  private:
   struct Mirror {
-    bool comboOpen = false;
+    bool comboOpen = false;  // a combo box: Dear ImGui's list of it was open at the end of its last drawing
+    int listCur = -1;        // a combo box: the choice its open list last showed
     int lastTop = -1;  // the top row (list box) or first line (multi-line edit) last scrolled to
     // A text field: how far it is scrolled sideways, where its caret was
     // last drawn, and where the mouse's selection started.
@@ -144,6 +145,10 @@ class ImGuiUi {
   std::vector<HMENU> menusToOpen_;
   // A key moved in the open menus since the pointer last moved or clicked.
   bool keysLeadMenus_ = false;
+  // A key moved in the open menus since they opened; the menus' "&" letters
+  // are underlined (this frame).
+  bool menuKeysUsed_ = false;
+  bool menuCues_ = false;
 };
 
 }  // namespace plat::win

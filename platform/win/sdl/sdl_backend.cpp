@@ -908,6 +908,8 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (i < 0) return;
     const POINT at{b.x, b.y}, screen{b.x + wx, b.y + wy};
     if (b.type == SDL_MOUSEBUTTONDOWN) {
+      // A press on the interface's widgets is the user's input as one on the view.
+      NoteUserInput(false);
       if (pointer_.Press(i, at, InterfaceAt(b.x, b.y), b.clicks >= 2) != PointerRoute::Target::View) return;
       SetKeyDown(kKey[i], true);
       pressedOn_[i] = InjectMouse(b.clicks >= 2 ? kDown[i] + 2 : kDown[i], screen, static_cast<WPARAM>(-1));

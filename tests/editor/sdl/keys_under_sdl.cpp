@@ -47,8 +47,6 @@ namespace {
 
 namespace hl = plat::headless;
 
-// The X server's left button.
-constexpr int kLeft = 1;
 // The file dialog's File name box.
 constexpr int kFileName = 101;
 // The Map property dialog's size boxes.
@@ -66,6 +64,11 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
 using namespace editortest::steps;
+using editortest::Capture;
+using editortest::FRAME;
+using editortest::kRuns;
+using editortest::RUN;
+using editortest::TopDialog;
 
 // Nothing happens for a while, as a person waits.
 void Pause(int ms) {
@@ -81,23 +84,6 @@ void Pause(int ms) {
   });
 }
 
-void XKey(const std::string& what, const char* key) {
-  Do(what, [key] {
-    editortest::PressXKey(key, true);
-    editortest::PressXKey(key, false);
-  });
-}
-
-// A key pressed with another held (a modifier).
-void XChord(const std::string& what, const char* held, const char* key) {
-  Do(what, [held, key] {
-    editortest::PressXKey(held, true);
-    editortest::PressXKey(key, true);
-    editortest::PressXKey(key, false);
-    editortest::PressXKey(held, false);
-  });
-}
-
 void XType(const std::string& text) {
   Do("type " + text, [text] { editortest::TypeXText(text.c_str()); });
 }
@@ -108,54 +94,9 @@ POINT CentreOf(HWND window) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// A click with the left button, the pointer resting a few frames first as a
-// hand does.
-void XClick(const std::string& what, std::function<POINT()> where) {
-  Do("point at " + what, [where] {
-    const POINT p = where();
-    editortest::MoveXPointer(p.x, p.y);
-  });
-  Frames(3);
-  Do("press on " + what, [] { editortest::PressXButton(kLeft, true); });
-  Frames(2);
-  Do("let go on " + what, [] { editortest::PressXButton(kLeft, false); });
-  Frames(2);
-}
-
-using editortest::TopDialog;
-
-// The box or dialog with the caption comes up on top (of `under`, when given)
-// and is drawn.
-void Shown(const char* caption, std::shared_ptr<HWND> into, std::shared_ptr<HWND> under = nullptr) {
-  auto shown = std::make_shared<int>(-1);
-  Until(std::string("\"") + caption + "\" drawn", [caption, into, under, shown] {
-    HWND top = TopDialog(caption);
-    if (!top || (under && top == *under)) return false;
-    *into = top;
-    if (*shown < 0) *shown = plat::sdl::FramesShown();
-    return plat::sdl::FramesShown() >= *shown + 3;
-  });
-}
-
 int FocusId() { return plat::GetDlgCtrlID(plat::GetFocus()); }
 
 std::string Text(HWND dialog, int id) { return plat::GetWindowTextString(plat::GetDlgItem(dialog, id)); }
-
-// The frame the window shows; its pixels 0xRRGGBB.
-struct FRAME {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  bool Black(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) == 0;
-  }
-};
-
-bool Capture(FRAME* frame) {
-  // The first frame lays out what changed; the second shows it.
-  for (int i = 0; i < 2; ++i)
-    if (!plat::sdl::CaptureFrame(&frame->pixels, &frame->width, &frame->height)) return false;
-  return true;
-}
 
 // The frame kept beside the program as a picture, for a person to look at.
 void KeepPicture(const std::string& picture) {
@@ -350,15 +291,6 @@ void StartScript() {
 // The end of a run that leaves the editor open: its window closes without
 // saving.
 void CloseEditor() { g_script.CloseTheEditor(); }
-
-// The first edition in a window, the later one in full screen (its own
-// default), where a window of the mode's size stands in for the screen.
-struct RUN {
-  Edition edition;
-  bool fullScreen;
-  const char* name;
-};
-const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
 // Runs the editor through the script built, and reports where it stopped
 // and what failed.

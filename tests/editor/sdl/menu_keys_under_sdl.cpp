@@ -62,6 +62,8 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
 using namespace editortest::steps;
+using editortest::kRuns;
+using editortest::RUN;
 
 // ---- What the window behind hears ----
 
@@ -294,13 +296,6 @@ void TheBoxesDefaultAndLetters() {
   Do("the last step", [] { g_script.closing = true; });
   XKey("N: No", "n");
 }
-
-struct RUN {
-  Edition edition;
-  bool fullScreen;
-  const char* name;
-};
-const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
 class MenuKeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
 
