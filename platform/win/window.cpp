@@ -248,6 +248,7 @@ void StopWindowSystem() {
   for (int pass = 0; pass < 4; ++pass)
     for (HWND h : TopLevelWindows()) DestroyWindow(h);
   s.queue.clear();
+  s.typedByKeys.clear();
   s.timers.clear();
   s.quitPosted = false;
   s.focus = s.capture = s.active = nullptr;

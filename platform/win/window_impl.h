@@ -138,6 +138,13 @@ HWND KeyboardTarget();
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 // Whether keyboard input queued so waits to be read.
 bool KeyboardInputWaiting();
+// The text (code page 1251) that the key-down queued last typed, as a
+// backend reports it apart from the key: it becomes that key's characters,
+// made by TranslateMessage when the key is translated, and by nothing when
+// it is not (a key an accelerator or a dialog takes types nothing). False
+// when the last keyboard input queued is no key-down still waiting (the
+// text then has no key to go with).
+bool AttachTypedText(std::string_view text);
 
 // A message box as a dialog of the layer's own (text and the buttons of its
 // type), for backends that show boxes themselves; returns the button's id.

@@ -8,6 +8,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/window_impl.h"
 #include "platform/win/winlog.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/win_fixture.h"
@@ -293,6 +294,47 @@ TEST_F(WindowModelTest, KeysBecomeCharactersThroughTheKeyboardLayout) {
     if (l.hwnd == w && l.msg == WM_CHAR) chars += static_cast<char>(l.wParam);
   EXPECT_EQ(chars, "A1");
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+// A backend that reports the text a key typed apart from the key (SDL's text
+// input) hands it to the key: it is typed when the program translates the
+// key, in the keys' order, and not at all when the program does not (a key
+// an accelerator takes, as Shift+F opening a dialog with a text box).
+TEST_F(WindowModelTest, AKeysTextIsTypedOnlyWhenTheKeyIsTranslated) {
+  HWND w = MakeWindow();
+  ACCEL find;
+  find.fVirt = FVIRTKEY | FSHIFT;
+  find.key = 'F';
+  find.cmd = 41137;
+  HACCEL table = CreateAcceleratorTable(&find, 1);
+  auto key = [](int vk, const char* text) {
+    win::InjectKey(vk, true);
+    if (text) {
+      EXPECT_TRUE(win::AttachTypedText(text));
+    }
+    win::InjectKey(vk, false);
+  };
+  win::InjectKey(VK_SHIFT, true);
+  key('F', "F");
+  win::InjectKey(VK_SHIFT, false);
+  // The text is what the key typed, whatever the layout would make of it.
+  key('Q', "\xE9");
+  key('2', "2");
+  // Text with no key-down waiting for it is refused: it is typed as it comes.
+  EXPECT_FALSE(win::AttachTypedText("x"));
+  MSG m;
+  for (int n = 0; PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    ASSERT_LT(n, 100);
+    if (TranslateAccelerator(w, table, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  std::string chars;
+  for (auto& l : Log())
+    if (l.hwnd == w && l.msg == WM_CHAR) chars += static_cast<char>(l.wParam);
+  EXPECT_EQ(chars, "\xE9" "2");
+  EXPECT_EQ(Commands(Log(), w), (std::vector<std::pair<int, int>>{{41137, 1}}));
+  DestroyAcceleratorTable(table);
 }
 
 TEST_F(WindowModelTest, MouseInputGoesToTheWindowUnderThePointerWithHitTestFirst) {

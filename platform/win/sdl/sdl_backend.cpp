@@ -800,6 +800,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     // widgets take only the pointer.
     const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
     if (!key) ImGui_ImplSDL2_ProcessEvent(&e);
+    // The key-down queued by the event just before this one, if it was one.
+    const bool afterKeyDown = keyDownQueued_;
+    keyDownQueued_ = false;
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     switch (e.type) {
@@ -847,13 +850,21 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
           if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) InjectKey(vk, true);
         } else if (vk) {
           InjectKey(vk, e.type == SDL_KEYDOWN);
+          keyDownQueued_ = e.type == SDL_KEYDOWN;
         }
         break;
       }
-      case SDL_TEXTINPUT:
+      case SDL_TEXTINPUT: {
         if (menuTookKey_ || ui_.MenuOpen()) break;
-        for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
+        // SDL reports the text a key typed right after the key: it goes with
+        // the key, and is typed only if the key is translated, as a key an
+        // accelerator takes types nothing. Text without its key (a composed
+        // character) is typed as it comes.
+        const std::string text = Utf8ToCp1251(e.text.text);
+        if (!afterKeyDown || !AttachTypedText(text))
+          for (char c : text) InjectChar(static_cast<unsigned char>(c));
         break;
+      }
       default: break;
     }
   }
@@ -1072,6 +1083,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   HWND pressedOn_[PointerRoute::kButtons] = {};
   // The last key pressed was an open menu's: the text it types is dropped.
   bool menuTookKey_ = false;
+  // The last event handled queued a key-down: the text SDL reports next is
+  // what that key typed.
+  bool keyDownQueued_ = false;
   // How long held-back events wait for a frame of the renderer's before the
   // backend draws one itself.
   static constexpr uint32_t kUiFrameWaitMs = 50;

@@ -19,7 +19,10 @@
 //   mark from Yes to No, where the picture shows it
 //   ("keys_save_changes_box_sdl_<run>.png", beside the program, for a person
 //   to look at), a second Tab and Enter answer Cancel and the editor
-//   stays; closed again, Tab and Enter answer No.
+//   stays; closed again, Tab and Enter answer No;
+// - Shift+F, an accelerator, opens "Find sprite" with its Name as it was:
+//   the F types nothing (empty the first time, the name kept by OK the
+//   second).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -338,6 +341,32 @@ void SaveChangesByTabAndEnter(const std::string& edition) {
   XKey("Enter", "Return");
 }
 
+// ---- An accelerator's letter ----
+
+// "Find sprite"'s Name box.
+constexpr int kFindName = 1011;
+
+void FindSpriteByShiftF() {
+  auto dialog = std::make_shared<HWND>(nullptr);
+  for (const std::string before : {"", "House"}) {
+    const std::string n = before.empty() ? "" : " again";
+    XChord("Shift+F" + n, "Shift_L", "f");
+    Shown("Find sprite", dialog);
+    Do("the name as it was" + n, [dialog, before] {
+      const std::string name = Text(*dialog, kFindName);
+      Expect(name == before, "Name reads \"" + name + "\", not \"" + before + "\"");
+    });
+    if (before.empty()) {
+      XType("House");
+      Until("House typed", [dialog] { return Text(*dialog, kFindName) == "House"; }, 30);
+      XKey("Enter", "Return");
+    } else {
+      XKey("Escape", "Escape");
+    }
+    Until("the dialog closed" + n, [] { return hl::ActiveModalDialog() == nullptr; }, 30);
+  }
+}
+
 // ---- The script ----
 
 // The start of every run: the editor draws the demo map, and the pointer
@@ -378,6 +407,14 @@ TEST_P(KeysUnderSdl, MapPropertyAndTheQuestionOnClosing) {
   StartScript();
   MapPropertyFromTheKeyboard();
   SaveChangesByTabAndEnter(GetParam().name);
+  RunScript(tree_, GetParam());
+}
+
+// Shift+F, twice.
+TEST_P(KeysUnderSdl, ShiftFTypesNoLetterIntoFindSprite) {
+  StartScript();
+  FindSpriteByShiftF();
+  CloseEditor();
   RunScript(tree_, GetParam());
 }
 
