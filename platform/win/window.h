@@ -105,6 +105,11 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 bool SetForegroundWindow(HWND hwnd);
 bool BringWindowToTop(HWND hwnd);
+// The enabled, visible window highest in the z-order among the windows the
+// window owns (through others too): the modal window that keeps it
+// disabled, or the popup it showed last; the window itself when it owns
+// none.
+HWND GetLastActivePopup(HWND hwnd);
 
 // ---- Messages ----
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

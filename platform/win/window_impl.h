@@ -87,7 +87,14 @@ T* Control(HWND hwnd) {
 }
 // Every live window (top-level and children), in creation order.
 std::vector<HWND> AllWindows();
-std::vector<HWND> TopLevelWindows();  // topmost first
+// The top-level windows in their z-order, the highest first. A window lies
+// above the window that owns it; a window with WS_EX_TOPMOST, and every
+// window it owns, above those without; the backend's own window (the
+// screen the others are drawn on) below them all. Otherwise a window comes
+// to the top when it is activated or raised (with the windows it owns, and
+// its owner's other windows just under them, as one application's windows
+// come up together) and stays where it is put.
+std::vector<HWND> TopLevelWindows();
 
 // Sends WM_COMMAND (id, code, hwnd) or WM_NOTIFY to the control's parent.
 LRESULT NotifyParentCommand(HWND control, WORD code);

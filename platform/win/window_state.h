@@ -56,6 +56,8 @@ struct State {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND active = nullptr;
+  // The top-level windows, the highest first (see TopLevelWindows).
+  std::vector<HWND> zorder;
   uint8_t keys[256] = {};
   std::unique_ptr<Backend> backend;
   SIZE screen{1920, 1080};

@@ -337,6 +337,61 @@ TEST_F(WindowModelTest, AKeysTextIsTypedOnlyWhenTheKeyIsTranslated) {
   DestroyAcceleratorTable(table);
 }
 
+// Top-level windows in their z-order: a window stays above the window that
+// owns it whichever of them is activated; a topmost window and the windows
+// it owns stay above the others; a click on a window that a modal window
+// keeps disabled brings that modal window up.
+TEST_F(WindowModelTest, AWindowStaysAboveItsOwnerAndAClickOnADisabledOwnerBringsUpItsModalWindow) {
+  HWND host = MakeWindow("host");
+  HWND editor = CreateWindowEx(WS_EX_TOPMOST, "Recorder", "editor", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                               640, 480, host, nullptr, nullptr, nullptr);
+  HWND prop = CreateWindowEx(0, "Recorder", "prop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300, 200, 150, editor,
+                             nullptr, nullptr, nullptr);
+  HWND other = CreateWindowEx(0, "Recorder", "other", WS_POPUP | WS_VISIBLE, 50, 50, 800, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  auto centre = [](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  using Order = std::vector<HWND>;
+  // The editor clicked beside its property window: the property window
+  // stays above it, and takes what is pointed at over both; the editor's
+  // owner comes up with them.
+  headless::MouseClick(editor, 10, 10);
+  headless::PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), editor);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, host, other}));
+  EXPECT_EQ(WindowFromPoint(centre(prop)), prop);
+  // The owner of them all activated, and a window of its own: under the
+  // topmost editor and its property window.
+  SetActiveWindow(other);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, other, host}));
+  SetActiveWindow(host);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, host, other}));
+  SetActiveWindow(other);
+  // A box of the property window, which it keeps disabled, as a modal loop
+  // does: above it, however the editor is clicked.
+  HWND box = CreateWindowEx(0, "Recorder", "box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 320, 320, 100, 50, prop,
+                            nullptr, nullptr, nullptr);
+  EnableWindow(prop, false);
+  EXPECT_EQ(GetActiveWindow(), box);
+  headless::MouseClick(editor, 10, 10);
+  headless::PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), editor);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{box, prop, editor, host, other}));
+  EXPECT_EQ(WindowFromPoint(centre(box)), box);
+  // A click on the disabled property window goes nowhere but brings the box
+  // up, active.
+  Log().clear();
+  headless::MouseClick(prop, 190, 5);
+  headless::PumpMessages();
+  EXPECT_EQ(Count(prop, WM_LBUTTONDOWN), 0u);
+  EXPECT_EQ(GetActiveWindow(), box);
+  EXPECT_EQ(GetLastActivePopup(prop), box);
+  EXPECT_EQ(GetLastActivePopup(box), box);
+}
+
 TEST_F(WindowModelTest, MouseInputGoesToTheWindowUnderThePointerWithHitTestFirst) {
   HWND w = MakeWindow();
   HWND child = CreateWindowEx(0, "Recorder", "", WS_CHILD | WS_VISIBLE, 100, 50, 40, 30, w,

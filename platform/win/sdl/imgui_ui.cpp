@@ -109,6 +109,8 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   (void)width;
   (void)height;
   drawn_.clear();
+  // Dear ImGui's windows as shown, the lowest first.
+  std::vector<void*> shown;
   if (native && IsWindow(native)) {
     if (GetMenu(native)) DrawMenuBar(native);
     // Children of the main window (toolbar, docked panels, child windows), each
@@ -136,10 +138,14 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
                    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
       drawn_[ImGui::GetCurrentWindow()->ID] = k;
+      shown.push_back(ImGui::GetCurrentWindow());
       bool disabled = !mainEnabled || (!IsWindowEnabled(k) && ClassOf(c).kind != ControlKind::Dialog);
       if (disabled) ImGui::BeginDisabled();
       DrawControl(k, x, y, cw, ch);
       if (disabled) ImGui::EndDisabled();
+      // A click on them brings up the window that keeps the main window disabled.
+      if (!mainEnabled && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseClicked(0))
+        ActivateLastPopup(native);
       ImGui::End();
       ImGui::PopStyleVar(3);
     }
@@ -148,8 +154,24 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   std::vector<HWND> tops = TopLevelWindows();
   HWND active = GetActiveWindow();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (*it != native && IsWindowVisible(*it)) DrawTopLevel(*it, g_ox, g_oy);
+    if (*it != native && IsWindowVisible(*it)) shown.push_back(DrawTopLevel(*it, g_ox, g_oy));
   lastActive_ = active;
+  KeepDisplayOrder(shown);
+}
+
+void ImGuiUi::KeepDisplayOrder(const std::vector<void*>& lowestFirst) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  int last = -1;
+  bool inOrder = true;
+  for (void* p : lowestFirst) {
+    const int at = g.Windows.index_from_ptr(std::find(g.Windows.begin(), g.Windows.end(), p));
+    if (at < last) inOrder = false;
+    last = at;
+  }
+  if (inOrder) return;
+  for (void* p : lowestFirst) ImGui::BringWindowToDisplayFront(static_cast<ImGuiWindow*>(p));
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
 }
 
 void ImGuiUi::DrawMenuBar(HWND hwnd) {
@@ -367,9 +389,9 @@ void ImGuiUi::MenuKey(int vk) {
   lit = next == marked.end() ? marked.front() : *next;
 }
 
-void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
+void* ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   Window* w = Find(hwnd);
-  if (!w) return;
+  if (!w) return nullptr;
   std::string name = Label(w->text) + "###top" + Id(hwnd);
   ImVec2 pos(static_cast<float>(w->rect.left - ox), static_cast<float>(w->rect.top - oy));
   ImVec2 size(static_cast<float>(w->rect.right - w->rect.left), static_cast<float>(w->rect.bottom - w->rect.top));
@@ -380,9 +402,11 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::SetNextWindowSize(size, ImGuiCond_Always);
   if (GetActiveWindow() == hwnd && lastActive_ != hwnd) ImGui::SetNextWindowFocus();
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
+  // The window model's z-order decides which window is shown above which
+  // (KeepDisplayOrder), not Dear ImGui's own focus.
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                           ImGuiWindowFlags_NoScrollWithMouse;
+                           ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus;
   if (!caption) flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove;
   bool open = true;
   bool* openFlag = (caption && (w->style & WS_SYSMENU)) ? &open : nullptr;
@@ -391,7 +415,8 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(212, 208, 200, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
   ImGui::Begin(name.c_str(), openFlag, flags);
-  drawn_[ImGui::GetCurrentWindow()->ID] = hwnd;
+  ImGuiWindow* const shown = ImGui::GetCurrentWindow();
+  drawn_[shown->ID] = hwnd;
   bool enabled = IsWindowEnabled(hwnd);
   if (!enabled) ImGui::BeginDisabled();
   POINT origin = ClientOrigin(hwnd);
@@ -418,6 +443,16 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   if (clicked && enabled && GetActiveWindow() != hwnd) Act([hwnd] {
       if (IsWindow(hwnd)) SetActiveWindow(hwnd);
     });
+  // A click on a window a modal window keeps disabled brings that window up.
+  if (clicked && !enabled) ActivateLastPopup(hwnd);
+  return shown;
+}
+
+void ImGuiUi::ActivateLastPopup(HWND disabled) {
+  Act([disabled] {
+    if (!IsWindow(disabled)) return;
+    if (HWND popup = GetLastActivePopup(disabled); popup && popup != disabled) SetActiveWindow(popup);
+  });
 }
 
 void ImGuiUi::DrawChildren(HWND parent, float originX, float originY) {

@@ -56,8 +56,6 @@ const int kQuestTextBoxes[] = {680, 681, 682, 927};
 // 1251: "Редактирование квеста 1_0".
 const char* const kPropCaption =
     "\xD0\xE5\xE4\xE0\xEA\xF2\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xEA\xE2\xE5\xF1\xF2\xE0 1_0";
-// The first quest's box in the graph view.
-const POINT kFirstBoxMiddle{35, 85};
 // The gaps between the keys of a burst, one burst after the other.
 const int kGapsMs[] = {0, 4, 8, 12};
 // How many busy loops share the program's core: a load of five on it, as a
@@ -277,41 +275,13 @@ void MapPropertyBursts() {
 
 // ---- The quest editor's property window ----
 
-HWND GraphView(HWND quest) {
-  for (HWND c = plat::GetWindow(quest, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
-    if (plat::GetWindowTextString(c) == "qLorewrightWnd") return c;
-  return nullptr;
-}
-
-POINT CentreOf(HWND window) {
-  RECT r{};
-  plat::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void ClickAt(POINT screen, int clicks = 1) {
-  editortest::MoveXPointer(int(screen.x), int(screen.y));
-  for (int i = 0; i < clicks; ++i) {
-    editortest::PressXButton(kLeft, true);
-    editortest::PressXButton(kLeft, false);
-  }
-}
-
 void QuestPropertyBursts() {
   auto quest = std::make_shared<HWND>(nullptr);
   auto prop = std::make_shared<HWND>(nullptr);
   auto texts = std::make_shared<std::map<int, std::string>>();
   Do("the quest editor", [] { plat::PostMessage(Editor()->GetWindow(), WM_COMMAND, CMD_QUEST_EDITOR, 0); });
-  Until("its window shown", [quest] {
-    *quest = plat::FindWindow(nullptr, "Lorewright");
-    return *quest && plat::IsWindowVisible(*quest) && GraphView(*quest);
-  }, 50);
-  Frames(5);
-  Do("a double click on the first quest", [quest] {
-    POINT p = kFirstBoxMiddle;
-    plat::ClientToScreen(GraphView(*quest), &p);
-    ClickAt(p, 2);
-  });
+  QuestEditorShown(quest);
+  DoubleClickTheFirstQuest(quest);
   Until("the property window", [prop] {
     *prop = plat::FindWindow(nullptr, kPropCaption);
     return *prop && plat::IsWindowVisible(*prop);
@@ -338,14 +308,14 @@ void QuestPropertyBursts() {
       // burst: the keys go where the click put the focus.
       const bool atOnce = i % 2 == 1;
       if (!atOnce) {
-        Do("click into " + name, [box] { ClickAt(CentreOf(box())); });
+        Do("click into " + name, [box] { editortest::ClickAt(editortest::CentreOf(box())); });
         Until(name + " has the focus", [box] { return plat::GetFocus() == box(); }, 30);
       }
       Do(std::string(atOnce ? "a click into " + name + " and at once " : "") + "Ctrl+A, " + typed + " " +
              std::to_string(gap) + " ms apart in " + name,
          [box, atOnce, typed, gap, texts, id] {
            (*texts)[id] = typed;
-           if (atOnce) ClickAt(CentreOf(box()));
+           if (atOnce) editortest::ClickAt(editortest::CentreOf(box()));
            Burst(CtrlAThen(typed), gap);
          });
       Typed(name + " after Ctrl+A, " + typed, box, want);
@@ -353,9 +323,9 @@ void QuestPropertyBursts() {
   }
   StopBusyLoops();
   EveryBoxKept(prop, texts);
-  Do("the property window's Cancel", [prop] { ClickAt(CentreOf(plat::GetDlgItem(*prop, 903))); });
+  Do("the property window's Cancel", [prop] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*prop, 903))); });
   Until("the property window hidden", [prop] { return !plat::IsWindowVisible(*prop); }, 30);
-  Do("the quest editor's Cancel", [quest] { ClickAt(CentreOf(plat::GetDlgItem(*quest, 667))); });
+  Do("the quest editor's Cancel", [quest] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*quest, 667))); });
   Until("the quest editor gone", [quest] { return !plat::IsWindowVisible(*quest) && !GlobalGraph->IsGDIMode(); }, 30);
 }
 
