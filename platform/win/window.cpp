@@ -1083,6 +1083,8 @@ int GetSystemMetrics(int index) {
   }
 }
 
+UINT GetDoubleClickTime() { return 500; }
+
 void SetScreenSize(int width, int height) {
   S().screen.cx = width;
   S().screen.cy = height;

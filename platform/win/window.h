@@ -93,6 +93,8 @@ bool CenterWindow(HWND hwnd, HWND reference);  // centres on the reference windo
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 int GetSystemMetrics(int index);
+// The longest time between the two presses of a double click, in milliseconds.
+UINT GetDoubleClickTime();
 void SetScreenSize(int width, int height);  // the virtual desktop (headless default 1920 x 1080)
 
 // ---- Focus, capture, activation ----

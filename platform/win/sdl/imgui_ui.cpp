@@ -543,8 +543,10 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
 }
 
 // A group box's frame and title; a push button (also one that stays down);
-// a radio button; a check box. A double click reaches the button as the
-// system's mouse messages, a click as the user's click.
+// a radio button; a check box. A click reaches the button as the user's
+// click; a double click as the system's mouse messages, the second press
+// as WM_LBUTTONDBLCLK in the frame it happens (a radio button then tells
+// its dialog BN_DOUBLECLICKED) and its release as WM_LBUTTONUP.
 void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   const auto [x, y, w, h] = box;
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -553,7 +555,6 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   DWORD type = style & BS_TYPEMASK;
   std::string label = Label(win.text);
   bool checked = d && d->check == BST_CHECKED;
-  bool dbl = ImGui::IsMouseDoubleClicked(0);
   bool clicked = false;
   if (type == BS_GROUPBOX) {
     float ty = y + ImGui::GetFontSize() / 2;
@@ -581,15 +582,28 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
     bool v = checked;
     clicked = ImGui::Checkbox(label.c_str(), &v);
   }
-  if (clicked) {
-    if (dbl)
-      Act([hwnd] {
-        if (!IsWindow(hwnd)) return;
-        SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
-        SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
-      });
-    else
-      Act([hwnd] { UserClickButton(hwnd); });
+  // Each press and each release has a frame of its own (PointerRoute): the
+  // double click is the press's, the click the release's.
+  if (ImGui::IsItemActivated() && ImGui::IsMouseDoubleClicked(0)) {
+    doubleClickedButton_ = hwnd;
+    Act([hwnd] {
+      if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    });
+  }
+  const bool released = ImGui::IsItemDeactivated();
+  if (doubleClickedButton_ == hwnd && (clicked || released)) {
+    doubleClickedButton_ = nullptr;
+    // Let go beside the button, the press comes to nothing.
+    Act([hwnd, clicked] {
+      if (!IsWindow(hwnd)) return;
+      if (!clicked) {
+        SendMessage(hwnd, BM_SETSTATE, FALSE, 0);
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
+      SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
+    });
+  } else if (clicked) {
+    Act([hwnd] { UserClickButton(hwnd); });
   }
 }
 

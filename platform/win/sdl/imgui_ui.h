@@ -152,6 +152,9 @@ class ImGuiUi {
   std::vector<HMENU> menusToOpen_;
   // A key moved in the open menus since the pointer last moved or clicked.
   bool keysLeadMenus_ = false;
+  // The button the held press double-clicked: its release is the double
+  // click's.
+  HWND doubleClickedButton_ = nullptr;
 };
 
 }  // namespace plat::win
