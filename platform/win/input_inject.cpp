@@ -17,6 +17,11 @@ WPARAM KeysNow() {
   return k;
 }
 
+bool IsButtonDown(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+         msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
 }  // namespace
 
 void NoteUserInput(bool keyboard) { S().lastInputKeyboard = keyboard; }
@@ -52,8 +57,11 @@ HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND press
     if (!target) return nullptr;
     hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
     if (!IsWindow(target)) return nullptr;
-    // A disabled window's input goes nowhere, as when a modal dialog is up.
+    // A disabled window's input goes nowhere, as when a modal dialog is up;
+    // a press on it brings up the window that keeps it disabled.
     HWND root = GetAncestor(target, GA_ROOT);
+    if (!IsWindowEnabled(root) && IsButtonDown(msg))
+      if (HWND popup = GetLastActivePopup(root); popup && popup != root) SetActiveWindow(popup);
     if (!IsWindowEnabled(target) || !IsWindowEnabled(root)) return nullptr;
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
     if (!IsWindow(target)) return nullptr;

@@ -91,7 +91,14 @@ T* Control(HWND hwnd) {
 }
 // Every live window (top-level and children), in creation order.
 std::vector<HWND> AllWindows();
-std::vector<HWND> TopLevelWindows();  // topmost first
+// The top-level windows in their z-order, the highest first. A window lies
+// above the window that owns it; a window with WS_EX_TOPMOST, and every
+// window it owns, above those without; the backend's own window (the
+// screen the others are drawn on) below them all. Otherwise a window comes
+// to the top when it is activated or raised (with the windows it owns, and
+// its owner's other windows just under them, as one application's windows
+// come up together) and stays where it is put.
+std::vector<HWND> TopLevelWindows();
 
 // Sends WM_COMMAND (id, code, hwnd) or WM_NOTIFY to the control's parent.
 LRESULT NotifyParentCommand(HWND control, WORD code);
@@ -149,6 +156,13 @@ bool ShowsMnemonics(HWND hwnd);
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 // Whether keyboard input queued so waits to be read.
 bool KeyboardInputWaiting();
+// The text (code page 1251) that the key-down queued last typed, as a
+// backend reports it apart from the key: it becomes that key's characters,
+// made by TranslateMessage when the key is translated, and by nothing when
+// it is not (a key an accelerator or a dialog takes types nothing). False
+// when the last keyboard input queued is no key-down still waiting (the
+// text then has no key to go with).
+bool AttachTypedText(std::string_view text);
 
 // A message box as a dialog of the layer's own (text and the buttons of its
 // type), for backends that show boxes themselves; returns the button's id.

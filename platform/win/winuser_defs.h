@@ -55,6 +55,9 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
+  // The window layer's own mark on a key-down that carries the text it typed
+  // (see TranslateMessage); 0 on every other message.
+  DWORD lPrivate = 0;
 };
 
 struct NMHDR {

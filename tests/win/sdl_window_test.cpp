@@ -479,6 +479,104 @@ TEST(SdlWindowTest, AltUnderlinesTheLettersOfADialogsControls) {
   editortest::CloseXPointer();
 }
 
+// A key an accelerator takes types nothing, although SDL reports its text
+// apart from the key: Shift+F typed on the X server's keyboard opens a
+// dialog whose text box then holds nothing, and what is typed next goes in
+// as typed; a letter the table does not take reaches the window as its
+// character. The keys are typed one batch at a time, read by the editor's
+// kind of loop (accelerators, then the dialog's keys, then the rest).
+constexpr UINT kFindCommand = 41137;
+HWND g_findDialog = nullptr;
+std::string g_mainChars;
+
+LRESULT FindsOnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == kFindCommand && !g_findDialog) {
+    g_findDialog = CreateDialogParam(nullptr, "FIND", hwnd, Modeless, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR) g_mainChars += static_cast<char>(wParam);
+  return PaintsGreen(hwnd, msg, wParam, lParam);
+}
+
+TEST(SdlWindowTest, AKeyAnAcceleratorTakesTypesNothing) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(StartWindowSystem("sdl"));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = FindsOnCommand;
+  wc.lpszClassName = "Finds";
+  RegisterClass(wc);
+  HWND main = CreateWindowEx(0, "Finds", "Accelerators", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 480, 320, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(R"(
+dialog FIND 10 10 160 30
+  caption "Find"
+  style WS_POPUP WS_CAPTION WS_VISIBLE
+  control static -1 "Name" 6 9 24 8
+  control edit 100 "" 32 7 120 12
+end
+)",
+                                  "find.rc", &set, &error))
+      << error;
+  SetResources(nullptr, std::move(set));
+  ACCEL find;
+  find.fVirt = FVIRTKEY | FSHIFT;
+  find.key = 'F';
+  find.cmd = kFindCommand;
+  HACCEL table = CreateAcceleratorTable(&find, 1);
+  g_findDialog = nullptr;
+  g_mainChars.clear();
+  auto pumpFor = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (TranslateAccelerator(main, table, &m)) continue;
+        if (g_findDialog && IsDialogMessage(g_findDialog, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  RECT r{};
+  GetWindowRect(main, &r);
+  editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const int shown = sdl::FramesShown();
+  ASSERT_TRUE(pumpFor([&] { return sdl::FramesShown() >= shown + 3; }));
+  // A letter of no accelerator: the window's character.
+  editortest::TypeXText("g");
+  editortest::SyncXServer();
+  EXPECT_TRUE(pumpFor([] { return !g_mainChars.empty(); }));
+  EXPECT_EQ(g_mainChars, "g");
+  // Shift+F: the dialog, its box empty.
+  editortest::PressXKey("Shift_L", true);
+  editortest::PressXKey("f", true);
+  editortest::PressXKey("f", false);
+  editortest::PressXKey("Shift_L", false);
+  editortest::SyncXServer();
+  ASSERT_TRUE(pumpFor([] { return g_findDialog && GetFocus() == GetDlgItem(g_findDialog, 100); }));
+  HWND box = GetDlgItem(g_findDialog, 100);
+  const int opened = sdl::FramesShown();
+  pumpFor([&] { return sdl::FramesShown() >= opened + 3; });
+  EXPECT_EQ(GetWindowTextString(box), "");
+  EXPECT_EQ(g_mainChars, "g");
+  editortest::TypeXText("House");
+  editortest::SyncXServer();
+  EXPECT_TRUE(pumpFor([&] { return GetWindowTextString(box).size() >= 5; }));
+  EXPECT_EQ(GetWindowTextString(box), "House");
+  DestroyAcceleratorTable(table);
+  DestroyWindow(main);
+  StopWindowSystem();
+  editortest::CloseXPointer();
+}
+
 TEST(SdlWindowTest, AMessageBoxRunsItsOwnLoopInTheRealWindow) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display";

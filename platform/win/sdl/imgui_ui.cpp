@@ -212,6 +212,8 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   (void)width;
   (void)height;
   drawn_.clear();
+  // Dear ImGui's windows as shown, the lowest first.
+  std::vector<void*> shown;
   if (native && IsWindow(native)) {
     if (GetMenu(native)) DrawMenuBar(native);
     // Children of the main window (toolbar, docked panels, child windows), each
@@ -239,10 +241,14 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
                    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
       drawn_[ImGui::GetCurrentWindow()->ID] = k;
+      shown.push_back(ImGui::GetCurrentWindow());
       bool disabled = !mainEnabled || (!IsWindowEnabled(k) && ClassOf(c).kind != ControlKind::Dialog);
       if (disabled) ImGui::BeginDisabled();
       DrawControl(k, x, y, cw, ch);
       if (disabled) ImGui::EndDisabled();
+      // A click on them brings up the window that keeps the main window disabled.
+      if (!mainEnabled && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseClicked(0))
+        ActivateLastPopup(native);
       ImGui::End();
       ImGui::PopStyleVar(3);
     }
@@ -251,8 +257,24 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   std::vector<HWND> tops = TopLevelWindows();
   HWND active = GetActiveWindow();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (*it != native && IsWindowVisible(*it)) DrawTopLevel(*it, g_ox, g_oy);
+    if (*it != native && IsWindowVisible(*it)) shown.push_back(DrawTopLevel(*it, g_ox, g_oy));
   lastActive_ = active;
+  KeepDisplayOrder(shown);
+}
+
+void ImGuiUi::KeepDisplayOrder(const std::vector<void*>& lowestFirst) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  int last = -1;
+  bool inOrder = true;
+  for (void* p : lowestFirst) {
+    const int at = g.Windows.index_from_ptr(std::find(g.Windows.begin(), g.Windows.end(), p));
+    if (at < last) inOrder = false;
+    last = at;
+  }
+  if (inOrder) return;
+  for (void* p : lowestFirst) ImGui::BringWindowToDisplayFront(static_cast<ImGuiWindow*>(p));
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
 }
 
 void ImGuiUi::DrawMenuBar(HWND hwnd) {
@@ -485,9 +507,9 @@ void ImGuiUi::MenuKey(int vk) {
   lit = next == marked.end() ? marked.front() : *next;
 }
 
-void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
+void* ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   Window* w = Find(hwnd);
-  if (!w) return;
+  if (!w) return nullptr;
   std::string name = Label(w->text) + "###top" + Id(hwnd);
   ImVec2 pos(static_cast<float>(w->rect.left - ox), static_cast<float>(w->rect.top - oy));
   ImVec2 size(static_cast<float>(w->rect.right - w->rect.left), static_cast<float>(w->rect.bottom - w->rect.top));
@@ -498,9 +520,11 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::SetNextWindowSize(size, ImGuiCond_Always);
   if (GetActiveWindow() == hwnd && lastActive_ != hwnd) ImGui::SetNextWindowFocus();
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
+  // The window model's z-order decides which window is shown above which
+  // (KeepDisplayOrder), not Dear ImGui's own focus.
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                           ImGuiWindowFlags_NoScrollWithMouse;
+                           ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus;
   if (!caption) flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove;
   bool open = true;
   bool* openFlag = (caption && (w->style & WS_SYSMENU)) ? &open : nullptr;
@@ -509,7 +533,8 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(212, 208, 200, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
   ImGui::Begin(name.c_str(), openFlag, flags);
-  drawn_[ImGui::GetCurrentWindow()->ID] = hwnd;
+  ImGuiWindow* const shown = ImGui::GetCurrentWindow();
+  drawn_[shown->ID] = hwnd;
   bool enabled = IsWindowEnabled(hwnd);
   if (!enabled) ImGui::BeginDisabled();
   POINT origin = ClientOrigin(hwnd);
@@ -536,6 +561,16 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   if (clicked && enabled && GetActiveWindow() != hwnd) Act([hwnd] {
       if (IsWindow(hwnd)) SetActiveWindow(hwnd);
     });
+  // A click on a window a modal window keeps disabled brings that window up.
+  if (clicked && !enabled) ActivateLastPopup(hwnd);
+  return shown;
+}
+
+void ImGuiUi::ActivateLastPopup(HWND disabled) {
+  Act([disabled] {
+    if (!IsWindow(disabled)) return;
+    if (HWND popup = GetLastActivePopup(disabled); popup && popup != disabled) SetActiveWindow(popup);
+  });
 }
 
 void ImGuiUi::DrawChildren(HWND parent, float originX, float originY) {
@@ -626,8 +661,10 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
 }
 
 // A group box's frame and title; a push button (also one that stays down);
-// a radio button; a check box. A double click reaches the button as the
-// system's mouse messages, a click as the user's click.
+// a radio button; a check box. A click reaches the button as the user's
+// click; a double click as the system's mouse messages, the second press
+// as WM_LBUTTONDBLCLK in the frame it happens (a radio button then tells
+// its dialog BN_DOUBLECLICKED) and its release as WM_LBUTTONUP.
 void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   const auto [x, y, w, h] = box;
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -636,7 +673,6 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   DWORD type = style & BS_TYPEMASK;
   std::string label = Label(win.text);
   bool checked = d && d->check == BST_CHECKED;
-  bool dbl = ImGui::IsMouseDoubleClicked(0);
   bool clicked = false;
   // The "&" letter is underlined while the window shows its keyboard cues.
   const bool cues = ShowsMnemonics(hwnd);
@@ -684,15 +720,28 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
       UnderlineMnemonic(dl, ImVec2(x + ImGui::GetFrameHeight() + st.ItemInnerSpacing.x, y + st.FramePadding.y), win.text,
                         0, ImGui::GetColorU32(ImGuiCol_Text));
   }
-  if (clicked) {
-    if (dbl)
-      Act([hwnd] {
-        if (!IsWindow(hwnd)) return;
-        SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
-        SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
-      });
-    else
-      Act([hwnd] { UserClickButton(hwnd); });
+  // Each press and each release has a frame of its own (PointerRoute): the
+  // double click is the press's, the click the release's.
+  if (ImGui::IsItemActivated() && ImGui::IsMouseDoubleClicked(0)) {
+    doubleClickedButton_ = hwnd;
+    Act([hwnd] {
+      if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    });
+  }
+  const bool released = ImGui::IsItemDeactivated();
+  if (doubleClickedButton_ == hwnd && (clicked || released)) {
+    doubleClickedButton_ = nullptr;
+    // Let go beside the button, the press comes to nothing.
+    Act([hwnd, clicked] {
+      if (!IsWindow(hwnd)) return;
+      if (!clicked) {
+        SendMessage(hwnd, BM_SETSTATE, FALSE, 0);
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
+      SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
+    });
+  } else if (clicked) {
+    Act([hwnd] { UserClickButton(hwnd); });
   }
 }
 

@@ -87,6 +87,30 @@ class UnderXPointer : public Base {
   bool opened_ = false;
 };
 
+// The middle of a window on the screen.
+inline POINT CentreOf(HWND window) {
+  RECT r{};
+  plat::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Clicks the X server's left button at a point of the screen, `clicks`
+// times in quick succession.
+inline void ClickAt(POINT screen, int clicks = 1) {
+  MoveXPointer(int(screen.x), int(screen.y));
+  for (int i = 0; i < clicks; ++i) {
+    PressXButton(1, true);
+    PressXButton(1, false);
+  }
+}
+
+// The quest editor's graph view: the child of its main window so named.
+inline HWND QuestGraphView(HWND quest) {
+  for (HWND c = plat::GetWindow(quest, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
+    if (plat::GetWindowTextString(c) == "qLorewrightWnd") return c;
+  return nullptr;
+}
+
 // Closes the editor's window as a user would who keeps no edit: the
 // question whether to save them is answered No. (A map as it was opened asks
 // nothing, and the answer is not used.)

@@ -136,5 +136,24 @@ inline void Shown(const std::string& caption, std::shared_ptr<HWND> into, std::s
   });
 }
 
+// The quest editor's window comes up (with its graph view) and is drawn.
+inline void QuestEditorShown(std::shared_ptr<HWND> quest) {
+  Until("the quest editor", [quest] {
+    *quest = plat::FindWindow(nullptr, "Lorewright");
+    return *quest && plat::IsWindowVisible(*quest) && QuestGraphView(*quest);
+  }, 50);
+  Frames(5);
+}
+
+// A double click on the graph's first quest (the demo's 1_0, one column left
+// of the grid's origin), which opens it in the property window.
+inline void DoubleClickTheFirstQuest(std::shared_ptr<HWND> quest) {
+  Do("a double click on the first quest", [quest] {
+    POINT p{35, 85};
+    plat::ClientToScreen(QuestGraphView(*quest), &p);
+    ClickAt(p, 2);
+  });
+}
+
 }  // namespace steps
 }  // namespace editortest
