@@ -14,6 +14,7 @@
 #include "engine/map/map.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/editor/sdl/user_input_under_sdl.h"
 #include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,12 +88,7 @@ class UnderXPointer : public Base {
   bool opened_ = false;
 };
 
-// The middle of a window on the screen.
-inline POINT CentreOf(HWND window) {
-  RECT r{};
-  plat::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
+using sdluser::CentreOf;
 
 // Clicks the X server's left button at a point of the screen, `clicks`
 // times in quick succession.
