@@ -517,7 +517,11 @@ L_TO_STRING: {
   SCRIPTSTACK& z = GW_F(z);
   const int32_t v = x.value;
   z.value = v;
+  // The text made is charged to the machine's budget, which the loop keeps
+  // meanwhile.
+  m->budget_ = budget;
   ScriptNumberText(z.text, v);
+  GW_BUDGET_IN();
   z.kind = SK_STRING;
   if (!z.name.empty()) z.name = SlotName();  // an integer's name was never kept
   GW_NEXT();

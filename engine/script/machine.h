@@ -141,6 +141,8 @@ class ScriptMachine {
   // Values above and below `from` looked at for copies to let go of: more
   // than any statement pushes, or a few calls' frames.
   static constexpr int kLeftoverValues = 256;
+  // What a look over them all takes, in steps.
+  static constexpr int64_t kLeftoverSteps = 2 * kLeftoverValues;
   // The variable whose text the + at code position `add`, a join of two
   // texts whose left value lies at value-stack place `leftPlace`, grows in
   // place: the code after the + computes later terms of the join without

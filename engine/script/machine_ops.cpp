@@ -306,11 +306,13 @@ void ScriptMachine::GrowText(STRING& text, const STRING& piece, int from) {
     for (int i = first; i < end && text.Shared(); ++i)
       if (s_[i].text.c_str() == buffer && (i >= from || !(s_[i].kind & SK_STRING)) && &s_[i].text != &text)
         s_[i].text = STRING();
+    // Shared by more than left-over copies (a variable, a constant of the
+    // code): the look went over all the values for nothing, and the text is
+    // copied. Both ways of running find the same owners beyond the left-over
+    // copies, so both charge this alike.
+    if (text.Shared()) script_work::Steps(kLeftoverSteps);
   }
-  if (self)
-    text += text;
-  else
-    ScriptAppendText(text, piece);
+  ScriptAppendText(text, self ? text : piece);
 }
 
 int ScriptMachine::TermSize(int at) {
@@ -481,6 +483,9 @@ void ScriptMachine::ToString() {
   if (n_ <= 0) return;
   SCRIPTSTACK& t = s_[n_ - 1];
   if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
+  // A text is charged as it is taken, a number as its text is made
+  // (ScriptNumberText).
+  if (!(t.kind & SK_INT)) script_work::Steps(script_work::kTextSteps);
   t.GetString();
   t.kind = SK_STRING;
 }
@@ -877,6 +882,7 @@ bool ScriptMachine::ToStringSlow(const ScriptIns& ins) {
   SCRIPTSTACK& to = Operand(ins.z);
   if (&to != &x) CopyValue(to, x);
   to.kind = SK_STRING;
+  script_work::Steps(script_work::kTextSteps);
   return true;
 }
 
