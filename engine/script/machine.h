@@ -182,6 +182,13 @@ class ScriptMachine {
   // value is used.
   bool OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
+  bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value);
+  // The variable's element at `slot`, `to`, takes the sprite value v: it is
+  // listed under the sprite unless it holds it already (SCRIPT::
+  // ForgetSprite). Called before the write.
+  void HoldSprite(int slot, const SCRIPTSTACK& to, int32_t v) {
+    if (!((to.kind & SK_SPRITE) && to.value == v)) sc_.HoldSprite(slot, v);
+  }
   void DropStatementText(const ScriptIns& ins, bool stringSlot);
   bool ToStringSlow(const ScriptIns& ins);
   bool AppendSlow(const ScriptIns& ins);

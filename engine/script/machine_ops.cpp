@@ -640,8 +640,10 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
         // translation's records leave none).
         if (pc_ < size_ && (code_[pc_] == OP_LINE || code_[pc_] == OP_DROP)) top.text = STRING();
       } else {
+        const int32_t v = top.GetInt();
+        if (top.IsSprite()) HoldSprite(element, to, v);
         to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
-        to.value = top.GetInt();
+        to.value = v;
         if (top.IsSprite()) to.kind |= SK_SPRITE;
       }
       return;
@@ -745,9 +747,11 @@ bool QuietBinary(SCRIPTSTACK& left, int op, const SCRIPTSTACK& right, bool later
   return true;
 }
 
+}  // namespace
+
 // The assignment (opcode 38) of a value to a variable's element, when that
 // needs no report; a string slot takes the value's text.
-bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
+bool ScriptMachine::QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
   if (stringSlot) {
     to.kind &= static_cast<uint8_t>(~SK_UNSET);
     to.text = value.GetString();
@@ -755,12 +759,11 @@ bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
   }
   int32_t v;
   if (!QuietInt(value, &v)) return false;
+  if (value.kind & SK_SPRITE) HoldSprite(static_cast<int>(&to - s_), to, v);
   to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (value.kind & SK_SPRITE));
   to.value = v;
   return true;
 }
-
-}  // namespace
 
 bool ScriptMachine::PushSlow(const ScriptIns& ins) {
   const SCRIPTSTACK& x = Operand(ins.x);
