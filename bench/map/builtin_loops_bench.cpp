@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,12 +42,6 @@
 
 namespace {
 
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 struct Sample {
   double seconds = -1;
   long long steps = 0;
@@ -63,12 +56,8 @@ Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function,
   if (pid < 0) return {};
   if (pid == 0) {
     close(out[0]);
-    world.GetScript().SetStepLimit(steps);
-    const double start = CpuSeconds();
-    world.Run(function.c_str(), "");
-    Sample s;
-    s.seconds = CpuSeconds() - start;
-    s.steps = static_cast<long long>(world.GetScript().LastRunSteps());
+    const builtintest::LoopRun run = builtintest::RunLoopTimed(world, function, steps);
+    const Sample s{run.seconds, static_cast<long long>(run.steps)};
     if (write(out[1], &s, sizeof s) != ssize_t(sizeof s)) _exit(1);
     _exit(0);
   }

@@ -3,48 +3,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
-#include "engine/script/script.h"
 #include "tests/builtins/builtin_fixture.h"
+#include "tests/builtins/builtin_loops.h"
 #include "tests/support/child_process.h"
 
 namespace builtintest {
-
-namespace {
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// The CPU seconds of one run of the function and the steps it was charged.
-struct Timed {
-  double seconds = 0;
-  int64_t steps = 0;
-};
-
-Timed RunTimed(BuiltinWorld& world, const std::string& function, int64_t steps) {
-  SCRIPT& script = world.GetScript();
-  script.SetStepLimit(steps);
-  const double start = CpuSeconds();
-  world.Run(function.c_str(), "");
-  Timed t;
-  t.seconds = CpuSeconds() - start;
-  t.steps = script.LastRunSteps();
-  return t;
-}
-
-}  // namespace
 
 std::string CheckLoopInChild(BuiltinWorld& world, BuiltinLog& log, const std::string& function,
                              const LoopLimits& limits) {
   return gwtest::TextOfChild([&]() -> std::string {
     alarm(limits.seconds);
-    const Timed tightest = RunTimed(world, "tightest", limits.steps);
+    const LoopRun tightest = RunLoopTimed(world, "tightest", limits.steps);
     log.Clear();
-    const Timed loop = RunTimed(world, function, limits.steps);
+    const LoopRun loop = RunLoopTimed(world, function, limits.steps);
     const std::string text = log.Text();
     std::string problem;
     const bool stopped =
