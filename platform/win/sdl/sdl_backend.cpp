@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/base/codepage.h"
+#include "platform/base/held_sigpipe.h"
 #include "platform/base/hooks.h"
 #include "platform/gfx/window_surface.h"
 #include "platform/win/backend.h"
@@ -352,8 +353,9 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   // nothing (an "offscreen" window and context): the program would run
   // unseen. So only the drivers of the displays the environment names are
   // offered (unless SDL_VIDEODRIVER names others). An X server that resets
-  // because its last client left refuses new clients for a moment: the
-  // start tries again for a while before it gives up.
+  // because its last client left refuses new clients for a moment, or
+  // closes the connection of one that came as it reset: the start tries
+  // again for a while before it gives up.
   bool StartVideo() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (!asked || !*asked) {
@@ -366,7 +368,15 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     }
     const auto giveUp = std::chrono::steady_clock::now() + kDisplayRetryTime;
     for (;;) {
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+      // A connection the server closed as it reset fails here (the display
+      // library's first write to it raised SIGPIPE, which ended the
+      // program without a word), and is tried again.
+      int started;
+      {
+        const HeldSigpipe held;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      }
+      if (started == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         if (IsShowingVideoDriver(driver)) return true;
         Log("SDL found only its \"%s\" video driver, which shows no window", driver ? driver : "");
