@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,10 +14,13 @@
 
 #include "editor/map_edit.h"
 #include "editor/resources.h"
+#include "engine/foundation/edition.h"
 #include "engine/map/map_check.h"
 #include "engine/units/engine.h"
+#include "engine/units/rail.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "tests/editor/demo_map_fixture.h"
@@ -30,6 +34,8 @@ namespace hl = plat::headless;
 constexpr int kTree = 26;
 constexpr int kSupplyCar = 45;
 constexpr int kRailway = 32;
+constexpr int kWagon = 29;
+constexpr int kLocomotive = 30;
 
 using TrainMapsTest = DemoMapTest;
 
@@ -176,6 +182,120 @@ TEST_F(TrainMapsTest, CarsOffTheRailsAndHalfLinkedTrainsOpenAgain) {
     Frame(16);
   }
 }
+
+
+// A junction in the empty south field: a straight piece across, and a
+// quarter-turn branch up from each of its two end dots, so that both dots
+// stay held by the branches when the straight piece goes.
+class JunctionTest : public DemoMapTest, public ::testing::WithParamInterface<Edition> {
+ protected:
+  void SetUp() override {
+    SetEdition(GetParam());
+    DemoMapTest::SetUp();
+  }
+  void TearDown() override {
+    DemoMapTest::TearDown();
+    SetEdition(Edition::First);
+  }
+  const VECTOR2 kAt{480.0f, 1040.0f};
+  // A piece of the railway drawn in picture p (0-11 flat).
+  RAIL* Piece(float x, float y, int picture) {
+    VID* vid = Edit().GetVid(kRailway);
+    return dynamic_cast<RAIL*>(
+        Edit().CreateSprite(vid, VECTOR3(x, y, 0.0f), DIRECTION(picture * 256 / vid->NoDir), nullptr));
+  }
+  ENGINE* Car(int type, float x) {
+    return ENGINE::AsEngine(Edit().CreateSprite(Edit().GetVid(type), VECTOR3(x, kAt.y, 0.0f), DIRECTION(64), nullptr));
+  }
+
+  // The junction with a locomotive and a wagon on the straight piece; the
+  // piece taken away by `remove`, then the map saved twice (as two files).
+  // The piece is gone for good after the first save at the latest, and with
+  // it its link between the two dots the branches still hold, the cars
+  // leaving the rails: each file opens again as it was written, with
+  // nothing to mend.
+  void RemoveTheStraightPieceAndSaveTwice(const std::function<void(RAIL*)>& remove) {
+    RAIL* straight = Piece(kAt.x, kAt.y, 1);
+    ASSERT_NE(straight, nullptr);
+    ASSERT_NE(Piece(kAt.x + 16.0f, kAt.y - 16.0f, 4), nullptr);
+    ASSERT_NE(Piece(kAt.x - 16.0f, kAt.y - 16.0f, 5), nullptr);
+    R_DOT* east = straight->GetDot1();
+    R_DOT* west = straight->GetDot2();
+    ASSERT_EQ(east->link_count, 2);
+    ASSERT_EQ(west->link_count, 2);
+    ASSERT_GE(east->FindLink(west), 0);
+    ENGINE* loco = Car(kLocomotive, kAt.x + 8.0f);
+    ENGINE* wagon = Car(kWagon, kAt.x - 8.0f);
+    ASSERT_NE(loco, nullptr);
+    ASSERT_NE(wagon, nullptr);
+    auto onTheLink = [&](const ENGINE* car) {
+      for (const R_POS* p : {&car->head, &car->tail})
+        if ((p->dot == east && ENGINE::FarDot(*p) == west) || (p->dot == west && ENGINE::FarDot(*p) == east))
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(onTheLink(loco));
+    ASSERT_TRUE(onTheLink(wagon));
+    const int32_t cars[] = {loco->GetId(), wagon->GetId()};
+
+    remove(straight);
+    const char* const files[] = {"maps\\junction-1.map", "maps\\junction-2.map"};
+    std::vector<PLACED> saved[2];
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(files[k]);
+      SaveAs(files[k]);
+      ASSERT_STREQ(Edit().GetFileName().c_str(), files[k]);
+      saved[k] = Sprites();
+      // The dots stay with the branches, unlinked.
+      EXPECT_EQ(east->FindLink(west), -1);
+      EXPECT_EQ(east->link_count, 1);
+      EXPECT_EQ(west->link_count, 1);
+      for (int32_t id : cars) {
+        ENGINE* car = ENGINE::AsEngine(SpriteFromId(id));
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->head.dot, nullptr);
+        EXPECT_EQ(car->tail.dot, nullptr);
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(files[k]);
+      const size_t boxes = hl::MessageBoxes().size();
+      Open(files[k]);
+      ASSERT_STREQ(Edit().GetFileName().c_str(), files[k]);
+      EXPECT_EQ(BoxesSince(boxes), "");
+      EXPECT_FALSE(Edit().HasUnsavedWork());
+      EXPECT_EQ(Sprites(), saved[k]);
+      int offRails = 0;
+      for (ENGINE* car : Cars())
+        if (std::abs(car->GetY() - kAt.y) < 20.0f) offRails += car->head.dot == nullptr && car->tail.dot == nullptr;
+      EXPECT_EQ(offRails, 2);
+      Frame(16);
+    }
+  }
+};
+
+// Deleted with a delete-mode click: kept for undo until the first save lets
+// go of it.
+TEST_P(JunctionTest, APieceDeletedByAClickTakesItsLinkAndCarsAtTheSave) {
+  RemoveTheStraightPieceAndSaveTwice([this](RAIL* straight) {
+    Edit().LookAt(kAt, 0);
+    Edit().SetCurrentVid(Edit().GetVid(kRailway), KIND_RAILWAY);
+    Command(CMD_DELETE_MODE);
+    ClickAt(kAt);
+    Command(CMD_DELETE_MODE);
+    ASSERT_TRUE(straight->flags & SF_HIDDEN) << "the click deleted the straight piece, kept for undo";
+  });
+}
+
+// Deleted at once, as a script's DeleteSprite does.
+TEST_P(JunctionTest, APieceDeletedAtOnceTakesItsLinkAndCars) {
+  RemoveTheStraightPieceAndSaveTwice([](RAIL* straight) { straight->Delete(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, JunctionTest, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return std::string(info.param == Edition::Later ? "Later" : "First");
+                         });
 
 }  // namespace
 }  // namespace editortest
