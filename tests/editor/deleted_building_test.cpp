@@ -2,7 +2,8 @@
 // height its type marks in the height grid goes with it (Undo brings both
 // back), so that rails dragged and ground filled over its place afterwards
 // lie on the ground, as they do in the saved map opened again; a drag over
-// pieces laid at the height it had replaces them, one piece to a cell; and
+// pieces laid at the height it had replaces them, one piece to a cell, while
+// a track laid above or below another crosses it and leaves it whole; and
 // grass filled over a map whose sprites were all cut away is drawn whole.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -154,6 +156,45 @@ TEST_P(DeletedBuildingTest, ADragOverPiecesLaidAtItsHeightKeepsOnePieceToACell) 
   Use(kRailType, KIND_RAILWAY);
   Drag(VECTOR2(kHouseAt.x + 24.0f, 440.0f), VECTOR2(kHouseAt.x + 24.0f, 170.0f));
   EXPECT_EQ(CellsWithTwoRails(), std::vector<std::string>{});
+}
+
+// Two tracks crossing at different heights on the flat field east of the
+// house, in either order: a track across laid two height steps up (a
+// bridge) over a track down the field, and the track down laid under the
+// bridge. Each drag lays its whole track, and the other track keeps every
+// piece: the cell where they cross holds one piece of each.
+TEST_P(DeletedBuildingTest, TracksCrossAtDifferentHeightsAndStayWhole) {
+  struct Track {
+    VECTOR2 from, to;
+    float z;
+    std::vector<VECTOR2> cells;
+  };
+  const Track down{{480.0f, 530.0f}, {480.0f, 740.0f}, 0.0f, {{480, 544}, {480, 608}, {480, 672}, {480, 736}}};
+  const Track across{{390.0f, 608.0f}, {600.0f, 608.0f}, 32.0f, {{416, 608}, {480, 608}, {544, 608}, {608, 608}}};
+  for (const bool bridgeFirst : {false, true}) {
+    SCOPED_TRACE(bridgeFirst ? "the bridge first" : "the bridge over the track");
+    const std::vector<PLACED> before = Sprites();
+    Use(kRailType, KIND_RAILWAY);
+    for (const Track* t : bridgeFirst ? std::vector<const Track*>{&across, &down} : std::vector<const Track*>{&down, &across}) {
+      Edit().SetZOffset(t->z);
+      Drag(t->from, t->to);
+    }
+    Edit().SetZOffset(0.0f);
+    // The rails laid, as (x, y, z).
+    std::vector<std::tuple<float, float, float>> laid, want;
+    for (const PLACED& p : Sprites())
+      if (std::get<0>(p) == kRailType && std::find(before.begin(), before.end(), p) == before.end())
+        laid.emplace_back(std::get<1>(p), std::get<2>(p), std::get<3>(p));
+    for (const Track* t : {&down, &across})
+      for (const VECTOR2& c : t->cells) want.emplace_back(c.x, c.y, t->z);
+    std::sort(laid.begin(), laid.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(laid, want);
+    // Undo takes back the second track alone, the first stays whole.
+    Command(CMD_UNDO);
+    Command(CMD_UNDO);
+    EXPECT_EQ(Sprites(), before);
+  }
 }
 
 // New map, every kind's sprites selected and cut away, and the map filled
