@@ -645,6 +645,10 @@ class MAP_EDIT : public MAP {
   void HideSelected();
   void GroupSelection();
   void DeleteCurrentType();
+  // Deletes the sprites of the ids undoably, in one undo step; the trains
+  // they cut are re-planned once, at the end. Sprites gone by then (taken
+  // with one deleted before, a car's gunner) are passed over.
+  void DeleteUndoably(const std::vector<int32_t>& ids);
   void DeleteMenuOffScreen();
   void DeleteStoredVids();
   void ViewNextOfType();
