@@ -90,6 +90,7 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   marks_ = reinterpret_cast<TILE*>(markBlock_.Make(tileCount_ * sizeof(TILE)));
   marked_ = reinterpret_cast<uint64_t*>(markedBlock_.Make((tileCount_ + 63) / 64 * sizeof(uint64_t)));
   tops_ = reinterpret_cast<int16_t*>(topBlock_.Make(tileCount_ * sizeof(int16_t)));
+  counts_ = reinterpret_cast<COUNT_TILE*>(countBlock_.Make(tileCount_ * sizeof(COUNT_TILE)));
   groundWritten_ = false;
 }
 
@@ -342,17 +343,39 @@ static int16_t HeightOf(float z) {
 // A cell is handed out for writing only when it changes, so that a tile of
 // layer 1 that nothing raised stays unread.
 void HEIGHT_GRID::Raise(int layer, const VECTOR3& point) {
+  if (layer == 1) {
+    RaiseMark(point, true);
+    return;
+  }
   int c = 0, r = 0;
   if (!WriterPlace(point, &c, &r)) return;
   const int16_t z = HeightOf(point.z);
   if (z > std::as_const(*this).At(layer, c, r)) At(layer, c, r) = z;
 }
 
-void HEIGHT_GRID::Clear1(const VECTOR3& point) {
+void HEIGHT_GRID::RaiseMark(const VECTOR3& point, bool counted) {
   int c = 0, r = 0;
   if (!WriterPlace(point, &c, &r)) return;
-  const int16_t cell = std::as_const(*this).At(1, c, r);
-  if (cell != 0 && cell == HeightOf(point.z)) At(1, c, r) = 0;
+  const size_t tile = TileIndex(c, r);
+  const int i = InTile(c, r);
+  if (counted && counts_[tile].cells[i] < kMostMarks) ++counts_[tile].cells[i];
+  const int16_t z = HeightOf(point.z);
+  if (z > MarkAt(tile, i)) WriteMark(tile, i, z);
+}
+
+void HEIGHT_GRID::Remark1(const VECTOR3& point) { RaiseMark(point, false); }
+
+bool HEIGHT_GRID::Clear1(const VECTOR3& point) {
+  int c = 0, r = 0;
+  if (!WriterPlace(point, &c, &r)) return false;
+  const size_t tile = TileIndex(c, r);
+  const int i = InTile(c, r);
+  uint16_t& marks = counts_[tile].cells[i];
+  if (marks > 0 && marks < kMostMarks) --marks;
+  const int16_t cell = MarkAt(tile, i);
+  if (cell == 0 || cell != HeightOf(point.z)) return false;
+  WriteMark(tile, i, 0);
+  return marks > 0;
 }
 
 // ---- The map's ground, answered from its grid ----
@@ -402,4 +425,7 @@ void MAP::FetchGround(const VID* vid, const VECTOR2& point) { gridZ_.Fetch(vid, 
 
 void MAP::RaiseGridZ0(const VECTOR3& point) { gridZ_.Raise(0, point); }
 void MAP::RaiseGridZ1(const VECTOR3& point) { gridZ_.Raise(1, point); }
-void MAP::ClearGridZ1(const VECTOR3& point) { gridZ_.Clear1(point); }
+void MAP::ClearGridZ1(const VECTOR3& point) {
+  if (gridZ_.Clear1(point)) lostMarks_.Add(point);
+}
+void MAP::RemarkGridZ1(const VECTOR3& point) { gridZ_.Remark1(point); }

@@ -197,6 +197,61 @@ TEST_P(DeletedBuildingTest, TracksCrossAtDifferentHeightsAndStayWhole) {
   }
 }
 
+// Two houses whose marks in the height grid overlap, on the flat field south
+// of the road: side by side at the same height, and one standing on the
+// other's roof. Deleting either, as the editor deletes (kept for undo),
+// leaves the other's marks as they are with that house alone; Undo brings
+// both back and Redo takes the deleted one's away again.
+TEST_P(DeletedBuildingTest, DeletingAHouseLeavesTheMarksOfAHouseItOverlaps) {
+  const VECTOR2 at(760.0f, 940.0f);
+  VID* house = Edit().GetVid(kHouseType);
+  auto grid = [&] {
+    std::vector<float> heights;
+    for (float y = at.y - 96.0f; y <= at.y + 96.0f; y += 8.0f)
+      for (float x = at.x - 96.0f; x <= at.x + 96.0f; x += 8.0f) heights.push_back(Edit().GetGridZ(VECTOR2(x, y)));
+    return heights;
+  };
+  auto make = [&](const VECTOR3& p) { return Edit().CreateSprite(house, p, DIRECTION(0), nullptr); };
+  const std::vector<float> flat = grid();
+  // The marks of one house standing alone.
+  auto alone = [&](const VECTOR3& p) {
+    SPRITE* s = make(p);
+    const std::vector<float> marks = grid();
+    s->Delete();
+    EXPECT_EQ(grid(), flat);
+    return marks;
+  };
+  const std::vector<float> one = alone(VECTOR3(at.x, at.y, 0.0f));
+  const float roof = *std::max_element(one.begin(), one.end());
+  ASSERT_GT(roof, 0.0f);
+  const VECTOR3 places[][2] = {
+      {{at.x, at.y, 0.0f}, {at.x + 24.0f, at.y + 16.0f, 0.0f}},  // side by side
+      {{at.x, at.y, 0.0f}, {at.x + 8.0f, at.y + 8.0f, roof}},     // on the roof
+  };
+  for (const auto& pair : places)
+    for (int deleted = 0; deleted < 2; ++deleted) {
+      SCOPED_TRACE(std::string(pair[1].z > 0.0f ? "on the roof" : "side by side") + ", house " +
+                   std::to_string(deleted) + " deleted");
+      const std::vector<float> other = alone(pair[1 - deleted]);
+      SPRITE* houses[2] = {make(pair[0]), make(pair[1])};
+      ASSERT_NE(houses[0], nullptr);
+      ASSERT_NE(houses[1], nullptr);
+      const std::vector<float> both = grid();
+      ASSERT_NE(both, other);
+      Edit().GetUndo().BeginStep();
+      Edit().GetUndo().AddDeleted(houses[deleted]);
+      Edit().GetUndo().EndStep();
+      EXPECT_EQ(grid(), other);
+      Command(CMD_UNDO);
+      EXPECT_EQ(grid(), both);
+      Command(CMD_REDO);
+      EXPECT_EQ(grid(), other);
+      Command(CMD_UNDO);
+      for (SPRITE* h : houses) h->Delete();
+      EXPECT_EQ(grid(), flat);
+    }
+}
+
 // New map, every kind's sprites selected and cut away, and the map filled
 // with grass: the view shows grass everywhere, with no black gap where a
 // tile lies raised above the ground a building left behind.
