@@ -8,7 +8,11 @@
 // editions' tables has its loop; each runs in a child process of its own on
 // the same world, and the runs are interleaved: each round runs the tightest
 // loop, then every built-in's loop once. The goal: no loop takes more than
-// five times the tightest loop's CPU time.
+// five times the tightest loop's CPU time. The loops of the script machine's
+// operators and conversions, and of the shapes beside them
+// (tests/builtins/machine_loops.h), follow on a world of their own: a script
+// of a million variables, a text ini of 32 MiB and a settings key 2,000
+// levels deep.
 //
 // Prints, per built-in, the median CPU seconds, the ratio of the medians to
 // the tightest loop's, and the ratio per step charged (a loop's last call
@@ -23,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,14 +38,9 @@
 #include "engine/script/script.h"
 #include "tests/builtins/builtin_loops.h"
 #include "tests/builtins/builtin_world.h"
+#include "tests/builtins/machine_loops.h"
 
 namespace {
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct Sample {
   double seconds = -1;
@@ -58,12 +56,8 @@ Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function,
   if (pid < 0) return {};
   if (pid == 0) {
     close(out[0]);
-    world.GetScript().SetStepLimit(steps);
-    const double start = CpuSeconds();
-    world.Run(function.c_str(), "");
-    Sample s;
-    s.seconds = CpuSeconds() - start;
-    s.steps = static_cast<long long>(world.GetScript().LastRunSteps());
+    const builtintest::LoopRun run = builtintest::RunLoopTimed(world, function, steps);
+    const Sample s{run.seconds, static_cast<long long>(run.steps)};
     if (write(out[1], &s, sizeof s) != ssize_t(sizeof s)) _exit(1);
     _exit(0);
   }
@@ -101,6 +95,21 @@ struct Row {
   std::vector<Sample> samples;
 };
 
+// The rounds over the results' rows from `first` on, on the world as it is:
+// each round runs the tightest loop (when its samples are asked for), then
+// every row's loop once.
+void RunInRounds(builtintest::BuiltinWorld& world, int rounds, int64_t steps, std::vector<Row>* results, size_t first,
+                 std::vector<Sample>* tightest) {
+  for (int round = 0; round < rounds; ++round) {
+    if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
+    for (size_t i = first; i < results->size(); ++i) {
+      Row& r = (*results)[i];
+      r.samples.push_back(RunInChild(world, r.function, steps));
+      std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
+    }
+  }
+}
+
 // The rounds over the rows of the running edition on a world of the size;
 // the tightest loop's samples go to `tightest`.
 void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::LoopWorldSize& size, int rounds,
@@ -115,14 +124,31 @@ void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::L
   }
   const size_t first = results->size();
   for (const BUILTIN_ROW* row : rows) results->push_back(Row{row->name, builtintest::LoopFunction(row), {}});
-  for (int round = 0; round < rounds; ++round) {
-    if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
-    for (size_t i = first; i < results->size(); ++i) {
-      Row& r = (*results)[i];
-      r.samples.push_back(RunInChild(world, r.function, steps));
-      std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
-    }
+  RunInRounds(world, rounds, steps, results, first, tightest);
+}
+
+// The rounds over the machine's loops (tests/builtins/machine_loops.h) on
+// their own world, in the first edition; the tightest loop's samples go to
+// `tightest` when it is given.
+void RunMachineRounds(const std::string& filter, int rounds, int64_t steps, std::vector<Row>* results,
+                      std::vector<Sample>* tightest) {
+  std::vector<int> chosen;
+  for (int i = 0; builtintest::kMachineLoops[i].name; ++i)
+    if (Chosen(filter, builtintest::kMachineLoops[i].name)) chosen.push_back(i);
+  if (chosen.empty()) return;
+  builtintest::BuiltinWorld world(plat::CurrentDir());
+  builtintest::LoopSettings settings(world.Folder());
+  const builtintest::MachineWorldSize size;
+  builtintest::MachineLoopIni ini(world.Folder(), size.iniBytes);
+  std::string why;
+  if (!builtintest::SetUpMachineLoopWorld(world, size, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
   }
+  const size_t first = results->size();
+  for (int i : chosen)
+    results->push_back(Row{builtintest::kMachineLoops[i].name, builtintest::MachineLoopFunction(i), {}});
+  RunInRounds(world, rounds, steps, results, first, tightest);
 }
 
 }  // namespace
@@ -164,6 +190,8 @@ int main(int argc, char** argv) {
   RunRounds(later, builtintest::LoopWorldSize{.crowd = 100, .menuItems = 100, .settings = 100, .stackLines = 1024},
             rounds, steps, &results, nullptr);
   SetEdition(Edition::First);
+  const size_t machineFirst = results.size();
+  RunMachineRounds(filter, rounds, steps, &results, tightest.empty() ? &tightest : nullptr);
 
   std::vector<double> base, baseSteps;
   for (const Sample& s : tightest) {
@@ -189,7 +217,8 @@ int main(int argc, char** argv) {
       worst = ratio;
       worstName = r.name;
     }
-    std::printf("%-26s %10.3f %8.2f %10.2f%s\n", (r.name + (i >= firstCount ? " (later)" : "")).c_str(), median,
+    const char* part = i >= machineFirst ? " (machine)" : i >= firstCount ? " (later)" : "";
+    std::printf("%-26s %10.3f %8.2f %10.2f%s\n", (r.name + part).c_str(), median,
                 ratio, Median(stepRatios), ratio > 5.0 ? "  over 5" : "");
   }
   std::printf("the largest ratio: %.2f (%s)\n", worst, worstName.c_str());

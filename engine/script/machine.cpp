@@ -50,6 +50,7 @@ struct KIndex {
 int CallExternFunction(SCRIPT& script, int code) {
   if (ScriptHost* host = script.Host()) {
     const int result = host->ExternFunction(script, code);
+    script.SettleForgottenSprites();
     ScriptBudget::CallEnded();
     return result;
   }
@@ -99,8 +100,14 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     if (pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
     const int slot = f.firstParam + i;
     if (i >= f.count || slot < 0 || slot >= entry) continue;
-    if (sprite) stack_[slot] = SCRIPTSTACK::Sprite(ValidSprite(args[i]) ? args[i] : 0, ArgumentName(function, i, true));
-    else stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
+    if (sprite) {
+      const SpriteHandle handle = ValidSprite(args[i]) ? args[i] : 0;
+      const bool held = (stack_[slot].kind & SK_SPRITE) && stack_[slot].value == handle;
+      stack_[slot] = SCRIPTSTACK::Sprite(handle, ArgumentName(function, i, true));
+      if (handle != 0 && !held) HoldSprite(slot, handle);
+    } else {
+      stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
+    }
   }
   // An argument the pattern leaves out is an integer.
   for (int i = pattern ? static_cast<int>(strnlen(pattern, 3)) : 0; i < 3 && i < f.count; ++i) {
@@ -108,8 +115,11 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     if (slot >= 0 && slot < entry) stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
   }
   const unsigned generation = generation_;
+  const int outerFloor = runFloor_;
+  runFloor_ = std::min(runFloor_, entry);
   ScriptMachine machine(*this, function, entry, spriteArgument);
   const int result = machine.Execute();
+  runFloor_ = outerFloor;
   // A built-in that loaded another script ended the run: the stack is the
   // new script's now.
   if (generation_ == generation && stack_.Count() > entry) stack_.SetCount(entry);
@@ -442,6 +452,15 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     GW_BUDGET_IN();                          \
     then;                                    \
   } while (0)
+// A variable (at `slot`, `to`) that takes a sprite value is listed under
+// the sprite, its charges to the machine's budget, which the loop keeps
+// meanwhile.
+#define GW_HOLD_SPRITE(slot, to, v)           \
+  do {                                        \
+    m->budget_ = budget;                      \
+    m->HoldSprite((slot), (to), (v));         \
+    GW_BUDGET_IN();                           \
+  } while (0)
 #define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
 #define GW_SLOW_END(call) GW_SLOW(call, GW_END())
   // An integer value above the frame. Its kind and value are stored apart,
@@ -517,7 +536,11 @@ L_TO_STRING: {
   SCRIPTSTACK& z = GW_F(z);
   const int32_t v = x.value;
   z.value = v;
+  // The text made is charged to the machine's budget, which the loop keeps
+  // meanwhile.
+  m->budget_ = budget;
   ScriptNumberText(z.text, v);
+  GW_BUDGET_IN();
   z.kind = SK_STRING;
   if (!z.name.empty()) z.name = SlotName();  // an integer's name was never kept
   GW_NEXT();
@@ -711,6 +734,7 @@ L_APPEND_TAKE: {
     const SCRIPTSTACK& x = GW_##M(x);                                                                \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
     if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) GW_SLOW_END(StoreSlow(*ip)); \
+    if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, x.value);             \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
     z.value = x.value;                                                                               \
     GW_END();                                                                                        \
@@ -724,6 +748,7 @@ L_APPEND_TAKE: {
     SCRIPTSTACK& z = GW_A(z);                                                                        \
     if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
       GW_SLOW_END(ElementSlow(*ip, true));                                                           \
+    if (GW_SLOT(e).kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, GW_SLOT(e).value); \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE)); \
     z.value = GW_SLOT(e).value;                                                                      \
     GW_END();                                                                                        \
@@ -741,6 +766,7 @@ L_APPEND_TAKE: {
     const int e = GW_STORED_ELEMENT(index);                                                          \
     if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
     SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
+    if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(e, to, x.value);                                          \
     to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));      \
     to.value = x.value;                                                                              \
     GW_END();                                                                                        \
@@ -1149,6 +1175,7 @@ L_T_CHARGE:
   GW_NEXT();
 #undef GW_TWIN
 
+#undef GW_HOLD_SPRITE
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
 #undef GW_SLOW

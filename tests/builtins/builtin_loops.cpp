@@ -1,6 +1,7 @@
 #include "tests/builtins/builtin_loops.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/registry.h"
@@ -242,6 +243,19 @@ std::string LoopScript(const LoopWorldSize& size) {
     script += LoopFunction(row) + "() { while (1) { " + body + " } return 0; }\n";
   }
   return script;
+}
+
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps) {
+  const auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  SCRIPT& script = world.GetScript();
+  script.SetStepLimit(steps);
+  const double start = cpuSeconds();
+  world.Run(function.c_str(), "");
+  return LoopRun{cpuSeconds() - start, script.LastRunSteps()};
 }
 
 LoopSettings::LoopSettings(const std::string& folder)

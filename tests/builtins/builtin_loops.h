@@ -10,6 +10,7 @@
 // Uses nothing of GoogleTest, so that the benchmark builds it too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/map/builtins/builtin_table.h"
@@ -60,6 +61,14 @@ class LoopSettings {
   std::string oldFile_;
   REGISTRY* oldSettings_;
 };
+
+// One run of a loop's function under a step budget: its processor time and
+// the steps it was charged (SCRIPT::LastRunSteps).
+struct LoopRun {
+  double seconds = -1;
+  int64_t steps = 0;
+};
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps);
 
 // Compiles the script of the loops on the map and makes its world (a
 // settings store, the files the loops read, the globals), without a step

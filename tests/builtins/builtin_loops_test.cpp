@@ -8,10 +8,7 @@
 // these loops holds them to 5 in the release build). A built-in without a
 // loop fails the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,45 +18,13 @@
 #include "engine/script/script.h"
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/builtins/builtin_loops.h"
-#include "tests/support/child_process.h"
+#include "tests/builtins/loop_timing.h"
 
 namespace builtintest {
 namespace {
 
-// The budget of each loop: small, so that the whole table runs in seconds
-// under the sanitizers.
-constexpr int64_t kLoopSteps = 1000000;
-// A loop that runs this long in its child never stops.
-constexpr unsigned kLoopSeconds = 60;
-// The safety net: a loop whose step costs this many times the tightest
-// loop's is charged far below its work.
-constexpr double kMostRatio = 20.0;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 class BuiltinLoopsTest : public BuiltinTest {
  protected:
-  // The CPU seconds of one run of the function and the steps it was charged;
-  // problems go to *problems.
-  struct Timed {
-    double seconds = 0;
-    int64_t steps = 0;
-  };
-  Timed RunTimed(const std::string& function) {
-    SCRIPT& script = world().GetScript();
-    script.SetStepLimit(kLoopSteps);
-    const double start = CpuSeconds();
-    world().Run(function.c_str(), "");
-    Timed t;
-    t.seconds = CpuSeconds() - start;
-    t.steps = script.LastRunSteps();
-    return t;
-  }
-
   // Runs every row of the running edition whose code is in `codes`, each in
   // a child of its own, on the loops' world of that size.
   void RunLoops(const std::vector<const BUILTIN_ROW*>& rows, const LoopWorldSize& size) {
@@ -69,28 +34,7 @@ class BuiltinLoopsTest : public BuiltinTest {
     ASSERT_TRUE(SetUpLoopWorld(w, size, &why)) << why << "\n" << log_.Text().substr(0, 4000);
     for (const BUILTIN_ROW* row : rows) {
       SCOPED_TRACE(row->name);
-      const std::string problems = gwtest::TextOfChild([&]() -> std::string {
-        alarm(kLoopSeconds);
-        const Timed tightest = RunTimed("tightest");
-        log_.Clear();
-        const Timed loop = RunTimed(LoopFunction(row));
-        const std::string log = log_.Text();
-        std::string problem;
-        const bool stopped = log.find("the run passed its budget of " + std::to_string(kLoopSteps) + " steps") !=
-                                 std::string::npos ||
-                             log.find("memory budget") != std::string::npos;
-        if (!stopped) problem += "the budget did not stop the loop\n";
-        if (tightest.steps <= 0 || loop.steps <= 0 || tightest.seconds <= 0) return problem + "no steps were run\n";
-        const double ratio = (loop.seconds / double(loop.steps)) / (tightest.seconds / double(tightest.steps));
-        if (ratio > kMostRatio) {
-          char line[160];
-          std::snprintf(line, sizeof line, "a step of the loop takes %.1f times the tightest loop's (%.3f s for %lld steps)\n",
-                        ratio, loop.seconds, static_cast<long long>(loop.steps));
-          problem += line;
-        }
-        return problem.empty() ? problem : problem + "log:\n" + log.substr(0, 1500);
-      });
-      EXPECT_EQ(problems, "");
+      EXPECT_EQ(CheckLoopInChild(w, log_, LoopFunction(row)), "");
     }
   }
 };
