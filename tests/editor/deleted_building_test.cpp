@@ -3,8 +3,9 @@
 // back), so that rails dragged and ground filled over its place afterwards
 // lie on the ground, as they do in the saved map opened again; a drag over
 // pieces laid at the height it had replaces them, one piece to a cell, while
-// a track laid above or below another crosses it and leaves it whole; and
-// grass filled over a map whose sprites were all cut away is drawn whole.
+// a track laid above or below another crosses it and leaves it whole; a
+// house taken away, however it goes, leaves the marks of a house it overlaps;
+// and grass filled over a map whose sprites were all cut away is drawn whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,8 +19,10 @@
 #include "editor/map_edit.h"
 #include "editor/resources.h"
 #include "engine/render/graph.h"
+#include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
 #include "platform/gfx/test_controls.h"
 #include "platform/win/headless/headless.h"
@@ -199,10 +202,12 @@ TEST_P(DeletedBuildingTest, TracksCrossAtDifferentHeightsAndStayWhole) {
 
 // Two houses whose marks in the height grid overlap, on the flat field south
 // of the road: side by side at the same height, and one standing on the
-// other's roof. Deleting either, as the editor deletes (kept for undo),
-// leaves the other's marks as they are with that house alone; Undo brings
-// both back and Redo takes the deleted one's away again.
-TEST_P(DeletedBuildingTest, DeletingAHouseLeavesTheMarksOfAHouseItOverlaps) {
+// other's roof. Taking either away leaves the other's marks as they are
+// with that house alone, however it goes: deleted as the editor deletes
+// (kept for undo: Undo brings both back and Redo takes the deleted one's
+// away again), deleted for good by its map's script, or hidden by the
+// script with its marks (shown again, both stand as before).
+TEST_P(DeletedBuildingTest, TakingAHouseAwayLeavesTheMarksOfAHouseItOverlaps) {
   const VECTOR2 at(760.0f, 940.0f);
   VID* house = Edit().GetVid(kHouseType);
   auto grid = [&] {
@@ -228,28 +233,52 @@ TEST_P(DeletedBuildingTest, DeletingAHouseLeavesTheMarksOfAHouseItOverlaps) {
       {{at.x, at.y, 0.0f}, {at.x + 24.0f, at.y + 16.0f, 0.0f}},  // side by side
       {{at.x, at.y, 0.0f}, {at.x + 8.0f, at.y + 8.0f, roof}},     // on the roof
   };
+  enum Way { kDeletedInTheEditor, kDeletedByTheScript, kHiddenByTheScript };
+  const char* const wayNames[] = {"deleted in the editor", "deleted by the script", "hidden by the script"};
   for (const auto& pair : places)
-    for (int deleted = 0; deleted < 2; ++deleted) {
-      SCOPED_TRACE(std::string(pair[1].z > 0.0f ? "on the roof" : "side by side") + ", house " +
-                   std::to_string(deleted) + " deleted");
-      const std::vector<float> other = alone(pair[1 - deleted]);
-      SPRITE* houses[2] = {make(pair[0]), make(pair[1])};
-      ASSERT_NE(houses[0], nullptr);
-      ASSERT_NE(houses[1], nullptr);
-      const std::vector<float> both = grid();
-      ASSERT_NE(both, other);
-      Edit().GetUndo().BeginStep();
-      Edit().GetUndo().AddDeleted(houses[deleted]);
-      Edit().GetUndo().EndStep();
-      EXPECT_EQ(grid(), other);
-      Command(CMD_UNDO);
-      EXPECT_EQ(grid(), both);
-      Command(CMD_REDO);
-      EXPECT_EQ(grid(), other);
-      Command(CMD_UNDO);
-      for (SPRITE* h : houses) h->Delete();
-      EXPECT_EQ(grid(), flat);
-    }
+    for (int deleted = 0; deleted < 2; ++deleted)
+      for (const Way way : {kDeletedInTheEditor, kDeletedByTheScript, kHiddenByTheScript}) {
+        SCOPED_TRACE(std::string(pair[1].z > 0.0f ? "on the roof" : "side by side") + ", house " +
+                     std::to_string(deleted) + " " + wayNames[way]);
+        const std::vector<float> other = alone(pair[1 - deleted]);
+        SPRITE* houses[2] = {make(pair[0]), make(pair[1])};
+        ASSERT_NE(houses[0], nullptr);
+        ASSERT_NE(houses[1], nullptr);
+        const std::vector<float> both = grid();
+        ASSERT_NE(both, other);
+        SPRITE* gone = houses[deleted];
+        switch (way) {
+          case kDeletedInTheEditor:
+            Edit().GetUndo().BeginStep();
+            Edit().GetUndo().AddDeleted(gone);
+            Edit().GetUndo().EndStep();
+            EXPECT_EQ(grid(), other);
+            Command(CMD_UNDO);
+            EXPECT_EQ(grid(), both);
+            Command(CMD_REDO);
+            EXPECT_EQ(grid(), other);
+            Command(CMD_UNDO);
+            EXPECT_EQ(grid(), both);
+            break;
+          case kDeletedByTheScript: {
+            const int32_t id = gone->GetId();
+            DeleteByScript(gone);
+            ASSERT_EQ(SpriteFromId(id), nullptr);
+            houses[deleted] = nullptr;
+            EXPECT_EQ(grid(), other);
+            break;
+          }
+          case kHiddenByTheScript:
+            gone->Action(ACT_SET_INVISIBLE, 1, 1, 0);
+            EXPECT_EQ(grid(), other);
+            gone->Action(ACT_SET_INVISIBLE, 0, 0, 0);
+            EXPECT_EQ(grid(), both);
+            break;
+        }
+        for (SPRITE* h : houses)
+          if (h) h->Delete();
+        EXPECT_EQ(grid(), flat);
+      }
 }
 
 // New map, every kind's sprites selected and cut away, and the map filled

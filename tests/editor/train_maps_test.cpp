@@ -293,9 +293,13 @@ TEST_P(JunctionTest, APieceDeletedByAClickTakesItsLinkAndCarsAtTheSave) {
   });
 }
 
-// Deleted at once, as a script's DeleteSprite does.
-TEST_P(JunctionTest, APieceDeletedAtOnceTakesItsLinkAndCars) {
-  RemoveTheStraightPieceAndSaveTwice([](RAIL* straight) { straight->Delete(); });
+// Deleted at once by the map's script (its DeleteSprite).
+TEST_P(JunctionTest, APieceDeletedByTheScriptTakesItsLinkAndCars) {
+  RemoveTheStraightPieceAndSaveTwice([this](RAIL* straight) {
+    const int32_t id = straight->GetId();
+    DeleteByScript(straight);
+    ASSERT_EQ(SpriteFromId(id), nullptr);
+  });
 }
 
 // Trains made as a map's load makes them, of the cars of the types given,
