@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,12 +40,6 @@ constexpr float kPiece = 64.0f;
 constexpr int kPiecesPerRow = 900;
 constexpr float kRowGap = 128.0f;
 constexpr float kMargin = 128.0f;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 MAP_EDIT* TheEditor() {
   static DEMO_EDITOR editor(GW_DEMO_TREE_DIR, "gw-bench-train-cut", 100000);
