@@ -91,6 +91,7 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   marked_ = reinterpret_cast<uint64_t*>(markedBlock_.Make((tileCount_ + 63) / 64 * sizeof(uint64_t)));
   tops_ = reinterpret_cast<int16_t*>(topBlock_.Make(tileCount_ * sizeof(int16_t)));
   counts_ = reinterpret_cast<COUNT_TILE*>(countBlock_.Make(tileCount_ * sizeof(COUNT_TILE)));
+  lost_.clear();
   groundWritten_ = false;
 }
 
@@ -358,9 +359,22 @@ void HEIGHT_GRID::RaiseMark(const VECTOR3& point, bool counted) {
   if (!WriterPlace(point, &c, &r)) return;
   const size_t tile = TileIndex(c, r);
   const int i = InTile(c, r);
-  if (counted && counts_[tile].cells[i] < kMostMarks) ++counts_[tile].cells[i];
+  COUNT_TILE& counts = counts_[tile];
+  if (counted) {
+    if (counts.marks[i] < kMostMarks) ++counts.marks[i];
+  } else if (std::find(lost_.begin(), lost_.end(), CellId(tile, i)) == lost_.end()) {
+    // A mark raised again counts only where a clear took the cell's height:
+    // elsewhere it stands in the cell's counts already.
+    return;
+  }
   const int16_t z = HeightOf(point.z);
-  if (z > MarkAt(tile, i)) WriteMark(tile, i, z);
+  const int16_t cell = MarkAt(tile, i);
+  if (z > cell) {
+    WriteMark(tile, i, z);
+    counts.atTop[i] = 1;
+  } else if (z == cell && z != 0 && counts.atTop[i] < kMostMarks) {
+    ++counts.atTop[i];
+  }
 }
 
 void HEIGHT_GRID::Remark1(const VECTOR3& point) { RaiseMark(point, false); }
@@ -370,13 +384,24 @@ bool HEIGHT_GRID::Clear1(const VECTOR3& point) {
   if (!WriterPlace(point, &c, &r)) return false;
   const size_t tile = TileIndex(c, r);
   const int i = InTile(c, r);
-  uint16_t& marks = counts_[tile].cells[i];
-  if (marks > 0 && marks < kMostMarks) --marks;
+  COUNT_TILE& counts = counts_[tile];
+  if (counts.marks[i] > 0 && counts.marks[i] < kMostMarks) --counts.marks[i];
   const int16_t cell = MarkAt(tile, i);
   if (cell == 0 || cell != HeightOf(point.z)) return false;
+  // Another mark at the same height keeps the cell as it is.
+  if (counts.atTop[i] > 1 && counts.atTop[i] < kMostMarks) {
+    --counts.atTop[i];
+    return false;
+  }
   WriteMark(tile, i, 0);
-  return marks > 0;
+  counts.atTop[i] = 0;
+  if (counts.marks[i] == 0) return false;
+  // Lower marks stand in the cell: theirs is the height now.
+  lost_.push_back(CellId(tile, i));
+  return true;
 }
+
+void HEIGHT_GRID::ForgetLostCells() { lost_.clear(); }
 
 // ---- The map's ground, answered from its grid ----
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/vectors.h"
 
@@ -98,13 +99,18 @@ class HEIGHT_GRID {
   // Writers: raise a cell of layer 0 or 1 to the point's z (truncated) when
   // that is higher; clear a layer 1 cell that holds exactly that height.
   // Points outside the map are ignored. Layer 1 counts the marks that stand
-  // in each cell, at any height: Raise of layer 1 adds one, Clear1 takes one
-  // away and answers whether it took the cell's height while other marks
-  // still stand there (their heights are then to be raised again, Remark1).
+  // in each cell, and those of them at the cell's height: Raise of layer 1
+  // adds one; Clear1 takes one away, and the cell's height with it only
+  // when no other mark stands at that height. It answers whether it took
+  // the height while lower marks still stand in the cell: the cell is then
+  // kept among the lost cells, and the marks standing there are to be
+  // raised again (Remark1) before the lost cells are forgotten.
   void Raise(int layer, const VECTOR3& point);
   bool Clear1(const VECTOR3& point);
-  // Raises a layer 1 cell as Raise does, for a mark that is counted already.
+  // Raises a lost cell of layer 1 as Raise does, for a mark that is counted
+  // already; other cells are left as they are.
   void Remark1(const VECTOR3& point);
+  void ForgetLostCells();
 
   // The footprint rectangles of a type at a place: one, or two for P_Noise
   // types. Returns their number.
@@ -133,12 +139,16 @@ class HEIGHT_GRID {
   struct alignas(64) TILE {
     int16_t cells[kTileWidth * kTileHeight];
   };
-  // The marks standing in each cell of layer 1; the count stays at its
-  // largest once it gets there.
+  // The marks standing in each cell of layer 1, and those of them at the
+  // cell's height, in one cache line a tile; a count stays at its largest
+  // once it gets there (the cell's height then goes with a clear at it, and
+  // the marks around are raised again).
   struct alignas(64) COUNT_TILE {
-    uint16_t cells[kTileWidth * kTileHeight];
+    uint8_t marks[kTileWidth * kTileHeight];
+    uint8_t atTop[kTileWidth * kTileHeight];
   };
-  static constexpr uint16_t kMostMarks = UINT16_MAX;
+  static constexpr uint8_t kMostMarks = UINT8_MAX;
+  static uint32_t CellId(size_t tile, int i) { return uint32_t(tile * kTileWidth * kTileHeight) + uint32_t(i); }
   // A layer 1 cell by its tile and its place in the tile: read, and written
   // as At hands it out for writing.
   int16_t MarkAt(size_t tile, int i) const { return IsMarked(tile) ? marks_[tile].cells[i] : int16_t(0); }
@@ -188,6 +198,9 @@ class HEIGHT_GRID {
   uint64_t* marked_ = nullptr;
   int16_t* tops_ = nullptr;
   COUNT_TILE* counts_ = nullptr;  // the marks of layer 1 per cell
+  // The cells of layer 1 whose height a clear took while lower marks stood
+  // in them, until they are forgotten.
+  std::vector<uint32_t> lost_;
   size_t tileCount_ = 0;
   int tileColumns_ = 0;
   int width_ = 0;

@@ -330,9 +330,11 @@ class MAP : public WORLD_HOST {
   uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point) override;
   // Raises or clears the height-grid marks of a sprite that builds the grid
   // (its type's SetGrid / ClearGrid). Marks that stand are cleared before
-  // they are raised again. Where a clear takes a cell's height while other
-  // sprites' marks stand in it, those sprites raise their marks again: each
-  // standing sprite's marks stay as they are without the cleared one.
+  // they are raised again. A clear leaves a cell's height to another mark
+  // standing at that height; where it takes the height while lower marks of
+  // other sprites stand in the cell, those sprites raise their marks there
+  // again: each standing sprite's marks stay as they are without the
+  // cleared one.
   void SetSpriteGrid(SPRITE* sprite) override;
   void ClearSpriteGrid(SPRITE* sprite) override;
   // The player of a side (taken modulo 8), and the unit it controls.
@@ -643,7 +645,7 @@ class MAP : public WORLD_HOST {
   std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> saveBuffers_;
 
   HEIGHT_GRID gridZ_;
-  // The points of a sprite's clear whose cells lost their height while other
+  // The points of a sprite's clear whose cells lost their height while lower
   // marks stood in them, as the box around them.
   struct LOST_MARKS {
     bool any = false;

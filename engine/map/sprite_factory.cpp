@@ -175,6 +175,7 @@ void MAP::ClearSpriteGrid(SPRITE* sprite) {
   lostMarks_ = LOST_MARKS();
   sprite->GetVid()->ClearGrid(sprite);
   if (lostMarks_.any) RemarkAroundLostMarks(sprite);
+  gridZ_.ForgetLostCells();
 }
 
 void MAP::LOST_MARKS::Add(const VECTOR3& p) {
