@@ -11,6 +11,8 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "editor/tools/copy_buffer.h"
@@ -642,6 +644,10 @@ class MAP_EDIT : public MAP {
   void HideSelected();
   void GroupSelection();
   void DeleteCurrentType();
+  // Deletes the sprites of the ids undoably, in one undo step; the trains
+  // they cut are re-planned once, at the end. Sprites gone by then (taken
+  // with one deleted before, a car's gunner) are passed over.
+  void DeleteUndoably(const std::vector<int32_t>& ids);
   void DeleteMenuOffScreen();
   void DeleteStoredVids();
   void ViewNextOfType();
@@ -818,6 +824,38 @@ class MAP_EDIT : public MAP {
   // The stroke's last `count` pieces taken back with their undo records.
   void TakeBackRail(int count);
   RAIL_STROKE railStroke_;
+
+  // What the rail tool keeps of each piece it laid, until the map goes: by
+  // drag (a click's piece is a drag of its own), in the drag's order, where
+  // the piece stood and, where it followed the ground (Ground0 on), the
+  // ground under it then. The pieces of a track laid again after the
+  // ground changed are told by it from a track crossing at another height.
+  struct LAID_RAIL {
+    int32_t id = 0;
+    VECTOR3 at;
+    DIRECTION dir;
+    bool onGround = false;
+    float ground = 0.0f;
+  };
+  std::vector<std::vector<LAID_RAIL>> railDrags_;
+  // A piece's drag and its place in it, by sprite id.
+  std::unordered_map<int32_t, std::pair<size_t, size_t>> laidRails_;
+  // The drag being drawn, or -1.
+  int currentRailDrag_ = -1;
+  void StartRailDrag();
+  void NoteLaidRail(SPRITE* piece);
+  // The last `count` pieces of the drag being drawn are forgotten (taken
+  // back), or all of them.
+  void ForgetLaidRails(size_t count);
+  void ForgetAllLaidRails();
+  // A rail piece standing in the cell of a new piece at another height is
+  // met as one at its own height only where its height differs from the
+  // new piece's because the ground changed: it was laid on the ground by a
+  // drag, and the ground has changed since under it, or under a piece of
+  // its drag near enough for the climb or fall to the changed height to
+  // reach it (one height step a piece). Any other is a track crossing over
+  // or under the new one.
+  bool StandsByAGroundChange(const SPRITE* piece);
 };
 
 // Both components low plus a draw of the runtime generator below high - low

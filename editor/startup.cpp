@@ -304,6 +304,7 @@ void MAP_EDIT::DeleteAll() {
   if (ErrorLog) ErrorLog->Log("Select release");
   selection_.Clear();
   heldRegion_ = nullptr;
+  ForgetAllLaidRails();
   // The types the map brought go with it: no slot may keep one.
   for (VID*& slot : customVids_)
     if (slot && slot->IsStoredInMap()) slot = nullptr;

@@ -212,6 +212,30 @@ Totals TotalsOf(const std::vector<Step>& steps) {
   return t;
 }
 
+std::vector<Step> KeptBlocks(const std::vector<Step>& steps) {
+  // The step that made each block, cleared when the block is given back
+  // (freed, or grown into another block by realloc).
+  std::vector<size_t> madeBy;
+  constexpr size_t kGone = SIZE_MAX;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (s.old != kNone && s.old < madeBy.size()) madeBy[s.old] = kGone;
+    if (s.op == Op::Free || s.op == Op::FreeLarge || s.index == kNone) continue;
+    if (madeBy.size() <= s.index) madeBy.resize(size_t(s.index) + 1, kGone);
+    madeBy[s.index] = i;
+  }
+  std::vector<Step> kept;
+  for (size_t made : madeBy) {
+    if (made == kGone) continue;
+    Step s = steps[made];
+    // Grown blocks are made at their last size; the numbering stays.
+    if (s.op == Op::Realloc) s.op = Op::Malloc;
+    s.old = kNone;
+    kept.push_back(s);
+  }
+  return kept;
+}
+
 Replay::Replay(const std::vector<Step>& steps) {
   uint32_t blocks = 0;
   for (const Step& s : steps)

@@ -51,6 +51,11 @@ struct Totals {
 };
 Totals TotalsOf(const std::vector<Step>& steps);
 
+// The blocks of a script still held at its end, each allocated once at the
+// size it ends with (a block grown by realloc as one block of its last
+// size), in the order the script allocated them; nothing is freed.
+std::vector<Step> KeptBlocks(const std::vector<Step>& steps);
+
 // Runs scripts: each block is allocated as recorded (a large block as a
 // large block of the system) and every byte of it is written (the memory of
 // a calloc is left as the allocator gives it, as the program leaves it);

@@ -1,9 +1,13 @@
 // Saving and loading a map of 100,000 sprites, each with two action stacks
 // and a name on one in ten, against floors that do the same work:
-//   - a load against one read() of the file plus the allocation and first
-//     touch of the blocks the load allocates (the same number, sizes and
-//     order, recorded from a load; see alloc_replay.h), the blocks of the
-//     previous round freed as the load frees the previous map;
+//   - a first load against the file read through one buffer of 1 MiB and
+//     the allocation and first touch of the blocks the load holds when it
+//     ends (the same number and sizes, in the same order, recorded from a
+//     load; see alloc_replay.h): what the load leaves in memory and no more;
+//   - a repeated load against one read() of the file plus the allocation
+//     and first touch of the blocks the load allocates, freed where it frees
+//     them (less the large blocks, which a repeated load reuses), the blocks
+//     of the previous round freed as the load frees the previous map;
 //   - a save against write() of the same bytes into a new file, fsync,
 //     rename over the old file and fsync of the folder (the save's own
 //     durability).
@@ -178,6 +182,19 @@ int ChildRecord(const char* file, const char* script) {
   _exit(0);
 }
 
+// Reads the file through a buffer of 1 MiB, which it lets go of: the bytes
+// pass through memory as a load's read passes them, and none stays.
+bool ReadThrough(const char* file) {
+  const int fd = open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(size_t(1) << 20);
+  ssize_t n = 0;
+  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+  }
+  close(fd);
+  return n == 0;
+}
+
 // Reads the file with one read() into one buffer.
 bool ReadAll(const char* file, std::vector<char>& buffer) {
   const int fd = open(file, O_RDONLY | O_CLOEXEC);
@@ -190,16 +207,17 @@ bool ReadAll(const char* file, std::vector<char>& buffer) {
   return ok;
 }
 
-// The floor of a first load: one read() and the load's blocks, once.
+// The floor of a first load: the file read through, and the blocks the load
+// holds when it ends, once.
 int ChildFloor(const char* file, const char* script) {
   std::vector<alloc_replay::Step> steps;
   if (!alloc_replay::ReadScript(script, steps)) _exit(1);
-  alloc_replay::Replay replay(steps);
-  std::vector<char> buffer;
+  const std::vector<alloc_replay::Step> kept = alloc_replay::KeptBlocks(steps);
+  alloc_replay::Replay replay(kept);
   const size_t resident = ResidentBytes(), heap = HeapBytes();
   const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-  const bool ok = ReadAll(file, buffer);
-  replay.Run(steps);
+  const bool ok = ReadThrough(file);
+  replay.Run(kept);
   ChildReport r;
   r.cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
   r.wall = Seconds(CLOCK_MONOTONIC) - wall;

@@ -6,11 +6,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+// The CPU time the process has taken so far, in seconds: for a benchmark
+// that times a part of each repetition by hand.
+inline double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 // Initializes Google Benchmark with the repetitions of all benchmarks
 // interleaved at random (a flag on the command line still rules), so that a

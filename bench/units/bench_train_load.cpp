@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,12 +44,6 @@ constexpr float kPiece = 32.0f;
 constexpr int kPiecesPerRow = 900;
 constexpr float kRowGap = 100.0f;
 const VECTOR2 kMapSize(kPiecesPerRow * kPiece + 200.0f, 60000 / kPiecesPerRow * kRowGap + 300.0f);
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 std::string FileOf(bool oneTrain, int cars) {
   return std::string(oneTrain ? "one_train_" : "short_trains_") + std::to_string(cars) + ".map";

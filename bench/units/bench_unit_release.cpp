@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,12 +32,6 @@ constexpr int kUnitType = 1;
 constexpr int kSides = 4;
 constexpr int kRepetitions = 15;
 const int kCounts[] = {1000, 16000};
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct UnitMap : BENCH_MAP {
   explicit UnitMap(int count) : BENCH_MAP(std::sqrt(float(count)) * kSpacing) {

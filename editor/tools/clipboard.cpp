@@ -2,6 +2,7 @@
 // buffer, and outside tactic mode the cursor's position to the clipboard and
 // the view to the clipboard's point.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -35,12 +36,13 @@ void MAP_EDIT::CopySelection(bool cut) {
     return;
   }
   if (!copy_.Write(*this, selected) || !cut) return;
-  // A cut is a deletion that Undo brings back.
-  undo_.BeginStep();
+  // A cut is a deletion that Undo brings back. The selection lets go of the
+  // sprites first: each deletion would look for its sprite in it.
+  std::vector<int32_t> ids;
   for (SPRITE* s : selected)
-    if (!s->IsNoSave()) undo_.AddDeleted(s);
-  undo_.EndStep();
+    if (!s->IsNoSave()) ids.push_back(s->GetId());
   selection_.Clear();
+  DeleteUndoably(ids);
 }
 
 void MAP_EDIT::PasteCopy() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/stream.h"
 #include "engine/map/map.h"
 #include "engine/world/action_arg.h"
 #include "engine/world/sprite.h"
@@ -25,16 +26,12 @@ void CopyError(const char* text, int number) {
   if (ErrorLog) ErrorLog->Error("MAP_EDIT", ERR_LOAD, text, number);
 }
 
-// The sprite's extra data as bytes.
-std::vector<unsigned char> ExtraDataOf(SPRITE* sprite) {
-  STRING_STREAM data;
-  {
-    ACTION_ARG arg(&data);
-    sprite->Action(kActionSaveData, arg.Handle(), 0, 0);
-  }
-  std::vector<unsigned char> bytes(size_t(data.Remaining()));
-  if (!bytes.empty()) data.Read(bytes.data(), int(bytes.size()));
-  return bytes;
+// The sprite's extra data, gathered as bytes (not as the copy's hex text,
+// which would be written and read back for its length).
+void GatherExtraData(SPRITE* sprite, FIELD_BUFFER& data) {
+  data.Clear();
+  ACTION_ARG arg(&data);
+  sprite->Action(kActionSaveData, arg.Handle(), 0, 0);
 }
 
 // Reads one length-prefixed block of extra data; false when the stream does
@@ -60,10 +57,11 @@ bool COPY_BUFFER::Write(MAP& map, const std::vector<SPRITE*>& sprites) {
   centre = VECTOR3();
   for (SPRITE* s : copied) s->Save(stream);
   stream.WriteInt32(kRecordsEnd);
+  FIELD_BUFFER data;
   for (SPRITE* s : copied) {
-    const std::vector<unsigned char> data = ExtraDataOf(s);
-    stream.WriteInt32(int32_t(data.size()));
-    if (!data.empty()) stream.Write(data.data(), int(data.size()));
+    GatherExtraData(s, data);
+    stream.WriteInt32(int32_t(data.Size()));
+    if (data.Size() > 0) stream.Write(data.Data(), data.Size());
     centre = centre + s->GetCoor();
     if (s->GetVid()->TestSpriteType(U_MENU)) {
       screenSize = map.GetScreenSize();

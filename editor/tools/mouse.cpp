@@ -7,6 +7,7 @@
 // The rail and region kinds have tools of their own (rail.cpp).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "editor/map_edit.h"
@@ -170,10 +171,12 @@ void MAP_EDIT::TacticKeys(INPUT& input) {
   if (key == 0 || selection.Count() == 0 || input.Get(IM_CTRL)) return;
   const std::vector<SPRITE*> selected = Snapshot(selection);
   if (key == kKeyDelete) {
-    undo_.BeginStep();
-    for (SPRITE* s : selected) undo_.AddDeleted(s);
-    undo_.EndStep();
+    // The selection lets go of the sprites first: each deletion would look
+    // for its sprite in it.
+    std::vector<int32_t> ids;
+    for (SPRITE* s : selected) ids.push_back(s->GetId());
     selection.Clear();
+    DeleteUndoably(ids);
   } else if (key == kKeyRandom || key == kKeyLazy) {
     const int code = key == kKeyRandom ? ACT_RANDOM : ANI_LAZY;
     for (SPRITE* s : selected) s->PushAct(0, code, 0, 0, 0);

@@ -74,16 +74,16 @@ void SpritesAt(SPRITE_COLLECTOR& index, const VECTOR3& at, std::vector<SPRITE*>&
   for (int i = lo; i < sorted.Count() && sorted[i]->GetZ() == at.z; ++i) take(sorted[i]);
 }
 
-// The rail pieces standing at the point's x and y at another height: a
-// railway has one piece to a cell, so a piece laid there meets these as it
-// meets a piece at the very point (a track laid again after the ground
-// under it changed goes in place of the old one).
-void RailsAtOtherHeights(const SPRITE_COLLECTOR& index, const VECTOR3& at, std::vector<SPRITE*>& found) {
+// The rail pieces standing at the point's x and y at another height that a
+// piece laid there meets as it meets a piece at the very point (`meets`):
+// any other is a track that the new one crosses over or under.
+template <typename Meets>
+void RailsAtOtherHeights(const SPRITE_COLLECTOR& index, const VECTOR3& at, Meets meets, std::vector<SPRITE*>& found) {
   std::vector<SPRITE*> near;
   if (!index.CollectNear(VECTOR2(at.x, at.y), 1.0f, near)) return;
   for (SPRITE* s : near)
     if (s && s->IsClass(B_RAIL) && s->GetCoor().x == at.x && s->GetCoor().y == at.y && s->GetCoor().z != at.z &&
-        !IsPointerChain(s))
+        !IsPointerChain(s) && meets(s))
       found.push_back(s);
 }
 
@@ -151,7 +151,9 @@ bool MAP_EDIT::MayPlaceAmong(VID* vid, const VECTOR3& pos, int dir, std::vector<
   if (!GlobalSpriteCollector) return true;
   std::vector<SPRITE*> here;
   SpritesAt(*GlobalSpriteCollector, pos, here);
-  if (vid->SpriteClass == B_RAIL) RailsAtOtherHeights(*GlobalSpriteCollector, pos, here);
+  if (vid->SpriteClass == B_RAIL)
+    RailsAtOtherHeights(*GlobalSpriteCollector, pos, [this](const SPRITE* s) { return StandsByAGroundChange(s); },
+                        here);
   const DIRECTION direction(dir);
   const VECTOR3& size = vid->SizeXYZ;
   for (SPRITE* s : here) {

@@ -5,6 +5,8 @@
 // where the track climbs or falls one height step toward the cursor's height.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "editor/map_edit.h"
 #include "engine/foundation/error_log.h"
@@ -169,6 +171,7 @@ bool MAP_EDIT::StepRail(VID* vid, const VECTOR2& pointer, const VECTOR2& reach, 
   SPRITE* piece = PlaceSprite(vid, VECTOR3(next.x, next.y, z2), 1);
   if (!piece) return false;
   pieces.Add(piece);
+  NoteLaidRail(piece);
   stroke.q = d;
   stroke.octants.push_back(d);
   stroke.undoMarks.push_back(mark);
@@ -183,6 +186,7 @@ void MAP_EDIT::TakeBackRail(int count) {
   // Hiding the pieces takes them out of the selection.
   GetUndo().TakeBack(stroke.undoMarks[size_t(keep)]);
   pieces.Truncate(keep);
+  ForgetLaidRails(size_t(count));
   stroke.octants.resize(size_t(keep));
   stroke.undoMarks.resize(size_t(keep));
   stroke.q = stroke.octants.back();
@@ -245,6 +249,7 @@ void MAP_EDIT::LayRail(bool release) {
     SPRITE* first = PlaceSprite(vid, stroke.start, 128 / std::max(1, vid->NoDir));
     if (!first) return;
     pieces.Add(first);
+    NoteLaidRail(first);
     stroke.octants.push_back(-1);
     stroke.undoMarks.push_back(mark);
   }
@@ -281,6 +286,8 @@ void MAP_EDIT::CancelRailStroke() {
   GetSelection().Clear();
   railStroke_.q = -1;
   railStroke_.ended = true;
+  ForgetLaidRails(SIZE_MAX);
+  currentRailDrag_ = -1;
 }
 
 // ---- The Railway kind in the mouse tool ----
@@ -298,6 +305,7 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
   if (input.Get(IM_LBUTTONCLICK)) {
     GetSelection().Clear();
     GetUndo().BeginStep();
+    StartRailDrag();
     stroke.ended = false;
     stroke.q = -1;
     StartDragAt(pointer);
@@ -315,12 +323,78 @@ void MAP_EDIT::MouseToolRail(INPUT& input) {
   // where the button went up; a stroke thrown away lays nothing more.
   if (input.Get(IM_LBUTTONUP) && IsDragging()) {
     if (!stroke.ended && cursor) {
-      if (GetSelection().Count() == 0 && pointer == press)
-        PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue());
-      else
+      if (GetSelection().Count() == 0 && pointer == press) {
+        if (SPRITE* piece = PlaceSprite(cursor->GetVid(), cursor->GetCoor(), cursor->GetDirection().GetValue()))
+          NoteLaidRail(piece);
+      } else {
         LayRail(true);
+      }
     }
     GetUndo().EndStep();
     EndDrag();
+    currentRailDrag_ = -1;
   }
+}
+
+// ---- The pieces laid, and the pieces a new one meets ----
+
+void MAP_EDIT::StartRailDrag() {
+  railDrags_.emplace_back();
+  currentRailDrag_ = int(railDrags_.size()) - 1;
+}
+
+void MAP_EDIT::NoteLaidRail(SPRITE* piece) {
+  if (!piece) return;
+  if (currentRailDrag_ < 0) StartRailDrag();
+  std::vector<LAID_RAIL>& drag = railDrags_[size_t(currentRailDrag_)];
+  LAID_RAIL laid;
+  laid.id = piece->GetId();
+  laid.at = piece->GetCoor();
+  // The drag's heights follow the ground as the cursor stands on it.
+  laid.dir = MouseCursorSprite ? MouseCursorSprite->GetDirection() : DIRECTION(0);
+  laid.onGround = TestEditFlag(EDIT_GROUND0);
+  if (laid.onGround) laid.ground = GetVidGroundZ(piece->GetVid(), VECTOR2(laid.at.x, laid.at.y), laid.dir);
+  laidRails_[laid.id] = {size_t(currentRailDrag_), drag.size()};
+  drag.push_back(laid);
+}
+
+void MAP_EDIT::ForgetLaidRails(size_t count) {
+  if (currentRailDrag_ < 0) return;
+  std::vector<LAID_RAIL>& drag = railDrags_[size_t(currentRailDrag_)];
+  for (size_t n = 0; n < count && !drag.empty(); ++n) {
+    laidRails_.erase(drag.back().id);
+    drag.pop_back();
+  }
+}
+
+void MAP_EDIT::ForgetAllLaidRails() {
+  railDrags_.clear();
+  laidRails_.clear();
+  currentRailDrag_ = -1;
+}
+
+bool MAP_EDIT::StandsByAGroundChange(const SPRITE* piece) {
+  const auto found = laidRails_.find(piece->GetId());
+  if (found == laidRails_.end()) return false;
+  const auto [d, i] = found->second;
+  const std::vector<LAID_RAIL>& drag = railDrags_[d];
+  // A piece moved since stands where its drag did not lay it.
+  if (drag[i].at != piece->GetCoor()) return false;
+  VID* vid = piece->GetVid();
+  const float step = std::max(vid->SizeXYZ.z, 1.0f);
+  // A change of the ground moves the pieces laid over it, and those of the
+  // climb or fall toward it: as many pieces on as its height takes steps,
+  // looked for up to 256 steps away (4096 units of height for a piece 16
+  // high, far above any ground a map raises).
+  constexpr size_t kMostReach = 256;
+  const size_t first = i > kMostReach ? i - kMostReach : 0;
+  const size_t last = std::min(drag.size() - 1, i + kMostReach);
+  for (size_t j = first; j <= last; ++j) {
+    const LAID_RAIL& laid = drag[j];
+    if (!laid.onGround) continue;
+    const float change = std::fabs(GetVidGroundZ(vid, VECTOR2(laid.at.x, laid.at.y), laid.dir) - laid.ground);
+    const float apart = float(j > i ? j - i : i - j);
+    if (change > 0.0f && apart * step < change + step) return true;
+  }
+  return false;
 }

@@ -11,6 +11,7 @@
 #include "engine/foundation/polygon.h"
 #include "engine/map/group.h"
 #include "engine/render/graph.h"
+#include "engine/units/engine.h"
 #include "engine/world/menu.h"
 #include "engine/world/mouse.h"
 #include "engine/world/sprite.h"
@@ -307,6 +308,11 @@ void MAP_EDIT::DeleteCurrentType() {
   for (SPRITE* s = GlobalSpriteCollector->FirstInLayer(&cursor, vid->Layer); s;
        s = GlobalSpriteCollector->NextInLayer(&cursor, vid->Layer))
     if (s->GetVid() == vid) ids.push_back(s->GetId());
+  DeleteUndoably(ids);
+}
+
+void MAP_EDIT::DeleteUndoably(const std::vector<int32_t>& ids) {
+  TRAIN_REPLANS replans;
   undo_.BeginStep();
   for (int32_t id : ids)
     if (SPRITE* s = SpriteFromId(id)) undo_.AddDeleted(s);

@@ -90,6 +90,8 @@ void HEIGHT_GRID::Create(const VECTOR2& mapSize) {
   marks_ = reinterpret_cast<TILE*>(markBlock_.Make(tileCount_ * sizeof(TILE)));
   marked_ = reinterpret_cast<uint64_t*>(markedBlock_.Make((tileCount_ + 63) / 64 * sizeof(uint64_t)));
   tops_ = reinterpret_cast<int16_t*>(topBlock_.Make(tileCount_ * sizeof(int16_t)));
+  counts_ = reinterpret_cast<COUNT_TILE*>(countBlock_.Make(tileCount_ * sizeof(COUNT_TILE)));
+  lost_.clear();
   groundWritten_ = false;
 }
 
@@ -342,18 +344,64 @@ static int16_t HeightOf(float z) {
 // A cell is handed out for writing only when it changes, so that a tile of
 // layer 1 that nothing raised stays unread.
 void HEIGHT_GRID::Raise(int layer, const VECTOR3& point) {
+  if (layer == 1) {
+    RaiseMark(point, true);
+    return;
+  }
   int c = 0, r = 0;
   if (!WriterPlace(point, &c, &r)) return;
   const int16_t z = HeightOf(point.z);
   if (z > std::as_const(*this).At(layer, c, r)) At(layer, c, r) = z;
 }
 
-void HEIGHT_GRID::Clear1(const VECTOR3& point) {
+void HEIGHT_GRID::RaiseMark(const VECTOR3& point, bool counted) {
   int c = 0, r = 0;
   if (!WriterPlace(point, &c, &r)) return;
-  const int16_t cell = std::as_const(*this).At(1, c, r);
-  if (cell != 0 && cell == HeightOf(point.z)) At(1, c, r) = 0;
+  const size_t tile = TileIndex(c, r);
+  const int i = InTile(c, r);
+  COUNT_TILE& counts = counts_[tile];
+  if (counted) {
+    if (counts.marks[i] < kMostMarks) ++counts.marks[i];
+  } else if (std::find(lost_.begin(), lost_.end(), CellId(tile, i)) == lost_.end()) {
+    // A mark raised again counts only where a clear took the cell's height:
+    // elsewhere it stands in the cell's counts already.
+    return;
+  }
+  const int16_t z = HeightOf(point.z);
+  const int16_t cell = MarkAt(tile, i);
+  if (z > cell) {
+    WriteMark(tile, i, z);
+    counts.atTop[i] = 1;
+  } else if (z == cell && z != 0 && counts.atTop[i] < kMostMarks) {
+    ++counts.atTop[i];
+  }
 }
+
+void HEIGHT_GRID::Remark1(const VECTOR3& point) { RaiseMark(point, false); }
+
+bool HEIGHT_GRID::Clear1(const VECTOR3& point) {
+  int c = 0, r = 0;
+  if (!WriterPlace(point, &c, &r)) return false;
+  const size_t tile = TileIndex(c, r);
+  const int i = InTile(c, r);
+  COUNT_TILE& counts = counts_[tile];
+  if (counts.marks[i] > 0 && counts.marks[i] < kMostMarks) --counts.marks[i];
+  const int16_t cell = MarkAt(tile, i);
+  if (cell == 0 || cell != HeightOf(point.z)) return false;
+  // Another mark at the same height keeps the cell as it is.
+  if (counts.atTop[i] > 1 && counts.atTop[i] < kMostMarks) {
+    --counts.atTop[i];
+    return false;
+  }
+  WriteMark(tile, i, 0);
+  counts.atTop[i] = 0;
+  if (counts.marks[i] == 0) return false;
+  // Lower marks stand in the cell: theirs is the height now.
+  lost_.push_back(CellId(tile, i));
+  return true;
+}
+
+void HEIGHT_GRID::ForgetLostCells() { lost_.clear(); }
 
 // ---- The map's ground, answered from its grid ----
 
@@ -402,4 +450,7 @@ void MAP::FetchGround(const VID* vid, const VECTOR2& point) { gridZ_.Fetch(vid, 
 
 void MAP::RaiseGridZ0(const VECTOR3& point) { gridZ_.Raise(0, point); }
 void MAP::RaiseGridZ1(const VECTOR3& point) { gridZ_.Raise(1, point); }
-void MAP::ClearGridZ1(const VECTOR3& point) { gridZ_.Clear1(point); }
+void MAP::ClearGridZ1(const VECTOR3& point) {
+  if (gridZ_.Clear1(point)) lostMarks_.Add(point);
+}
+void MAP::RemarkGridZ1(const VECTOR3& point) { gridZ_.Remark1(point); }

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "engine/foundation/vectors.h"
 
@@ -97,9 +98,19 @@ class HEIGHT_GRID {
 
   // Writers: raise a cell of layer 0 or 1 to the point's z (truncated) when
   // that is higher; clear a layer 1 cell that holds exactly that height.
-  // Points outside the map are ignored.
+  // Points outside the map are ignored. Layer 1 counts the marks that stand
+  // in each cell, and those of them at the cell's height: Raise of layer 1
+  // adds one; Clear1 takes one away, and the cell's height with it only
+  // when no other mark stands at that height. It answers whether it took
+  // the height while lower marks still stand in the cell: the cell is then
+  // kept among the lost cells, and the marks standing there are to be
+  // raised again (Remark1) before the lost cells are forgotten.
   void Raise(int layer, const VECTOR3& point);
-  void Clear1(const VECTOR3& point);
+  bool Clear1(const VECTOR3& point);
+  // Raises a lost cell of layer 1 as Raise does, for a mark that is counted
+  // already; other cells are left as they are.
+  void Remark1(const VECTOR3& point);
+  void ForgetLostCells();
 
   // The footprint rectangles of a type at a place: one, or two for P_Noise
   // types. Returns their number.
@@ -128,6 +139,27 @@ class HEIGHT_GRID {
   struct alignas(64) TILE {
     int16_t cells[kTileWidth * kTileHeight];
   };
+  // The marks standing in each cell of layer 1, and those of them at the
+  // cell's height, in one cache line a tile; a count stays at its largest
+  // once it gets there (the cell's height then goes with a clear at it, and
+  // the marks around are raised again).
+  struct alignas(64) COUNT_TILE {
+    uint8_t marks[kTileWidth * kTileHeight];
+    uint8_t atTop[kTileWidth * kTileHeight];
+  };
+  static constexpr uint8_t kMostMarks = UINT8_MAX;
+  static uint32_t CellId(size_t tile, int i) { return uint32_t(tile * kTileWidth * kTileHeight) + uint32_t(i); }
+  // A layer 1 cell by its tile and its place in the tile: read, and written
+  // as At hands it out for writing.
+  int16_t MarkAt(size_t tile, int i) const { return IsMarked(tile) ? marks_[tile].cells[i] : int16_t(0); }
+  void WriteMark(size_t tile, int i, int16_t z) {
+    tops_[tile] = kUnknownTop;
+    marked_[tile / 64] |= uint64_t(1) << (tile % 64);
+    marks_[tile].cells[i] = z;
+  }
+  // Raises the layer 1 cell of a point to its height, counting the mark
+  // when `counted`.
+  void RaiseMark(const VECTOR3& point, bool counted);
   // A tile's highest value not yet known since a cell was handed out for
   // writing; a tile that holds it in truth is counted again at each read.
   static constexpr int16_t kUnknownTop = INT16_MAX;
@@ -160,10 +192,15 @@ class HEIGHT_GRID {
   ZEROED_BLOCK markBlock_;
   ZEROED_BLOCK markedBlock_;
   ZEROED_BLOCK topBlock_;
+  ZEROED_BLOCK countBlock_;
   TILE* ground_ = nullptr;  // layer 0
   TILE* marks_ = nullptr;   // layer 1, read only in the tiles marked
   uint64_t* marked_ = nullptr;
   int16_t* tops_ = nullptr;
+  COUNT_TILE* counts_ = nullptr;  // the marks of layer 1 per cell
+  // The cells of layer 1 whose height a clear took while lower marks stood
+  // in them, until they are forgotten.
+  std::vector<uint32_t> lost_;
   size_t tileCount_ = 0;
   int tileColumns_ = 0;
   int width_ = 0;

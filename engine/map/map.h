@@ -329,7 +329,12 @@ class MAP : public WORLD_HOST {
   void FetchGround(const VID* vid, const VECTOR2& point) override;
   uint8_t BuildVidGridZ(VID* vid, const VECTOR3& point) override;
   // Raises or clears the height-grid marks of a sprite that builds the grid
-  // (its type's SetGrid / ClearGrid).
+  // (its type's SetGrid / ClearGrid). Marks that stand are cleared before
+  // they are raised again. A clear leaves a cell's height to another mark
+  // standing at that height; where it takes the height while lower marks of
+  // other sprites stand in the cell, those sprites raise their marks there
+  // again: each standing sprite's marks stay as they are without the
+  // cleared one.
   void SetSpriteGrid(SPRITE* sprite) override;
   void ClearSpriteGrid(SPRITE* sprite) override;
   // The player of a side (taken modulo 8), and the unit it controls.
@@ -423,6 +428,7 @@ class MAP : public WORLD_HOST {
   // when higher), and cleared when it holds exactly z.
   void RaiseGridZ1(const VECTOR3& point) override;
   void ClearGridZ1(const VECTOR3& point) override;
+  void RemarkGridZ1(const VECTOR3& point) override;
 
   // The read-only views of the fast-load pair, null when it is not mapped.
   const FAST_LOAD_VIEW* GetFastLoadHead() const override { return fastLoad_.GetHead(); }
@@ -639,6 +645,20 @@ class MAP : public WORLD_HOST {
   std::unique_ptr<SAVE_BUFFERS, SAVE_BUFFERS_DELETE> saveBuffers_;
 
   HEIGHT_GRID gridZ_;
+  // The points of a sprite's clear whose cells lost their height while lower
+  // marks stood in them, as the box around them.
+  struct LOST_MARKS {
+    bool any = false;
+    VECTOR2 low, high;
+    void Add(const VECTOR3& p);
+  };
+  LOST_MARKS lostMarks_;
+  // How far from its place any sprite that marked the grid may have put a
+  // mark, along x or y: the reach of the search for the marks to raise again.
+  float gridMarkReach_ = 0.0f;
+  // The sprites other than `cleared` whose marks may stand in the cells of
+  // the lost marks raise them again.
+  void RemarkAroundLostMarks(const SPRITE* cleared);
   // One past the highest number in use.
   int vidCount_ = 0;
   STRING resourceFile_ = "objects.res";

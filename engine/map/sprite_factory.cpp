@@ -4,6 +4,7 @@
 // reported like any class the map does not make.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/stream.h"
@@ -24,6 +25,7 @@
 #include "engine/units/terrain.h"
 #include "engine/units/unit.h"
 #include "engine/world/sprite.h"
+#include "engine/world/sprite_collector.h"
 #include "engine/world/sprite_kinds.h"
 #include "engine/world/stext.h"
 #include "engine/world/vid.h"
@@ -158,8 +160,54 @@ SPRITE* MAP::LoadSpriteRef(STREAM& stream, bool* end, int32_t* read) {
 VID* MAP::ConvertRegionVid(VID* vid, const VECTOR3& coor) { return REGION::ConvertVid(vid, coor); }
 // The type marks its frame's grid points in the height grid's second layer.
 void MAP::SetSpriteGrid(SPRITE* sprite) {
-  if (sprite) sprite->GetVid()->SetGrid(sprite);
+  if (!sprite) return;
+  const SPRITE_EXDATA* ex = sprite->GetExData();
+  if (ex && ex->gridMarked) ClearSpriteGrid(sprite);
+  VID* vid = sprite->GetVid();
+  vid->SetGrid(sprite);
+  const VECTOR3 scale = sprite->GetScale();
+  const float reach = vid->GridReach() * std::max(std::fabs(scale.x), std::fabs(scale.y));
+  if (reach > gridMarkReach_) gridMarkReach_ = reach;
 }
+
 void MAP::ClearSpriteGrid(SPRITE* sprite) {
-  if (sprite) sprite->GetVid()->ClearGrid(sprite);
+  if (!sprite) return;
+  lostMarks_ = LOST_MARKS();
+  sprite->GetVid()->ClearGrid(sprite);
+  if (lostMarks_.any) RemarkAroundLostMarks(sprite);
+  gridZ_.ForgetLostCells();
+}
+
+void MAP::LOST_MARKS::Add(const VECTOR3& p) {
+  const VECTOR2 at(p.x, p.y);
+  if (!any) {
+    low = high = at;
+    any = true;
+    return;
+  }
+  low = VECTOR2(std::min(low.x, at.x), std::min(low.y, at.y));
+  high = VECTOR2(std::max(high.x, at.x), std::max(high.y, at.y));
+}
+
+void MAP::RemarkAroundLostMarks(const SPRITE* cleared) {
+  SPRITE_COLLECTOR* index = GlobalSpriteCollector;
+  // A release of every sprite takes every mark with it.
+  if (!index || index->IsDeleting()) return;
+  // A mark in a lost cell lies within a cell of one of the lost points, and
+  // within the largest reach of a mark from its sprite's place.
+  const VECTOR2 centre = (lostMarks_.low + lostMarks_.high) * 0.5f;
+  const VECTOR2 half = (lostMarks_.high - lostMarks_.low) * 0.5f;
+  const float reach = std::max(half.x, half.y) + gridMarkReach_ + float(kGridZCell);
+  std::vector<SPRITE*> near;
+  if (!index->CollectNear(centre, reach, near)) index->AllSprites2(near);
+  // Raising is keeping the higher height: the order does not matter, and
+  // marks raised again where nothing was lost change nothing. Only the
+  // sprites whose own marks reach the lost cells raise theirs.
+  for (SPRITE* s : near) {
+    if (s == cleared || !s->IsBuildsGridZ() || !s->GetExData() || !s->GetExData()->gridMarked) continue;
+    const VECTOR3 scale = s->GetScale();
+    const float own = s->GetVid()->GridReach() * std::max(std::fabs(scale.x), std::fabs(scale.y)) + float(kGridZCell);
+    if (std::fabs(s->GetX() - centre.x) <= half.x + own && std::fabs(s->GetY() - centre.y) <= half.y + own)
+      s->GetVid()->RemarkGrid(s);
+  }
 }

@@ -97,6 +97,17 @@ std::vector<ENGINE*>& RouteCars() {
 // The pass of DeleteAll whose cars PrepareRelease has readied; 0 for none.
 uint32_t g_preparedPass = 0;
 
+// The open TRAIN_REPLANS, and the cars whose parts wait to be re-planned at
+// the end of the outermost one, by id.
+int g_replanScopes = 0;
+std::vector<int32_t>& PendingReplans() {
+  static auto* ids = new std::vector<int32_t>;
+  return *ids;
+}
+
+// The cars gathered by the totals.
+int64_t g_carsGathered = 0;
+
 bool IsValid(const R_POS& p) { return ENGINE::FarDot(p) != nullptr; }
 
 int DotDistance(const R_DOT* d, const VECTOR3& c) {
@@ -136,6 +147,7 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
   int64_t percentSum = 0;
   VID* mineVid = GlobalWorld ? GlobalWorld->GetVid(kMineType) : nullptr;
   auto add = [&](const ENGINE* c) {
+    ++g_carsGathered;
     const VID* v = c->GetVid();
     const int side = c->SPRITE::GetSide();
     const int number = c->TypeNumber();
@@ -190,6 +202,51 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
 }
 
 int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f); }
+
+int64_t TRAIN_INFO::CarsGathered() { return g_carsGathered; }
+
+// ---- TRAIN_REPLANS ----
+
+TRAIN_REPLANS::TRAIN_REPLANS() { ++g_replanScopes; }
+
+TRAIN_REPLANS::~TRAIN_REPLANS() {
+  if (--g_replanScopes > 0) return;
+  // Re-planning runs no script and deletes no car, but it may show path
+  // markers: the list is taken whole before.
+  std::vector<int32_t> ids;
+  ids.swap(PendingReplans());
+  ENGINE::ReplanParts(ids);
+}
+
+void ENGINE::ReplanPartOf(ENGINE* car) {
+  if (!car) return;
+  if (g_replanScopes > 0)
+    PendingReplans().push_back(car->GetId());
+  else
+    car->UpdateAccel();
+}
+
+void ENGINE::ReplanParts(const std::vector<int32_t>& ids) {
+  // A walk toward the head that meets a car an earlier walk of this pass
+  // met belongs to a part already re-planned: each car is walked over once.
+  static uint32_t passes = 0;
+  const uint32_t pass = ++passes;
+  for (int32_t id : ids) {
+    ENGINE* car = AsEngine(SpriteFromId(id));
+    if (!car) continue;
+    ENGINE* head = nullptr;
+    bool planned = false;
+    for (ENGINE* c = car; c; c = c->prev_engine) {
+      if (c->replan_mark_ == pass) {
+        planned = true;
+        break;
+      }
+      c->replan_mark_ = pass;
+      head = c;
+    }
+    if (!planned && head) head->UpdateAccel();
+  }
+}
 
 // ---- construction and destruction ----
 
@@ -260,8 +317,8 @@ ENGINE::~ENGINE() {
   prev_engine = next_engine = nullptr;
   ShareEnds(nullptr);
   if (!all) {
-    if (before) before->UpdateAccel();
-    if (after) after->UpdateAccel();
+    ReplanPartOf(before);
+    ReplanPartOf(after);
     if (before && after) FireEventOn(kEventTrainSplit, before, after);
     if (couldPull) FireEvent(kEventTrainDestroyPower, nullptr);
     if (single) FireEvent(kEventTrainDestroy, nullptr);

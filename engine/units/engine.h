@@ -139,6 +139,24 @@ struct TRAIN_INFO {
   // power / mass x 8, truncated; 0 without mass.
   int GetAccel() const;
   bool CanMove() const { return GetAccel() > 7; }
+
+  // How many cars the totals have gathered since the program started: the
+  // work of re-planning trains, which grows with the cars re-planned.
+  static int64_t CarsGathered();
+};
+
+// While one lives, a car that goes from a train leaves the re-planning of
+// the parts of its train it leaves behind (ENGINE::UpdateAccel) to the end of
+// the outermost one: each remaining part is then re-planned once, over all
+// its cars, however many of its cars went, instead of once for every car
+// that went. The editor opens one around a deletion of several sprites (a
+// cut of a whole train).
+class TRAIN_REPLANS {
+ public:
+  TRAIN_REPLANS();
+  ~TRAIN_REPLANS();
+  TRAIN_REPLANS(const TRAIN_REPLANS&) = delete;
+  TRAIN_REPLANS& operator=(const TRAIN_REPLANS&) = delete;
 };
 
 class ENGINE : public UNIT, public RAIL_CAR {
@@ -275,6 +293,12 @@ class ENGINE : public UNIT, public RAIL_CAR {
   bool ChainIsRing() const;
   // Behave bits 0/1 by whether each car can pull.
   void SpreadBehave();
+  // The part of a train the car is in is re-planned: at once, or once at
+  // the end of the open TRAIN_REPLANS.
+  static void ReplanPartOf(ENGINE* car);
+  // Re-plans the parts of the cars of the ids, each part once, walking each
+  // of its cars at most once to find its head.
+  static void ReplanParts(const std::vector<int32_t>& ids);
 
   // ---- Movement (engine_move.cpp) ----
   void MoveTrain();
@@ -445,6 +469,8 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // met the car.
   uint32_t walk_mark_ = 0;
   uint32_t check_mark_ = 0;
+  // The re-planning that last walked over the car.
+  uint32_t replan_mark_ = 0;
   // The codes of commands and service (engine_command.cpp); the rest goes
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);

@@ -25,15 +25,31 @@ RAIL::RAIL(VID* vid, VECTOR3 coor, DIRECTION dir, SPRITE* parent) : TERRAIN(vid,
   Lay(dir.GetValue());
 }
 
-RAIL::~RAIL() { ReleaseDots(); }
+RAIL::~RAIL() {
+  UNLAID unlaid;
+  ReleaseDots(unlaid);
+  RemoveUnlaid(unlaid);
+}
 
-void RAIL::ReleaseDots() {
+void RAIL::ReleaseDots(UNLAID& unlaid) {
   HoldDotsHidden(false);
-  CountLayers(-1, 0);
+  CountLayers(-1, 0, &unlaid);
   facing1_ = facing2_ = 0;
   if (dot1) dot1->Release();
   if (dot2) dot2->Release();
   dot1 = dot2 = nullptr;
+}
+
+void RAIL::RemoveUnlaid(const UNLAID& unlaid) {
+  // A link goes with the last piece that lays it, even where other pieces
+  // still hold both its dots (a junction): the file would not make it again,
+  // and a car left on it would name a place that is not in the map.
+  for (int i = 0; i < unlaid.count; ++i) {
+    R_DOT* a = RailMap.DotFromHandle(unlaid.links[i].first);
+    R_DOT* b = RailMap.DotFromHandle(unlaid.links[i].second);
+    const int k = a && b ? a->FindLink(b) : -1;
+    if (k >= 0 && a->links[k].layers == 0) a->Unlink(b);
+  }
 }
 
 void RAIL::HoldDotsHidden(bool hidden) {
@@ -44,16 +60,19 @@ void RAIL::HoldDotsHidden(bool hidden) {
   dotsHidden_ = hidden;
 }
 
-void RAIL::CountLayers(int delta, int hiddenDelta) {
+void RAIL::CountLayers(int delta, int hiddenDelta, UNLAID* unlaid) {
   auto count = [&](R_DOT* a, R_DOT* b) {
     const int k = a && b ? a->FindLink(b) : -1;
     if (k < 0) return;
     R_LINK& there = a->links[k];
     R_LINK& back = b->links[there.reverse];
+    const bool wasLaid = there.layers > 0;
     for (R_LINK* l : {&there, &back}) {
       l->layers += delta;
       l->hidden_layers += hiddenDelta;
     }
+    if (unlaid && wasLaid && there.layers <= 0 && unlaid->count < 3)
+      unlaid->links[unlaid->count++] = {a->GetHandle(), b->GetHandle()};
   };
   count(dot1, dot2);
   count(dot1, RailMap.DotFromHandle(facing1_));
@@ -71,13 +90,18 @@ void RAIL::ChangeIntoReplacement() {
 
 void RAIL::Lay(int direction) {
   SetDirection(DIRECTION(direction & 255));
-  ReleaseDots();
+  // The links the piece laid before go only once it is laid again: a link
+  // it lays again (its own between dots that other pieces hold) stays, with
+  // the cars on it.
+  UNLAID unlaid;
+  ReleaseDots(unlaid);
   R_DOT *facing1 = nullptr, *facing2 = nullptr;
   LayInto(RailMap, *vid, coor, GetDirectionIndex(), dot1, dot2, &facing1, &facing2);
   facing1_ = facing1 ? facing1->GetHandle() : 0;
   facing2_ = facing2 ? facing2->GetHandle() : 0;
   CountLayers(1, 0);
   HoldDotsHidden((flags & SF_HIDDEN) != 0);
+  RemoveUnlaid(unlaid);
 }
 
 void RAIL::LayInto(R_MAP& graph, const VID& t, const VECTOR3& c, int directionIndex, R_DOT*& dot1, R_DOT*& dot2,

@@ -4,6 +4,8 @@
 // is mended when a train passes a marked dot.
 #pragma once
 
+#include <utility>
+
 #include "engine/units/rail_graph.h"
 #include "engine/units/terrain.h"
 
@@ -35,15 +37,28 @@ class RAIL : public TERRAIN {
   static constexpr int ACT_SHOW = 133;
 
  private:
+  // The links whose last laying piece was this one, by the handles of
+  // their two dots: at most the three a piece lays.
+  struct UNLAID {
+    std::pair<R_DOT_HANDLE, R_DOT_HANDLE> links[3];
+    int count = 0;
+  };
+
   void Lay(int direction);
-  void ReleaseDots();
+  // Lets go of the dots and of the links the piece lays; the links that no
+  // piece lays any more are gathered in `unlaid`.
+  void ReleaseDots(UNLAID& unlaid);
+  // Removes the gathered links that still join their dots and that no piece
+  // lays now: the cars on them leave the rails.
+  static void RemoveUnlaid(const UNLAID& unlaid);
   // The piece's dots, and the links it lays, count it as hidden (kept for
   // undo) or not.
   void HoldDotsHidden(bool hidden);
   // Adds `delta` to the counts of the pieces that lay the links this piece
   // lays (its own, and each end's to the facing end of a neighbour), and
-  // to those of them that are hidden.
-  void CountLayers(int delta, int hiddenDelta);
+  // to those of them that are hidden. A link whose count falls to 0 is
+  // added to `unlaid`.
+  void CountLayers(int delta, int hiddenDelta, UNLAID* unlaid = nullptr);
   // The rail's type has a destruction record that changes it into another
   // type.
   bool HasReplacement() const;

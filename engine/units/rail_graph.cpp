@@ -155,6 +155,12 @@ void R_DOT::RemoveLinkTo(const R_DOT* other) {
   ENGINE::OnRailLinkRemoved(this, i, last);
 }
 
+void R_DOT::Unlink(R_DOT* other) {
+  if (!other) return;
+  other->RemoveLinkTo(this);
+  RemoveLinkTo(other);
+}
+
 int R_DOT::DistanceTo(const R_DOT* other) const { return ILength3(x - other->x, y - other->y, z - other->z); }
 
 int R_DOT::DistanceToXYZ(int px, int py, int pz) const { return ILength3(x - px, y - py, z - pz); }

@@ -51,7 +51,8 @@ struct R_LINK {
   DIRECTION dir;        // from this dot toward `to`
   // The rail pieces that lay the link (its own two ends, or an end and the
   // facing end of a neighbour), and those of them that are hidden (deleted,
-  // kept for undo). Both directions of a link carry the same counts.
+  // kept for undo). Both directions of a link carry the same counts. A link
+  // goes with the last piece that lays it.
   int32_t layers = 0;
   int32_t hidden_layers = 0;
   // A save writes a piece that lays the link, or the link was made by hand
@@ -108,6 +109,8 @@ class R_DOT {
   // Removes the link to `other`: the last link moves into its slot, and the
   // moved link's neighbour learns its new back index.
   void RemoveLinkTo(const R_DOT* other);
+  // Removes the link both ways.
+  void Unlink(R_DOT* other);
 
   int DistanceTo(const R_DOT* other) const;
   int DistanceToXYZ(int px, int py, int pz) const;

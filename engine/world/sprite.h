@@ -99,6 +99,8 @@ struct SPRITE_EXDATA {
   VECTOR3 scale{1.0f, 1.0f, 1.0f};
   GAMMA gamma;
   int32_t gridFrame = -1;
+  // The marks of gridFrame stand in the height grid.
+  bool gridMarked = false;
   int32_t userValue = -1;
   int32_t shots = 0;
   LIST<int> ints;

@@ -657,12 +657,34 @@ void VID::SetGrid(SPRITE* sprite) {
   if (!ex) return;
   ex->gridFrame = sprite->GetFrame();
   ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalWorld->RaiseGridZ1(p); });
+  ex->gridMarked = true;
 }
 
 void VID::ClearGrid(SPRITE* sprite) {
   SPRITE_EXDATA* ex = GetGridMarkData(sprite);
-  if (!ex || ex->gridFrame < 0) return;
+  // Marks taken back twice would take those of other sprites of the same
+  // height.
+  if (!ex || ex->gridFrame < 0 || !ex->gridMarked) return;
   ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalWorld->ClearGridZ1(p); });
+  ex->gridMarked = false;
+}
+
+void VID::RemarkGrid(SPRITE* sprite) {
+  SPRITE_EXDATA* ex = GetGridMarkData(sprite);
+  if (!ex || ex->gridFrame < 0 || !ex->gridMarked) return;
+  ForGridPoints(sprite, ex->gridFrame, [](const VECTOR3& p) { GlobalWorld->RemarkGridZ1(p); });
+}
+
+float VID::GridReach() const {
+  if (reachPoints_ != GridPoints || reachCount_ != GridPointCount) {
+    float reach = 0.0f;
+    for (int i = 0; i < GridPointCount; ++i)
+      reach = std::max({reach, std::fabs(GridPoints[i].x), std::fabs(GridPoints[i].y)});
+    reachPoints_ = GridPoints;
+    reachCount_ = GridPointCount;
+    reach_ = reach;
+  }
+  return reach_;
 }
 
 void VID::AddSprite(int side) {

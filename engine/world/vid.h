@@ -180,9 +180,15 @@ class VID {
   void SetPlayerMaxHp(int side, int value);
   // Raises the map's height grid under a sprite of this type at the grid
   // points of its current frame (remembered in the sprite's extra data), and
-  // takes back what was raised.
+  // takes back what was raised (nothing when its marks do not stand).
   void SetGrid(SPRITE* sprite);
   void ClearGrid(SPRITE* sprite);
+  // Raises the marks that stand again, where a cleared cell took their
+  // height with another sprite's.
+  void RemarkGrid(SPRITE* sprite);
+  // How far the grid points of any frame lie from the sprite's place along
+  // x or y, at scale 1.
+  float GridReach() const;
   void AddSprite(int side);
   void RemoveSprite(int side);
   int GetSpriteCount() const;
@@ -372,6 +378,10 @@ class VID {
   // The extra data a grid mark works on; null (reported when the sprite has
   // none) when nothing is to be marked.
   SPRITE_EXDATA* GetGridMarkData(SPRITE* sprite) const;
+  // GridReach, kept for the points it was found over.
+  mutable const VECTOR3* reachPoints_ = nullptr;
+  mutable int reachCount_ = 0;
+  mutable float reach_ = 0.0f;
   void BuildFootprintGrid();
   bool CheckCounts();
   void DeriveFrameTables();

@@ -96,9 +96,11 @@ class WORLD_HOST {
   virtual void SetSpriteGrid(SPRITE* sprite) = 0;
   virtual void ClearSpriteGrid(SPRITE* sprite) = 0;
   // The second layer of the height grid under a point: raised to z (kept
-  // when higher), and cleared when it holds exactly z.
+  // when higher), and cleared when it holds exactly z; raised again for a
+  // mark that stands already (its height taken by a clear of another's).
   virtual void RaiseGridZ1(const VECTOR3& point) = 0;
   virtual void ClearGridZ1(const VECTOR3& point) = 0;
+  virtual void RemarkGridZ1(const VECTOR3& point) { RaiseGridZ1(point); }
 
   // ---- Sprites: the factory, saved ids, teams ----
   // Makes a sprite of the class the type names (see MAP::CreateSprite); null

@@ -2,22 +2,27 @@
 // height its type marks in the height grid goes with it (Undo brings both
 // back), so that rails dragged and ground filled over its place afterwards
 // lie on the ground, as they do in the saved map opened again; a drag over
-// pieces laid at the height it had replaces them, one piece to a cell; and
-// grass filled over a map whose sprites were all cut away is drawn whole.
+// pieces laid at the height it had replaces them, one piece to a cell, while
+// a track laid above or below another crosses it and leaves it whole; a
+// house taken away, however it goes, leaves the marks of a house it overlaps;
+// and grass filled over a map whose sprites were all cut away is drawn whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "editor/map_edit.h"
 #include "editor/resources.h"
 #include "engine/render/graph.h"
+#include "engine/world/act.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "engine/world/vid.h"
 #include "platform/gfx/test_controls.h"
 #include "platform/win/headless/headless.h"
@@ -154,6 +159,126 @@ TEST_P(DeletedBuildingTest, ADragOverPiecesLaidAtItsHeightKeepsOnePieceToACell) 
   Use(kRailType, KIND_RAILWAY);
   Drag(VECTOR2(kHouseAt.x + 24.0f, 440.0f), VECTOR2(kHouseAt.x + 24.0f, 170.0f));
   EXPECT_EQ(CellsWithTwoRails(), std::vector<std::string>{});
+}
+
+// Two tracks crossing at different heights on the flat field east of the
+// house, in either order: a track across laid two height steps up (a
+// bridge) over a track down the field, and the track down laid under the
+// bridge. Each drag lays its whole track, and the other track keeps every
+// piece: the cell where they cross holds one piece of each.
+TEST_P(DeletedBuildingTest, TracksCrossAtDifferentHeightsAndStayWhole) {
+  struct Track {
+    VECTOR2 from, to;
+    float z;
+    std::vector<VECTOR2> cells;
+  };
+  const Track down{{480.0f, 530.0f}, {480.0f, 740.0f}, 0.0f, {{480, 544}, {480, 608}, {480, 672}, {480, 736}}};
+  const Track across{{390.0f, 608.0f}, {600.0f, 608.0f}, 32.0f, {{416, 608}, {480, 608}, {544, 608}, {608, 608}}};
+  for (const bool bridgeFirst : {false, true}) {
+    SCOPED_TRACE(bridgeFirst ? "the bridge first" : "the bridge over the track");
+    const std::vector<PLACED> before = Sprites();
+    Use(kRailType, KIND_RAILWAY);
+    for (const Track* t : bridgeFirst ? std::vector<const Track*>{&across, &down} : std::vector<const Track*>{&down, &across}) {
+      Edit().SetZOffset(t->z);
+      Drag(t->from, t->to);
+    }
+    Edit().SetZOffset(0.0f);
+    // The rails laid, as (x, y, z).
+    std::vector<std::tuple<float, float, float>> laid, want;
+    for (const PLACED& p : Sprites())
+      if (std::get<0>(p) == kRailType && std::find(before.begin(), before.end(), p) == before.end())
+        laid.emplace_back(std::get<1>(p), std::get<2>(p), std::get<3>(p));
+    for (const Track* t : {&down, &across})
+      for (const VECTOR2& c : t->cells) want.emplace_back(c.x, c.y, t->z);
+    std::sort(laid.begin(), laid.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(laid, want);
+    // Undo takes back the second track alone, the first stays whole.
+    Command(CMD_UNDO);
+    Command(CMD_UNDO);
+    EXPECT_EQ(Sprites(), before);
+  }
+}
+
+// Two houses whose marks in the height grid overlap, on the flat field south
+// of the road: side by side at the same height, and one standing on the
+// other's roof. Taking either away leaves the other's marks as they are
+// with that house alone, however it goes: deleted as the editor deletes
+// (kept for undo: Undo brings both back and Redo takes the deleted one's
+// away again), deleted for good by its map's script, or hidden by the
+// script with its marks (shown again, both stand as before).
+TEST_P(DeletedBuildingTest, TakingAHouseAwayLeavesTheMarksOfAHouseItOverlaps) {
+  const VECTOR2 at(760.0f, 940.0f);
+  VID* house = Edit().GetVid(kHouseType);
+  auto grid = [&] {
+    std::vector<float> heights;
+    for (float y = at.y - 96.0f; y <= at.y + 96.0f; y += 8.0f)
+      for (float x = at.x - 96.0f; x <= at.x + 96.0f; x += 8.0f) heights.push_back(Edit().GetGridZ(VECTOR2(x, y)));
+    return heights;
+  };
+  auto make = [&](const VECTOR3& p) { return Edit().CreateSprite(house, p, DIRECTION(0), nullptr); };
+  const std::vector<float> flat = grid();
+  // The marks of one house standing alone.
+  auto alone = [&](const VECTOR3& p) {
+    SPRITE* s = make(p);
+    const std::vector<float> marks = grid();
+    s->Delete();
+    EXPECT_EQ(grid(), flat);
+    return marks;
+  };
+  const std::vector<float> one = alone(VECTOR3(at.x, at.y, 0.0f));
+  const float roof = *std::max_element(one.begin(), one.end());
+  ASSERT_GT(roof, 0.0f);
+  const VECTOR3 places[][2] = {
+      {{at.x, at.y, 0.0f}, {at.x + 24.0f, at.y + 16.0f, 0.0f}},  // side by side
+      {{at.x, at.y, 0.0f}, {at.x + 8.0f, at.y + 8.0f, roof}},     // on the roof
+  };
+  enum Way { kDeletedInTheEditor, kDeletedByTheScript, kHiddenByTheScript };
+  const char* const wayNames[] = {"deleted in the editor", "deleted by the script", "hidden by the script"};
+  for (const auto& pair : places)
+    for (int deleted = 0; deleted < 2; ++deleted)
+      for (const Way way : {kDeletedInTheEditor, kDeletedByTheScript, kHiddenByTheScript}) {
+        SCOPED_TRACE(std::string(pair[1].z > 0.0f ? "on the roof" : "side by side") + ", house " +
+                     std::to_string(deleted) + " " + wayNames[way]);
+        const std::vector<float> other = alone(pair[1 - deleted]);
+        SPRITE* houses[2] = {make(pair[0]), make(pair[1])};
+        ASSERT_NE(houses[0], nullptr);
+        ASSERT_NE(houses[1], nullptr);
+        const std::vector<float> both = grid();
+        ASSERT_NE(both, other);
+        SPRITE* gone = houses[deleted];
+        switch (way) {
+          case kDeletedInTheEditor:
+            Edit().GetUndo().BeginStep();
+            Edit().GetUndo().AddDeleted(gone);
+            Edit().GetUndo().EndStep();
+            EXPECT_EQ(grid(), other);
+            Command(CMD_UNDO);
+            EXPECT_EQ(grid(), both);
+            Command(CMD_REDO);
+            EXPECT_EQ(grid(), other);
+            Command(CMD_UNDO);
+            EXPECT_EQ(grid(), both);
+            break;
+          case kDeletedByTheScript: {
+            const int32_t id = gone->GetId();
+            DeleteByScript(gone);
+            ASSERT_EQ(SpriteFromId(id), nullptr);
+            houses[deleted] = nullptr;
+            EXPECT_EQ(grid(), other);
+            break;
+          }
+          case kHiddenByTheScript:
+            gone->Action(ACT_SET_INVISIBLE, 1, 1, 0);
+            EXPECT_EQ(grid(), other);
+            gone->Action(ACT_SET_INVISIBLE, 0, 0, 0);
+            EXPECT_EQ(grid(), both);
+            break;
+        }
+        for (SPRITE* h : houses)
+          if (h) h->Delete();
+        EXPECT_EQ(grid(), flat);
+      }
 }
 
 // New map, every kind's sprites selected and cut away, and the map filled

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "engine/script/script.h"
 #include "engine/units/engine.h"
 #include "engine/world/menu.h"
 #include "engine/world/sprite.h"
@@ -94,6 +95,12 @@ class DemoMapTest : public DemoEditorTest {
     for (SPRITE* s = GlobalSpriteCollector->FirstSprite(); s; s = GlobalSpriteCollector->NextSprite())
       if (ENGINE* car = ENGINE::AsEngine(s)) cars.push_back(car);
     return cars;
+  }
+  // The sprite deleted by the map's script, through its DeleteSprite.
+  void DeleteByScript(SPRITE* sprite) {
+    constexpr int kDeleteSprite = 84;
+    Edit().GetScript().PushSprite(sprite->GetId(), "sprite");
+    Edit().ExternFunction(Edit().GetScript(), kDeleteSprite);
   }
   // The text of the boxes shown since `from`.
   static std::string BoxesSince(size_t from) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,10 +14,13 @@
 
 #include "editor/map_edit.h"
 #include "editor/resources.h"
+#include "engine/foundation/edition.h"
 #include "engine/map/map_check.h"
 #include "engine/units/engine.h"
+#include "engine/units/rail.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "engine/world/sprite_ids.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "tests/editor/demo_map_fixture.h"
@@ -30,6 +34,9 @@ namespace hl = plat::headless;
 constexpr int kTree = 26;
 constexpr int kSupplyCar = 45;
 constexpr int kRailway = 32;
+constexpr int kWagon = 29;
+constexpr int kLocomotive = 30;
+constexpr int kRepairCar = 85;
 
 using TrainMapsTest = DemoMapTest;
 
@@ -176,6 +183,238 @@ TEST_F(TrainMapsTest, CarsOffTheRailsAndHalfLinkedTrainsOpenAgain) {
     Frame(16);
   }
 }
+
+
+// The demo map in the edition of the case's parameter.
+class EditionTest : public DemoMapTest, public ::testing::WithParamInterface<Edition> {
+ protected:
+  void SetUp() override {
+    SetEdition(GetParam());
+    DemoMapTest::SetUp();
+  }
+  void TearDown() override {
+    DemoMapTest::TearDown();
+    SetEdition(Edition::First);
+  }
+  // A piece of the railway drawn in picture p (0-11 flat).
+  RAIL* Piece(float x, float y, int picture) {
+    VID* vid = Edit().GetVid(kRailway);
+    return dynamic_cast<RAIL*>(
+        Edit().CreateSprite(vid, VECTOR3(x, y, 0.0f), DIRECTION(picture * 256 / vid->NoDir), nullptr));
+  }
+};
+
+// A junction in the empty south field: a straight piece across, and a
+// quarter-turn branch up from each of its two end dots, so that both dots
+// stay held by the branches when the straight piece goes.
+class JunctionTest : public EditionTest {
+ protected:
+  const VECTOR2 kAt{480.0f, 1040.0f};
+  ENGINE* Car(int type, float x) {
+    return ENGINE::AsEngine(Edit().CreateSprite(Edit().GetVid(type), VECTOR3(x, kAt.y, 0.0f), DIRECTION(64), nullptr));
+  }
+
+  // The junction with a locomotive and a wagon on the straight piece; the
+  // piece taken away by `remove`, then the map saved twice (as two files).
+  // The piece is gone for good after the first save at the latest, and with
+  // it its link between the two dots the branches still hold, the cars
+  // leaving the rails: each file opens again as it was written, with
+  // nothing to mend.
+  void RemoveTheStraightPieceAndSaveTwice(const std::function<void(RAIL*)>& remove) {
+    RAIL* straight = Piece(kAt.x, kAt.y, 1);
+    ASSERT_NE(straight, nullptr);
+    ASSERT_NE(Piece(kAt.x + 16.0f, kAt.y - 16.0f, 4), nullptr);
+    ASSERT_NE(Piece(kAt.x - 16.0f, kAt.y - 16.0f, 5), nullptr);
+    R_DOT* east = straight->GetDot1();
+    R_DOT* west = straight->GetDot2();
+    ASSERT_EQ(east->link_count, 2);
+    ASSERT_EQ(west->link_count, 2);
+    ASSERT_GE(east->FindLink(west), 0);
+    ENGINE* loco = Car(kLocomotive, kAt.x + 8.0f);
+    ENGINE* wagon = Car(kWagon, kAt.x - 8.0f);
+    ASSERT_NE(loco, nullptr);
+    ASSERT_NE(wagon, nullptr);
+    auto onTheLink = [&](const ENGINE* car) {
+      for (const R_POS* p : {&car->head, &car->tail})
+        if ((p->dot == east && ENGINE::FarDot(*p) == west) || (p->dot == west && ENGINE::FarDot(*p) == east))
+          return true;
+      return false;
+    };
+    ASSERT_TRUE(onTheLink(loco));
+    ASSERT_TRUE(onTheLink(wagon));
+    const int32_t cars[] = {loco->GetId(), wagon->GetId()};
+
+    remove(straight);
+    const char* const files[] = {"maps\\junction-1.map", "maps\\junction-2.map"};
+    std::vector<PLACED> saved[2];
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(files[k]);
+      SaveAs(files[k]);
+      ASSERT_STREQ(Edit().GetFileName().c_str(), files[k]);
+      saved[k] = Sprites();
+      // The dots stay with the branches, unlinked.
+      EXPECT_EQ(east->FindLink(west), -1);
+      EXPECT_EQ(east->link_count, 1);
+      EXPECT_EQ(west->link_count, 1);
+      for (int32_t id : cars) {
+        ENGINE* car = ENGINE::AsEngine(SpriteFromId(id));
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->head.dot, nullptr);
+        EXPECT_EQ(car->tail.dot, nullptr);
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(files[k]);
+      const size_t boxes = hl::MessageBoxes().size();
+      Open(files[k]);
+      ASSERT_STREQ(Edit().GetFileName().c_str(), files[k]);
+      EXPECT_EQ(BoxesSince(boxes), "");
+      EXPECT_FALSE(Edit().HasUnsavedWork());
+      EXPECT_EQ(Sprites(), saved[k]);
+      int offRails = 0;
+      for (ENGINE* car : Cars())
+        if (std::abs(car->GetY() - kAt.y) < 20.0f) offRails += car->head.dot == nullptr && car->tail.dot == nullptr;
+      EXPECT_EQ(offRails, 2);
+      Frame(16);
+    }
+  }
+};
+
+// Deleted with a delete-mode click: kept for undo until the first save lets
+// go of it.
+TEST_P(JunctionTest, APieceDeletedByAClickTakesItsLinkAndCarsAtTheSave) {
+  RemoveTheStraightPieceAndSaveTwice([this](RAIL* straight) {
+    Edit().LookAt(kAt, 0);
+    Edit().SetCurrentVid(Edit().GetVid(kRailway), KIND_RAILWAY);
+    Command(CMD_DELETE_MODE);
+    ClickAt(kAt);
+    Command(CMD_DELETE_MODE);
+    ASSERT_TRUE(straight->flags & SF_HIDDEN) << "the click deleted the straight piece, kept for undo";
+  });
+}
+
+// Deleted at once by the map's script (its DeleteSprite).
+TEST_P(JunctionTest, APieceDeletedByTheScriptTakesItsLinkAndCars) {
+  RemoveTheStraightPieceAndSaveTwice([this](RAIL* straight) {
+    const int32_t id = straight->GetId();
+    DeleteByScript(straight);
+    ASSERT_EQ(SpriteFromId(id), nullptr);
+  });
+}
+
+// Trains made as a map's load makes them, of the cars of the types given,
+// head first, along +x: on rows of the railway's straight pieces across the
+// map, one piece a car (`onRails`), or standing off the rails.
+class TrainCutTest : public EditionTest {
+ protected:
+  std::vector<ENGINE*> MakeTrain(const std::vector<int>& types, float y, bool onRails) {
+    constexpr int kPerRow = 20;
+    std::vector<ENGINE*> train;
+    for (size_t i = 0; i < types.size(); ++i) {
+      const VECTOR3 at(128.0f + 64.0f * float(i % kPerRow), y + 64.0f * float(i / kPerRow), 0.0f);
+      RAIL* piece = onRails ? Piece(at.x, at.y, 1) : nullptr;
+      Edit().SetLoading(true);
+      ENGINE* car = ENGINE::AsEngine(Edit().CreateSprite(Edit().GetVid(types[i]), at, DIRECTION(64), nullptr));
+      Edit().SetLoading(false);
+      if (!car) return {};
+      if (piece) {
+        R_DOT* front = piece->GetDot1();
+        R_DOT* back = piece->GetDot2();
+        car->head.Set(back, 15, back->FindLink(front));
+        car->tail.Set(front, 15, front->FindLink(back));
+        car->TakeDots();
+      }
+      if (!train.empty()) {
+        train.back()->next_engine = car;
+        car->prev_engine = train.back();
+      }
+      train.push_back(car);
+    }
+    return train;
+  }
+};
+
+// A train of 300 cars, a locomotive every 8 and wagons, supply and repair
+// cars between, its head running; a third of its cars, here and there, cut
+// as Shift+Delete cuts them. The train falls into parts, each re-planned
+// once over its own cars: its totals and its head's acceleration and target
+// speed are those of a train built whole of the same cars, and the
+// re-planning gathered each remaining car once, not once for every car cut.
+TEST_P(TrainCutTest, EachPartIsReplannedOnceWithTheTotalsOfATrainBuiltWhole) {
+  constexpr int kCars = 300;
+  std::vector<int> types;
+  for (int i = 0; i < kCars; ++i)
+    types.push_back(i % 8 == 0 ? kLocomotive : i % 9 == 4 ? kSupplyCar : i % 13 == 6 ? kRepairCar : kWagon);
+  const std::vector<ENGINE*> train = MakeTrain(types, 96.0f, true);
+  ASSERT_EQ(train.size(), size_t(kCars));
+  ENGINE* head = train.front();
+  head->target_speed = ENGINE::kPlanSpeed;
+  head->UpdateAccel();
+  ASSERT_GT(head->target_speed, ENGINE::kPlanSpeed) << "the head runs at the train's top speed";
+  // Parts of one car up to a few dozen, with and without a locomotive.
+  std::vector<bool> cut(kCars, false);
+  int cuts = 0;
+  for (int i = 1; i < kCars; ++i)
+    if ((i * 7) % 11 == 3 || i % 50 == 49 || (i > 200 && i % 3 == 0)) cut[size_t(i)] = (++cuts, true);
+  Command(CMD_TACTIC_MODE);
+  ASSERT_TRUE(Edit().IsTacticMode());
+  Edit().GetSelection().Clear();
+  for (int i = 0; i < kCars; ++i)
+    if (cut[size_t(i)]) Edit().GetSelection().Add(train[size_t(i)]);
+  std::vector<int32_t> ids;
+  for (ENGINE* car : train) ids.push_back(car->GetId());
+  const int64_t gathered = TRAIN_INFO::CarsGathered();
+  Command(CMD_CUT);
+  EXPECT_LE(TRAIN_INFO::CarsGathered() - gathered, kCars - cuts);
+  // The parts, head first, by the types of their cars.
+  std::vector<std::vector<int>> parts;
+  for (int i = 0; i < kCars; ++i) {
+    ENGINE* car = ENGINE::AsEngine(SpriteFromId(ids[size_t(i)]));
+    ASSERT_EQ(car == nullptr, cut[size_t(i)]) << i;
+    if (!car) continue;
+    if (i == 0 || cut[size_t(i - 1)]) {
+      ASSERT_TRUE(car->IsHead()) << i;
+      parts.emplace_back();
+    }
+    parts.back().push_back(types[size_t(i)]);
+  }
+  ASSERT_GT(parts.size(), 20u);
+  float y = 96.0f + 64.0f * 16.0f;
+  size_t firstCar = 0;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    SCOPED_TRACE("part " + std::to_string(p) + " of " + std::to_string(parts[p].size()) + " cars");
+    while (cut[firstCar]) ++firstCar;
+    ENGINE* partHead = ENGINE::AsEngine(SpriteFromId(ids[firstCar]));
+    firstCar += parts[p].size();
+    // The same cars built whole, off the rails, their head in the state the
+    // part's head had before the cut.
+    const std::vector<ENGINE*> whole = MakeTrain(parts[p], y, false);
+    ASSERT_EQ(whole.size(), parts[p].size());
+    if (p == 0) whole.front()->target_speed = ENGINE::kPlanSpeed;
+    whole.front()->UpdateAccel();
+    const TRAIN_INFO got(partHead), want(whole.front());
+    EXPECT_EQ(got.car_count, want.car_count);
+    EXPECT_EQ(got.power, want.power);
+    EXPECT_EQ(got.mass, want.mass);
+    EXPECT_EQ(got.powered_mass, want.powered_mass);
+    EXPECT_EQ(got.max_speed, want.max_speed);
+    EXPECT_EQ(got.hp, want.hp);
+    EXPECT_EQ(got.max_hp, want.max_hp);
+    EXPECT_EQ(got.cost, want.cost);
+    EXPECT_EQ(partHead->accel, whole.front()->accel);
+    EXPECT_EQ(partHead->target_speed, whole.front()->target_speed);
+    for (ENGINE* car : whole) car->Delete();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, JunctionTest, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return std::string(info.param == Edition::Later ? "Later" : "First");
+                         });
+INSTANTIATE_TEST_SUITE_P(Editions, TrainCutTest, ::testing::Values(Edition::First, Edition::Later),
+                         [](const ::testing::TestParamInfo<Edition>& info) {
+                           return std::string(info.param == Edition::Later ? "Later" : "First");
+                         });
 
 }  // namespace
 }  // namespace editortest

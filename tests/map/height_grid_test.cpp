@@ -243,6 +243,33 @@ TEST_F(HeightGridTest, WritersActInsideTheMapAndClearOnlyTheirOwnHeight) {
   EXPECT_EQ(Grid().At(1, 2, 1), 0);
 }
 
+// The marks that stand in a cell of the second layer are counted, and those
+// at the cell's height: a clear leaves the height to another mark standing
+// at it, and takes it where only lower marks stand, answering that these
+// are to be raised again. A mark raised again counts only in such a lost
+// cell, so that the marks of a cell it did not lose go as they came.
+TEST_F(HeightGridTest, AClearLeavesTheMarksOthersStandByInTheCell) {
+  HEIGHT_GRID& g = Grid();
+  const VECTOR3 low(17.0f, 9.0f, 10.0f), high(18.0f, 10.0f, 25.0f), elsewhere(41.0f, 9.0f, 25.0f);
+  g.Raise(1, high);
+  g.Raise(1, high);  // a second sprite at the same height
+  g.Raise(1, low);
+  g.Raise(1, elsewhere);
+  EXPECT_FALSE(g.Clear1(high));
+  EXPECT_EQ(g.At(1, 2, 1), 25) << "the other mark at 25 stands";
+  EXPECT_TRUE(g.Clear1(high)) << "the lower mark is to be raised again";
+  EXPECT_EQ(g.At(1, 2, 1), 0);
+  for (const VECTOR3& p : {low, elsewhere}) g.Remark1(p);
+  g.ForgetLostCells();
+  EXPECT_EQ(g.At(1, 2, 1), 10);
+  EXPECT_EQ(g.At(1, 5, 1), 25);
+  // Raised again outside the lost cells, the mark there still goes at once.
+  EXPECT_FALSE(g.Clear1(elsewhere));
+  EXPECT_EQ(g.At(1, 5, 1), 0);
+  EXPECT_FALSE(g.Clear1(low)) << "no mark stands in the cell any more";
+  EXPECT_EQ(g.At(1, 2, 1), 0);
+}
+
 TEST_F(HeightGridTest, TheGroundGoesOutAndComesBackRowByRow) {
   // Sides that are and are not whole multiples of the storage's tiles.
   for (const VECTOR2 size : {VECTOR2(100, 100), VECTOR2(33, 57), VECTOR2(64, 8)}) {

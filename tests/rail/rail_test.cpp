@@ -121,6 +121,38 @@ TEST_F(RailPieces, PiecesThatMeetShareTheirEndDotUntilBothAreGone) {
   EXPECT_EQ(RailMap.GetDotCount(), 0);
 }
 
+// A straight piece whose two end dots are each held by a branch too: the
+// link it lays lives while the piece does, hidden or laid again in place,
+// and goes with it though its dots stay, however the piece goes.
+TEST_F(RailPieces, APieceBetweenTwoBranchesTakesItsLinkWithIt) {
+  for (const bool deletedWhileHidden : {false, true}) {
+    SCOPED_TRACE(deletedWhileHidden ? "deleted while hidden" : "deleted");
+    RAIL* straight = Lay(kRail, 1000, 1000, 0, 1);
+    RAIL* east = Lay(kRail, 1010, 990, 0, 4);
+    RAIL* west = Lay(kRail, 990, 990, 0, 5);
+    R_DOT* a = straight->GetDot1();
+    R_DOT* b = straight->GetDot2();
+    ASSERT_EQ(east->GetDot2(), a);
+    ASSERT_EQ(west->GetDot2(), b);
+    ASSERT_GE(a->FindLink(b), 0);
+    straight->Action(RAIL::ACT_LAY_RAIL, 1 * 256 / 36, 0, 0);
+    EXPECT_GE(a->FindLink(b), 0) << "laid again in place";
+    straight->Action(RAIL::ACT_HIDE, 0, 0, 0);
+    EXPECT_GE(a->FindLink(b), 0) << "hidden, kept for undo";
+    if (!deletedWhileHidden) straight->Action(RAIL::ACT_SHOW, 0, 0, 0);
+    straight->Delete();
+    EXPECT_EQ(a->FindLink(b), -1);
+    EXPECT_EQ(b->FindLink(a), -1);
+    EXPECT_EQ(a->link_count, 1);
+    EXPECT_EQ(b->link_count, 1);
+    EXPECT_GE(a->FindLink(east->GetDot1()), 0);
+    EXPECT_GE(b->FindLink(west->GetDot1()), 0);
+    east->Delete();
+    west->Delete();
+    EXPECT_EQ(RailMap.GetDotCount(), 0);
+  }
+}
+
 TEST_F(RailPieces, EachTypeRaisesItsSlopesByItsOwnHeight) {
   // A sloped piece of one height laid first must not decide the height of
   // another type's slopes.
