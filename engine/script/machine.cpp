@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/script_budget.h"
@@ -45,13 +46,9 @@ struct KIndex {
 
 }  // namespace
 
-// Every call through the host counts toward a look at the processor clock
-// (ScriptBudget's backstop), whatever the call was charged.
 int CallExternFunction(SCRIPT& script, int code) {
   if (ScriptHost* host = script.Host()) {
-    const int result = host->ExternFunction(script, code);
-    ScriptBudget::CallEnded();
-    return result;
+    return host->ExternFunction(script, code);
   }
   ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
   return 0;
@@ -71,6 +68,16 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   }
   if (f.value < 0 || f.value >= static_cast<int>(code_.size())) {
     ScriptLog("!!!ERROR!!!SCRIPT: Undefined function %s()", static_cast<const char*>(names_.GetName(function)));
+    return 0;
+  }
+  // Runs that start runs inside built-ins (events, callbacks) nest on the
+  // program's stack: past the bound the next one is refused, and the run
+  // that asked for it goes on.
+  if (const int depth = ScriptBudget::Depth(); depth >= ScriptBudget::kRunDepthLimit) {
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s() refused: it would run inside %i runs of scripts, and runs nest at most %i "
+              "deep",
+              static_cast<const char*>(fileName_), static_cast<const char*>(names_.GetName(function)), depth,
+              ScriptBudget::kRunDepthLimit);
     return 0;
   }
   // From here on the texts and values the run makes are charged to the
@@ -94,18 +101,22 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   stack_[entry + 1].SetInt(static_cast<int32_t>(code_.size()));
   const int32_t args[3] = {a, b, c};
   int32_t spriteArgument = kNoSpriteArgument;
-  for (int i = 0; i < 3 && pattern && pattern[i]; ++i) {
-    const bool sprite = pattern[i] == 'p' || pattern[i] == 's';
-    if (pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
+  // An argument the pattern leaves out is an integer.
+  bool patterned = pattern != nullptr;
+  for (int i = 0; i < 3; ++i) {
+    patterned = patterned && pattern[i];
+    const bool sprite = patterned && (pattern[i] == 'p' || pattern[i] == 's');
+    if (patterned && pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
     const int slot = f.firstParam + i;
     if (i >= f.count || slot < 0 || slot >= entry) continue;
-    if (sprite) stack_[slot] = SCRIPTSTACK::Sprite(ValidSprite(args[i]) ? args[i] : 0, ArgumentName(function, i, true));
-    else stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
-  }
-  // An argument the pattern leaves out is an integer.
-  for (int i = pattern ? static_cast<int>(strnlen(pattern, 3)) : 0; i < 3 && i < f.count; ++i) {
-    const int slot = f.firstParam + i;
-    if (slot >= 0 && slot < entry) stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
+    // The slot takes the value as an assignment gives it (SCRIPTSTACK's).
+    SCRIPTSTACK& to = stack_[slot];
+    const int32_t v = sprite && !ValidSprite(args[i]) ? 0 : args[i];
+    to.kind = sprite && v != 0 ? SK_INT | SK_SPRITE : SK_INT;
+    to.value = v;
+    if (to.text.c_str() != EmptyStringBuffer) to.text = STRING();
+    to.arraySize = 1;
+    to.name = ArgumentName(function, i, sprite);
   }
   const unsigned generation = generation_;
   ScriptMachine machine(*this, function, entry, spriteArgument);
@@ -211,7 +222,10 @@ int ScriptMachine::Execute() {
   int64_t* const outerSteps = account && account->outer ? account->outer->steps : nullptr;
   if (outerSteps) {
     const int64_t outerLeft = *outerSteps + account->outer->reserve;
-    if (outerLeft < budget_) budget_ = outerLeft > 0 ? outerLeft : 0;
+    // That run spent them in the built-in: it stops when the built-in
+    // returns, and none of this run's statements comes after its budget.
+    if (outerLeft < 0) return 0;
+    if (outerLeft < budget_) budget_ = outerLeft;
   }
   const int64_t startBudget = budget_;
   // The steps go to the loops in slices: at the end of each the processor
@@ -304,12 +318,6 @@ int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64
   return budget_;
 }
 
-bool ScriptMachine::HostBuiltin(int position, int code) {
-  pc_ = position + 1;
-  opPos_ = position;
-  return Builtin(code) && !stopped_ && Room(kFrameRoom);
-}
-
 bool ScriptMachine::GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit) {
   bool holds = true;
   for (const int32_t slot : guard.scalars) holds &= (slots[slot].kind & (kNotPlain | SK_INT)) == SK_INT;
@@ -346,6 +354,7 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   ScriptTranslation* const tr = m->tr_;
   const int limit = m->limit_;
   const SCRIPTSTACK* value;  // a return's value
+  bool slowEnds = false;     // whether the slow path whose work spent the budget ended a statement
 
 // Binary opcode op on two integers; a division or remainder whose divisor is
 // a constant multiplies by the reciprocal its record carries.
@@ -431,19 +440,35 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     budget -= ip->chargeAlt;                            \
     GW_GO(ip->alt);                                     \
   } while (0)
+// Where a charge lands (a built-in returned, work on texts was charged): a
+// budget it spent stops the run at its next statement. Here, where the
+// statement ended or no statement goes on (after a built-in, which the byte
+// interpreter runs as the last opcode before it looks at the budget).
+#define GW_SPENT_STOPS() \
+  if (budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent
 // A slow path beside the loop: it does the record's work, or leaves it to
-// the byte interpreter.
-#define GW_SLOW(call, then)                  \
-  do {                                       \
-    GW_OUT(base + ip->depth);                \
-    const bool done_ = m->call;              \
-    GW_IN();                                 \
-    if (!done_) goto fallback;               \
-    GW_BUDGET_IN();                          \
-    then;                                    \
+// the byte interpreter. Its record may end a statement (END: a statement's
+// end or a stored argument, as GW_END). Work that spent the budget stops the
+// run at the statement's end: here when the record ends it, else the byte
+// interpreter runs on from the record after this up to it (as where that
+// record's own checks fail), where it looks at the budget as a run of its
+// own does.
+#define GW_SLOW(call, END)                                                                     \
+  do {                                                                                         \
+    GW_OUT(base + ip->depth);                                                                  \
+    const bool done_ = m->call;                                                                \
+    GW_IN();                                                                                   \
+    if (!done_) goto fallback;                                                                 \
+    GW_BUDGET_IN();                                                                            \
+    if (END) GW_BS((bs & static_cast<uint32_t>(ip->bsKeep)) | static_cast<uint32_t>(ip->bs)); \
+    if (budget < 0) {                                                                          \
+      slowEnds = END;                                                                          \
+      goto slowSpent;                                                                          \
+    }                                                                                          \
+    GW_NEXT();                                                                                 \
   } while (0)
-#define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
-#define GW_SLOW_END(call) GW_SLOW(call, GW_END())
+#define GW_SLOW_NEXT(call) GW_SLOW(call, false)
+#define GW_SLOW_END(call) GW_SLOW(call, true)
   // An integer value above the frame. Its kind and value are stored apart,
   // as the records after it read them: on some processors a read of the
   // value alone from a single wider store of both is not served from that
@@ -477,6 +502,15 @@ spent:
   GW_OUT(base);
   m->BudgetSpent();
   return nullptr;
+slowSpent:
+  // A slow path's work spent the slice (GW_SLOW): the next, or the run
+  // stops at the statement's end.
+  if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
+  if (slowEnds && ip->bsKeep == 0) goto spent;
+  ++ip;
+  GW_OUT(base + ip->depth);
+  m->HandOver(*ip);
+  goto fallback;
 loopFallback:
   // A loop's step and test that does not run here (or that the budget may
   // not cover): the jumps before the step are charged, and the byte
@@ -794,7 +828,11 @@ L_CHARGE:
 // Two texts compare here, their work charged (the text type charges the
 // machine's budget, which the loop keeps in `budget` meanwhile); other values
 // that are no plain integers in the slow path. (A variable that is unassigned
-// or an array is pushed otherwise.)
+// or an array is pushed otherwise.) A comparison whose work spent the budget
+// leaves the test to the byte interpreter (the work given back), which
+// compares again and stops after the test, as a run of its own does.
+#define GW_SPENT_FALLS_BACK() \
+  if (budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto fallback
 #define GW_TEXTS(op)                                                                                 \
   (OP_##op == OP_EQ || OP_##op == OP_NE) &&                                                          \
       (x.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->x.frame))) == SK_STRING &&                \
@@ -808,10 +846,12 @@ L_CHARGE:
       m->budget_ = budget;                                                  \
       holds = (x.text == y.text) == (OP_##op == OP_EQ);                     \
       GW_BUDGET_IN();                                                       \
+      GW_SPENT_FALLS_BACK();                                                \
     } else if ((x.kind | y.kind) & kNotPlain) {                             \
       GW_OUT(base + ip->depth);                                             \
       if (!m->TestSlow(*ip, &holds)) goto fallback;                         \
       GW_BUDGET_IN();                                                       \
+      GW_SPENT_FALLS_BACK();                                                \
     } else {                                                                \
       holds = ScriptIntOp(OP_##op, x.value, y.value);                       \
     }                                                                       \
@@ -822,6 +862,7 @@ L_CHARGE:
 #undef GW_TESTS
 #undef GW_TEST
 #undef GW_TEXTS
+#undef GW_SPENT_FALLS_BACK
 #undef GW_MODES
 #define GW_STEP_TEST(op)                                                    \
   L_STEP_TEST_##op : {                                                      \
@@ -946,6 +987,7 @@ L_BUILTIN: {
     // the dispatcher charges it.
     budget -= script_work::kCallSteps;
     setInt(top, read);
+    GW_SPENT_STOPS();
     GW_BUILTIN_DONE(base + ip->depth, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
   }
   goto builtinHost;
@@ -960,6 +1002,7 @@ L_BUILTIN_PLAIN: {
     goto builtinHost;
   }
   budget = m->RunPlain(*ip, values, budget);
+  GW_SPENT_STOPS();
   GW_BUILTIN_DONE(base + ip->depth - ip->op + 1, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
 }
 builtinHost: {
@@ -971,10 +1014,19 @@ builtinHost: {
   const bool line = ip->line;
   const int32_t lineEnd = ip->bs;
   const int position = ip->pos;
-  GW_OUT(base + ip->depth);
-  if (!m->HostBuiltin(position, ip->a)) return nullptr;
+  const int before = base + ip->depth;
+  budget -= script_work::kCallSteps;
+  GW_OUT(before);
+  m->pc_ = position + 1;
+  m->opPos_ = position;
+  if (!m->CallBuiltin(ip->a)) return nullptr;
+  // The values the declaration leaves need no check (the byte interpreter
+  // would report nothing).
+  if (m->n_ - base != after && !(line && m->n_ - base == 1)) m->CheckBuiltinCount(ip->a, before);
+  if (m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
   GW_IN();
   GW_BUILTIN_BUDGET_IN();
+  GW_SPENT_STOPS();
   GW_BUILTIN_DONE(m->n_, next, after, line, lineEnd, position);
 }
 #undef GW_BUILTIN_DONE
@@ -1152,6 +1204,7 @@ L_T_CHARGE:
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
 #undef GW_SLOW
+#undef GW_SPENT_STOPS
 #undef GW_LOOP
 #undef GW_BRANCH
 #undef GW_END

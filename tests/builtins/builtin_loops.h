@@ -10,6 +10,7 @@
 // Uses nothing of GoogleTest, so that the benchmark builds it too.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/map/builtins/builtin_table.h"
@@ -46,6 +47,23 @@ struct LoopWorldSize {
 // table the function LoopFunction(row) that runs its built-in's loop.
 std::string LoopScript(const LoopWorldSize& size);
 std::string LoopFunction(const BUILTIN_ROW* row);
+
+// A built-in's straight code: its loop's pass written out again and again,
+// with no loop or call of a script function anywhere, so that only the
+// charges where they land (a built-in returned, work on texts) can stop it.
+// After each pass the passes done are counted in the global p:
+//   straight(int last) { if (last <= 0) return 0;
+//                        <pass> if (++p >= last) return p;  (repeated)
+//                        return p; }
+// The script is compiled in place of the loops' script (UseStraightScript),
+// keeping the loops' world: the globals' texts and sprites carried over, the
+// files opened again. Its code takes at most about kStraightCodeBytes.
+constexpr int64_t kStraightCodeBytes = 200000;
+// Passes enough for the cheapest to spend `steps`, as many as the code
+// holds.
+int StraightRepeats(const BUILTIN_ROW* row, int64_t steps);
+std::string StraightScript(const BUILTIN_ROW* row, int repeats);
+bool UseStraightScript(BuiltinWorld& world, const BUILTIN_ROW* row, int repeats, std::string* why);
 
 // The settings store of the loops while it lives: the store's file in the
 // folder, and the program's settings key in it.

@@ -720,6 +720,35 @@ TEST_F(TranslationTest, ARunWhoseMachineErrorsRepeatStopsAtTheSamePlace) {
   SetEdition(Edition::First);
 }
 
+// Code without loops or calls of script functions is stopped where its
+// charges land: after the built-in or the work on texts that spent the
+// budget, at the first statement after it (a join into a variable, a chain,
+// a comparison in a test and after &&, a join given to a built-in, to a
+// script function and returned by it). No budget below what the whole run
+// spends lets it end, and both stop it at the same place.
+TEST_F(TranslationTest, StraightCodeStopsAtTheStatementAfterTheWorkThatSpentTheBudget) {
+  host.builtins[100] = {1, true, 7};
+  CompileBoth(
+      "extern B(string a) 100;\nstring t, u;\nint n;\nf(string a) { return a + \"y\"; }\n"
+      // t is 4 KiB: each copy of it costs 256 steps.
+      "main() { int i; t = \"x\"; for (i = 0; i < 12; i++) t = t + t; n = 0;\n"
+      "  u = t + \"x\"; n = 1;\n"
+      "  u = t + \"x\" + t; n = 2;\n"
+      "  if (u == t + \"x\") n = 99; n = 3;\n"
+      "  B(t + \"x\"); n = 4;\n"
+      "  u = f(t + \"x\"); n = 5;\n"
+      "  if (t + \"a\" == u && n) n = 99; n = 6;\n"
+      "  u = t; u += t; n = 7;\n"
+      "  return n; }");
+  translated.SetStepLimit(1000000);
+  plain.SetStepLimit(1000000);
+  EXPECT_EQ(RunBoth("the whole run").result, 7);
+  const int64_t whole = translated.LastRunSteps();
+  EXPECT_EQ(plain.LastRunSteps(), whole);
+  EXPECT_GT(whole, 2000);
+  EXPECT_GE(RunUnderRisingBudgets(7, int(whole) + 1000, 50), whole);
+}
+
 // Work on texts counts alike in both, whatever budget stops the run: text
 // constants (pushed, stored, compared, joined on) cost the same whether the
 // byte interpreter or a record runs them, from the run's first pass on.
