@@ -318,6 +318,18 @@ int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64
   return budget_;
 }
 
+void ScriptMachine::ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above) {
+  // A value above the frame, which nothing reads again, gives its text over;
+  // a variable or constant shares its own.
+  to.kind = SK_STRING;
+  to.value = value->value;
+  if (above)
+    to.text = std::move(const_cast<SCRIPTSTACK*>(value)->text);
+  else
+    to.text = value->text;
+  to.name = value->name;
+}
+
 bool ScriptMachine::GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit) {
   bool holds = true;
   for (const int32_t slot : guard.scalars) holds &= (slots[slot].kind & (kNotPlain | SK_INT)) == SK_INT;
@@ -740,11 +752,22 @@ L_APPEND_TAKE: {
   z.value = ScriptWrap(static_cast<uint32_t>(x.value) + static_cast<uint32_t>(y.value));
   GW_END();
 }
+// A text into a variable of texts: shared, or given over by a value above
+// the frame that the statement drops after it (as StoreSlow leaves them).
 #define GW_STORE(M)                                                                                  \
   L_STORE_##M : {                                                                                    \
-    const SCRIPTSTACK& x = GW_##M(x);                                                                \
+    SCRIPTSTACK& x = GW_##M(x);                                                                      \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
-    if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) GW_SLOW_END(StoreSlow(*ip)); \
+    if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) {                       \
+      if ((x.kind & (SK_STRING | SK_INT | SK_ARRAY | SK_UNSET)) != SK_STRING || !(z.kind & SK_STRING)) \
+        GW_SLOW_END(StoreSlow(*ip));                                                                 \
+      z.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
+      if (ip->x.frame && !ip->kept)                                                                  \
+        z.text = std::move(x.text);                                                                  \
+      else                                                                                           \
+        z.text = x.text;                                                                             \
+      GW_END();                                                                                      \
+    }                                                                                                \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
     z.value = x.value;                                                                               \
     GW_END();                                                                                        \
@@ -932,11 +955,13 @@ L_RETURN_VALUE_A:
 L_RETURN_VALUE_F:
   value = &GW_F(x);
 returnValue:
-  if (value->kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
+  // An array variable gives its slot, an unassigned one is reported: the
+  // byte interpreter's. A text is given on as an integer is.
+  if ((value->kind & (SK_ARRAY | SK_UNSET)) || (value->kind & (SK_STRING | SK_INT)) == (SK_STRING | SK_INT)) goto fallback;
   if (GW_SLOT(base - 1).value >= size) {
     // The run's own function: its integer value is the run's result.
     if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
-    if (m->result_ == 0) m->result_ = value->value;
+    if (m->result_ == 0 && !(value->kind & SK_STRING)) m->result_ = value->value;
     GW_OUT(base - 2);
     m->pc_ = size;
     return nullptr;
@@ -948,10 +973,14 @@ back: {
   if (position < 0 || caller < frameFloor || caller > base - 2) goto fallback;
   int n = base - 2;
   if (value) {
-    const uint8_t kind = static_cast<uint8_t>(SK_INT | (value->kind & SK_SPRITE));
-    const int32_t v = value->value;
-    GW_SLOT(n).kind = kind;
-    GW_SLOT(n).value = v;
+    if (value->kind & SK_STRING) {
+      ReturnText(GW_SLOT(n), value, ip->kind == SI_RETURN_VALUE_F);
+    } else {
+      const uint8_t kind = static_cast<uint8_t>(SK_INT | (value->kind & SK_SPRITE));
+      const int32_t v = value->value;
+      GW_SLOT(n).kind = kind;
+      GW_SLOT(n).value = v;
+    }
     ++n;
   }
   GW_FRAME(caller);

@@ -127,6 +127,10 @@ class ScriptMachine {
   // charged to the budget given (the budget after).
   static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values);
   int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
+  // A script function's text result where the caller's frame was (`above`:
+  // the value lies above the frame, where nothing reads it again). Apart
+  // from the loop, whose calls return ints far more often.
+  __attribute__((noinline)) static void ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above);
   // Whether the variables a loop's checked-once copy relies on are as its
   // guard found them (the slots from 0 on).
   static bool GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit);

@@ -189,6 +189,12 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
       "int s, i;\nmain() { for (i = 0; i < 3; i++) { B(i); Two(); Drop(i); s++; B(s); } return s; }",
       "main() { return \"text\"; }",
+      // Texts returned: constants, a variable (which keeps its own), a global
+      // and a computed value, stored, passed on and joined, in a loop.
+      "string g = \"gg\", e;\npick(int b) { if (b) return \"odd\"; return \"even\"; }\n"
+      "own(int b) { string t; t = \"t\" + b; return t; }\nglob() { return g; }\ntmp(string a) { return a + \"!\"; }\n"
+      "main() { string d; int i, n; for (i = 0; i < 6; i++) { d = pick(i & 1); e = own(i) + glob() + tmp(d);"
+      " if (d == \"odd\") n++; d = tmp(pick(i)); } return n * 100 + (e == \"t5ggodd!\") + (g == \"gg\") * 10 + (d == \"odd!\"); }",
       "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
       // Expressions of computed values, and tests of them.
       "int a = 3, b = 4, c, d[3] = {5, 6, 7};\n"
