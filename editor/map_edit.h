@@ -358,7 +358,6 @@ class MAP_EDIT : public MAP {
     int graphDetail = -1;  // -1: no renderer
     int gammaOff = 0, drawName = 0, drawMap = 0, ground0 = 0, controlPanel = 0;
     int gridLineX = 0, gridLineY = 0;
-    int autoSavePeriod = 0;
     std::vector<int32_t> hiddenVids;
     std::array<int, kDrawingOverrides> overrideVids{};
     std::array<STRING, kDrawingOverrides> overrideFiles;

@@ -175,7 +175,6 @@ MAP_EDIT::KEPT_SETTINGS MAP_EDIT::KeptSettings() {
   k.controlPanel = TestEditFlag(EDIT_CONTROL_PANEL) ? 1 : 0;
   k.gridLineX = gridStepX_;
   k.gridLineY = gridStepY_;
-  k.autoSavePeriod = autoSavePeriod_;
   for (int n = 0; n < MAX_VID; ++n)
     if (IsVidLoaded(n) && GetVid(n)->IsHidden()) k.hiddenVids.push_back(n);
   for (int i = 0; i < kDrawingOverrides; ++i) {
@@ -198,8 +197,8 @@ void MAP_EDIT::WriteSettings(bool changedOnly) {
   settings->SetInt("ControlPanel", k.controlPanel);
   settings->SetInt("GridLineX", k.gridLineX);
   settings->SetInt("GridLineY", k.gridLineY);
-  // The period the options dialog sets is read at the next start.
-  settings->SetInt("AutoSavePeriod", k.autoSavePeriod);
+  // "AutoSavePeriod" is read at start-up and never written: the options
+  // dialog changes the period for the run only.
   std::vector<unsigned char> bytes;
   for (int32_t n : k.hiddenVids)
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(uint32_t(n) >> shift));

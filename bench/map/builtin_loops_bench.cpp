@@ -8,7 +8,11 @@
 // editions' tables has its loop; each runs in a child process of its own on
 // the same world, and the runs are interleaved: each round runs the tightest
 // loop, then every built-in's loop once. The goal: no loop takes more than
-// five times the tightest loop's CPU time.
+// five times the tightest loop's CPU time. The loops of the script machine's
+// operators and conversions, and of the shapes beside them
+// (tests/builtins/machine_loops.h), follow on a world of their own: a script
+// of a million variables, a text ini of 32 MiB and a settings key 2,000
+// levels deep.
 //
 // Prints, per built-in, the median CPU seconds, the ratio of the medians to
 // the tightest loop's, and the ratio per step charged (a loop's last call
@@ -18,7 +22,7 @@
 // (builtin_loops.h: StraightScript), as many times as its code holds, under
 // a budget its passes spend long before their end (default 40,000 steps):
 // what runs until the charges where they land stop it, against the tightest
-// loop of the same budget.
+// loop of the same budget (the machine's loops are left out).
 //
 // Arguments: --rounds=N (default 3), --filter=A,B,... (the built-ins whose
 // name holds one of the parts), --steps=N (the budget), --straight.
@@ -29,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <set>
 #include <string>
@@ -41,14 +44,9 @@
 #include "engine/script/script.h"
 #include "tests/builtins/builtin_loops.h"
 #include "tests/builtins/builtin_world.h"
+#include "tests/builtins/machine_loops.h"
 
 namespace {
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 struct Sample {
   double seconds = -1;
@@ -69,15 +67,9 @@ Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function,
     const int repeats = straight ? builtintest::StraightRepeats(straight, steps) : 0;
     std::string why;
     if (straight && !builtintest::UseStraightScript(world, straight, repeats, &why)) _exit(1);
-    world.GetScript().SetStepLimit(steps);
-    const double start = CpuSeconds();
-    if (straight)
-      world.Run("straight", "i", repeats + 1);
-    else
-      world.Run(function.c_str(), "");
-    Sample s;
-    s.seconds = CpuSeconds() - start;
-    s.steps = static_cast<long long>(world.GetScript().LastRunSteps());
+    const builtintest::LoopRun run =
+        builtintest::RunLoopTimed(world, straight ? "straight" : function, steps, repeats + 1);
+    const Sample s{run.seconds, static_cast<long long>(run.steps)};
     if (write(out[1], &s, sizeof s) != ssize_t(sizeof s)) _exit(1);
     _exit(0);
   }
@@ -112,9 +104,24 @@ double Median(std::vector<double> v) {
 struct Row {
   std::string name;
   std::string function;
-  const BUILTIN_ROW* row;
+  const BUILTIN_ROW* straight;  // the built-in whose straight code runs, or null
   std::vector<Sample> samples;
 };
+
+// The rounds over the results' rows from `first` on, on the world as it is:
+// each round runs the tightest loop (when its samples are asked for), then
+// every row's loop once.
+void RunInRounds(builtintest::BuiltinWorld& world, int rounds, int64_t steps, std::vector<Row>* results, size_t first,
+                 std::vector<Sample>* tightest) {
+  for (int round = 0; round < rounds; ++round) {
+    if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
+    for (size_t i = first; i < results->size(); ++i) {
+      Row& r = (*results)[i];
+      r.samples.push_back(RunInChild(world, r.function, steps, r.straight));
+      std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
+    }
+  }
+}
 
 // The rounds over the rows of the running edition on a world of the size;
 // the tightest loop's samples go to `tightest`.
@@ -129,15 +136,33 @@ void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::L
     std::exit(1);
   }
   const size_t first = results->size();
-  for (const BUILTIN_ROW* row : rows) results->push_back(Row{row->name, builtintest::LoopFunction(row), row, {}});
-  for (int round = 0; round < rounds; ++round) {
-    if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
-    for (size_t i = first; i < results->size(); ++i) {
-      Row& r = (*results)[i];
-      r.samples.push_back(RunInChild(world, r.function, steps, straight ? r.row : nullptr));
-      std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
-    }
+  for (const BUILTIN_ROW* row : rows)
+    results->push_back(Row{row->name, builtintest::LoopFunction(row), straight ? row : nullptr, {}});
+  RunInRounds(world, rounds, steps, results, first, tightest);
+}
+
+// The rounds over the machine's loops (tests/builtins/machine_loops.h) on
+// their own world, in the first edition; the tightest loop's samples go to
+// `tightest` when it is given.
+void RunMachineRounds(const std::string& filter, int rounds, int64_t steps, std::vector<Row>* results,
+                      std::vector<Sample>* tightest) {
+  std::vector<int> chosen;
+  for (int i = 0; builtintest::kMachineLoops[i].name; ++i)
+    if (Chosen(filter, builtintest::kMachineLoops[i].name)) chosen.push_back(i);
+  if (chosen.empty()) return;
+  builtintest::BuiltinWorld world(plat::CurrentDir());
+  builtintest::LoopSettings settings(world.Folder());
+  const builtintest::MachineWorldSize size;
+  builtintest::MachineLoopIni ini(world.Folder(), size.iniBytes);
+  std::string why;
+  if (!builtintest::SetUpMachineLoopWorld(world, size, &why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
   }
+  const size_t first = results->size();
+  for (int i : chosen)
+    results->push_back(Row{builtintest::kMachineLoops[i].name, builtintest::MachineLoopFunction(i), nullptr, {}});
+  RunInRounds(world, rounds, steps, results, first, tightest);
 }
 
 }  // namespace
@@ -182,6 +207,8 @@ int main(int argc, char** argv) {
   RunRounds(later, builtintest::LoopWorldSize{.crowd = 100, .menuItems = 100, .settings = 100, .stackLines = 1024},
             rounds, steps, straight, &results, nullptr);
   SetEdition(Edition::First);
+  const size_t machineFirst = results.size();
+  if (!straight) RunMachineRounds(filter, rounds, steps, &results, tightest.empty() ? &tightest : nullptr);
 
   std::vector<double> base, baseSteps;
   for (const Sample& s : tightest) {
@@ -210,7 +237,8 @@ int main(int argc, char** argv) {
       worst = measure;
       worstName = r.name;
     }
-    std::printf("%-26s %10.4f %8.2f %10.2f%s\n", (r.name + (i >= firstCount ? " (later)" : "")).c_str(), median,
+    const char* part = i >= machineFirst ? " (machine)" : i >= firstCount ? " (later)" : "";
+    std::printf("%-26s %10.4f %8.2f %10.2f%s\n", (r.name + part).c_str(), median,
                 ratio, Median(stepRatios), measure > 5.0 ? "  over 5" : "");
   }
   std::printf("the largest ratio%s: %.2f (%s)\n", straight ? " per step" : "", worst, worstName.c_str());

@@ -102,7 +102,9 @@ void SelectKinds(const MAP_EDIT& edit, HWND dialog, uint32_t kinds, bool select)
 
 // A hide box shows whether every type of its kinds is selected in the list
 // (hidden), so that a box reopened over hidden types reads checked and one
-// click shows them; a kind without types leaves its box unchecked.
+// click shows them. A kind without types in the list has nothing to show:
+// its box keeps the state its clicks give it (unchecked when the dialog
+// opens).
 void ShowHideBoxes(const MAP_EDIT& edit, HWND dialog) {
   const DLG_LIST list(dialog, kHideList);
   for (const HIDE_BOX& box : kHideBoxes) {
@@ -113,7 +115,7 @@ void ShowHideBoxes(const MAP_EDIT& edit, HWND dialog) {
       ++rows;
       selected += list.IsSelected(row) ? 1 : 0;
     }
-    DLG_CHECK(dialog, box.id).SetCheck(rows > 0 && selected == rows);
+    if (rows > 0) DLG_CHECK(dialog, box.id).SetCheck(selected == rows);
   }
 }
 

@@ -46,6 +46,13 @@ constexpr int64_t kConvertStepsPer64 = 64;
 constexpr int64_t kSearchStepsPer64 = 128;
 //  - a checksum or an encoding (Crc, ToBase64), a byte at a time;
 constexpr int64_t kHashStepsPer64 = 64;
+//  - a number read from a text (a text taken as an int): each byte up to
+//    the number's end, a digit at a time, each step of the value waiting
+//    for the one before;
+constexpr int64_t kParseStepsPer64 = 64;
+//  - an ini file read and parsed: its lines parted, trimmed and classed,
+//    and its sections and keys indexed by their names in lower case.
+constexpr int64_t kIniParseStepsPer64 = 512;
 //  - formatting through the C library (Format, a log line's texts), which
 //    reads and writes each byte through its stream.
 constexpr int64_t kFormatStepsPer64 = 128;
@@ -60,6 +67,13 @@ constexpr int64_t kStackLineSteps = 48;
 // three numbers read, and the line's goal noted), and a number of the list.
 constexpr int64_t kStackReadLineSteps = 64;
 constexpr int64_t kStackReadNumberSteps = 16;
+// A text the script machine makes or converts, beside the bytes it copies:
+// a join of two texts (a buffer taken and given back), a number written as
+// a text, a text converted to a text.
+constexpr int64_t kTextSteps = 8;
+// A level of a settings key's path: parted, turned to lower case and looked
+// up, by the check of the path and again by the store.
+constexpr int64_t kKeyLevelSteps = 32;
 // A call into the system that is no file's (the local time with its zone,
 // the user's folder, the pointer's place on the screen).
 constexpr int64_t kSystemSteps = 512;

@@ -95,6 +95,12 @@ bool InSet(char c, const char* set) { return c != 0 && std::strchr(set, c) != nu
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes a number's reading went through, charged as the reading of a
+// number (script_work.h): a digit at a time, not at a copy's rate.
+void ChargeNumber(const char* start, const char* end) {
+  script_work::Bytes(static_cast<int64_t>(end - start), script_work::kParseStepsPer64);
+}
+
 // Decimal reading with the runtime's atoi rules, accumulated modulo 2^32.
 int DecimalValue(const char* p) {
   const char* start = p;
@@ -103,7 +109,7 @@ int DecimalValue(const char* p) {
   if (*p == '-' || *p == '+') negative = *p++ == '-';
   uint32_t v = 0;
   while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
-  ScriptBudget::Work(static_cast<size_t>(p - start));
+  ChargeNumber(start, p);
   return static_cast<int>(negative ? 0u - v : v);
 }
 
@@ -136,10 +142,10 @@ bool ScanAutoBaseInt(const char*& text, int* value) {
   } else if (IsDigit(*p)) {
     while (IsDigit(*p)) v = v * 10u + static_cast<uint32_t>(*p++ - '0');
   } else {
-    ScriptBudget::Work(static_cast<size_t>(p - text));
+    ChargeNumber(text, p);
     return false;
   }
-  ScriptBudget::Work(static_cast<size_t>(p - text));
+  ChargeNumber(text, p);
   *value = static_cast<int>(negative ? 0u - v : v);
   text = p;
   return true;
@@ -487,9 +493,13 @@ bool STRING::Replace(const char* pattern, const char* replacement) {
   // buffer stays valid while the buffer changes.
   std::string p(pattern ? pattern : "");
   std::string r(replacement ? replacement : "");
-  ScriptBudget::Work(static_cast<size_t>(Length()) + p.size() + r.size());
-  const char* found = std::strstr(text_, p.c_str());
+  ScriptBudget::Work(p.size() + r.size());
+  // The search is charged as a search: the text and the pattern compared,
+  // not copied.
+  const char* found = FindFirst(text_, static_cast<size_t>(Length()), p.data(), p.size());
   if (!found) return false;
+  // The text is copied (or moved within its buffer) around the replacement.
+  ScriptBudget::Work(static_cast<size_t>(Length()));
   size_t lp = p.size();
   size_t lr = r.size();
   size_t before = static_cast<size_t>(found - text_);

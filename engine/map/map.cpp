@@ -127,11 +127,15 @@ void MAP::OnSpriteDelete(SPRITE* sprite) {
   if (MapWorld.TipsForget) MapWorld.TipsForget(sprite);
   if (MapWorld.PlayerForget)
     for (int side = 0; side < 8; ++side) MapWorld.PlayerForget(GetPlayer(side), sprite);
-  script_.ForgetSprite(sprite ? sprite->GetId() : 0);
   if (MapWorld.GroupsForget) MapWorld.GroupsForget(sprite);
 }
 
-void MAP::OnSpriteIdReleased(int32_t id) { ScriptSprites().Gone(id); }
+// Every sprite's deletion, held or not: the script's values that hold it
+// become the integer 0.
+void MAP::OnSpriteIdReleased(int32_t id) {
+  ScriptSprites().Gone(id);
+  script_.ForgetSprite(id);
+}
 
 // ---- The release of a map ----
 

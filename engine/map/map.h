@@ -353,10 +353,11 @@ class MAP : public WORLD_HOST {
   // kept, reported by the script) when the script has no such variable.
   int GetScriptActionVar(int n) override;
   void SetScriptActionVar(int n, int value) override;
-  // Slot 2: every map-wide holder (mouse tips, players, script, groups)
-  // forgets a sprite that is being deleted.
+  // Slot 2: every map-wide holder (mouse tips, players, groups) forgets a
+  // sprite that is being deleted.
   void OnSpriteDelete(SPRITE* sprite) override;
-  // The ledger of the sprites the script made forgets the sprite.
+  // The ledger of the sprites the script made forgets the sprite, and the
+  // script's values that hold it become the integer 0.
   void OnSpriteIdReleased(int32_t id) override;
   // The map point at the upper-left corner of the screen.
   VECTOR2* GetViewOrigin() override { return &viewOrigin_; }

@@ -407,6 +407,9 @@ HRESULT GRAPH::DrawPrimitiveUP(D3DPRIMITIVETYPE type, DWORD fvf, const void* ver
     case D3DPT_LINELIST:
       primitives = vertexCount / 2;
       break;
+    case D3DPT_LINESTRIP:
+      primitives = vertexCount - 1;
+      break;
     case D3DPT_TRIANGLELIST:
       primitives = vertexCount / 3;
       break;
@@ -417,6 +420,10 @@ HRESULT GRAPH::DrawPrimitiveUP(D3DPRIMITIVETYPE type, DWORD fvf, const void* ver
     default:
       break;
   }
+  // Too few vertices for one primitive draw nothing: the device reads as
+  // many vertices as the primitives take, and a count below 0 would name
+  // billions of them.
+  if (primitives <= 0) return D3D_OK;
   device_->SetFVF(fvf);
   HRESULT hr = device_->DrawPrimitiveUP(type, UINT(primitives), vertices, stride);
   if (FAILED(hr)) Error(ERR_GENERAL, "DrawPrimitiveUP", hr);

@@ -221,6 +221,7 @@ int SCRIPT::Load(const STRING& fileName) {
   slotCount_ = stack_.Count();
   mainIndex_ = names_.Find("main");
   RestoreArraySizes();
+  HoldSpritesOfVariables();
   return 0;
 }
 

@@ -1,9 +1,11 @@
 // What the engine calls on a loaded script: functions by index, event number
 // or name, variables by name or Action number, and the notice that a sprite
 // is gone.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/foundation/edition.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/script/script.h"
 #include "engine/script/script_log.h"
 
@@ -145,16 +147,54 @@ int SCRIPT::CallFunction(const STRING& name, const char* pattern, int32_t a, int
   return 0;
 }
 
+namespace {
+
+// A value that held a sprite becomes the integer 0.
+void Forget(SCRIPTSTACK& s) {
+  s.kind &= static_cast<uint8_t>(~SK_SPRITE);
+  s.value = 0;
+}
+
+}  // namespace
+
+// Variables not made yet hold nothing: they are not made for this.
 int SCRIPT::ForgetSprite(SpriteHandle sprite) {
-  MakeSlots();
+  if (sprite == 0) return 0;
   int changed = 0;
-  for (int i = 0; i < stack_.Count(); ++i) {
-    SCRIPTSTACK& s = stack_[i];
+  spriteSlots_.Take(sprite, &forgottenSlots_);
+  ScriptBudget::Steps(static_cast<int64_t>(forgottenSlots_.size()));
+  for (const int32_t slot : forgottenSlots_) {
+    if (slot >= stack_.Count()) continue;
+    SCRIPTSTACK& s = stack_[slot];
     if ((s.kind & SK_SPRITE) && s.value == sprite) {
-      s.kind &= static_cast<uint8_t>(~SK_SPRITE);
-      s.value = 0;
+      Forget(s);
       ++changed;
     }
   }
+  // The values under computation: outside runs there are none to speak of,
+  // and they are looked at now.
+  const int from = std::min(slotCount_, runFloor_);
+  if (stack_.Count() > from) {
+    forgottenSprites_.push_back(sprite);
+    if (runFloor_ == INT32_MAX) ForgetInValues();
+  }
   return changed;
+}
+
+void SCRIPT::ForgetInValues() {
+  std::vector<SpriteHandle>& gone = forgottenSprites_;
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  const int from = std::min(slotCount_, runFloor_);
+  ScriptBudget::Steps(std::max(stack_.Count() - from, 0));
+  for (int i = std::max(from, 0); i < stack_.Count(); ++i) {
+    SCRIPTSTACK& s = stack_[i];
+    if ((s.kind & SK_SPRITE) && std::binary_search(gone.begin(), gone.end(), s.value)) Forget(s);
+  }
+  gone.clear();
+}
+
+void SCRIPT::HoldSpritesOfVariables() {
+  for (int i = 0; i < slotCount_ && i < stack_.Count(); ++i)
+    if (stack_[i].kind & SK_SPRITE) HoldSprite(i, stack_[i].value);
 }

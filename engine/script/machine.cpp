@@ -48,7 +48,9 @@ struct KIndex {
 
 int CallExternFunction(SCRIPT& script, int code) {
   if (ScriptHost* host = script.Host()) {
-    return host->ExternFunction(script, code);
+    const int result = host->ExternFunction(script, code);
+    script.SettleForgottenSprites();
+    return result;
   }
   ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
   return 0;
@@ -109,9 +111,11 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     if (patterned && pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
     const int slot = f.firstParam + i;
     if (i >= f.count || slot < 0 || slot >= entry) continue;
-    // The slot takes the value as an assignment gives it (SCRIPTSTACK's).
+    // The slot takes the value as an assignment gives it (SCRIPTSTACK's),
+    // a sprite listed under its sprite as a variable that takes one is.
     SCRIPTSTACK& to = stack_[slot];
     const int32_t v = sprite && !ValidSprite(args[i]) ? 0 : args[i];
+    if (sprite && v != 0 && !((to.kind & SK_SPRITE) && to.value == v)) HoldSprite(slot, v);
     to.kind = sprite && v != 0 ? SK_INT | SK_SPRITE : SK_INT;
     to.value = v;
     if (to.text.c_str() != EmptyStringBuffer) to.text = STRING();
@@ -119,8 +123,11 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     to.name = ArgumentName(function, i, sprite);
   }
   const unsigned generation = generation_;
+  const int outerFloor = runFloor_;
+  runFloor_ = std::min(runFloor_, entry);
   ScriptMachine machine(*this, function, entry, spriteArgument);
   const int result = machine.Execute();
+  runFloor_ = outerFloor;
   // A built-in that loaded another script ended the run: the stack is the
   // new script's now.
   if (generation_ == generation && stack_.Count() > entry) stack_.SetCount(entry);
@@ -481,6 +488,15 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   } while (0)
 #define GW_SLOW_NEXT(call) GW_SLOW(call, false)
 #define GW_SLOW_END(call) GW_SLOW(call, true)
+// A variable (at `slot`, `to`) that takes a sprite value is listed under
+// the sprite, its charges to the machine's budget, which the loop keeps
+// meanwhile.
+#define GW_HOLD_SPRITE(slot, to, v)           \
+  do {                                        \
+    m->budget_ = budget;                      \
+    m->HoldSprite((slot), (to), (v));         \
+    GW_BUDGET_IN();                           \
+  } while (0)
   // An integer value above the frame. Its kind and value are stored apart,
   // as the records after it read them: on some processors a read of the
   // value alone from a single wider store of both is not served from that
@@ -563,7 +579,11 @@ L_TO_STRING: {
   SCRIPTSTACK& z = GW_F(z);
   const int32_t v = x.value;
   z.value = v;
+  // The text made is charged to the machine's budget, which the loop keeps
+  // meanwhile.
+  m->budget_ = budget;
   ScriptNumberText(z.text, v);
+  GW_BUDGET_IN();
   z.kind = SK_STRING;
   if (!z.name.empty()) z.name = SlotName();  // an integer's name was never kept
   GW_NEXT();
@@ -768,6 +788,7 @@ L_APPEND_TAKE: {
         z.text = x.text;                                                                             \
       GW_END();                                                                                      \
     }                                                                                                \
+    if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, x.value);             \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
     z.value = x.value;                                                                               \
     GW_END();                                                                                        \
@@ -781,6 +802,7 @@ L_APPEND_TAKE: {
     SCRIPTSTACK& z = GW_A(z);                                                                        \
     if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
       GW_SLOW_END(ElementSlow(*ip, true));                                                           \
+    if (GW_SLOT(e).kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, GW_SLOT(e).value); \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE)); \
     z.value = GW_SLOT(e).value;                                                                      \
     GW_END();                                                                                        \
@@ -798,6 +820,7 @@ L_APPEND_TAKE: {
     const int e = GW_STORED_ELEMENT(index);                                                          \
     if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
     SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
+    if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(e, to, x.value);                                          \
     to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));      \
     to.value = x.value;                                                                              \
     GW_END();                                                                                        \
@@ -1230,6 +1253,7 @@ L_T_CHARGE:
   GW_NEXT();
 #undef GW_TWIN
 
+#undef GW_HOLD_SPRITE
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
 #undef GW_SLOW

@@ -148,6 +148,8 @@ class ScriptMachine {
   // Values above and below `from` looked at for copies to let go of: more
   // than any statement pushes, or a few calls' frames.
   static constexpr int kLeftoverValues = 256;
+  // What a look over them all takes, in steps.
+  static constexpr int64_t kLeftoverSteps = 2 * kLeftoverValues;
   // The variable whose text the + at code position `add`, a join of two
   // texts whose left value lies at value-stack place `leftPlace`, grows in
   // place: the code after the + computes later terms of the join without
@@ -187,6 +189,13 @@ class ScriptMachine {
   // value is used.
   bool OpSetOn(SCRIPTSTACK& to, const ScriptIns& ins);
   bool StoreSlow(const ScriptIns& ins);
+  bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value);
+  // The variable's element at `slot`, `to`, takes the sprite value v: it is
+  // listed under the sprite unless it holds it already (SCRIPT::
+  // ForgetSprite). Called before the write.
+  void HoldSprite(int slot, const SCRIPTSTACK& to, int32_t v) {
+    if (!((to.kind & SK_SPRITE) && to.value == v)) sc_.HoldSprite(slot, v);
+  }
   void DropStatementText(const ScriptIns& ins, bool stringSlot);
   bool ToStringSlow(const ScriptIns& ins);
   bool AppendSlow(const ScriptIns& ins);

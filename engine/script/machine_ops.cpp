@@ -317,11 +317,13 @@ void ScriptMachine::GrowText(STRING& text, const STRING& piece, int from) {
     for (int i = first; i < end && text.Shared(); ++i)
       if (s_[i].text.c_str() == buffer && (i >= from || !(s_[i].kind & SK_STRING)) && &s_[i].text != &text)
         s_[i].text = STRING();
+    // Shared by more than left-over copies (a variable, a constant of the
+    // code): the look went over all the values for nothing, and the text is
+    // copied. Both ways of running find the same owners beyond the left-over
+    // copies, so both charge this alike.
+    if (text.Shared()) script_work::Steps(kLeftoverSteps);
   }
-  if (self)
-    text += text;
-  else
-    ScriptAppendText(text, piece);
+  ScriptAppendText(text, self ? text : piece);
 }
 
 int ScriptMachine::TermSize(int at) {
@@ -492,6 +494,9 @@ void ScriptMachine::ToString() {
   if (n_ <= 0) return;
   SCRIPTSTACK& t = s_[n_ - 1];
   if (t.kind & SK_INT) t.name = SlotName();  // an integer's name was never kept
+  // A text is charged as it is taken, a number as its text is made
+  // (ScriptNumberText).
+  if (!(t.kind & SK_INT)) script_work::Steps(script_work::kTextSteps);
   t.GetString();
   t.kind = SK_STRING;
 }
@@ -646,8 +651,10 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
         // translation's records leave none).
         if (pc_ < size_ && (code_[pc_] == OP_LINE || code_[pc_] == OP_DROP)) top.text = STRING();
       } else {
+        const int32_t v = top.GetInt();
+        if (top.IsSprite()) HoldSprite(element, to, v);
         to.kind &= static_cast<uint8_t>(~(SK_UNSET | SK_SPRITE));
-        to.value = top.GetInt();
+        to.value = v;
         if (top.IsSprite()) to.kind |= SK_SPRITE;
       }
       return;
@@ -760,9 +767,11 @@ bool QuietBinary(SCRIPTSTACK& left, int op, const SCRIPTSTACK& right, bool later
   return true;
 }
 
+}  // namespace
+
 // The assignment (opcode 38) of a value to a variable's element, when that
 // needs no report; a string slot takes the value's text.
-bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
+bool ScriptMachine::QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
   if (stringSlot) {
     to.kind &= static_cast<uint8_t>(~SK_UNSET);
     to.text = value.GetString();
@@ -770,12 +779,11 @@ bool QuietAssign(SCRIPTSTACK& to, bool stringSlot, SCRIPTSTACK& value) {
   }
   int32_t v;
   if (!QuietInt(value, &v)) return false;
+  if (value.kind & SK_SPRITE) HoldSprite(static_cast<int>(&to - s_), to, v);
   to.kind = static_cast<uint8_t>((to.kind & ~(SK_UNSET | SK_SPRITE)) | (value.kind & SK_SPRITE));
   to.value = v;
   return true;
 }
-
-}  // namespace
 
 bool ScriptMachine::PushSlow(const ScriptIns& ins) {
   const SCRIPTSTACK& x = Operand(ins.x);
@@ -897,6 +905,7 @@ bool ScriptMachine::ToStringSlow(const ScriptIns& ins) {
   SCRIPTSTACK& to = Operand(ins.z);
   if (&to != &x) CopyValue(to, x);
   to.kind = SK_STRING;
+  script_work::Steps(script_work::kTextSteps);
   return true;
 }
 

@@ -59,6 +59,8 @@ void SCRIPT::Clear() {
   textConstants_.Clear();
   argumentNames_.clear();
   argumentNamesMade_.clear();
+  spriteSlots_.Clear();
+  forgottenSprites_.clear();
   ++generation_;
   if (ScriptClearedHook) ScriptClearedHook(*this);
 }

@@ -29,6 +29,7 @@
 #include "engine/script/script_stack.h"
 #include "engine/script/script_var.h"
 #include "engine/script/source_text.h"
+#include "engine/script/sprite_slots.h"
 #include "engine/script/text_constants.h"
 
 class STREAM;
@@ -159,8 +160,19 @@ class SCRIPT {
   int GetNFunc(const STRING& name);
   int CallScriptEventFunction(int n, const char* pattern, int32_t a, int32_t b, int32_t c);
   int CallFunction(const STRING& name, const char* pattern, int32_t a, int32_t b, int32_t c);
-  // Every value that holds this sprite becomes the integer 0; gives how many.
+  // Every value that holds this sprite becomes the integer 0: the variables
+  // that took it at once (they are known by the sprite, ScriptSpriteSlots),
+  // and the values under computation of the runs going on when the built-in
+  // that deleted it returns to its run (nothing reads them before), once for
+  // all the sprites it deleted. Gives how many variables and values changed
+  // now. The variables and values looked at are charged to the run going
+  // on; what the script's other variables hold costs nothing.
   int ForgetSprite(SpriteHandle sprite);
+  // The values under computation of the sprites forgotten since the last
+  // call become the integer 0: called when a built-in returns to its run.
+  void SettleForgottenSprites() {
+    if (!forgottenSprites_.empty()) ForgetInValues();
+  }
 
   // --- the seam to the engine ---
   // A new host drops the translation, which holds what the old one said of
@@ -328,6 +340,18 @@ class SCRIPT {
   void BeginRecord(int parentLine);
   void BuildSourceRecords();
 
+  // --- host.cpp ---
+  // A variable's slot took a sprite value it did not hold: listed under the
+  // sprite, so that the sprite's deletion finds it.
+  void HoldSprite(int slot, SpriteHandle sprite) {
+    if (slot >= 0 && slot < slotCount_) spriteSlots_.Hold(slot, sprite, stack_);
+  }
+  // Lists every variable that holds a sprite value (a loaded image).
+  void HoldSpritesOfVariables();
+  // The values from the lowest run's entry (or the variables' end) up that
+  // hold one of the forgotten sprites become the integer 0.
+  void ForgetInValues();
+
   // --- machine.cpp ---
   friend class ScriptMachine;
   struct ExternDeclaration {
@@ -439,6 +463,12 @@ class SCRIPT {
 
   ScriptHost* host_ = nullptr;
   int popFloor_ = 0;                // while a built-in runs: the stack count of the run that called it
+  // The stack count where the outermost run going on started; INT32_MAX
+  // while none runs.
+  int runFloor_ = INT32_MAX;
+  ScriptSpriteSlots spriteSlots_;   // the variables that hold sprites, by sprite
+  std::vector<SpriteHandle> forgottenSprites_;  // deleted while a built-in runs
+  std::vector<int32_t> forgottenSlots_;         // ForgetSprite's list, its memory kept
   int64_t stepLimit_ = kDefaultStepLimit;
   int64_t lastRunSteps_ = 0;
   unsigned generation_ = 0;         // counts Clear, so a run notices its code is gone

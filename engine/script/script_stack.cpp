@@ -9,6 +9,7 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/script_budget.h"
+#include "engine/foundation/script_work.h"
 
 #include "engine/script/script_arith.h"
 #include "engine/script/script_log.h"
@@ -26,9 +27,13 @@ int32_t SCRIPTSTACK::GetInt() const {
   return value;
 }
 
-void ScriptAppendText(STRING& to, const STRING& piece) { to += piece; }
+void ScriptAppendText(STRING& to, const STRING& piece) {
+  script_work::Steps(script_work::kTextSteps);
+  to += piece;
+}
 
 void ScriptJoinTexts(STRING& to, const STRING& a, const STRING& b) {
+  script_work::Steps(script_work::kTextSteps);
   // Nothing joined on: the left text itself, copied no more than an append
   // of nothing copies it.
   if (b.IsEmpty()) {
@@ -40,6 +45,7 @@ void ScriptJoinTexts(STRING& to, const STRING& a, const STRING& b) {
 }
 
 void ScriptNumberText(STRING& to, int32_t n) {
+  script_work::Steps(script_work::kTextSteps);
   char digits[16];
   *std::to_chars(digits, digits + sizeof digits - 1, n).ptr = 0;
   to = digits;

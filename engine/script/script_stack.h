@@ -107,10 +107,10 @@ inline void SetPlainText(SCRIPTSTACK& v, STRING&& text) {
 }
 
 // Texts that script values make by joining and by converting numbers: every
-// such text of the machine is built by one of these. The text type charges
-// each join to the running script's budget (ScriptBudget::Work), the bytes of
-// the joined text whether it grows in place or not, so that a run stops at
-// the same step either way, and the buffers they take to its memory budget.
+// such text of the machine is built by one of these. Each is charged to the
+// running script's budget as a text made (script_work::kTextSteps), and the
+// text type charges the bytes it copies (ScriptBudget::Work) and takes the
+// buffers to the script's memory budget.
 // `to` gains `piece` at its end, in its own buffer when that has room and no
 // other text shares it (`piece` may be `to` itself).
 void ScriptAppendText(STRING& to, const STRING& piece);

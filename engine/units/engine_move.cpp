@@ -484,12 +484,18 @@ void ENGINE::MoveOnRails(const R_POS& previousHead) {
   R_DOT* at = head.dot;
   const bool changed = previousHead.dot != head.dot;
   int back = -1;
-  if (changed && previousHead.dot)
+  if (changed && previousHead.dot) {
     back = at->FindLink(previousHead.dot);  // the link left behind
-  else if (tail.dot == at)
+  } else if (tail.dot == at) {
     back = tail.link;  // the tail already leaves this dot
-  else if (FarDot(tail) == at && tail.dot != FarDot(head))
-    back = at->FindLink(tail.dot);
+  } else {
+    // The link from this dot toward the tail: to the end of the tail's link
+    // that is this dot's neighbour, its from-dot first. (Where links are
+    // shorter than the car, the tail lies a link or more behind, its link
+    // running on from that neighbour.) Never the head's own link ahead.
+    for (R_DOT* toward : {tail.dot, FarDot(tail)})
+      if (back < 0 && toward && toward != at && toward != FarDot(head)) back = at->FindLink(toward);
+  }
   if (at->link_count < 2) {
     // The track ends at this dot: the car overhangs it along its own link.
     tail = head.Reversed();

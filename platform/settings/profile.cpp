@@ -97,35 +97,191 @@ void SplitLines(const std::string& text, std::vector<std::string>& lines, std::v
   }
 }
 
-struct Section {
-  std::string name;
-  std::vector<Line> entries;
+// ---- Reading ----
+// A file is parsed once into its text without NUL bytes and line ends, and
+// the sections and lines that read it as places in that text, with an index
+// of the section names and of each section's keys: a lookup looks at the
+// name asked for, not at every line of the file. A file of 4 GiB or more
+// reads as missing.
+
+// A key line or a text line of a section: where its name (the trimmed line
+// of a text line) and its value (trimmed, quotes kept) lie in the text.
+struct Entry {
+  uint32_t name = 0;
+  uint32_t nameLength = 0;
+  uint32_t value = 0;
+  uint32_t valueLength = 0;
+  uint32_t section = 0;  // the index of its section
+  Line::Kind kind = Line::Other;  // Key or Text
 };
 
 struct Parsed {
+  struct Section {
+    std::string_view name;
+    uint32_t first = 0;  // its lines: entries[first, first + count)
+    uint32_t count = 0;
+  };
+  // A place of an index: the name's hash, and the index of its section or
+  // line plus 1 (0: an empty place).
+  struct Place {
+    uint32_t hash = 0;
+    uint32_t item = 0;
+  };
+  std::string text;
   std::vector<Section> sections;
+  std::vector<Entry> entries;
+  // Open-addressed tables of the first section of each name and the first
+  // key of each name in its section.
+  std::vector<Place> sectionTable;
+  std::vector<Place> keyTable;
 
+  std::string_view Name(const Entry& e) const { return std::string_view(text).substr(e.name, e.nameLength); }
+  std::string_view Value(const Entry& e) const { return std::string_view(text).substr(e.value, e.valueLength); }
   // The first section of the name: later duplicates are not looked at.
   const Section* Find(std::string_view name) const {
-    for (const auto& s : sections)
-      if (EqualsNoCase(s.name, name)) return &s;
-    return nullptr;
+    const uint32_t item =
+        Look(sectionTable, Hash(name, 0), [&](uint32_t i) { return EqualsNoCase(sections[i].name, name); });
+    return item ? &sections[item - 1] : nullptr;
+  }
+  // The first key of the name in the section.
+  const Entry* FindKey(const Section* section, std::string_view key) const {
+    if (!section) return nullptr;
+    const uint32_t index = static_cast<uint32_t>(section - sections.data());
+    const uint32_t item = Look(keyTable, Hash(key, index + 1), [&](uint32_t i) {
+      return entries[i].section == index && EqualsNoCase(Name(entries[i]), key);
+    });
+    return item ? &entries[item - 1] : nullptr;
+  }
+
+  // FNV-1a of the name in lower case after a seed (a key's section), its
+  // bits mixed so that names that differ in their last bytes alone spread
+  // over the whole table.
+  static uint64_t Hash(std::string_view name, uint32_t seed) {
+    uint64_t h = 14695981039346656037ull ^ seed;
+    for (char c : name) h = (h ^ Cp1251ToLower(static_cast<unsigned char>(c))) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+  // The item of the table whose name `same` finds equal, 0 for none.
+  template <typename Same>
+  static uint32_t Look(const std::vector<Place>& table, uint64_t hash, Same same) {
+    if (table.empty()) return 0;
+    const size_t mask = table.size() - 1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & mask; table[i].item != 0; i = (i + 1) & mask)
+      if (table[i].hash == tag && same(table[i].item - 1)) return table[i].item;
+    return 0;
+  }
+  // Adds the item in the first empty place, unless the table has one of the
+  // same name (the first of a name wins).
+  template <typename Same>
+  static void Add(std::vector<Place>& table, uint64_t hash, uint32_t item, Same same) {
+    const size_t mask = table.size() - 1;
+    const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    size_t i = hash & mask;
+    for (; table[i].item != 0; i = (i + 1) & mask)
+      if (table[i].hash == tag && same(table[i].item - 1)) return;
+    table[i] = Place{tag, item + 1};
+  }
+  // A table of at least twice as many places as items.
+  static std::vector<Place> Table(size_t items) {
+    size_t size = 16;
+    while (size < items * 2) size *= 2;
+    return std::vector<Place>(size);
   }
 };
 
-std::shared_ptr<const Parsed> Parse(const std::string& text) {
-  auto parsed = std::make_shared<Parsed>();
-  std::vector<std::string> lines, ends;
-  SplitLines(text, lines, ends);
-  Section* current = nullptr;
-  for (const auto& raw : lines) {
-    Line line = Classify(raw);
-    if (line.kind == Line::Section) {
-      parsed->sections.push_back(Section{line.name, {}});
-      current = &parsed->sections.back();
-    } else if ((line.kind == Line::Key || line.kind == Line::Text) && current) {
-      current->entries.push_back(std::move(line));
+// The text of the file, in its own buffer, without NUL bytes, each line
+// ended by one '\n' (whatever its end was: CR LF, LF or a CR alone).
+void CleanLines(std::string& text) {
+  char* out = text.data();
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '\r') {
+      if (p < end && *p == '\n') ++p;
+      *out++ = '\n';
+    } else if (c != '\0') {
+      *out++ = c;
     }
+  }
+  const size_t length = static_cast<size_t>(out - text.data());
+  text.resize(length);
+  if (length > 0 && text.back() != '\n') text += '\n';
+}
+
+// Calls line(s) for each line of the text that reads as something, trimmed
+// (a section, a key or a text line).
+template <typename F>
+void ForEachLine(const std::string& text, F line) {
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t stop = text.find('\n', pos);
+    const std::string_view s = Trim(std::string_view(text).substr(pos, stop - pos));
+    pos = stop + 1;
+    if (!s.empty() && s[0] != ';') line(s);
+  }
+}
+
+std::shared_ptr<const Parsed> Parse(std::string raw) {
+  auto parsed = std::make_shared<Parsed>();
+  Parsed& p = *parsed;
+  p.text = std::move(raw);
+  CleanLines(p.text);
+  if (p.text.size() >= UINT32_MAX) return nullptr;
+  // The lines counted first, so that they are laid out once.
+  size_t sections = 0, entries = 0;
+  ForEachLine(p.text, [&](std::string_view s) {
+    if (s[0] == '[') ++sections;
+    else if (sections > 0) ++entries;
+  });
+  p.sections.reserve(sections);
+  p.entries.reserve(entries);
+  const char* const base = p.text.data();
+  const auto offset = [base](std::string_view v) { return static_cast<uint32_t>(v.data() - base); };
+  ForEachLine(p.text, [&](std::string_view s) {
+    if (s[0] == '[') {
+      std::string_view name = s.substr(1);
+      const size_t close = name.find(']');
+      if (close != std::string_view::npos) name = name.substr(0, close);
+      p.sections.push_back(Parsed::Section{Trim(name), static_cast<uint32_t>(p.entries.size()), 0});
+      return;
+    }
+    if (p.sections.empty()) return;
+    Entry e;
+    e.section = static_cast<uint32_t>(p.sections.size() - 1);
+    const size_t eq = s.find('=');
+    std::string_view name = s, value;
+    if (eq == std::string_view::npos) {
+      e.kind = Line::Text;
+    } else {
+      e.kind = Line::Key;
+      name = Trim(s.substr(0, eq));
+      value = Trim(s.substr(eq + 1));
+    }
+    e.name = offset(name);
+    e.nameLength = static_cast<uint32_t>(name.size());
+    e.value = value.empty() ? 0 : offset(value);
+    e.valueLength = static_cast<uint32_t>(value.size());
+    p.entries.push_back(e);
+    ++p.sections.back().count;
+  });
+  p.sectionTable = Parsed::Table(p.sections.size());
+  for (uint32_t n = 0; n < p.sections.size(); ++n) {
+    const std::string_view name = p.sections[n].name;
+    Parsed::Add(p.sectionTable, Parsed::Hash(name, 0), n, [&](uint32_t i) { return EqualsNoCase(p.sections[i].name, name); });
+  }
+  p.keyTable = Parsed::Table(p.entries.size());
+  for (uint32_t n = 0; n < p.entries.size(); ++n) {
+    const Entry& e = p.entries[n];
+    if (e.kind != Line::Key) continue;
+    const std::string_view name = p.Name(e);
+    Parsed::Add(p.keyTable, Parsed::Hash(name, e.section + 1), n, [&](uint32_t i) {
+      return p.entries[i].section == e.section && EqualsNoCase(p.Name(p.entries[i]), name);
+    });
   }
   return parsed;
 }
@@ -148,19 +304,26 @@ class Cache {
     if (it != files_.end() && it->second.stamp == stamp) return it->second.parsed;
     std::string text;
     if (!(from == ProfileFile::User ? ReadWholeFile(path, text) : ReadDataFile(path, text))) return nullptr;
-    Entry& e = files_[key];
-    e.stamp = stamp;
-    e.parsed = Parse(text);
-    return e.parsed;
+    bytesRead_ += text.size();
+    File& f = files_[key];
+    f.stamp = stamp;
+    f.parsed = Parse(std::move(text));
+    return f.parsed;
+  }
+
+  uint64_t BytesRead() {
+    std::lock_guard lock(mutex_);
+    return bytesRead_;
   }
 
  private:
-  struct Entry {
+  struct File {
     FileStamp stamp;
     std::shared_ptr<const Parsed> parsed;
   };
   std::mutex mutex_;
-  std::map<std::pair<ProfileFile, std::string>, Entry> files_;
+  std::map<std::pair<ProfileFile, std::string>, File> files_;
+  uint64_t bytesRead_ = 0;
 };
 
 Cache& TheCache() {
@@ -168,13 +331,8 @@ Cache& TheCache() {
   return *cache;
 }
 
-const Line* FindKey(const Parsed* file, const char* section, const char* key) {
-  if (!file) return nullptr;
-  const Section* s = file->Find(section);
-  if (!s) return nullptr;
-  for (const auto& e : s->entries)
-    if (e.kind == Line::Key && EqualsNoCase(e.name, key)) return &e;
-  return nullptr;
+const Entry* FindKey(const Parsed* file, const char* section, const char* key) {
+  return file ? file->FindKey(file->Find(section), key) : nullptr;
 }
 
 std::string_view Unquote(std::string_view v) {
@@ -221,9 +379,9 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size) 
 std::string ValueOrDefault(const char* section, const char* key, const char* defaultValue, std::string_view fileName,
                            ProfileFile from, bool* found) {
   auto file = TheCache().Get(fileName, from);
-  if (const Line* e = FindKey(file.get(), section, key)) {
+  if (const Entry* e = FindKey(file.get(), section, key)) {
     *found = true;
-    return std::string(Unquote(e->value));
+    return std::string(Unquote(file->Value(*e)));
   }
   *found = false;
   std::string_view d = defaultValue ? defaultValue : "";
@@ -233,6 +391,8 @@ std::string ValueOrDefault(const char* section, const char* key, const char* def
 
 }  // namespace
 
+uint64_t ProfileBytesRead() { return TheCache().BytesRead(); }
+
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
                               DWORD size, std::string_view fileName, ProfileFile from) {
   if (!buffer || size == 0) return 0;
@@ -240,11 +400,11 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     auto file = TheCache().Get(fileName, from);
     std::vector<std::string> names;
     if (file && !section) {
-      for (const auto& s : file->sections) names.push_back(s.name);
+      for (const auto& s : file->sections) names.emplace_back(s.name);
     } else if (file) {
-      if (const Section* s = file->Find(section))
-        for (const auto& e : s->entries)
-          if (e.kind == Line::Key) names.push_back(e.name);
+      if (const Parsed::Section* s = file->Find(section))
+        for (uint32_t i = s->first; i < s->first + s->count; ++i)
+          if (file->entries[i].kind == Line::Key) names.emplace_back(file->Name(file->entries[i]));
     }
     return CopyList(names, buffer, size);
   }
@@ -291,8 +451,12 @@ DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, st
   std::vector<std::string> lines;
   auto file = TheCache().Get(fileName, from);
   if (file && section) {
-    if (const Section* s = file->Find(section)) {
-      for (const auto& e : s->entries) lines.push_back(e.kind == Line::Key ? e.name + "=" + e.value : e.text);
+    if (const Parsed::Section* s = file->Find(section)) {
+      for (uint32_t i = s->first; i < s->first + s->count; ++i) {
+        const Entry& e = file->entries[i];
+        const std::string name(file->Name(e));
+        lines.push_back(e.kind == Line::Key ? name + "=" + std::string(file->Value(e)) : name);
+      }
     }
   }
   return CopyList(lines, buffer, size);

@@ -22,6 +22,7 @@
 // lies when ProfileFile::User is given.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/base/wintypes.h"
@@ -55,6 +56,11 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
 // section.
 DWORD GetPrivateProfileSection(const char* section, char* buffer, DWORD size, std::string_view fileName,
                                ProfileFile from = ProfileFile::DataTree);
+
+// The bytes of the files the reads above have read so far: a file is read
+// and parsed once, and again when it changes on disk, and a caller that
+// pays for the reading asks before and after.
+uint64_t ProfileBytesRead();
 
 // Sets "key=value" in the section, creating the file, the section (at the end
 // of the file) or the key (after the section's last line) as needed; other

@@ -37,8 +37,9 @@ class Backend {
   virtual void CursorChanged() {}
   virtual void WarpCursor(int /*screenX*/, int /*screenY*/) {}
 
-  // Whether the backend delivers typed characters itself (WM_CHAR); when not,
-  // TranslateMessage makes them from the keyboard layout.
+  // Whether the backend reports the text typed itself, with the key that
+  // typed it (AttachTypedText); when not, TranslateMessage makes the
+  // characters of every key from the keyboard layout.
   virtual bool ProvidesCharMessages() const { return false; }
 
   // A file dialog: returns 1 (chosen, ofn->lpstrFile filled), 0 (cancelled)

@@ -113,6 +113,38 @@ void SelectByUser(HWND hwnd, int index, bool endOk) {
   Changed(hwnd);
 }
 
+// The list drops down: the parent hears of it first (it may fill the list).
+void OpenList(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || ComboState(w)->dropped) return;
+  NotifyParentCommand(hwnd, CBN_DROPDOWN);
+  if ((w = Find(hwnd)) == nullptr) return;
+  ComboState(w)->dropped = true;
+  Changed(hwnd);
+}
+
+// The dropped list closes: with the choice made (CBN_SELENDOK: Enter, F4,
+// Alt+Up, a click on the combo box) or cancelled (CBN_SELENDCANCEL: Escape,
+// the focus or a click elsewhere), then CBN_CLOSEUP.
+void CloseList(HWND hwnd, bool chosen) {
+  Window* w = Find(hwnd);
+  if (!w || !ComboState(w)->dropped) return;
+  NotifyParentCommand(hwnd, chosen ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if ((w = Find(hwnd)) == nullptr) return;
+  ComboState(w)->dropped = false;
+  Changed(hwnd);
+  NotifyParentCommand(hwnd, CBN_CLOSEUP);
+}
+
+void ToggleList(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  if (ComboState(w)->dropped)
+    CloseList(hwnd, true);
+  else
+    OpenList(hwnd);
+}
+
 // Replaces the edit field's selection with text, as typing does.
 void ReplaceEditSelection(HWND hwnd, Window* w, ComboData* d, std::string insert) {
   int n = static_cast<int>(w->text.size());
@@ -265,7 +297,7 @@ LRESULT OnChar(const ComboMessage& m) {
   if (IsDropList(m.w)) {
     if (c < 32) return 0;
     int i = FindListString(d->items, d->cur, std::string(1, static_cast<char>(c)), false);
-    if (i >= 0 && i != d->cur) SelectByUser(m.hwnd, i, true);
+    if (i >= 0 && i != d->cur) SelectByUser(m.hwnd, i, !d->dropped);
     return 0;
   }
   if (c == 1) {  // Control-A
@@ -299,12 +331,24 @@ bool EditFieldKey(const ComboMessage& m, int vk) {
 }
 
 // The arrows, Home and End move the selection (in a combo box with an edit
-// field, Up and Down only: the others are the field's); F4 or Alt+Down drops
-// the list down or closes it; Enter and Escape close a dropped list.
+// field, Up and Down only: the others are the field's); in a dropped list
+// the parent hears only of the change (CBN_SELCHANGE), the choice is made
+// when the list closes. F4, Alt+Down or Alt+Up drops the list down or closes
+// it with the choice made; Enter closes a dropped list with the choice made,
+// Escape cancels it.
 LRESULT OnKeyDown(const ComboMessage& m) {
   ComboData* d = m.d;
   int vk = static_cast<int>(m.wParam);
   if (!IsDropList(m.w) && EditFieldKey(m, vk)) return 0;
+  const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+  if (vk == VK_F4 || (alt && (vk == VK_DOWN || vk == VK_UP))) {
+    ToggleList(m.hwnd);
+    return 0;
+  }
+  if ((vk == VK_RETURN || vk == VK_ESCAPE) && d->dropped) {
+    CloseList(m.hwnd, vk == VK_RETURN);
+    return 0;
+  }
   int next = d->cur;
   if (vk == VK_DOWN)
     next = std::min(m.n - 1, d->cur + 1);
@@ -314,23 +358,14 @@ LRESULT OnKeyDown(const ComboMessage& m) {
     next = 0;
   else if (vk == VK_END)
     next = m.n - 1;
-  else if (vk == VK_F4 || (vk == VK_DOWN && (GetKeyState(VK_MENU) & 0x8000))) {
-    UserDropDownCombo(m.hwnd, !d->dropped);
+  else
     return 0;
-  } else if ((vk == VK_RETURN || vk == VK_ESCAPE) && d->dropped) {
-    if (vk == VK_RETURN) NotifyParentCommand(m.hwnd, CBN_SELENDOK);
-    UserDropDownCombo(m.hwnd, false);
-    return 0;
-  } else {
-    return 0;
-  }
   if (next >= 0 && next != d->cur) SelectByUser(m.hwnd, next, !d->dropped);
   return 0;
 }
 
 LRESULT OnLButtonDown(const ComboMessage& m) {
-  SetFocus(m.hwnd);
-  UserDropDownCombo(m.hwnd, !m.d->dropped);
+  UserClickCombo(m.hwnd);
   return 0;
 }
 
@@ -341,8 +376,9 @@ LRESULT OnSetFocus(const ComboMessage& m) {
   return 0;
 }
 
+// The focus going elsewhere cancels a dropped list.
 LRESULT OnKillFocus(const ComboMessage& m) {
-  if (m.d->dropped) UserDropDownCombo(m.hwnd, false);
+  if (m.d->dropped) CloseList(m.hwnd, false);
   NotifyParentCommand(m.hwnd, CBN_KILLFOCUS);
   return 0;
 }
@@ -406,7 +442,7 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       if (wParam != static_cast<WPARAM>(VK_DOWN) && wParam != static_cast<WPARAM>(VK_UP))
         return DefWindowProc(hwnd, msg, wParam, lParam);
-      UserDropDownCombo(hwnd, !d->dropped);
+      ToggleList(hwnd);
       return 0;
     case WM_LBUTTONDOWN: return OnLButtonDown(m);
     case WM_SETFOCUS: return OnSetFocus(m);
@@ -456,17 +492,20 @@ bool win::TypeComboText(HWND combo, std::string_view text) {
 bool UserDropDownCombo(HWND combo, bool open) {
   Window* w = Find(combo);
   if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
-  ComboData* d = ComboState(w);
-  if (open == d->dropped) return true;
   if (open) {
-    NotifyParentCommand(combo, CBN_DROPDOWN);
-    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = true;
+    if (GetFocus() != combo) SetFocus(combo);
+    OpenList(combo);
   } else {
-    NotifyParentCommand(combo, CBN_SELENDCANCEL);
-    if ((w = Find(combo)) != nullptr) ComboState(w)->dropped = false;
-    NotifyParentCommand(combo, CBN_CLOSEUP);
+    CloseList(combo, false);
   }
-  Changed(combo);
+  return true;
+}
+
+bool UserClickCombo(HWND combo) {
+  Window* w = Find(combo);
+  if (!w || ClassOf(w).kind != ControlKind::ComboBox || !IsWindowEnabled(combo)) return false;
+  if (GetFocus() != combo) SetFocus(combo);
+  ToggleList(combo);
   return true;
 }
 

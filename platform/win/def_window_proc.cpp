@@ -3,6 +3,7 @@
 #include "platform/win/window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
@@ -83,8 +84,41 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == static_cast<WPARAM>(VK_F4)) {
         HWND root = GetAncestor(hwnd, GA_ROOT);
         SendMessage(root, WM_SYSCOMMAND, SC_CLOSE, 0);
+      } else if (wParam == static_cast<WPARAM>(VK_MENU)) {
+        // Alt shows the window's keyboard cues: its "&" letters and the focus.
+        SendMessage(hwnd, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL | UISF_HIDEFOCUS), 0);
       }
       return 0;
+    // The keyboard cues: a change goes up to the top-level window, which
+    // sends its new state down to every window under it. UIS_INITIALIZE
+    // shows the cues when the user's last input was a key, else hides them.
+    case WM_CHANGEUISTATE: {
+      WORD action = LOWORD(static_cast<uintptr_t>(wParam));
+      const WORD flags = HIWORD(static_cast<uintptr_t>(wParam));
+      if (action < UIS_SET || action > UIS_INITIALIZE || (flags & ~(UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE)))
+        return 0;
+      if (w->parent) return SendMessage(w->parent, msg, wParam, lParam);
+      if (action == UIS_INITIALIZE) action = LastInputWasKeyboard() ? UIS_CLEAR : UIS_SET;
+      const WORD next = action == UIS_SET ? static_cast<WORD>(w->uiState | flags) : static_cast<WORD>(w->uiState & ~flags);
+      if (next == w->uiState) return 0;
+      return SendMessage(hwnd, WM_UPDATEUISTATE, MAKEWPARAM(action, flags), 0);
+    }
+    case WM_UPDATEUISTATE: {
+      const WORD action = LOWORD(static_cast<uintptr_t>(wParam));
+      const WORD flags = HIWORD(static_cast<uintptr_t>(wParam));
+      if (action == UIS_SET)
+        w->uiState = static_cast<WORD>(w->uiState | flags);
+      else if (action == UIS_CLEAR)
+        w->uiState = static_cast<WORD>(w->uiState & ~flags);
+      else
+        return 0;
+      Notify(hwnd);
+      const std::vector<HWND> children = w->children;
+      for (HWND c : children)
+        if (IsWindow(c)) SendMessage(c, WM_UPDATEUISTATE, wParam, lParam);
+      return 0;
+    }
+    case WM_QUERYUISTATE: return w->uiState;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
@@ -132,3 +166,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace plat
+
+namespace plat::win {
+
+bool ShowsMnemonics(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  return w && !(w->uiState & UISF_HIDEACCEL);
+}
+
+}  // namespace plat::win

@@ -280,6 +280,10 @@ HWND CreateDialogImpl(HINSTANCE instance, const DialogTemplate* tmpl, HWND paren
   HWND first = FirstTabStop(dlg);
   LRESULT focus = SendMessage(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
   if (!IsWindow(dlg)) return nullptr;
+  // A dialog of its own shows its "&" letters at once when the keys opened
+  // it, else once Alt is pressed in it.
+  if (!child) SendMessage(dlg, WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEACCEL), 0);
+  if (!IsWindow(dlg)) return nullptr;
   d = DataOf(dlg);
   // TRUE asks for the first tab stop (the procedure may have changed them),
   // whatever it did with the focus meanwhile.

@@ -1,6 +1,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/window.h"
 #include "platform/win/window_impl.h"
+#include "platform/win/window_state.h"
 
 namespace plat::win {
 
@@ -16,7 +17,15 @@ WPARAM KeysNow() {
   return k;
 }
 
+bool IsButtonDown(UINT msg) {
+  return msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+         msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+}
+
 }  // namespace
+
+void NoteUserInput(bool keyboard) { S().lastInputKeyboard = keyboard; }
+bool LastInputWasKeyboard() { return S().lastInputKeyboard; }
 
 HWND KeyboardTarget() {
   HWND f = GetFocus();
@@ -25,6 +34,9 @@ HWND KeyboardTarget() {
 
 HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND pressedOn) {
   NoteCursorPos(screen);
+  if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+      msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK)
+    NoteUserInput(false);
   if (keys == static_cast<WPARAM>(-1)) keys = KeysNow();
   if (msg == WM_MOUSEWHEEL) {
     HWND target = GetFocus() ? GetFocus() : GetActiveWindow();
@@ -45,8 +57,11 @@ HWND InjectMouse(UINT msg, POINT screen, WPARAM keys, int wheelDelta, HWND press
     if (!target) return nullptr;
     hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
     if (!IsWindow(target)) return nullptr;
-    // A disabled window's input goes nowhere, as when a modal dialog is up.
+    // A disabled window's input goes nowhere, as when a modal dialog is up;
+    // a press on it brings up the window that keeps it disabled.
     HWND root = GetAncestor(target, GA_ROOT);
+    if (!IsWindowEnabled(root) && IsButtonDown(msg))
+      if (HWND popup = GetLastActivePopup(root); popup && popup != root) SetActiveWindow(popup);
     if (!IsWindowEnabled(target) || !IsWindowEnabled(root)) return nullptr;
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
     if (!IsWindow(target)) return nullptr;
@@ -69,6 +84,7 @@ void InjectKey(int vk, bool down) {
   // The keys as the input device has them, ahead of what the pump has seen.
   static bool pressed[256] = {};
   pressed[vk & 0xFF] = down;
+  if (down) NoteUserInput(true);
   bool alt = pressed[VK_MENU] || pressed[VK_LMENU] || pressed[VK_RMENU] || vk == VK_MENU;
   bool ctrl = pressed[VK_CONTROL] || pressed[VK_LCONTROL] || pressed[VK_RCONTROL];
   UINT msg = (alt && !ctrl) ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);

@@ -1,6 +1,7 @@
 // The list box: single, multiple and extended selection, sorted or not, item
 // data per item, keyboard notifications to the parent on request.
 #include <algorithm>
+#include <string>
 
 #include "platform/win/controls_impl.h"
 #include "platform/win/user_actions.h"
@@ -98,6 +99,21 @@ void ButtonUp(HWND hwnd) {
   if ((w = Find(hwnd)) != nullptr && !ListState(w)->items.empty()) NotifySelChange(hwnd);
 }
 
+// A key moved the caret to an item: a single-selection or extended list
+// selects it (Shift extends from the anchor) and tells its parent; a
+// multiple-selection list, or an extended one with Ctrl, moves only the
+// caret.
+void MoveToItem(HWND hwnd, Window* w, ListData* d, int to, bool shift, bool ctrl) {
+  if ((w->style & LBS_MULTIPLESEL) || ((w->style & LBS_EXTENDEDSEL) && ctrl && !shift)) {
+    d->caret = to;
+    ScrollIntoView(hwnd, d, to);
+    Changed(hwnd);
+    return;
+  }
+  SelectAsClick(hwnd, w, d, to, false, shift, false);
+  NotifySelChange(hwnd);
+}
+
 void KeyDefault(HWND hwnd, int vk) {
   Window* w = Find(hwnd);
   if (!w) return;
@@ -124,15 +140,28 @@ void KeyDefault(HWND hwnd, int vk) {
       return;
     default: return;
   }
-  to = std::clamp(to, 0, n - 1);
-  if ((w->style & LBS_MULTIPLESEL) || ((w->style & LBS_EXTENDEDSEL) && ctrl && !shift)) {
-    d->caret = to;
-    ScrollIntoView(hwnd, d, to);
-    Changed(hwnd);
-    return;
+  MoveToItem(hwnd, w, d, std::clamp(to, 0, n - 1), shift, ctrl);
+}
+
+// A character typed: the next item after the caret (round the list) whose
+// text starts with it, in either case, is reached as an arrow reaches one,
+// so the same letter again goes on to the next item of that letter. A list
+// that wants the keyboard asks its parent first (WM_CHARTOITEM): -2 means
+// the parent handled the character, an index is the item to go to.
+void CharDefault(HWND hwnd, unsigned char ch) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  ListData* d = ListState(w);
+  int to = -1;
+  if (w->style & LBS_WANTKEYBOARDINPUT) {
+    const LRESULT r = SendMessage(GetParent(hwnd), WM_CHARTOITEM, MAKEWPARAM(ch, static_cast<WORD>(d->caret)),
+                                  reinterpret_cast<LPARAM>(hwnd));
+    if (r == -2 || (w = Find(hwnd)) == nullptr) return;
+    d = ListState(w);
+    if (r >= 0 && r < static_cast<LRESULT>(d->items.size())) to = static_cast<int>(r);
   }
-  SelectAsClick(hwnd, w, d, to, false, shift, false);
-  NotifySelChange(hwnd);
+  if (to < 0) to = FindListString(d->items, IsMulti(w) ? d->caret : d->cur, std::string(1, static_cast<char>(ch)), false);
+  if (to >= 0) MoveToItem(hwnd, w, d, to, false, false);
 }
 
 // ---- The messages, one handler each ----
@@ -462,6 +491,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: return OnLButtonDblClk(m);
     // The keyboard and the focus.
     case WM_KEYDOWN: return OnKeyDown(m);
+    case WM_CHAR: CharDefault(hwnd, static_cast<unsigned char>(wParam & 0xFF)); return 0;
     case WM_SETFOCUS: return OnSetFocus(m);
     case WM_KILLFOCUS: return OnKillFocus(m);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/base/clock.h"
 #include "platform/win/cursor.h"
@@ -73,19 +76,32 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Log("PostMessage: message 0x%04X carries pointers and can only be sent", msg);
     return false;
   }
-  S().queue.push_back({Stamped(hwnd, msg, wParam, lParam), false});
+  S().queue.push_back({Stamped(hwnd, msg, wParam, lParam), false, {}});
   return true;
 }
 
 namespace win {
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam) {
-  S().queue.push_back({Stamped(nullptr, msg, wParam, lParam), true});
+  S().queue.push_back({Stamped(nullptr, msg, wParam, lParam), true, {}});
 }
 
 bool KeyboardInputWaiting() {
   for (const QueuedMessage& m : S().queue)
     if (m.toFocus) return true;
   return false;
+}
+
+bool AttachTypedText(std::string_view text) {
+  auto& queue = S().queue;
+  const auto last = std::find_if(queue.rbegin(), queue.rend(), [](const QueuedMessage& m) { return m.toFocus; });
+  if (last == queue.rend() || (last->msg.message != WM_KEYDOWN && last->msg.message != WM_SYSKEYDOWN)) return false;
+  if (!last->msg.lPrivate) {
+    State& s = S();
+    last->msg.lPrivate = s.nextKeyMark++;
+    if (!s.nextKeyMark) s.nextKeyMark = 1;
+  }
+  last->typed.append(text);
+  return true;
 }
 }  // namespace win
 
@@ -124,6 +140,28 @@ void TrackKeys(const MSG& m) {
   }
 }
 
+// How many key-downs read keep their text for TranslateMessage: a loop
+// translates the key it read before it reads many more (a modal loop that
+// a key's command runs reads others before its key would be translated).
+constexpr size_t kTypedTextsKept = 16;
+
+void KeepTypedText(DWORD mark, std::string text) {
+  auto& kept = S().typedByKeys;
+  kept.push_back({mark, std::move(text)});
+  if (kept.size() > kTypedTextsKept) kept.pop_front();
+}
+
+// The text the key-down typed, taken once: the characters it makes.
+std::string TakeTypedText(const MSG& msg) {
+  if (!msg.lPrivate || (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)) return {};
+  auto& kept = S().typedByKeys;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const TypedText& t) { return t.mark == msg.lPrivate; });
+  if (it == kept.end()) return {};
+  std::string text = std::move(it->text);
+  kept.erase(it);
+  return text;
+}
+
 HWND FindWindowToPaint(HWND filter) {
   for (HWND h : AllWindows()) {
     Window* w = Find(h);
@@ -154,6 +192,7 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
       continue;
     }
     if (remove) {
+      if (m.lPrivate) KeepTypedText(m.lPrivate, std::move(it->typed));
       s.queue.erase(it);
       TrackKeys(m);
     }
@@ -237,7 +276,7 @@ void PostAheadOfInput(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hwnd && !Get(hwnd)) return;
   auto& queue = S().queue;
   const auto input = std::find_if(queue.begin(), queue.end(), [](const QueuedMessage& m) { return m.toFocus; });
-  queue.insert(input, {Stamped(hwnd, msg, wParam, lParam), false});
+  queue.insert(input, {Stamped(hwnd, msg, wParam, lParam), false, {}});
 }
 }  // namespace
 
@@ -248,6 +287,14 @@ bool TranslateMessage(const MSG* msg) {
   bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   bool alt = msg->message == WM_SYSKEYDOWN;
   bool controlKey = vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || ctrl;
+  // The text the backend saw the key type becomes its characters, now that
+  // the key is translated (and only then).
+  const std::string typed = TakeTypedText(*msg);
+  if (!controlKey && !typed.empty()) {
+    for (const char c : typed)
+      PostAheadOfInput(msg->hwnd, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c), msg->lParam);
+    return true;
+  }
   if (S().backend && S().backend->ProvidesCharMessages() && !controlKey) return false;
   int ch = VirtualKeyToChar(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl,
                             (GetKeyState(VK_CAPITAL) & 0x0001) != 0);

@@ -1,5 +1,9 @@
 #include "platform/win/pointer_route.h"
 
+#include <cstdlib>
+
+#include "platform/win/window.h"
+
 namespace plat::win {
 
 PointerRoute::Target PointerRoute::Where(bool interfaceThere) const {
@@ -72,6 +76,18 @@ PointerRoute::InterfacePointer PointerRoute::BeginInterfaceFrame() {
   pressed_ = doubled_ = 0;
   waitsForFrame_ = false;
   return p;
+}
+
+bool DoubleClicks::Press(int button, POINT at, uint32_t timeMs, int clock) {
+  const bool second = pressed_ && button == button_ && clock == clock_ && timeMs - time_ <= GetDoubleClickTime() &&
+                      std::abs(at.x - at_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.y - at_.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  pressed_ = !second;
+  button_ = button;
+  at_ = at;
+  time_ = timeMs;
+  clock_ = clock;
+  return second;
 }
 
 }  // namespace plat::win

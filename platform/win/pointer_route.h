@@ -87,4 +87,24 @@ class PointerRoute {
   bool waitsForViewFrame_ = false;
 };
 
+// Which presses are the second of a double click, as the system counts them:
+// the same button pressed again within the double-click time
+// (GetDoubleClickTime) of its last press and within the double-click
+// square around it (SM_CXDOUBLECLK by SM_CYDOUBLECLK); the press after a
+// double click starts a new one. The times are those at which the presses
+// were made (a busy program reads two quick clicks long after, or a click
+// and the next one in one batch), each on a clock the backend names: presses
+// timed on different clocks are never a double click.
+class DoubleClicks {
+ public:
+  bool Press(int button, POINT at, uint32_t timeMs, int clock);
+
+ private:
+  bool pressed_ = false;  // a press that may begin a double click
+  int button_ = -1;
+  POINT at_{0, 0};
+  uint32_t time_ = 0;
+  int clock_ = 0;
+};
+
 }  // namespace plat::win

@@ -28,7 +28,14 @@ bool UserTypeChars(HWND control, std::string_view text);
 // first, as a click into it gives it.
 bool UserSelectEditText(HWND control, int anchor, int caret);
 bool UserSelectComboItem(HWND combo, int index);  // CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP
-bool UserDropDownCombo(HWND combo, bool open);     // CBN_DROPDOWN, or CBN_SELENDCANCEL and CBN_CLOSEUP
+// The list of a combo box dropped down (the combo box takes the focus first,
+// then CBN_DROPDOWN), or closed by a click elsewhere (CBN_SELENDCANCEL and
+// CBN_CLOSEUP).
+bool UserDropDownCombo(HWND combo, bool open);
+// A click on a combo box's face: the focus, then its list drops down
+// (CBN_DROPDOWN) or, dropped, closes with the choice made (CBN_SELENDOK and
+// CBN_CLOSEUP).
+bool UserClickCombo(HWND combo);
 bool UserClickListItem(HWND list, int index, bool ctrl, bool shift);  // LBN_SELCHANGE
 bool UserDoubleClickListItem(HWND list, int index);                   // LBN_DBLCLK
 bool UserSelectTab(HWND tab, int index);  // TCN_SELCHANGING (may refuse), TCN_SELCHANGE

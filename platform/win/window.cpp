@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 
 #include "platform/base/clock.h"
@@ -88,12 +89,106 @@ std::vector<HWND> AllWindows() {
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;
-  for (HWND h : AllWindows())
-    if (IsTopLevel(Find(h))) out.push_back(h);
-  // The active window and its owned windows sit on top.
-  std::stable_partition(out.begin(), out.end(), [](HWND h) { return h == S().active; });
+  for (HWND h : S().zorder)
+    if (Window* w = Find(h); w && IsTopLevel(w)) out.push_back(h);
   return out;
 }
+
+namespace {
+
+// Whether `owner` owns the window, itself or through the windows between.
+bool Owns(HWND owner, HWND hwnd) {
+  const Window* w = Find(hwnd);
+  for (int depth = 0; w && w->owner && depth < 64; ++depth) {
+    if (w->owner == owner) return true;
+    w = Find(w->owner);
+  }
+  return false;
+}
+
+// The layers of the z-order, the highest first: windows with WS_EX_TOPMOST
+// and those they own, the others, and the backend's own window.
+int LayerOf(HWND hwnd) {
+  const Window* w = Find(hwnd);
+  if (w && w->native) return 2;
+  for (int depth = 0; w && depth < 64; ++depth) {
+    if (w->exStyle & WS_EX_TOPMOST) return 0;
+    w = w->owner ? Find(w->owner) : nullptr;
+  }
+  return 1;
+}
+
+// Puts the z-order in keeping with its rules (TopLevelWindows), keeping
+// the order of the windows as far as the rules let it: layer by layer, each
+// window comes right under the windows it owns.
+void KeepZOrderRules() {
+  std::vector<HWND> order;
+  for (HWND h : S().zorder)
+    if (Window* w = Find(h); w && IsTopLevel(w) && std::find(order.begin(), order.end(), h) == order.end())
+      order.push_back(h);
+  std::vector<HWND> out, placing;
+  out.reserve(order.size());
+  std::function<void(HWND, int)> place = [&](HWND h, int layer) {
+    // (Owners set by a program may go round in a ring.)
+    if (std::find(out.begin(), out.end(), h) != out.end() ||
+        std::find(placing.begin(), placing.end(), h) != placing.end())
+      return;
+    placing.push_back(h);
+    for (HWND o : order)
+      if (o != h && Find(o)->owner == h && LayerOf(o) == layer) place(o, layer);
+    placing.pop_back();
+    out.push_back(h);
+  };
+  for (int layer = 0; layer < 3; ++layer)
+    for (HWND h : order)
+      if (LayerOf(h) == layer) place(h, layer);
+  S().zorder = std::move(out);
+}
+
+// Raises the window to the top of its layer, with the windows it owns
+// above it and the other windows of its root owner right under it.
+void RaiseWindow(HWND hwnd) {
+  if (!Find(hwnd) || !IsTopLevel(Find(hwnd))) return;
+  const HWND root = GetAncestor(hwnd, GA_ROOTOWNER);
+  auto& z = S().zorder;
+  std::vector<HWND> raised, group, rest;
+  for (HWND h : z) {
+    if (h == hwnd || Owns(hwnd, h))
+      raised.push_back(h);
+    else if (Find(h) && GetAncestor(h, GA_ROOTOWNER) == root)
+      group.push_back(h);
+    else
+      rest.push_back(h);
+  }
+  const std::vector<HWND> before = z;
+  z = raised;
+  z.insert(z.end(), group.begin(), group.end());
+  z.insert(z.end(), rest.begin(), rest.end());
+  KeepZOrderRules();
+  if (z != before) Notify(hwnd);
+}
+
+// Places a top-level window in the z-order as SetWindowPos's insertAfter says.
+void PlaceWindow(HWND hwnd, HWND insertAfter) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  auto& z = S().zorder;
+  if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+  if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+  if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    RaiseWindow(hwnd);
+    return;
+  }
+  const std::vector<HWND> before = z;
+  z.erase(std::remove(z.begin(), z.end(), hwnd), z.end());
+  auto at = insertAfter == HWND_BOTTOM ? z.end() : std::find(z.begin(), z.end(), insertAfter);
+  if (at != z.end()) ++at;
+  z.insert(at, hwnd);
+  KeepZOrderRules();
+  if (z != before) Notify(hwnd);
+}
+
+}  // namespace
 
 std::vector<HWND>& ModalStack() { return S().modal; }
 
@@ -248,11 +343,14 @@ void StopWindowSystem() {
   for (int pass = 0; pass < 4; ++pass)
     for (HWND h : TopLevelWindows()) DestroyWindow(h);
   s.queue.clear();
+  s.typedByKeys.clear();
   s.timers.clear();
   s.quitPosted = false;
   s.focus = s.capture = s.active = nullptr;
+  s.zorder.clear();
   std::memset(s.keys, 0, sizeof(s.keys));
   s.modal.clear();
+  s.lastInputKeyboard = false;
   if (s.backend) s.backend->Stop();
   s.backend.reset();
   s.started = false;
@@ -414,12 +512,16 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   if (child) {
     w.parent = parent;
     w.id = static_cast<int>(reinterpret_cast<intptr_t>(menuOrId));
+    w.uiState = Find(parent)->uiState;
     Find(parent)->children.push_back(hwnd);
   } else {
     w.owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
     w.menu = menuOrId;
+    // A new window comes at the top of its layer.
+    s.zorder.insert(s.zorder.begin(), hwnd);
   }
   if (s.backend) s.backend->WindowCreated(hwnd);
+  if (!child) KeepZOrderRules();
 
   CREATESTRUCTA cs;
   cs.lpCreateParams = param;
@@ -490,6 +592,7 @@ bool DestroyWindow(HWND hwnd) {
     Window* p = Find(w->parent);
     if (p) p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
   }
+  s.zorder.erase(std::remove(s.zorder.begin(), s.zorder.end(), hwnd), s.zorder.end());
   s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                  s.timers.end());
   s.queue.erase(
@@ -533,14 +636,18 @@ HWND SetParent(HWND hwnd, HWND newParent) {
     Window* p = Find(old);
     if (p) p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
   }
+  auto& z = S().zorder;
   if (newParent && Find(newParent)) {
     w = Find(hwnd);
     w->parent = newParent;
     w->style = (w->style | WS_CHILD) & ~WS_POPUP;
     Find(newParent)->children.push_back(hwnd);
+    z.erase(std::remove(z.begin(), z.end(), hwnd), z.end());
   } else {
     w->parent = nullptr;
     w->style &= ~WS_CHILD;
+    if (std::find(z.begin(), z.end(), hwnd) == z.end()) z.insert(z.begin(), hwnd);
+    KeepZOrderRules();
   }
   Notify(hwnd);
   return old;
@@ -850,8 +957,8 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
     }
   }
   if (!(flags & SWP_NOZORDER) && !w->parent) {
-    if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    PlaceWindow(hwnd, insertAfter);
+    w = Find(hwnd);
   }
   w->rect = r;
   bool moved = (r.left != old.left || r.top != old.top);
@@ -978,6 +1085,8 @@ int GetSystemMetrics(int index) {
   }
 }
 
+UINT GetDoubleClickTime() { return 500; }
+
 void SetScreenSize(int width, int height) {
   S().screen.cx = width;
   S().screen.cy = height;
@@ -1045,6 +1154,8 @@ HWND SetActiveWindow(HWND hwnd) {
   if (hwnd) {
     if (!Get(hwnd)) return nullptr;
     hwnd = GetAncestor(hwnd, GA_ROOT);
+    // The window activated comes to the top.
+    RaiseWindow(hwnd);
   }
   if (hwnd == old) return old;
   s.active = hwnd;
@@ -1073,6 +1184,13 @@ bool SetForegroundWindow(HWND hwnd) {
 }
 
 bool BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+HWND GetLastActivePopup(HWND hwnd) {
+  if (!Get(hwnd)) return nullptr;
+  for (HWND h : TopLevelWindows())
+    if (h != hwnd && Owns(hwnd, h) && IsWindowVisible(h) && IsWindowEnabled(h)) return h;
+  return hwnd;
+}
 
 // ---- Painting ----
 

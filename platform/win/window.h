@@ -93,6 +93,8 @@ bool CenterWindow(HWND hwnd, HWND reference);  // centres on the reference windo
 HWND WindowFromPoint(POINT screenPoint);
 HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 int GetSystemMetrics(int index);
+// The longest time between the two presses of a double click, in milliseconds.
+UINT GetDoubleClickTime();
 void SetScreenSize(int width, int height);  // the virtual desktop (headless default 1920 x 1080)
 
 // ---- Focus, capture, activation ----
@@ -105,6 +107,11 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 bool SetForegroundWindow(HWND hwnd);
 bool BringWindowToTop(HWND hwnd);
+// The enabled, visible window highest in the z-order among the windows the
+// window owns (through others too): the modal window that keeps it
+// disabled, or the popup it showed last; the window itself when it owns
+// none.
+HWND GetLastActivePopup(HWND hwnd);
 
 // ---- Messages ----
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

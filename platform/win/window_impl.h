@@ -64,6 +64,10 @@ struct Window {
   LONG_PTR userData = 0;
   std::vector<LONG_PTR> extra;  // cbWndExtra bytes, and the dialog slots
   HFONT font = nullptr;
+  // The keyboard cues hidden (UISF_HIDEFOCUS, UISF_HIDEACCEL): a top-level
+  // window starts with its "&" letters hidden until the keyboard is used, a
+  // child with its parent's state.
+  WORD uiState = UISF_HIDEACCEL;
   // Painting.
   bool needsPaint = false;
   bool needsErase = false;
@@ -87,7 +91,14 @@ T* Control(HWND hwnd) {
 }
 // Every live window (top-level and children), in creation order.
 std::vector<HWND> AllWindows();
-std::vector<HWND> TopLevelWindows();  // topmost first
+// The top-level windows in their z-order, the highest first. A window lies
+// above the window that owns it; a window with WS_EX_TOPMOST, and every
+// window it owns, above those without; the backend's own window (the
+// screen the others are drawn on) below them all. Otherwise a window comes
+// to the top when it is activated or raised (with the windows it owns, and
+// its owner's other windows just under them, as one application's windows
+// come up together) and stays where it is put.
+std::vector<HWND> TopLevelWindows();
 
 // Sends WM_COMMAND (id, code, hwnd) or WM_NOTIFY to the control's parent.
 LRESULT NotifyParentCommand(HWND control, WORD code);
@@ -134,10 +145,24 @@ void InjectKey(int vk, bool down);
 void InjectChar(unsigned char ch);
 // The window keyboard input goes to now: the focus, else the active window.
 HWND KeyboardTarget();
+// The user's last input: a key pressed (true) or a mouse button (false). A
+// dialog shows its "&" letters at once when the keys opened it.
+void NoteUserInput(bool keyboard);
+bool LastInputWasKeyboard();
+// Whether a window shows the underlined "&" letters of its texts (its
+// keyboard cues, WM_QUERYUISTATE, lack UISF_HIDEACCEL).
+bool ShowsMnemonics(HWND hwnd);
 // Queues keyboard input for the window KeyboardTarget() names when it is read.
 void PostKeyboardInput(UINT msg, WPARAM wParam, LPARAM lParam);
 // Whether keyboard input queued so waits to be read.
 bool KeyboardInputWaiting();
+// The text (code page 1251) that the key-down queued last typed, as a
+// backend reports it apart from the key: it becomes that key's characters,
+// made by TranslateMessage when the key is translated, and by nothing when
+// it is not (a key an accelerator or a dialog takes types nothing). False
+// when the last keyboard input queued is no key-down still waiting (the
+// text then has no key to go with).
+bool AttachTypedText(std::string_view text);
 
 // A message box as a dialog of the layer's own (text and the buttons of its
 // type), for backends that show boxes themselves; returns the button's id.

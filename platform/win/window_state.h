@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win/backend.h"
@@ -28,12 +29,26 @@ struct Timer {
 struct QueuedMessage {
   MSG msg;
   bool toFocus = false;
+  // A key-down's text, as the backend reported it typed (its msg.lPrivate
+  // names it once it is read).
+  std::string typed;
+};
+
+// The text of a key-down the queue gave out, waiting for TranslateMessage.
+struct TypedText {
+  DWORD mark = 0;
+  std::string text;
 };
 
 struct State {
   std::vector<Window> windows;
   std::vector<WindowClass> classes;
   std::deque<QueuedMessage> queue;
+  // The texts of the key-downs read last, by their marks: the characters
+  // TranslateMessage makes of them. A key that is never translated (an
+  // accelerator's, a dialog's Tab) types nothing.
+  std::deque<TypedText> typedByKeys;
+  DWORD nextKeyMark = 1;
   bool quitPosted = false;
   int quitCode = 0;
   std::vector<Timer> timers;
@@ -41,6 +56,8 @@ struct State {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND active = nullptr;
+  // The top-level windows, the highest first (see TopLevelWindows).
+  std::vector<HWND> zorder;
   uint8_t keys[256] = {};
   std::unique_ptr<Backend> backend;
   SIZE screen{1920, 1080};
@@ -48,6 +65,8 @@ struct State {
   POINT messagePos;
   std::vector<HWND> modal;
   bool started = false;
+  // The user's last input was a key (else a mouse button, or none yet).
+  bool lastInputKeyboard = false;
 };
 
 // The one state of the process.

@@ -55,6 +55,9 @@ struct MSG {
   LPARAM lParam = 0;
   DWORD time = 0;
   POINT pt;
+  // The window layer's own mark on a key-down that carries the text it typed
+  // (see TranslateMessage); 0 on every other message.
+  DWORD lPrivate = 0;
 };
 
 struct NMHDR {
@@ -237,6 +240,18 @@ constexpr UINT WM_INITMENU = 0x0116;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_ENTERIDLE = 0x0121;
+// A window's keyboard cues: whether its controls show the focus mark and the
+// underlined "&" letters. WM_CHANGEUISTATE goes up to the top-level window,
+// which sends WM_UPDATEUISTATE down to every window under it.
+constexpr UINT WM_CHANGEUISTATE = 0x0127;
+constexpr UINT WM_UPDATEUISTATE = 0x0128;
+constexpr UINT WM_QUERYUISTATE = 0x0129;
+constexpr WORD UIS_SET = 1;
+constexpr WORD UIS_CLEAR = 2;
+constexpr WORD UIS_INITIALIZE = 3;
+constexpr WORD UISF_HIDEFOCUS = 0x1;
+constexpr WORD UISF_HIDEACCEL = 0x2;
+constexpr WORD UISF_ACTIVE = 0x4;
 constexpr UINT WM_CTLCOLORMSGBOX = 0x0132;
 constexpr UINT WM_CTLCOLOREDIT = 0x0133;
 constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/registry.h"
@@ -297,6 +298,19 @@ bool UseStraightScript(BuiltinWorld& world, const BUILTIN_ROW* row, int repeats,
   world.Run("take", "pp", tank, car);
   script.SetStepLimit(steps);
   return true;
+}
+
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps, int argument) {
+  const auto cpuSeconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  };
+  SCRIPT& script = world.GetScript();
+  script.SetStepLimit(steps);
+  const double start = cpuSeconds();
+  world.Run(function.c_str(), "i", argument);
+  return LoopRun{cpuSeconds() - start, script.LastRunSteps()};
 }
 
 LoopSettings::LoopSettings(const std::string& folder)

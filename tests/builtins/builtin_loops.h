@@ -79,6 +79,15 @@ class LoopSettings {
   REGISTRY* oldSettings_;
 };
 
+// One run of a loop's function under a step budget (with an int argument:
+// the straight code's passes): its processor time and the steps it was
+// charged (SCRIPT::LastRunSteps).
+struct LoopRun {
+  double seconds = -1;
+  int64_t steps = 0;
+};
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps, int argument = 0);
+
 // Compiles the script of the loops on the map and makes its world (a
 // settings store, the files the loops read, the globals), without a step
 // budget; false (and why in *why) when that failed. Leaves the map's step

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,48 +23,20 @@
 #include "engine/script/script.h"
 #include "tests/builtins/builtin_fixture.h"
 #include "tests/builtins/builtin_loops.h"
+#include "tests/builtins/loop_timing.h"
 #include "tests/support/child_process.h"
 
 namespace builtintest {
 namespace {
 
-// The budget of each loop: small, so that the whole table runs in seconds
-// under the sanitizers.
-constexpr int64_t kLoopSteps = 1000000;
-// A loop that runs this long in its child never stops.
-constexpr unsigned kLoopSeconds = 60;
-// The safety net: a loop whose step costs this many times the tightest
-// loop's is charged far below its work.
-constexpr double kMostRatio = 20.0;
 // The budget of each straight code: small, so that a few hundred passes of
 // the cheapest built-in spend it.
 constexpr int64_t kStraightSteps = 16000;
-
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+// Straight code that runs this long in its child never stops.
+constexpr unsigned kStraightSeconds = 60;
 
 class BuiltinLoopsTest : public BuiltinTest {
  protected:
-  // The CPU seconds of one run of the function and the steps it was charged;
-  // problems go to *problems.
-  struct Timed {
-    double seconds = 0;
-    int64_t steps = 0;
-  };
-  Timed RunTimed(const std::string& function) {
-    SCRIPT& script = world().GetScript();
-    script.SetStepLimit(kLoopSteps);
-    const double start = CpuSeconds();
-    world().Run(function.c_str(), "");
-    Timed t;
-    t.seconds = CpuSeconds() - start;
-    t.steps = script.LastRunSteps();
-    return t;
-  }
-
   // The rows of the first edition, and the later edition's rows that differ.
   void Rows(std::vector<const BUILTIN_ROW*>* first, std::vector<const BUILTIN_ROW*>* later) {
     SetEdition(Edition::First);
@@ -102,28 +73,6 @@ class BuiltinLoopsTest : public BuiltinTest {
     }
   }
 
-  // The endless loop of the row's built-in against the tightest loop.
-  std::string LoopHolds(const BUILTIN_ROW* row) {
-    return gwtest::TextOfChild([&]() -> std::string {
-      alarm(kLoopSeconds);
-      const Timed tightest = RunTimed("tightest");
-      log_.Clear();
-      const Timed loop = RunTimed(LoopFunction(row));
-      const std::string log = log_.Text();
-      std::string problem;
-      if (!Stopped(log, kLoopSteps)) problem += "the budget did not stop the loop\n";
-      if (tightest.steps <= 0 || loop.steps <= 0 || tightest.seconds <= 0) return problem + "no steps were run\n";
-      const double ratio = (loop.seconds / double(loop.steps)) / (tightest.seconds / double(tightest.steps));
-      if (ratio > kMostRatio) {
-        char line[160];
-        std::snprintf(line, sizeof line, "a step of the loop takes %.1f times the tightest loop's (%.3f s for %lld steps)\n",
-                      ratio, loop.seconds, static_cast<long long>(loop.steps));
-        problem += line;
-      }
-      return problem.empty() ? problem : problem + "log:\n" + log.substr(0, 1500);
-    });
-  }
-
   // The row's straight code (StraightScript) under a budget its passes spend
   // long before their end: the run stops with its line, and at the first
   // statement after the charge that spent the budget. Run again from the
@@ -134,7 +83,7 @@ class BuiltinLoopsTest : public BuiltinTest {
     const int repeats = StraightRepeats(row, kStraightSteps);
     int done = -1;
     std::string problem = gwtest::TextOfChild([&]() -> std::string {
-      alarm(kLoopSeconds);
+      alarm(kStraightSeconds);
       std::string why;
       if (!UseStraightScript(world(), row, repeats, &why)) return why + "\n" + log_.Text().substr(0, 1500);
       world().GetScript().SetStepLimit(kStraightSteps);
@@ -142,14 +91,14 @@ class BuiltinLoopsTest : public BuiltinTest {
       world().Run("straight", "i", repeats + 1);
       const int passes = world().GetScript().GetVariableInt("p", nullptr);
       const std::string log = log_.Text();
-      if (!Stopped(log, kStraightSteps))
+      if (!StoppedByBudget(log, kStraightSteps))
         return "the budget did not stop the straight code (" + std::to_string(passes) + " of " +
                std::to_string(repeats) + " passes ran)\nlog:\n" + log.substr(0, 1500);
       return "passes " + std::to_string(passes);
     });
     if (std::sscanf(problem.c_str(), "passes %d", &done) != 1) return problem;
     problem = gwtest::TextOfChild([&]() -> std::string {
-      alarm(kLoopSeconds);
+      alarm(kStraightSeconds);
       std::string why;
       if (!UseStraightScript(world(), row, repeats, &why)) return why;
       world().GetScript().SetStepLimit(kStraightSteps);
@@ -157,19 +106,12 @@ class BuiltinLoopsTest : public BuiltinTest {
       world().Run("straight", "i", done);
       const int passes = world().GetScript().GetVariableInt("p", nullptr);
       const std::string log = log_.Text();
-      if (passes == done && !Stopped(log, kStraightSteps)) return std::string();
+      if (passes == done && !StoppedByBudget(log, kStraightSteps)) return std::string();
       return "the run stopped " + std::to_string(done) +
              " passes in, past the first statement after the charge that spent its budget: those passes alone "
              "stop at pass " + std::to_string(passes) + "\nlog:\n" + log.substr(0, 1500);
     });
     return problem;
-  }
-
-  // Whether the log says that the step budget or the memory budget stopped
-  // the run.
-  static bool Stopped(const std::string& log, int64_t steps) {
-    return log.find("the run passed its budget of " + std::to_string(steps) + " steps") != std::string::npos ||
-           log.find("memory budget") != std::string::npos;
   }
 };
 
@@ -178,7 +120,7 @@ TEST_F(BuiltinLoopsTest, TheBudgetStopsAnEndlessLoopOfEveryBuiltinAtTheCostOfIts
   Rows(&first, &later);
   for (const auto* rows : {&first, &later})
     for (const BUILTIN_ROW* row : *rows) EXPECT_NE(FindBuiltinLoop(row->name), nullptr) << row->name << " has no loop";
-  ForEachRow([&](const BUILTIN_ROW* row) { return LoopHolds(row); });
+  ForEachRow([&](const BUILTIN_ROW* row) { return CheckLoopInChild(world(), log_, LoopFunction(row)); });
 }
 
 TEST_F(BuiltinLoopsTest, TheBudgetStopsStraightCodeOfEveryBuiltinAtTheStatementAfterItWasSpent) {

@@ -51,12 +51,13 @@ TEST_F(EditorSettingsTest, FirstRunTakesTheDefaultsAndTheShutdownWritesThemBack)
     int value;
   } written[] = {{"GraphDetail", 9}, {"GammaOff", 0}, {"DrawName", 0},   {"DrawMap", 0},
                  {"Ground0", 1},     {"ControlPanel", 0}, {"GridLineX", 0}, {"GridLineY", 0},
-                 {"NoHideVids", 0},  {"convertDrawingVid0", 0}, {"convertDrawingVid4", 0},
-                 {"AutoSavePeriod", 60000}};
+                 {"NoHideVids", 0},  {"convertDrawingVid0", 0}, {"convertDrawingVid4", 0}};
   for (const auto& w : written) EXPECT_EQ(store.GetInt(w.name, -1), w.value) << w.name;
   EXPECT_STREQ(store.GetString("nameDrawingVid3", "none").c_str(), "");
   // Written by the options dialog's OK only.
   EXPECT_EQ(store.GetInt("BigStepZ", -1), -1);
+  // Read at start-up, never written.
+  EXPECT_EQ(store.GetInt("AutoSavePeriod", -1), -1);
 }
 
 TEST_F(EditorSettingsTest, ChangesSurviveARestart) {

@@ -204,6 +204,10 @@ TEST(HeadlessRunTest, DemoTreeStartsRunsAndShutsDownCleanly) {
   ASSERT_NE(movedAt, std::string::npos) << log;
   const int moved = std::atoi(log.c_str() + movedAt + 12);
   EXPECT_GT(moved, 0) << log.substr(movedAt, 80);
+  // The depot's wagon, made between two dots of the railway, is laid along
+  // it without a lost link.
+  EXPECT_EQ(At(log, "rail 1", runTime), std::string::npos) << log.substr(runTime);
+  EXPECT_EQ(At(log, "rail 2", runTime), std::string::npos) << log.substr(runTime);
   ExpectProbes(log, started, "");
   // The shutdown, in its order.
   size_t at = movedAt;

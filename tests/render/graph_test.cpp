@@ -473,12 +473,18 @@ TEST_F(GraphTest, DrawPrimitiveUPCountsPrimitivesFromVertices) {
     int vertices;
     uint64_t primitives;
   };
-  PLAIN_VERTEX v[8] = {};
-  for (Case c : {Case{D3DPT_POINTLIST, 4, 4}, Case{D3DPT_LINELIST, 6, 3}, Case{D3DPT_TRIANGLELIST, 7, 2},
-                 Case{D3DPT_TRIANGLEFAN, 5, 3}, Case{D3DPT_TRIANGLESTRIP, 4, 2}}) {
+  // Each draw reads the caller's vertices from a block of exactly their
+  // size, so that a read past them is seen (under the sanitizers).
+  for (Case c : {Case{D3DPT_POINTLIST, 4, 4}, Case{D3DPT_LINELIST, 6, 3}, Case{D3DPT_LINESTRIP, 5, 4},
+                 Case{D3DPT_TRIANGLELIST, 7, 2}, Case{D3DPT_TRIANGLEFAN, 5, 3}, Case{D3DPT_TRIANGLESTRIP, 4, 2},
+                 Case{D3DPT_LINELIST, 1, 0}, Case{D3DPT_LINESTRIP, 1, 0}, Case{D3DPT_TRIANGLESTRIP, 2, 0},
+                 Case{D3DPT_TRIANGLEFAN, 1, 0}, Case{D3DPT_TRIANGLEFAN, 0, 0}}) {
+    std::vector<PLAIN_VERTEX> v(size_t(c.vertices));
     uint64_t before = plat::gfx::GetDeviceStats(g.GetDevice()).primitives;
-    EXPECT_EQ(g.DrawPrimitiveUP(c.type, PLAIN_VERTEX::FVF, v, sizeof v[0], c.vertices), D3D_OK);
-    EXPECT_EQ(plat::gfx::GetDeviceStats(g.GetDevice()).primitives - before, c.primitives) << c.type;
+    EXPECT_EQ(g.DrawPrimitiveUP(c.type, PLAIN_VERTEX::FVF, v.data(), sizeof(PLAIN_VERTEX), c.vertices), D3D_OK)
+        << c.type << " " << c.vertices;
+    EXPECT_EQ(plat::gfx::GetDeviceStats(g.GetDevice()).primitives - before, c.primitives)
+        << c.type << " " << c.vertices;
   }
   g.PostTact(0);
 }

@@ -172,6 +172,57 @@ TEST_F(HostTest, ForgetSprite) {
   EXPECT_EQ(script.ForgetSprite(21), 0);
 }
 
+// A sprite deleted while a run goes on: every variable that took it, by
+// whatever way the value came (a built-in's result, an element, a copy, an
+// argument, an array through a reference), and every value under computation
+// that holds it become the integer 0, in the byte interpreter and in the
+// translated records, in both editions; an (int) copy stays.
+TEST_F(HostTest, ForgottenSpriteLeavesNoValueThatHoldsIt) {
+  host.liveSprites[21] = true;
+  host.builtins[100] = {0, true, 21, "", true};  // Get: gives sprite 21
+  host.builtins[101] = {1, true, 0};             // Kill: deletes sprite 21
+  host.builtins[101].action = [](SCRIPT& s) { s.ForgetSprite(21); };
+  host.builtins[102] = {2, true, 0};  // Two: records its two arguments
+  const char* const source =
+      "extern Get() 100;\nextern Kill(int s) 101;\nextern Two(int a, int b) 102;\n"
+      "int a, b[4], c, d, e, n = 1, plain, r[3], many[5000], i;\n"
+      "fill(int *arr, int s) { arr[2] = s; return 0; }\n"
+      "copy(int s) { d = s; return 0; }\n"
+      "main(int self, int other, int k) {\n"
+      "  a = Get(); b[2] = Get(); c = b[2]; b[n] = a; e = self; plain = (int)a;\n"
+      "  for (i = 0; i < 5000; i++) many[i] = a;\n"
+      "  fill(r, a); copy(a);\n"
+      "  Two(a, Kill(a));\n"
+      "  for (i = 0; i < 5000; i++) n += many[i];\n"
+      "  return a + b[1] + b[2] + c + d + e + r[2] + self + n + (plain == 21) * 1000; }";
+  for (const Edition edition : {Edition::First, Edition::Later}) {
+    for (const bool plain : {true, false}) {
+      SCOPED_TRACE(std::string(edition == Edition::First ? "first" : "later") + (plain ? " plain" : " translated"));
+      SetEdition(edition);
+      ASSERT_EQ(Compile(source), 0) << log.Text();
+      script.SetPlainExecution(plain);
+      host.arguments.clear();
+      log.Clear();
+      EXPECT_EQ(script.Run(script.FindName("main"), "pii", 21, 0, 0), 1001);
+      // Two's arguments, the last first: Kill's result and a's copy.
+      const std::vector<std::vector<std::string>> arguments = {{}, {}, {"21"}, {"0", "0"}};
+      EXPECT_EQ(host.arguments, arguments);
+      for (const std::string name : {"a", "b[1]", "b[2]", "c", "d", "e", "r[2]", "many[0]", "many[4999]"}) {
+        EXPECT_EQ(script.GetVariableInt(name.c_str(), nullptr), 0) << name;
+        const size_t bracket = name.find('[');
+        const int slot = script.NameData(script.FindName(name.substr(0, bracket).c_str())).value +
+                         (bracket == std::string::npos ? 0 : std::stoi(name.substr(bracket + 1)));
+        EXPECT_EQ(script.StackSlot(slot).kind & SK_SPRITE, 0) << name;
+      }
+      EXPECT_EQ(script.GetVariableInt("plain", nullptr), 21);
+      EXPECT_FALSE(log.Contains("sprite")) << log.Text();
+      // Nothing is left to forget: the sprite's deletion found it all.
+      EXPECT_EQ(script.ForgetSprite(21), 0);
+    }
+  }
+  script.SetPlainExecution(false);
+}
+
 TEST_F(HostTest, AbortedScriptAnswersWithNothing) {
   ASSERT_EQ(Compile("ScriptEvent1(int a, int b, int c) { return 5; }\nmain() { return 1; }"), 0);
   script.GetVariableActionInt(9);  // stops the script (first edition)

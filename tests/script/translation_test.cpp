@@ -795,11 +795,12 @@ TEST_F(TranslationTest, TextsBuiltByAppendsCostInProportionToTheirLength) {
               "  }\n"
               "  return i; }\n");
   // 300 passes make texts of 3,000 to 3,600 bytes: charged by their
-  // lengths, about a thousand steps (beside the 600 calls of B, 9,600);
-  // charged by the lengths they reach at each append, about 80,000.
-  const int sufficed = RunUnderRisingBudgets(300, 30000, 100);
+  // lengths, about a thousand steps (beside the 600 calls of B, 9,600, and
+  // the 1,500 joins, 12,000); charged by the lengths they reach at each
+  // append, about 80,000 more.
+  const int sufficed = RunUnderRisingBudgets(300, 40000, 100);
   EXPECT_GT(sufficed, 300);
-  EXPECT_LT(sufficed, 14000);
+  EXPECT_LT(sufficed, 26000);
 }
 
 // A merged record whose values keep failing its fast path is made again as

@@ -214,6 +214,33 @@ TEST_F(Profile, AFileChangedOnDiskIsReadAgain) {
   EXPECT_EQ(Get("Game", "Name", ""), "Small map, longer file");
 }
 
+// A file is read and parsed once and looked up by its names after: read
+// again only when it changed; among many sections and keys the first of a
+// name still wins, without regard to case.
+TEST_F(Profile, AFileIsReadOnceUntilItChangesAndLookedUpByName) {
+  std::string many = "[A]\r\n";
+  for (int i = 0; i < 20000; ++i) many += "key" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+  many += "KEY7=later\r\n[b]\r\nx=first b\r\n[B]\r\nx=second b\r\ny=only in the second\r\n";
+  dir_.Write("many.ini", many);
+  char buf[64];
+  const uint64_t before = plat::ProfileBytesRead();
+  EXPECT_EQ(plat::GetPrivateProfileString("a", "Key19999", "", buf, sizeof buf, "many.ini"), 6u);
+  EXPECT_STREQ(buf, "v19999");
+  EXPECT_EQ(plat::ProfileBytesRead() - before, many.size());
+  for (int i = 0; i < 100; ++i) plat::GetPrivateProfileString("A", "missing", "d", buf, sizeof buf, "many.ini");
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(plat::GetPrivateProfileString("A", "key7", "", buf, sizeof buf, "many.ini"), 2u);
+  EXPECT_STREQ(buf, "v7");
+  EXPECT_EQ(plat::GetPrivateProfileString("B", "X", "", buf, sizeof buf, "many.ini"), 7u);
+  EXPECT_STREQ(buf, "first b");
+  EXPECT_EQ(plat::GetPrivateProfileString("B", "y", "-", buf, sizeof buf, "many.ini"), 1u);
+  EXPECT_EQ(plat::ProfileBytesRead() - before, many.size()) << "read once";
+  const std::string changed = "[A]\nkey7=changed\n";
+  dir_.Write("many.ini", changed);
+  EXPECT_EQ(plat::GetPrivateProfileString("A", "key7", "", buf, sizeof buf, "many.ini"), 7u);
+  EXPECT_EQ(plat::ProfileBytesRead() - before, many.size() + changed.size()) << "read again once changed";
+}
+
 // Profile files are the data tree's: a link out of it, a device and a FIFO
 // read as missing files, and no write copies the outside file's lines into
 // the tree. A file the user names is read wherever it lies.

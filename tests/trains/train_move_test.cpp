@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/data/game_constants.h"
 #include "engine/map/map.h"
@@ -237,6 +238,28 @@ TEST_F(TrainMoveTest, CarsFollowTheHeadAlongTheRails) {
   }
   EXPECT_FALSE(log_.Contains("rail 1"));
   EXPECT_FALSE(log_.Contains("rail 2"));
+}
+
+// A car put on a track of links shorter than itself, across a dot: its
+// head and tail land on the links beyond the two dots nearest its middle, and
+// the tail's link back from the head's dot is the one toward the tail's dot,
+// found without a lost-link report, whichever way the car faces.
+TEST_F(TrainMoveTest, ACarAcrossTwoDotsFindsTheLinkBackToItsTail) {
+  // Dots 32 units apart down the map (48 units of track each), as the demo's
+  // railway has them; a car of 40 made by a depot midway between two dots.
+  Track(100, 16, 0, 32, 20);
+  for (const int d : {128, 0}) {
+    ENGINE* car = MakeCar(kWagon, 100.0f, 288.0f, DIRECTION(uint8_t(d)));
+    ASSERT_NE(car->head.dot, nullptr) << d;
+    ASSERT_NE(car->tail.dot, nullptr) << d;
+    EXPECT_EQ(car->tail.dot, car->head.dot) << d;
+    EXPECT_EQ(std::abs(ENGINE::FarDot(car->tail)->y - car->head.dot->y), 32) << d;
+    EXPECT_NE(car->tail.link, car->head.link) << d;
+    EXPECT_NEAR(car->GetX(), 100.0f, 0.01f) << d;
+    EXPECT_FALSE(log_.Contains("rail 1")) << d;
+    EXPECT_FALSE(log_.Contains("rail 2")) << d;
+    car->Delete();
+  }
 }
 
 TEST_F(TrainMoveTest, BrokenRailPositionsLeaveTheCarInPlace) {

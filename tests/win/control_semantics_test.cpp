@@ -41,6 +41,8 @@ struct Row {
 std::vector<std::string> g_notes;
 // Run when the dialog hears a code from the control (a dialog procedure's own reaction).
 std::function<void(HWND control, int code)> g_react;
+// The dialog's answer to a list box's WM_CHARTOITEM (character, caret), when set.
+std::function<INT_PTR(int ch, int caret)> g_charToItem;
 
 const char* CodeName(const std::string& cls, int code) {
   if (cls == WC_EDITA) {
@@ -76,6 +78,10 @@ const char* CodeName(const std::string& cls, int code) {
 
 INT_PTR RecordingDialog(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
   if (msg == WM_CLOSE) g_notes.push_back("WM_CLOSE");
+  if (msg == WM_CHARTOITEM && g_charToItem) {
+    g_notes.push_back(std::string("CHARTOITEM ") + char(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)));
+    return g_charToItem(LOWORD(wParam), HIWORD(wParam));
+  }
   if (msg != WM_COMMAND) return msg == WM_INITDIALOG;
   int id = LOWORD(wParam);
   if (id == IDOK || id == IDCANCEL) {
@@ -145,6 +151,13 @@ Step Key(int vk, bool shift = false) {
             return 0;
           }};
 }
+Step AltKey(int vk) {
+  return {"Alt+key " + std::to_string(vk), [=](HWND c) {
+            headless::PressKey(vk, false, false, true);
+            Pump(DialogOf(c));
+            return 0;
+          }};
+}
 Step Chars(const char* text) {
   return {std::string("characters \"") + text + "\"", [=](HWND c) {
             headless::TypeChars(text);
@@ -178,6 +191,23 @@ Step Captured(bool yes) {
   return Probe(yes ? "has the capture" : "has no capture", [](HWND c) { return static_cast<LRESULT>(GetCapture() == c); },
                yes);
 }
+Step Dropped(bool yes) {
+  return Probe(yes ? "dropped" : "closed", [](HWND c) { return SendMessage(c, CB_GETDROPPEDSTATE, 0, 0); }, yes);
+}
+// A click on the control's face (the mouse as the user's).
+Step ClickFace() {
+  return {"click on the face", [](HWND c) {
+            headless::MouseClick(c, 4, 4);
+            Pump(DialogOf(c));
+            return 0;
+          }};
+}
+Step FocusNext() {
+  return {"focus the next control", [](HWND c) {
+            SetFocus(GetDlgItem(DialogOf(c), kNext));
+            return 0;
+          }};
+}
 Step Focused(int id) {
   return Probe("focus", [=](HWND c) { return static_cast<LRESULT>(GetDlgCtrlID(GetFocus()) == id && IsChild(DialogOf(c), GetFocus())); },
                TRUE);
@@ -193,6 +223,7 @@ class ControlSemanticsTest : public WinTest {
   }
   void TearDown() override {
     g_react = nullptr;
+    g_charToItem = nullptr;
     WinTest::TearDown();
   }
 
@@ -296,6 +327,48 @@ TEST_F(ControlSemanticsTest, ComboBox) {
   });
 }
 
+// A drop-down list's list, opened and closed every way a user does, with the
+// notifications a dialog gets: in a dropped list the keys change the choice
+// with CBN_SELCHANGE alone; Enter, F4, Alt+Up and a click on the face close it
+// with the choice made (CBN_SELENDOK), Escape, the focus going elsewhere and
+// a click elsewhere cancel it (CBN_SELENDCANCEL); CBN_CLOSEUP comes last.
+TEST_F(ControlSemanticsTest, ADroppedListFromTheKeysAndTheMouse) {
+  constexpr DWORD kList = CBS_DROPDOWNLIST;
+  const Step escape = Key(VK_ESCAPE);
+  std::vector<Row> rows = {
+      {"Alt+Down drops it, Down moves the choice, Enter chooses", kList, "",
+       {Focus(), AltKey(VK_DOWN), Dropped(true), Key(VK_DOWN), Dropped(true), Key(VK_RETURN), Dropped(false),
+        Send(CB_GETCURSEL, 0, 0, 1)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDOK Avia", "CLOSEUP Avia"}},
+      {"Escape closes it and not the dialog", kList, "",
+       {Focus(), Key(VK_F4), Dropped(true), Key(VK_DOWN), escape, Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDCANCEL Avia", "CLOSEUP Avia"}},
+      {"a second Escape is the dialog's", kList, "", {Focus(), Key(VK_F4), escape, escape}, "Unit",
+       {"DROPDOWN Unit", "SELENDCANCEL Unit", "CLOSEUP Unit", "IDCANCEL"}},
+      {"Alt+Up closes it with the choice made", kList, "",
+       {Focus(), AltKey(VK_DOWN), Key(VK_END), AltKey(VK_UP), Dropped(false)},
+       "Object", {"DROPDOWN Unit", "SELCHANGE Object", "SELENDOK Object", "CLOSEUP Object"}},
+      {"F4 closes it with the choice made", kList, "", {Focus(), Key(VK_F4), Key(VK_F4), Dropped(false)}, "Unit",
+       {"DROPDOWN Unit", "SELENDOK Unit", "CLOSEUP Unit"}},
+      {"a letter in it moves the choice and tells only of the change", kList, "",
+       {Focus(), Key(VK_F4), Chars("o"), Dropped(true), Key(VK_RETURN)},
+       "Object", {"DROPDOWN Unit", "SELCHANGE Object", "SELENDOK Object", "CLOSEUP Object"}},
+      {"the focus going elsewhere cancels it", kList, "", {Focus(), Key(VK_F4), Key(VK_DOWN), FocusNext(), Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDCANCEL Avia", "CLOSEUP Avia"}},
+      {"a click on the face takes the focus and drops it; a second chooses", kList, "",
+       {FocusNext(), ClickFace(), Focused(kId), Dropped(true), Key(VK_DOWN), ClickFace(), Dropped(false)},
+       "Avia", {"DROPDOWN Unit", "SELCHANGE Avia", "SELENDOK Avia", "CLOSEUP Avia"}},
+      {"the user's opening of the list takes the focus; a click elsewhere cancels it", kList, "",
+       {FocusNext(),
+        Probe("open", [](HWND c) { return static_cast<LRESULT>(UserDropDownCombo(c, true)); }, TRUE), Focused(kId),
+        Dropped(true), Probe("a click elsewhere", [](HWND c) { return static_cast<LRESULT>(UserDropDownCombo(c, false)); },
+                             TRUE),
+        Dropped(false), Focused(kId)},
+       "Unit", {"DROPDOWN Unit", "SELENDCANCEL Unit", "CLOSEUP Unit"}},
+  };
+  Run(WC_COMBOBOXA, rows, FillCombo);
+}
+
 void FillList(HWND l) {
   for (const char* s : {"a", "b", "c", "d", "e"}) SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
 }
@@ -342,6 +415,48 @@ TEST_F(ControlSemanticsTest, ListBox) {
        nullptr, {}},
   };
   Run(WC_LISTBOXA, rows, FillList);
+}
+
+void FillFruit(HWND l) {
+  for (const char* s : {"Apple", "banana", "avocado", "Cherry", "apricot"})
+    SendMessage(l, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+}
+
+Step Selected(int index) {
+  return Probe("the selection", [](HWND c) { return SendMessage(c, LB_GETCURSEL, 0, 0); }, index);
+}
+
+// A letter typed into a focused list box goes to the next item (after the
+// current one, round the list) whose text starts with it, in either case, so
+// the same letter again cycles through the items of that letter; the parent
+// hears LBN_SELCHANGE. A letter no item starts with changes nothing. A list
+// that wants the keyboard asks its parent first (WM_CHARTOITEM).
+TEST_F(ControlSemanticsTest, ALetterTypedInAListBoxGoesToTheNextItemStartingWithIt) {
+  constexpr DWORD kSingle = LBS_NOTIFY;
+  std::vector<Row> rows = {
+      {"single selection: the letters cycle, in either case", kSingle, "",
+       {Focus(), Chars("a"), Selected(0), Chars("a"), Selected(2), Chars("A"), Selected(4), Chars("a"), Selected(0),
+        Chars("c"), Selected(3), Chars("z"), Selected(3)},
+       nullptr, {"SELCHANGE", "SELCHANGE", "SELCHANGE", "SELCHANGE", "SELCHANGE"}},
+      {"from the item selected", kSingle, "", {Send(LB_SETCURSEL, 2, 0, 2), Focus(), Chars("a"), Selected(4)}, nullptr,
+       {"SELCHANGE"}},
+      {"extended selection: the item alone, with the caret and the anchor", kSingle | LBS_EXTENDEDSEL, "",
+       {Send(LB_SETSEL, TRUE, 1, 0), Send(LB_SETSEL, TRUE, 3, 0), Focus(), Chars("a"), Send(LB_GETSELCOUNT, 0, 0, 1),
+        Send(LB_GETSEL, 4, 0, 1), Send(LB_GETCARETINDEX, 0, 0, 4), Send(LB_GETANCHORINDEX, 0, 0, 4)},
+       nullptr, {"SELCHANGE"}},
+      {"without LBS_NOTIFY the parent hears nothing", 0, "", {Focus(), Chars("b"), Selected(1)}, nullptr, {}},
+  };
+  Run(WC_LISTBOXA, rows, FillFruit);
+
+  // The parent of a list that wants the keyboard: -2 takes the character,
+  // an index is the item to go to, -1 leaves it to the list.
+  g_charToItem = [](int ch, int) -> INT_PTR { return ch == 'x' ? -2 : ch == 'q' ? 3 : -1; };
+  Run(WC_LISTBOXA,
+      {{"the parent decides first", kSingle | LBS_WANTKEYBOARDINPUT, "",
+        {Send(LB_SETCURSEL, 1, 0, 1), Focus(), Chars("x"), Selected(1), Chars("q"), Selected(3), Chars("b"), Selected(1)},
+        nullptr,
+        {"CHARTOITEM x 1", "CHARTOITEM q 1", "SELCHANGE", "CHARTOITEM b 3", "SELCHANGE"}}},
+      FillFruit);
 }
 
 LRESULT GetLine(HWND c, int line, std::string* out) {

@@ -177,6 +177,71 @@ TEST_F(DialogMnemonicsTest, AltDownOpensADropDownListAndTheArrowsClickPlainRadio
   });
 }
 
+// Whether a window's "&" letters are hidden (its keyboard cues).
+bool LettersHidden(HWND hwnd) { return (SendMessage(hwnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) != 0; }
+
+// Every control of the dialog, and the dialog, hide their letters or not.
+void ExpectLettersHidden(HWND dlg, bool hidden) {
+  EXPECT_EQ(LettersHidden(dlg), hidden);
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    EXPECT_EQ(LettersHidden(c), hidden) << "control " << GetDlgCtrlID(c);
+    EXPECT_EQ(win::ShowsMnemonics(c), !hidden) << "control " << GetDlgCtrlID(c);
+  }
+}
+
+// The "&" letters are hidden in a dialog the mouse opened until Alt is
+// pressed in it; they show at once in a dialog the keys opened. The change
+// goes up to the dialog and down to each of its controls, and no further.
+TEST_F(DialogMnemonicsTest, TheLettersShowOnceAltIsPressedOrWhenTheKeysOpenedTheDialog) {
+  EXPECT_TRUE(LettersHidden(main_));
+  headless::MouseClick(main_, 10, 10);
+  headless::PumpMessages();
+  Run([this](HWND dlg) {
+    ExpectLettersHidden(dlg, true);
+    // Keys that move the focus show the focus, not the letters.
+    Press(VK_TAB);
+    ExpectLettersHidden(dlg, true);
+    Press(VK_MENU);
+    ExpectLettersHidden(dlg, false);
+    EXPECT_TRUE(LettersHidden(main_));
+    // A control's change goes up to the dialog and down to the others.
+    SendDlgItemMessage(dlg, 108, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), 0);
+    ExpectLettersHidden(dlg, true);
+    // A control created now takes its dialog's state.
+    SendDlgItemMessage(dlg, 100, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+    HWND late = CreateWindowEx(0, WC_BUTTONA, "&Late", WS_CHILD | WS_VISIBLE, 0, 0, 40, 14, dlg, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(LettersHidden(late));
+    Press(VK_ESCAPE);
+  });
+  // Opened by a key: the letters show at once; and a message box likewise.
+  headless::PressKey('Q');
+  headless::PumpMessages();
+  Run([](HWND dlg) {
+    ExpectLettersHidden(dlg, false);
+    Press(VK_ESCAPE);
+  });
+  bool boxHidden = true;
+  headless::OnNextModalDialog([&](HWND box) {
+    boxHidden = LettersHidden(GetDlgItem(box, IDYES));
+    Press(VK_RETURN);
+  });
+  win::RunMessageBoxDialog(main_, "Save?", "Box", MB_YESNO);
+  EXPECT_FALSE(boxHidden);
+  // A box the mouse opened hides them until Alt.
+  headless::MouseClick(main_, 10, 10);
+  headless::PumpMessages();
+  bool hiddenFirst = false, hiddenAfterAlt = true;
+  headless::OnNextModalDialog([&](HWND box) {
+    hiddenFirst = LettersHidden(GetDlgItem(box, IDNO));
+    Press(VK_MENU);
+    hiddenAfterAlt = LettersHidden(GetDlgItem(box, IDNO));
+    Press(VK_RETURN);
+  });
+  win::RunMessageBoxDialog(main_, "Save?", "Box", MB_YESNO);
+  EXPECT_TRUE(hiddenFirst);
+  EXPECT_FALSE(hiddenAfterAlt);
+}
+
 // The box names its default button by MB_DEFBUTTONn: it has the focus and
 // the default frame, Enter presses it; the buttons' letters press theirs.
 TEST_F(DialogMnemonicsTest, AMessageBoxsDefaultButtonIsTheOneItsTypeNames) {

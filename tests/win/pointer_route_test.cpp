@@ -4,9 +4,11 @@
 // and a release given the window its press went to.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/win/pointer_route.h"
+#include "platform/win/window.h"
 #include "platform/win/window_impl.h"
 #include "tests/win/win_fixture.h"
 
@@ -135,6 +137,46 @@ TEST(PointerRouteTest, TheInterfaceSeesAClickShorterThanAFrameAndThePointerWhere
   route.Release(kLeft, POINT{-5, 60});
   route.Leave();
   EXPECT_EQ(route.Wheel(false), kUi);
+}
+
+// Double clicks counted by the times the presses were made, whenever the
+// program reads them: within the double-click time and square of the last
+// press of the same button, on the same clock; the press after a double
+// click begins a new one.
+TEST(DoubleClicksTest, ASecondPressIsADoubleClickByWhenAndWhereItWasMade) {
+  struct PRESS {
+    int button;
+    POINT at;
+    uint32_t ms;
+    int clock;
+    bool doubleClick;
+  };
+  struct CASE {
+    const char* what;
+    std::vector<PRESS> presses;
+  };
+  const uint32_t limit = plat::GetDoubleClickTime();
+  const CASE cases[] = {
+      {"two quick presses", {{kLeft, {10, 10}, 1000, 1, false}, {kLeft, {10, 10}, 1150, 1, true}}},
+      {"the second at the double-click time", {{kLeft, {10, 10}, 1000, 1, false}, {kLeft, {10, 10}, 1000 + limit, 1, true}}},
+      {"the second just too late", {{kLeft, {10, 10}, 1000, 1, false}, {kLeft, {10, 10}, 1001 + limit, 1, false}}},
+      {"a third press begins again, a fourth doubles it",
+       {{kLeft, {10, 10}, 0, 1, false}, {kLeft, {10, 10}, 100, 1, true}, {kLeft, {10, 10}, 200, 1, false},
+        {kLeft, {10, 10}, 300, 1, true}}},
+      {"within the square", {{kLeft, {10, 10}, 0, 1, false}, {kLeft, {12, 8}, 100, 1, true}}},
+      {"out of the square", {{kLeft, {10, 10}, 0, 1, false}, {kLeft, {13, 10}, 100, 1, false}}},
+      {"another button", {{kLeft, {10, 10}, 0, 1, false}, {kRight, {10, 10}, 100, 1, false}}},
+      {"another clock", {{kLeft, {10, 10}, 0, 1, false}, {kLeft, {10, 10}, 100, 0, false}}},
+      {"the clock wrapping round", {{kLeft, {10, 10}, 0xFFFFFFA0u, 1, false}, {kLeft, {10, 10}, 0x20, 1, true}}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::win::DoubleClicks clicks;
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      const PRESS& p = c.presses[i];
+      EXPECT_EQ(clicks.Press(p.button, p.at, p.ms, p.clock), p.doubleClick) << "press " << i;
+    }
+  }
 }
 
 class PointerGrabTest : public wintest::WinTest {};

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/win/commctrl_defs.h"
@@ -102,7 +103,8 @@ INT_PTR DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-// The dialogs: one with its default button, one with a list.
+// The dialogs: one with its default button, one with a list, one with a
+// slot and a push button.
 constexpr int kList = 100;
 void LoadDialogs() {
   ResourceSet set;
@@ -117,6 +119,12 @@ dialog LIST 0 0 120 90
   caption "List"
   style WS_POPUP WS_CAPTION DS_MODALFRAME
   control listbox 100 "" 8 8 100 70
+end
+dialog BUTTONS 0 0 120 40
+  caption "Buttons"
+  style WS_POPUP WS_CAPTION
+  control radio 120 "Slot" 8 8 50 14 BS_PUSHLIKE
+  control button 121 "Plain" 64 8 50 14
 end
 )",
                                   "clicks.rc", &set, &error))
@@ -470,7 +478,8 @@ const DOUBLE_CASE kDoubleCases[] = {
     {"a quick click on a row, then on the next", 1, false},
 };
 
-class SdlDoubleClicks : public ClicksWindow, public ::testing::WithParamInterface<DOUBLE_CASE> {
+// The window with the X server's own pointer to click it.
+class XClicksWindow : public ClicksWindow {
  protected:
   void SetUp() override {
     ClicksWindow::SetUp();
@@ -486,6 +495,8 @@ class SdlDoubleClicks : public ClicksWindow, public ::testing::WithParamInterfac
   }
   bool opened_ = false;
 };
+
+class SdlDoubleClicks : public XClicksWindow, public ::testing::WithParamInterface<DOUBLE_CASE> {};
 
 // Two clicks of the X server's own button in quick succession, counted by
 // the system: a double click only where the second is made where the first
@@ -523,5 +534,81 @@ INSTANTIATE_TEST_SUITE_P(Clicks, SdlDoubleClicks, ::testing::ValuesIn(kDoubleCas
                          [](const ::testing::TestParamInfo<DOUBLE_CASE>& info) {
                            return info.param.secondRow == 0 ? std::string("OneRow") : std::string("NextRow");
                          });
+
+// ---- Double clicks on buttons, timed as they were made ----
+
+// A slot as the editor's control panel has them (a radio button that looks
+// like a push button) and a plain push button; what their dialog was told,
+// as (id, notification).
+constexpr int kSlot = 120, kPlain = 121;
+std::vector<std::pair<int, int>> g_buttonCodes;
+
+INT_PTR ButtonsDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg == WM_COMMAND && (LOWORD(wParam) == kSlot || LOWORD(wParam) == kPlain))
+    g_buttonCodes.emplace_back(LOWORD(wParam), HIWORD(wParam));
+  return FALSE;
+}
+
+class SdlButtonDoubleClicks : public XClicksWindow {};
+
+// Two clicks of the X server's button on a button of a dialog: a double
+// click when the second press came within the double-click time of the
+// first, by the times the presses were made, however late the program read
+// them. A slot is told BN_CLICKED, then BN_DOUBLECLICKED (with no click
+// after it); a plain push button takes the second press as a press, and
+// is clicked twice.
+TEST_F(SdlButtonDoubleClicks, ADoubleClickIsCountedByWhenThePressesWereMade) {
+  HWND dialog = CreateDialogParam(nullptr, "BUTTONS", g_main, ButtonsDialogProc, 0);
+  ASSERT_TRUE(dialog);
+  ShowWindow(dialog, SW_SHOW);
+  PumpFrames(3);
+  using Codes = std::vector<std::pair<int, int>>;
+  const int kClicked = BN_CLICKED, kDouble = BN_DOUBLECLICKED;
+  struct CASE {
+    const char* what;
+    int id;
+    int gapMs;     // between the two clicks
+    bool readFirst;  // the program reads the first click before the second
+    int stallMs;   // then does not read anything this long after the second
+    Codes want;
+  };
+  const CASE cases[] = {
+      {"two quick clicks read at once", kSlot, 100, false, 0, {{kSlot, kClicked}, {kSlot, kDouble}}},
+      {"two quick clicks, the second read late", kSlot, 100, true, 700, {{kSlot, kClicked}, {kSlot, kDouble}}},
+      {"two slow clicks read at once", kSlot, 700, false, 0, {{kSlot, kClicked}, {kSlot, kClicked}}},
+      {"two quick clicks on a plain button", kPlain, 100, false, 0, {{kPlain, kClicked}, {kPlain, kClicked}}},
+  };
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.what);
+    const POINT at = editortest::sdluser::CentreOf(GetDlgItem(dialog, c.id));
+    editortest::MoveXPointer(at.x, at.y);
+    PumpFrames(3);
+    g_buttonCodes.clear();
+    auto click = [] {
+      editortest::PressXButton(1, true);
+      editortest::PressXButton(1, false);
+      editortest::SyncXServer();
+    };
+    click();
+    // Read from the X server, not yet handled (as the window layer's pump
+    // reads the events that wait before it draws a frame): SDL gives the
+    // first press its time now.
+    if (c.readFirst)
+      for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        SDL_PumpEvents();
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+    click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.stallMs));
+    PumpUntil([&] { return g_buttonCodes.size() >= c.want.size(); }, 3000);
+    PumpFrames(3);
+    EXPECT_EQ(g_buttonCodes, c.want);
+    // The next case begins well after the double-click time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetDoubleClickTime() + 100));
+  }
+  DestroyWindow(dialog);
+}
 
 }  // namespace

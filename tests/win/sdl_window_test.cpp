@@ -13,9 +13,11 @@
 #include "platform/win/dialog.h"
 #include "platform/win/gdi.h"
 #include "platform/base/hooks.h"
+#include "platform/base/paths.h"
 #include "platform/gfx/d3d9.h"
 #include "platform/gfx/gfx_backend.h"
 #include "platform/gfx/gl/gl_api.h"
+#include "platform/gfx/image_file.h"
 #include "platform/win/menu.h"
 #include "platform/win/resources.h"
 #include "platform/win/sdl/sdl_window.h"
@@ -369,6 +371,208 @@ TEST(SdlWindowTest, KeysReadInOneBatchKeepTheirOrder) {
     EXPECT_EQ(b, batch.caret);
   }
   DestroyWindow(dlg);
+  StopWindowSystem();
+  editortest::CloseXPointer();
+}
+
+// Lines one pixel high, three or more pixels long, that one picture has and
+// the other not, in a rectangle: the underlines Alt brought. `others`
+// counts the other differences.
+int ThinLinesBetween(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, const RECT& r, int* others) {
+  auto differs = [&](int x, int y) {
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
+    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+    return (a[i] & 0xFFFFFFu) != (b[i] & 0xFFFFFFu);
+  };
+  int lines = 0;
+  *others = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      if (!differs(x, y) || differs(x - 1, y)) continue;
+      int end = x;
+      bool thin = true;
+      for (; differs(end, y); ++end) thin = thin && !differs(end, y - 1) && !differs(end, y + 1);
+      if (thin && end - x >= 3)
+        ++lines;
+      else
+        ++*others;
+    }
+  return lines;
+}
+
+// A dialog's "&" letters: hidden while the dialog is up and the keys have
+// not been used in it; once Alt is pressed (on the X server's keyboard) one
+// underline comes under the letter of each label, check box, radio button,
+// group box and push button that has one, and nothing else changes. A label
+// without prefixes (a message box's text) shows its "&" as written.
+TEST(SdlWindowTest, AltUnderlinesTheLettersOfADialogsControls) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  HWND main = GreenMainWindow(480, 320);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
+  DialogTemplate t;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | WS_VISIBLE;
+  t.x = 10;
+  t.y = 10;
+  t.cx = 220;
+  t.cy = 120;
+  t.caption = "Letters";
+  const DWORD child = WS_CHILD | WS_VISIBLE;
+  t.items = {
+      {WC_STATICA, "&Name", -1, child | SS_LEFT, 0, 8, 8, 40, 10},
+      {WC_EDITA, "", 100, child | WS_BORDER | WS_TABSTOP, 0, 50, 8, 80, 12},
+      {WC_BUTTONA, "&Sound", 101, child | BS_AUTOCHECKBOX | WS_TABSTOP, 0, 8, 26, 60, 10},
+      {WC_BUTTONA, "S&lot", -1, child | BS_GROUPBOX, 0, 8, 40, 100, 30},
+      {WC_BUTTONA, "&One", 102, child | BS_AUTORADIOBUTTON | WS_TABSTOP, 0, 14, 52, 40, 10},
+      {WC_BUTTONA, "&Apply", 103, child | BS_PUSHBUTTON | WS_TABSTOP, 0, 150, 26, 50, 14},
+      {WC_BUTTONA, "OK", IDOK, child | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 150, 8, 50, 14},
+      {WC_STATICA, "Fish & Chips", 104, child | SS_LEFT | SS_NOPREFIX, 0, 8, 80, 80, 10},
+      {WC_STATICA, "Fish && Chips", 105, child | SS_LEFT, 0, 8, 96, 80, 10},
+  };
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, main, Modeless, 0);
+  ASSERT_TRUE(dlg);
+  RECT mr{}, dr{};
+  GetWindowRect(main, &mr);
+  GetWindowRect(dlg, &dr);
+  // The pointer rests on the window (the X server's keyboard follows it),
+  // beside the dialog.
+  editortest::MoveXPointer(mr.right - 10, mr.bottom - 10);
+  auto frame = [&](std::vector<uint32_t>* px) {
+    const int shown = sdl::FramesShown();
+    EXPECT_TRUE(RunDialogUntil(dlg, [&] { return sdl::FramesShown() >= shown + 3; }));
+    int w = 0, h = 0;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(sdl::CaptureFrame(px, &w, &h));
+    ASSERT_EQ(w, 480);
+  };
+  std::vector<uint32_t> before, after;
+  frame(&before);
+  EXPECT_EQ(SendMessage(GetDlgItem(dlg, 103), WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL, UISF_HIDEACCEL);
+  editortest::PressXKey("Alt_L", true);
+  editortest::PressXKey("Alt_L", false);
+  editortest::SyncXServer();
+  EXPECT_TRUE(RunDialogUntil(dlg, [&] { return (SendMessage(dlg, WM_QUERYUISTATE, 0, 0) & UISF_HIDEACCEL) == 0; }));
+  frame(&after);
+  // Left beside the program for a person to look at.
+  EXPECT_TRUE(WriteFileAtomic(ModuleDir() + "/sdl_letters_after_alt.png", gfx::EncodePng(after.data(), 480, 320)));
+  const RECT inFrame{dr.left - mr.left, dr.top - mr.top, dr.right - mr.left, dr.bottom - mr.top};
+  int others = 0;
+  EXPECT_EQ(ThinLinesBetween(before, after, 480, inFrame, &others), 5);
+  EXPECT_EQ(others, 0);
+  // The two labels read "Fish & Chips" alike.
+  RECT a{}, b{};
+  GetWindowRect(GetDlgItem(dlg, 104), &a);
+  GetWindowRect(GetDlgItem(dlg, 105), &b);
+  int differing = 0, dark = 0;
+  for (int y = 0; y < a.bottom - a.top; ++y)
+    for (int x = 0; x < a.right - a.left; ++x) {
+      const auto at = [&](const RECT& r) {
+        return after[static_cast<size_t>(r.top - mr.top + y) * 480 + static_cast<size_t>(r.left - mr.left + x)] & 0xFFFFFFu;
+      };
+      differing += at(a) != at(b);
+      dark += (at(a) & 0xFF) < 100;
+    }
+  EXPECT_GT(dark, 20);
+  EXPECT_EQ(differing, 0);
+  DestroyWindow(dlg);
+  StopWindowSystem();
+  editortest::CloseXPointer();
+}
+
+// A key an accelerator takes types nothing, although SDL reports its text
+// apart from the key: Shift+F typed on the X server's keyboard opens a
+// dialog whose text box then holds nothing, and what is typed next goes in
+// as typed; a letter the table does not take reaches the window as its
+// character. The keys are typed one batch at a time, read by the editor's
+// kind of loop (accelerators, then the dialog's keys, then the rest).
+constexpr UINT kFindCommand = 41137;
+HWND g_findDialog = nullptr;
+std::string g_mainChars;
+
+LRESULT FindsOnCommand(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && LOWORD(wParam) == kFindCommand && !g_findDialog) {
+    g_findDialog = CreateDialogParam(nullptr, "FIND", hwnd, Modeless, 0);
+    return 0;
+  }
+  if (msg == WM_CHAR) g_mainChars += static_cast<char>(wParam);
+  return PaintsGreen(hwnd, msg, wParam, lParam);
+}
+
+TEST(SdlWindowTest, AKeyAnAcceleratorTakesTypesNothing) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(StartWindowSystem("sdl"));
+  WNDCLASSA wc;
+  wc.lpfnWndProc = FindsOnCommand;
+  wc.lpszClassName = "Finds";
+  RegisterClass(wc);
+  HWND main = CreateWindowEx(0, "Finds", "Accelerators", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
+                             CW_USEDEFAULT, 480, 320, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(editortest::OpenXPointer()) << "the X server's test extension";
+  ResourceSet set;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(R"(
+dialog FIND 10 10 160 30
+  caption "Find"
+  style WS_POPUP WS_CAPTION WS_VISIBLE
+  control static -1 "Name" 6 9 24 8
+  control edit 100 "" 32 7 120 12
+end
+)",
+                                  "find.rc", &set, &error))
+      << error;
+  SetResources(nullptr, std::move(set));
+  ACCEL find;
+  find.fVirt = FVIRTKEY | FSHIFT;
+  find.key = 'F';
+  find.cmd = kFindCommand;
+  HACCEL table = CreateAcceleratorTable(&find, 1);
+  g_findDialog = nullptr;
+  g_mainChars.clear();
+  auto pumpFor = [&](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      MSG m;
+      while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (TranslateAccelerator(main, table, &m)) continue;
+        if (g_findDialog && IsDialogMessage(g_findDialog, &m)) continue;
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+      }
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  RECT r{};
+  GetWindowRect(main, &r);
+  editortest::MoveXPointer((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  const int shown = sdl::FramesShown();
+  ASSERT_TRUE(pumpFor([&] { return sdl::FramesShown() >= shown + 3; }));
+  // A letter of no accelerator: the window's character.
+  editortest::TypeXText("g");
+  editortest::SyncXServer();
+  EXPECT_TRUE(pumpFor([] { return !g_mainChars.empty(); }));
+  EXPECT_EQ(g_mainChars, "g");
+  // Shift+F: the dialog, its box empty.
+  editortest::PressXKey("Shift_L", true);
+  editortest::PressXKey("f", true);
+  editortest::PressXKey("f", false);
+  editortest::PressXKey("Shift_L", false);
+  editortest::SyncXServer();
+  ASSERT_TRUE(pumpFor([] { return g_findDialog && GetFocus() == GetDlgItem(g_findDialog, 100); }));
+  HWND box = GetDlgItem(g_findDialog, 100);
+  const int opened = sdl::FramesShown();
+  pumpFor([&] { return sdl::FramesShown() >= opened + 3; });
+  EXPECT_EQ(GetWindowTextString(box), "");
+  EXPECT_EQ(g_mainChars, "g");
+  editortest::TypeXText("House");
+  editortest::SyncXServer();
+  EXPECT_TRUE(pumpFor([&] { return GetWindowTextString(box).size() >= 5; }));
+  EXPECT_EQ(GetWindowTextString(box), "House");
+  DestroyAcceleratorTable(table);
+  DestroyWindow(main);
   StopWindowSystem();
   editortest::CloseXPointer();
 }

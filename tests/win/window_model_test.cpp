@@ -8,6 +8,7 @@
 #include "platform/win/cursor.h"
 #include "platform/win/gdi.h"
 #include "platform/win/menu.h"
+#include "platform/win/window_impl.h"
 #include "platform/win/winlog.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win/win_fixture.h"
@@ -293,6 +294,102 @@ TEST_F(WindowModelTest, KeysBecomeCharactersThroughTheKeyboardLayout) {
     if (l.hwnd == w && l.msg == WM_CHAR) chars += static_cast<char>(l.wParam);
   EXPECT_EQ(chars, "A1");
   EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+// A backend that reports the text a key typed apart from the key (SDL's text
+// input) hands it to the key: it is typed when the program translates the
+// key, in the keys' order, and not at all when the program does not (a key
+// an accelerator takes, as Shift+F opening a dialog with a text box).
+TEST_F(WindowModelTest, AKeysTextIsTypedOnlyWhenTheKeyIsTranslated) {
+  HWND w = MakeWindow();
+  ACCEL find;
+  find.fVirt = FVIRTKEY | FSHIFT;
+  find.key = 'F';
+  find.cmd = 41137;
+  HACCEL table = CreateAcceleratorTable(&find, 1);
+  auto key = [](int vk, const char* text) {
+    win::InjectKey(vk, true);
+    if (text) {
+      EXPECT_TRUE(win::AttachTypedText(text));
+    }
+    win::InjectKey(vk, false);
+  };
+  win::InjectKey(VK_SHIFT, true);
+  key('F', "F");
+  win::InjectKey(VK_SHIFT, false);
+  // The text is what the key typed, whatever the layout would make of it.
+  key('Q', "\xE9");
+  key('2', "2");
+  // Text with no key-down waiting for it is refused: it is typed as it comes.
+  EXPECT_FALSE(win::AttachTypedText("x"));
+  MSG m;
+  for (int n = 0; PeekMessage(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+    ASSERT_LT(n, 100);
+    if (TranslateAccelerator(w, table, &m)) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  std::string chars;
+  for (auto& l : Log())
+    if (l.hwnd == w && l.msg == WM_CHAR) chars += static_cast<char>(l.wParam);
+  EXPECT_EQ(chars, "\xE9" "2");
+  EXPECT_EQ(Commands(Log(), w), (std::vector<std::pair<int, int>>{{41137, 1}}));
+  DestroyAcceleratorTable(table);
+}
+
+// Top-level windows in their z-order: a window stays above the window that
+// owns it whichever of them is activated; a topmost window and the windows
+// it owns stay above the others; a click on a window that a modal window
+// keeps disabled brings that modal window up.
+TEST_F(WindowModelTest, AWindowStaysAboveItsOwnerAndAClickOnADisabledOwnerBringsUpItsModalWindow) {
+  HWND host = MakeWindow("host");
+  HWND editor = CreateWindowEx(WS_EX_TOPMOST, "Recorder", "editor", WS_POPUP | WS_CAPTION | WS_VISIBLE, 100, 100,
+                               640, 480, host, nullptr, nullptr, nullptr);
+  HWND prop = CreateWindowEx(0, "Recorder", "prop", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300, 200, 150, editor,
+                             nullptr, nullptr, nullptr);
+  HWND other = CreateWindowEx(0, "Recorder", "other", WS_POPUP | WS_VISIBLE, 50, 50, 800, 600, nullptr, nullptr,
+                              nullptr, nullptr);
+  auto centre = [](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  using Order = std::vector<HWND>;
+  // The editor clicked beside its property window: the property window
+  // stays above it, and takes what is pointed at over both; the editor's
+  // owner comes up with them.
+  headless::MouseClick(editor, 10, 10);
+  headless::PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), editor);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, host, other}));
+  EXPECT_EQ(WindowFromPoint(centre(prop)), prop);
+  // The owner of them all activated, and a window of its own: under the
+  // topmost editor and its property window.
+  SetActiveWindow(other);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, other, host}));
+  SetActiveWindow(host);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{prop, editor, host, other}));
+  SetActiveWindow(other);
+  // A box of the property window, which it keeps disabled, as a modal loop
+  // does: above it, however the editor is clicked.
+  HWND box = CreateWindowEx(0, "Recorder", "box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 320, 320, 100, 50, prop,
+                            nullptr, nullptr, nullptr);
+  EnableWindow(prop, false);
+  EXPECT_EQ(GetActiveWindow(), box);
+  headless::MouseClick(editor, 10, 10);
+  headless::PumpMessages();
+  EXPECT_EQ(GetActiveWindow(), editor);
+  EXPECT_EQ(win::TopLevelWindows(), (Order{box, prop, editor, host, other}));
+  EXPECT_EQ(WindowFromPoint(centre(box)), box);
+  // A click on the disabled property window goes nowhere but brings the box
+  // up, active.
+  Log().clear();
+  headless::MouseClick(prop, 190, 5);
+  headless::PumpMessages();
+  EXPECT_EQ(Count(prop, WM_LBUTTONDOWN), 0u);
+  EXPECT_EQ(GetActiveWindow(), box);
+  EXPECT_EQ(GetLastActivePopup(prop), box);
+  EXPECT_EQ(GetLastActivePopup(box), box);
 }
 
 TEST_F(WindowModelTest, MouseInputGoesToTheWindowUnderThePointerWithHitTestFirst) {

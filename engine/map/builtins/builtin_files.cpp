@@ -121,6 +121,7 @@ bool IsSettingsKey(const STRING& path) {
   HKEY root = nullptr;
   HKEY settingsRoot = nullptr;
   const std::vector<STRING> key = KeyParts(ParseRegistryPath(path, &root));
+  script_work::Steps(int64_t(key.size()) * script_work::kKeyLevelSteps);
   const std::vector<STRING> settings = KeyParts(ParseRegistryPath(SettingsRegistry->GetPath(), &settingsRoot));
   if (root != settingsRoot || settings.empty() || key.size() < settings.size()) return false;
   for (size_t i = 0; i < settings.size(); ++i)

@@ -13,6 +13,7 @@
 #include "engine/map/map.h"
 #include "engine/script/script_log.h"
 #include "platform/base/codepage.h"
+#include "platform/settings/profile.h"
 
 namespace text_builtins {
 
@@ -113,10 +114,21 @@ constexpr ScriptHost::PlainBuiltin kToBase64{ToBase64, "si"};
 void IsAlpha(SCRIPTSTACK* v) { SetPlainInt(v[0], plat::IsCp1251Alpha(static_cast<unsigned char>(v[0].value)) ? 1 : 0); }
 constexpr ScriptHost::PlainBuiltin kIsAlpha{IsAlpha, "i"};
 
+// The text ini is kept parsed: each call asks whether its file changed, and
+// reads and parses it again when it did; the names asked for are looked up
+// by their lower case. Each is charged: the file asked about, the names, and
+// the bytes of a file read again.
 void GetIniString(MAP& map) {
   const STRING key = map.PopString();
   const STRING& section = BuiltinState().text = map.PopString();
-  const STRING value = TextIni ? TextIni->IniGetString(section, key, STRING()) : STRING();
+  STRING value;
+  if (TextIni) {
+    script_work::FileCalls(1);
+    script_work::Bytes(int64_t(section.Length()) + key.Length(), script_work::kConvertStepsPer64);
+    const uint64_t read = plat::ProfileBytesRead();
+    value = TextIni->IniGetString(section, key, STRING());
+    script_work::Bytes(int64_t(plat::ProfileBytesRead() - read), script_work::kIniParseStepsPer64);
+  }
   BuiltinState().text = value;
   map.PushString(value);
 }

@@ -23,20 +23,123 @@ namespace plat::win {
 
 namespace {
 
-// A control's text for display: UTF-8, without the '&' that marks a mnemonic.
-std::string Label(const std::string& cp1251) {
+// A control's text for display: UTF-8, without the '&' that marks a mnemonic
+// ("&&" is a plain "&"). `letter`, when given, gets where the marked letter
+// (the one the keys press: the first "&" not doubled) lies in the result, or
+// std::string::npos.
+std::string Label(const std::string& cp1251, size_t* letter = nullptr) {
   std::string s;
+  size_t marked = std::string::npos;
   for (size_t i = 0; i < cp1251.size(); ++i) {
-    if (cp1251[i] == '&') {
-      if (i + 1 < cp1251.size() && cp1251[i + 1] == '&') {
-        s += '&';
-        ++i;
-      }
+    if (cp1251[i] != '&') {
+      s += cp1251[i];
       continue;
     }
-    s += cp1251[i];
+    if (i + 1 >= cp1251.size()) continue;
+    if (cp1251[i + 1] == '&') {
+      s += '&';
+      ++i;
+    } else if (marked == std::string::npos) {
+      marked = Cp1251ToUtf8(s).size();
+    }
   }
+  if (letter) *letter = marked;
   return Cp1251ToUtf8(s);
+}
+
+// Closes one of Dear ImGui's pop-ups (a menu, a combo box's list) and those
+// opened from it, when it is open.
+void ClosePopup(ImGuiID id, bool restoreFocus) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (int level = 0; level < g.OpenPopupStack.Size; ++level)
+    if (g.OpenPopupStack[level].PopupId == id) {
+      ImGui::ClosePopupToLevel(level, restoreFocus);
+      return;
+    }
+}
+
+// Underlines the "&" letter of a text drawn with its first line's top left
+// corner at `at`, broken into lines at `wrapWidth` (0: not broken) as Dear
+// ImGui breaks them: a line one pixel below the letter's baseline, as wide
+// as the letter.
+void UnderlineMnemonic(ImDrawList* dl, ImVec2 at, const std::string& cp1251, float wrapWidth, ImU32 ink) {
+  size_t letter = 0;
+  const std::string label = Label(cp1251, &letter);
+  if (letter == std::string::npos) return;
+  const ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const float scale = size / font->FontSize;
+  const float left = std::floor(at.x);
+  float x = left, y = std::floor(at.y);
+  const char* s = label.c_str();
+  const char* end = s + label.size();
+  const char* eol = nullptr;
+  while (s < end) {
+    if (wrapWidth > 0) {
+      if (!eol) {
+        eol = font->CalcWordWrapPositionA(scale, s, end, wrapWidth - (x - left));
+        if (eol == s) ++eol;  // too narrow for a word: one character a line
+      }
+      if (s >= eol) {
+        x = left;
+        y += size;
+        eol = nullptr;
+        // A broken line's next one starts after the blanks.
+        while (s < end && (*s == ' ' || *s == '\t')) ++s;
+        if (s < end && *s == '\n') ++s;
+        continue;
+      }
+    }
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, end);
+    const float advance = c == '\n' || c == '\r' ? 0.0f : font->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+    if (s == label.c_str() + letter) {
+      const float base = y + std::round(font->Ascent * scale) + 1;
+      dl->AddRectFilled(ImVec2(x, base), ImVec2(x + std::max(1.0f, std::round(advance)), base + 1), ink);
+      return;
+    }
+    s += n > 0 ? n : 1;
+    if (c == '\n') {
+      x = left;
+      y += size;
+    } else {
+      x += advance;
+    }
+  }
+}
+
+// Where a menu item's texts go, read before the item is laid out: in a
+// menu bar the label lies half an item spacing in, at the line's text
+// offset; in a menu at the label column, and the shortcut at the shortcut
+// column moved right by the room the menu has beyond its widest item.
+struct MenuTextSpot {
+  ImVec2 label;
+  ImVec2 origin;    // the item's corner
+  float room = 0;   // the width the item may take
+};
+
+MenuTextSpot MenuTextSpotHere() {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const bool bar = w->DC.LayoutType == ImGuiLayoutType_Horizontal;
+  MenuTextSpot s;
+  s.origin = w->DC.CursorPos;
+  s.room = ImGui::GetContentRegionAvail().x;
+  s.label = ImVec2(s.origin.x + (bar ? std::floor(ImGui::GetStyle().ItemSpacing.x * 0.5f) : 0.0f) +
+                       static_cast<float>(w->DC.MenuColumns.OffsetLabel),
+                   s.origin.y + w->DC.CurrLineTextBaseOffset);
+  return s;
+}
+
+// The colour of a menu item's text: a greyed item's is faded.
+ImU32 MenuInk(bool greyed) {
+  return ImGui::GetColorU32(ImGuiCol_Text, greyed ? ImGui::GetStyle().DisabledAlpha : 1.0f);
+}
+
+// The shortcut's place, once the item has measured its columns.
+ImVec2 ShortcutSpot(const MenuTextSpot& s) {
+  const ImGuiMenuColumns& c = ImGui::GetCurrentWindow()->DC.MenuColumns;
+  const float widest = static_cast<float>(std::max(c.TotalWidth, c.NextTotalWidth));
+  return ImVec2(s.origin.x + static_cast<float>(c.OffsetShortcut) + std::max(0.0f, s.room - widest), s.origin.y);
 }
 
 std::string Id(HWND hwnd) {
@@ -109,6 +212,8 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   (void)width;
   (void)height;
   drawn_.clear();
+  // Dear ImGui's windows as shown, the lowest first.
+  std::vector<void*> shown;
   if (native && IsWindow(native)) {
     if (GetMenu(native)) DrawMenuBar(native);
     // Children of the main window (toolbar, docked panels, child windows), each
@@ -136,10 +241,14 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
                    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
       drawn_[ImGui::GetCurrentWindow()->ID] = k;
+      shown.push_back(ImGui::GetCurrentWindow());
       bool disabled = !mainEnabled || (!IsWindowEnabled(k) && ClassOf(c).kind != ControlKind::Dialog);
       if (disabled) ImGui::BeginDisabled();
       DrawControl(k, x, y, cw, ch);
       if (disabled) ImGui::EndDisabled();
+      // A click on them brings up the window that keeps the main window disabled.
+      if (!mainEnabled && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseClicked(0))
+        ActivateLastPopup(native);
       ImGui::End();
       ImGui::PopStyleVar(3);
     }
@@ -148,8 +257,24 @@ void ImGuiUi::Draw(HWND native, int windowX, int windowY, int width, int height)
   std::vector<HWND> tops = TopLevelWindows();
   HWND active = GetActiveWindow();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (*it != native && IsWindowVisible(*it)) DrawTopLevel(*it, g_ox, g_oy);
+    if (*it != native && IsWindowVisible(*it)) shown.push_back(DrawTopLevel(*it, g_ox, g_oy));
   lastActive_ = active;
+  KeepDisplayOrder(shown);
+}
+
+void ImGuiUi::KeepDisplayOrder(const std::vector<void*>& lowestFirst) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  int last = -1;
+  bool inOrder = true;
+  for (void* p : lowestFirst) {
+    const int at = g.Windows.index_from_ptr(std::find(g.Windows.begin(), g.Windows.end(), p));
+    if (at < last) inOrder = false;
+    last = at;
+  }
+  if (inOrder) return;
+  for (void* p : lowestFirst) ImGui::BringWindowToDisplayFront(static_cast<ImGuiWindow*>(p));
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
 }
 
 void ImGuiUi::DrawMenuBar(HWND hwnd) {
@@ -165,8 +290,12 @@ void ImGuiUi::DrawMenuBar(HWND hwnd) {
   ImGuiIO& io = ImGui::GetIO();
   const bool pointerActs = io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.MouseClicked[0] || io.MouseClicked[1];
   if (pointerActs || openMenus_.empty()) keysLeadMenus_ = false;
+  if (openMenus_.empty()) menuKeysUsed_ = false;
   const ImVec2 pointer = io.MousePos;
   if (keysLeadMenus_) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  // The items' "&" letters are underlined while Alt is held over the
+  // window, and in menus the keys have moved in since they opened.
+  menuCues_ = (enabled && (GetKeyState(VK_MENU) & 0x8000)) || menuKeysUsed_;
   if (ImGui::BeginMainMenuBar()) {
     DrawMenuItems(menu, hwnd, &open);
     ImGui::EndMainMenuBar();
@@ -190,6 +319,8 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd, std::vector<std::pair<HMENU, 
   for (const MenuItemView& it : GetMenuItems(menu)) {
     ImGui::PushID(index++);
     bool greyed = (it.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+    // Where the item's label and shortcut go, as the menus lay them out.
+    const MenuTextSpot spot = MenuTextSpotHere();
     if (it.flags & MF_SEPARATOR) {
       ImGui::Separator();
     } else if (it.flags & MF_POPUP) {
@@ -199,6 +330,9 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd, std::vector<std::pair<HMENU, 
       const bool byKey = std::find(menusToOpen_.begin(), menusToOpen_.end(), it.popup) != menusToOpen_.end();
       if (byKey && !greyed && !ImGui::IsPopupOpen(popupId, ImGuiPopupFlags_None)) ImGui::OpenPopupEx(popupId);
       bool open = ImGui::BeginMenu(label.c_str(), !greyed);
+      // (With the menu open, the window drawn into is the menu's: the
+      // underline goes where the item is.)
+      if (menuCues_) UnderlineMnemonic(dl, spot.label, it.text, 0, MenuInk(greyed));
       if (open && !wasOpen) {
         // Opening a menu tells the window first, as WM_INITMENU does.
         HMENU popup = it.popup;
@@ -226,8 +360,18 @@ void ImGuiUi::DrawMenuItems(HMENU menu, HWND hwnd, std::vector<std::pair<HMENU, 
       }
       std::string label = Label(text);
       UINT id = it.id;
-      if (ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), (it.flags & MF_CHECKED) != 0,
-                          !greyed))
+      const bool chosen = ImGui::MenuItem(label.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(),
+                                          (it.flags & MF_CHECKED) != 0, !greyed);
+      if (menuCues_) {
+        // The letter the keys press may lie in the shortcut's part, drawn
+        // faint.
+        if (MnemonicLetter(text))
+          UnderlineMnemonic(dl, spot.label, text, 0, MenuInk(greyed));
+        else if (tab != std::string::npos)
+          UnderlineMnemonic(dl, ShortcutSpot(spot), it.text.substr(tab + 1), 0,
+                            ImGui::GetColorU32(ImGuiCol_TextDisabled, greyed ? ImGui::GetStyle().DisabledAlpha : 1.0f));
+      }
+      if (chosen)
         Act([hwnd, id] {
           if (IsWindow(hwnd)) ChooseMenuCommand(hwnd, id);
         });
@@ -280,12 +424,7 @@ void ImGuiUi::OpenMenuByKey(HMENU menu) {
 // click that follows goes to what is under it.
 void ImGuiUi::CloseMenusFrom(size_t depth) {
   if (depth >= openMenus_.size()) return;
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  for (int level = 0; level < g.OpenPopupStack.Size; ++level)
-    if (g.OpenPopupStack[level].PopupId == openMenus_[depth].second) {
-      ImGui::ClosePopupToLevel(level, true);
-      break;
-    }
+  ClosePopup(openMenus_[depth].second, true);
   for (size_t i = depth; i < openMenus_.size(); ++i) {
     const HMENU m = openMenus_[i].first;
     MenuMirrorOf(m).highlight = -1;
@@ -330,6 +469,7 @@ void ImGuiUi::MoveToBarMenu(int step) {
 void ImGuiUi::MenuKey(int vk) {
   if (openMenus_.empty()) return;
   keysLeadMenus_ = true;
+  menuKeysUsed_ = true;
   if (!IsWindow(menuWindow_) || !GetMenu(menuWindow_)) return CloseMenusFrom(0);
   const HMENU menu = openMenus_.back().first;
   const std::vector<MenuItemView> items = GetMenuItems(menu);
@@ -367,9 +507,9 @@ void ImGuiUi::MenuKey(int vk) {
   lit = next == marked.end() ? marked.front() : *next;
 }
 
-void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
+void* ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   Window* w = Find(hwnd);
-  if (!w) return;
+  if (!w) return nullptr;
   std::string name = Label(w->text) + "###top" + Id(hwnd);
   ImVec2 pos(static_cast<float>(w->rect.left - ox), static_cast<float>(w->rect.top - oy));
   ImVec2 size(static_cast<float>(w->rect.right - w->rect.left), static_cast<float>(w->rect.bottom - w->rect.top));
@@ -380,9 +520,11 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::SetNextWindowSize(size, ImGuiCond_Always);
   if (GetActiveWindow() == hwnd && lastActive_ != hwnd) ImGui::SetNextWindowFocus();
   bool caption = (w->style & WS_CAPTION) == WS_CAPTION;
+  // The window model's z-order decides which window is shown above which
+  // (KeepDisplayOrder), not Dear ImGui's own focus.
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                            ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
-                           ImGuiWindowFlags_NoScrollWithMouse;
+                           ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus;
   if (!caption) flags |= ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove;
   bool open = true;
   bool* openFlag = (caption && (w->style & WS_SYSMENU)) ? &open : nullptr;
@@ -391,7 +533,8 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(212, 208, 200, 255));
   ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 255));
   ImGui::Begin(name.c_str(), openFlag, flags);
-  drawn_[ImGui::GetCurrentWindow()->ID] = hwnd;
+  ImGuiWindow* const shown = ImGui::GetCurrentWindow();
+  drawn_[shown->ID] = hwnd;
   bool enabled = IsWindowEnabled(hwnd);
   if (!enabled) ImGui::BeginDisabled();
   POINT origin = ClientOrigin(hwnd);
@@ -418,6 +561,16 @@ void ImGuiUi::DrawTopLevel(HWND hwnd, int ox, int oy) {
   if (clicked && enabled && GetActiveWindow() != hwnd) Act([hwnd] {
       if (IsWindow(hwnd)) SetActiveWindow(hwnd);
     });
+  // A click on a window a modal window keeps disabled brings that window up.
+  if (clicked && !enabled) ActivateLastPopup(hwnd);
+  return shown;
+}
+
+void ImGuiUi::ActivateLastPopup(HWND disabled) {
+  Act([disabled] {
+    if (!IsWindow(disabled)) return;
+    if (HWND popup = GetLastActivePopup(disabled); popup && popup != disabled) SetActiveWindow(popup);
+  });
 }
 
 void ImGuiUi::DrawChildren(HWND parent, float originX, float originY) {
@@ -508,8 +661,10 @@ void ImGuiUi::DrawControl(HWND hwnd, float x, float y, float w, float h) {
 }
 
 // A group box's frame and title; a push button (also one that stays down);
-// a radio button; a check box. A double click reaches the button as the
-// system's mouse messages, a click as the user's click.
+// a radio button; a check box. A click reaches the button as the user's
+// click; a double click as the system's mouse messages, the second press
+// as WM_LBUTTONDBLCLK in the frame it happens (a radio button then tells
+// its dialog BN_DOUBLECLICKED) and its release as WM_LBUTTONUP.
 void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   const auto [x, y, w, h] = box;
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -518,14 +673,17 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
   DWORD type = style & BS_TYPEMASK;
   std::string label = Label(win.text);
   bool checked = d && d->check == BST_CHECKED;
-  bool dbl = ImGui::IsMouseDoubleClicked(0);
   bool clicked = false;
+  // The "&" letter is underlined while the window shows its keyboard cues.
+  const bool cues = ShowsMnemonics(hwnd);
+  const ImGuiStyle& st = ImGui::GetStyle();
   if (type == BS_GROUPBOX) {
     float ty = y + ImGui::GetFontSize() / 2;
     dl->AddRect(ImVec2(x, ty), ImVec2(x + w, y + h), IM_COL32(128, 128, 128, 255));
     ImVec2 ts = ImGui::CalcTextSize(label.c_str());
     dl->AddRectFilled(ImVec2(x + 6, y), ImVec2(x + 10 + ts.x, y + ts.y), IM_COL32(212, 208, 200, 255));
     dl->AddText(ImVec2(x + 8, y), ImGui::GetColorU32(ImGuiCol_Text), label.c_str());
+    if (cues) UnderlineMnemonic(dl, ImVec2(x + 8, y), win.text, 0, ImGui::GetColorU32(ImGuiCol_Text));
     return;
   }
   if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW || type == BS_USERBUTTON ||
@@ -533,6 +691,16 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
     if (checked) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
     clicked = ImGui::Button(label.c_str(), ImVec2(w, h));
     if (checked) ImGui::PopStyleColor();
+    if (cues) {
+      // Where the button puts its label: in the middle of the face inside
+      // the frame's padding.
+      const ImVec2 ts = ImGui::CalcTextSize(label.c_str(), nullptr, true);
+      const ImVec2 lo(x + st.FramePadding.x, y + st.FramePadding.y);
+      const ImVec2 hi(x + w - st.FramePadding.x, y + h - st.FramePadding.y);
+      const ImVec2 at(std::max(lo.x, lo.x + (hi.x - lo.x - ts.x) * st.ButtonTextAlign.x),
+                      std::max(lo.y, lo.y + (hi.y - lo.y - ts.y) * st.ButtonTextAlign.y));
+      UnderlineMnemonic(dl, at, win.text, 0, ImGui::GetColorU32(ImGuiCol_Text));
+    }
     // The button Enter presses has a dark frame.
     HWND parent = GetParent(hwnd);
     if ((type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) && parent && KindOf(parent) == ControlKind::Dialog &&
@@ -540,21 +708,40 @@ void ImGuiUi::DrawButton(HWND hwnd, const Window& win, const Box& box) {
       dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + h), IM_COL32(0, 0, 0, 255));
       dl->AddRect(ImVec2(x + 1, y + 1), ImVec2(x + w - 1, y + h - 1), IM_COL32(0, 0, 0, 255));
     }
-  } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
-    clicked = ImGui::RadioButton(label.c_str(), checked);
   } else {
-    bool v = checked;
-    clicked = ImGui::Checkbox(label.c_str(), &v);
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+      clicked = ImGui::RadioButton(label.c_str(), checked);
+    } else {
+      bool v = checked;
+      clicked = ImGui::Checkbox(label.c_str(), &v);
+    }
+    // The label beside the box.
+    if (cues)
+      UnderlineMnemonic(dl, ImVec2(x + ImGui::GetFrameHeight() + st.ItemInnerSpacing.x, y + st.FramePadding.y), win.text,
+                        0, ImGui::GetColorU32(ImGuiCol_Text));
   }
-  if (clicked) {
-    if (dbl)
-      Act([hwnd] {
-        if (!IsWindow(hwnd)) return;
-        SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
-        SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
-      });
-    else
-      Act([hwnd] { UserClickButton(hwnd); });
+  // Each press and each release has a frame of its own (PointerRoute): the
+  // double click is the press's, the click the release's.
+  if (ImGui::IsItemActivated() && ImGui::IsMouseDoubleClicked(0)) {
+    doubleClickedButton_ = hwnd;
+    Act([hwnd] {
+      if (IsWindow(hwnd) && IsWindowEnabled(hwnd)) SendMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    });
+  }
+  const bool released = ImGui::IsItemDeactivated();
+  if (doubleClickedButton_ == hwnd && (clicked || released)) {
+    doubleClickedButton_ = nullptr;
+    // Let go beside the button, the press comes to nothing.
+    Act([hwnd, clicked] {
+      if (!IsWindow(hwnd)) return;
+      if (!clicked) {
+        SendMessage(hwnd, BM_SETSTATE, FALSE, 0);
+        if (GetCapture() == hwnd) ReleaseCapture();
+      }
+      SendMessage(hwnd, WM_LBUTTONUP, 0, 0);
+    });
+  } else if (clicked) {
+    Act([hwnd] { UserClickButton(hwnd); });
   }
 }
 
@@ -619,7 +806,9 @@ void ImGuiUi::DrawStatic(HWND hwnd, const Window& win, const Box& box) {
                    ImVec2(x + static_cast<float>(bw), y + static_cast<float>(bh)));
     return;
   }
-  std::string label = Label(win.text);
+  // A label without prefixes (a message box's text) shows its "&" as written.
+  const bool prefixes = !(win.style & SS_NOPREFIX);
+  std::string label = prefixes ? Label(win.text) : Cp1251ToUtf8(win.text);
   ImGui::PushClipRect(ImVec2(x, y), ImVec2(x + w, y + h), true);
   ImGui::PushTextWrapPos(x + w);
   float tx = x;
@@ -628,7 +817,12 @@ void ImGuiUi::DrawStatic(HWND hwnd, const Window& win, const Box& box) {
     tx = type == SS_CENTER ? x + (w - tw) / 2 : x + w - tw;
     ImGui::SetCursorScreenPos(ImVec2(std::max(x, tx), y));
   }
+  const ImVec2 at(ImGui::GetCursorScreenPos().x,
+                  ImGui::GetCursorScreenPos().y + ImGui::GetCurrentWindow()->DC.CurrLineTextBaseOffset);
   ImGui::TextUnformatted(label.c_str());
+  if (prefixes && ShowsMnemonics(hwnd))
+    UnderlineMnemonic(ImGui::GetWindowDrawList(), at, win.text, std::max(1.0f, x + w - at.x),
+                      ImGui::GetColorU32(ImGuiCol_Text));
   ImGui::PopTextWrapPos();
   ImGui::PopClipRect();
 }
@@ -819,8 +1013,13 @@ void ImGuiUi::DrawTextField(HWND hwnd, const Box& box, const TextField& f) {
   ImGui::PopStyleVar();
 }
 
-// An edit field (unless a drop-down list) and the drop-down list; opening
-// and closing the list and choosing an item are the user's actions.
+// An edit field (unless a drop-down list) and the drop-down list. The list
+// is drawn while the control has it dropped down (CB_GETDROPPEDSTATE),
+// however it opened (a click, Alt+Down, F4) and however it closes (Escape,
+// Enter, Alt+Up, a choice, the focus going elsewhere). A click on the face
+// opens or closes it, a click on an item chooses it, and a click elsewhere,
+// which Dear ImGui answers by closing the list, cancels it: the user's
+// actions on the control.
 void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
   const float w = box.w;
   DWORD style = win.style;
@@ -830,6 +1029,7 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
   float arrow = ImGui::GetFrameHeight();
   std::string preview = Label(win.text);
   ImGuiComboFlags cflags = 0;
+  ImRect face(ImVec2(box.x, box.y), ImVec2(box.x + w, box.y + ImGui::GetFrameHeight()));
   if (editable) {
     // The edit field, as the control has it; the arrow beside it.
     TextField f;
@@ -838,27 +1038,62 @@ void ImGuiUi::DrawComboBox(HWND hwnd, const Window& win, const Box& box) {
     f.selEnd = d ? d->editSelEnd : 0;
     DrawTextField(hwnd, Box{box.x, box.y, std::max(10.0f, w - arrow), ImGui::GetFrameHeight()}, f);
     ImGui::SetCursorScreenPos(ImVec2(box.x + std::max(10.0f, w - arrow), box.y));
+    face.Min.x = box.x + std::max(10.0f, w - arrow);
     cflags = ImGuiComboFlags_NoPreview;
   } else {
     ImGui::SetNextItemWidth(w);
   }
-  bool open = ImGui::BeginCombo("##combo", preview.c_str(), cflags);
-  if (open && !m.comboOpen) Act([hwnd] { UserDropDownCombo(hwnd, true); });
+  // Dear ImGui's list of the combo "##combo" (as its combo names it).
+  const ImGuiID popup = ImHashStr("##ComboPopup", 0, ImGui::GetID("##combo"));
+  const bool dropped = d && d->dropped;
+  const bool shown = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
+  bool closedByClick = false;
+  if (dropped && m.comboOpen && !shown) {
+    // Dear ImGui closed the list the control still has dropped: a click
+    // outside it. On the face it closes the list with the choice made, as a
+    // second click on the face does; elsewhere it cancels.
+    closedByClick = true;
+    const bool onFace = face.Contains(ImGui::GetIO().MouseClickedPos[0]);
+    Act([hwnd, onFace] {
+      if (onFace)
+        UserClickCombo(hwnd);
+      else
+        UserDropDownCombo(hwnd, false);
+    });
+  } else if (dropped && !shown) {
+    ImGui::OpenPopupEx(popup);
+    m.listCur = -2;
+  } else if (!dropped && shown) {
+    ClosePopup(popup, false);
+  }
+  const bool open = ImGui::BeginCombo("##combo", preview.c_str(), cflags);
+  // Dear ImGui opens its list on a click on the face: the control's own
+  // list drops down (or the click is refused, and the list closes again).
+  if (open && !dropped && !closedByClick) Act([hwnd] { UserClickCombo(hwnd); });
   bool chosen = false;
   if (open) {
-    if (d)
+    if (d) {
+      // The choice the keys move to is scrolled into view (once the list
+      // has its size: not in the frame it appears).
+      const ImGuiWindow* list = ImGui::GetCurrentWindow();
+      const bool curMoved = d->cur != m.listCur;
+      if (!ImGui::IsWindowAppearing() && list->HiddenFramesCannotSkipItems == 0) m.listCur = d->cur;
       for (size_t i = 0; i < d->items.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(Label(d->items[i].text).c_str(), static_cast<int>(i) == d->cur)) {
+        const bool current = static_cast<int>(i) == d->cur;
+        if (ImGui::Selectable(Label(d->items[i].text).c_str(), current)) {
           int index = static_cast<int>(i);
           chosen = true;
           Act([hwnd, index] { UserSelectComboItem(hwnd, index); });
         }
+        const float top = ImGui::GetItemRectMin().y, bottom = ImGui::GetItemRectMax().y;
+        if (current && curMoved && (top < list->InnerRect.Min.y || bottom > list->InnerRect.Max.y))
+          ImGui::SetScrollHereY(top < list->InnerRect.Min.y ? 0.0f : 1.0f);
         ImGui::PopID();
       }
+    }
     ImGui::EndCombo();
   }
-  if (!open && m.comboOpen && !chosen) Act([hwnd] { UserDropDownCombo(hwnd, false); });
   m.comboOpen = open && !chosen;
 }
 

@@ -55,7 +55,8 @@ class ImGuiUi {
 
  private:
   struct Mirror {
-    bool comboOpen = false;
+    bool comboOpen = false;  // a combo box: Dear ImGui's list of it was open at the end of its last drawing
+    int listCur = -1;        // a combo box: the choice its open list last showed
     int lastTop = -1;  // the top row (list box) or first line (multi-line edit) last scrolled to
     // A text field: how far it is scrolled sideways, where its caret was
     // last drawn, and where the mouse's selection started.
@@ -85,7 +86,15 @@ class ImGuiUi {
   void CloseMenusFrom(size_t depth);
   void ChooseMenuItem(size_t index);
   void MoveToBarMenu(int step);
-  void DrawTopLevel(HWND hwnd, int offsetX, int offsetY);
+  // Returns the Dear ImGui window (an ImGuiWindow) it was drawn in.
+  void* DrawTopLevel(HWND hwnd, int offsetX, int offsetY);
+  // Dear ImGui shows and hit-tests its windows in an order of its own:
+  // they are put in the order of the window model's (windows, given lowest
+  // first, as void* ImGuiWindow), and the open menus and lists stay above.
+  static void KeepDisplayOrder(const std::vector<void*>& lowestFirst);
+  // After the frame, the window that keeps `disabled` disabled (a modal
+  // dialog, a box) comes up, as a click on a disabled window brings it.
+  void ActivateLastPopup(HWND disabled);
   void DrawChildren(HWND parent, float originX, float originY);
   // One control, by its kind.
   void DrawControl(HWND hwnd, float x, float y, float w, float h);
@@ -144,6 +153,13 @@ class ImGuiUi {
   std::vector<HMENU> menusToOpen_;
   // A key moved in the open menus since the pointer last moved or clicked.
   bool keysLeadMenus_ = false;
+  // A key moved in the open menus since they opened; the menus' "&" letters
+  // are underlined (this frame).
+  bool menuKeysUsed_ = false;
+  bool menuCues_ = false;
+  // The button the held press double-clicked: its release is the double
+  // click's.
+  HWND doubleClickedButton_ = nullptr;
 };
 
 }  // namespace plat::win

@@ -37,6 +37,7 @@
 #include "platform/win/sdl/display_probe.h"
 #include "platform/win/sdl/imgui_ui.h"
 #include "platform/win/sdl/sdl_window.h"
+#include "platform/win/sdl/x11_press_time.h"
 #include "platform/win/window.h"
 #include "platform/win/window_impl.h"
 
@@ -258,14 +259,14 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // And closes that bus connection when it quits.
     SDL_SetHint("SDL_SHUTDOWN_DBUS_ON_QUIT", "1");
-    // A second click is the second of a double click only near the first,
-    // within the few pixels of the usual double-click square, not anywhere
-    // within SDL's 32 pixels: a quick click on one row of a list or one
-    // toolbar button and then on the next is two clicks, and the next row
-    // is not opened as by a double click. (The environment's own setting
-    // of the hint stands.)
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     if (!StartVideo()) return false;
+    // Double clicks are counted here, as the system counts them
+    // (DoubleClicks): within the few pixels of the double-click square, not
+    // anywhere within SDL's 32 pixels (a quick click on one row of a list
+    // and then on the next is two clicks), and by the time each press was
+    // made. The X server's own events come too, each before SDL's event of
+    // it, with the server's time of a press.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) SetScreenSize(desktop.w, desktop.h);
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -800,9 +801,21 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     // widgets take only the pointer.
     const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
     if (!key) ImGui_ImplSDL2_ProcessEvent(&e);
+    // The key-down queued by the event just before this one, if it was one.
+    const bool afterKeyDown = keyDownQueued_;
+    keyDownQueued_ = false;
     int wx, wy;
     SDL_GetWindowPosition(window_, &wx, &wy);
     switch (e.type) {
+      case SDL_SYSWMEVENT: {
+        int button = 0;
+        uint32_t time = 0;
+        if (X11PressTime(e, &button, &time)) {
+          pressTimeButton_ = button;
+          pressTime_ = time;
+        }
+        break;
+      }
       case SDL_QUIT:
         if (native_) PostMessage(native_, WM_CLOSE, 0, 0);
         break;
@@ -847,13 +860,21 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
           if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) InjectKey(vk, true);
         } else if (vk) {
           InjectKey(vk, e.type == SDL_KEYDOWN);
+          keyDownQueued_ = e.type == SDL_KEYDOWN;
         }
         break;
       }
-      case SDL_TEXTINPUT:
+      case SDL_TEXTINPUT: {
         if (menuTookKey_ || ui_.MenuOpen()) break;
-        for (char c : Utf8ToCp1251(e.text.text)) InjectChar(static_cast<unsigned char>(c));
+        // SDL reports the text a key typed right after the key: it goes with
+        // the key, and is typed only if the key is translated, as a key an
+        // accelerator takes types nothing. Text without its key (a composed
+        // character) is typed as it comes.
+        const std::string text = Utf8ToCp1251(e.text.text);
+        if (!afterKeyDown || !AttachTypedText(text))
+          for (char c : text) InjectChar(static_cast<unsigned char>(c));
         break;
+      }
       default: break;
     }
   }
@@ -908,9 +929,17 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
     if (i < 0) return;
     const POINT at{b.x, b.y}, screen{b.x + wx, b.y + wy};
     if (b.type == SDL_MOUSEBUTTONDOWN) {
-      if (pointer_.Press(i, at, InterfaceAt(b.x, b.y), b.clicks >= 2) != PointerRoute::Target::View) return;
+      // A press on the interface's widgets is the user's input as one on the view.
+      NoteUserInput(false);
+      // Timed by the X server when it told the press's time (the clock 1),
+      // else by SDL when it read the press (the clock 0).
+      const bool serverTime = pressTimeButton_ == b.button;
+      const bool doubleClick =
+          doubleClicks_.Press(i, at, serverTime ? pressTime_ : b.timestamp, serverTime ? 1 : 0);
+      pressTimeButton_ = 0;
+      if (pointer_.Press(i, at, InterfaceAt(b.x, b.y), doubleClick) != PointerRoute::Target::View) return;
       SetKeyDown(kKey[i], true);
-      pressedOn_[i] = InjectMouse(b.clicks >= 2 ? kDown[i] + 2 : kDown[i], screen, static_cast<WPARAM>(-1));
+      pressedOn_[i] = InjectMouse(doubleClick ? kDown[i] + 2 : kDown[i], screen, static_cast<WPARAM>(-1));
       return;
     }
     if (pointer_.Release(i, at) != PointerRoute::Target::View) return;
@@ -1070,8 +1099,16 @@ class SdlBackend final : public Backend, public gfx::WindowSurfaceProvider {
   // window each button held in the view was pressed on.
   PointerRoute pointer_;
   HWND pressedOn_[PointerRoute::kButtons] = {};
+  // Which presses are double clicks, by the times they were made; the X
+  // server's time of the press SDL reports next, and its button (0: none).
+  DoubleClicks doubleClicks_;
+  uint32_t pressTime_ = 0;
+  int pressTimeButton_ = 0;
   // The last key pressed was an open menu's: the text it types is dropped.
   bool menuTookKey_ = false;
+  // The last event handled queued a key-down: the text SDL reports next is
+  // what that key typed.
+  bool keyDownQueued_ = false;
   // How long held-back events wait for a frame of the renderer's before the
   // backend draws one itself.
   static constexpr uint32_t kUiFrameWaitMs = 50;

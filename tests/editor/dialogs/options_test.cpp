@@ -126,10 +126,11 @@ TEST_P(OptionsTest, CancelKeepsEveryValueAndWritesNoBigStep) {
 
 // Every value of the dialog that the settings store keeps is in the store
 // once the editor has taken the change (the frame after OK), and a restart
-// reads it back: the big step, the autosave period, the grid lines, the
-// name display, the hidden types and the drawing overrides. The air brush
-// and the shifting of stack coordinates are the run's working values: a
-// start sets them anew (radius 10, density 20, no shifting).
+// reads it back: the big step, the grid lines, the name display, the hidden
+// types and the drawing overrides. The air brush, the autosave period and
+// the shifting of stack coordinates are the run's working values: none is
+// written, and a start sets them anew (radius 10, density 20, 60 seconds,
+// no shifting).
 TEST_P(OptionsTest, EveryValueTheStoreKeepsIsWrittenWhenItChangesAndReadAtTheNextStart) {
   Started(GetParam());
   Answer([&](HWND dialog) {
@@ -151,15 +152,18 @@ TEST_P(OptionsTest, EveryValueTheStoreKeepsIsWrittenWhenItChangesAndReadAtTheNex
   const struct {
     const char* name;
     int value;
-  } stored[] = {{"BigStepZ", -40}, {"AutoSavePeriod", 45000}, {"GridLineX", 32}, {"GridLineY", 8},
-                {"DrawName", 1},   {"NoHideVids", 3},        {"convertDrawingVid4", VID_OBJECT_B}};
+  } stored[] = {{"BigStepZ", -40}, {"GridLineX", 32}, {"GridLineY", 8}, {"DrawName", 1}, {"NoHideVids", 3},
+                {"convertDrawingVid4", VID_OBJECT_B}};
   for (const auto& v : stored) EXPECT_EQ(Store().GetInt(v.name, -1), v.value) << v.name;
+  EXPECT_EQ(Edit().GetAutoSavePeriod(), 45000) << "the run's period";
+  EXPECT_EQ(Store().GetInt("AutoSavePeriod", -1), -1) << "the period is the run's own";
   EXPECT_STREQ(Store().GetString("nameDrawingVid4", "").c_str(), "vid\\missing.vid");
   Finish();
 
   MAP_EDIT& again = Started(GetParam());
   EXPECT_EQ(again.GetBigStepZ(), -40);
-  EXPECT_EQ(again.GetAutoSavePeriod(), 45000);
+  EXPECT_EQ(Store().GetInt("AutoSavePeriod", -1), -1) << "not written at exit either";
+  EXPECT_EQ(again.GetAutoSavePeriod(), 60000);
   EXPECT_EQ(again.GetGridStepX(), 32);
   EXPECT_EQ(again.GetGridStepY(), 8);
   EXPECT_TRUE(again.TestEditFlag(EDIT_DRAW_NAMES));

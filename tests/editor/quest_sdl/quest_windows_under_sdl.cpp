@@ -31,7 +31,6 @@ namespace {
 
 // The demo's region type.
 constexpr int kDirtPatch = 33;
-constexpr int kLeft = 1;
 // The property window's caption for the demo's quest 1_1_0, in code page
 // 1251: "Редактирование квеста 1_0".
 const char* const kPropCaption =
@@ -71,20 +70,6 @@ bool Inside(const RECT& inner, const RECT& outer) {
 POINT ScreenOf(HWND hwnd, POINT client) {
   plat::ClientToScreen(hwnd, &client);
   return client;
-}
-
-void ClickAt(POINT screen, int clicks = 1) {
-  editortest::MoveXPointer(int(screen.x), int(screen.y));
-  for (int i = 0; i < clicks; ++i) {
-    editortest::PressXButton(kLeft, true);
-    editortest::PressXButton(kLeft, false);
-  }
-}
-
-HWND GraphView(HWND quest) {
-  for (HWND c = plat::GetWindow(quest, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
-    if (plat::GetWindowTextString(c) == "qLorewrightWnd") return c;
-  return nullptr;
 }
 
 // One act a tick; an act that returns false is asked again next tick, up to
@@ -148,10 +133,10 @@ void BuildScript() {
        }},
       {"its window shown", after(3, [] {
          quest = plat::FindWindow(nullptr, "Lorewright");
-         return quest && plat::IsWindowVisible(quest) && GraphView(quest);
+         return quest && plat::IsWindowVisible(quest) && editortest::QuestGraphView(quest);
        })},
       {"the graph's header", after(5, [] {
-         HWND view = GraphView(quest);
+         HWND view = editortest::QuestGraphView(quest);
          RECT r = RectOf(view);
          r.bottom = r.top + kHeaderHeight;
          g_result.editor = RectOf(Editor()->GetWindow());
@@ -161,7 +146,7 @@ void BuildScript() {
        })},
       {"a double click on the first quest",
        [] {
-         ClickAt(ScreenOf(GraphView(quest), kFirstBoxMiddle), 2);
+         editortest::ClickAt(ScreenOf(editortest::QuestGraphView(quest), kFirstBoxMiddle), 2);
          return true;
        }},
       {"the property window", after(5, [] {
@@ -176,14 +161,14 @@ void BuildScript() {
          RECT c{};
          plat::GetClientRect(prop, &c);
          // The button's place: 60 by 25, 10 from the right and the bottom.
-         ClickAt(ScreenOf(prop, POINT{c.right - 40, c.bottom - 22}));
+         editortest::ClickAt(ScreenOf(prop, POINT{c.right - 40, c.bottom - 22}));
          return true;
        }},
       {"the property window hidden", [] { return !plat::IsWindowVisible(prop); }},
       {"the quest editor's Cancel",
        [] {
          const RECT c = RectOf(plat::GetDlgItem(quest, 667));
-         ClickAt(POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
+         editortest::ClickAt(POINT{(c.left + c.right) / 2, (c.top + c.bottom) / 2});
          return true;
        }},
       {"the quest editor gone", [] { return !plat::IsWindowVisible(quest) && !GlobalGraph->IsGDIMode(); }},

@@ -14,6 +14,7 @@
 #include "engine/map/map.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/window.h"
+#include "tests/editor/sdl/user_input_under_sdl.h"
 #include "tests/editor/sdl/x_pointer.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,6 +87,25 @@ class UnderXPointer : public Base {
  private:
   bool opened_ = false;
 };
+
+using sdluser::CentreOf;
+
+// Clicks the X server's left button at a point of the screen, `clicks`
+// times in quick succession.
+inline void ClickAt(POINT screen, int clicks = 1) {
+  MoveXPointer(int(screen.x), int(screen.y));
+  for (int i = 0; i < clicks; ++i) {
+    PressXButton(1, true);
+    PressXButton(1, false);
+  }
+}
+
+// The quest editor's graph view: the child of its main window so named.
+inline HWND QuestGraphView(HWND quest) {
+  for (HWND c = plat::GetWindow(quest, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
+    if (plat::GetWindowTextString(c) == "qLorewrightWnd") return c;
+  return nullptr;
+}
 
 // Closes the editor's window as a user would who keeps no edit: the
 // question whether to save them is answered No. (A map as it was opened asks

@@ -13,7 +13,13 @@
 //   what was typed into it and nothing else;
 // - the quest editor's property window: in each of its flagman trigger and
 //   item boxes, clicked into, Ctrl+A and then "abc" (digits in the number
-//   boxes) leave just that text, the caret after it.
+//   boxes) leave just that text, the caret after it;
+// - each edition, the control panel's favourite slots: a double click with
+//   the X server's button, 50 to 250 ms between its clicks while the
+//   program goes on reading and drawing, stores the type current before it
+//   in an empty slot and in a set one: the slot shows the type's list name
+//   and the settings store keeps its number under "CustomVid" and the
+//   slot's number.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -30,7 +36,9 @@
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "engine/foundation/registry.h"
 #include "engine/render/graph.h"
+#include "engine/world/vid.h"
 #include "platform/win/commctrl_defs.h"
 #include "platform/win/dialog.h"
 #include "platform/win/headless/headless.h"
@@ -56,8 +64,6 @@ const int kQuestTextBoxes[] = {680, 681, 682, 927};
 // 1251: "Редактирование квеста 1_0".
 const char* const kPropCaption =
     "\xD0\xE5\xE4\xE0\xEA\xF2\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xEA\xE2\xE5\xF1\xF2\xE0 1_0";
-// The first quest's box in the graph view.
-const POINT kFirstBoxMiddle{35, 85};
 // The gaps between the keys of a burst, one burst after the other.
 const int kGapsMs[] = {0, 4, 8, 12};
 // How many busy loops share the program's core: a load of five on it, as a
@@ -277,41 +283,13 @@ void MapPropertyBursts() {
 
 // ---- The quest editor's property window ----
 
-HWND GraphView(HWND quest) {
-  for (HWND c = plat::GetWindow(quest, GW_CHILD); c; c = plat::GetWindow(c, GW_HWNDNEXT))
-    if (plat::GetWindowTextString(c) == "qLorewrightWnd") return c;
-  return nullptr;
-}
-
-POINT CentreOf(HWND window) {
-  RECT r{};
-  plat::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void ClickAt(POINT screen, int clicks = 1) {
-  editortest::MoveXPointer(int(screen.x), int(screen.y));
-  for (int i = 0; i < clicks; ++i) {
-    editortest::PressXButton(kLeft, true);
-    editortest::PressXButton(kLeft, false);
-  }
-}
-
 void QuestPropertyBursts() {
   auto quest = std::make_shared<HWND>(nullptr);
   auto prop = std::make_shared<HWND>(nullptr);
   auto texts = std::make_shared<std::map<int, std::string>>();
   Do("the quest editor", [] { plat::PostMessage(Editor()->GetWindow(), WM_COMMAND, CMD_QUEST_EDITOR, 0); });
-  Until("its window shown", [quest] {
-    *quest = plat::FindWindow(nullptr, "Lorewright");
-    return *quest && plat::IsWindowVisible(*quest) && GraphView(*quest);
-  }, 50);
-  Frames(5);
-  Do("a double click on the first quest", [quest] {
-    POINT p = kFirstBoxMiddle;
-    plat::ClientToScreen(GraphView(*quest), &p);
-    ClickAt(p, 2);
-  });
+  QuestEditorShown(quest);
+  DoubleClickTheFirstQuest(quest);
   Until("the property window", [prop] {
     *prop = plat::FindWindow(nullptr, kPropCaption);
     return *prop && plat::IsWindowVisible(*prop);
@@ -338,14 +316,14 @@ void QuestPropertyBursts() {
       // burst: the keys go where the click put the focus.
       const bool atOnce = i % 2 == 1;
       if (!atOnce) {
-        Do("click into " + name, [box] { ClickAt(CentreOf(box())); });
+        Do("click into " + name, [box] { editortest::ClickAt(editortest::CentreOf(box())); });
         Until(name + " has the focus", [box] { return plat::GetFocus() == box(); }, 30);
       }
       Do(std::string(atOnce ? "a click into " + name + " and at once " : "") + "Ctrl+A, " + typed + " " +
              std::to_string(gap) + " ms apart in " + name,
          [box, atOnce, typed, gap, texts, id] {
            (*texts)[id] = typed;
-           if (atOnce) ClickAt(CentreOf(box()));
+           if (atOnce) editortest::ClickAt(editortest::CentreOf(box()));
            Burst(CtrlAThen(typed), gap);
          });
       Typed(name + " after Ctrl+A, " + typed, box, want);
@@ -353,10 +331,86 @@ void QuestPropertyBursts() {
   }
   StopBusyLoops();
   EveryBoxKept(prop, texts);
-  Do("the property window's Cancel", [prop] { ClickAt(CentreOf(plat::GetDlgItem(*prop, 903))); });
+  Do("the property window's Cancel", [prop] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*prop, 903))); });
   Until("the property window hidden", [prop] { return !plat::IsWindowVisible(*prop); }, 30);
-  Do("the quest editor's Cancel", [quest] { ClickAt(CentreOf(plat::GetDlgItem(*quest, 667))); });
+  Do("the quest editor's Cancel", [quest] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*quest, 667))); });
   Until("the quest editor gone", [quest] { return !plat::IsWindowVisible(*quest) && !GlobalGraph->IsGDIMode(); }, 30);
+}
+
+// ---- The control panel's favourite slots, double-clicked ----
+
+// The demo's oak and railway, and the panel's first slot.
+constexpr int kOak = 26;
+constexpr int kRailway = 32;
+constexpr int kFirstSlot = 1092;
+// The gaps between the two clicks of a double click, one slot each.
+const int kDoubleClickGapsMs[] = {50, 150, 250};
+
+// A double click of the X server's left button where the pointer is, `gapMs`
+// between its clicks, made by a thread of its own while the program goes
+// on (it reads the first click before the second comes, as a busy program
+// does); the step ends when both clicks are made.
+void DoubleClickAside(const std::string& what, int gapMs) {
+  auto made = std::make_shared<std::atomic<bool>>(false);
+  auto hand = std::make_shared<std::thread>();
+  Do(what, [made, hand, gapMs] {
+    *hand = std::thread([made, gapMs] {
+      for (int click = 0; click < 2; ++click) {
+        if (click > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+        editortest::PressXButton(kLeft, true);
+        editortest::PressXButton(kLeft, false);
+        editortest::SyncXServer();
+      }
+      *made = true;
+    });
+  });
+  Until(what + " made", [made, hand] {
+    if (!*made) return false;
+    hand->join();
+    return true;
+  }, 30);
+}
+
+void FavouriteSlotsByDoubleClicks() {
+  auto panel = std::make_shared<HWND>(nullptr);
+  // The control panel's key, a character accelerator.
+  Do("`", [] {
+    editortest::PressXKey("grave", true);
+    editortest::PressXKey("grave", false);
+  });
+  Until("the control panel", [panel] {
+    *panel = Editor()->GetControlPanel();
+    return *panel && plat::IsWindowVisible(*panel);
+  }, 30);
+  Frames(3);
+  StartBusyLoops();
+  // Each slot empty at first, then set.
+  for (int type : {kOak, kRailway}) {
+    for (size_t i = 0; i < std::size(kDoubleClickGapsMs); ++i) {
+      const int slot = int(i), gap = kDoubleClickGapsMs[i];
+      const std::string name = "slot " + std::to_string(slot) + " (" + std::to_string(gap) + " ms)";
+      auto button = [panel, slot] { return plat::GetDlgItem(*panel, kFirstSlot + slot); };
+      Do("type " + std::to_string(type) + " current for " + name, [type] {
+        VID* vid = Editor()->GetVid(type);
+        Editor()->SetCurrentVid(vid, int(vid->SpriteType));
+      });
+      Do("point at " + name, [button] {
+        RECT r{};
+        plat::GetWindowRect(button(), &r);
+        editortest::MoveXPointer(int(r.left + r.right) / 2, int(r.top + r.bottom) / 2);
+      });
+      Frames(3);
+      DoubleClickAside("a double click on " + name, gap);
+      Until(name + " holds type " + std::to_string(type), [button, type, slot] {
+        STRING listName;
+        Editor()->GetVid(type)->GetListName(listName);
+        const std::string setting = "CustomVid" + std::to_string(slot);
+        return plat::GetWindowTextString(button()) == listName.c_str() && SettingsRegistry &&
+               SettingsRegistry->GetInt(setting.c_str(), -1) == type;
+      }, 50);
+    }
+  }
+  StopBusyLoops();
 }
 
 // ---- The script ----
@@ -401,6 +455,20 @@ TEST_F(KeysUnderLoad, MapPropertyBoxesFirstEdition) {
 TEST_F(KeysUnderLoad, MapPropertyBoxesLaterEdition) {
   StartScript();
   MapPropertyBursts();
+  CloseEditor();
+  Run(Edition::Later);
+}
+
+TEST_F(KeysUnderLoad, FavouriteSlotsFirstEdition) {
+  StartScript();
+  FavouriteSlotsByDoubleClicks();
+  CloseEditor();
+  Run(Edition::First);
+}
+
+TEST_F(KeysUnderLoad, FavouriteSlotsLaterEdition) {
+  StartScript();
+  FavouriteSlotsByDoubleClicks();
   CloseEditor();
   Run(Edition::Later);
 }

@@ -19,10 +19,21 @@
 //   mark from Yes to No, where the picture shows it
 //   ("keys_save_changes_box_sdl_<run>.png", beside the program, for a person
 //   to look at), a second Tab and Enter answer Cancel and the editor
-//   stays; closed again, Tab and Enter answer No.
+//   stays; closed again, Tab and Enter answer No;
+// - Shift+F, an accelerator, opens "Find sprite" with its Name as it was:
+//   the F types nothing (empty the first time, the name kept by OK the
+//   second);
+// - the quest editor's windows over each other: its property window stays
+//   above the quest editor when the graph behind it is clicked (the
+//   picture of the property window as it was), and so does the box the
+//   property window shows, which keeps it disabled; a click on the disabled
+//   property window brings the box up, Enter answers it, and the quest
+//   editor's Cancel closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -30,6 +41,7 @@
 #include <vector>
 
 #include "editor/map_edit.h"
+#include "engine/render/graph.h"
 #include "platform/base/paths.h"
 #include "platform/gfx/image_file.h"
 #include "platform/win/commctrl_defs.h"
@@ -47,8 +59,6 @@ namespace {
 
 namespace hl = plat::headless;
 
-// The X server's left button.
-constexpr int kLeft = 1;
 // The file dialog's File name box.
 constexpr int kFileName = 101;
 // The Map property dialog's size boxes.
@@ -66,6 +76,11 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
 using namespace editortest::steps;
+using editortest::Capture;
+using editortest::FRAME;
+using editortest::kRuns;
+using editortest::RUN;
+using editortest::TopDialog;
 
 // Nothing happens for a while, as a person waits.
 void Pause(int ms) {
@@ -81,81 +96,13 @@ void Pause(int ms) {
   });
 }
 
-void XKey(const std::string& what, const char* key) {
-  Do(what, [key] {
-    editortest::PressXKey(key, true);
-    editortest::PressXKey(key, false);
-  });
-}
-
-// A key pressed with another held (a modifier).
-void XChord(const std::string& what, const char* held, const char* key) {
-  Do(what, [held, key] {
-    editortest::PressXKey(held, true);
-    editortest::PressXKey(key, true);
-    editortest::PressXKey(key, false);
-    editortest::PressXKey(held, false);
-  });
-}
-
 void XType(const std::string& text) {
   Do("type " + text, [text] { editortest::TypeXText(text.c_str()); });
-}
-
-POINT CentreOf(HWND window) {
-  RECT r{};
-  plat::GetWindowRect(window, &r);
-  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-// A click with the left button, the pointer resting a few frames first as a
-// hand does.
-void XClick(const std::string& what, std::function<POINT()> where) {
-  Do("point at " + what, [where] {
-    const POINT p = where();
-    editortest::MoveXPointer(p.x, p.y);
-  });
-  Frames(3);
-  Do("press on " + what, [] { editortest::PressXButton(kLeft, true); });
-  Frames(2);
-  Do("let go on " + what, [] { editortest::PressXButton(kLeft, false); });
-  Frames(2);
-}
-
-using editortest::TopDialog;
-
-// The box or dialog with the caption comes up on top (of `under`, when given)
-// and is drawn.
-void Shown(const char* caption, std::shared_ptr<HWND> into, std::shared_ptr<HWND> under = nullptr) {
-  auto shown = std::make_shared<int>(-1);
-  Until(std::string("\"") + caption + "\" drawn", [caption, into, under, shown] {
-    HWND top = TopDialog(caption);
-    if (!top || (under && top == *under)) return false;
-    *into = top;
-    if (*shown < 0) *shown = plat::sdl::FramesShown();
-    return plat::sdl::FramesShown() >= *shown + 3;
-  });
 }
 
 int FocusId() { return plat::GetDlgCtrlID(plat::GetFocus()); }
 
 std::string Text(HWND dialog, int id) { return plat::GetWindowTextString(plat::GetDlgItem(dialog, id)); }
-
-// The frame the window shows; its pixels 0xRRGGBB.
-struct FRAME {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  bool Black(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height && (pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFFu) == 0;
-  }
-};
-
-bool Capture(FRAME* frame) {
-  // The first frame lays out what changed; the second shows it.
-  for (int i = 0; i < 2; ++i)
-    if (!plat::sdl::CaptureFrame(&frame->pixels, &frame->width, &frame->height)) return false;
-  return true;
-}
 
 // The frame kept beside the program as a picture, for a person to look at.
 void KeepPicture(const std::string& picture) {
@@ -176,11 +123,11 @@ void MissingFile(int run, const std::string& picture) {
   auto box = std::make_shared<HWND>(nullptr);
   XKey("F3" + n, "F3");
   Shown("Open", fileDialog);
-  XClick("the file name" + n, [fileDialog] { return CentreOf(plat::GetDlgItem(*fileDialog, kFileName)); });
+  XClick("the file name" + n, [fileDialog] { return editortest::CentreOf(plat::GetDlgItem(*fileDialog, kFileName)); });
   XType("nothere.map");
   Until("the name typed" + n, [fileDialog] { return Text(*fileDialog, kFileName) == "nothere.map"; }, 30);
   if (!picture.empty()) Do("the picture of the file dialog", [picture] { KeepPicture(picture); });
-  XClick("OK" + n, [fileDialog] { return CentreOf(plat::GetDlgItem(*fileDialog, IDOK)); });
+  XClick("OK" + n, [fileDialog] { return editortest::CentreOf(plat::GetDlgItem(*fileDialog, IDOK)); });
   Until("the box" + n, [fileDialog, box] {
     HWND top = TopDialog("Open");
     if (!top || top == *fileDialog) return false;
@@ -338,6 +285,153 @@ void SaveChangesByTabAndEnter(const std::string& edition) {
   XKey("Enter", "Return");
 }
 
+// ---- An accelerator's letter ----
+
+// "Find sprite"'s Name box.
+constexpr int kFindName = 1011;
+
+void FindSpriteByShiftF() {
+  auto dialog = std::make_shared<HWND>(nullptr);
+  for (const std::string before : {"", "House"}) {
+    const std::string n = before.empty() ? "" : " again";
+    XChord("Shift+F" + n, "Shift_L", "f");
+    Shown("Find sprite", dialog);
+    Do("the name as it was" + n, [dialog, before] {
+      const std::string name = Text(*dialog, kFindName);
+      Expect(name == before, "Name reads \"" + name + "\", not \"" + before + "\"");
+    });
+    if (before.empty()) {
+      XType("House");
+      Until("House typed", [dialog] { return Text(*dialog, kFindName) == "House"; }, 30);
+      XKey("Enter", "Return");
+    } else {
+      XKey("Escape", "Escape");
+    }
+    Until("the dialog closed" + n, [] { return hl::ActiveModalDialog() == nullptr; }, 30);
+  }
+}
+
+// ---- The quest editor's windows over each other ----
+
+// The quest editor's Cancel; its property window's item box, OK and Cancel.
+constexpr int kQuestCancel = 667;
+constexpr int kItemTaken = 680;
+constexpr int kPropOk = 902;
+constexpr int kPropCancel = 903;
+
+RECT ClientOnScreen(HWND window) {
+  RECT r{};
+  plat::GetClientRect(window, &r);
+  POINT corner{0, 0};
+  plat::ClientToScreen(window, &corner);
+  plat::OffsetRect(&r, corner.x, corner.y);
+  return r;
+}
+
+// What the X server shows of a rectangle of the screen.
+std::vector<uint32_t> Grab(const RECT& r) {
+  std::vector<uint32_t> pixels;
+  if (!editortest::GrabXScreen(r.left, r.top, r.right - r.left, r.bottom - r.top, &pixels)) pixels.clear();
+  return pixels;
+}
+
+// The share of pixels two grabs of one rectangle differ in (1 when either
+// is missing).
+double Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return 1;
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto channel = [](uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    for (int shift : {0, 8, 16})
+      if (std::abs(channel(a[i], shift) - channel(b[i], shift)) > 8) {
+        ++n;
+        break;
+      }
+  }
+  return double(n) / double(a.size());
+}
+
+// The window is shown as it was grabbed before, nothing over it.
+void StillOnTop(const std::string& what, std::function<HWND()> window, std::shared_ptr<std::vector<uint32_t>> before) {
+  Do(what + " still shown whole", [what, window, before] {
+    const double changed = Changed(*before, Grab(ClientOnScreen(window())));
+    Expect(changed < 0.03, what + ": " + std::to_string(int(changed * 100)) + "% of it changed");
+  });
+}
+
+// How many windows lie above the window in the z-order.
+int Height(HWND window) {
+  int n = 0;
+  for (HWND h = plat::GetWindow(window, GW_HWNDPREV); h && n < 1000; h = plat::GetWindow(h, GW_HWNDPREV)) ++n;
+  return n;
+}
+
+// The visible window the window owns (its first in the z-order).
+HWND OwnedBy(HWND owner) {
+  for (HWND h = plat::GetWindow(owner, GW_HWNDFIRST); h; h = plat::GetWindow(h, GW_HWNDNEXT))
+    if (plat::GetWindow(h, GW_OWNER) == owner && plat::IsWindowVisible(h)) return h;
+  return nullptr;
+}
+
+void QuestWindowsOverEachOther() {
+  auto quest = std::make_shared<HWND>(nullptr);
+  auto prop = std::make_shared<HWND>(nullptr);
+  auto box = std::make_shared<HWND>(nullptr);
+  auto propShown = std::make_shared<std::vector<uint32_t>>();
+  auto boxShown = std::make_shared<std::vector<uint32_t>>();
+  // A point of the graph beside the property window, on no quest.
+  auto besideProp = [quest, prop] {
+    RECT view{}, p{};
+    plat::GetWindowRect(editortest::QuestGraphView(*quest), &view);
+    plat::GetWindowRect(*prop, &p);
+    return POINT{std::min(p.right + 40, view.right - 30), view.bottom - 40};
+  };
+  XKey("Q", "q");
+  QuestEditorShown(quest);
+  DoubleClickTheFirstQuest(quest);
+  Until("the property window", [quest, prop] { return (*prop = OwnedBy(*quest)) != nullptr; }, 50);
+  Frames(5);
+  Do("the property window as shown", [prop, propShown] { *propShown = Grab(ClientOnScreen(*prop)); });
+  Do("a click on the graph beside it", [besideProp] { editortest::ClickAt(besideProp()); });
+  Until("the quest editor active", [quest] { return plat::GetActiveWindow() == *quest; }, 30);
+  Frames(5);
+  Do("the property window above the quest editor",
+     [quest, prop] { Expect(Height(*prop) < Height(*quest), "the property window is under the quest editor"); });
+  StillOnTop("the property window", [prop] { return *prop; }, propShown);
+
+  // A text the quest files cannot keep, refused by a box.
+  Do("a click into the item box", [prop] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*prop, kItemTaken))); });
+  Until("the item box has the focus", [prop] { return plat::GetFocus() == plat::GetDlgItem(*prop, kItemTaken); }, 30);
+  XType("a;b");
+  Until("a;b typed", [prop] { return plat::GetWindowTextString(plat::GetDlgItem(*prop, kItemTaken)) == "a;b"; }, 30);
+  Do("OK", [prop] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*prop, kPropOk))); });
+  Until("the box of the property window", [prop, box] {
+    *box = hl::ActiveModalDialog();
+    return *box && plat::GetWindow(*box, GW_OWNER) == *prop && !plat::IsWindowEnabled(*prop);
+  }, 50);
+  Frames(5);
+  Do("the box as shown", [box, boxShown] { *boxShown = Grab(ClientOnScreen(*box)); });
+  Do("a click on the graph again", [besideProp] { editortest::ClickAt(besideProp()); });
+  Until("the quest editor active again", [quest] { return plat::GetActiveWindow() == *quest; }, 30);
+  Frames(5);
+  Do("the box above the property window above the quest editor", [quest, prop, box] {
+    Expect(Height(*box) < Height(*prop) && Height(*prop) < Height(*quest), "the box or the property window is under");
+  });
+  StillOnTop("the box", [box] { return *box; }, boxShown);
+  Do("a click on the disabled property window", [prop] {
+    RECT r{};
+    plat::GetWindowRect(*prop, &r);
+    editortest::ClickAt(POINT{r.left + 20, r.bottom - 12});
+  });
+  Until("the box active", [box] { return plat::GetActiveWindow() == *box; }, 30);
+  XKey("Enter on the box", "Return");
+  Until("Enter answered the box", [prop] { return !hl::ActiveModalDialog() && plat::IsWindowEnabled(*prop); }, 30);
+  Do("the property window's Cancel", [prop] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*prop, kPropCancel))); });
+  Until("the property window hidden", [prop] { return !plat::IsWindowVisible(*prop); }, 30);
+  Do("the quest editor's Cancel", [quest] { editortest::ClickAt(editortest::CentreOf(plat::GetDlgItem(*quest, kQuestCancel))); });
+  Until("the quest editor gone", [quest] { return !plat::IsWindowVisible(*quest) && !GlobalGraph->IsGDIMode(); }, 30);
+}
+
 // ---- The script ----
 
 // The start of every run: the editor draws the demo map, and the pointer
@@ -350,15 +444,6 @@ void StartScript() {
 // The end of a run that leaves the editor open: its window closes without
 // saving.
 void CloseEditor() { g_script.CloseTheEditor(); }
-
-// The first edition in a window, the later one in full screen (its own
-// default), where a window of the mode's size stands in for the screen.
-struct RUN {
-  Edition edition;
-  bool fullScreen;
-  const char* name;
-};
-const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
 // Runs the editor through the script built, and reports where it stopped
 // and what failed.
@@ -378,6 +463,22 @@ TEST_P(KeysUnderSdl, MapPropertyAndTheQuestionOnClosing) {
   StartScript();
   MapPropertyFromTheKeyboard();
   SaveChangesByTabAndEnter(GetParam().name);
+  RunScript(tree_, GetParam());
+}
+
+// Shift+F, twice.
+TEST_P(KeysUnderSdl, ShiftFTypesNoLetterIntoFindSprite) {
+  StartScript();
+  FindSpriteByShiftF();
+  CloseEditor();
+  RunScript(tree_, GetParam());
+}
+
+// Q, the quest editor, its property window and a box of it.
+TEST_P(KeysUnderSdl, TheQuestEditorsWindowsStayAboveTheirOwners) {
+  StartScript();
+  QuestWindowsOverEachOther();
+  CloseEditor();
   RunScript(tree_, GetParam());
 }
 

@@ -49,8 +49,6 @@ namespace {
 
 namespace hl = plat::headless;
 
-// The X server's left button.
-constexpr int kLeft = 1;
 // The demo's oak: the current type before each round.
 constexpr int kOak = 26;
 // Convert Unit's first list, and the control panel's first slot.
@@ -64,23 +62,8 @@ MAP_EDIT* Editor() { return editortest::STEP_SCRIPT::Editor(); }
 editortest::STEP_SCRIPT& g_script = editortest::TheScript();
 
 using namespace editortest::steps;
-
-void PressX(const char* key) {
-  editortest::PressXKey(key, true);
-  editortest::PressXKey(key, false);
-}
-
-void XKey(const std::string& what, const char* key) {
-  Do(what, [key] { PressX(key); });
-}
-
-// A click as a quick hand gives it.
-void XClickAt(POINT p) {
-  editortest::MoveXPointer(int(p.x), int(p.y));
-  editortest::PressXButton(kLeft, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(12));
-  editortest::PressXButton(kLeft, false);
-}
+using editortest::kRuns;
+using editortest::RUN;
 
 // ---- What the window behind hears ----
 
@@ -179,14 +162,8 @@ void ArrowsEnterAndALetter() {
     for (int i = 0; i < downs; ++i) PressX("Down");
   });
   Frames(3);
-  Do("the picture of the lit item", [] {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    for (int i = 0; i < 2; ++i)
-      if (!plat::sdl::CaptureFrame(&pixels, &width, &height)) return Fail("no frame captured");
-    const std::string name = std::string("menu_keys_sdl_") + (IsLaterEdition() ? "LaterEdition" : "FirstEdition") + ".png";
-    Expect(plat::WriteFileAtomic(plat::ModuleDir() + "/" + name, plat::gfx::EncodePng(pixels.data(), width, height)),
-           "the picture " + name + " is not written");
+  KeepPicture("the picture of the lit item", [] {
+    return std::string("menu_keys_sdl_") + (IsLaterEdition() ? "LaterEdition" : "FirstEdition") + ".png";
   });
   XKey("Enter", "Return");
   Until("the Find sprite dialog", [] {
@@ -319,13 +296,6 @@ void TheBoxesDefaultAndLetters() {
   Do("the last step", [] { g_script.closing = true; });
   XKey("N: No", "n");
 }
-
-struct RUN {
-  Edition edition;
-  bool fullScreen;
-  const char* name;
-};
-const RUN kRuns[] = {{Edition::First, false, "FirstEdition"}, {Edition::Later, true, "LaterEdition"}};
 
 class MenuKeysUnderSdl : public editortest::UnderXPointer<::testing::TestWithParam<RUN>> {};
 

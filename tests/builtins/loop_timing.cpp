@@ -1,0 +1,40 @@
+#include "tests/builtins/loop_timing.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "tests/builtins/builtin_fixture.h"
+#include "tests/builtins/builtin_loops.h"
+#include "tests/support/child_process.h"
+
+namespace builtintest {
+
+bool StoppedByBudget(const std::string& log, int64_t steps) {
+  return log.find("the run passed its budget of " + std::to_string(steps) + " steps") != std::string::npos ||
+         log.find("memory budget") != std::string::npos;
+}
+
+std::string CheckLoopInChild(BuiltinWorld& world, BuiltinLog& log, const std::string& function,
+                             const LoopLimits& limits) {
+  return gwtest::TextOfChild([&]() -> std::string {
+    alarm(limits.seconds);
+    const LoopRun tightest = RunLoopTimed(world, "tightest", limits.steps);
+    log.Clear();
+    const LoopRun loop = RunLoopTimed(world, function, limits.steps);
+    const std::string text = log.Text();
+    std::string problem;
+    if (!StoppedByBudget(text, limits.steps)) problem += "the budget did not stop the loop\n";
+    if (tightest.steps <= 0 || loop.steps <= 0 || tightest.seconds <= 0) return problem + "no steps were run\n";
+    const double ratio = (loop.seconds / double(loop.steps)) / (tightest.seconds / double(tightest.steps));
+    if (ratio > limits.mostRatio) {
+      char line[160];
+      std::snprintf(line, sizeof line, "a step of the loop takes %.1f times the tightest loop's (%.3f s for %lld steps)\n",
+                    ratio, loop.seconds, static_cast<long long>(loop.steps));
+      problem += line;
+    }
+    return problem.empty() ? problem : problem + "log:\n" + text.substr(0, 1500);
+  });
+}
+
+}  // namespace builtintest
