@@ -772,8 +772,18 @@ L_APPEND_TAKE: {
   z.value = ScriptWrap(static_cast<uint32_t>(x.value) + static_cast<uint32_t>(y.value));
   GW_END();
 }
-// A text into a variable of texts: shared, or given over by a value above
-// the frame that the statement drops after it (as StoreSlow leaves them).
+// A text x (the record's x) into a variable or element of texts: shared,
+// or given over by a value above the frame that the statement drops after
+// it (as the slow paths leave them); the statement ends.
+#define GW_TAKE_TEXT(to, x)                        \
+  do {                                             \
+    (to).kind &= static_cast<uint8_t>(~SK_UNSET);  \
+    if (ip->x.frame && !ip->kept)                  \
+      (to).text = std::move((x).text);             \
+    else                                           \
+      (to).text = (x).text;                        \
+    GW_END();                                      \
+  } while (0)
 #define GW_STORE(M)                                                                                  \
   L_STORE_##M : {                                                                                    \
     SCRIPTSTACK& x = GW_##M(x);                                                                      \
@@ -781,12 +791,7 @@ L_APPEND_TAKE: {
     if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) {                       \
       if ((x.kind & (SK_STRING | SK_INT | SK_ARRAY | SK_UNSET)) != SK_STRING || !(z.kind & SK_STRING)) \
         GW_SLOW_END(StoreSlow(*ip));                                                                 \
-      z.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
-      if (ip->x.frame && !ip->kept)                                                                  \
-        z.text = std::move(x.text);                                                                  \
-      else                                                                                           \
-        z.text = x.text;                                                                             \
-      GW_END();                                                                                      \
+      GW_TAKE_TEXT(z, x);                                                                            \
     }                                                                                                \
     if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, x.value);             \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
@@ -800,8 +805,14 @@ L_APPEND_TAKE: {
   L_ELEM_SET_##label : {                                                                             \
     const int e = GW_ELEMENT(index);                                                                 \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
-    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
-      GW_SLOW_END(ElementSlow(*ip, true));                                                           \
+    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING)) {               \
+      /* A text into a variable of texts: shared. */                                                 \
+      if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) != SK_STRING || !(z.kind & SK_STRING)) \
+        GW_SLOW_END(ElementSlow(*ip, true));                                                         \
+      z.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
+      z.text = GW_SLOT(e).text;                                                                      \
+      GW_END();                                                                                      \
+    }                                                                                                \
     if (GW_SLOT(e).kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, GW_SLOT(e).value); \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE)); \
     z.value = GW_SLOT(e).value;                                                                      \
@@ -811,13 +822,19 @@ L_APPEND_TAKE: {
   GW_ELEM_SET(F, GW_F(x))
   GW_ELEM_SET(K, GW_K_INDEX(x))
 #undef GW_ELEM_SET
-// The kind of the array's slot says whether its elements take texts: those
-// of an array of texts are stored in the slow path.
-#define GW_STORED_ELEMENT(index) (GW_SLOT(ip->a).kind & SK_STRING ? -1 : GW_ELEMENT(index))
+// The kind of the array's slot says whether its elements take texts. An
+// element of an array of texts takes a text as a variable of texts does
+// (GW_STORE): shared, or given over by a value above the frame that the
+// statement drops; any other value in the slow path.
 #define GW_ELEM_STORE(label, MX, index)                                                              \
   L_ELEM_STORE_##label : {                                                                           \
-    const SCRIPTSTACK& x = GW_##MX(x);                                                               \
-    const int e = GW_STORED_ELEMENT(index);                                                          \
+    SCRIPTSTACK& x = GW_##MX(x);                                                                     \
+    const int e = GW_ELEMENT(index);                                                                 \
+    if (GW_SLOT(ip->a).kind & SK_STRING) {                                                           \
+      if (e < 0 || (x.kind & (SK_STRING | SK_INT | SK_ARRAY | SK_UNSET)) != SK_STRING)               \
+        GW_SLOW_END(ElementStoreSlow(*ip));                                                          \
+      GW_TAKE_TEXT(GW_SLOT(e), x);                                                                   \
+    }                                                                                                \
     if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
     SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
     if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(e, to, x.value);                                          \
@@ -831,6 +848,7 @@ L_APPEND_TAKE: {
   GW_ELEM_STORE(K_A, A, GW_K_INDEX(y))
   GW_ELEM_STORE(K_F, F, GW_K_INDEX(y))
 #undef GW_ELEM_STORE
+#undef GW_TAKE_TEXT
 // Element op= y as a statement: the element becomes a plain integer.
 #define GW_ELEM_OPSET(op, M)                                                \
   L_ELEM_OPSET_##op##_##M : {                                               \
@@ -859,7 +877,6 @@ L_ELEM_INC: {
 #undef GW_OPSET_KEPT
 #undef GW_STEP_KEPT
 #undef GW_K_INDEX
-#undef GW_STORED_ELEMENT
 #undef GW_ELEMENT_VALUE
 #undef GW_ELEMENT
 L_LINE:
