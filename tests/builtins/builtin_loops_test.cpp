@@ -34,6 +34,8 @@ namespace {
 constexpr int64_t kStraightSteps = 16000;
 // Straight code that runs this long in its child never stops.
 constexpr unsigned kStraightSeconds = 60;
+// The parts the rows are run in.
+constexpr int kParts = 6;
 
 class BuiltinLoopsTest : public BuiltinTest {
  protected:
@@ -50,25 +52,28 @@ class BuiltinLoopsTest : public BuiltinTest {
       if (!seen.count(BuiltinAt(i))) later->push_back(BuiltinAt(i));
   }
 
-  // Runs `check` for every row, each in children of its own forked from the
-  // loops' world of that size, in the first edition (with a world smaller
-  // than the benchmark's, so that it is made in seconds under the
-  // sanitizers: a charge per sprite or byte stops alike on a walk of any
-  // length) and then the later edition's own rows (which need no crowd).
-  void ForEachRow(const std::function<std::string(const BUILTIN_ROW*)>& check) {
+  // Runs `check` for every row of the part (the rows whose place in their
+  // edition's list leaves `part` divided by kParts), each in children of its
+  // own forked from the loops' world of that size, in the first edition
+  // (with a world smaller than the benchmark's, so that it is made in
+  // seconds under the sanitizers: a charge per sprite or byte stops alike on
+  // a walk of any length) and then the later edition's own rows (which need
+  // no crowd).
+  void ForEachRow(int part, const std::function<std::string(const BUILTIN_ROW*)>& check) {
     std::vector<const BUILTIN_ROW*> first, later;
     Rows(&first, &later);
     const LoopWorldSize sizes[2] = {{.crowd = 10000, .menuItems = 10000, .settings = 10000, .stackLines = 1 << 18},
                                     {.crowd = 100, .menuItems = 100, .settings = 100, .stackLines = 1024}};
     for (const int edition : {0, 1}) {
+      const std::vector<const BUILTIN_ROW*>& rows = edition ? later : first;
       SetEdition(edition ? Edition::Later : Edition::First);
       BuiltinWorld& w = Rebuild();
       LoopSettings settings(w.Folder());
       std::string why;
       ASSERT_TRUE(SetUpLoopWorld(w, sizes[edition], &why)) << why << "\n" << log_.Text().substr(0, 4000);
-      for (const BUILTIN_ROW* row : edition ? later : first) {
-        SCOPED_TRACE(row->name);
-        EXPECT_EQ(check(row), "");
+      for (size_t i = size_t(part); i < rows.size(); i += kParts) {
+        SCOPED_TRACE(rows[i]->name);
+        EXPECT_EQ(check(rows[i]), "");
       }
     }
   }
@@ -115,17 +120,26 @@ class BuiltinLoopsTest : public BuiltinTest {
   }
 };
 
-TEST_F(BuiltinLoopsTest, TheBudgetStopsAnEndlessLoopOfEveryBuiltinAtTheCostOfItsWork) {
+TEST_F(BuiltinLoopsTest, EveryBuiltinHasALoop) {
   std::vector<const BUILTIN_ROW*> first, later;
   Rows(&first, &later);
   for (const auto* rows : {&first, &later})
     for (const BUILTIN_ROW* row : *rows) EXPECT_NE(FindBuiltinLoop(row->name), nullptr) << row->name << " has no loop";
-  ForEachRow([&](const BUILTIN_ROW* row) { return CheckLoopInChild(world(), log_, LoopFunction(row)); });
 }
 
-TEST_F(BuiltinLoopsTest, TheBudgetStopsStraightCodeOfEveryBuiltinAtTheStatementAfterItWasSpent) {
-  ForEachRow([&](const BUILTIN_ROW* row) { return StraightHolds(row); });
+// The rows run in parts, each a case of its own, so that the test program's
+// shards share them out.
+class BuiltinLoopsPartTest : public BuiltinLoopsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BuiltinLoopsPartTest, TheBudgetStopsAnEndlessLoopOfEveryBuiltinAtTheCostOfItsWork) {
+  ForEachRow(GetParam(), [&](const BUILTIN_ROW* row) { return CheckLoopInChild(world(), log_, LoopFunction(row)); });
 }
+
+TEST_P(BuiltinLoopsPartTest, TheBudgetStopsStraightCodeOfEveryBuiltinAtTheStatementAfterItWasSpent) {
+  ForEachRow(GetParam(), [&](const BUILTIN_ROW* row) { return StraightHolds(row); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BuiltinLoopsPartTest, ::testing::Range(0, kParts));
 
 }  // namespace
 }  // namespace builtintest
