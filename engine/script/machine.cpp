@@ -373,7 +373,6 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
   ScriptTranslation* const tr = m->tr_;
   const int limit = m->limit_;
   const SCRIPTSTACK* value;  // a return's value
-  bool slowEnds = false;     // whether the slow path whose work spent the budget ended a statement
 
 // Binary opcode op on two integers; a division or remainder whose divisor is
 // a constant multiplies by the reciprocal its record carries.
@@ -481,7 +480,7 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     GW_BUDGET_IN();                                                                            \
     if (END) GW_BS((bs & static_cast<uint32_t>(ip->bsKeep)) | static_cast<uint32_t>(ip->bs)); \
     if (budget < 0) {                                                                          \
-      slowEnds = END;                                                                          \
+      if (END) goto slowSpentEnds;                                                             \
       goto slowSpent;                                                                          \
     }                                                                                          \
     GW_NEXT();                                                                                 \
@@ -490,12 +489,15 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 #define GW_SLOW_END(call) GW_SLOW(call, true)
 // A variable (at `slot`, `to`) that takes a sprite value is listed under
 // the sprite, its charges to the machine's budget, which the loop keeps
-// meanwhile.
-#define GW_HOLD_SPRITE(slot, to, v)           \
-  do {                                        \
-    m->budget_ = budget;                      \
-    m->HoldSprite((slot), (to), (v));         \
-    GW_BUDGET_IN();                           \
+// meanwhile. One that holds that sprite already (an argument passed again,
+// most often) is listed: that needs no call.
+#define GW_HOLD_SPRITE(slot, to, v)                          \
+  do {                                                       \
+    if (!(((to).kind & SK_SPRITE) && (to).value == (v))) {   \
+      m->budget_ = budget;                                   \
+      m->HoldSprite((slot), (to), (v));                      \
+      GW_BUDGET_IN();                                        \
+    }                                                        \
   } while (0)
   // An integer value above the frame. Its kind and value are stored apart,
   // as the records after it read them: on some processors a read of the
@@ -530,11 +532,15 @@ spent:
   GW_OUT(base);
   m->BudgetSpent();
   return nullptr;
-slowSpent:
+slowSpentEnds:
   // A slow path's work spent the slice (GW_SLOW): the next, or the run
-  // stops at the statement's end.
+  // stops at the statement's end (here when the record ended one).
   if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
-  if (slowEnds && ip->bsKeep == 0) goto spent;
+  if (ip->bsKeep == 0) goto spent;
+  goto handOver;
+slowSpent:
+  if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
+handOver:
   ++ip;
   GW_OUT(base + ip->depth);
   m->HandOver(*ip);
