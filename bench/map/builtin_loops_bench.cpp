@@ -18,8 +18,14 @@
 // the tightest loop's, and the ratio per step charged (a loop's last call
 // may pass the budget by its own charge).
 //
+// With --straight, each built-in's pass is written out without a loop
+// (builtin_loops.h: StraightScript), as many times as its code holds, under
+// a budget its passes spend long before their end (default 40,000 steps):
+// what runs until the charges where they land stop it, against the tightest
+// loop of the same budget (the machine's loops are left out).
+//
 // Arguments: --rounds=N (default 3), --filter=A,B,... (the built-ins whose
-// name holds one of the parts), --steps=N (the budget).
+// name holds one of the parts), --steps=N (the budget), --straight.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,16 +53,22 @@ struct Sample {
   long long steps = 0;
 };
 
-// Runs the function in a child process on the world as it is; its CPU
+// Runs the function in a child process on the world as it is (the row's
+// straight code in place of the loops' script, for a row given); its CPU
 // seconds and the steps it was charged.
-Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function, int64_t steps) {
+Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function, int64_t steps,
+                  const BUILTIN_ROW* straight = nullptr) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t pid = fork();
   if (pid < 0) return {};
   if (pid == 0) {
     close(out[0]);
-    const builtintest::LoopRun run = builtintest::RunLoopTimed(world, function, steps);
+    const int repeats = straight ? builtintest::StraightRepeats(straight, steps) : 0;
+    std::string why;
+    if (straight && !builtintest::UseStraightScript(world, straight, repeats, &why)) _exit(1);
+    const builtintest::LoopRun run =
+        builtintest::RunLoopTimed(world, straight ? "straight" : function, steps, repeats + 1);
     const Sample s{run.seconds, static_cast<long long>(run.steps)};
     if (write(out[1], &s, sizeof s) != ssize_t(sizeof s)) _exit(1);
     _exit(0);
@@ -92,6 +104,7 @@ double Median(std::vector<double> v) {
 struct Row {
   std::string name;
   std::string function;
+  const BUILTIN_ROW* straight;  // the built-in whose straight code runs, or null
   std::vector<Sample> samples;
 };
 
@@ -104,7 +117,7 @@ void RunInRounds(builtintest::BuiltinWorld& world, int rounds, int64_t steps, st
     if (tightest) tightest->push_back(RunInChild(world, "tightest", steps));
     for (size_t i = first; i < results->size(); ++i) {
       Row& r = (*results)[i];
-      r.samples.push_back(RunInChild(world, r.function, steps));
+      r.samples.push_back(RunInChild(world, r.function, steps, r.straight));
       std::fprintf(stderr, "round %d %-24s %.3f s\n", round + 1, r.name.c_str(), r.samples.back().seconds);
     }
   }
@@ -113,7 +126,7 @@ void RunInRounds(builtintest::BuiltinWorld& world, int rounds, int64_t steps, st
 // The rounds over the rows of the running edition on a world of the size;
 // the tightest loop's samples go to `tightest`.
 void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::LoopWorldSize& size, int rounds,
-               int64_t steps, std::vector<Row>* results, std::vector<Sample>* tightest) {
+               int64_t steps, bool straight, std::vector<Row>* results, std::vector<Sample>* tightest) {
   if (rows.empty()) return;
   builtintest::BuiltinWorld world(plat::CurrentDir());
   builtintest::LoopSettings settings(world.Folder());
@@ -123,7 +136,8 @@ void RunRounds(const std::vector<const BUILTIN_ROW*>& rows, const builtintest::L
     std::exit(1);
   }
   const size_t first = results->size();
-  for (const BUILTIN_ROW* row : rows) results->push_back(Row{row->name, builtintest::LoopFunction(row), {}});
+  for (const BUILTIN_ROW* row : rows)
+    results->push_back(Row{row->name, builtintest::LoopFunction(row), straight ? row : nullptr, {}});
   RunInRounds(world, rounds, steps, results, first, tightest);
 }
 
@@ -147,7 +161,7 @@ void RunMachineRounds(const std::string& filter, int rounds, int64_t steps, std:
   }
   const size_t first = results->size();
   for (int i : chosen)
-    results->push_back(Row{builtintest::kMachineLoops[i].name, builtintest::MachineLoopFunction(i), {}});
+    results->push_back(Row{builtintest::kMachineLoops[i].name, builtintest::MachineLoopFunction(i), nullptr, {}});
   RunInRounds(world, rounds, steps, results, first, tightest);
 }
 
@@ -157,12 +171,15 @@ int main(int argc, char** argv) {
   const BenchWorldFolder folder("gw-bench-loops", argc, argv);
   int rounds = 3;
   std::string filter;
-  int64_t steps = SCRIPT::kDefaultStepLimit;
+  int64_t steps = 0;
+  bool straight = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
     if (std::strncmp(argv[i], "--filter=", 9) == 0) filter = argv[i] + 9;
     if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoll(argv[i] + 8);
+    if (std::strcmp(argv[i], "--straight") == 0) straight = true;
   }
+  if (steps <= 0) steps = straight ? 40000 : SCRIPT::kDefaultStepLimit;
   // The first edition's rows, then the later edition's rows that differ (on
   // a small world: they need no crowd).
   std::vector<const BUILTIN_ROW*> first, later;
@@ -184,14 +201,14 @@ int main(int argc, char** argv) {
   std::vector<Row> results;
   std::vector<Sample> tightest;
   SetEdition(Edition::First);
-  RunRounds(first, builtintest::LoopWorldSize{}, rounds, steps, &results, &tightest);
+  RunRounds(first, builtintest::LoopWorldSize{}, rounds, steps, straight, &results, &tightest);
   const size_t firstCount = results.size();
   SetEdition(Edition::Later);
   RunRounds(later, builtintest::LoopWorldSize{.crowd = 100, .menuItems = 100, .settings = 100, .stackLines = 1024},
-            rounds, steps, &results, nullptr);
+            rounds, steps, straight, &results, nullptr);
   SetEdition(Edition::First);
   const size_t machineFirst = results.size();
-  RunMachineRounds(filter, rounds, steps, &results, tightest.empty() ? &tightest : nullptr);
+  if (!straight) RunMachineRounds(filter, rounds, steps, &results, tightest.empty() ? &tightest : nullptr);
 
   std::vector<double> base, baseSteps;
   for (const Sample& s : tightest) {
@@ -200,8 +217,8 @@ int main(int argc, char** argv) {
   }
   const double baseline = Median(base);
   const double perStep = Median(baseSteps);
-  std::printf("%-26s %10s %8s %10s\n", "loop of", "CPU s", "/ steps", "per step");
-  std::printf("%-26s %10.3f %8.2f %10.2f\n", "steps_only", baseline, 1.0, 1.0);
+  std::printf("%-26s %10s %8s %10s\n", straight ? "straight code of" : "loop of", "CPU s", "/ steps", "per step");
+  std::printf("%-26s %10.4f %8.2f %10.2f\n", "steps_only", baseline, 1.0, 1.0);
   double worst = 0;
   std::string worstName;
   for (size_t i = 0; i < results.size(); ++i) {
@@ -213,14 +230,17 @@ int main(int argc, char** argv) {
     }
     const double median = Median(seconds);
     const double ratio = median / baseline;
-    if (ratio > worst) {
-      worst = ratio;
+    // Straight code's last call may pass a small budget many times over by
+    // its own charge: its measure is the time per step.
+    const double measure = straight ? Median(stepRatios) : ratio;
+    if (measure > worst) {
+      worst = measure;
       worstName = r.name;
     }
     const char* part = i >= machineFirst ? " (machine)" : i >= firstCount ? " (later)" : "";
-    std::printf("%-26s %10.3f %8.2f %10.2f%s\n", (r.name + part).c_str(), median,
-                ratio, Median(stepRatios), ratio > 5.0 ? "  over 5" : "");
+    std::printf("%-26s %10.4f %8.2f %10.2f%s\n", (r.name + part).c_str(), median,
+                ratio, Median(stepRatios), measure > 5.0 ? "  over 5" : "");
   }
-  std::printf("the largest ratio: %.2f (%s)\n", worst, worstName.c_str());
+  std::printf("the largest ratio%s: %.2f (%s)\n", straight ? " per step" : "", worst, worstName.c_str());
   return 0;
 }

@@ -15,9 +15,13 @@
 // life, a word count, a tokenizer that cuts a statement-like text into
 // words, numbers and marks and compares the words with keywords, a particle
 // update by compound assignments to elements, a counting loop that steps
-// elements with ++ and rows built by chains of joins of computed terms.
-// Prints the CPU-time ratio (machine / Lua) of each program after the table
-// and their geometric mean; below 1 the machine is faster. Then every
+// elements with ++, rows built by chains of joins of computed terms and a
+// small function that gives one of two texts. Prints the CPU-time ratio
+// (machine / Lua) of each program after the table and their geometric mean;
+// below 1 the machine is faster. Then one run's fixed cost, what the engine
+// pays for each event it runs: an empty event, an event of five built-in
+// calls and the events of 10,000 sprites in a frame, against Lua's
+// lua_pcall of the same function, in nanoseconds a run. Then every
 // statement shape of the language against the byte interpreter, and compound
 // assignments against the same statements written out (below). Both sides of
 // a program run in turn in one loop and are timed by the thread's CPU clock,
@@ -647,6 +651,17 @@ const Program kPrograms[] = {
      "end\n"
      "return n",
      "row", 1368},
+    // A small function that gives one of two constant texts, as names,
+    // plurals and descriptions are made.
+    {"text_returning_function",
+     "pick(int b) { if (b) return \"odd\"; return \"even\"; }\n"
+     "main() { int i, n = 0; string d;\n"
+     "  for (i = 0; i < 200000; i++) { d = pick(i & 1); if (d == \"odd\") n++; }\n"
+     "  return n; }",
+     "local function pick(b) if b ~= 0 then return 'odd' end return 'even' end\n"
+     "local n = 0\n"
+     "for i = 0, 199999 do local d = pick(i & 1) if d == 'odd' then n = n + 1 end end\n"
+     "return n"},
 };
 
 // The script side of the built-ins. Char, StrLen and Mid give an int or a
@@ -664,6 +679,8 @@ constexpr ScriptHost::PlainBuiltin kPlainBuiltins[] = {{Char, "si"}, {StrLen, "s
 
 class BenchHost : public ScriptHost {
  public:
+  // Sprites 1 to liveSprites exist (the events' sprites).
+  int liveSprites = 0;
   int ExternFunction(SCRIPT& script, int code) override {
     if (code == 100) {
       script.PopInt();
@@ -674,7 +691,7 @@ class BenchHost : public ScriptHost {
     }
     return 0;
   }
-  bool IsLiveSprite(SpriteHandle) override { return false; }
+  bool IsLiveSprite(SpriteHandle handle) override { return handle > 0 && handle <= liveSprites; }
   const PlainBuiltin* PlainOf(int code) override {
     return code >= 101 && code <= 103 ? &kPlainBuiltins[code - 101] : nullptr;
   }
@@ -799,6 +816,79 @@ void BM_Program(benchmark::State& state, const Program* p) {
   if (runs <= 0 || lua <= 0) return;
   state.counters["machine_ms"] = machine * 1e3 / runs;
   state.counters["lua_ms"] = lua * 1e3 / runs;
+  state.counters["ratio"] = machine / lua;
+}
+
+// --- one run's fixed cost ---
+// What the engine pays for each run it makes of a script function (every
+// event of a sprite, a train or an action line, every callback is one):
+// runs of the same function, one after the other, against Lua's lua_pcall
+// of the same function. The events of a frame run with a sprite as their
+// first argument, each sprite's in turn.
+struct RunCost {
+  const char* name;
+  const char* script;   // the event is `Ev`
+  const char* pattern;  // the run's arguments: the sprite's id, 0, 0
+  const char* lua;      // the chunk gives the event function
+  int luaArguments;
+  int runs;             // runs of each side per timed sample
+};
+
+const RunCost kRunCosts[] = {
+    {"run_empty_event", "Ev() { }", "iii", "return function() end", 0, 10000},
+    {"run_5_calls_event", "Ev() { Nop(1); Nop(2); Nop(3); Nop(4); Nop(5); }", "iii",
+     "local Nop = Nop\nreturn function() Nop(1) Nop(2) Nop(3) Nop(4) Nop(5) end", 0, 10000},
+    {"sprite_events_frame", "int n = 0;\nEv(int s, int other, int k) { n++; }", "ppi",
+     "n = 0\nreturn function(s, other, k) n = n + 1 end", 3, 10000},
+};
+
+void BM_RunCost(benchmark::State& state, const RunCost* c) {
+  const std::string file = std::string(c->name) + ".lgc";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  std::fputs(kBuiltins, f);
+  std::fputs(c->script, f);
+  std::fclose(f);
+  BenchHost host;
+  host.liveSprites = c->runs;
+  SCRIPT script;
+  script.SetHost(&host);
+  if (script.LoadScript(file.c_str()) != 0) {
+    state.SkipWithError("the event did not compile");
+    return;
+  }
+  const int event = script.GetNFunc("Ev");
+  lua_State* L = NewLua();
+  int function = LUA_NOREF;
+  if (luaL_loadstring(L, c->lua) == LUA_OK && lua_pcall(L, 0, 1, 0) == LUA_OK && lua_isfunction(L, -1))
+    function = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (event < 0 || function == LUA_NOREF) {
+    lua_close(L);
+    state.SkipWithError("the event is missing");
+    return;
+  }
+  double machine = 0, lua = 0;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    for (int k = 1; k <= c->runs; ++k) script.Run(event, c->pattern, k, 0, 0);
+    const double t1 = ThreadSeconds();
+    for (int k = 1; k <= c->runs; ++k) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+      for (int a = 0; a < c->luaArguments; ++a) lua_pushinteger(L, a == 0 ? k : 0);
+      if (lua_pcall(L, c->luaArguments, 0, 0) != LUA_OK) {
+        state.SkipWithError("the Lua event failed");
+        lua_close(L);
+        return;
+      }
+    }
+    const double t2 = ThreadSeconds();
+    machine += t1 - t0;
+    lua += t2 - t1;
+  }
+  lua_close(L);
+  const double runs = static_cast<double>(state.iterations()) * c->runs;
+  if (runs <= 0 || lua <= 0) return;
+  state.counters["machine_ns"] = machine * 1e9 / runs;
+  state.counters["lua_ns"] = lua * 1e9 / runs;
   state.counters["ratio"] = machine / lua;
 }
 
@@ -936,6 +1026,8 @@ int main(int argc, char** argv) {
   ErrorLog = new MYERROR(std::fopen("/dev/null", "w"));
   for (const Program& p : kPrograms)
     benchmark::RegisterBenchmark(p.name, BM_Program, &p)->Unit(benchmark::kMillisecond);
+  for (const RunCost& c : kRunCosts)
+    benchmark::RegisterBenchmark(c.name, BM_RunCost, &c)->Unit(benchmark::kMillisecond);
   const std::vector<Shape> shapes = MakeShapes();
   for (const Shape& shape : shapes)
     benchmark::RegisterBenchmark(("shape " + shape.statement).c_str(), BM_Shape, &shape, nullptr)
@@ -967,6 +1059,14 @@ int main(int argc, char** argv) {
     ++measured;
   }
   if (measured > 0) std::printf("%-22s %.2f (%d programs)\n", "geometric mean", std::exp(logSum / measured), measured);
+  // One run's fixed cost: nanoseconds a run, each side, and their ratio.
+  std::printf("\n%-22s %10s %10s %s\n", "run of an event", "machine ns", "lua ns", "machine / lua");
+  for (const RunCost& c : kRunCosts) {
+    const double r = reporter.MedianCounter(c.name, "ratio");
+    if (r <= 0) continue;
+    std::printf("%-22s %10.1f %10.1f %.2f\n", c.name, reporter.MedianCounter(c.name, "machine_ns"),
+                reporter.MedianCounter(c.name, "lua_ns"), r);
+  }
   // The statement shapes: each one's cost translated against the byte
   // interpreter, and those of which the byte interpreter ran anything.
   std::printf("\n%-64s %-10s %s\n", "statement shape (20,000 passes)", "translated", "/ byte interpreter (CPU time)");

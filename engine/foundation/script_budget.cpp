@@ -4,13 +4,22 @@
 
 #include "engine/foundation/error_log.h"
 #include "engine/foundation/script_log_budget.h"
+#include "engine/foundation/script_work.h"
 #include "platform/base/clock.h"
 
 ScriptBudget::Run* ScriptBudget::current_ = nullptr;
-int64_t ScriptBudget::timeStartNs_ = 0;
 int64_t ScriptBudget::timeLimitNs_ = 0;
+bool ScriptBudget::clockStarted_ = false;
+int64_t ScriptBudget::cpuStartNs_ = 0;
+int64_t ScriptBudget::wallCheckNs_ = 0;
+int ScriptBudget::userWaits_ = 0;
+bool ScriptBudget::waitTimed_ = false;
+bool ScriptBudget::waitCounted_ = false;
+int64_t ScriptBudget::waitCpuNs_ = 0;
+int64_t ScriptBudget::waitWallNs_ = 0;
 bool ScriptBudget::timeUp_ = false;
 bool ScriptBudget::timeTold_ = false;
+bool ScriptBudget::spentTold_ = false;
 int ScriptBudget::callsToClock_ = ScriptBudget::kCallsPerClock;
 int64_t ScriptBudget::workSink_ = 0;
 int64_t* ScriptBudget::workSteps_ = &ScriptBudget::workSink_;
@@ -20,18 +29,6 @@ int64_t ScriptBudget::diskLimit_ = ScriptBudget::kDefaultDiskLimit;
 int64_t ScriptBudget::fileLimit_ = ScriptBudget::kDefaultFileLimit;
 int64_t ScriptBudget::written_ = 0;
 int64_t ScriptBudget::created_ = 0;
-
-ScriptBudget::Run::Run() : outer(current_) {
-  current_ = this;
-  Aim();
-}
-
-ScriptBudget::Run::~Run() {
-  current_ = outer;
-  Aim();
-  // The lines the run repeated are counted until it ends.
-  if (!outer) ScriptLogBudget::EndRun();
-}
 
 bool ScriptBudget::Take(size_t bytes) {
   const int64_t n = static_cast<int64_t>(bytes);
@@ -91,29 +88,53 @@ int64_t ScriptBudget::SavedFileBytes(int64_t bytes) {
   return (bytes + kBlock - 1) / kBlock * kBlock + kBlock;
 }
 
-void ScriptBudget::StartTime(int64_t steps) {
-  timeUp_ = timeTold_ = false;
-  callsToClock_ = kCallsPerClock;
-  timeLimitNs_ = steps > 0 && steps < INT64_MAX / kBackstopNsPerStep
-                     ? std::max(steps * kBackstopNsPerStep, kBackstopLeastNs)
-                     : 0;
-  timeStartNs_ = timeLimitNs_ ? plat::ThreadCpuNs() : 0;
-}
-
-void ScriptBudget::EndTime() {
-  timeLimitNs_ = 0;
-  timeUp_ = false;
-}
-
-bool ScriptBudget::OutOfTime() {
-  if (!timeUp_ && timeLimitNs_ > 0 && plat::ThreadCpuNs() - timeStartNs_ > timeLimitNs_) timeUp_ = true;
-  return timeUp_;
+bool ScriptBudget::OutOfTime(int64_t ran) {
+  // While the thread waits for the user, no time of the run passes.
+  if (timeUp_ || timeLimitNs_ <= 0 || (userWaits_ > 0 && waitTimed_)) return timeUp_;
+  const int64_t wall = plat::MonotonicNs();
+  if (!clockStarted_) {
+    // The run outlasted its first slice or calls: what ran is charged as
+    // its steps stand for (at most half the time, so that a small budget
+    // is not spent by the charge alone).
+    const int64_t before = ran > 0 ? std::min(ran, timeLimitNs_ / 2 / kBackstopNsPerStep) * kBackstopNsPerStep : 0;
+    clockStarted_ = true;
+    cpuStartNs_ = plat::ThreadCpuNs() - before;
+    wallCheckNs_ = wall + (timeLimitNs_ - before);
+    return false;
+  }
+  if (wall < wallCheckNs_) return false;
+  const int64_t used = plat::ThreadCpuNs() - cpuStartNs_;
+  if (used > timeLimitNs_) {
+    timeUp_ = true;
+    return true;
+  }
+  wallCheckNs_ = wall + (timeLimitNs_ - used);
+  return false;
 }
 
 void ScriptBudget::ClockAfterCalls() {
   callsToClock_ = kCallsPerClock;
-  if (current_ && OutOfTime()) {
+  if (current_ && OutOfTime(int64_t{kCallsPerClock} * script_work::kCallSteps)) {
     current_->reserve = 0;
     if (current_->steps && *current_->steps >= 0) *current_->steps = -1;
   }
+}
+
+void ScriptBudget::UserWaits(bool begins) {
+  if (begins) {
+    if (userWaits_++ > 0 || timeLimitNs_ <= 0) return;
+    waitTimed_ = true;
+    if (!clockStarted_) return;
+    waitCounted_ = true;
+    waitCpuNs_ = plat::ThreadCpuNs();
+    waitWallNs_ = plat::MonotonicNs();
+    return;
+  }
+  if (userWaits_ <= 0 || --userWaits_ > 0) return;
+  waitTimed_ = false;
+  if (!waitCounted_) return;
+  // The run's clocks go on as if the wait had not been.
+  waitCounted_ = false;
+  cpuStartNs_ += plat::ThreadCpuNs() - waitCpuNs_;
+  wallCheckNs_ += plat::MonotonicNs() - waitWallNs_;
 }

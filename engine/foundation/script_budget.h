@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/foundation/script_log_budget.h"
+
 class ScriptBudget {
  public:
   static constexpr int64_t kDefaultMemoryLimit = int64_t{256} << 20;
@@ -33,8 +35,16 @@ class ScriptBudget {
   // may run a script again): the newest is the one charged.
   class Run {
    public:
-    Run();
-    ~Run();
+    Run() : outer(current_), depth(current_ ? current_->depth + 1 : 0) {
+      current_ = this;
+      Aim();
+    }
+    ~Run() {
+      current_ = outer;
+      Aim();
+      // The lines the run repeated are counted until it ends.
+      if (!outer) ScriptLogBudget::EndRun();
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -62,8 +72,10 @@ class ScriptBudget {
     // them on in slices of kSliceSteps, and looks at the processor clock
     // at each.
     int64_t reserve = 0;
-    // The run around this one, or null.
+    // The run around this one, or null, and how many runs this one is
+    // inside of (0 for the outermost).
     Run* const outer;
+    const int depth;
   };
 
   // --- work ---
@@ -93,6 +105,12 @@ class ScriptBudget {
     int64_t* const saved_;
   };
   static Run* Current() { return current_; }
+  // How many runs go on now, each inside the one before: a run that would
+  // start inside kRunDepthLimit of them is refused, well before the
+  // program's stack (which each holds a few kilobytes of, tens of them in a
+  // build with the sanitizers) runs out.
+  static constexpr int kRunDepthLimit = 100;
+  static int Depth() { return current_ ? current_->depth + 1 : 0; }
 
   // --- time (the backstop) ---
   // No list of what costs steps can miss the time a run takes: an outermost
@@ -102,10 +120,23 @@ class ScriptBudget {
   // the sanitizers runs its code many times slower, and its runs get as many
   // times longer), but never less than kBackstopLeastNs (a small budget
   // leaves room for the work around a run, such as its translation), and
-  // past that it stops as a run past its steps does. The
-  // clock is looked at when a slice of kSliceSteps steps runs out, and after
-  // every kCallsPerClock calls of built-ins, so that a built-in charged too
-  // little cannot hide the time it takes.
+  // past that it stops as a run past its steps does. The time is looked at
+  // when a slice of kSliceSteps steps runs out, and after every
+  // kCallsPerClock calls of built-ins, so that a built-in charged too little
+  // cannot hide the time it takes.
+  //
+  // Reading the thread's processor clock is a call into the system (about a
+  // microsecond), which most runs (an event of a few statements) must not
+  // pay: the clock starts when a run first outlasts its first slice or its
+  // first kCallsPerClock calls, with what ran before charged at
+  // kBackstopNsPerStep a step. After that the wall clock, which the system
+  // serves without a call and which a thread's processor time never
+  // outruns, says when the processor clock needs reading again: not before
+  // the time left could have passed.
+  //
+  // Time the thread spends waiting for the user (a message box or a modal
+  // dialog, drawn all the while) is not the run's: the program's start-up
+  // installs UserWaits as the window layer's hook of those waits.
 #if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
   static constexpr int64_t kBackstopNsPerStep = 50 * 20;
 #else
@@ -115,16 +146,32 @@ class ScriptBudget {
   static constexpr int64_t kSliceSteps = int64_t{1} << 20;
   static constexpr int kCallsPerClock = 256;
   // The outermost run starts with a budget of this many steps (none: 0 or
-  // below, or no bound at all) and ends.
-  static void StartTime(int64_t steps);
-  static void EndTime();
-  // Whether the run going on has passed its time; looks at the clock.
-  static bool OutOfTime();
+  // below, or no bound at all) and ends. Neither reads a clock.
+  static void StartTime(int64_t steps) {
+    timeUp_ = timeTold_ = spentTold_ = false;
+    callsToClock_ = kCallsPerClock;
+    timeLimitNs_ = steps > 0 && steps < INT64_MAX / kBackstopNsPerStep
+                       ? (steps * kBackstopNsPerStep > kBackstopLeastNs ? steps * kBackstopNsPerStep : kBackstopLeastNs)
+                       : 0;
+    clockStarted_ = false;
+    // A wait for the user that began before the run is none of the run's.
+    waitTimed_ = waitCounted_ = false;
+  }
+  static void EndTime() {
+    timeLimitNs_ = 0;
+    timeUp_ = false;
+    clockStarted_ = false;
+    waitTimed_ = waitCounted_ = false;
+  }
+  // Whether the run going on has passed its time; `ran` is what ran since
+  // the time was last looked at, in steps (what the clock is charged with
+  // when it starts now).
+  static bool OutOfTime(int64_t ran);
   // The processor time the run may take, in milliseconds (0: none).
   static int64_t TimeLimitMs() { return timeLimitNs_ / 1000000; }
-  // A built-in call ended: a run whose time has passed has its steps taken
-  // away, and stops at its next step.
-  static void CallEnded() {
+  // A built-in is called through the host: a run whose time has passed has
+  // its steps taken away, and stops when the built-in returns.
+  static void BuiltinCalled() {
     if (--callsToClock_ <= 0) ClockAfterCalls();
   }
   // Whether the run that stops was stopped by the backstop; its line is
@@ -135,6 +182,16 @@ class ScriptBudget {
     timeTold_ = true;
     return first;
   }
+  // The same for the step budget, which runs nested in one another share:
+  // the run that spent it says so, the runs around it stop without a line.
+  static bool TellSpent() {
+    const bool first = !spentTold_;
+    spentTold_ = true;
+    return first;
+  }
+  // The thread begins (true) or ends (false) a wait for the user: the
+  // processor time between is left out of the run's.
+  static void UserWaits(bool begins);
 
   // --- memory ---
   // The budget of texts and arrays together; 0 is none.
@@ -202,10 +259,24 @@ class ScriptBudget {
   static void ClockAfterCalls();
 
   static Run* current_;
-  static int64_t timeStartNs_;
   static int64_t timeLimitNs_;
+  // Whether the processor clock runs for the run; its reading at the run's
+  // start (as if the run had started then); the wall clock's time before
+  // which the run's time cannot have passed.
+  static bool clockStarted_;
+  static int64_t cpuStartNs_;
+  static int64_t wallCheckNs_;
+  // Waits for the user going on; whether the outermost began in a run with
+  // a time (which then stands still), and whether its clocks were read then
+  // (the run's clock ran).
+  static int userWaits_;
+  static bool waitTimed_;
+  static bool waitCounted_;
+  static int64_t waitCpuNs_;
+  static int64_t waitWallNs_;
   static bool timeUp_;
   static bool timeTold_;
+  static bool spentTold_;
   static int callsToClock_;
   static int64_t* workSteps_;
   static int64_t workSink_;

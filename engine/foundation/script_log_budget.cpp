@@ -172,6 +172,7 @@ bool ScriptLogBudget::Admit(const char* kind, std::string_view line) {
   if (!written) ++s.dropped;
   if (s.repeats.size() < kRepeatLines) {
     s.repeats.push_back(REPEAT{std::string(text), what, 0, now});
+    repeatsHeld_ = true;
     s.index.emplace(s.repeats.back().line, s.repeats.size() - 1);
   }
   return written;
@@ -184,13 +185,15 @@ bool ScriptLogBudget::ShowsBox(const char* kind) {
   return s.boxes.size() < kKinds && s.boxes.insert(KIND{kind, run->builtin, false}).second;
 }
 
-void ScriptLogBudget::EndRun() {
+void ScriptLogBudget::WriteRepeats() {
   STATE& s = State();
+  repeatsHeld_ = false;
   if (s.repeats.empty()) return;
   const uint32_t now = plat::TimeGetTime();
   for (REPEAT& r : s.repeats) WriteCount(r, now);
   s.index.clear();
   s.repeats.clear();
+  repeatsHeld_ = false;
 }
 
 void ScriptLogBudget::ScriptGone() {
@@ -212,4 +215,5 @@ void ScriptLogBudget::Reset() {
   s.boxes.clear();
   s.index.clear();
   s.repeats.clear();
+  repeatsHeld_ = false;
 }

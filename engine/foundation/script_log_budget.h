@@ -50,8 +50,11 @@ class ScriptLogBudget {
   // shown: the first of its kind since the designer opened or started the map is (`kind` as for
   // Admit; null for one always shown).
   static bool ShowsBox(const char* kind);
-  // The outermost run ended: the counts of its repeated lines are written.
-  static void EndRun();
+  // The outermost run ended: the counts of its repeated lines are written
+  // (a run that logged nothing has none).
+  static void EndRun() {
+    if (repeatsHeld_) WriteRepeats();
+  }
   // A map's script goes (a map is loaded, by the designer or by a script):
   // the lines left out past the bound are told in one line; the bound goes
   // on, so that a script that loads maps writes no more than it.
@@ -59,4 +62,9 @@ class ScriptLogBudget {
   // The designer opens or starts a map: nothing written yet. The lines left
   // out past the bound are told in one line first.
   static void Reset();
+
+ private:
+  static void WriteRepeats();
+  // Whether lines of the run going on are held for their counts.
+  static inline bool repeatsHeld_ = false;
 };

@@ -19,6 +19,7 @@
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/ini_file.h"
 #include "engine/foundation/registry.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/foundation/script_log_budget.h"
 #include "engine/input/input.h"
 #include "engine/input/input_map.h"
@@ -39,6 +40,7 @@
 #include "engine/world/sprite_draw.h"
 #include "engine/world/vid.h"
 #include "platform/base/clock.h"
+#include "platform/base/hooks.h"
 #include "platform/base/instance_lock.h"
 #include "platform/base/memory.h"
 #include "platform/base/paths.h"
@@ -350,6 +352,9 @@ void MAP::StartServices(const STARTUP_CONFIG& c, const STRING& currentDir) {
   ScriptBudget::SetDiskLimits(c.scriptDiskLimit, c.scriptFileLimit);
   ScriptLogBudget::SetLimit(c.scriptLogLimit);
   ScriptSprites().SetLimit(c.scriptSpriteLimit);
+  // A script's run leaves out the time the thread waits for the user in a
+  // message box or dialog that the run brought up.
+  plat::SetUserWaitHook(&ScriptBudget::UserWaits);
   // 12.
   if (!DialogServer) DialogServer = new qDlgSrv;
   DialogServer->Load(c.dialogs);

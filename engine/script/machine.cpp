@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/foundation/edition.h"
 #include "engine/foundation/script_budget.h"
@@ -45,13 +46,10 @@ struct KIndex {
 
 }  // namespace
 
-// Every call through the host counts toward a look at the processor clock
-// (ScriptBudget's backstop), whatever the call was charged.
 int CallExternFunction(SCRIPT& script, int code) {
   if (ScriptHost* host = script.Host()) {
     const int result = host->ExternFunction(script, code);
     script.SettleForgottenSprites();
-    ScriptBudget::CallEnded();
     return result;
   }
   ScriptLog("!!!ERROR!!!LOGIC: Unknown extern Function %i", code);
@@ -72,6 +70,16 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   }
   if (f.value < 0 || f.value >= static_cast<int>(code_.size())) {
     ScriptLog("!!!ERROR!!!SCRIPT: Undefined function %s()", static_cast<const char*>(names_.GetName(function)));
+    return 0;
+  }
+  // Runs that start runs inside built-ins (events, callbacks) nest on the
+  // program's stack: past the bound the next one is refused, and the run
+  // that asked for it goes on.
+  if (const int depth = ScriptBudget::Depth(); depth >= ScriptBudget::kRunDepthLimit) {
+    ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s() refused: it would run inside %i runs of scripts, and runs nest at most %i "
+              "deep",
+              static_cast<const char*>(fileName_), static_cast<const char*>(names_.GetName(function)), depth,
+              ScriptBudget::kRunDepthLimit);
     return 0;
   }
   // From here on the texts and values the run makes are charged to the
@@ -95,24 +103,24 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   stack_[entry + 1].SetInt(static_cast<int32_t>(code_.size()));
   const int32_t args[3] = {a, b, c};
   int32_t spriteArgument = kNoSpriteArgument;
-  for (int i = 0; i < 3 && pattern && pattern[i]; ++i) {
-    const bool sprite = pattern[i] == 'p' || pattern[i] == 's';
-    if (pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
+  // An argument the pattern leaves out is an integer.
+  bool patterned = pattern != nullptr;
+  for (int i = 0; i < 3; ++i) {
+    patterned = patterned && pattern[i];
+    const bool sprite = patterned && (pattern[i] == 'p' || pattern[i] == 's');
+    if (patterned && pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
     const int slot = f.firstParam + i;
     if (i >= f.count || slot < 0 || slot >= entry) continue;
-    if (sprite) {
-      const SpriteHandle handle = ValidSprite(args[i]) ? args[i] : 0;
-      const bool held = (stack_[slot].kind & SK_SPRITE) && stack_[slot].value == handle;
-      stack_[slot] = SCRIPTSTACK::Sprite(handle, ArgumentName(function, i, true));
-      if (handle != 0 && !held) HoldSprite(slot, handle);
-    } else {
-      stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
-    }
-  }
-  // An argument the pattern leaves out is an integer.
-  for (int i = pattern ? static_cast<int>(strnlen(pattern, 3)) : 0; i < 3 && i < f.count; ++i) {
-    const int slot = f.firstParam + i;
-    if (slot >= 0 && slot < entry) stack_[slot] = SCRIPTSTACK(args[i], ArgumentName(function, i, false));
+    // The slot takes the value as an assignment gives it (SCRIPTSTACK's),
+    // a sprite listed under its sprite as a variable that takes one is.
+    SCRIPTSTACK& to = stack_[slot];
+    const int32_t v = sprite && !ValidSprite(args[i]) ? 0 : args[i];
+    if (sprite && v != 0 && !((to.kind & SK_SPRITE) && to.value == v)) HoldSprite(slot, v);
+    to.kind = sprite && v != 0 ? SK_INT | SK_SPRITE : SK_INT;
+    to.value = v;
+    if (to.text.c_str() != EmptyStringBuffer) to.text = STRING();
+    to.arraySize = 1;
+    to.name = ArgumentName(function, i, sprite);
   }
   const unsigned generation = generation_;
   const int outerFloor = runFloor_;
@@ -221,7 +229,10 @@ int ScriptMachine::Execute() {
   int64_t* const outerSteps = account && account->outer ? account->outer->steps : nullptr;
   if (outerSteps) {
     const int64_t outerLeft = *outerSteps + account->outer->reserve;
-    if (outerLeft < budget_) budget_ = outerLeft > 0 ? outerLeft : 0;
+    // That run spent them in the built-in: it stops when the built-in
+    // returns, and none of this run's statements comes after its budget.
+    if (outerLeft < 0) return 0;
+    if (outerLeft < budget_) budget_ = outerLeft;
   }
   const int64_t startBudget = budget_;
   // The steps go to the loops in slices: at the end of each the processor
@@ -314,10 +325,16 @@ int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64
   return budget_;
 }
 
-bool ScriptMachine::HostBuiltin(int position, int code) {
-  pc_ = position + 1;
-  opPos_ = position;
-  return Builtin(code) && !stopped_ && Room(kFrameRoom);
+void ScriptMachine::ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above) {
+  // A value above the frame, which nothing reads again, gives its text over;
+  // a variable or constant shares its own.
+  to.kind = SK_STRING;
+  to.value = value->value;
+  if (above)
+    to.text = std::move(const_cast<SCRIPTSTACK*>(value)->text);
+  else
+    to.text = value->text;
+  to.name = value->name;
 }
 
 bool ScriptMachine::GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit) {
@@ -441,28 +458,47 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
     budget -= ip->chargeAlt;                            \
     GW_GO(ip->alt);                                     \
   } while (0)
+// Where a charge lands (a built-in returned, work on texts was charged): a
+// budget it spent stops the run at its next statement. Here, where the
+// statement ended or no statement goes on (after a built-in, which the byte
+// interpreter runs as the last opcode before it looks at the budget).
+#define GW_SPENT_STOPS() \
+  if (budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent
 // A slow path beside the loop: it does the record's work, or leaves it to
-// the byte interpreter.
-#define GW_SLOW(call, then)                  \
-  do {                                       \
-    GW_OUT(base + ip->depth);                \
-    const bool done_ = m->call;              \
-    GW_IN();                                 \
-    if (!done_) goto fallback;               \
-    GW_BUDGET_IN();                          \
-    then;                                    \
+// the byte interpreter. Its record may end a statement (END: a statement's
+// end or a stored argument, as GW_END). Work that spent the budget stops the
+// run at the statement's end: here when the record ends it, else the byte
+// interpreter runs on from the record after this up to it (as where that
+// record's own checks fail), where it looks at the budget as a run of its
+// own does.
+#define GW_SLOW(call, END)                                                                     \
+  do {                                                                                         \
+    GW_OUT(base + ip->depth);                                                                  \
+    const bool done_ = m->call;                                                                \
+    GW_IN();                                                                                   \
+    if (!done_) goto fallback;                                                                 \
+    GW_BUDGET_IN();                                                                            \
+    if (END) GW_BS((bs & static_cast<uint32_t>(ip->bsKeep)) | static_cast<uint32_t>(ip->bs)); \
+    if (budget < 0) {                                                                          \
+      if (END) goto slowSpentEnds;                                                             \
+      goto slowSpent;                                                                          \
+    }                                                                                          \
+    GW_NEXT();                                                                                 \
   } while (0)
+#define GW_SLOW_NEXT(call) GW_SLOW(call, false)
+#define GW_SLOW_END(call) GW_SLOW(call, true)
 // A variable (at `slot`, `to`) that takes a sprite value is listed under
 // the sprite, its charges to the machine's budget, which the loop keeps
-// meanwhile.
-#define GW_HOLD_SPRITE(slot, to, v)           \
-  do {                                        \
-    m->budget_ = budget;                      \
-    m->HoldSprite((slot), (to), (v));         \
-    GW_BUDGET_IN();                           \
+// meanwhile. One that holds that sprite already (an argument passed again,
+// most often) is listed: that needs no call.
+#define GW_HOLD_SPRITE(slot, to, v)                          \
+  do {                                                       \
+    if (!(((to).kind & SK_SPRITE) && (to).value == (v))) {   \
+      m->budget_ = budget;                                   \
+      m->HoldSprite((slot), (to), (v));                      \
+      GW_BUDGET_IN();                                        \
+    }                                                        \
   } while (0)
-#define GW_SLOW_NEXT(call) GW_SLOW(call, GW_NEXT())
-#define GW_SLOW_END(call) GW_SLOW(call, GW_END())
   // An integer value above the frame. Its kind and value are stored apart,
   // as the records after it read them: on some processors a read of the
   // value alone from a single wider store of both is not served from that
@@ -496,6 +532,19 @@ spent:
   GW_OUT(base);
   m->BudgetSpent();
   return nullptr;
+slowSpentEnds:
+  // A slow path's work spent the slice (GW_SLOW): the next, or the run
+  // stops at the statement's end (here when the record ended one).
+  if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
+  if (ip->bsKeep == 0) goto spent;
+  goto handOver;
+slowSpent:
+  if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
+handOver:
+  ++ip;
+  GW_OUT(base + ip->depth);
+  m->HandOver(*ip);
+  goto fallback;
 loopFallback:
   // A loop's step and test that does not run here (or that the budget may
   // not cover): the jumps before the step are charged, and the byte
@@ -729,11 +778,27 @@ L_APPEND_TAKE: {
   z.value = ScriptWrap(static_cast<uint32_t>(x.value) + static_cast<uint32_t>(y.value));
   GW_END();
 }
+// A text x (the record's x) into a variable or element of texts: shared,
+// or given over by a value above the frame that the statement drops after
+// it (as the slow paths leave them); the statement ends.
+#define GW_TAKE_TEXT(to, x)                        \
+  do {                                             \
+    (to).kind &= static_cast<uint8_t>(~SK_UNSET);  \
+    if (ip->x.frame && !ip->kept)                  \
+      (to).text = std::move((x).text);             \
+    else                                           \
+      (to).text = (x).text;                        \
+    GW_END();                                      \
+  } while (0)
 #define GW_STORE(M)                                                                                  \
   L_STORE_##M : {                                                                                    \
-    const SCRIPTSTACK& x = GW_##M(x);                                                                \
+    SCRIPTSTACK& x = GW_##M(x);                                                                      \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
-    if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) GW_SLOW_END(StoreSlow(*ip)); \
+    if ((x.kind & (SK_STRING | SK_ARRAY | SK_UNSET)) | (z.kind & SK_STRING)) {                       \
+      if ((x.kind & (SK_STRING | SK_INT | SK_ARRAY | SK_UNSET)) != SK_STRING || !(z.kind & SK_STRING)) \
+        GW_SLOW_END(StoreSlow(*ip));                                                                 \
+      GW_TAKE_TEXT(z, x);                                                                            \
+    }                                                                                                \
     if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, x.value);             \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (x.kind & SK_SPRITE));          \
     z.value = x.value;                                                                               \
@@ -746,8 +811,14 @@ L_APPEND_TAKE: {
   L_ELEM_SET_##label : {                                                                             \
     const int e = GW_ELEMENT(index);                                                                 \
     SCRIPTSTACK& z = GW_A(z);                                                                        \
-    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING))                 \
-      GW_SLOW_END(ElementSlow(*ip, true));                                                           \
+    if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) || (z.kind & SK_STRING)) {               \
+      /* A text into a variable of texts: shared. */                                                 \
+      if (e < 0 || (GW_SLOT(e).kind & (SK_STRING | SK_UNSET)) != SK_STRING || !(z.kind & SK_STRING)) \
+        GW_SLOW_END(ElementSlow(*ip, true));                                                         \
+      z.kind &= static_cast<uint8_t>(~SK_UNSET);                                                     \
+      z.text = GW_SLOT(e).text;                                                                      \
+      GW_END();                                                                                      \
+    }                                                                                                \
     if (GW_SLOT(e).kind & SK_SPRITE) GW_HOLD_SPRITE(ip->z.offset / kScriptValueBytes, z, GW_SLOT(e).value); \
     z.kind = static_cast<uint8_t>((z.kind & ~(SK_UNSET | SK_SPRITE)) | (GW_SLOT(e).kind & SK_SPRITE)); \
     z.value = GW_SLOT(e).value;                                                                      \
@@ -757,13 +828,19 @@ L_APPEND_TAKE: {
   GW_ELEM_SET(F, GW_F(x))
   GW_ELEM_SET(K, GW_K_INDEX(x))
 #undef GW_ELEM_SET
-// The kind of the array's slot says whether its elements take texts: those
-// of an array of texts are stored in the slow path.
-#define GW_STORED_ELEMENT(index) (GW_SLOT(ip->a).kind & SK_STRING ? -1 : GW_ELEMENT(index))
+// The kind of the array's slot says whether its elements take texts. An
+// element of an array of texts takes a text as a variable of texts does
+// (GW_STORE): shared, or given over by a value above the frame that the
+// statement drops; any other value in the slow path.
 #define GW_ELEM_STORE(label, MX, index)                                                              \
   L_ELEM_STORE_##label : {                                                                           \
-    const SCRIPTSTACK& x = GW_##MX(x);                                                               \
-    const int e = GW_STORED_ELEMENT(index);                                                          \
+    SCRIPTSTACK& x = GW_##MX(x);                                                                     \
+    const int e = GW_ELEMENT(index);                                                                 \
+    if (GW_SLOT(ip->a).kind & SK_STRING) {                                                           \
+      if (e < 0 || (x.kind & (SK_STRING | SK_INT | SK_ARRAY | SK_UNSET)) != SK_STRING)               \
+        GW_SLOW_END(ElementStoreSlow(*ip));                                                          \
+      GW_TAKE_TEXT(GW_SLOT(e), x);                                                                   \
+    }                                                                                                \
     if (e < 0 || (x.kind & (SK_STRING | SK_ARRAY | SK_UNSET))) GW_SLOW_END(ElementStoreSlow(*ip));   \
     SCRIPTSTACK& to = GW_SLOT(e);                                                                    \
     if (x.kind & SK_SPRITE) GW_HOLD_SPRITE(e, to, x.value);                                          \
@@ -777,6 +854,7 @@ L_APPEND_TAKE: {
   GW_ELEM_STORE(K_A, A, GW_K_INDEX(y))
   GW_ELEM_STORE(K_F, F, GW_K_INDEX(y))
 #undef GW_ELEM_STORE
+#undef GW_TAKE_TEXT
 // Element op= y as a statement: the element becomes a plain integer.
 #define GW_ELEM_OPSET(op, M)                                                \
   L_ELEM_OPSET_##op##_##M : {                                               \
@@ -805,7 +883,6 @@ L_ELEM_INC: {
 #undef GW_OPSET_KEPT
 #undef GW_STEP_KEPT
 #undef GW_K_INDEX
-#undef GW_STORED_ELEMENT
 #undef GW_ELEMENT_VALUE
 #undef GW_ELEMENT
 L_LINE:
@@ -820,7 +897,11 @@ L_CHARGE:
 // Two texts compare here, their work charged (the text type charges the
 // machine's budget, which the loop keeps in `budget` meanwhile); other values
 // that are no plain integers in the slow path. (A variable that is unassigned
-// or an array is pushed otherwise.)
+// or an array is pushed otherwise.) A comparison whose work spent the budget
+// leaves the test to the byte interpreter (the work given back), which
+// compares again and stops after the test, as a run of its own does.
+#define GW_SPENT_FALLS_BACK() \
+  if (budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto fallback
 #define GW_TEXTS(op)                                                                                 \
   (OP_##op == OP_EQ || OP_##op == OP_NE) &&                                                          \
       (x.kind & (SK_STRING | ((SK_UNSET | SK_ARRAY) & ~ip->x.frame))) == SK_STRING &&                \
@@ -834,10 +915,12 @@ L_CHARGE:
       m->budget_ = budget;                                                  \
       holds = (x.text == y.text) == (OP_##op == OP_EQ);                     \
       GW_BUDGET_IN();                                                       \
+      GW_SPENT_FALLS_BACK();                                                \
     } else if ((x.kind | y.kind) & kNotPlain) {                             \
       GW_OUT(base + ip->depth);                                             \
       if (!m->TestSlow(*ip, &holds)) goto fallback;                         \
       GW_BUDGET_IN();                                                       \
+      GW_SPENT_FALLS_BACK();                                                \
     } else {                                                                \
       holds = ScriptIntOp(OP_##op, x.value, y.value);                       \
     }                                                                       \
@@ -848,6 +931,7 @@ L_CHARGE:
 #undef GW_TESTS
 #undef GW_TEST
 #undef GW_TEXTS
+#undef GW_SPENT_FALLS_BACK
 #undef GW_MODES
 #define GW_STEP_TEST(op)                                                    \
   L_STEP_TEST_##op : {                                                      \
@@ -917,11 +1001,13 @@ L_RETURN_VALUE_A:
 L_RETURN_VALUE_F:
   value = &GW_F(x);
 returnValue:
-  if (value->kind & (SK_STRING | SK_ARRAY | SK_UNSET)) goto fallback;
+  // An array variable gives its slot, an unassigned one is reported: the
+  // byte interpreter's. A text is given on as an integer is.
+  if ((value->kind & (SK_ARRAY | SK_UNSET)) || (value->kind & (SK_STRING | SK_INT)) == (SK_STRING | SK_INT)) goto fallback;
   if (GW_SLOT(base - 1).value >= size) {
     // The run's own function: its integer value is the run's result.
     if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
-    if (m->result_ == 0) m->result_ = value->value;
+    if (m->result_ == 0 && !(value->kind & SK_STRING)) m->result_ = value->value;
     GW_OUT(base - 2);
     m->pc_ = size;
     return nullptr;
@@ -933,10 +1019,14 @@ back: {
   if (position < 0 || caller < frameFloor || caller > base - 2) goto fallback;
   int n = base - 2;
   if (value) {
-    const uint8_t kind = static_cast<uint8_t>(SK_INT | (value->kind & SK_SPRITE));
-    const int32_t v = value->value;
-    GW_SLOT(n).kind = kind;
-    GW_SLOT(n).value = v;
+    if (value->kind & SK_STRING) {
+      ReturnText(GW_SLOT(n), value, ip->kind == SI_RETURN_VALUE_F);
+    } else {
+      const uint8_t kind = static_cast<uint8_t>(SK_INT | (value->kind & SK_SPRITE));
+      const int32_t v = value->value;
+      GW_SLOT(n).kind = kind;
+      GW_SLOT(n).value = v;
+    }
     ++n;
   }
   GW_FRAME(caller);
@@ -972,6 +1062,7 @@ L_BUILTIN: {
     // the dispatcher charges it.
     budget -= script_work::kCallSteps;
     setInt(top, read);
+    GW_SPENT_STOPS();
     GW_BUILTIN_DONE(base + ip->depth, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
   }
   goto builtinHost;
@@ -986,6 +1077,7 @@ L_BUILTIN_PLAIN: {
     goto builtinHost;
   }
   budget = m->RunPlain(*ip, values, budget);
+  GW_SPENT_STOPS();
   GW_BUILTIN_DONE(base + ip->depth - ip->op + 1, ip + 1, ip->after, ip->line, ip->bs, ip->pos);
 }
 builtinHost: {
@@ -997,10 +1089,19 @@ builtinHost: {
   const bool line = ip->line;
   const int32_t lineEnd = ip->bs;
   const int position = ip->pos;
-  GW_OUT(base + ip->depth);
-  if (!m->HostBuiltin(position, ip->a)) return nullptr;
+  const int before = base + ip->depth;
+  budget -= script_work::kCallSteps;
+  GW_OUT(before);
+  m->pc_ = position + 1;
+  m->opPos_ = position;
+  if (!m->CallBuiltin(ip->a)) return nullptr;
+  // The values the declaration leaves need no check (the byte interpreter
+  // would report nothing).
+  if (m->n_ - base != after && !(line && m->n_ - base == 1)) m->CheckBuiltinCount(ip->a, before);
+  if (m->stopped_ || !m->Room(kFrameRoom)) return nullptr;
   GW_IN();
   GW_BUILTIN_BUDGET_IN();
+  GW_SPENT_STOPS();
   GW_BUILTIN_DONE(m->n_, next, after, line, lineEnd, position);
 }
 #undef GW_BUILTIN_DONE
@@ -1179,6 +1280,7 @@ L_T_CHARGE:
 #undef GW_SLOW_END
 #undef GW_SLOW_NEXT
 #undef GW_SLOW
+#undef GW_SPENT_STOPS
 #undef GW_LOOP
 #undef GW_BRANCH
 #undef GW_END

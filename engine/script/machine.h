@@ -72,8 +72,9 @@ class ScriptMachine {
   bool JumpTo(int target);
   bool Charge();
   // The next slice of the run's budget after `budget` went below 0; below 0
-  // still when none comes (the run stops).
-  int64_t MoreSteps(int64_t budget);
+  // still when none comes (the run stops). Rare (once a slice), and called
+  // from many places of the translated loop: kept out of line.
+  __attribute__((noinline, cold)) int64_t MoreSteps(int64_t budget);
   void BudgetSpent();
   void MemoryRefused();
   // The run's machine reported as many errors as a run may: it stops.
@@ -114,16 +115,22 @@ class ScriptMachine {
   void ToInt();
   void ToSprite();
   void AndOr(int op, int32_t offset);
-  // A built-in through the host; false when it unloaded the script (the run
-  // is over).
+  // A built-in through the host, its call charged by the caller; false when
+  // it unloaded the script (the run is over). The call, and the count of the
+  // values after it checked against the built-in's declaration (`before`:
+  // the count before the call), which is reported when it is wrong.
   bool Builtin(int code);
+  bool CallBuiltin(int code);
+  void CheckBuiltinCount(int code, int before);
   // The translated loop's built-ins: whether the values are of the kinds of
   // the record's plain built-in; the plain built-in run on them in place,
-  // charged to the budget given (the budget after); a built-in through the
-  // host from the record at `position` (false: the run is over or stopped).
+  // charged to the budget given (the budget after).
   static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values);
   int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
-  bool HostBuiltin(int position, int code);
+  // A script function's text result where the caller's frame was (`above`:
+  // the value lies above the frame, where nothing reads it again). Apart
+  // from the loop, whose calls return ints far more often.
+  __attribute__((noinline)) static void ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above);
   // Whether the variables a loop's checked-once copy relies on are as its
   // guard found them (the slots from 0 on).
   static bool GuardHolds(const ScriptTranslation::LoopGuard& guard, const SCRIPTSTACK* slots, int limit);
@@ -196,6 +203,12 @@ class ScriptMachine {
   // A record that computes a term of a chain of joins leaves the run to the
   // byte interpreter: the chain's value where the byte code keeps it.
   void CarryChain(const ScriptIns& ins);
+  // The byte interpreter takes over at the record as where its own checks
+  // fail: a + of a chain into its variable (APPEND) first gives the chain's
+  // value where the byte code keeps it, as AppendSlow does.
+  void HandOver(const ScriptIns& ins) {
+    if ((ins.kind == SI_APPEND_A || ins.kind == SI_APPEND_F) && ins.a) CopyValue(Operand(ins.x), Operand(ins.z));
+  }
   bool TestSlow(const ScriptIns& ins, bool* holds);
   // The element that the index names in the array at `arraySlot` (a
   // variable's first slot), when the byte interpreter would reach it without

@@ -1405,7 +1405,10 @@ bool ScriptTranslation::Trace::Builtin(int op) {
   stack_.resize(static_cast<size_t>(remaining));
   ++p_;
   if (line) {
+    // The statement ends: no value, or one, may follow it; the count
+    // needs no report at one, and at none where no caller uses a value.
     ins->line = 1;
+    ins->after = t_.in_.builtinValue[static_cast<size_t>(op)] ? 1 : 0;
     Statement(ins, true);
     return true;
   }

@@ -80,7 +80,9 @@ struct alignas(64) ScriptIns {
     uint64_t reciprocal;
   };
   union {
-    int32_t after = 0;            // built-in: the values above the frame after it, -1 unknown
+    // Built-in: the values above the frame after it, -1 unknown; before a
+    // statement's end (line), 1 where a caller uses its value, else 0.
+    int32_t after = 0;
     int32_t bsIn;                 // a loop copy's record: the block start where its loop's record begins
   };
   uint16_t kind = SI_STUB;

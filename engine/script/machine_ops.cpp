@@ -34,11 +34,17 @@ void SCRIPT::StackError(const STRING& text, int position) {
 
 // --- the byte interpreter ---
 
+// Runs up to the next opcode after which the translation may take over (a
+// statement's end, a test, a jump, a call or return, a built-in), and looks
+// at the budget there: work that spent it (a built-in's, a text's) stops the
+// run before its next statement, whatever the code (no loop or call may come
+// again).
 void ScriptMachine::Interpret() {
   Load();
   int64_t steps = 1;
   while (!Step() && !stopped_ && !unloaded_ && pc_ < size_) ++steps;
   sc_.interpretedOpcodes_ += steps;
+  if (budget_ < 0 && !stopped_ && !unloaded_ && pc_ < size_ && (budget_ = MoreSteps(budget_)) < 0) BudgetSpent();
 }
 
 bool ScriptMachine::Step() {
@@ -99,6 +105,9 @@ bool ScriptMachine::Step() {
       if (Operand(&v)) AndOr(op, v);
       return true;
     default:
+      // Every call of a built-in is charged, whichever way it runs (the
+      // translated loop charges those it runs alike).
+      budget_ -= script_work::kCallSteps;
       Builtin(op);
       return true;
   }
@@ -160,7 +169,8 @@ bool ScriptMachine::Charge() {
 // stopped (its memory refused, its errors too many) gets no more.
 int64_t ScriptMachine::MoreSteps(int64_t budget) {
   ScriptBudget::Run* const account = ScriptBudget::Current();
-  if (!account || account->refused || account->tooManyErrors || ScriptBudget::OutOfTime()) return budget;
+  if (!account || account->refused || account->tooManyErrors || ScriptBudget::OutOfTime(ScriptBudget::kSliceSteps))
+    return budget;
   const int64_t left = budget + account->reserve;
   if (left < 0) {
     account->reserve = 0;
@@ -186,6 +196,7 @@ void ScriptMachine::BudgetSpent() {
                 static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
     return;
   }
+  if (!ScriptBudget::TellSpent()) return;
   ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps, calls and work "
             "on texts) and stops",
             static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
@@ -660,12 +671,18 @@ void ScriptMachine::ApplyToElement(int op, int32_t slot, int element, bool index
 }
 
 bool ScriptMachine::Builtin(int code) {
-  // Every call of a built-in is charged, whichever way it runs (the
-  // translated loop charges those it runs in place alike).
-  budget_ -= script_work::kCallSteps;
+  const int before = n_;
+  if (!CallBuiltin(code)) return false;
+  CheckBuiltinCount(code, before);
+  return true;
+}
+
+bool ScriptMachine::CallBuiltin(int code) {
+  // Every call through the host counts toward a look at the processor time
+  // (ScriptBudget's backstop), whatever it is charged.
+  ScriptBudget::BuiltinCalled();
   // The script deletes the sprite whose event is running.
   if (code == 84 && n_ > 0 && s_[n_ - 1].GetInt() == spriteArgument_) result_ = 1;
-  const int before = n_;
   Store();
   // The built-in may take values down to the run's entry, no further. What
   // it logs is its own, not the machine's.
@@ -683,9 +700,13 @@ bool ScriptMachine::Builtin(int code) {
   }
   Load();
   n_ = sc_.stack_.Count();
+  return true;
+}
+
+void ScriptMachine::CheckBuiltinCount(int code, int before) {
   const SCRIPT::ExternDeclaration& known = sc_.ExternEntry(code);
   const int entry = known.entry;
-  if (entry < 0 || n_ == before - known.parameters + 1) return true;
+  if (entry < 0 || n_ == before - known.parameters + 1) return;
   const SCRIPTVAR& declaration = sc_.names_[entry];
   const int parameters = declaration.count;
   if (n_ == before - parameters) {
@@ -693,12 +714,11 @@ bool ScriptMachine::Builtin(int code) {
       ScriptLog("!!!ERROR!!!SCRIPT: %s() \xf4\xf3\xed\xea\xf6\xe8\xff \xed\xe5 \xe2\xe5\xf0\xed\xf3\xeb\xe0 "
                 "\xe7\xed\xe0\xf7\xe5\xed\xe8\xe5",  // "%s() the function returned no value"
                 static_cast<const char*>(sc_.names_.GetName(entry)));
-    return true;
+    return;
   }
   ScriptLog("!!!ERROR!!!SCRIPT: %s() pop \xed\xe5 \xf2\xee \xf7\xe8\xf1\xeb\xee "
             "\xef\xe0\xf0\xe0\xec\xe5\xf2\xf0\xee\xe2",  // "%s() popped the wrong number of parameters"
             static_cast<const char*>(sc_.names_.GetName(entry)));
-  return true;
 }
 
 // --- the records' slow paths ---

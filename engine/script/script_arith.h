@@ -8,6 +8,16 @@
 
 #include "engine/script/opcodes.h"
 
+// The machine's translated loop inlines these hundreds of times. A build
+// that optimizes shares the copies' slots; one that does not gives each its
+// own in the loop's frame, which every run nested in a built-in holds (tens
+// of kilobytes a level): there they are plain calls.
+#ifdef __OPTIMIZE__
+#define GW_ARITH_INLINE __attribute__((always_inline)) inline
+#else
+#define GW_ARITH_INLINE inline
+#endif
+
 // What a script's division by zero gives.
 constexpr int32_t kScriptDivideByZero = 0xfffffff;
 
@@ -15,7 +25,7 @@ inline int32_t ScriptWrap(uint32_t v) { return static_cast<int32_t>(v); }
 
 // The integer result of binary opcode op (6-23) on a and b. False (and a kept)
 // for a byte that is no binary opcode.
-__attribute__((always_inline)) inline bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
+GW_ARITH_INLINE bool ScriptIntBinary(int op, int32_t a, int32_t b, int32_t* result) {
   const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
   switch (op) {
     case OP_DIV:
@@ -49,7 +59,7 @@ __attribute__((always_inline)) inline bool ScriptIntBinary(int op, int32_t a, in
 }
 
 // The result of binary opcode op (6-23) on a and b (a for any other byte).
-__attribute__((always_inline)) inline int32_t ScriptIntOp(int op, int32_t a, int32_t b) {
+GW_ARITH_INLINE int32_t ScriptIntOp(int op, int32_t a, int32_t b) {
   int32_t r;
   ScriptIntBinary(op, a, b, &r);
   return r;

@@ -59,6 +59,12 @@ int64_t ThreadCpuNs() {
   return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+int64_t MonotonicNs() {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 void SetClock(uint32_t ms) { g_manualMs = ms; }
 void AdvanceClock(uint32_t ms) { g_manualMs += ms; }
 void UseRealClock() { g_manual = false; }

@@ -16,8 +16,12 @@ uint32_t GetTickCount();
 void SleepMs(uint32_t ms);
 
 // The processor time the calling thread has used, in nanoseconds: the real
-// one whatever the manual clock says.
+// one whatever the manual clock says. Each read is a call into the system.
 int64_t ThreadCpuNs();
+// Nanoseconds of real time since an arbitrary start, whatever the manual
+// clock says. The system serves it without a call of its own, far cheaper
+// than ThreadCpuNs; a thread's processor time never grows faster.
+int64_t MonotonicNs();
 
 void UseManualClock(uint32_t startMs);
 void SetClock(uint32_t ms);

@@ -13,6 +13,8 @@ ClipboardBackend g_clip;
 std::string g_memoryClipboard;
 bool g_memoryClipboardHasText = false;
 FatalExitHandler g_fatal;
+UserWaitHook g_userWait = nullptr;
+int g_userWaits = 0;
 
 }  // namespace
 
@@ -34,7 +36,18 @@ size_t MessageBoxDefaultIndex(UINT type) {
 
 int DefaultMessageBoxAnswer(UINT type) { return MessageBoxButtons(type)[MessageBoxDefaultIndex(type)]; }
 
+void SetUserWaitHook(UserWaitHook hook) { g_userWait = hook; }
+
+UserWait::UserWait() {
+  if (g_userWaits++ == 0 && g_userWait) g_userWait(true);
+}
+
+UserWait::~UserWait() {
+  if (--g_userWaits == 0 && g_userWait) g_userWait(false);
+}
+
 int MessageBox(HWND owner, std::string_view text, std::string_view caption, UINT type) {
+  const UserWait wait;
   if (g_box) return g_box(owner, text, caption, type);
   std::fprintf(stderr, "[message box] %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                static_cast<int>(text.size()), text.data());

@@ -28,6 +28,22 @@ size_t MessageBoxDefaultIndex(UINT type);
 // The answer of a box no one answers: its default button's.
 int DefaultMessageBoxAnswer(UINT type);
 
+// The calling thread waits for the user: a message box, or a dialog box's
+// modal loop, runs until it is answered, while the window layer goes on
+// drawing. The hook a program installs hears when the outermost such wait
+// begins and when it ends, so that what bounds the thread's processor time
+// can leave that time out; none is installed by default.
+using UserWaitHook = void (*)(bool begins);
+void SetUserWaitHook(UserWaitHook hook);
+// A wait for the user while it lives; waits nest.
+class UserWait {
+ public:
+  UserWait();
+  ~UserWait();
+  UserWait(const UserWait&) = delete;
+  UserWait& operator=(const UserWait&) = delete;
+};
+
 HWND GetForegroundWindow();
 using ForegroundWindowHandler = std::function<HWND()>;
 void SetForegroundWindowHandler(ForegroundWindowHandler handler);

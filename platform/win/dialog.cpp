@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/base/codepage.h"
+#include "platform/base/hooks.h"
 #include "platform/win/backend.h"
 #include "platform/win/controls_impl.h"
 #include "platform/win/gdi.h"
@@ -396,6 +397,7 @@ INT_PTR DialogBoxIndirectParam(HINSTANCE instance, const DialogTemplate* tmpl, H
       FocusControl(dlg, d->savedFocus);
     if ((d = DataOf(dlg))) d->initialFocusDue = false;
     ModalStack().push_back(dlg);
+    const UserWait wait;
     while (IsWindow(dlg) && !DataOf(dlg)->ended) {
       MSG m;
       if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {

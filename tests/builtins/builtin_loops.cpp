@@ -1,5 +1,6 @@
 #include "tests/builtins/builtin_loops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -203,10 +204,13 @@ const BuiltinLoop* FindBuiltinLoop(const char* name) {
 
 std::string LoopFunction(const BUILTIN_ROW* row) { return "loop" + std::to_string(row->code); }
 
-std::string LoopScript(const LoopWorldSize& size) {
+namespace {
+
+// Each built-in of the running edition's table under its own name, an
+// argument of each of its row's kinds (a text for 'a': the loops give Format
+// a text or an int), and the globals the loops share.
+std::string LoopDeclarations() {
   std::string script;
-  // Each built-in under its own name, an argument of each of its row's
-  // kinds (a text for 'a': the loops give Format a text or an int).
   for (int i = 0; i < BuiltinCount(); ++i) {
     const BUILTIN_ROW* row = BuiltinAt(i);
     script += std::string("extern ") + row->name + "(";
@@ -215,7 +219,15 @@ std::string LoopScript(const LoopWorldSize& size) {
                 std::to_string(a - row->arguments);
     script += ") " + std::to_string(row->code) + ";\n";
   }
-  script += kGlobals;
+  return script + kGlobals;
+}
+
+const char* BodyOf(const BuiltinLoop& loop) { return IsLaterEdition() && loop.laterBody ? loop.laterBody : loop.body; }
+
+}  // namespace
+
+std::string LoopScript(const LoopWorldSize& size) {
+  std::string script = LoopDeclarations();
   script += "setup(int c) { int i;\n"
             "  car = c;\n"
             "  big = \"a\"; for (i = 0; i < 24; i++) big = big + big;\n"
@@ -239,13 +251,56 @@ std::string LoopScript(const LoopWorldSize& size) {
     const BUILTIN_ROW* row = BuiltinAt(i);
     const BuiltinLoop* loop = FindBuiltinLoop(row->name);
     if (!loop) continue;
-    const char* body = IsLaterEdition() && loop->laterBody ? loop->laterBody : loop->body;
-    script += LoopFunction(row) + "() { while (1) { " + body + " } return 0; }\n";
+    script += LoopFunction(row) + "() { while (1) { " + BodyOf(*loop) + " } return 0; }\n";
   }
   return script;
 }
 
-LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps) {
+int StraightRepeats(const BUILTIN_ROW* row, int64_t steps) {
+  const BuiltinLoop* loop = FindBuiltinLoop(row->name);
+  if (!loop) return 0;
+  // Each pass calls a built-in at least (16 steps); its code, with the count
+  // after it, takes about a byte per character of its text and 30 more.
+  const int64_t enough = steps / 16 + 10;
+  const int64_t fit = kStraightCodeBytes / (int64_t(std::strlen(BodyOf(*loop))) + 30);
+  return int(std::max<int64_t>(1, std::min(enough, fit)));
+}
+
+std::string StraightScript(const BUILTIN_ROW* row, int repeats) {
+  const BuiltinLoop* loop = FindBuiltinLoop(row->name);
+  if (!loop) return std::string();
+  std::string script = LoopDeclarations();
+  script += "int p = 0;\n"
+            "take(int t, int c) { tank = t; car = c; h = OpenWrite(\"written.txt\"); hr = OpenRead(\"long.txt\"); }\n"
+            "straight(int last) {\n  if (last <= 0) return 0;\n";
+  const std::string pass = std::string("  ") + BodyOf(*loop) + " if (++p >= last) return p;\n";
+  script.reserve(script.size() + pass.size() * size_t(repeats) + 32);
+  for (int i = 0; i < repeats; ++i) script += pass;
+  return script + "  return p;\n}\n";
+}
+
+bool UseStraightScript(BuiltinWorld& world, const BUILTIN_ROW* row, int repeats, std::string* why) {
+  SCRIPT& script = world.GetScript();
+  // The texts and sprites of the loops' world, taken over by the new script.
+  const char* const kTexts[] = {"big", "sep", "mb", "lines", "path"};
+  STRING texts[5];
+  for (int i = 0; i < 5; ++i) texts[i] = script.GetVariableString(kTexts[i]);
+  const int32_t tank = script.GetVariableInt("tank", nullptr);
+  const int32_t car = script.GetVariableInt("car", nullptr);
+  const int64_t steps = script.StepLimit();
+  script.SetStepLimit(0);
+  const std::string source = StraightScript(row, repeats);
+  if (source.empty() || !world.Compile(source)) {
+    *why = std::string("the straight code of ") + row->name + " does not compile";
+    return false;
+  }
+  for (int i = 0; i < 5; ++i) script.SetVariableStr(kTexts[i], texts[i]);
+  world.Run("take", "pp", tank, car);
+  script.SetStepLimit(steps);
+  return true;
+}
+
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps, int argument) {
   const auto cpuSeconds = [] {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -254,7 +309,7 @@ LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t s
   SCRIPT& script = world.GetScript();
   script.SetStepLimit(steps);
   const double start = cpuSeconds();
-  world.Run(function.c_str(), "");
+  world.Run(function.c_str(), "i", argument);
   return LoopRun{cpuSeconds() - start, script.LastRunSteps()};
 }
 

@@ -48,6 +48,23 @@ struct LoopWorldSize {
 std::string LoopScript(const LoopWorldSize& size);
 std::string LoopFunction(const BUILTIN_ROW* row);
 
+// A built-in's straight code: its loop's pass written out again and again,
+// with no loop or call of a script function anywhere, so that only the
+// charges where they land (a built-in returned, work on texts) can stop it.
+// After each pass the passes done are counted in the global p:
+//   straight(int last) { if (last <= 0) return 0;
+//                        <pass> if (++p >= last) return p;  (repeated)
+//                        return p; }
+// The script is compiled in place of the loops' script (UseStraightScript),
+// keeping the loops' world: the globals' texts and sprites carried over, the
+// files opened again. Its code takes at most about kStraightCodeBytes.
+constexpr int64_t kStraightCodeBytes = 200000;
+// Passes enough for the cheapest to spend `steps`, as many as the code
+// holds.
+int StraightRepeats(const BUILTIN_ROW* row, int64_t steps);
+std::string StraightScript(const BUILTIN_ROW* row, int repeats);
+bool UseStraightScript(BuiltinWorld& world, const BUILTIN_ROW* row, int repeats, std::string* why);
+
 // The settings store of the loops while it lives: the store's file in the
 // folder, and the program's settings key in it.
 class LoopSettings {
@@ -62,13 +79,14 @@ class LoopSettings {
   REGISTRY* oldSettings_;
 };
 
-// One run of a loop's function under a step budget: its processor time and
-// the steps it was charged (SCRIPT::LastRunSteps).
+// One run of a loop's function under a step budget (with an int argument:
+// the straight code's passes): its processor time and the steps it was
+// charged (SCRIPT::LastRunSteps).
 struct LoopRun {
   double seconds = -1;
   int64_t steps = 0;
 };
-LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps);
+LoopRun RunLoopTimed(BuiltinWorld& world, const std::string& function, int64_t steps, int argument = 0);
 
 // Compiles the script of the loops on the map and makes its world (a
 // settings store, the files the loops read, the globals), without a step

@@ -129,10 +129,12 @@ const char kExterns[] =
 // A row whose work the budget must cut short: the passes its loop made ("passes").
 int Passes(const Outcome& o) { return o.world.GetScript().GetVariableInt("passes", nullptr); }
 
-std::string StoppedAfter(const Outcome& o, int64_t steps, int most) {
+// `least` is 0 where a single call spends the whole budget: the run stops
+// before the statement after it.
+std::string StoppedAfter(const Outcome& o, int64_t steps, int most, int least = 1) {
   return Expect(CountOf(o.log, "the run passed its budget of " + std::to_string(steps) + " steps") == 1,
                 "one line of the budget") +
-         Expect(Passes(o) >= 1 && Passes(o) <= most, "passes: " + std::to_string(Passes(o)));
+         Expect(Passes(o) >= least && Passes(o) <= most, "passes: " + std::to_string(Passes(o)));
 }
 
 const Row kRows[] = {
@@ -459,7 +461,7 @@ const Row kRows[] = {
      "extern Format(string f, string v) 217;\nstring t, u;\n"
      "main(int s) { int i; t = \"x\"; for (i = 0; i < 23; i++) t = t + t;\n"
      "  while (1) { u = Format(\"%s\", t); passes++; } return 0; }",
-     [](const Outcome& o) { return StoppedAfter(o, 20000000, 2); }},
+     [](const Outcome& o) { return StoppedAfter(o, 20000000, 2, 0); }},
     {"charges, bytes: distinct lines of 1 MiB logged without end",
      {.steps = 20000000},
      "string w;\n"

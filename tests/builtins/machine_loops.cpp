@@ -23,7 +23,8 @@ namespace {
 //   deep       a key below the settings key, the levels deep
 //   ini        the text of an ini of up to a quarter of the world's: "[s]"
 //              and its keys
-//   many       the script's many variables; arr a small array
+//   many       the script's many variables; arr a small array; ws a small
+//              array of texts
 //   n, x, u    a counter, an int and a text the loops write
 constexpr char kMachineBuiltins[] =
     "extern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
@@ -40,7 +41,7 @@ constexpr char kMachineBuiltins[] =
 
 constexpr char kMachineGlobals[] =
     "string big, big2, half, half2, sep, hex, dec, zeros, deep, ini;\nstring u = \"\";\n"
-    "int n = 0;\nint x = 0;\nint arr[4];\n";
+    "int n = 0;\nint x = 0;\nint arr[4];\nstring ws[4];\n";
 
 // The loops' text ini, in the world's data tree: a section "[first]", then
 // "[s]" with "k<i>=value<i>" lines up to its size and the key "last".
@@ -88,6 +89,11 @@ extern const MachineLoop kMachineLoops[] = {
     {"(string) of a text", OP_TO_STRING, "u = (string)big; u = (string)hex;"},
     {"(sprite) of a text", OP_TO_SPRITE, "x = (sprite)zeros; x = (sprite)dec;"},
     {"text into an int", OP_ASSIGN, "x = hex; x = dec;"},
+    // Texts stored into a variable and an element of texts, and read back
+    // from one (the text is shared, not copied).
+    {"text into a text", OP_ASSIGN, "u = big;"},
+    {"text into an element", OP_ASSIGN, "ws[n & 3] = big; n++;"},
+    {"element into a text", OP_ASSIGN, "ws[1] = big; u = ws[1];"},
     {"op= with texts", OP_ASSIGN_OP, "u += big; u = big; u -= sep; x += hex; x *= dec; u = \"\";"},
     // A text that is no number, read as one: logged with its text.
     {"text no number as int", OP_MUL, "x = 7 * big;"},

@@ -11,16 +11,20 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "editor/map_edit.h"
 #include "engine/foundation/crash_handler.h"
 #include "engine/foundation/edition.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/script_budget.h"
 #include "engine/map/message.h"
 #include "engine/map/player.h"
 #include "engine/render/graph.h"
 #include "engine/world/sprite.h"
 #include "engine/world/sprite_collector.h"
+#include "platform/base/clock.h"
+#include "platform/base/hooks.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/menu.h"
 #include "platform/win/window.h"
@@ -263,6 +267,92 @@ TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
     ASSERT_NE(next, std::string::npos) << line << "\n" << log.substr(movedAt);
     at = next;
   }
+}
+
+// Closes the window at the first ticks: the runs under test are the default
+// script's at the start.
+void CloseTick(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_tick;
+  auto* edit = dynamic_cast<MAP_EDIT*>(GlobalMap.Get());
+  if (edit && edit->GetWindow() && g_tick == 2) plat::PostMessage(edit->GetWindow(), WM_CLOSE, 0, 0);
+}
+
+// The editor's default script runs its action lines' script events at once,
+// each inside the last: one that runs itself, and two that run each other.
+// Each chain is refused where runs would nest past their bound, with one line
+// naming the event and the depth, and the script and the editor go on.
+TEST(HeadlessRunTest, EventsThatRunThemselvesWithoutEndAreRefusedAndTheEditorGoesOn) {
+  for (const Edition edition : {Edition::First, Edition::Later}) {
+    SCOPED_TRACE(edition == Edition::Later ? "later edition" : "first edition");
+    gwtest::TempDir dir;
+    const std::string tree = programtest::CopyDemoTree(dir);
+    ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+    dir.Write("demo/maps/default.lgc",
+              "extern Action(int s, int c, int a, int b, int d) 80;\n"
+              "extern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
+              "extern Log(string text) 171;\n"
+              "ScriptEvent1(int s, int a, int b) { Action(s, 136, 1, a + 1, 0); return 0; }\n"
+              "ScriptEvent2(int s, int a, int b) { Action(s, 136, 3, a + 1, 0); return 0; }\n"
+              "ScriptEvent3(int s, int a, int b) { Action(s, 136, 2, a + 1, 0); return 0; }\n"
+              "main() { int s = CreateSprite(24, 300, 300, 0, 0, 0); Action(s, 136, 1, 0, 0);\n"
+              "  Log(\"default.lgc: after the first chain\"); Action(s, 136, 2, 0, 0);\n"
+              "  Log(\"default.lgc: after the second chain\"); return 0; }\n");
+    g_tick = 0;
+    EXPECT_EQ(programtest::RunProgramIn(tree, CloseTick, edition), 0);
+    const std::string log = dir.Read("demo/logs/error.log");
+    const std::string refused =
+        "() refused: it would run inside " + std::to_string(ScriptBudget::kRunDepthLimit) + " runs of scripts";
+    const size_t first = At(log, "'maps\\default.lgc' ScriptEvent1" + refused);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t after = At(log, "default.lgc: after the first chain", first);
+    ASSERT_NE(after, std::string::npos) << log;
+    // The chain of two runs ScriptEvent2 at odd depths below main's.
+    const std::string second = ScriptBudget::kRunDepthLimit % 2 ? "ScriptEvent2" : "ScriptEvent3";
+    EXPECT_NE(At(log, "'maps\\default.lgc' " + second + refused, after), std::string::npos) << log;
+    EXPECT_NE(At(log, "default.lgc: after the second chain", after), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, refused), 2) << log;
+    EXPECT_NE(At(log, "Script release", after), std::string::npos) << log;
+  }
+}
+
+// A failed save of the default script shows its "Error" box, which the user
+// leaves open for a while: the window layer goes on drawing meanwhile, and
+// the thread's processor time grows past the run's processor-time bound. That
+// time is the user's, not the run's: answered, the run goes on to its end.
+TEST(HeadlessRunTest, TheTimeABoxWaitsForTheUserIsNotTheRunsOwn) {
+  gwtest::TempDir dir;
+  const std::string tree = programtest::CopyDemoTree(dir);
+  ASSERT_FALSE(tree.empty()) << "the built demo tree (GW_DEMO_TREE)";
+  // A budget of a million steps: a second of processor time.
+  ASSERT_TRUE(Replace(dir, "demo/gridwright.cfg", "[game]\n", "[game]\nScriptStepLimit=1000000\n"));
+  // Calls before the box start the run's clock, calls after it look at it.
+  dir.Write("demo/maps/default.lgc",
+            "extern Log(string text) 171;\nextern GetTime() 174;\nextern SaveMap(string f) 111;\n"
+            "main() { int i;\n"
+            "  for (i = 0; i < 600; i++) GetTime();\n"
+            "  SaveMap(\"nofolder\\\\a.map\");\n"
+            "  for (i = 0; i < 600; i++) GetTime();\n"
+            "  Log(\"default.lgc: after the box\"); }\n");
+  g_tick = 0;
+  EXPECT_EQ(programtest::RunProgramIn(tree, CloseTick, Edition::First,
+                                      [] {
+                                        // The user reads the box for 1.5 s of the thread's processor time, which
+                                        // the window layer spends drawing.
+                                        plat::MessageBoxHandler answer = plat::SetMessageBoxHandler(nullptr);
+                                        plat::SetMessageBoxHandler([answer](HWND owner, std::string_view text,
+                                                                            std::string_view caption, UINT type) {
+                                          const int64_t start = plat::ThreadCpuNs();
+                                          while (plat::ThreadCpuNs() - start < 1500000000) {
+                                          }
+                                          return answer(owner, text, caption, type);
+                                        });
+                                      }),
+            0);
+  const std::string log = dir.Read("demo/logs/error.log");
+  const size_t box = At(log, "message box \"Error\"");
+  ASSERT_NE(box, std::string::npos) << log;
+  EXPECT_NE(At(log, "default.lgc: after the box", box), std::string::npos) << log;
+  EXPECT_EQ(At(log, "passed its processor time"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -148,12 +148,13 @@ std::set<std::string> ChangedFiles(const std::map<std::string, std::string>& bef
   return changed;
 }
 
-int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition) {
+int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition, const std::function<void()>& started) {
   if (chdir(tree.c_str()) != 0) return 90;
   setenv("XDG_RUNTIME_DIR", tree.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (tree + "/config").c_str(), 1);
   setenv("GW_AUDIO", "null", 1);
   if (!plat::StartWindowSystem("headless")) return 91;
+  if (started) started();
   // The program's name, as the installed program has it: its configuration
   // is "gridwright.cfg" or "gridwright-later.cfg".
   std::string name = edition == Edition::Later ? "gridwright-later" : "gridwright";
@@ -165,10 +166,10 @@ int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition)
   return code;
 }
 
-int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition) {
+int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition, const std::function<void()>& started) {
   const pid_t pid = fork();
   if (pid < 0) return -1;
-  if (pid == 0) _exit(RunProgramHere(tree, userTick, edition));
+  if (pid == 0) _exit(RunProgramHere(tree, userTick, edition, started));
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -124,12 +125,17 @@ std::set<std::string> ChangedFiles(const std::map<std::string, std::string>& bef
 // Runs the program's own entry as "gridwright" (first edition) or
 // "gridwright-later" in `tree`, with the headless window layer, the null sound
 // output and a settings store of the tree's own; a timer calls `userTick`
-// every 100 ms to play the user. It changes this process's working folder and
-// environment for good: its exit code is the process's last word (90 or 91
-// when the tree or the window layer cannot be had).
-int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First);
+// every 100 ms to play the user, and `started` (when given) runs once the
+// window layer has started, before the program's entry (to stand in for the
+// user where no tick comes: a box of the start-up answered late). It changes
+// this process's working folder and environment for good: its exit code is
+// the process's last word (90 or 91 when the tree or the window layer cannot
+// be had).
+int RunProgramHere(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First,
+                   const std::function<void()>& started = {});
 // The same in a forked child process: the child's exit code, 128 + the signal
 // that ended it, or -1.
-int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First);
+int RunProgramIn(const std::string& tree, TIMERPROC userTick, Edition edition = Edition::First,
+                 const std::function<void()>& started = {});
 
 }  // namespace programtest

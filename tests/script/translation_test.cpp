@@ -189,6 +189,12 @@ TEST_F(TranslationTest, ProgramsRunAsTheByteInterpreterRunsThem) {
       "int s, i;\nmain() { i = Two() + 1; s = i; return s; }",
       "int s, i;\nmain() { for (i = 0; i < 3; i++) { B(i); Two(); Drop(i); s++; B(s); } return s; }",
       "main() { return \"text\"; }",
+      // Texts returned: constants, a variable (which keeps its own), a global
+      // and a computed value, stored, passed on and joined, in a loop.
+      "string g = \"gg\", e;\npick(int b) { if (b) return \"odd\"; return \"even\"; }\n"
+      "own(int b) { string t; t = \"t\" + b; return t; }\nglob() { return g; }\ntmp(string a) { return a + \"!\"; }\n"
+      "main() { string d; int i, n; for (i = 0; i < 6; i++) { d = pick(i & 1); e = own(i) + glob() + tmp(d);"
+      " if (d == \"odd\") n++; d = tmp(pick(i)); } return n * 100 + (e == \"t5ggodd!\") + (g == \"gg\") * 10 + (d == \"odd!\"); }",
       "int c = 1, n, m;\nmain() { int i; for (i = 0; i < 4; i++) { iff (c) n++; else m++; } return n * 10 + m; }",
       // Expressions of computed values, and tests of them.
       "int a = 3, b = 4, c, d[3] = {5, 6, 7};\n"
@@ -718,6 +724,35 @@ TEST_F(TranslationTest, ARunWhoseMachineErrorsRepeatStopsAtTheSamePlace) {
     }
   }
   SetEdition(Edition::First);
+}
+
+// Code without loops or calls of script functions is stopped where its
+// charges land: after the built-in or the work on texts that spent the
+// budget, at the first statement after it (a join into a variable, a chain,
+// a comparison in a test and after &&, a join given to a built-in, to a
+// script function and returned by it). No budget below what the whole run
+// spends lets it end, and both stop it at the same place.
+TEST_F(TranslationTest, StraightCodeStopsAtTheStatementAfterTheWorkThatSpentTheBudget) {
+  host.builtins[100] = {1, true, 7};
+  CompileBoth(
+      "extern B(string a) 100;\nstring t, u;\nint n;\nf(string a) { return a + \"y\"; }\n"
+      // t is 4 KiB: each copy of it costs 256 steps.
+      "main() { int i; t = \"x\"; for (i = 0; i < 12; i++) t = t + t; n = 0;\n"
+      "  u = t + \"x\"; n = 1;\n"
+      "  u = t + \"x\" + t; n = 2;\n"
+      "  if (u == t + \"x\") n = 99; n = 3;\n"
+      "  B(t + \"x\"); n = 4;\n"
+      "  u = f(t + \"x\"); n = 5;\n"
+      "  if (t + \"a\" == u && n) n = 99; n = 6;\n"
+      "  u = t; u += t; n = 7;\n"
+      "  return n; }");
+  translated.SetStepLimit(1000000);
+  plain.SetStepLimit(1000000);
+  EXPECT_EQ(RunBoth("the whole run").result, 7);
+  const int64_t whole = translated.LastRunSteps();
+  EXPECT_EQ(plain.LastRunSteps(), whole);
+  EXPECT_GT(whole, 2000);
+  EXPECT_GE(RunUnderRisingBudgets(7, int(whole) + 1000, 50), whole);
 }
 
 // Work on texts counts alike in both, whatever budget stops the run: text
