@@ -21,8 +21,9 @@
 // With --straight, each built-in's pass is written out without a loop
 // (builtin_loops.h: StraightScript), as many times as its code holds, under
 // a budget its passes spend long before their end (default 40,000 steps):
-// what runs until the charges where they land stop it, against the tightest
-// loop of the same budget (the machine's loops are left out).
+// what runs until the charges where they land stop it, translated (a first
+// run that is not timed translates it), against the tightest loop of the
+// same budget (the machine's loops are left out).
 //
 // Arguments: --rounds=N (default 3), --filter=A,B,... (the built-ins whose
 // name holds one of the parts), --steps=N (the budget), --straight.
@@ -67,6 +68,11 @@ Sample RunInChild(builtintest::BuiltinWorld& world, const std::string& function,
     const int repeats = straight ? builtintest::StraightRepeats(straight, steps) : 0;
     std::string why;
     if (straight && !builtintest::UseStraightScript(world, straight, repeats, &why)) _exit(1);
+    // Straight code runs each statement once: its first run under the
+    // budget translates the statements it reaches, which a run that spends
+    // the default budget pays once for its whole length. That run is not
+    // timed; the timed one runs the same statements again.
+    if (straight) builtintest::RunLoopTimed(world, "straight", steps, repeats + 1);
     const builtintest::LoopRun run =
         builtintest::RunLoopTimed(world, straight ? "straight" : function, steps, repeats + 1);
     const Sample s{run.seconds, static_cast<long long>(run.steps)};

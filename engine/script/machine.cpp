@@ -148,21 +148,14 @@ void SCRIPT::MakeExternEntries() {
 // The names a run gives its arguments: the function's name followed by
 // "(int const", "(..., int const" or "(..., ...,  int const" ("obj" for
 // sprites).
-const SlotName& SCRIPT::ArgumentName(int function, int argument, bool sprite) {
-  if (static_cast<int>(argumentNames_.size()) <= function) {
-    argumentNames_.resize(function + 1);
-    argumentNamesMade_.resize(function + 1, false);
+void SCRIPT::MakeArgumentNames(int function) {
+  if (static_cast<int>(argumentNames_.size()) <= function) argumentNames_.resize(function + 1);
+  static const char* const kPlaces[3] = {"(", "(..., ", "(..., ...,  "};
+  const std::string name = static_cast<const char*>(names_.GetName(function));
+  for (int i = 0; i < 3; ++i) {
+    argumentNames_[function].names[2 * i] = SlotName(name + kPlaces[i] + "int const");
+    argumentNames_[function].names[2 * i + 1] = SlotName(name + kPlaces[i] + "obj const");
   }
-  if (!argumentNamesMade_[function]) {
-    static const char* const kPlaces[3] = {"(", "(..., ", "(..., ...,  "};
-    const std::string name = static_cast<const char*>(names_.GetName(function));
-    for (int i = 0; i < 3; ++i) {
-      argumentNames_[function].names[2 * i] = SlotName(name + kPlaces[i] + "int const");
-      argumentNames_[function].names[2 * i + 1] = SlotName(name + kPlaces[i] + "obj const");
-    }
-    argumentNamesMade_[function] = true;
-  }
-  return argumentNames_[function].names[2 * argument + (sprite ? 1 : 0)];
 }
 
 // The functions the translation calls, the built-ins' declarations and the

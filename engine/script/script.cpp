@@ -58,7 +58,6 @@ void SCRIPT::Clear() {
   translation_.reset();
   textConstants_.Clear();
   argumentNames_.clear();
-  argumentNamesMade_.clear();
   spriteSlots_.Clear();
   forgottenSprites_.clear();
   ++generation_;

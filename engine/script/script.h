@@ -368,7 +368,13 @@ class SCRIPT {
   // The plain form of built-in `code` that the machine runs in place: the
   // host's, where the script declares the parameters it reads; else null.
   const ScriptHost::PlainBuiltin* PlainBuiltinOf(int code);
-  const SlotName& ArgumentName(int function, int argument, bool sprite);
+  // Made the first time a run of the function asks (MakeArgumentNames).
+  const SlotName& ArgumentName(int function, int argument, bool sprite) {
+    if (static_cast<size_t>(function) >= argumentNames_.size() || argumentNames_[function].names[0].empty())
+      MakeArgumentNames(function);
+    return argumentNames_[function].names[2 * argument + (sprite ? 1 : 0)];
+  }
+  void MakeArgumentNames(int function);
   // The stack operations' cases that the inline ones hand on: a pop below
   // the floor or of a text, a push onto a full stack.
   int32_t PopIntChecked();
@@ -483,7 +489,6 @@ class SCRIPT {
     SlotName names[6];
   };
   std::vector<ArgumentNames> argumentNames_;
-  std::vector<bool> argumentNamesMade_;
 };
 
 // Called at the end of every SCRIPT::Clear (and so when a script object goes)

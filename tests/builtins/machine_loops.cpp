@@ -24,7 +24,7 @@ namespace {
 //   ini        the text of an ini of up to a quarter of the world's: "[s]"
 //              and its keys
 //   many       the script's many variables; arr a small array; ws a small
-//              array of texts
+//              array of texts, each big
 //   n, x, u    a counter, an int and a text the loops write
 constexpr char kMachineBuiltins[] =
     "extern CreateSprite(int v, int x, int y, int z, int d, int p) 65;\n"
@@ -92,8 +92,8 @@ extern const MachineLoop kMachineLoops[] = {
     // Texts stored into a variable and an element of texts, and read back
     // from one (the text is shared, not copied).
     {"text into a text", OP_ASSIGN, "u = big;"},
-    {"text into an element", OP_ASSIGN, "ws[n & 3] = big; n++;"},
-    {"element into a text", OP_ASSIGN, "ws[1] = big; u = ws[1];"},
+    {"text into an element", OP_ASSIGN, "ws[1] = big;"},
+    {"element into a text", OP_ASSIGN, "u = ws[1];"},
     {"op= with texts", OP_ASSIGN_OP, "u += big; u = big; u -= sep; x += hex; x *= dec; u = \"\";"},
     // A text that is no number, read as one: logged with its text.
     {"text no number as int", OP_MUL, "x = 7 * big;"},
@@ -149,7 +149,8 @@ std::string MachineLoopScript(const MachineWorldSize& size) {
             "  sep = Mid(big, 0, 4094) + \"b\";\n"
             "  hex = \"f\"; for (i = 0; i < 24; i++) hex = hex + hex; hex = \"0x1\" + Mid(hex, 0, 16777212);\n"
             "  dec = \"1\"; for (i = 0; i < 24; i++) dec = dec + dec;\n"
-            "  zeros = \"0\"; for (i = 0; i < 24; i++) zeros = zeros + zeros;\n";
+            "  zeros = \"0\"; for (i = 0; i < 24; i++) zeros = zeros + zeros;\n"
+            "  for (i = 0; i < 4; i++) ws[i] = big;\n";
   // The ini the loops write, a quarter of the size of the world's.
   int doublings = 0;
   while ((9 << (doublings + 1)) <= size.iniBytes / 4) ++doublings;
