@@ -7,7 +7,6 @@
 #include <bit>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,12 +81,10 @@ void ForEachCar(F f) {
 
 bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
 
-// The cars listed under each dot their place touches (ENGINE::ListPlace).
-// Kept for the whole run: the dots are only compared, never read.
-std::unordered_map<const R_DOT*, std::vector<ENGINE*>>& CarsAtDots() {
-  static auto* cars = new std::unordered_map<const R_DOT*, std::vector<ENGINE*>>;
-  return *cars;
-}
+// The cars listed under a dot (ENGINE::ListPlace). A car lists itself in
+// the dot it stands at, which is the dot's own list: only the cars' lists
+// change it.
+std::vector<RAIL_CAR*>& CarsAtDot(const R_DOT* dot) { return const_cast<R_DOT*>(dot)->listed_cars; }
 
 // The cars that have been given a planned route (ENGINE::GetPath) and may
 // still hold one.
@@ -689,7 +686,7 @@ void ENGINE::ListPlace() {
   for (int k = 0; k < 4; ++k) {
     listed_at_[k] = now[k];
     if (!now[k]) continue;
-    std::vector<ENGINE*>& cars = CarsAtDots()[now[k]];
+    std::vector<RAIL_CAR*>& cars = CarsAtDot(now[k]);
     listed_slot_[k] = int32_t(cars.size());
     cars.push_back(this);
   }
@@ -701,18 +698,15 @@ void ENGINE::UnlistAt(int k) {
   listed_at_[k] = nullptr;
   listed_slot_[k] = -1;
   if (!dot) return;
-  auto at = CarsAtDots().find(dot);
-  if (at == CarsAtDots().end()) return;
-  std::vector<ENGINE*>& cars = at->second;
+  std::vector<RAIL_CAR*>& cars = CarsAtDot(dot);
   if (slot >= cars.size() || cars[slot] != this) return;
   // The last car of the list takes the slot, and learns its new place.
-  ENGINE* moved = cars.back();
+  ENGINE* moved = static_cast<ENGINE*>(cars.back());
   cars[slot] = moved;
   cars.pop_back();
   if (moved != this)
     for (int j = 0; j < 4; ++j)
       if (moved->listed_at_[j] == dot) moved->listed_slot_[j] = int32_t(slot);
-  if (cars.empty()) CarsAtDots().erase(at);
 }
 
 void ENGINE::UnlistPlace() {
@@ -764,8 +758,9 @@ void ENGINE::PrepareRelease() {
   // Every car goes in this pass: none needs its place, and each link that
   // its neighbour does not mirror is let go here, once, instead of every
   // car that goes looking at every other.
-  CarsAtDots().clear();
   ForEachCar([](ENGINE* c) {
+    for (const R_DOT* d : c->listed_at_)
+      if (d) CarsAtDot(d).clear();
     c->FreeDots();
     c->head = c->tail = R_POS();
     std::fill(std::begin(c->listed_at_), std::end(c->listed_at_), nullptr);
@@ -781,9 +776,8 @@ namespace {
 // The cars listed under the dot, in the order they were made (the order of
 // their messages as they leave the rails).
 std::vector<ENGINE*> CarsListedAt(const R_DOT* dot, int32_t (*order)(const ENGINE*)) {
-  auto at = CarsAtDots().find(dot);
-  if (at == CarsAtDots().end()) return {};
-  std::vector<ENGINE*> cars = at->second;
+  std::vector<ENGINE*> cars;
+  for (RAIL_CAR* c : CarsAtDot(dot)) cars.push_back(static_cast<ENGINE*>(c));
   std::sort(cars.begin(), cars.end(), [order](const ENGINE* a, const ENGINE* b) { return order(a) < order(b); });
   return cars;
 }
@@ -851,7 +845,7 @@ void ENGINE::OnRailDotGone(const R_DOT* dot) {
     for (int k = 0; k < 4; ++k)
       if (c->listed_at_[k] == dot) c->UnlistAt(k);
   }
-  CarsAtDots().erase(dot);
+  CarsAtDot(dot).clear();
 }
 
 // ---- placing a car ----
