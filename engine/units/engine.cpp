@@ -416,14 +416,20 @@ ENGINE* ENGINE::GetLast() {
   return c;
 }
 
+// A part: every car of the run from its first to its last, and the sums of
+// the cars before its first and up to its last (a car's own run_sums_),
+// so that a part and its sums are found without reaching its far cars.
+struct ENGINE::TRAIN_PART {
+  ENGINE* first;
+  ENGINE* last;
+  int64_t lastKey;
+  int64_t from[3];
+  int64_t to[3];
+};
+
 struct ENGINE::TRAIN_RUN {
-  struct PART {
-    ENGINE* first;
-    ENGINE* last;
-  };
-  // The parts, by the place of their first car: each holds every car of the
-  // run from its first to its last, and no two overlap.
-  std::map<int64_t, PART> parts;
+  // The parts, by the place of their first car; no two overlap.
+  std::map<int64_t, TRAIN_PART> parts;
   // The cars with power, by place: a part's top speed is the lowest base
   // speed among those within it, which changes with their state. A car that
   // went stays listed, outside every part.
@@ -496,14 +502,19 @@ void ENGINE::JoinRun(TRAIN_RUN* run, const ENGINE* before) {
   for (int k = 0; k < 3; ++k) run_sums_[k] = (before ? before->run_sums_[k] : 0) + steps[k];
 }
 
-bool ENGINE::FindPart(ENGINE*& first, ENGINE*& last) const {
-  if (!run_ || !run_->valid) return false;
+ENGINE::TRAIN_PART* ENGINE::Part() const {
+  if (!run_ || !run_->valid) return nullptr;
   auto at = run_->parts.upper_bound(run_key_);
-  if (at == run_->parts.begin()) return false;
+  if (at == run_->parts.begin()) return nullptr;
   --at;
-  if (at->second.last->run_key_ < run_key_) return false;
-  first = at->second.first;
-  last = at->second.last;
+  return at->second.lastKey < run_key_ ? nullptr : &at->second;
+}
+
+bool ENGINE::FindPart(ENGINE*& first, ENGINE*& last) const {
+  const TRAIN_PART* part = Part();
+  if (!part) return false;
+  first = part->first;
+  last = part->last;
   return true;
 }
 
@@ -513,18 +524,21 @@ ENGINE::TRAIN_RUN* ENGINE::Run() {
   if (run_) run_->valid = false;
   auto* run = new TRAIN_RUN;
   first = GetFirst();
-  const ENGINE* before = nullptr;
   for (ENGINE* c = first; c; c = c->next_engine) {
-    c->JoinRun(run, before);
-    before = c;
+    c->JoinRun(run, last);
+    last = c;
   }
-  run->parts.emplace(first->run_key_, TRAIN_RUN::PART{first, const_cast<ENGINE*>(before)});
+  TRAIN_PART whole{first, last, last->run_key_, {0, 0, 0}, {0, 0, 0}};
+  std::copy(std::begin(last->run_sums_), std::end(last->run_sums_), whole.to);
+  run->parts.emplace(first->run_key_, whole);
   return run_;
 }
 
 bool ENGINE::LeaveRun(const ENGINE* before, const ENGINE* after) {
-  ENGINE *first = nullptr, *last = nullptr;
-  if (!FindPart(first, last)) return false;
+  const TRAIN_PART* part = Part();
+  if (!part) return false;
+  ENGINE* first = part->first;
+  ENGINE* last = part->last;
   // The links must be those the run knows: the car ahead and the car behind
   // in it, naming this car back, and no other link naming it.
   auto neighbour = [this](const ENGINE* c, int64_t key) { return c && c->run_ == run_ && c->run_key_ == key; };
@@ -534,9 +548,23 @@ bool ENGINE::LeaveRun(const ENGINE* before, const ENGINE* after) {
   int naming = 0;
   for (const CAR_LINK* l = named_by_; l; l = l->next_) ++naming;
   if (naming != (before ? 1 : 0) + (after ? 1 : 0)) return false;
+  // The part ahead keeps its start and ends with the car before; the part
+  // behind starts after this car's sums and keeps the end.
+  const TRAIN_PART was = *part;
   run_->parts.erase(first->run_key_);
-  if (before) run_->parts.emplace(first->run_key_, TRAIN_RUN::PART{first, const_cast<ENGINE*>(before)});
-  if (after) run_->parts.emplace(after->run_key_, TRAIN_RUN::PART{const_cast<ENGINE*>(after), last});
+  if (before) {
+    TRAIN_PART ahead = was;
+    ahead.last = const_cast<ENGINE*>(before);
+    ahead.lastKey = before->run_key_;
+    std::copy(std::begin(before->run_sums_), std::end(before->run_sums_), ahead.to);
+    run_->parts.emplace(first->run_key_, ahead);
+  }
+  if (after) {
+    TRAIN_PART behind = was;
+    behind.first = const_cast<ENGINE*>(after);
+    std::copy(std::begin(run_sums_), std::end(run_sums_), behind.from);
+    run_->parts.emplace(after->run_key_, behind);
+  }
   return true;
 }
 
@@ -553,19 +581,13 @@ TRAIN_PULL ENGINE::GetTrainPull() {
   if (run_ && run_->valid && !run_->TypesHold()) run_->valid = false;
   FindEnds(first, last);
   const TRAIN_RUN& run = *run_;
+  const TRAIN_PART& part = *Part();
   int64_t sums[3];
-  for (int k = 0; k < 3; ++k) sums[k] = last->run_sums_[k] - first->run_sums_[k];
-  // The first car's own share: its sums less those of the place before it.
-  const float ownPower = first->OwnPower();
-  const float ownMass = first->OwnMass();
-  int coarsest = run.coarsest;
-  int64_t own[3] = {0, 0, 0};
-  bool exact = run.exact && ToSteps(ownPower, own[0], coarsest) && ToSteps(ownMass, own[1], coarsest);
-  if (ownPower > 0.0f) own[2] = own[1];
-  for (int k = 0; k < 3; ++k) sums[k] += own[k];
+  for (int k = 0; k < 3; ++k) sums[k] = part.to[k] - part.from[k];
   // A head-to-tail float sum of whole multiples of 2^c steps makes no
   // rounding while each partial sum stays within 2^24 multiples.
-  const int shift = std::min(coarsest + kFloatDigits, 62);
+  const int shift = std::min(run.coarsest + kFloatDigits, 62);
+  bool exact = run.exact;
   for (int64_t sum : sums) exact = exact && sum >= 0 && sum <= (int64_t(1) << shift);
   if (!exact) {
     const TRAIN_INFO info(first);
@@ -579,8 +601,8 @@ TRAIN_PULL ENGINE::GetTrainPull() {
   pull.mass = float(std::ldexp(double(sums[1]), -kSumFraction));
   pull.powered_mass = float(std::ldexp(double(sums[2]), -kSumFraction));
   int lowest = kNoSpeedLimit;
-  auto from = std::lower_bound(run.powered.begin(), run.powered.end(), std::make_pair(first->run_key_, (ENGINE*)nullptr));
-  for (auto at = from; at != run.powered.end() && at->first <= last->run_key_; ++at)
+  auto from = std::lower_bound(run.powered.begin(), run.powered.end(), std::make_pair(part.first->run_key_, (ENGINE*)nullptr));
+  for (auto at = from; at != run.powered.end() && at->first <= part.lastKey; ++at)
     lowest = std::min(lowest, TruncToInt(at->second->GetBaseSpeed() * kSpeedScale));
   pull.max_speed = TopSpeedOf(lowest, pull.power, pull.mass, pull.powered_mass);
   return pull;
@@ -969,7 +991,10 @@ void ENGINE::AttachBehind(ENGINE* other) {
   g_runKnowsLinks = false;
   if (known) {
     JoinRun(run, last);
-    run->parts[first->run_key_].last = this;
+    TRAIN_PART& part = run->parts[first->run_key_];
+    part.last = this;
+    part.lastKey = run_key_;
+    std::copy(std::begin(run_sums_), std::end(run_sums_), part.to);
   }
   head = last->tail.Reversed();
   tail = R_POS();

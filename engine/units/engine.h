@@ -393,6 +393,7 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // next question walks the train again. Beside the links: a walk along the
   // train reads both.
   struct TRAIN_RUN;
+  struct TRAIN_PART;
   TRAIN_RUN* run_ = nullptr;
   int64_t run_key_ = 0;
   int64_t run_sums_[3] = {0, 0, 0};  // power, mass, powered mass, in 1/65536
@@ -485,7 +486,9 @@ class ENGINE : public UNIT, public RAIL_CAR {
   TRAIN_RUN* Run();
   // The car joins the run behind `before` (none: as its first car).
   void JoinRun(TRAIN_RUN* run, const ENGINE* before);
-  // Whether the run knows the car's place; none when it does not.
+  // The part of the run the car is in, and its first and last cars; none
+  // when the run does not know the car's place.
+  TRAIN_PART* Part() const;
   bool FindPart(ENGINE*& first, ENGINE*& last) const;
   // The car goes from between `before` and `after`: its part of the run
   // falls in two. False when the links are not those the run knows: the
