@@ -238,6 +238,19 @@ int64_t TRAIN_INFO::CarsListed() { return g_carsListed; }
 
 int TRAIN_PULL::GetAccel() const { return AccelOf(power, mass); }
 
+namespace {
+
+TRAIN_PULL PullOf(const TRAIN_INFO& info) {
+  TRAIN_PULL pull;
+  pull.power = info.power;
+  pull.mass = info.mass;
+  pull.powered_mass = info.powered_mass;
+  pull.max_speed = info.max_speed;
+  return pull;
+}
+
+}  // namespace
+
 // ---- TRAIN_REPLANS ----
 
 TRAIN_REPLANS::TRAIN_REPLANS() { ++g_replanScopes; }
@@ -531,6 +544,12 @@ ENGINE::TRAIN_RUN* ENGINE::Run() {
   TRAIN_PART whole{first, last, last->run_key_, {0, 0, 0}, {0, 0, 0}};
   std::copy(std::begin(last->run_sums_), std::end(last->run_sums_), whole.to);
   run->parts.emplace(first->run_key_, whole);
+  // Links that do not mirror each other (before a load's check mends them)
+  // can lead from the head away from this car: it has then no run.
+  if (run_ != run) {
+    if (run->cars == 0) delete run;
+    return nullptr;
+  }
   return run_;
 }
 
@@ -569,10 +588,9 @@ bool ENGINE::LeaveRun(const ENGINE* before, const ENGINE* after) {
 }
 
 void ENGINE::FindEnds(ENGINE*& first, ENGINE*& last) {
-  if (!FindPart(first, last)) {
-    Run();
-    FindPart(first, last);
-  }
+  if (FindPart(first, last) || (Run() && FindPart(first, last))) return;
+  first = GetFirst();
+  last = GetLast();
 }
 
 TRAIN_PULL ENGINE::GetTrainPull() {
@@ -580,8 +598,10 @@ TRAIN_PULL ENGINE::GetTrainPull() {
   ENGINE *first = nullptr, *last = nullptr;
   if (run_ && run_->valid && !run_->TypesHold()) run_->valid = false;
   FindEnds(first, last);
+  const TRAIN_PART* found = Part();
+  if (!found) return PullOf(TRAIN_INFO(first));
   const TRAIN_RUN& run = *run_;
-  const TRAIN_PART& part = *Part();
+  const TRAIN_PART& part = *found;
   int64_t sums[3];
   for (int k = 0; k < 3; ++k) sums[k] = part.to[k] - part.from[k];
   // A head-to-tail float sum of whole multiples of 2^c steps makes no
@@ -589,14 +609,7 @@ TRAIN_PULL ENGINE::GetTrainPull() {
   const int shift = std::min(run.coarsest + kFloatDigits, 62);
   bool exact = run.exact;
   for (int64_t sum : sums) exact = exact && sum >= 0 && sum <= (int64_t(1) << shift);
-  if (!exact) {
-    const TRAIN_INFO info(first);
-    pull.power = info.power;
-    pull.mass = info.mass;
-    pull.powered_mass = info.powered_mass;
-    pull.max_speed = info.max_speed;
-    return pull;
-  }
+  if (!exact) return PullOf(TRAIN_INFO(first));
   pull.power = float(std::ldexp(double(sums[0]), -kSumFraction));
   pull.mass = float(std::ldexp(double(sums[1]), -kSumFraction));
   pull.powered_mass = float(std::ldexp(double(sums[2]), -kSumFraction));
