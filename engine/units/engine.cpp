@@ -674,6 +674,7 @@ bool ENGINE::PathReachesTail(const R_DOT* from) const {
   const R_DOT* d = from;
   if (!d || !behind) return false;
   if (d == behind) return true;
+  const RAIL_PATH& path = Route();
   for (int i = 0; i < path.length && i < kRailPathSteps; ++i) {
     int j = path.steps[i];
     if (j >= d->link_count) break;
@@ -753,7 +754,18 @@ RAIL_PATH* ENGINE::GetPath() {
     route_index_ = int32_t(RouteCars().size());
     RouteCars().push_back(this);
   }
-  return &path;
+  if (!route_) route_ = std::make_unique<RAIL_PATH>();
+  return route_.get();
+}
+
+// Without the route's steps a car comes from the sprites' pools, where the
+// cars of a long train lie side by side in a few large pages: a cut or a
+// frame's walk over them then takes few address translations.
+static_assert(sizeof(ENGINE) <= block_pool::kLargestPooled, "a car is small enough for the pools");
+
+const RAIL_PATH& ENGINE::Route() const {
+  static const RAIL_PATH kNoRoute;
+  return route_ ? *route_ : kNoRoute;
 }
 
 void ENGINE::UnlistRoute() {
@@ -777,7 +789,7 @@ void ENGINE::LeaveRails() {
   FreeDots();
   head = tail = R_POS();
   UnlistPlace();
-  path.length = 0;
+  DropRoute();
   speed = 0.0f;
   target_speed = 0.0f;
   accel = 0;
@@ -800,7 +812,7 @@ void ENGINE::PrepareRelease() {
     c->head = c->tail = R_POS();
     std::fill(std::begin(c->listed_at_), std::end(c->listed_at_), nullptr);
     std::fill(std::begin(c->listed_slot_), std::end(c->listed_slot_), -1);
-    c->path.length = 0;
+    c->DropRoute();
     if (c->prev_engine && c->prev_engine->next_engine != c) c->prev_engine = nullptr;
     if (c->next_engine && c->next_engine->prev_engine != c) c->next_engine = nullptr;
   });
@@ -841,12 +853,13 @@ void ENGINE::OnRailLinkRemoved(const R_DOT* dot, int removed, int moved) {
   for (size_t i = routes.size(); i-- > 0;) {
     ENGINE* c = routes[i];
     c->FollowLinkRemoval(dot, removed, moved);
-    if (c->path.length <= 0) c->UnlistRoute();
+    if (c->Route().length <= 0) c->UnlistRoute();
   }
 }
 
 void ENGINE::FollowLinkRemoval(const R_DOT* dot, int removed, int moved) {
-  if (path.length <= 0) return;
+  if (!route_ || route_->length <= 0) return;
+  RAIL_PATH& path = *route_;
   // The route's steps are link indices of the dots it passes, from the dot
   // ahead of the head; the dot's links have already moved, so the walk
   // reads the moved link under its old index as it takes it.
@@ -1038,7 +1051,7 @@ void ENGINE::ReverseTrain() {
   oldLast->speed = oldHead->speed;
   oldLast->accel = oldHead->accel;
   oldLast->target_speed = -oldHead->target_speed;
-  oldHead->path.length = 0;
+  oldHead->DropRoute();
 }
 
 bool ENGINE::CanCouple(const ENGINE* a, const ENGINE* b) {

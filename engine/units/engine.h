@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,13 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // The route search writes the planned route through it: the car is then
   // among those whose routes follow the rail graph's changes.
   RAIL_PATH* GetPath() override;
+  // The planned route as it stands: an empty one for a car that was never
+  // given one.
+  const RAIL_PATH& Route() const;
+  // The car's planned route is dropped.
+  void DropRoute() {
+    if (route_) route_->length = 0;
+  }
 
   // ---- Chain queries ----
   ENGINE* GetFirst();
@@ -418,7 +426,6 @@ class ENGINE : public UNIT, public RAIL_CAR {
   int32_t work_done = 0;
   int32_t work_started = 0;
   int32_t train_number = -1;
-  RAIL_PATH path;
 
   // The claimed flag that balloons read and write.
   bool IsClaimed() const override { return claimed != 0; }
@@ -510,6 +517,11 @@ class ENGINE : public UNIT, public RAIL_CAR {
   uint32_t check_mark_ = 0;
   // The re-planning that last walked over the car.
   uint32_t replan_mark_ = 0;
+  // The planned route, made when a route search first writes one (through
+  // GetPath): its steps fill 2.5 KB that only a driving car needs, and
+  // without them a car is small enough to lie beside the others in the
+  // sprites' pools.
+  std::unique_ptr<RAIL_PATH> route_;
   // The codes of commands and service (engine_command.cpp); the rest goes
   // to UNIT.
   int CommandAction(int code, int var1, int var2, int var3);

@@ -380,6 +380,7 @@ void ENGINE::MakePathMarkers(R_DOT* from) {
   const int command = SPRITE::GetCommand();
   const int side = IsTrainAttackCommand(command) ? 1 : command == kTrainRam ? 3 : command == kTrainCouple ? 2 : -1;
   R_DOT* d = from;
+  const RAIL_PATH& path = Route();
   for (int i = 0; i < path.length && i < kRailPathSteps; ++i) {
     const int j = path.steps[i];
     if (j >= d->link_count) continue;
@@ -476,6 +477,7 @@ void ENGINE::DrawPath() {
     }
   }
   R_DOT* d = FarDot(head);
+  const RAIL_PATH& path = Route();
   for (int i = 0; d && i < path.length && i < kRailPathSteps; ++i) {
     const int j = path.steps[i];
     if (j >= d->link_count) break;

@@ -103,6 +103,7 @@ bool ENGINE::SideLockAhead() const {
 }
 
 bool ENGINE::RouteLeadsAhead(const R_POS& pos) const {
+  const RAIL_PATH& path = Route();
   return path.length == 0 || path.steps[0] == pos.link;
 }
 
@@ -289,7 +290,8 @@ void ENGINE::PassDot(R_POS& pos, float& v, SPRITE* goalSprite) {
   } else if (pos.dot->link_count < 2 || ahead->link_count < 2) {
     if (command != kTrainDrive)
       Brake();
-    else if (path.length == 0 || (path.steps[0] < pos.dot->link_count && pos.dot->links[path.steps[0]].to == ahead))
+    else if (const RAIL_PATH& path = Route();
+             path.length == 0 || (path.steps[0] < pos.dot->link_count && pos.dot->links[path.steps[0]].to == ahead))
       SetTrainCommand(this, kTrainStop, nullptr, nullptr, nullptr);
     else
       Brake();

@@ -12,10 +12,13 @@
 // that turns stale when the dot goes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/foundation/block_pool.h"
 #include "engine/foundation/list.h"
 #include "engine/foundation/vectors.h"
 
@@ -93,6 +96,12 @@ const std::vector<R_DOT*>& OccupiedRailDots();
 class R_DOT {
  public:
   R_DOT() = default;
+  // Dots come from the block pools as sprites do: the dots of a long track
+  // lie side by side in a few large pages instead of an allocator block
+  // each, and a car's change at a dot takes fewer address translations.
+  static void* operator new(size_t size) { return block_pool::Allocate(size); }
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept { return block_pool::Allocate(size); }
+  static void operator delete(void* block, size_t size) { block_pool::Free(block, size); }
   R_DOT(int px, int py, int pz) : x(px), y(py), z(pz) {}
   R_DOT(const R_DOT&) = delete;
   R_DOT& operator=(const R_DOT&) = delete;

@@ -247,8 +247,8 @@ TEST_F(TrainTest, ReversingATrainHandsTheRunToTheNewHead) {
   head->speed = 0.07f;
   head->accel = 30;
   head->target_speed = 0.1f;
-  head->path.length = 5;
-  cars[2]->path.length = 0;
+  head->GetPath()->length = 5;
+  cars[2]->DropRoute();
   head->ReverseTrain();
   EXPECT_TRUE(cars[2]->IsHead());
   EXPECT_TRUE(cars[0]->IsLast());
@@ -257,7 +257,7 @@ TEST_F(TrainTest, ReversingATrainHandsTheRunToTheNewHead) {
   EXPECT_EQ(cars[2]->speed, 0.07f);
   EXPECT_EQ(cars[2]->accel, 30);
   EXPECT_EQ(cars[2]->target_speed, -0.1f);
-  EXPECT_EQ(head->path.length, 0);
+  EXPECT_EQ(head->Route().length, 0);
   for (ENGINE* c : cars) EXPECT_EQ(c->reversed, 1);
 }
 
@@ -294,8 +294,8 @@ TEST_F(TrainTest, ARemovedLinkDropsOnlyTheRoutesThatTakeIt) {
   auto walk = [](ENGINE* car) {
     std::vector<R_DOT*> dots;
     R_DOT* d = ENGINE::FarDot(car->head);
-    for (int i = 0; d && i < car->path.length; ++i) {
-      const int j = car->path.steps[i];
+    for (int i = 0; d && i < car->Route().length; ++i) {
+      const int j = car->Route().steps[i];
       if (j >= d->link_count) return std::vector<R_DOT*>();
       d = d->links[j].to;
       dots.push_back(d);
@@ -311,19 +311,19 @@ TEST_F(TrainTest, ARemovedLinkDropsOnlyTheRoutesThatTakeIt) {
 
   // The end of track A goes: the first train's route took its last link.
   a.back()->Release();
-  EXPECT_EQ(first->path.length, 0);
+  EXPECT_EQ(first->Route().length, 0);
   EXPECT_EQ(walk(second), secondRoute);
 
   // The spur goes: the second train's route takes the link that moved.
-  const int steps = second->path.length;
+  const int steps = second->Route().length;
   spur->Release();
   EXPECT_EQ(b[8]->FindLink(b[9]), 0);
-  EXPECT_EQ(second->path.length, steps);
+  EXPECT_EQ(second->Route().length, steps);
   EXPECT_EQ(walk(second), secondRoute);
 
   // A link of its own route goes: now it loses it too.
   b.back()->Release();
-  EXPECT_EQ(second->path.length, 0);
+  EXPECT_EQ(second->Route().length, 0);
   EXPECT_NE(ENGINE::FarDot(first->head), nullptr) << "the cars stay on the rails";
   EXPECT_NE(ENGINE::FarDot(second->head), nullptr);
 }

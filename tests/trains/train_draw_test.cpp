@@ -63,7 +63,7 @@ TEST_F(TrainDraw, RoutePatrolEndsAndGoalDot) {
   // Patrol from the west end to the south end; the route is planned.
   ENGINE::SetTrainCommand(loco, kTrainPatrol, nullptr, d[7], d[0]);
   loco->UpdateAccel();
-  ASSERT_GT(loco->path.length, 0);
+  ASSERT_GT(loco->Route().length, 0);
 
   ASSERT_EQ(graph_->PreTact(), 0);
   graph_->Clear(COLOR_BLACK);
