@@ -305,13 +305,6 @@ int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
 
 // --- the translated loop's slow paths, named out of it ---
 
-bool ScriptMachine::PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values) {
-  const char* const kinds = ins.plainBuiltin->arguments;
-  for (int i = 0; i < ins.op; ++i)
-    if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) return false;
-  return true;
-}
-
 int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget) {
   // Its call is charged as the dispatcher charges it, its work on texts to
   // the budget it finds in the machine.

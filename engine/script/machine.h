@@ -128,9 +128,14 @@ class ScriptMachine {
   bool CallBuiltin(int code);
   void CheckBuiltinCount(int code, int before);
   // The translated loop's built-ins: whether the values are of the kinds of
-  // the record's plain built-in; the plain built-in run on them in place,
-  // charged to the budget given (the budget after).
-  static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values);
+  // the record's plain built-in (texts where it takes texts, no text
+  // elsewhere); the plain built-in run on them in place, charged to the
+  // budget given (the budget after).
+  static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values) {
+    uint64_t texts = 0;
+    for (int i = 0; i < ins.op; ++i) texts |= static_cast<uint64_t>(values[i].kind & SK_STRING) << i;
+    return texts == ins.textArguments;
+  }
   int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
   // A script function's text result where the caller's frame was (`above`:
   // the value lies above the frame, where nothing reads it again). Apart

@@ -911,8 +911,9 @@ void ScriptTranslation::Trace::Translate() {
 }
 
 // The trace falls through into a label where a stretch begins: a record
-// that charges the stretch before it, on this way only. The records after it
-// may be entered at the label (their values written).
+// that charges the stretch before it, on this way only. The jumps to the
+// label (a loop's jump back to its test) have records of their own, made
+// when first reached, so that a loop closes within one trace.
 bool ScriptTranslation::Trace::LabelCharge() {
   if (hasIndex_ || claim_) return false;
   Materialize(0);
@@ -920,7 +921,7 @@ bool ScriptTranslation::Trace::LabelCharge() {
   ScriptIns* ins = Emit(SI_CHARGE);
   ins->charge = Counts().Fall(p_);
   labelCharge_ = ins;
-  Continue();
+  clean_ = p_;
   return true;
 }
 
@@ -1532,6 +1533,9 @@ bool ScriptTranslation::Trace::Builtin(int op) {
   if (plain) {
     ins->plainBuiltin = plain;
     ins->op = static_cast<uint8_t>(parameters);
+    ins->textArguments = 0;
+    for (int i = 0; i < parameters && i < 64; ++i)
+      if (plain->arguments[i] == 's') ins->textArguments |= uint64_t{1} << i;
   } else if (parameters == 1 && !t_.in_.readers.empty()) {
     ins->reader = t_.in_.readers[static_cast<size_t>(op)];
   }

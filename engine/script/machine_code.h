@@ -79,6 +79,8 @@ struct alignas(64) ScriptIns {
     // A division or remainder by a constant: the reciprocal of the constant
     // (ScriptReciprocal), 0 for none.
     uint64_t reciprocal;
+    // A plain built-in's call: bit i set where its argument i is a text.
+    uint64_t textArguments;
   };
   union {
     // Built-in: the values above the frame after it, -1 unknown; before a

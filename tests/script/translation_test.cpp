@@ -591,6 +591,16 @@ TEST_F(TranslationTest, AnIntegerLoopRunsItsCheckedOnceCopy) {
   EXPECT_NE(listing.find("LOOP_GUARD"), std::string::npos) << listing;
   EXPECT_NE(listing.find("T_TEST_F"), std::string::npos) << listing;
   EXPECT_NE(listing.find("T_STEP_TEST_LT"), std::string::npos) << listing;
+  // A loop whose test is no step's, entered by falling into its test after
+  // a statement (a label whose stretch before is charged there): its copy
+  // still closes within one trace.
+  CompileBoth("int a[40];\nmain() { int i, j, t, n = 40;\n  for (i = 0; i < n; i++) a[i] = i * 17 % 40;\n"
+              "  for (i = 0; i < n - 1; i++)\n    for (j = 0; j < n - 1 - i; j++)\n"
+              "      if (a[j] > a[j + 1]) { t = a[j]; a[j] = a[j + 1]; a[j + 1] = t; }\n"
+              "  return a[0] + a[20] * 100 + a[39] * 10000; }");
+  EXPECT_EQ(RunBoth("sort").result, 392000);
+  const std::string sorted = translated.TranslationListing();
+  EXPECT_NE(sorted.find("T_TEST_GT_FF"), std::string::npos) << sorted;
 }
 
 // Records lie in blocks; a record that goes on at the one after it must have
