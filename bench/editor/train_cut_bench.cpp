@@ -1,14 +1,15 @@
 // Cutting trains in the editor on the demo's types: one train of 2,500 to
 // 60,000 cars, a locomotive and wagons, each car on a rail piece of its own
-// (rows of straight pieces one size apart, one piece per car). In tactic
-// mode the cars are selected and cut as Shift+Delete cuts them: every car of
-// the train at once (AllAtOnce), or 200 of its cars picked at random along
-// it, each cut on its own (OneAtATime). Each repetition builds the map anew
-// and times, in CPU time, the cuts alone, counted per car; the sizes are
-// interleaved at random. After the table: the medians per car at each size,
-// the largest size's cost per car as a ratio to the smallest's (near 1 when
-// a cut costs the same per car however long the train), the whole cut of
-// the longest train, and the machine's load.
+// (rows of straight pieces one size apart, one piece per car), made as a
+// map's load makes them, its last step (the check of the cars' links)
+// included. In tactic mode the cars are selected and cut as Shift+Delete
+// cuts them: every car of the train at once (AllAtOnce), or 200 of its cars
+// picked at random along it, each cut on its own (OneAtATime). Each
+// repetition builds the map anew and times, in CPU time, the cuts alone,
+// counted per car; the sizes are interleaved at random. After the table: the
+// medians per car at each size, the largest size's cost per car as a ratio
+// to the smallest's (near 1 when a cut costs the same per car however long
+// the train), the whole cut of the longest train, and the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +86,11 @@ std::vector<int32_t> BuildTrain(MAP_EDIT& edit, int cars) {
     previous = car;
     ids.push_back(car->GetId());
   }
+  // The load's last step over the cars it read: their links checked.
+  std::vector<ENGINE*> made;
+  made.reserve(ids.size());
+  for (int32_t id : ids) made.push_back(ENGINE::AsEngine(SpriteFromId(id)));
+  ENGINE::CheckLinks(made);
   edit.SetLoading(false);
   edit.SetEditFlag(EDIT_TACTIC, true);
   return ids;

@@ -4,8 +4,9 @@
 #include "engine/units/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -80,12 +81,10 @@ void ForEachCar(F f) {
 
 bool IsDeletingAll() { return GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting(); }
 
-// The cars listed under each dot their place touches (ENGINE::ListPlace).
-// Kept for the whole run: the dots are only compared, never read.
-std::unordered_map<const R_DOT*, std::vector<ENGINE*>>& CarsAtDots() {
-  static auto* cars = new std::unordered_map<const R_DOT*, std::vector<ENGINE*>>;
-  return *cars;
-}
+// The cars listed under a dot (ENGINE::ListPlace). A car lists itself in
+// the dot it stands at, which is the dot's own list: only the cars' lists
+// change it.
+std::vector<RAIL_CAR*>& CarsAtDot(const R_DOT* dot) { return const_cast<R_DOT*>(dot)->listed_cars; }
 
 // The cars that have been given a planned route (ENGINE::GetPath) and may
 // still hold one.
@@ -105,8 +104,42 @@ std::vector<int32_t>& PendingReplans() {
   return *ids;
 }
 
-// The cars gathered by the totals.
+// The cars gathered by the totals, and those listed by walks of trains.
 int64_t g_carsGathered = 0;
+int64_t g_carsListed = 0;
+// While set, a change of a car's links leaves its run as it is: the change
+// is one the run has already taken in.
+bool g_runKnowsLinks = false;
+
+// Power and mass in the runs' fixed steps of 1/65536.
+constexpr int kSumFraction = 16;
+// A value of more steps than this is not kept in fixed steps.
+constexpr double kMostSteps = 1099511627776.0;  // 2^40
+constexpr int kFloatDigits = 24;
+
+// The value in fixed steps, when it is a whole number of them at least 0;
+// `coarsest` keeps the largest power of two every value so far is a
+// multiple of (as steps).
+bool ToSteps(float v, int64_t& steps, int& coarsest) {
+  const double d = std::ldexp(double(v), kSumFraction);
+  if (!(d >= 0.0) || d >= kMostSteps || d != std::floor(d)) return false;
+  steps = int64_t(d);
+  if (steps != 0) coarsest = std::min(coarsest, std::countr_zero(uint64_t(steps)));
+  return true;
+}
+
+int AccelOf(float power, float mass) { return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f); }
+
+// The top speed from the lowest base speed x 1000 among the powered cars
+// (kNoSpeedLimit when there are none).
+int TopSpeedOf(int lowest, float power, float mass, float poweredMass) {
+  int top = lowest;
+  if (power - poweredMass != 0.0f) {
+    top = TruncToInt(float(top) * (power - mass) / (power - poweredMass));
+    if (top < kSlowestSpeed) top = 0;
+  }
+  return top == kNoSpeedLimit ? 0 : top;
+}
 
 bool IsValid(const R_POS& p) { return ENGINE::FarDot(p) != nullptr; }
 
@@ -193,17 +226,30 @@ TRAIN_INFO::TRAIN_INFO(const ENGINE* car) {
   for (const ENGINE* c = car; c; c = c->GetNextEngine()) add(c);
   for (const ENGINE* c = car ? car->GetPrevEngine() : nullptr; c; c = c->GetPrevEngine()) add(c);
   if (min_range == kNoMinRange) min_range = 0.0f;
-  if (power - powered_mass != 0.0f) {
-    max_speed = TruncToInt(float(max_speed) * (power - mass) / (power - powered_mass));
-    if (max_speed < kSlowestSpeed) max_speed = 0;
-  }
-  if (max_speed == kNoSpeedLimit) max_speed = 0;
+  max_speed = TopSpeedOf(max_speed, power, mass, powered_mass);
   ammo_percent = stock_cars ? int(percentSum / stock_cars) : 100;
 }
 
-int TRAIN_INFO::GetAccel() const { return mass == 0.0f ? 0 : TruncToInt(power / mass * 8.0f); }
+int TRAIN_INFO::GetAccel() const { return AccelOf(power, mass); }
 
 int64_t TRAIN_INFO::CarsGathered() { return g_carsGathered; }
+
+int64_t TRAIN_INFO::CarsListed() { return g_carsListed; }
+
+int TRAIN_PULL::GetAccel() const { return AccelOf(power, mass); }
+
+namespace {
+
+TRAIN_PULL PullOf(const TRAIN_INFO& info) {
+  TRAIN_PULL pull;
+  pull.power = info.power;
+  pull.mass = info.mass;
+  pull.powered_mass = info.powered_mass;
+  pull.max_speed = info.max_speed;
+  return pull;
+}
+
+}  // namespace
 
 // ---- TRAIN_REPLANS ----
 
@@ -234,6 +280,14 @@ void ENGINE::ReplanParts(const std::vector<int32_t>& ids) {
   for (int32_t id : ids) {
     ENGINE* car = AsEngine(SpriteFromId(id));
     if (!car) continue;
+    // A train its run knows gives its head at once.
+    ENGINE *first = nullptr, *last = nullptr;
+    if (car->FindPart(first, last)) {
+      if (first->replan_mark_ == pass) continue;
+      first->replan_mark_ = pass;
+      first->UpdateAccel();
+      continue;
+    }
     ENGINE* head = nullptr;
     bool planned = false;
     for (ENGINE* c = car; c; c = c->prev_engine) {
@@ -312,10 +366,13 @@ ENGINE::~ENGINE() {
     list.slots.resize(kept);
     list.empty = 0;
   }
-  // Whatever the links say, no car may keep naming this one.
+  // Whatever the links say, no car may keep naming this one. Where the run
+  // of the train took the car's going in, its parts stay known.
+  g_runKnowsLinks = !all && LeaveRun(before, after);
   while (named_by_) *named_by_ = nullptr;
   prev_engine = next_engine = nullptr;
-  ShareEnds(nullptr);
+  g_runKnowsLinks = false;
+  ShareRun(nullptr);
   if (!all) {
     ReplanPartOf(before);
     ReplanPartOf(after);
@@ -372,22 +429,196 @@ ENGINE* ENGINE::GetLast() {
   return c;
 }
 
-void ENGINE::ShareEnds(TRAIN_ENDS* ends) {
-  if (ends == ends_) return;
-  if (ends_ && --ends_->cars == 0) delete ends_;
-  ends_ = ends;
-  if (ends) ++ends->cars;
+// A part: every car of the run from its first to its last, and the sums of
+// the cars before its first and up to its last (a car's own run_sums_),
+// so that a part and its sums are found without reaching its far cars.
+struct ENGINE::TRAIN_PART {
+  ENGINE* first;
+  ENGINE* last;
+  int64_t lastKey;
+  int64_t from[3];
+  int64_t to[3];
+};
+
+struct ENGINE::TRAIN_RUN {
+  // The parts, by the place of their first car; no two overlap.
+  std::map<int64_t, TRAIN_PART> parts;
+  // The cars with power, by place: a part's top speed is the lowest base
+  // speed among those within it, which changes with their state. A car that
+  // went stays listed, outside every part.
+  std::vector<std::pair<int64_t, ENGINE*>> powered;
+  // The car types of the run and the power and mass their cars added, to see
+  // that they still hold; read only while no type has gone since
+  // (`typesGone`), as another type may then stand at a listed address.
+  struct TYPE {
+    const VID* vid;
+    float power;
+    float mass;
+  };
+  std::vector<TYPE> types;
+  uint64_t typesGone = VID::TypesGone();
+  // Whether every power and mass is a whole number of steps at least 0, and
+  // the largest power of two (in steps) they all are multiples of: a part
+  // whose sums stay within 2^24 of those is summed head to tail in floats
+  // with no rounding, and equals its exact sums.
+  bool exact = true;
+  int coarsest = 62;
+  int64_t nextKey = 0;
+  int32_t cars = 0;
+  bool valid = true;
+
+  bool TypesHold() const {
+    if (typesGone != VID::TypesGone()) return false;
+    for (const TYPE& t : types)
+      if (t.power != ENGINE::PowerOf(t.vid) || t.mass != ENGINE::MassOf(t.vid)) return false;
+    return true;
+  }
+};
+
+void ENGINE::StaleEnds(ENGINE* car) {
+  if (car && car->run_ && !g_runKnowsLinks) car->run_->valid = false;
+}
+
+void ENGINE::ShareRun(TRAIN_RUN* run) {
+  if (run == run_) return;
+  if (run_) {
+    // A car that leaves its run while still in one of its parts: a part of
+    // itself alone goes, any other would keep a car no longer in it.
+    ENGINE *first = nullptr, *last = nullptr;
+    if (FindPart(first, last)) {
+      if (first == this && last == this)
+        run_->parts.erase(run_key_);
+      else
+        run_->valid = false;
+    }
+    if (--run_->cars == 0) delete run_;
+  }
+  run_ = run;
+  if (run) ++run->cars;
+}
+
+void ENGINE::JoinRun(TRAIN_RUN* run, const ENGINE* before) {
+  ++g_carsListed;
+  ShareRun(run);
+  run_key_ = run->nextKey++;
+  const float power = OwnPower();
+  const float mass = OwnMass();
+  const VID* v = GetVid();
+  if (std::none_of(run->types.begin(), run->types.end(), [v](const TRAIN_RUN::TYPE& t) { return t.vid == v; }))
+    run->types.push_back({v, power, mass});
+  int64_t steps[3] = {0, 0, 0};
+  if (!ToSteps(power, steps[0], run->coarsest) || !ToSteps(mass, steps[1], run->coarsest)) run->exact = false;
+  if (power > 0.0f) {
+    steps[2] = steps[1];
+    run->powered.emplace_back(run_key_, this);
+  }
+  for (int k = 0; k < 3; ++k) run_sums_[k] = (before ? before->run_sums_[k] : 0) + steps[k];
+}
+
+ENGINE::TRAIN_PART* ENGINE::Part() const {
+  if (!run_ || !run_->valid) return nullptr;
+  auto at = run_->parts.upper_bound(run_key_);
+  if (at == run_->parts.begin()) return nullptr;
+  --at;
+  return at->second.lastKey < run_key_ ? nullptr : &at->second;
+}
+
+bool ENGINE::FindPart(ENGINE*& first, ENGINE*& last) const {
+  const TRAIN_PART* part = Part();
+  if (!part) return false;
+  first = part->first;
+  last = part->last;
+  return true;
+}
+
+ENGINE::TRAIN_RUN* ENGINE::Run() {
+  ENGINE *first = nullptr, *last = nullptr;
+  if (FindPart(first, last)) return run_;
+  if (run_) run_->valid = false;
+  auto* run = new TRAIN_RUN;
+  first = GetFirst();
+  for (ENGINE* c = first; c; c = c->next_engine) {
+    c->JoinRun(run, last);
+    last = c;
+  }
+  TRAIN_PART whole{first, last, last->run_key_, {0, 0, 0}, {0, 0, 0}};
+  std::copy(std::begin(last->run_sums_), std::end(last->run_sums_), whole.to);
+  run->parts.emplace(first->run_key_, whole);
+  // Links that do not mirror each other (before a load's check mends them)
+  // can lead from the head away from this car: it has then no run.
+  if (run_ != run) {
+    if (run->cars == 0) delete run;
+    return nullptr;
+  }
+  return run_;
+}
+
+bool ENGINE::LeaveRun(const ENGINE* before, const ENGINE* after) {
+  const TRAIN_PART* part = Part();
+  if (!part) return false;
+  ENGINE* first = part->first;
+  ENGINE* last = part->last;
+  // The links must be those the run knows: the car ahead and the car behind
+  // in it, naming this car back, and no other link naming it.
+  auto neighbour = [this](const ENGINE* c, int64_t key) { return c && c->run_ == run_ && c->run_key_ == key; };
+  if ((first == this) != (before == nullptr) || (last == this) != (after == nullptr)) return false;
+  if (before && (!neighbour(before, run_key_ - 1) || before->next_engine.get() != this)) return false;
+  if (after && (!neighbour(after, run_key_ + 1) || after->prev_engine.get() != this)) return false;
+  int naming = 0;
+  for (const CAR_LINK* l = named_by_; l; l = l->next_) ++naming;
+  if (naming != (before ? 1 : 0) + (after ? 1 : 0)) return false;
+  // The part ahead keeps its start and ends with the car before; the part
+  // behind starts after this car's sums and keeps the end.
+  const TRAIN_PART was = *part;
+  run_->parts.erase(first->run_key_);
+  if (before) {
+    TRAIN_PART ahead = was;
+    ahead.last = const_cast<ENGINE*>(before);
+    ahead.lastKey = before->run_key_;
+    std::copy(std::begin(before->run_sums_), std::end(before->run_sums_), ahead.to);
+    run_->parts.emplace(first->run_key_, ahead);
+  }
+  if (after) {
+    TRAIN_PART behind = was;
+    behind.first = const_cast<ENGINE*>(after);
+    std::copy(std::begin(run_sums_), std::end(run_sums_), behind.from);
+    run_->parts.emplace(after->run_key_, behind);
+  }
+  return true;
 }
 
 void ENGINE::FindEnds(ENGINE*& first, ENGINE*& last) {
-  if (!ends_ || !ends_->valid) {
-    auto* ends = new TRAIN_ENDS;
-    ends->first = GetFirst();
-    ends->last = GetLast();
-    for (ENGINE* c = ends->first; c; c = c->next_engine) c->ShareEnds(ends);
-  }
-  first = ends_->first;
-  last = ends_->last;
+  if (FindPart(first, last) || (Run() && FindPart(first, last))) return;
+  first = GetFirst();
+  last = GetLast();
+}
+
+TRAIN_PULL ENGINE::GetTrainPull() {
+  TRAIN_PULL pull;
+  ENGINE *first = nullptr, *last = nullptr;
+  if (run_ && run_->valid && !run_->TypesHold()) run_->valid = false;
+  FindEnds(first, last);
+  const TRAIN_PART* found = Part();
+  if (!found) return PullOf(TRAIN_INFO(first));
+  const TRAIN_RUN& run = *run_;
+  const TRAIN_PART& part = *found;
+  int64_t sums[3];
+  for (int k = 0; k < 3; ++k) sums[k] = part.to[k] - part.from[k];
+  // A head-to-tail float sum of whole multiples of 2^c steps makes no
+  // rounding while each partial sum stays within 2^24 multiples.
+  const int shift = std::min(run.coarsest + kFloatDigits, 62);
+  bool exact = run.exact;
+  for (int64_t sum : sums) exact = exact && sum >= 0 && sum <= (int64_t(1) << shift);
+  if (!exact) return PullOf(TRAIN_INFO(first));
+  pull.power = float(std::ldexp(double(sums[0]), -kSumFraction));
+  pull.mass = float(std::ldexp(double(sums[1]), -kSumFraction));
+  pull.powered_mass = float(std::ldexp(double(sums[2]), -kSumFraction));
+  int lowest = kNoSpeedLimit;
+  auto from = std::lower_bound(run.powered.begin(), run.powered.end(), std::make_pair(part.first->run_key_, (ENGINE*)nullptr));
+  for (auto at = from; at != run.powered.end() && at->first <= part.lastKey; ++at)
+    lowest = std::min(lowest, TruncToInt(at->second->GetBaseSpeed() * kSpeedScale));
+  pull.max_speed = TopSpeedOf(lowest, pull.power, pull.mass, pull.powered_mass);
+  return pull;
 }
 
 ENGINE* ENGINE::GetCar(int n) {
@@ -456,9 +687,13 @@ bool ENGINE::PathReachesTail(const R_DOT* from) const {
 
 float ENGINE::CarLength() const { return WeaponFloat(vid, kWeaponCarLength); }
 
-float ENGINE::OwnMass() const { return WeaponFloat(vid, kWeaponMass) + WeaponFloat(vid->LinkVidPtr, kWeaponMass); }
+float ENGINE::MassOf(const VID* v) { return WeaponFloat(v, kWeaponMass) + WeaponFloat(v->LinkVidPtr, kWeaponMass); }
 
-float ENGINE::OwnPower() const { return WeaponFloat(vid, kWeaponPower); }
+float ENGINE::PowerOf(const VID* v) { return WeaponFloat(v, kWeaponPower); }
+
+float ENGINE::OwnMass() const { return MassOf(vid); }
+
+float ENGINE::OwnPower() const { return PowerOf(vid); }
 
 bool ENGINE::TrainLacksPower() const {
   for (const ENGINE* c = GetFirst(); c; c = c->next_engine)
@@ -486,7 +721,7 @@ void ENGINE::ListPlace() {
   for (int k = 0; k < 4; ++k) {
     listed_at_[k] = now[k];
     if (!now[k]) continue;
-    std::vector<ENGINE*>& cars = CarsAtDots()[now[k]];
+    std::vector<RAIL_CAR*>& cars = CarsAtDot(now[k]);
     listed_slot_[k] = int32_t(cars.size());
     cars.push_back(this);
   }
@@ -498,18 +733,15 @@ void ENGINE::UnlistAt(int k) {
   listed_at_[k] = nullptr;
   listed_slot_[k] = -1;
   if (!dot) return;
-  auto at = CarsAtDots().find(dot);
-  if (at == CarsAtDots().end()) return;
-  std::vector<ENGINE*>& cars = at->second;
+  std::vector<RAIL_CAR*>& cars = CarsAtDot(dot);
   if (slot >= cars.size() || cars[slot] != this) return;
   // The last car of the list takes the slot, and learns its new place.
-  ENGINE* moved = cars.back();
+  ENGINE* moved = static_cast<ENGINE*>(cars.back());
   cars[slot] = moved;
   cars.pop_back();
   if (moved != this)
     for (int j = 0; j < 4; ++j)
       if (moved->listed_at_[j] == dot) moved->listed_slot_[j] = int32_t(slot);
-  if (cars.empty()) CarsAtDots().erase(at);
 }
 
 void ENGINE::UnlistPlace() {
@@ -561,8 +793,9 @@ void ENGINE::PrepareRelease() {
   // Every car goes in this pass: none needs its place, and each link that
   // its neighbour does not mirror is let go here, once, instead of every
   // car that goes looking at every other.
-  CarsAtDots().clear();
   ForEachCar([](ENGINE* c) {
+    for (const R_DOT* d : c->listed_at_)
+      if (d) CarsAtDot(d).clear();
     c->FreeDots();
     c->head = c->tail = R_POS();
     std::fill(std::begin(c->listed_at_), std::end(c->listed_at_), nullptr);
@@ -578,9 +811,8 @@ namespace {
 // The cars listed under the dot, in the order they were made (the order of
 // their messages as they leave the rails).
 std::vector<ENGINE*> CarsListedAt(const R_DOT* dot, int32_t (*order)(const ENGINE*)) {
-  auto at = CarsAtDots().find(dot);
-  if (at == CarsAtDots().end()) return {};
-  std::vector<ENGINE*> cars = at->second;
+  std::vector<ENGINE*> cars;
+  for (RAIL_CAR* c : CarsAtDot(dot)) cars.push_back(static_cast<ENGINE*>(c));
   std::sort(cars.begin(), cars.end(), [order](const ENGINE* a, const ENGINE* b) { return order(a) < order(b); });
   return cars;
 }
@@ -648,7 +880,7 @@ void ENGINE::OnRailDotGone(const R_DOT* dot) {
     for (int k = 0; k < 4; ++k)
       if (c->listed_at_[k] == dot) c->UnlistAt(k);
   }
-  CarsAtDots().erase(dot);
+  CarsAtDot(dot).clear();
 }
 
 // ---- placing a car ----
@@ -760,16 +992,22 @@ void ENGINE::AttachBehind(ENGINE* other) {
     other->ReverseTrain();
   }
   if (!IsValid(last->tail)) return;
-  TRAIN_ENDS* ends = other->ends_;
-  const bool known = IsSingle() && ends && ends->valid && ends->first == first && ends->last == last;
+  // Where the train's run knows it and its last car is the run's last, the
+  // car joins the run behind it and its part holds with this car as the last.
+  ENGINE *knownFirst = nullptr, *knownLast = nullptr;
+  TRAIN_RUN* run = last->run_;
+  const bool known = IsSingle() && !named_by_ && last->FindPart(knownFirst, knownLast) && knownFirst == first &&
+                     knownLast == last && last->run_key_ + 1 == run->nextKey;
+  g_runKnowsLinks = known;
   last->next_engine = this;
   prev_engine = last;
-  // The train's ends were known and only this car joined it, behind: they
-  // hold again with this car as the last.
+  g_runKnowsLinks = false;
   if (known) {
-    ends->valid = true;
-    ends->last = this;
-    ShareEnds(ends);
+    JoinRun(run, last);
+    TRAIN_PART& part = run->parts[first->run_key_];
+    part.last = this;
+    part.lastKey = run_key_;
+    std::copy(std::begin(run_sums_), std::end(run_sums_), part.to);
   }
   head = last->tail.Reversed();
   tail = R_POS();
@@ -792,11 +1030,6 @@ void ENGINE::ReverseTrain() {
     c->reversed ^= 1;
     c = next;
   }
-  // The walk has met every car: the ends are known again.
-  auto* ends = new TRAIN_ENDS;
-  ends->first = oldLast;
-  ends->last = oldHead;
-  for (ENGINE* c = oldLast; c; c = c->next_engine) c->ShareEnds(ends);
   if (oldHead == oldLast) {
     oldHead->target_speed = -oldHead->target_speed;
     return;
@@ -943,6 +1176,9 @@ void ENGINE::CheckLinks(const std::vector<ENGINE*>& cars) {
     for (ENGINE* m = car; m && m->walk_mark_ == walk && m->check_mark_ != check; m = m->prev_engine)
       m->check_mark_ = check;
   }
+  // Every train is listed while its cars are at hand: a later cut finds the
+  // parts it leaves without walking them.
+  for (ENGINE* car : cars) car->Run();
 }
 
 void ENGINE::MendLink(CAR_LINK ENGINE::*toward, CAR_LINK ENGINE::*back) {
@@ -1099,6 +1335,14 @@ int ENGINE::Action(int code, int var1, int var2, int var3) {
     case ACT_SET_SIDE:
       SetSideOf(var1);
       return 0;
+    case ACT_CHANGE_VID: {
+      // The car's power and mass may change with its type: the sums its
+      // train keeps are taken afresh.
+      const VID* was = vid;
+      const int answer = CommandAction(code, var1, var2, var3);
+      if (vid != was) StaleEnds(this);
+      return answer;
+    }
     case ACT_HIDE:
       Hide();
       return 0;

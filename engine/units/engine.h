@@ -143,6 +143,21 @@ struct TRAIN_INFO {
   // How many cars the totals have gathered since the program started: the
   // work of re-planning trains, which grows with the cars re-planned.
   static int64_t CarsGathered();
+  // How many cars walks of trains have listed in order (ENGINE's runs) since
+  // the program started: the work of finding a train's parts afresh.
+  static int64_t CarsListed();
+};
+
+// What the planning of a train reads of its totals (ENGINE::UpdateAccel):
+// the same values TRAIN_INFO gathers, with its acceleration and whether the
+// train can move.
+struct TRAIN_PULL {
+  float power = 0.0f;
+  float mass = 0.0f;
+  float powered_mass = 0.0f;
+  int max_speed = 0;
+  int GetAccel() const;
+  bool CanMove() const { return GetAccel() > 7; }
 };
 
 // While one lives, a car that goes from a train leaves the re-planning of
@@ -241,6 +256,9 @@ class ENGINE : public UNIT, public RAIL_CAR {
   float CarLength() const;
   float OwnMass() const;   // the car's own mass and its gunner type's
   float OwnPower() const;
+  // The same for a car of the type.
+  static float MassOf(const VID* v);
+  static float PowerOf(const VID* v);
   bool CanPull() const { return OwnPower() - OwnMass() > 1.0f; }
   bool HasPower() const { return OwnPower() != 0.0f; }
   bool IsSupplyOrPowered() const { return TypeNumber() == kSupplyCarType || HasPower(); }
@@ -299,6 +317,11 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // Re-plans the parts of the cars of the ids, each part once, walking each
   // of its cars at most once to find its head.
   static void ReplanParts(const std::vector<int32_t>& ids);
+
+  // The planning totals of the car's train: from the sums kept as its cars
+  // joined and left it, where they are known and equal a head-to-tail sum;
+  // gathered afresh over its cars where not.
+  TRAIN_PULL GetTrainPull();
 
   // ---- Movement (engine_move.cpp) ----
   void MoveTrain();
@@ -360,6 +383,22 @@ class ENGINE : public UNIT, public RAIL_CAR {
   int32_t reversed = 0;
   CAR_LINK prev_engine{this};
   CAR_LINK next_engine{this};
+
+ private:
+  // The cars of the car's train as a walk last found them, with the parts
+  // the train has fallen into since as cars left it (engine.cpp): shared by
+  // the cars it lists, each with its place in it and the sums of the power
+  // and mass of the cars up to it. A change of a link of its cars other than
+  // a car leaving, or a car joining behind the last, makes it stale, and the
+  // next question walks the train again. Beside the links: a walk along the
+  // train reads both.
+  struct TRAIN_RUN;
+  struct TRAIN_PART;
+  TRAIN_RUN* run_ = nullptr;
+  int64_t run_key_ = 0;
+  int64_t run_sums_[3] = {0, 0, 0};  // power, mass, powered mass, in 1/65536
+
+ public:
   SPRITE* attack_leader = nullptr;  // holds a reference
   // The dots are kept by handle: rails may be removed under a train.
   R_DOT_HANDLE goal_dot = 0;
@@ -441,20 +480,20 @@ class ENGINE : public UNIT, public RAIL_CAR {
   const R_DOT* listed_at_[4] = {nullptr, nullptr, nullptr, nullptr};
   int32_t listed_slot_[4] = {-1, -1, -1, -1};  // the car's place in each dot's list
   int32_t route_index_ = -1;
-  // The head and the last car of the car's train as last found, shared by
-  // every car of the train; any change of a link of its cars makes it
-  // stale, and the next question walks the train again.
-  struct TRAIN_ENDS {
-    ENGINE* first = nullptr;
-    ENGINE* last = nullptr;
-    int32_t cars = 0;  // the cars that share it
-    bool valid = true;
-  };
-  TRAIN_ENDS* ends_ = nullptr;
-  void ShareEnds(TRAIN_ENDS* ends);
-  static void StaleEnds(ENGINE* car) {
-    if (car && car->ends_) car->ends_->valid = false;
-  }
+  void ShareRun(TRAIN_RUN* run);
+  static void StaleEnds(ENGINE* car);
+  // The car's run, walked afresh when it is stale.
+  TRAIN_RUN* Run();
+  // The car joins the run behind `before` (none: as its first car).
+  void JoinRun(TRAIN_RUN* run, const ENGINE* before);
+  // The part of the run the car is in, and its first and last cars; none
+  // when the run does not know the car's place.
+  TRAIN_PART* Part() const;
+  bool FindPart(ENGINE*& first, ENGINE*& last) const;
+  // The car goes from between `before` and `after`: its part of the run
+  // falls in two. False when the links are not those the run knows: the
+  // run is then left to go stale.
+  bool LeaveRun(const ENGINE* before, const ENGINE* after);
   // The head and the last car of the train: found once by walking it, then
   // kept until a link of its cars changes.
   void FindEnds(ENGINE*& first, ENGINE*& last);

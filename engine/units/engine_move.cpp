@@ -301,12 +301,13 @@ void ENGINE::PassDot(R_POS& pos, float& v, SPRITE* goalSprite) {
 // ---- speed ----
 
 void ENGINE::UpdateAccel() {
-  ENGINE* first = GetFirst();
+  ENGINE *first = nullptr, *last = nullptr;
+  FindEnds(first, last);
   if (first != this) {
     first->UpdateAccel();
     return;
   }
-  TRAIN_INFO info(this);
+  const TRAIN_PULL info = GetTrainPull();
   if (target_speed == 0.0f && info.CanMove() && (flags & SF_MOVING) && FarDot(head) &&
       !(GlobalSpriteCollector && GlobalSpriteCollector->IsDeleting())) {
     const int answer = head.EstimateRoute(GetGoalDot(), goal_dot ? nullptr : goal, SPRITE::GetCommand(), this);

@@ -183,6 +183,10 @@ class R_DOT {
   bool IsSaved() const { return ref_count > hidden_holds; }
   // The dot's place in RailMap's list of dots; -1 outside it.
   int32_t list_index = -1;
+  // The cars whose place touches the dot (an end stands at it or its link
+  // leads to it), as the cars list themselves: a car that goes or moves
+  // takes itself out, and the dot's going takes every car out first.
+  std::vector<RAIL_CAR*> listed_cars;
 };
 
 class R_MAP;

@@ -149,7 +149,14 @@ void VID::FillClone(VID& clone) {
   clone.LoadFlags &= ~VLF_OWNER;
 }
 
+namespace {
+uint64_t g_typesGone = 0;
+}  // namespace
+
+uint64_t VID::TypesGone() { return g_typesGone; }
+
 VID::~VID() {
+  ++g_typesGone;
   int live = GetSpriteCount();
   if (live) Error(ERR_GENERAL, "Not all sprites with this VID deleted", live);
   if (!IsAloneInRing()) {

@@ -131,6 +131,10 @@ class VID {
   // Slot 0; a new VID in its default state (subclasses return copies).
   virtual VID* Clone();
   virtual ~VID();
+  // How many types have gone since the program started: what keeps a type's
+  // address to compare it later looks here first, as the address may hold
+  // another type by then.
+  static uint64_t TypesGone();
   virtual void Draw(SPRITE* sprite);
   // The sprite's ground shadow cast away from a light point (x and y used).
   virtual void DrawShadow(SPRITE* sprite, const VECTOR3& light);

@@ -16,6 +16,7 @@
 #include "editor/resources.h"
 #include "engine/foundation/edition.h"
 #include "engine/map/map_check.h"
+#include "engine/data/weapon.h"
 #include "engine/units/engine.h"
 #include "engine/units/rail.h"
 #include "engine/world/sprite.h"
@@ -332,19 +333,76 @@ class TrainCutTest : public EditionTest {
     }
     return train;
   }
+
+  // A train of `count` cars, a locomotive every 8 and wagons, supply and
+  // repair cars between.
+  static std::vector<int> MixedTypes(int count) {
+    std::vector<int> types;
+    for (int i = 0; i < count; ++i)
+      types.push_back(i % 8 == 0 ? kLocomotive : i % 9 == 4 ? kSupplyCar : i % 13 == 6 ? kRepairCar : kWagon);
+    return types;
+  }
+
+  // The cars of `ids` (their types `types`) not `cut` fall into parts, head
+  // first: each part's totals and its head's acceleration and target speed
+  // are those of a train built whole of the same cars, its head in the state
+  // the part's head had before the cut (the first part's running when
+  // `firstRuns`).
+  void ExpectPartsBuiltWhole(const std::vector<int>& types, const std::vector<int32_t>& ids,
+                             const std::vector<bool>& cut, bool firstRuns = true) {
+    const size_t cars = ids.size();
+    std::vector<std::vector<int>> parts;
+    for (size_t i = 0; i < cars; ++i) {
+      ENGINE* car = ENGINE::AsEngine(SpriteFromId(ids[i]));
+      ASSERT_EQ(car == nullptr, bool(cut[i])) << i;
+      if (!car) continue;
+      if (i == 0 || cut[i - 1]) {
+        ASSERT_TRUE(car->IsHead()) << i;
+        parts.emplace_back();
+      }
+      parts.back().push_back(types[i]);
+    }
+    float y = 96.0f + 64.0f * 16.0f;
+    size_t firstCar = 0;
+    for (size_t p = 0; p < parts.size(); ++p) {
+      SCOPED_TRACE("part " + std::to_string(p) + " of " + std::to_string(parts[p].size()) + " cars");
+      while (cut[firstCar]) ++firstCar;
+      ENGINE* partHead = ENGINE::AsEngine(SpriteFromId(ids[firstCar]));
+      firstCar += parts[p].size();
+      const std::vector<ENGINE*> whole = MakeTrain(parts[p], y, false);
+      ASSERT_EQ(whole.size(), parts[p].size());
+      if (p == 0 && firstRuns) whole.front()->target_speed = ENGINE::kPlanSpeed;
+      whole.front()->UpdateAccel();
+      const TRAIN_INFO got(partHead), want(whole.front());
+      EXPECT_EQ(got.car_count, want.car_count);
+      EXPECT_EQ(got.power, want.power);
+      EXPECT_EQ(got.mass, want.mass);
+      EXPECT_EQ(got.powered_mass, want.powered_mass);
+      EXPECT_EQ(got.max_speed, want.max_speed);
+      EXPECT_EQ(got.hp, want.hp);
+      EXPECT_EQ(got.max_hp, want.max_hp);
+      EXPECT_EQ(got.cost, want.cost);
+      EXPECT_EQ(partHead->accel, whole.front()->accel);
+      EXPECT_EQ(partHead->target_speed, whole.front()->target_speed);
+      for (ENGINE* car : whole) car->Delete();
+    }
+  }
+
+  // The cars selected and cut as Shift+Delete cuts them.
+  void CutCars(const std::vector<ENGINE*>& cars) {
+    Edit().GetSelection().Clear();
+    for (ENGINE* car : cars) Edit().GetSelection().Add(car);
+    Command(CMD_CUT);
+  }
 };
 
-// A train of 300 cars, a locomotive every 8 and wagons, supply and repair
-// cars between, its head running; a third of its cars, here and there, cut
-// as Shift+Delete cuts them. The train falls into parts, each re-planned
-// once over its own cars: its totals and its head's acceleration and target
-// speed are those of a train built whole of the same cars, and the
-// re-planning gathered each remaining car once, not once for every car cut.
+// A train of 300 cars, its head running; a third of its cars, here and
+// there, cut at once. The train falls into parts, each re-planned once over
+// its own cars, with the totals of a train built whole; the re-planning
+// gathered each remaining car once, not once for every car cut.
 TEST_P(TrainCutTest, EachPartIsReplannedOnceWithTheTotalsOfATrainBuiltWhole) {
   constexpr int kCars = 300;
-  std::vector<int> types;
-  for (int i = 0; i < kCars; ++i)
-    types.push_back(i % 8 == 0 ? kLocomotive : i % 9 == 4 ? kSupplyCar : i % 13 == 6 ? kRepairCar : kWagon);
+  const std::vector<int> types = MixedTypes(kCars);
   const std::vector<ENGINE*> train = MakeTrain(types, 96.0f, true);
   ASSERT_EQ(train.size(), size_t(kCars));
   ENGINE* head = train.front();
@@ -353,58 +411,100 @@ TEST_P(TrainCutTest, EachPartIsReplannedOnceWithTheTotalsOfATrainBuiltWhole) {
   ASSERT_GT(head->target_speed, ENGINE::kPlanSpeed) << "the head runs at the train's top speed";
   // Parts of one car up to a few dozen, with and without a locomotive.
   std::vector<bool> cut(kCars, false);
-  int cuts = 0;
+  std::vector<ENGINE*> cutCars;
   for (int i = 1; i < kCars; ++i)
-    if ((i * 7) % 11 == 3 || i % 50 == 49 || (i > 200 && i % 3 == 0)) cut[size_t(i)] = (++cuts, true);
+    if ((i * 7) % 11 == 3 || i % 50 == 49 || (i > 200 && i % 3 == 0)) {
+      cut[size_t(i)] = true;
+      cutCars.push_back(train[size_t(i)]);
+    }
   Command(CMD_TACTIC_MODE);
   ASSERT_TRUE(Edit().IsTacticMode());
-  Edit().GetSelection().Clear();
-  for (int i = 0; i < kCars; ++i)
-    if (cut[size_t(i)]) Edit().GetSelection().Add(train[size_t(i)]);
   std::vector<int32_t> ids;
   for (ENGINE* car : train) ids.push_back(car->GetId());
   const int64_t gathered = TRAIN_INFO::CarsGathered();
-  Command(CMD_CUT);
-  EXPECT_LE(TRAIN_INFO::CarsGathered() - gathered, kCars - cuts);
-  // The parts, head first, by the types of their cars.
-  std::vector<std::vector<int>> parts;
-  for (int i = 0; i < kCars; ++i) {
-    ENGINE* car = ENGINE::AsEngine(SpriteFromId(ids[size_t(i)]));
-    ASSERT_EQ(car == nullptr, cut[size_t(i)]) << i;
-    if (!car) continue;
-    if (i == 0 || cut[size_t(i - 1)]) {
-      ASSERT_TRUE(car->IsHead()) << i;
-      parts.emplace_back();
+  CutCars(cutCars);
+  EXPECT_LE(TRAIN_INFO::CarsGathered() - gathered, kCars - int64_t(cutCars.size()));
+  ExpectPartsBuiltWhole(types, ids, cut);
+}
+
+// A train of 300 cars as a map's load leaves it, its head running; cars cut
+// one at a time, each by its own Shift+Delete, here and there along it. A
+// cut looks only at the cars about it, not along the train: all the cuts
+// together gather or list fewer cars than one walk of the train. The parts
+// still have the totals of a train built whole, with the wagons' mass as the
+// data has it and as a map's script may set it: fractions that sum exactly,
+// fractions that do not, and masses too large to sum exactly; set before the
+// load or between it and the cuts; and with a car turned into a locomotive.
+TEST_P(TrainCutTest, CarsCutOneAtATimeLookOnlyAboutThemAndLeaveTheTotalsOfATrainBuiltWhole) {
+  constexpr int kCars = 300;
+  struct CASE {
+    const char* name;
+    float mass;          // the wagons' mass; 0: the data's
+    bool afterLoad;      // set between the load and the cuts
+    bool changeType;     // a wagon becomes a locomotive after the load
+  };
+  const CASE cases[] = {
+      {"the data's masses", 0.0f, false, false},
+      {"masses in halves", 1.5f, false, false},
+      {"masses of no exact sum", 0.1f, false, false},
+      {"masses too large to sum exactly", 3.0e6f, false, false},
+      {"masses changed after the load", 2.25f, true, false},
+      {"a wagon made a locomotive", 0.0f, false, true},
+  };
+  Command(CMD_TACTIC_MODE);
+  ASSERT_TRUE(Edit().IsTacticMode());
+  WEAPON* wagonWeapon = const_cast<WEAPON*>(WeaponOfVid(Edit().GetVid(kWagon)));
+  ASSERT_NE(wagonWeapon, nullptr);
+  constexpr int kMassField = 3;
+  const float dataMass = wagonWeapon->GetFloat(kMassField);
+  for (const CASE& c : cases) {
+    SCOPED_TRACE(c.name);
+    wagonWeapon->SetFloat(kMassField, dataMass);
+    if (c.mass != 0.0f && !c.afterLoad) wagonWeapon->SetFloat(kMassField, c.mass);
+    const std::vector<int> built = MixedTypes(kCars);
+    const std::vector<ENGINE*> train = MakeTrain(built, 96.0f, true);
+    ASSERT_EQ(train.size(), size_t(kCars));
+    ENGINE::CheckLinks(train);
+    std::vector<int> types = built;
+    if (c.mass != 0.0f && c.afterLoad) wagonWeapon->SetFloat(kMassField, c.mass);
+    if (c.changeType) {
+      ASSERT_EQ(types[155], kWagon);
+      train[155]->Action(ACT_CHANGE_VID, kLocomotive, 0, 0);
+      ASSERT_EQ(train[155]->TypeNumber(), kLocomotive);
+      types[155] = kLocomotive;
     }
-    parts.back().push_back(types[size_t(i)]);
+    // The head runs where the train's power can move it.
+    ENGINE* head = train.front();
+    head->target_speed = ENGINE::kPlanSpeed;
+    head->UpdateAccel();
+    const bool runs = head->target_speed != 0.0f;
+    std::vector<int32_t> ids;
+    for (ENGINE* car : train) ids.push_back(car->GetId());
+    std::vector<bool> cut(kCars, false);
+    const int64_t looked = TRAIN_INFO::CarsGathered() + TRAIN_INFO::CarsListed();
+    int cuts = 0;
+    for (int k = 1; k <= 40; ++k) {
+      // Every 37th car, round the train: parts of two to 36 cars.
+      const int i = (k * 37) % (kCars - 1) + 1;
+      if (cut[size_t(i)]) continue;
+      cut[size_t(i)] = true;
+      ++cuts;
+      CutCars({train[size_t(i)]});
+    }
+    ASSERT_GT(cuts, 30);
+    const int64_t sums = TRAIN_INFO::CarsGathered() + TRAIN_INFO::CarsListed() - looked;
+    // Only masses summed exactly are kept as sums; the others are gathered
+    // afresh at each re-plan, over the parts.
+    const bool exact = c.mass != 0.1f && c.mass != 3.0e6f;
+    if (exact) {
+      EXPECT_LT(sums, kCars);
+    }
+    ExpectPartsBuiltWhole(types, ids, cut, runs);
+    for (size_t i = 0; i < train.size(); ++i) {
+      if (!cut[i]) train[i]->Delete();
+    }
   }
-  ASSERT_GT(parts.size(), 20u);
-  float y = 96.0f + 64.0f * 16.0f;
-  size_t firstCar = 0;
-  for (size_t p = 0; p < parts.size(); ++p) {
-    SCOPED_TRACE("part " + std::to_string(p) + " of " + std::to_string(parts[p].size()) + " cars");
-    while (cut[firstCar]) ++firstCar;
-    ENGINE* partHead = ENGINE::AsEngine(SpriteFromId(ids[firstCar]));
-    firstCar += parts[p].size();
-    // The same cars built whole, off the rails, their head in the state the
-    // part's head had before the cut.
-    const std::vector<ENGINE*> whole = MakeTrain(parts[p], y, false);
-    ASSERT_EQ(whole.size(), parts[p].size());
-    if (p == 0) whole.front()->target_speed = ENGINE::kPlanSpeed;
-    whole.front()->UpdateAccel();
-    const TRAIN_INFO got(partHead), want(whole.front());
-    EXPECT_EQ(got.car_count, want.car_count);
-    EXPECT_EQ(got.power, want.power);
-    EXPECT_EQ(got.mass, want.mass);
-    EXPECT_EQ(got.powered_mass, want.powered_mass);
-    EXPECT_EQ(got.max_speed, want.max_speed);
-    EXPECT_EQ(got.hp, want.hp);
-    EXPECT_EQ(got.max_hp, want.max_hp);
-    EXPECT_EQ(got.cost, want.cost);
-    EXPECT_EQ(partHead->accel, whole.front()->accel);
-    EXPECT_EQ(partHead->target_speed, whole.front()->target_speed);
-    for (ENGINE* car : whole) car->Delete();
-  }
+  wagonWeapon->SetFloat(kMassField, dataMass);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, JunctionTest, ::testing::Values(Edition::First, Edition::Later),

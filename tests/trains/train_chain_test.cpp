@@ -379,6 +379,22 @@ TEST_F(TrainTest, LinkCheckMendsOneSidedLinks) {
   EXPECT_TRUE(log_.Contains("ENGINE " + std::to_string(kLoco)));
 }
 
+// A car whose car ahead names another car behind it (a load's links before
+// their check) is planned with its train's head, and a cut of the car
+// behind the head leaves it planned whole.
+TEST_F(TrainTest, ACarItsHeadDoesNotLeadToIsPlannedWithItsHead) {
+  Track(0, 500, 100, 0, 10);
+  std::vector<ENGINE*> cars = MakeTrain({kLoco, kWagon, kWagon}, 560.0f, 500.0f);
+  cars[1]->next_engine = nullptr;  // the middle car forgot the last one
+  cars[2]->UpdateAccel();
+  EXPECT_EQ(cars[0]->accel, TRAIN_INFO(cars[0]).GetAccel());
+  cars[1]->Delete();
+  cars[2]->UpdateAccel();
+  EXPECT_TRUE(cars[2]->IsHead());
+  EXPECT_EQ(cars[2]->accel, TRAIN_INFO(cars[2]).GetAccel());
+  EXPECT_EQ(cars[0]->accel, TRAIN_INFO(cars[0]).GetAccel());
+}
+
 // Saved neighbours that close into a ring (one car named on both sides, or a
 // loop of three) are opened before the checked car, so the train has a head
 // and walks along it end.
