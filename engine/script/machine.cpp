@@ -411,10 +411,14 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 // Only a charge tests it: work on texts may have taken the budget below 0
 // since, and the run stops at its next charge, as the byte interpreter does.
 // A slice of the budget that runs out is followed by the next (MoreSteps).
+// Only a charge above 0 looks at the budget (one that gives statements back
+// stops no run, as in the byte interpreter). The charge is taken first and
+// its sign looked at only when the budget is below 0: a jump that costs
+// nothing or gives statements back costs the loop a subtraction and a branch.
 #define GW_CHARGE(n)                                                                       \
   do {                                                                                     \
     const int64_t charge_ = (n);                                                           \
-    if (charge_ != 0 && (budget -= charge_) < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent; \
+    if ((budget -= charge_) < 0 && charge_ > 0 && (budget = m->MoreSteps(budget)) < 0) goto spent; \
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
 // record keeps it).
@@ -538,7 +542,7 @@ handOver:
   // interpreter falls through into: charged here, as there, where a budget
   // still spent stops the run.
   if (ip->kind == SI_CHARGE && ip->charge != 0) {
-    if ((budget -= ip->charge) < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
+    if ((budget -= ip->charge) < 0 && ip->charge > 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
     ++ip;
   }
   GW_OUT(base + ip->depth);

@@ -573,10 +573,10 @@ class ScriptTranslation::Trace {
   }
   // The position the code at `target` goes on at after its unconditional
   // jumps; the backward ones among them are added to `charge`.
-  int Follow(int target, int64_t* charge);
+  int Follow(int target, int64_t* charge, bool giveBack = false);
   // Sets *field to the record that runs the code at `target` (after its
   // jumps) with `depth` values above the frame.
-  void Edge(ScriptIns** field, int target, int depth, int64_t* charge);
+  void Edge(ScriptIns** field, int target, int depth, int64_t* charge, bool giveBack = false);
   bool StepTest(ScriptIns* ins, int test, int64_t charge);
   bool FixedValue(int at, ScriptOperand* o, int* length);
   void Statement(ScriptIns* ins, bool line);
@@ -767,24 +767,32 @@ bool ScriptTranslation::Trace::Materialize(size_t keep) {
 // The record that runs the code at `target` with `depth` values above the
 // frame, the unconditional jumps there followed; the backward ones among
 // them are added to `charge`.
-int ScriptTranslation::Trace::Follow(int target, int64_t* charge) {
+int ScriptTranslation::Trace::Follow(int target, int64_t* charge, bool giveBack) {
+  bool rose = *charge > 0;
   for (int hops = 0; hops < kMaxHops && target + 5 <= size_ && code_[target] == OP_JUMP; ++hops) {
     int to;
     if (!Target(target + 1, &to)) break;
-    // Each jump is charged its stretch. One that gives statements back (a
-    // rewritten iff) is charged by a record of its own: the charges a
-    // record adds up must never fall, so that the budget it checks once
-    // covers each of them, as the byte interpreter checks them one by one.
+    // Each jump is charged its stretch. The byte interpreter charges them
+    // one by one, and those above 0 look at the budget; the record charges
+    // their sum and looks once. So once a charge above 0 is among them, the
+    // sum must not fall (the budget it checks covers each of those checks),
+    // and one above 0 must take the sum above 0. Charges that give
+    // statements back before that (a failed test given back the statements
+    // it skips, then a rewritten iff that gives back more) are added up when
+    // the record charges them all (`giveBack`). Else the jump is charged by
+    // a record of its own.
     const int64_t jump = Counts().Jump(target, to);
-    if (jump < 0) break;
+    if (jump < 0 && (!giveBack || rose)) break;
+    if (jump > 0 && *charge + jump <= 0) break;
+    rose = rose || jump > 0;
     *charge += jump;
     target = to;
   }
   return target;
 }
 
-void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge) {
-  target = Follow(target, charge);
+void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge, bool giveBack) {
+  target = Follow(target, charge, giveBack);
   ScriptIns* entry = t_.Entry(target, depth);
   if (!entry) {
     entry = t_.NewRecord(true);
@@ -1129,7 +1137,7 @@ bool ScriptTranslation::Trace::Test(int op) {
   // in this trace where it fails and jumps where it holds.
   // The way on where the test holds falls through into p_ + 5.
   int64_t charge = Counts().Fall(p_ + 5);
-  const int holdsAt = Follow(p_ + 5, &charge);
+  const int holdsAt = Follow(p_ + 5, &charge, true);
   ScriptIns* there = t_.at_[static_cast<size_t>(holdsAt)];
   if (!ins->once && ins->kind >= SI_TEST_EQ_AA && ins->kind <= SI_TEST_LE_FF && there && there->depth == 0 &&
       target > p_ + 5 && target < size_ && !t_.at_[static_cast<size_t>(target)]) {
@@ -1152,7 +1160,7 @@ bool ScriptTranslation::Trace::Test(int op) {
   ins->bs = p_ + 5;
   ins->bsAlt = target;
   ins->chargeAlt = Counts().Jump(p_, target);
-  Edge(&ins->alt, target, 0, &ins->chargeAlt);
+  Edge(&ins->alt, target, 0, &ins->chargeAlt, true);
   // The test that holds goes on in this trace.
   p_ += 5;
   Continue();

@@ -172,7 +172,7 @@ bool ScriptMachine::JumpTo(int target, bool andOr) {
 }
 
 bool ScriptMachine::Charge(int64_t n) {
-  if ((budget_ -= n) >= 0 || (budget_ = MoreSteps(budget_)) >= 0) return true;
+  if ((budget_ -= n) >= 0 || n <= 0 || (budget_ = MoreSteps(budget_)) >= 0) return true;
   BudgetSpent();
   return false;
 }

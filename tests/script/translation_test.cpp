@@ -9,6 +9,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "engine/foundation/edition.h"
 #include "engine/script/opcodes.h"
@@ -671,6 +672,40 @@ TEST_F(TranslationTest, IffInsideTranslatedLoops) {
   translated.SetVariableInt("c", 3);
   plain.SetVariableInt("c", 3);
   EXPECT_EQ(RunBoth("second").result, 111);
+}
+
+// Tests that fail one after the other, each given back the statements it
+// skips, the second an iff its holding once rewrote into a jump: the failed
+// test goes straight on at the next test, charged both give-backs, with no
+// record of its own for the rewritten jump between.
+TEST_F(TranslationTest, AFailedTestAndARewrittenIffAfterItAreOneCharge) {
+  CompileBoth(
+      "int once, s;\n"
+      "main() { int i;\n"
+      "  for (i = 0; i < 40; i++) {\n"
+      "    iff (i < 0) s += 100;\n"
+      "    iff (i == 7) once++;\n"
+      "    iff (s < 0) s = 0; else s += i & 3;\n"
+      "  }\n"
+      "  return s * 10 + once; }");
+  EXPECT_EQ(RunBoth("run").result, 601);
+  EXPECT_EQ(RunBoth("again, the iff rewritten").result, 1201);
+  const std::string listing = translated.TranslationListing();
+  // Each record's name and where its alt goes.
+  std::map<std::string, std::string> kind, alt;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, k;
+    words >> name >> k;
+    kind[name] = k;
+    const size_t at = line.find(" alt=");
+    if (at != std::string::npos) alt[name] = line.substr(at + 5);
+  }
+  for (const auto& [name, k] : kind) {
+    if (k.find("TEST") == std::string::npos || !alt.count(name)) continue;
+    EXPECT_NE(kind[alt[name]], "JUMP") << name << " fails into a jump record\n" << listing;
+  }
 }
 
 // A built-in runs a function of the same script while the outer run stands
