@@ -73,8 +73,8 @@ class ScriptMachine {
   // and one step more backward. False when the budget is spent (the run
   // stopped).
   bool JumpTo(int target, bool andOr = false);
-  // n steps charged (n may be below 0: statements given back); false when
-  // the budget is spent (the run stopped).
+  // n steps charged (n may be below 0: statements given back, which looks
+  // at no budget); false when the budget is spent (the run stopped).
   bool Charge(int64_t n);
   // The next slice of the run's budget after `budget` went below 0; below 0
   // still when none comes (the run stops). Rare (once a slice), and called
