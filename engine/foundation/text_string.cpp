@@ -435,9 +435,9 @@ STRING STRING::IncrementNumber(int n) const {
   return result;
 }
 
-STRING& STRING::operator+=(const char* text) {
-  if (!text) return *this;
-  const size_t length = std::strlen(text);
+STRING& STRING::operator+=(const char* text) { return text ? Append(text, std::strlen(text)) : *this; }
+
+STRING& STRING::Append(const char* text, size_t length) {
   if (length == 0 || !FitsText(static_cast<long long>(Length()) + static_cast<long long>(length))) return *this;
   int m = static_cast<int>(length);
   int n = Length();

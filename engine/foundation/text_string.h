@@ -141,7 +141,8 @@ class STRING {
 
   // Editing in place.
   STRING& operator+=(const char* text);
-  STRING& operator+=(const STRING& other) { return *this += other.text_; }
+  // A text's length is known: it is not counted again.
+  STRING& operator+=(const STRING& other) { return Append(other.text_, static_cast<size_t>(other.Length())); }
   void TrimRight(const char* set);
   void TrimLeft(const char* set);
   // Replaces the first occurrence; false when the pattern does not occur.
@@ -196,6 +197,8 @@ class STRING {
   // (the text shared as it was) when no buffer could be had.
   bool Unshare();
   void SetLength(int n) { Header(text_)->length = n; }
+  // Appends the `length` bytes at `text` (which may lie in this text).
+  STRING& Append(const char* text, size_t length);
   void AssignBytes(const char* text, int n);
   friend STRING Format(const char* format, ...);
 

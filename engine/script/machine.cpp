@@ -175,6 +175,7 @@ ScriptTranslationInput SCRIPT::TranslationInput() {
   in.code = code_.data();
   in.size = static_cast<int>(code_.size());
   in.texts = &textConstants_;
+  in.statements = statementCounts_.get();
   in.slots = slotCount_;
   in.functionEntries.assign(static_cast<size_t>(names_.Count()), -1);
   for (int i = 0; i < names_.Count(); ++i) {
@@ -237,6 +238,11 @@ int ScriptMachine::Execute() {
     budget_ -= account->reserve;
     account->SetSteps(&budget_);
   }
+  if (!sc_.statementCounts_) {
+    sc_.statementCounts_ = std::make_unique<ScriptStatementCounts>();
+    sc_.statementCounts_->Build(code_, size_);
+  }
+  counts_ = sc_.statementCounts_.get();
   Load();
   n_ = sc_.stack_.Count();
   base_ = n_;
@@ -298,13 +304,6 @@ int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
 }
 
 // --- the translated loop's slow paths, named out of it ---
-
-bool ScriptMachine::PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values) {
-  const char* const kinds = ins.plainBuiltin->arguments;
-  for (int i = 0; i < ins.op; ++i)
-    if (((values[i].kind & SK_STRING) != 0) != (kinds[i] == 's')) return false;
-  return true;
-}
 
 int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget) {
   // Its call is charged as the dispatcher charges it, its work on texts to
@@ -412,10 +411,14 @@ const void* const* ScriptMachine::RunTranslated(ScriptMachine* m, ScriptIns* ip)
 // Only a charge tests it: work on texts may have taken the budget below 0
 // since, and the run stops at its next charge, as the byte interpreter does.
 // A slice of the budget that runs out is followed by the next (MoreSteps).
+// Only a charge above 0 looks at the budget (one that gives statements back
+// stops no run, as in the byte interpreter). The charge is taken first and
+// its sign looked at only when the budget is below 0: a jump that costs
+// nothing or gives statements back costs the loop a subtraction and a branch.
 #define GW_CHARGE(n)                                                                       \
   do {                                                                                     \
     const int64_t charge_ = (n);                                                           \
-    if (charge_ != 0 && (budget -= charge_) < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent; \
+    if ((budget -= charge_) < 0 && charge_ > 0 && (budget = m->MoreSteps(budget)) < 0) goto spent; \
   } while (0)
 // A statement's end, or a stored argument: the block start (unless the
 // record keeps it).
@@ -535,6 +538,13 @@ slowSpent:
   if ((budget = m->MoreSteps(budget)) >= 0) GW_NEXT();
 handOver:
   ++ip;
+  // The record that charges the stretch before a label, which the byte
+  // interpreter falls through into: charged here, as there, where a budget
+  // still spent stops the run.
+  if (ip->kind == SI_CHARGE && ip->charge != 0) {
+    if ((budget -= ip->charge) < 0 && ip->charge > 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
+    ++ip;
+  }
   GW_OUT(base + ip->depth);
   m->HandOver(*ip);
   goto fallback;
@@ -966,7 +976,8 @@ L_CALL: {
   // and the return position, and on to the callee's entry.
   const int n = base + ip->depth;
   if (n - m->entry_ > kRunStackLimit) goto fallback;
-  if (--budget < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
+  // The stretch before the call and its own step.
+  if ((budget -= ip->charge) < 0 && (budget = m->MoreSteps(budget)) < 0) goto spent;
   if (cap - n < 2 + kFrameRoom) {
     GW_OUT(n);
     if (!m->Room(2 + kFrameRoom)) return nullptr;
@@ -982,6 +993,7 @@ L_RETURN:
   // A function that gives no value.
   if (GW_SLOT(base - 1).value >= size) {
     if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
+    budget -= ip->charge;
     GW_OUT(base - 2);
     m->pc_ = size;
     return nullptr;
@@ -1001,6 +1013,7 @@ returnValue:
     // The run's own function: its integer value is the run's result.
     if (base != frameFloor || GW_SLOT(base - 1).value != size) goto fallback;
     if (m->result_ == 0 && !(value->kind & SK_STRING)) m->result_ = value->value;
+    budget -= ip->charge;
     GW_OUT(base - 2);
     m->pc_ = size;
     return nullptr;
@@ -1024,6 +1037,13 @@ back: {
   }
   GW_FRAME(caller);
   GW_BS(position);
+  // The stretch the return ends: a budget it spent stops the run after the
+  // return.
+  if ((budget -= ip->charge) < 0 && (budget = m->MoreSteps(budget)) < 0) {
+    GW_OUT(n);
+    m->BudgetSpent();
+    return nullptr;
+  }
   ScriptIns* const to = tr->Entry(position, n - base);
   if (!to) {
     GW_OUT(n);

@@ -67,10 +67,15 @@ class ScriptMachine {
   bool Stop(const char* why);
   bool Operand(int32_t* v);
   bool Target(int32_t offset, int* target);
-  // A jump to `target` from the opcode at opPos_: one backward is charged to
-  // the step budget. False when the budget is spent (the run stopped).
-  bool JumpTo(int target);
-  bool Charge();
+  // A jump to `target` from the opcode at opPos_, charged to the step
+  // budget: the statements of the stretch it ends (ScriptStatementCounts),
+  // or for && and || (`andOr`) only what that stretch would leave uncharged,
+  // and one step more backward. False when the budget is spent (the run
+  // stopped).
+  bool JumpTo(int target, bool andOr = false);
+  // n steps charged (n may be below 0: statements given back, which looks
+  // at no budget); false when the budget is spent (the run stopped).
+  bool Charge(int64_t n);
   // The next slice of the run's budget after `budget` went below 0; below 0
   // still when none comes (the run stops). Rare (once a slice), and called
   // from many places of the translated loop: kept out of line.
@@ -123,9 +128,14 @@ class ScriptMachine {
   bool CallBuiltin(int code);
   void CheckBuiltinCount(int code, int before);
   // The translated loop's built-ins: whether the values are of the kinds of
-  // the record's plain built-in; the plain built-in run on them in place,
-  // charged to the budget given (the budget after).
-  static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values);
+  // the record's plain built-in (texts where it takes texts, no text
+  // elsewhere); the plain built-in run on them in place, charged to the
+  // budget given (the budget after).
+  static bool PlainKinds(const ScriptIns& ins, const SCRIPTSTACK* values) {
+    uint64_t texts = 0;
+    for (int i = 0; i < ins.op; ++i) texts |= static_cast<uint64_t>(values[i].kind & SK_STRING) << i;
+    return texts == ins.textArguments;
+  }
   int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
   // A script function's text result where the caller's frame was (`above`:
   // the value lies above the frame, where nothing reads it again). Apart
@@ -259,6 +269,12 @@ class ScriptMachine {
   int size_ = 0;
   int pc_ = 0;
   int opPos_ = 0;
+  // The statements charged at each jump, call and return, and the opcode
+  // the byte interpreter ran last went elsewhere than the next (a jump
+  // taken, a call or return): control that falls through into a label is
+  // charged the stretch before it.
+  const ScriptStatementCounts* counts_ = nullptr;
+  bool jumped_ = false;
   // The last run of joins AssignAfterJoins read (from its first + on): the
   // +s inside it need not read it again.
   int joinsFrom_ = -1;

@@ -79,6 +79,69 @@ int StepTestKind(int op) { return SI_STEP_TEST_EQ + (TestKind(op, 0) - SI_TEST_E
 
 }  // namespace
 
+// The opcodes from the start of the code, one after the other: the labels
+// where stretches begin (targets of jumps back), then the counts of each
+// stretch up to each opcode. Code that no opcode falls through into (after a
+// [28], a call or a return) goes on with the count of the first jump forward
+// to it, so that jump costs nothing (a loop's jump from its test into its
+// body, which the translation follows within its trace).
+void ScriptStatementCounts::Build(const uint8_t* code, int size) {
+  counts_.assign(static_cast<size_t>(size) + 1, Count());
+  constexpr int32_t kNone = INT32_MIN;
+  std::vector<uint8_t> label(static_cast<size_t>(size) + 1, 0);
+  auto operand = [code](int at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(code[at]) | static_cast<uint32_t>(code[at + 1]) << 8 |
+                                static_cast<uint32_t>(code[at + 2]) << 16 | static_cast<uint32_t>(code[at + 3]) << 24);
+  };
+  auto target = [&](int at) { return int64_t{at + 1} + operand(at + 1); };
+  std::vector<int> order;
+  for (int p = 0; p < size;) {
+    const int op = code[p];
+    int length = 1 + OperandBytes(op);
+    if (op == OP_PUSH_STRING) {
+      const void* zero = std::memchr(code + p + 1, 0, static_cast<size_t>(size - p - 1));
+      if (!zero) break;
+      length = static_cast<int>(static_cast<const uint8_t*>(zero) - (code + p)) + 1;
+    }
+    if (p + length > size) break;
+    order.push_back(p);
+    if (op == OP_JUMP || op == OP_IF || op == OP_IFF) {
+      const int64_t to = target(p);
+      if (to >= 0 && to <= p) label[static_cast<size_t>(to)] = 1;
+    }
+    p += length;
+  }
+  std::vector<int32_t> forward(static_cast<size_t>(size) + 1, kNone);
+  int32_t pending = 0;
+  bool falls = false;  // the opcode before falls through into this one
+  int before = -1;
+  for (const int p : order) {
+    Count& c = counts_[static_cast<size_t>(p)];
+    const int op = code[p];
+    if (label[static_cast<size_t>(p)]) {
+      c.fall = falls ? pending : 0;
+      pending = 0;
+    } else if (!falls && forward[static_cast<size_t>(p)] != kNone) {
+      pending = forward[static_cast<size_t>(p)];
+    } else if (!falls && before >= 0 && code[before] != OP_JUMP) {
+      pending = 0;
+    }
+    c.before = pending;
+    c.after = pending + (op == OP_LINE || op == OP_IF || op == OP_IFF || op == OP_RETURN ? 1 : 0);
+    if (op == OP_JUMP) {
+      const int64_t to = target(p);
+      if (to > p && to <= size && forward[static_cast<size_t>(to)] == kNone) forward[static_cast<size_t>(to)] = c.after;
+    }
+    // Nothing falls through a [28]; code after it that no jump forward
+    // reaches first (an else, the code after a break) counts on from it, so
+    // that a test that jumps there is given back only what it skips. A
+    // call's return is charged its own stretch, the call the one before it.
+    falls = op != OP_JUMP && op != OP_CALL && op != OP_RETURN;
+    pending = c.after;
+    before = p;
+  }
+}
+
 ScriptTranslation::ScriptTranslation(ScriptTranslationInput input, ScriptValues& values, const void* const* handlers)
     : in_(std::move(input)), values_(values), handlers_(handlers), at_(static_cast<size_t>(in_.size) + 1, nullptr) {}
 
@@ -468,6 +531,8 @@ class ScriptTranslation::Trace {
     return true;
   }
   int Depth() const { return static_cast<int>(stack_.size()); }
+  const ScriptStatementCounts& Counts() const { return *t_.in_.statements; }
+  bool LabelCharge();
 
   ScriptIns* Emit(int kind);
   void PassOn(ScriptIns* entry, ScriptIns* ins);
@@ -508,10 +573,10 @@ class ScriptTranslation::Trace {
   }
   // The position the code at `target` goes on at after its unconditional
   // jumps; the backward ones among them are added to `charge`.
-  int Follow(int target, int64_t* charge);
+  int Follow(int target, int64_t* charge, bool giveBack = false);
   // Sets *field to the record that runs the code at `target` (after its
   // jumps) with `depth` values above the frame.
-  void Edge(ScriptIns** field, int target, int depth, int64_t* charge);
+  void Edge(ScriptIns** field, int target, int depth, int64_t* charge, bool giveBack = false);
   bool StepTest(ScriptIns* ins, int test, int64_t charge);
   bool FixedValue(int at, ScriptOperand* o, int* length);
   void Statement(ScriptIns* ins, bool line);
@@ -557,6 +622,12 @@ class ScriptTranslation::Trace {
   int entryDepth_ = 0;
   int records_ = 0;
   bool done_ = false;
+  // The trace went on at p_ from the opcode before it (not by a jump): a
+  // label there charges the stretch before it.
+  bool fell_ = false;
+  // The record that charged the stretch before the label at p_, while no
+  // record came after it: a jump there adds to it.
+  ScriptIns* labelCharge_ = nullptr;
   ScriptIns* claim_ = nullptr;    // an entry the trace took over, until its next record
   ScriptIns* claimed_ = nullptr;  // the record such an entry became last
   // The records of the statement so far, in the order they were made.
@@ -696,18 +767,32 @@ bool ScriptTranslation::Trace::Materialize(size_t keep) {
 // The record that runs the code at `target` with `depth` values above the
 // frame, the unconditional jumps there followed; the backward ones among
 // them are added to `charge`.
-int ScriptTranslation::Trace::Follow(int target, int64_t* charge) {
+int ScriptTranslation::Trace::Follow(int target, int64_t* charge, bool giveBack) {
+  bool rose = *charge > 0;
   for (int hops = 0; hops < kMaxHops && target + 5 <= size_ && code_[target] == OP_JUMP; ++hops) {
     int to;
     if (!Target(target + 1, &to)) break;
-    if (to <= target) ++*charge;
+    // Each jump is charged its stretch. The byte interpreter charges them
+    // one by one, and those above 0 look at the budget; the record charges
+    // their sum and looks once. So once a charge above 0 is among them, the
+    // sum must not fall (the budget it checks covers each of those checks),
+    // and one above 0 must take the sum above 0. Charges that give
+    // statements back before that (a failed test given back the statements
+    // it skips, then a rewritten iff that gives back more) are added up when
+    // the record charges them all (`giveBack`). Else the jump is charged by
+    // a record of its own.
+    const int64_t jump = Counts().Jump(target, to);
+    if (jump < 0 && (!giveBack || rose)) break;
+    if (jump > 0 && *charge + jump <= 0) break;
+    rose = rose || jump > 0;
+    *charge += jump;
     target = to;
   }
   return target;
 }
 
-void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge) {
-  target = Follow(target, charge);
+void ScriptTranslation::Trace::Edge(ScriptIns** field, int target, int depth, int64_t* charge, bool giveBack) {
+  target = Follow(target, charge, giveBack);
   ScriptIns* entry = t_.Entry(target, depth);
   if (!entry) {
     entry = t_.NewRecord(true);
@@ -751,6 +836,8 @@ void ScriptTranslation::Trace::Translate() {
       if (!end) return Fallback();
       return Finish(end, 0);
     }
+    if (fell_ && Counts().Fall(p_) != 0 && !LabelCharge()) return Fallback();
+    fell_ = true;
     if (records_ > 0 && Clear()) {
       // Code that another trace runs already: on there. Code that an edge
       // made an entry for but no trace runs yet (the end of an if) goes on
@@ -829,6 +916,21 @@ void ScriptTranslation::Trace::Translate() {
     if (!ok) return Fallback();
     if (!done_) Clean();
   }
+}
+
+// The trace falls through into a label where a stretch begins: a record
+// that charges the stretch before it, on this way only. The jumps to the
+// label (a loop's jump back to its test) have records of their own, made
+// when first reached, so that a loop closes within one trace.
+bool ScriptTranslation::Trace::LabelCharge() {
+  if (hasIndex_ || claim_) return false;
+  Materialize(0);
+  entryPos_ = -1;
+  ScriptIns* ins = Emit(SI_CHARGE);
+  ins->charge = Counts().Fall(p_);
+  labelCharge_ = ins;
+  clean_ = p_;
+  return true;
 }
 
 // [1 c], [2 text] and [36 v]: a deferred symbol; with an index pending, the
@@ -1033,8 +1135,9 @@ bool ScriptTranslation::Trace::Test(int op) {
   // test jumping back into its body) and the other way goes forward to code
   // no trace runs yet (the loop's end), the test is turned round: it goes on
   // in this trace where it fails and jumps where it holds.
-  int64_t charge = 0;
-  const int holdsAt = Follow(p_ + 5, &charge);
+  // The way on where the test holds falls through into p_ + 5.
+  int64_t charge = Counts().Fall(p_ + 5);
+  const int holdsAt = Follow(p_ + 5, &charge, true);
   ScriptIns* there = t_.at_[static_cast<size_t>(holdsAt)];
   if (!ins->once && ins->kind >= SI_TEST_EQ_AA && ins->kind <= SI_TEST_LE_FF && there && there->depth == 0 &&
       target > p_ + 5 && target < size_ && !t_.at_[static_cast<size_t>(target)]) {
@@ -1045,14 +1148,19 @@ bool ScriptTranslation::Trace::Test(int op) {
     ins->chargeAlt = charge;
     ins->alt = there;
     if (there->kind == SI_STUB) t_.waiting_[there].push_back(&ins->alt);
+    // The jump, which this trace goes on with, is charged by a record of
+    // its own.
+    const int64_t jump = Counts().Jump(p_, target);
+    if (jump) Emit(SI_CHARGE)->charge = jump;
     p_ = target;
     Continue();
+    fell_ = false;
     return true;
   }
   ins->bs = p_ + 5;
   ins->bsAlt = target;
-  if (target <= p_) ++ins->chargeAlt;
-  Edge(&ins->alt, target, 0, &ins->chargeAlt);
+  ins->chargeAlt = Counts().Jump(p_, target);
+  Edge(&ins->alt, target, 0, &ins->chargeAlt, true);
   // The test that holds goes on in this trace.
   p_ += 5;
   Continue();
@@ -1077,25 +1185,44 @@ bool ScriptTranslation::Trace::Jump() {
   int target;
   if (!Has(5) || !Target(p_ + 1, &target) || hasIndex_) return false;
   Materialize(0);
-  int64_t charge = target <= p_ ? 1 : 0;
+  const int p0 = p_;
+  int64_t charge = Counts().Jump(p_, target);
   const int reached = Follow(target, &charge);
   if (continues_ && last_ && StepTest(last_, reached, charge)) {
     continues_ = false;
     done_ = true;
     return true;
   }
+  // Right after the record that charged the stretch before a label (the
+  // jump stands at the label): that record charges the jump too.
+  ScriptIns* const label = continues_ && last_ == labelCharge_ && charge >= 0 ? labelCharge_ : nullptr;
   ScriptIns* const there = reached < size_ ? t_.at_[static_cast<size_t>(reached)] : nullptr;
   if (reached < size_ && (!there || Claimable(there)) && records_ < kMaxTrace) {
     // Nothing runs the code there yet: this trace does, after a record that
-    // charges the backward jumps (and then it is no place to enter at).
-    if (charge) {
+    // charges the jumps.
+    if (label) {
+      label->charge += charge;
+      charge = label->charge;
+    } else if (charge) {
       ScriptIns* ins = Emit(SI_CHARGE);
       ins->charge = charge;
     }
     p_ = reached;
     Continue();
-    if (charge) entryPos_ = -1;
+    fell_ = false;
+    // After a jump back, the code there is a loop's step, whose record takes
+    // the charge over (StepTest) when no other way enters at it.
+    if (charge && target <= p0) entryPos_ = -1;
     if (there) Claim(there);
+    return true;
+  }
+  if (label) {
+    // That record becomes the jump.
+    t_.Set(label, SI_JUMP);
+    label->charge += charge;
+    Edge(&label->next, reached, Depth(), &label->charge);
+    continues_ = false;
+    done_ = true;
     return true;
   }
   Finish(reached, charge);
@@ -1118,12 +1245,15 @@ bool ScriptTranslation::Trace::FixedValue(int at, ScriptOperand* o, int* length)
 // becomes one that steps and tests. `charge` holds the backward jumps
 // between the two.
 bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge) {
-  if ((ins->kind != SI_SELF_ADD_A && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0) return false;
+  // The charges it adds up must not fall after their first (see Follow).
+  if ((ins->kind != SI_SELF_ADD_A && ins->kind != SI_OPSET_ADD_A) || ins->bsKeep != 0 || charge < 0) return false;
   ScriptOperand x, w;
   int a, b, target;
   if (!FixedValue(test, &x, &a) || !FixedValue(test + a, &w, &b)) return false;
   const int at = test + a + b;
-  if (at + 6 > size_ || !IsComparison(code_[at]) || code_[at + 1] != OP_IF || !Target(at + 2, &target)) return false;
+  if (at + 6 > size_ || !IsComparison(code_[at]) || code_[at + 1] != OP_IF || !Target(at + 2, &target) ||
+      Counts().Fall(at + 6) < 0)
+    return false;
   int compare = code_[at];
   if (x.offset != ins->z.offset) {
     // The variable on the right: the comparison the other way round.
@@ -1140,7 +1270,9 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
   // The jumps charged right before the step go with it: the record takes
   // the charging record's place.
   int64_t before = 0;
-  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE && ins != claimed_) {
+  // (Not a record others enter at: they would be charged the jumps too.)
+  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE && ins != claimed_ &&
+      previous_->charge >= 0 && t_.at_[static_cast<size_t>(ins->pos)] != ins) {
     before = previous_->charge;
     *previous_ = *ins;
     t_.Set(ins, SI_FALLBACK);
@@ -1154,8 +1286,10 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
   ins->bs = at + 6;
   ins->bsAlt = target;
   ins->chargeBefore = before;
-  ins->charge = before + charge;
-  ins->chargeAlt = before + charge + (target <= at + 1 ? 1 : 0);
+  // Where the test holds, the way on falls through into at + 6; where it
+  // does not, it jumps.
+  ins->charge = before + charge + Counts().Fall(at + 6);
+  ins->chargeAlt = before + charge + Counts().Jump(at + 1, target);
   Edge(&ins->next, at + 6, 0, &ins->charge);
   Edge(&ins->alt, target, 0, &ins->chargeAlt);
   last_ = ins;
@@ -1170,12 +1304,16 @@ bool ScriptTranslation::Trace::Call() {
   if (function < 0 || static_cast<size_t>(function) >= t_.in_.functionEntries.size()) return false;
   const int32_t entry = t_.in_.functionEntries[static_cast<size_t>(function)];
   if (entry < 0 || Depth() + 2 >= kMaxDepth) return false;
+  // A jump at a function's start that is charged: the byte interpreter's.
+  int64_t hops = 0;
+  Follow(entry, &hops);
+  if (hops) return false;
   Materialize(0);
   ScriptIns* ins = Emit(SI_CALL);
   ins->a = p_ + 5;
   ins->bs = entry;
-  Edge(&ins->alt, entry, 0, &ins->charge);
-  if (ins->charge) return false;  // a jump at a function's start: the byte interpreter's
+  Edge(&ins->alt, entry, 0, &hops);
+  ins->charge = Counts().Call(p_);
   continues_ = false;
   done_ = true;
   return true;
@@ -1186,6 +1324,7 @@ bool ScriptTranslation::Trace::Return() {
   if (stack_.size() > 1) return false;
   ScriptIns* ins = Emit(stack_.empty() ? SI_RETURN : Mode(SI_RETURN_VALUE_A, stack_[0].o));
   if (!stack_.empty()) ins->x = stack_[0].o;
+  ins->charge = Counts().Return(p_);
   continues_ = false;
   done_ = true;
   return true;
@@ -1371,14 +1510,17 @@ bool ScriptTranslation::Trace::Address() {
 bool ScriptTranslation::Trace::AndOr(int op) {
   int target;
   if (!Has(5) || !Target(p_ + 1, &target) || target <= p_ || stack_.empty()) return false;
+  // A jump that is charged (statements inside && or ||, jumps after it):
+  // the byte interpreter's.
+  int64_t charge = Counts().AndOr(p_, target);
+  Follow(target, &charge);
+  if (charge) return false;
   Materialize(1);
   const Sym& x = stack_.back();
   ScriptIns* ins = Emit(op == OP_AND_JUMP ? SI_AND_JUMP : SI_OR_JUMP);
   ins->x = x.o;
   ins->z = Frame(x.depth);
-  int64_t charge = 0;
   Edge(&ins->alt, target, Depth(), &charge);
-  if (charge) return false;
   p_ += 5;
   return true;
 }
@@ -1399,6 +1541,9 @@ bool ScriptTranslation::Trace::Builtin(int op) {
   if (plain) {
     ins->plainBuiltin = plain;
     ins->op = static_cast<uint8_t>(parameters);
+    ins->textArguments = 0;
+    for (int i = 0; i < parameters && i < 64; ++i)
+      if (plain->arguments[i] == 's') ins->textArguments |= uint64_t{1} << i;
   } else if (parameters == 1 && !t_.in_.readers.empty()) {
     ins->reader = t_.in_.readers[static_cast<size_t>(op)];
   }

@@ -24,6 +24,7 @@
 // untranslated one in place, and is made again when next reached.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ struct alignas(64) ScriptIns {
     // A division or remainder by a constant: the reciprocal of the constant
     // (ScriptReciprocal), 0 for none.
     uint64_t reciprocal;
+    // A plain built-in's call: bit i set where its argument i is a text.
+    uint64_t textArguments;
   };
   union {
     // Built-in: the values above the frame after it, -1 unknown; before a
@@ -112,6 +115,65 @@ struct alignas(64) ScriptIns {
   };
 };
 
+// The statements a run is charged for, one step each, as compile-time counts
+// of the code: the statement ends ([25 line]), the tests ([24] and [29]) and
+// the returns ([31]) of a straight stretch of code are charged where control
+// leaves the stretch: at a jump, forward or backward, a test that jumps, a
+// call and a return, and where the stretch falls through into a label where
+// another stretch begins (a target of a jump back). A jump forward is charged
+// its stretch less what the stretch at its target counts before it: a test
+// that jumps over statements is given them back (they are charged where the
+// stretch they lie in ends), and most jumps forward cost nothing. So every
+// way through the code is charged what it runs, and at the same places
+// whether the byte interpreter or the translation's records run it: both
+// read the counts here, which are made once per loaded code (an `iff` that
+// rewrites the code leaves them: every jump is charged by its own counts).
+//
+// Positions that a walk of the code from its start does not reach as opcodes
+// (damaged code, jumps into operands) count nothing; every jump back is
+// charged at least a step and every call a step beside what these count, so
+// no loop runs free.
+class ScriptStatementCounts {
+ public:
+  void Build(const uint8_t* code, int size);
+  void Clear() { counts_.clear(); }
+  bool Empty() const { return counts_.empty(); }
+  // Statements of the stretch before the opcode at `pos` not charged yet.
+  int32_t Before(int pos) const { return In(pos) ? counts_[static_cast<size_t>(pos)].before : 0; }
+  // The same after the opcode: one more when it ends a statement.
+  int32_t After(int pos) const { return In(pos) ? counts_[static_cast<size_t>(pos)].after : 0; }
+  // What control that falls through into `pos` is charged there: the
+  // statements of the stretch before a label where a stretch begins (below
+  // 0 where a jump forward to the stretch was charged them).
+  int32_t Fall(int pos) const { return In(pos) ? counts_[static_cast<size_t>(pos)].fall : 0; }
+  // A jump from the opcode at `from` to `to` (a test's, or [28]): the
+  // statements of the stretch it ends, less those the stretch at `to`
+  // counts before it; a jump back at least one step.
+  int64_t Jump(int from, int to) const { return Least(int64_t{After(from)} - Before(to), from, to); }
+  // A jump of && or || (from `from` to `to`): nothing, unless the stretch
+  // at `to` would leave statements uncharged; a jump back at least one step.
+  int64_t AndOr(int from, int to) const {
+    const int64_t left = int64_t{After(from)} - Before(to);
+    return Least(left > 0 ? left : 0, from, to);
+  }
+  // A call at `at`: the stretch before it and the call's own step; a
+  // return at `at`: the stretch it ends.
+  int64_t Call(int at) const { return std::max<int64_t>(int64_t{After(at)} + 1, 1); }
+  int64_t Return(int at) const { return After(at); }
+
+ private:
+  struct Count {
+    int32_t before = 0;
+    int32_t after = 0;
+    int32_t fall = 0;
+  };
+  bool In(int pos) const { return pos >= 0 && static_cast<size_t>(pos) < counts_.size(); }
+  // A jump back costs at least a step, so that no loop runs free: the
+  // tightest loop, `while (1) {}`, one a pass (its test).
+  static int64_t Least(int64_t charge, int from, int to) { return to <= from && charge < 1 ? 1 : charge; }
+  std::vector<Count> counts_;
+};
+
 // What the translation knows of the script beyond its code.
 struct ScriptTranslationInput {
   const uint8_t* code = nullptr;  // must stay in place while the translation lives
@@ -134,6 +196,8 @@ struct ScriptTranslationInput {
   std::vector<const ScriptHost::PlainBuiltin*> plains;
   // The texts of the code's text constants (must outlive the translation).
   ScriptTextConstants* texts = nullptr;
+  // The statements charged (must outlive the translation).
+  const ScriptStatementCounts* statements = nullptr;
 };
 
 class ScriptTranslation {

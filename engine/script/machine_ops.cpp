@@ -42,7 +42,19 @@ void SCRIPT::StackError(const STRING& text, int position) {
 void ScriptMachine::Interpret() {
   Load();
   int64_t steps = 1;
-  while (!Step() && !stopped_ && !unloaded_ && pc_ < size_) ++steps;
+  for (;;) {
+    jumped_ = false;
+    const bool boundary = Step();
+    if (stopped_ || unloaded_ || pc_ >= size_) break;
+    // Control that fell through into a label where a stretch begins: the
+    // stretch before it is charged there, as at a jump.
+    if (!jumped_) {
+      const int32_t fall = counts_->Fall(pc_);
+      if (fall != 0 && !Charge(fall)) break;
+    }
+    if (boundary) break;
+    ++steps;
+  }
   sc_.interpretedOpcodes_ += steps;
   if (budget_ < 0 && !stopped_ && !unloaded_ && pc_ < size_ && (budget_ = MoreSteps(budget_)) < 0) BudgetSpent();
 }
@@ -151,15 +163,16 @@ bool ScriptMachine::Target(int32_t offset, int* target) {
 // frame's stack limit instead of taking memory until the budget runs out. The
 // translation's records never reach that depth above their frame, so only the
 // byte interpreter can meet the limit here.
-bool ScriptMachine::JumpTo(int target) {
+bool ScriptMachine::JumpTo(int target, bool andOr) {
   pc_ = target;
-  if (target > opPos_) return true;
-  if (n_ - base_ > kRunStackLimit) return Stop("stack overflow");
-  return Charge();
+  jumped_ = true;
+  if (target <= opPos_ && n_ - base_ > kRunStackLimit) return Stop("stack overflow");
+  const int64_t charge = andOr ? counts_->AndOr(opPos_, target) : counts_->Jump(opPos_, target);
+  return charge == 0 || Charge(charge);
 }
 
-bool ScriptMachine::Charge() {
-  if (--budget_ >= 0 || (budget_ = MoreSteps(budget_)) >= 0) return true;
+bool ScriptMachine::Charge(int64_t n) {
+  if ((budget_ -= n) >= 0 || n <= 0 || (budget_ = MoreSteps(budget_)) >= 0) return true;
   BudgetSpent();
   return false;
 }
@@ -197,7 +210,7 @@ void ScriptMachine::BudgetSpent() {
     return;
   }
   if (!ScriptBudget::TellSpent()) return;
-  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (backward jumps, calls and work "
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s(): the run passed its budget of %lld steps (statements, calls and work "
             "on texts) and stops",
             static_cast<const char*>(sc_.fileName_), static_cast<const char*>(sc_.names_.GetName(function_)),
             static_cast<long long>(sc_.stepLimit_ > 0 ? sc_.stepLimit_ : 0));
@@ -430,11 +443,11 @@ void ScriptMachine::AndOr(int op, int32_t offset) {
   int target;
   if (!Target(offset, &target)) return;
   const bool nonZero = n_ > 0 && s_[n_ - 1].GetInt() != 0;
-  if (nonZero == (op == OP_OR_JUMP)) JumpTo(target);
+  if (nonZero == (op == OP_OR_JUMP)) JumpTo(target, true);
 }
 
 void ScriptMachine::Call(int32_t function) {
-  if (!Charge()) return;
+  if (!Charge(counts_->Call(opPos_))) return;
   if (function < 0 || function >= sc_.names_.Count() || sc_.names_[function].kind != SV_FUNCTION) {
     Stop("call of no script function");
     return;
@@ -455,6 +468,7 @@ void ScriptMachine::Call(int32_t function) {
   s_[n_++].SetInt(pc_);
   base_ = n_;
   pc_ = blockStart_ = address;
+  jumped_ = true;
 }
 
 void ScriptMachine::Return() {
@@ -475,6 +489,10 @@ void ScriptMachine::Return() {
   }
   if (position < size_) base_ = callerBase;
   pc_ = blockStart_ = position;
+  jumped_ = true;
+  // The stretch the return ends; a budget it spent stops the run after the
+  // return (Interpret), unless the run is over.
+  budget_ -= counts_->Return(opPos_);
   if (value) {
     if (!Room(1)) return;
     CopyValue(s_[n_++], returned_);

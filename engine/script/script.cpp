@@ -56,6 +56,7 @@ void SCRIPT::Clear() {
   recordLinks_.clear();
   externEntries_.clear();
   translation_.reset();
+  statementCounts_.reset();
   textConstants_.Clear();
   argumentNames_.clear();
   spriteSlots_.Clear();

@@ -36,6 +36,7 @@ class STREAM;
 class ImageReader;
 class ScriptTranslation;
 struct ScriptTranslationInput;
+class ScriptStatementCounts;
 
 // Sizes of the compiler.
 constexpr int kScriptCodeLimit = 256000;      // bytes of byte code
@@ -482,6 +483,9 @@ class SCRIPT {
   int64_t interpretedOpcodes_ = 0;
   // The machine's translation of the code, made by the first run after a load.
   std::unique_ptr<ScriptTranslation> translation_;
+  // The statements each way through the code is charged, made by the first
+  // run after a load (both ways of running it read them).
+  std::unique_ptr<ScriptStatementCounts> statementCounts_;
   // The one text of each text constant of the code (both ways of running it).
   ScriptTextConstants textConstants_;
   std::vector<ExternDeclaration> externEntries_;  // per built-in code: its first declaration

@@ -43,6 +43,21 @@ constexpr char kMachineGlobals[] =
     "string big, big2, half, half2, sep, hex, dec, zeros, deep, ini;\nstring u = \"\";\n"
     "int n = 0;\nint x = 0;\nint arr[4];\nstring ws[4];\n";
 
+// A pass of `times` copies of a statement.
+std::string Repeated(const char* statement, int times) {
+  std::string body;
+  for (int i = 0; i < times; ++i) body += statement;
+  return body;
+}
+
+// Passes of a hundred plain statements: each statement costs as much as the
+// tightest loop's pass, whatever it is (a store, an if that holds or not, an
+// if with an else, arithmetic, an element store).
+const std::string kHundredStores = Repeated("x = n; ", 100);
+const std::string kHundredIfs = Repeated("if (x) n = 1; if (n == 0) x = 0; if (x) n = 2; else n = 0; ", 34);
+const std::string kHundredSums = Repeated("x = (x * 3 + n) % 1021; ", 100);
+const std::string kHundredElements = Repeated("arr[x & 3] = n; ", 100);
+
 // The loops' text ini, in the world's data tree: a section "[first]", then
 // "[s]" with "k<i>=value<i>" lines up to its size and the key "last".
 constexpr char kMachineIniName[] = "vid/12345.fx";
@@ -116,6 +131,12 @@ extern const MachineLoop kMachineLoops[] = {
      "x = OpenWrite(\"vid\\\\12345.fx\"); WriteLine(x, ini); CloseFile(x); u = GetIniString(\"s\", \"k1\");"},
     // A settings key of many levels.
     {"settings key of many levels", 0, "u = RegGetString(deep, \"name\", \"d\"); RegSetString(deep, \"name\", \"v\");"},
+    // Passes of many statements, each no dearer than a pass of the tightest
+    // loop.
+    {"100 plain stores", 0, kHundredStores.c_str(), true},
+    {"100 ifs", 0, kHundredIfs.c_str(), true},
+    {"100 arithmetic statements", 0, kHundredSums.c_str(), true},
+    {"100 element stores", 0, kHundredElements.c_str(), true},
     {nullptr, 0, nullptr}};
 
 #undef GW_NUMBER_OPERATOR

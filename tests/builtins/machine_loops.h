@@ -30,6 +30,9 @@ struct MachineLoop {
   int opcode;
   // One pass of the loop: statements on the globals of MachineLoopScript.
   const char* body;
+  // A pass of many plain statements: the byte interpreter alone must be
+  // stopped as soon as the translated code (SCRIPT::SetPlainExecution).
+  bool manyStatements = false;
 };
 
 // The loops, ended by a row with no name.

@@ -49,5 +49,24 @@ TEST_F(MachineLoopsTest, TheBudgetStopsAnEndlessLoopOfEveryOperatorAtTheCostOfIt
   }
 }
 
+// Plain statements are charged alike by the byte interpreter alone: its
+// passes of many statements are stopped as soon, against its own tightest
+// loop.
+TEST_F(MachineLoopsTest, TheByteInterpreterStopsLoopsOfManyStatementsAsSoon) {
+  BuiltinWorld& w = Rebuild();
+  LoopSettings settings(w.Folder());
+  const MachineWorldSize size{.variables = 1000, .iniBytes = 4096, .keyLevels = 2};
+  MachineLoopIni ini(w.Folder(), size.iniBytes);
+  std::string why;
+  ASSERT_TRUE(SetUpMachineLoopWorld(w, size, &why)) << why << "\n" << log_.Text().substr(0, 4000);
+  w.GetScript().SetPlainExecution(true);
+  for (int i = 0; kMachineLoops[i].name; ++i) {
+    if (!kMachineLoops[i].manyStatements) continue;
+    SCOPED_TRACE(kMachineLoops[i].name);
+    EXPECT_EQ(CheckLoopInChild(w, log_, MachineLoopFunction(i)), "");
+  }
+  w.GetScript().SetPlainExecution(false);
+}
+
 }  // namespace
 }  // namespace builtintest

@@ -251,7 +251,7 @@ TEST(HeadlessRunTest, AScriptThatNeverEndsStopsAtItsBudgetAndTheEditorGoesOn) {
   EXPECT_EQ(programtest::RunProgramIn(tree, UserTick), 0);
   const std::string log = dir.Read("demo/logs/error.log");
   const std::string budget =
-      "main(): the run passed its budget of 1000000 steps (backward jumps, calls and work on texts) and stops";
+      "main(): the run passed its budget of 1000000 steps (statements, calls and work on texts) and stops";
   const size_t loaded = At(log, "    default.lgc: the editor loaded a map");
   ASSERT_NE(loaded, std::string::npos) << log;
   EXPECT_NE(At(log, "'maps\\default.lgc' " + budget, loaded), std::string::npos) << log;

@@ -9,6 +9,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "engine/foundation/edition.h"
 #include "engine/script/opcodes.h"
@@ -591,6 +592,16 @@ TEST_F(TranslationTest, AnIntegerLoopRunsItsCheckedOnceCopy) {
   EXPECT_NE(listing.find("LOOP_GUARD"), std::string::npos) << listing;
   EXPECT_NE(listing.find("T_TEST_F"), std::string::npos) << listing;
   EXPECT_NE(listing.find("T_STEP_TEST_LT"), std::string::npos) << listing;
+  // A loop whose test is no step's, entered by falling into its test after
+  // a statement (a label whose stretch before is charged there): its copy
+  // still closes within one trace.
+  CompileBoth("int a[40];\nmain() { int i, j, t, n = 40;\n  for (i = 0; i < n; i++) a[i] = i * 17 % 40;\n"
+              "  for (i = 0; i < n - 1; i++)\n    for (j = 0; j < n - 1 - i; j++)\n"
+              "      if (a[j] > a[j + 1]) { t = a[j]; a[j] = a[j + 1]; a[j + 1] = t; }\n"
+              "  return a[0] + a[20] * 100 + a[39] * 10000; }");
+  EXPECT_EQ(RunBoth("sort").result, 392000);
+  const std::string sorted = translated.TranslationListing();
+  EXPECT_NE(sorted.find("T_TEST_GT_FF"), std::string::npos) << sorted;
 }
 
 // Records lie in blocks; a record that goes on at the one after it must have
@@ -663,6 +674,40 @@ TEST_F(TranslationTest, IffInsideTranslatedLoops) {
   EXPECT_EQ(RunBoth("second").result, 111);
 }
 
+// Tests that fail one after the other, each given back the statements it
+// skips, the second an iff its holding once rewrote into a jump: the failed
+// test goes straight on at the next test, charged both give-backs, with no
+// record of its own for the rewritten jump between.
+TEST_F(TranslationTest, AFailedTestAndARewrittenIffAfterItAreOneCharge) {
+  CompileBoth(
+      "int once, s;\n"
+      "main() { int i;\n"
+      "  for (i = 0; i < 40; i++) {\n"
+      "    iff (i < 0) s += 100;\n"
+      "    iff (i == 7) once++;\n"
+      "    iff (s < 0) s = 0; else s += i & 3;\n"
+      "  }\n"
+      "  return s * 10 + once; }");
+  EXPECT_EQ(RunBoth("run").result, 601);
+  EXPECT_EQ(RunBoth("again, the iff rewritten").result, 1201);
+  const std::string listing = translated.TranslationListing();
+  // Each record's name and where its alt goes.
+  std::map<std::string, std::string> kind, alt;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, k;
+    words >> name >> k;
+    kind[name] = k;
+    const size_t at = line.find(" alt=");
+    if (at != std::string::npos) alt[name] = line.substr(at + 5);
+  }
+  for (const auto& [name, k] : kind) {
+    if (k.find("TEST") == std::string::npos || !alt.count(name)) continue;
+    EXPECT_NE(kind[alt[name]], "JUMP") << name << " fails into a jump record\n" << listing;
+  }
+}
+
 // A built-in runs a function of the same script while the outer run stands
 // in a record; the inner run rewrites an iff the outer run goes on through.
 TEST_F(TranslationTest, NestedRunsShareTheTranslation) {
@@ -694,6 +739,51 @@ TEST_F(TranslationTest, TheStepBudgetStopsAtTheSamePlace) {
   // Every budget from 1 up.
   const int sufficed = RunUnderRisingBudgets(33, 2000, 2000);
   EXPECT_GE(sufficed, 40);
+}
+
+// Each statement costs a step, a jump back at least one and a call one
+// more, in both: the ends of statements, the tests and the returns of each way
+// through the code are charged where it jumps, calls, returns or falls into
+// a label, so a run is charged what it ran (a test that jumps over
+// statements is given them back), and every budget stops both at the same
+// place.
+TEST_F(TranslationTest, StatementsAreChargedAsTheyRunAndStopBothAtTheSamePlace) {
+  struct Case {
+    const char* source;
+    int32_t result;
+    int64_t steps;
+  };
+  const Case cases[] = {
+      // 6 statements, 2 tests (one skips a statement, one an else), a return.
+      {"int a, b;\nmain() { a = 1; b = 2; if (a) b = 3; if (b == 0) a = 5; else a = 6; if (a == 0) { a = 9; b = 9; }"
+       " return a + b; }",
+       9, 8},
+      // The start (2), per pass the test and two statements (30), the last
+      // test (1), the return (1).
+      {"int i, x;\nmain() { x = 0; for (i = 0; i < 10; i++) x = x + i; return x; }", 45, 34},
+      // Per call: the call, its test, its return (6 calls); main's return.
+      {"f(int n);\nf(int n) { if (n < 1) return 0; return f(n - 1) + 1; }\nmain() { return f(5); }", 5, 19},
+      // A while with an if and an else, a break, and a do loop: the start
+      // (1), six passes of 6 or 5 statements, seven passes of the do loop
+      // of 2, the return.
+      {"int i, x, y;\nmain() { i = x = y = 0; while (1) { if (i & 1) x++; else { y++; y++; } i++; if (i == 6) break; }"
+       " do x++; while (x < 10) return x * 100 + y; }",
+       1006, 49},
+      // A goto back to a label, && in a test, an if with an else inside.
+      {"int i, x, y;\nmain() { i = x = y = 0;\nL: i++; if (i < 5 && x < 100) { if (i == 3) y = 7; else y++; x = x + i;"
+       " goto L; }\n return x * 100 + y; }",
+       1008, 24},
+  };
+  for (const Case& c : cases) {
+    translated.SetStepLimit(1000000);
+    plain.SetStepLimit(1000000);
+    CompileBoth(c.source);
+    EXPECT_EQ(RunBoth(c.source).result, c.result) << c.source;
+    EXPECT_EQ(translated.LastRunSteps(), c.steps) << c.source;
+    EXPECT_EQ(plain.LastRunSteps(), c.steps) << c.source;
+    CompileBoth(c.source);
+    EXPECT_GT(RunUnderRisingBudgets(c.result, int(c.steps) + 10, 1000), 0) << c.source;
+  }
 }
 
 // A run whose machine errors repeat stops where the run's next step would
@@ -795,12 +885,12 @@ TEST_F(TranslationTest, TextsBuiltByAppendsCostInProportionToTheirLength) {
               "  }\n"
               "  return i; }\n");
   // 300 passes make texts of 3,000 to 3,600 bytes: charged by their
-  // lengths, about a thousand steps (beside the 600 calls of B, 9,600, and
-  // the 1,500 joins, 12,000); charged by the lengths they reach at each
-  // append, about 80,000 more.
+  // lengths, about a thousand steps (beside the 600 calls of B, 9,600, the
+  // 1,500 joins, 12,000, and the 2,700 statements and jumps back); charged
+  // by the lengths they reach at each append, about 80,000 more.
   const int sufficed = RunUnderRisingBudgets(300, 40000, 100);
   EXPECT_GT(sufficed, 300);
-  EXPECT_LT(sufficed, 26000);
+  EXPECT_LT(sufficed, 28000);
 }
 
 // A merged record whose values keep failing its fast path is made again as
@@ -963,7 +1053,7 @@ TEST_F(PlainBuiltinTest, PlainBuiltinsChargeAsTheHostsCallDoes) {
               "  for (i = 0; i < 300; i++) { w = Cut(t, i, 399); v += Length(w) + Pick(w, 3); }\n"
               "  return v; }\n"
               "cut() { w = Cut(t, 0, 399); return Length(w); }\n");
-  EXPECT_GT(RunUnderRisingBudgets(98250, 20000, 200), 0);
+  EXPECT_GT(RunUnderRisingBudgets(98250, 40000, 200), 0);
 
   const int64_t limit = ScriptBudget::MemoryLimit();
   ScriptBudget::SetMemoryLimit(ScriptBudget::Held() + 200);
