@@ -5,6 +5,7 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
@@ -154,6 +155,14 @@ SPRITE::~SPRITE() {
   // 7.
   delete exData;
   exData = nullptr;
+}
+
+void SPRITE::FetchForDeletion(int step) const {
+  if (step == 0) {
+    FetchLines(this, sizeof(SPRITE));
+    FetchLines(exData, kCacheLine);
+  }
+  if (GlobalSpriteCollector && !IsDead()) GlobalSpriteCollector->FetchForRemoval(this, step);
 }
 
 void SPRITE::Retire() {
