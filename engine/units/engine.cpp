@@ -546,14 +546,23 @@ void ENGINE::FetchForDeletion(int step) const {
     UNIT::FetchForDeletion(0);
     return;
   }
+  // The entries are asked for first; finding the part and the sprites
+  // that take the entries' places wait for lines, and overlap them.
   for (int k = 0; k < 4; ++k) {
     const R_DOT* d = listed_at_[k];
-    if (!d || listed_slot_[k] < 0 || size_t(listed_slot_[k]) >= d->listed_cars.size()) continue;
+    if (!d) continue;
+    d->occupant.FetchForClear();
+    if (listed_slot_[k] < 0 || size_t(listed_slot_[k]) >= d->listed_cars.size()) continue;
     FetchLines(&d->listed_cars[size_t(listed_slot_[k])], sizeof(RAIL_CAR*));
     FetchLines(&d->listed_cars.back(), sizeof(RAIL_CAR*));
   }
-  UNIT::FetchForDeletion(1);
+  // The neighbours are found by their ids when their parts are re-planned.
+  for (const ENGINE* c : {prev_engine.get(), next_engine.get()})
+    if (c) FetchSpriteId(c->GetId());
+  if (!GlobalSpriteCollector || IsDead()) return;
+  GlobalSpriteCollector->FetchForRemoval(this, 1);
   if (const TRAIN_PART* part = Part()) FetchLines(part->first, sizeof(ENGINE));
+  GlobalSpriteCollector->FetchForRemoval(this, 2);
 }
 
 ENGINE::TRAIN_RUN* ENGINE::Run() {

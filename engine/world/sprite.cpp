@@ -160,9 +160,11 @@ SPRITE::~SPRITE() {
 void SPRITE::FetchForDeletion(int step) const {
   if (step == 0) {
     FetchLines(this, sizeof(SPRITE));
-    FetchLines(exData, kCacheLine);
+    FetchLines(exData, sizeof(SPRITE_EXDATA));
   }
-  if (GlobalSpriteCollector && !IsDead()) GlobalSpriteCollector->FetchForRemoval(this, step);
+  if (!GlobalSpriteCollector || IsDead()) return;
+  GlobalSpriteCollector->FetchForRemoval(this, step);
+  if (step == 1) GlobalSpriteCollector->FetchForRemoval(this, 2);
 }
 
 void SPRITE::Retire() {

@@ -355,7 +355,8 @@ class SPRITE {
   // without waiting for it, so that the misses of a cut overlap instead of
   // coming one after the other. Step 0 asks for what the sprite's own
   // fields lead to; step 1, called a while later (after the copy of a cut),
-  // for what those lead to in turn. Changes nothing.
+  // for what those lead to in turn, and for what those lead to. Changes
+  // nothing.
   virtual void FetchForDeletion(int step) const;
 
   // Random numbers: from the runtime generator for types with the sync

@@ -439,10 +439,13 @@ void SPRITE_COLLECTOR::FetchForRemoval(const SPRITE* s, int step) const {
     return;
   }
   // 2. The entries, and the last entries that take their places.
-  placeCells_.FetchEntries(s);
-  if (unit) unitCells_.FetchEntries(s);
-  entries(home, s->homeSlot);
-  entries(layerList, s->layerSlot);
+  if (step == 1) {
+    placeCells_.FetchEntries(s);
+    if (unit) unitCells_.FetchEntries(s);
+    entries(home, s->homeSlot);
+    entries(layerList, s->layerSlot);
+    return;
+  }
   // 3. The fields of those last entries' sprites that learn their new places.
   placeCells_.FetchMoved(s);
   if (unit) unitCells_.FetchMoved(s);

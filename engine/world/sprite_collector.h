@@ -305,8 +305,8 @@ class SPRITE_COLLECTOR {
   LIST<SPRITE*>& GetNamedList() { return named_; }
   // Asks for the lines that Remove will read and write for the sprite
   // (SPRITE::FetchForDeletion): at step 0 the heads of the lists and
-  // buckets its marks name; at step 1 its entries, the last entries and the
-  // sprites there, which would take its places.
+  // buckets its marks name; at step 1 its entries and the last entries; at
+  // step 2 the sprites there, which would take its places.
   void FetchForRemoval(const SPRITE* s, int step) const;
 
  private:
