@@ -1,6 +1,7 @@
 // Copy, cut and paste of placed sprites in tactic mode through the copy
 // buffer, and outside tactic mode the cursor's position to the clipboard and
 // the view to the clipboard's point.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,9 @@
 #include "engine/world/vid.h"
 
 namespace {
+
+// The sprites of a cut whose memory is asked for before the copy begins.
+constexpr size_t kFetchedAtOnce = 4;
 
 // Truncates a coordinate for the clipboard text, inside int's range.
 int Truncated(float v) {
@@ -35,7 +39,15 @@ void MAP_EDIT::CopySelection(bool cut) {
     STRING(text).ToClipboard(GetWindow());
     return;
   }
+  // The sprites of a cut of a few (a car picked on a long train) lie
+  // anywhere on a large map: what their copy and deletion reach is asked
+  // for at once, so that its misses overlap, in two steps that the copy
+  // lies between. A long selection is left to the order its sprites come
+  // in.
+  const size_t fetched = cut ? std::min(selected.size(), kFetchedAtOnce) : 0;
+  for (size_t k = 0; k < fetched; ++k) selected[k]->FetchForDeletion(0);
   if (!copy_.Write(*this, selected) || !cut) return;
+  for (size_t k = 0; k < fetched; ++k) selected[k]->FetchForDeletion(1);
   // A cut is a deletion that Undo brings back. The selection lets go of the
   // sprites first: each deletion would look for its sprite in it.
   std::vector<int32_t> ids;

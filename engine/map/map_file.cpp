@@ -31,6 +31,7 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/large_allocator.h"
@@ -688,17 +689,14 @@ void MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites, SAVE_ARRAY<uint64_t>& from,
 // 4 ahead. Extra data and stacks lie in pools of their own, in whatever
 // order they were made.
 void FetchAhead(const SAVE_ARRAY<SPRITE*>& sprites, const SAVE_ARRAY<uint32_t>& order, size_t k) {
-  constexpr size_t kLine = 64, kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
-  auto fetch = [](const void* p, size_t bytes) {
-    for (size_t at = 0; p && at < bytes; at += kLine) __builtin_prefetch(static_cast<const char*>(p) + at);
-  };
+  constexpr size_t kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
   const size_t n = order.size();
-  if (k + kSpriteAhead < n) fetch(sprites[order[k + kSpriteAhead]], sizeof(SPRITE));
-  if (k + kDataAhead < n) fetch(sprites[order[k + kDataAhead]]->GetExData(), sizeof(SPRITE_EXDATA));
+  if (k + kSpriteAhead < n) FetchLines(sprites[order[k + kSpriteAhead]], sizeof(SPRITE));
+  if (k + kDataAhead < n) FetchLines(sprites[order[k + kDataAhead]]->GetExData(), sizeof(SPRITE_EXDATA));
   if (k + kStacksAhead < n)
     if (const SPRITE_EXDATA* e = sprites[order[k + kStacksAhead]]->GetExData()) {
-      for (const LIST<ACT>& stack : e->stacks) fetch(stack.GetItems(), 1);
-      fetch(e->name.c_str(), 1);
+      for (const LIST<ACT>& stack : e->stacks) FetchLines(stack.GetItems(), 1);
+      FetchLines(e->name.c_str(), 1);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/stream.h"
 #include "engine/world/action_arg.h"
@@ -529,6 +530,39 @@ bool ENGINE::FindPart(ENGINE*& first, ENGINE*& last) const {
   first = part->first;
   last = part->last;
   return true;
+}
+
+void ENGINE::FetchForDeletion(int step) const {
+  if (step == 0) {
+    FetchLines(this, sizeof(ENGINE));
+    // Reading the links and the dots waits for the car's lines; the rest
+    // is asked for together.
+    FetchLines(prev_engine.get(), sizeof(ENGINE));
+    FetchLines(next_engine.get(), sizeof(ENGINE));
+    for (const R_DOT* d : listed_at_) FetchLines(d, sizeof(R_DOT));
+    const CAR_LIST& all = AllCarSlots();
+    if (all_index_ >= 0 && size_t(all_index_) < all.slots.size())
+      FetchLines(&all.slots[size_t(all_index_)], sizeof(ENGINE*));
+    UNIT::FetchForDeletion(0);
+    return;
+  }
+  // The entries are asked for first; finding the part and the sprites
+  // that take the entries' places wait for lines, and overlap them.
+  for (int k = 0; k < 4; ++k) {
+    const R_DOT* d = listed_at_[k];
+    if (!d) continue;
+    d->occupant.FetchForClear();
+    if (listed_slot_[k] < 0 || size_t(listed_slot_[k]) >= d->listed_cars.size()) continue;
+    FetchLines(&d->listed_cars[size_t(listed_slot_[k])], sizeof(RAIL_CAR*));
+    FetchLines(&d->listed_cars.back(), sizeof(RAIL_CAR*));
+  }
+  // The neighbours are found by their ids when their parts are re-planned.
+  for (const ENGINE* c : {prev_engine.get(), next_engine.get()})
+    if (c) FetchSpriteId(c->GetId());
+  if (!GlobalSpriteCollector || IsDead()) return;
+  GlobalSpriteCollector->FetchForRemoval(this, 1);
+  if (const TRAIN_PART* part = Part()) FetchLines(part->first, sizeof(ENGINE));
+  GlobalSpriteCollector->FetchForRemoval(this, 2);
 }
 
 ENGINE::TRAIN_RUN* ENGINE::Run() {

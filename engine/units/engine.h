@@ -216,6 +216,11 @@ class ENGINE : public UNIT, public RAIL_CAR {
   // ram target and the planned route.
   void DrawPath();
   void SetTrainCommand(int command, int a, int b, int c) override;
+  // With the sprite's own: the car's neighbours, the dots it is listed at
+  // and its place in the list of every car; at step 1 its entries in the
+  // dots' lists and the first car of its part of the train (which is
+  // re-planned).
+  void FetchForDeletion(int step) const override;
   void DlgError(unsigned kind, const char* text, int value) override;
 
   // ---- What the rail network asks of a car ----

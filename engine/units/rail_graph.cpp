@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
 #include "engine/foundation/stream.h"
@@ -67,6 +68,13 @@ std::vector<R_DOT*>& OccupiedList() {
 }  // namespace
 
 const std::vector<R_DOT*>& OccupiedRailDots() { return OccupiedList(); }
+
+void R_OCCUPANT::FetchForClear() const {
+  const std::vector<R_DOT*>& list = OccupiedList();
+  if (!car_ || slot_ < 0 || size_t(slot_) >= list.size()) return;
+  FetchLines(&list[size_t(slot_)], sizeof(R_DOT*));
+  FetchLines(&list.back()->occupant, sizeof(R_OCCUPANT));
+}
 
 void R_OCCUPANT::Set(RAIL_CAR* car) {
   std::vector<R_DOT*>& list = OccupiedList();

@@ -82,6 +82,9 @@ class R_OCCUPANT {
   operator RAIL_CAR*() const { return car_; }
   RAIL_CAR* operator->() const { return car_; }
   RAIL_CAR* get() const { return car_; }
+  // Asks for the lines that clearing the occupant will write: its entry in
+  // the list of occupied dots, and the dot whose entry takes its place.
+  void FetchForClear() const;
 
  private:
   void Set(RAIL_CAR* car);

@@ -5,6 +5,7 @@
 
 #include "engine/data/weapon.h"
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/int_arith.h"
 #include "engine/foundation/random.h"
@@ -154,6 +155,16 @@ SPRITE::~SPRITE() {
   // 7.
   delete exData;
   exData = nullptr;
+}
+
+void SPRITE::FetchForDeletion(int step) const {
+  if (step == 0) {
+    FetchLines(this, sizeof(SPRITE));
+    FetchLines(exData, sizeof(SPRITE_EXDATA));
+  }
+  if (!GlobalSpriteCollector || IsDead()) return;
+  GlobalSpriteCollector->FetchForRemoval(this, step);
+  if (step == 1) GlobalSpriteCollector->FetchForRemoval(this, 2);
 }
 
 void SPRITE::Retire() {

@@ -349,6 +349,15 @@ class SPRITE {
   virtual VECTOR2 GetTargetPoint() const;
   virtual bool IsWholeMapRegion() const { return false; }
   virtual void SetTrainCommand(int command, int a, int b, int c);
+  // Asks for the memory that a copy and a deletion of the sprite reach
+  // (the sprite, its extra data and its entries in the spatial index; a
+  // train car's dots and neighbours as well) to be brought into the cache
+  // without waiting for it, so that the misses of a cut overlap instead of
+  // coming one after the other. Step 0 asks for what the sprite's own
+  // fields lead to; step 1, called a while later (after the copy of a cut),
+  // for what those lead to in turn, and for what those lead to. Changes
+  // nothing.
+  virtual void FetchForDeletion(int step) const;
 
   // Random numbers: from the runtime generator for types with the sync
   // flag, which every map load reseeds, else from the engine's own.

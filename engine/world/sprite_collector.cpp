@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/foundation/error_log.h"
+#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/script_work.h"
 #include "engine/render/texture.h"
 #include "engine/world/sprite.h"
@@ -340,6 +341,26 @@ bool SPRITE_BUCKETS::Take(SPRITE* s) {
   return true;
 }
 
+void SPRITE_BUCKETS::FetchBucket(const SPRITE* s) const {
+  const int32_t cell = s->*cell_;
+  if (cell >= 0 && size_t(cell) < buckets_.size()) FetchLines(&buckets_[size_t(cell)], sizeof(buckets_[0]));
+}
+
+void SPRITE_BUCKETS::FetchEntries(const SPRITE* s) const {
+  const int32_t cell = s->*cell_, slot = s->*slot_;
+  if (cell < 0 || size_t(cell) >= buckets_.size()) return;
+  const std::vector<SPRITE*>& bucket = buckets_[size_t(cell)];
+  if (slot < 0 || size_t(slot) >= bucket.size()) return;
+  FetchLines(&bucket[size_t(slot)], sizeof(SPRITE*));
+  FetchLines(&bucket.back(), sizeof(SPRITE*));
+}
+
+void SPRITE_BUCKETS::FetchMoved(const SPRITE* s) const {
+  const int32_t cell = s->*cell_;
+  if (cell < 0 || size_t(cell) >= buckets_.size() || buckets_[size_t(cell)].empty()) return;
+  if (const SPRITE* last = buckets_[size_t(cell)].back()) FetchLines(&(last->*slot_), sizeof(int32_t));
+}
+
 void SPRITE_BUCKETS::Clear() {
   for (std::vector<SPRITE*>& bucket : buckets_) {
     for (SPRITE* s : bucket) s->*cell_ = s->*slot_ = -1;
@@ -384,6 +405,53 @@ int SPRITE_COLLECTOR::RemoveFlagged(SPRITE* s) {
   active_[i] = nullptr;
   s->activeSlot = -1;
   return 0;
+}
+
+void SPRITE_COLLECTOR::FetchForRemoval(const SPRITE* s, int step) const {
+  if (!s || !s->vid) return;
+  const int layer = s->vid->Layer;
+  const SPRITE_LIST* layerList =
+      cells_ && IsCellLayer(layer)
+          ? &cells_[CellIndex(CellX(s->coor.x), CellY(s->coor.y - s->coor.z))].layers[layer]
+          : nullptr;
+  const SPRITE_LIST* home = cells_ && s->IsHashed() ? &HomeListOf(s) : nullptr;
+  const bool unit = IsUnitType(s->vid) && !unitGridLost_ && s->unitList >= 0 && s->unitList < 8;
+  const SPRITE_LIST* side = unit ? &sides_[s->unitList] : nullptr;
+  auto entries = [](const SPRITE_LIST* list, int32_t slot) {
+    if (!list || list->Count() == 0) return;
+    if (slot >= 0 && slot < list->Count()) FetchLines(list->GetItems() + slot, sizeof(SPRITE*));
+    FetchLines(list->GetItems() + list->Count() - 1, sizeof(SPRITE*));
+  };
+  auto moved = [](const SPRITE_LIST* list, int32_t SPRITE::*field) {
+    if (list && list->Count() > 0)
+      if (const SPRITE* last = (*list)[list->Count() - 1]) FetchLines(&(last->*field), sizeof(int32_t));
+  };
+  // 1. The heads that lie in the cells and buckets; the entries of the
+  // lists whose heads the index holds.
+  if (step == 0) {
+    placeCells_.FetchBucket(s);
+    if (unit) unitCells_.FetchBucket(s);
+    FetchLines(home, sizeof(SPRITE_LIST));
+    FetchLines(layerList, sizeof(SPRITE_LIST));
+    if ((s->vid->Flags & optActive) && s->activeSlot >= 0 && s->activeSlot < active_.Count())
+      FetchLines(active_.GetItems() + s->activeSlot, sizeof(SPRITE*));
+    entries(side, s->unitSlot);
+    return;
+  }
+  // 2. The entries, and the last entries that take their places.
+  if (step == 1) {
+    placeCells_.FetchEntries(s);
+    if (unit) unitCells_.FetchEntries(s);
+    entries(home, s->homeSlot);
+    entries(layerList, s->layerSlot);
+    return;
+  }
+  // 3. The fields of those last entries' sprites that learn their new places.
+  placeCells_.FetchMoved(s);
+  if (unit) unitCells_.FetchMoved(s);
+  moved(home, &SPRITE::homeSlot);
+  moved(layerList, &SPRITE::layerSlot);
+  moved(side, &SPRITE::unitSlot);
 }
 
 void SPRITE_COLLECTOR::CompactFlag80List() {

@@ -89,6 +89,12 @@ class SPRITE_BUCKETS {
   // here (marks an earlier index left, or none).
   bool Take(SPRITE* s);
   bool Holds(const SPRITE* s) const;
+  // Take's lines, in three steps, each reading what the one before asked
+  // for: the sprite's bucket; its entry and the last entry; the sprite there,
+  // which would take its place.
+  void FetchBucket(const SPRITE* s) const;
+  void FetchEntries(const SPRITE* s) const;
+  void FetchMoved(const SPRITE* s) const;
   const std::vector<SPRITE*>& Bucket(int cell) const { return buckets_[size_t(cell)]; }
   int NotFiniteCell() const { return int(buckets_.size()) - 1; }
   // Empties every bucket and clears the marks of the sprites it held.
@@ -297,6 +303,11 @@ class SPRITE_COLLECTOR {
   // Read only: the index keeps the unit grid beside the side lists.
   const SPRITE_LIST& GetSideList(int side) const { return sides_[side & 7]; }
   LIST<SPRITE*>& GetNamedList() { return named_; }
+  // Asks for the lines that Remove will read and write for the sprite
+  // (SPRITE::FetchForDeletion): at step 0 the heads of the lists and
+  // buckets its marks name; at step 1 its entries and the last entries; at
+  // step 2 the sprites there, which would take its places.
+  void FetchForRemoval(const SPRITE* s, int step) const;
 
  private:
   // DrawBuilded's steps: the cells in view get cache slots, the nearest cell

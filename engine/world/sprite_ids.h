@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "engine/foundation/fetch_lines.h"
+
 class SPRITE;
 
 // A new id for a sprite that is being constructed.
@@ -20,6 +22,9 @@ void ReleaseSpriteId(int32_t id);
 inline SPRITE* SpriteFromId(int32_t id);
 // The number of ids in use.
 int LiveSpriteIdCount();
+// Asks for the table's line of an id to be brought into the cache, without
+// waiting for it.
+inline void FetchSpriteId(int32_t id);
 
 // ---- The table behind the ids ----
 // Scripts and action lines resolve ids all the time, so the lookup is inline
@@ -55,4 +60,9 @@ inline SPRITE* SpriteFromId(int32_t id) {
   const sprite_ids::Slot& s = t.slots[static_cast<uint32_t>(id) & t.mask];
   // The reserved ids never match: no slot holds -1, and 0 marks a free one.
   return s.id == id && id != 0 ? s.sprite : nullptr;
+}
+
+inline void FetchSpriteId(int32_t id) {
+  const sprite_ids::Table& t = sprite_ids::ids;
+  FetchLines(&t.slots[static_cast<uint32_t>(id) & t.mask], sizeof(sprite_ids::Slot));
 }
