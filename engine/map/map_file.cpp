@@ -31,7 +31,6 @@
 #include "engine/foundation/edition.h"
 #include "engine/foundation/element_stream.h"
 #include "engine/foundation/error_log.h"
-#include "engine/foundation/fetch_lines.h"
 #include "engine/foundation/file_utils.h"
 #include "engine/foundation/game_clock.h"
 #include "engine/foundation/large_allocator.h"
@@ -682,24 +681,6 @@ void MemoryOrder(const SAVE_ARRAY<SPRITE*>& sprites, SAVE_ARRAY<uint64_t>& from,
   for (size_t i = 0; i < n; ++i) order[i] = uint32_t(from[i] & positionMask);
 }
 
-// While the k-th sprite in memory order is written, the ones after it are
-// fetched into the cache in stages: the sprite 16 places ahead (which the
-// memory order alone does not bring when its neighbours are not saved), the
-// extra data of the one 8 ahead, the stacks' arrays and the name of the one
-// 4 ahead. Extra data and stacks lie in pools of their own, in whatever
-// order they were made.
-void FetchAhead(const SAVE_ARRAY<SPRITE*>& sprites, const SAVE_ARRAY<uint32_t>& order, size_t k) {
-  constexpr size_t kSpriteAhead = 16, kDataAhead = 8, kStacksAhead = 4;
-  const size_t n = order.size();
-  if (k + kSpriteAhead < n) FetchLines(sprites[order[k + kSpriteAhead]], sizeof(SPRITE));
-  if (k + kDataAhead < n) FetchLines(sprites[order[k + kDataAhead]]->GetExData(), sizeof(SPRITE_EXDATA));
-  if (k + kStacksAhead < n)
-    if (const SPRITE_EXDATA* e = sprites[order[k + kStacksAhead]]->GetExData()) {
-      for (const LIST<ACT>& stack : e->stacks) FetchLines(stack.GetItems(), 1);
-      FetchLines(e->name.c_str(), 1);
-    }
-}
-
 }  // namespace
 
 // A save's buffers: the sprites' records, their data elements one after the
@@ -810,9 +791,8 @@ bool MAP::WriteMapFile(RESOURCE& res) {
     // map's menu screen.
     MENU* menu = GetMenu();
     for (size_t k = 0; k < n; ++k) {
-      FetchAhead(sprites, order, k);
       // The record's place, which lies in the walk's order, is fetched
-      // ahead as well, to be written.
+      // ahead, to be written.
       if (k + 16 < n) {
         const unsigned char* slot = slots + size_t(order[k + 16]) * kSpriteRecordSize;
         __builtin_prefetch(slot, 1);
