@@ -264,9 +264,12 @@ class ScriptMachine {
   ScriptTranslation* tr_ = nullptr;
   SCRIPTSTACK* s_ = nullptr;
   int n_ = 0;
-  int cap_ = 0;
   const uint8_t* code_ = nullptr;
   int size_ = 0;
+  // Not beside the count: the two, copied from the stack where they lie
+  // side by side, would be read in one load, which after a built-in's store
+  // of the count alone waits until that store has reached the cache.
+  int cap_ = 0;
   int pc_ = 0;
   int opPos_ = 0;
   // The statements charged at each jump, call and return, and the opcode

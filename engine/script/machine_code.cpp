@@ -578,6 +578,7 @@ class ScriptTranslation::Trace {
   // jumps) with `depth` values above the frame.
   void Edge(ScriptIns** field, int target, int depth, int64_t* charge, bool giveBack = false);
   bool StepTest(ScriptIns* ins, int test, int64_t charge);
+  bool SharedStep(const ScriptIns* ins, std::vector<ScriptIns*>* tests) const;
   bool FixedValue(int at, ScriptOperand* o, int* length);
   void Statement(ScriptIns* ins, bool line);
   void PushValue(ScriptIns* ins) {
@@ -630,6 +631,12 @@ class ScriptTranslation::Trace {
   ScriptIns* labelCharge_ = nullptr;
   ScriptIns* claim_ = nullptr;    // an entry the trace took over, until its next record
   ScriptIns* claimed_ = nullptr;  // the record such an entry became last
+  ScriptIns* claimedEntry_ = nullptr;          // that entry, which passes control on to it
+  std::vector<ScriptIns**> claimedFields_;     // the fields that went on at the entry and now at it
+  // The record that charges a jump forward or back the trace follows (its
+  // position, where it stands, and what it charges are the jump's own).
+  ScriptIns* jumpCharge_ = nullptr;
+  std::vector<ScriptIns*> tests_;  // the trace's test records
   // The records of the statement so far, in the order they were made.
   std::vector<ScriptIns*> emitted_;
   // The chains of + of the statement: each + whose left operand is the value
@@ -693,13 +700,18 @@ ScriptIns* ScriptTranslation::Trace::Emit(int kind) {
     ScriptIns* const entry = claim_;
     claim_ = nullptr;
     PassOn(entry, ins);
+    claimedFields_.clear();
     const auto waiting = t_.waiting_.find(entry);
     if (waiting != t_.waiting_.end()) {
-      for (ScriptIns** field : waiting->second)
-        if (*field == entry) *field = ins;
+      for (ScriptIns** field : waiting->second) {
+        if (*field != entry) continue;
+        *field = ins;
+        claimedFields_.push_back(field);
+      }
       t_.waiting_.erase(waiting);
     }
     claimed_ = ins;
+    claimedEntry_ = entry;
   }
   previous_ = last_;
   last_ = ins;
@@ -1130,6 +1142,7 @@ bool ScriptTranslation::Trace::Test(int op) {
     ins->x = stack_[0].o;
   }
   ins->once = op == OP_IFF;
+  tests_.push_back(ins);
   stack_.clear();
   // Where the test that holds leads to code another trace runs (a loop's
   // test jumping back into its body) and the other way goes forward to code
@@ -1206,6 +1219,7 @@ bool ScriptTranslation::Trace::Jump() {
     } else if (charge) {
       ScriptIns* ins = Emit(SI_CHARGE);
       ins->charge = charge;
+      jumpCharge_ = ins;
     }
     p_ = reached;
     Continue();
@@ -1239,6 +1253,34 @@ bool ScriptTranslation::Trace::FixedValue(int at, ScriptOperand* o, int* length)
   return true;
 }
 
+// The step record `ins`, which the trace went on with at an entry it took
+// over, right after the record that charges the jump the trace followed to
+// it: whether every other way in is a test whose failing way jumps to that
+// jump (so was charged it with what the test gives back), and the jump goes
+// straight to the step. Those tests (in `tests`) can then give back only
+// their own count and leave the jump to the step's record, as the way that
+// falls into the jump does: the step then charges the jump for both, and
+// checks the budget for it before its step, where the jump's own check
+// would have stopped a run.
+bool ScriptTranslation::Trace::SharedStep(const ScriptIns* ins, std::vector<ScriptIns*>* tests) const {
+  const ScriptIns* const charge = previous_;
+  if (charge != jumpCharge_ || !claimedEntry_ || claimedEntry_->kind != SI_JUMP || claimedEntry_->next != ins ||
+      claimedEntry_->charge != 0 || claimedFields_.empty())
+    return false;
+  const int jump = charge->pos;
+  int target;
+  if (jump + 5 > size_ || code_[jump] != OP_JUMP || !Target(jump + 1, &target) || target != ins->pos ||
+      Counts().Fall(jump) != 0 || Counts().Jump(jump, target) != charge->charge || charge->charge <= 0)
+    return false;
+  for (ScriptIns** field : claimedFields_) {
+    if (*field != ins) return false;
+    const auto test = std::find_if(tests_.begin(), tests_.end(), [&](ScriptIns* t) { return &t->alt == field; });
+    if (test == tests_.end() || (*test)->bsAlt != jump) return false;
+    tests->push_back(*test);
+  }
+  return true;
+}
+
 // A loop's step (a variable plus a variable or a constant, as a statement)
 // whose jump goes back to the loop's test of that variable against a
 // variable or a constant ([x][y][compare][24 jump] at `test`): the record
@@ -1268,15 +1310,32 @@ bool ScriptTranslation::Trace::StepTest(ScriptIns* ins, int test, int64_t charge
     }
   }
   // The jumps charged right before the step go with it: the record takes
-  // the charging record's place.
+  // the charging record's place. (Not a record others enter at: they would
+  // be charged the jumps too; unless they are tests that jump to that jump,
+  // SharedStep.)
   int64_t before = 0;
-  // (Not a record others enter at: they would be charged the jumps too.)
-  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE && ins != claimed_ &&
-      previous_->charge >= 0 && t_.at_[static_cast<size_t>(ins->pos)] != ins) {
-    before = previous_->charge;
-    *previous_ = *ins;
-    t_.Set(ins, SI_FALLBACK);
-    ins = previous_;
+  if (records_ >= 2 && ins - 1 == previous_ && previous_->kind == SI_CHARGE && previous_->charge >= 0) {
+    std::vector<ScriptIns*> tests;
+    const bool shared = ins == claimed_ && SharedStep(ins, &tests);
+    if (shared || (ins != claimed_ && t_.at_[static_cast<size_t>(ins->pos)] != ins)) {
+      before = previous_->charge;
+      *previous_ = *ins;
+      t_.Set(ins, SI_FALLBACK);
+      if (shared) {
+        // The tests go on at the record in its new place, charged what they
+        // give back only; the place's entry gives the jump's charge back,
+        // since whatever enters there was charged the jump already.
+        for (ScriptIns* test : tests) {
+          test->alt = previous_;
+          test->chargeAlt -= before;
+        }
+        claimedEntry_->next = previous_;
+        claimedEntry_->charge = -before;
+        if (t_.at_[static_cast<size_t>(ins->pos)] == ins) t_.at_[static_cast<size_t>(ins->pos)] = claimedEntry_;
+        claimed_ = previous_;
+      }
+      ins = previous_;
+    }
   }
   ins->plain = ins->kind == SI_OPSET_ADD_A;
   t_.Set(ins, StepTestKind(compare));

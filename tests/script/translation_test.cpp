@@ -708,6 +708,31 @@ TEST_F(TranslationTest, AFailedTestAndARewrittenIffAfterItAreOneCharge) {
   }
 }
 
+// A counting loop whose body is a test and a statement: the way through the
+// statement and the way the test skips it meet at the jump to the loop's
+// step. The step's record charges that jump for both (the failing test
+// gives back only what it skips), so the statement goes straight on to the
+// step, in the loop's records and in its checked-once copy.
+TEST_F(TranslationTest, AStatementATestSkipsGoesStraightOnToTheLoopsStep) {
+  CompileBoth(
+      "int flags[200];\n"
+      "main() { int i, n = 0;\n"
+      "  for (i = 0; i < 200; i++) flags[i] = i % 3 == 0;\n"
+      "  for (i = 0; i < 200; i++) if (flags[i]) n++;\n"
+      "  return n; }");
+  EXPECT_EQ(RunBoth("run").result, 67);
+  EXPECT_EQ(translated.LastRunSteps(), plain.LastRunSteps());
+  const std::string listing = translated.TranslationListing();
+  EXPECT_NE(listing.find("T_STEP_TEST_LT"), std::string::npos) << listing;
+  std::istringstream lines(listing);
+  std::string before;
+  for (std::string line; std::getline(lines, line); before = line) {
+    if (before.find(" T_SELF_ADD_A ") == std::string::npos && before.find(" SELF_ADD_A ") == std::string::npos)
+      continue;
+    EXPECT_NE(line.find("STEP_TEST_LT"), std::string::npos) << before << "\n goes on to\n" << line << "\n" << listing;
+  }
+}
+
 // A built-in runs a function of the same script while the outer run stands
 // in a record; the inner run rewrites an iff the outer run goes on through.
 TEST_F(TranslationTest, NestedRunsShareTheTranslation) {
@@ -773,6 +798,24 @@ TEST_F(TranslationTest, StatementsAreChargedAsTheyRunAndStopBothAtTheSamePlace) 
       {"int i, x, y;\nmain() { i = x = y = 0;\nL: i++; if (i < 5 && x < 100) { if (i == 3) y = 7; else y++; x = x + i;"
        " goto L; }\n return x * 100 + y; }",
        1008, 24},
+      // A counting loop whose body is a test and a statement: the start
+      // (3), per pass the loop's test, the body's test and the step (30),
+      // the six statements, the last test and the return (2).
+      {"int a[10] = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1};\nmain() { int i, n = 0; for (i = 0; i < 10; i++) if (a[i]) n++;"
+       " return n; }",
+       6, 41},
+      // The same on texts, which the byte interpreter tests (each made a
+      // number for a step), giving control back at the statement or at the
+      // jump after it; then with an else: the start (3), the first loop
+      // (18 + 3 + 1 + 6), the second (1 + 18 + 6 + 1 + 6), the return.
+      {"string a[6] = {\"1\", \"0\", \"7\", \"0\", \"0\", \"2\"};\nmain() { int i, n = 0;\n"
+       "for (i = 0; i < 6; i++) if (a[i]) n++;\nfor (i = 0; i < 6; i++) if (a[i]) n++; else n += 2; return n; }",
+       12, 64},
+      // The test's value from a call, after which another trace runs the
+      // test and the step: as the first, and a call and a return a pass.
+      {"int a[10] = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1};\nf(int v) { return v; }\n"
+       "main() { int i, n = 0; for (i = 0; i < 10; i++) if (f(a[i])) n++; return n; }",
+       6, 61},
   };
   for (const Case& c : cases) {
     translated.SetStepLimit(1000000);
