@@ -1,6 +1,6 @@
 // FetchLines: asks the processor to bring every cache line of a block into
 // the cache without waiting for it. A walk over objects scattered through a
-// large map (a save's sprites, the memory a cut reaches) issues it for what
+// large map (the memory a cut of a few sprites reaches) issues it for what
 // it will read a little later, so that the misses overlap instead of coming
 // one after the other.
 #pragma once
