@@ -311,9 +311,10 @@ int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
   return work;
 }
 
-// --- the translated loop's slow paths, named out of it ---
-
-int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget) {
+// A plain built-in's call, in the translated loop itself: a loop of them
+// (a text read a character at a time) pays no call around it.
+[[gnu::always_inline]] inline int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values,
+                                                              int64_t budget) {
   // Its call is charged as the dispatcher charges it, its work on texts to
   // the budget it finds in the machine.
   budget_ = budget - script_work::kCallSteps;
@@ -324,6 +325,8 @@ int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64
   if (account) account->builtin = -1;
   return budget_;
 }
+
+// --- the translated loop's slow paths, named out of it ---
 
 void ScriptMachine::ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above) {
   // A value above the frame, which nothing reads again, gives its text over;
