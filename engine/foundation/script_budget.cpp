@@ -8,18 +8,12 @@
 #include "platform/base/clock.h"
 
 ScriptBudget::Run* ScriptBudget::current_ = nullptr;
-int64_t ScriptBudget::timeLimitNs_ = 0;
-bool ScriptBudget::clockStarted_ = false;
+ScriptBudget::TimeState ScriptBudget::time_ = {};
 int64_t ScriptBudget::cpuStartNs_ = 0;
 int64_t ScriptBudget::wallCheckNs_ = 0;
 int ScriptBudget::userWaits_ = 0;
-bool ScriptBudget::waitTimed_ = false;
-bool ScriptBudget::waitCounted_ = false;
 int64_t ScriptBudget::waitCpuNs_ = 0;
 int64_t ScriptBudget::waitWallNs_ = 0;
-bool ScriptBudget::timeUp_ = false;
-bool ScriptBudget::timeTold_ = false;
-bool ScriptBudget::spentTold_ = false;
 int ScriptBudget::callsToClock_ = ScriptBudget::kCallsPerClock;
 int64_t ScriptBudget::workSink_ = 0;
 int64_t* ScriptBudget::workSteps_ = &ScriptBudget::workSink_;
@@ -90,25 +84,26 @@ int64_t ScriptBudget::SavedFileBytes(int64_t bytes) {
 
 bool ScriptBudget::OutOfTime(int64_t ran) {
   // While the thread waits for the user, no time of the run passes.
-  if (timeUp_ || timeLimitNs_ <= 0 || (userWaits_ > 0 && waitTimed_)) return timeUp_;
+  const int64_t limit = TimeLimitNs();
+  if (time_.up || limit <= 0 || (userWaits_ > 0 && time_.waitTimed)) return time_.up;
   const int64_t wall = plat::MonotonicNs();
-  if (!clockStarted_) {
+  if (!time_.clockStarted) {
     // The run outlasted its first slice or calls: what ran is charged as
     // its steps stand for (at most half the time, so that a small budget
     // is not spent by the charge alone).
-    const int64_t before = ran > 0 ? std::min(ran, timeLimitNs_ / 2 / kBackstopNsPerStep) * kBackstopNsPerStep : 0;
-    clockStarted_ = true;
+    const int64_t before = ran > 0 ? std::min(ran, limit / 2 / kBackstopNsPerStep) * kBackstopNsPerStep : 0;
+    time_.clockStarted = true;
     cpuStartNs_ = plat::ThreadCpuNs() - before;
-    wallCheckNs_ = wall + (timeLimitNs_ - before);
+    wallCheckNs_ = wall + (limit - before);
     return false;
   }
   if (wall < wallCheckNs_) return false;
   const int64_t used = plat::ThreadCpuNs() - cpuStartNs_;
-  if (used > timeLimitNs_) {
-    timeUp_ = true;
+  if (used > limit) {
+    time_.up = true;
     return true;
   }
-  wallCheckNs_ = wall + (timeLimitNs_ - used);
+  wallCheckNs_ = wall + (limit - used);
   return false;
 }
 
@@ -122,19 +117,19 @@ void ScriptBudget::ClockAfterCalls() {
 
 void ScriptBudget::UserWaits(bool begins) {
   if (begins) {
-    if (userWaits_++ > 0 || timeLimitNs_ <= 0) return;
-    waitTimed_ = true;
-    if (!clockStarted_) return;
-    waitCounted_ = true;
+    if (userWaits_++ > 0 || TimeLimitNs() <= 0) return;
+    time_.waitTimed = true;
+    if (!time_.clockStarted) return;
+    time_.waitCounted = true;
     waitCpuNs_ = plat::ThreadCpuNs();
     waitWallNs_ = plat::MonotonicNs();
     return;
   }
   if (userWaits_ <= 0 || --userWaits_ > 0) return;
-  waitTimed_ = false;
-  if (!waitCounted_) return;
+  time_.waitTimed = false;
+  if (!time_.waitCounted) return;
   // The run's clocks go on as if the wait had not been.
-  waitCounted_ = false;
+  time_.waitCounted = false;
   cpuStartNs_ += plat::ThreadCpuNs() - waitCpuNs_;
   wallCheckNs_ += plat::MonotonicNs() - waitWallNs_;
 }

@@ -42,8 +42,12 @@ class ScriptBudget {
     ~Run() {
       current_ = outer;
       Aim();
-      // The lines the run repeated are counted until it ends.
-      if (!outer) ScriptLogBudget::EndRun();
+      if (!outer) {
+        // The time's state is all zero outside runs (StartTime).
+        time_ = TimeState{};
+        // The lines the run repeated are counted until it ends.
+        ScriptLogBudget::EndRun();
+      }
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -105,12 +109,11 @@ class ScriptBudget {
     int64_t* const saved_;
   };
   static Run* Current() { return current_; }
-  // How many runs go on now, each inside the one before: a run that would
+  // Runs go on each inside the one before (Run::depth): a run that would
   // start inside kRunDepthLimit of them is refused, well before the
   // program's stack (which each holds a few kilobytes of, tens of them in a
   // build with the sanitizers) runs out.
   static constexpr int kRunDepthLimit = 100;
-  static int Depth() { return current_ ? current_->depth + 1 : 0; }
 
   // --- time (the backstop) ---
   // No list of what costs steps can miss the time a run takes: an outermost
@@ -146,29 +149,21 @@ class ScriptBudget {
   static constexpr int64_t kSliceSteps = int64_t{1} << 20;
   static constexpr int kCallsPerClock = 256;
   // The outermost run starts with a budget of this many steps (none: 0 or
-  // below, or no bound at all) and ends. Neither reads a clock.
+  // below, or no bound at all); the end of its account ends its time.
+  // Neither reads a clock. The rest of the time's state is all zero outside
+  // runs (and a wait for the user that begins there is none of a run's): a
+  // run starts with two stores, and what it costs to make the limit of its
+  // time is paid when its clock starts, which most runs never reach.
   static void StartTime(int64_t steps) {
-    timeUp_ = timeTold_ = spentTold_ = false;
+    time_.steps = steps;
     callsToClock_ = kCallsPerClock;
-    timeLimitNs_ = steps > 0 && steps < INT64_MAX / kBackstopNsPerStep
-                       ? (steps * kBackstopNsPerStep > kBackstopLeastNs ? steps * kBackstopNsPerStep : kBackstopLeastNs)
-                       : 0;
-    clockStarted_ = false;
-    // A wait for the user that began before the run is none of the run's.
-    waitTimed_ = waitCounted_ = false;
-  }
-  static void EndTime() {
-    timeLimitNs_ = 0;
-    timeUp_ = false;
-    clockStarted_ = false;
-    waitTimed_ = waitCounted_ = false;
   }
   // Whether the run going on has passed its time; `ran` is what ran since
   // the time was last looked at, in steps (what the clock is charged with
   // when it starts now).
   static bool OutOfTime(int64_t ran);
   // The processor time the run may take, in milliseconds (0: none).
-  static int64_t TimeLimitMs() { return timeLimitNs_ / 1000000; }
+  static int64_t TimeLimitMs() { return TimeLimitNs() / 1000000; }
   // A built-in is called through the host: a run whose time has passed has
   // its steps taken away, and stops when the built-in returns.
   static void BuiltinCalled() {
@@ -176,17 +171,17 @@ class ScriptBudget {
   }
   // Whether the run that stops was stopped by the backstop; its line is
   // written once (the runs it nests in stop too).
-  static bool TimeUp() { return timeUp_; }
+  static bool TimeUp() { return time_.up; }
   static bool TellTimeUp() {
-    const bool first = !timeTold_;
-    timeTold_ = true;
+    const bool first = !time_.told;
+    time_.told = true;
     return first;
   }
   // The same for the step budget, which runs nested in one another share:
   // the run that spent it says so, the runs around it stop without a line.
   static bool TellSpent() {
-    const bool first = !spentTold_;
-    spentTold_ = true;
+    const bool first = !time_.spentTold;
+    time_.spentTold = true;
     return first;
   }
   // The thread begins (true) or ends (false) a wait for the user: the
@@ -259,24 +254,39 @@ class ScriptBudget {
   static void ClockAfterCalls();
 
   static Run* current_;
-  static int64_t timeLimitNs_;
-  // Whether the processor clock runs for the run; its reading at the run's
-  // start (as if the run had started then); the wall clock's time before
-  // which the run's time cannot have passed.
-  static bool clockStarted_;
+  // The processor time the outermost run may take, in nanoseconds (0: none).
+  static int64_t TimeLimitNs() {
+    const int64_t steps = time_.steps;
+    return steps > 0 && steps < INT64_MAX / kBackstopNsPerStep
+               ? (steps * kBackstopNsPerStep > kBackstopLeastNs ? steps * kBackstopNsPerStep : kBackstopLeastNs)
+               : 0;
+  }
+  // The outermost run's time, one piece so that its end clears it at once:
+  // its step budget (none: no time); whether the processor clock runs for
+  // it; whether the outermost wait for the user going on began in it (the
+  // time then stands still) and whether its clocks were read then (the
+  // run's clock ran); whether it passed its time, and whether that was said;
+  // and whether the spending of its steps was said.
+  struct TimeState {
+    int64_t steps;
+    bool clockStarted;
+    bool waitTimed;
+    bool waitCounted;
+    bool up;
+    bool told;
+    bool spentTold;
+  };
+  static TimeState time_;
+  // Its processor clock's reading at the run's start (as if the run had
+  // started then); the wall clock's time before which the run's time cannot
+  // have passed.
   static int64_t cpuStartNs_;
   static int64_t wallCheckNs_;
-  // Waits for the user going on; whether the outermost began in a run with
-  // a time (which then stands still), and whether its clocks were read then
-  // (the run's clock ran).
+  // Waits for the user going on, and the clocks' readings as the outermost
+  // began.
   static int userWaits_;
-  static bool waitTimed_;
-  static bool waitCounted_;
   static int64_t waitCpuNs_;
   static int64_t waitWallNs_;
-  static bool timeUp_;
-  static bool timeTold_;
-  static bool spentTold_;
   static int callsToClock_;
   static int64_t* workSteps_;
   static int64_t workSink_;

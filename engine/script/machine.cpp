@@ -73,13 +73,11 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
     return 0;
   }
   // Runs that start runs inside built-ins (events, callbacks) nest on the
-  // program's stack: past the bound the next one is refused, and the run
-  // that asked for it goes on.
-  if (const int depth = ScriptBudget::Depth(); depth >= ScriptBudget::kRunDepthLimit) {
-    ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s() refused: it would run inside %i runs of scripts, and runs nest at most %i "
-              "deep",
-              static_cast<const char*>(fileName_), static_cast<const char*>(names_.GetName(function)), depth,
-              ScriptBudget::kRunDepthLimit);
+  // program's stack: past the bound the next one is refused (its line is
+  // the run's that asked for it), and that run goes on.
+  const ScriptBudget::Run* const outer = ScriptBudget::Current();
+  if (outer && outer->depth >= ScriptBudget::kRunDepthLimit - 1) {
+    RefuseNesting(function, outer->depth + 1);
     return 0;
   }
   // From here on the texts and values the run makes are charged to the
@@ -102,17 +100,21 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   stack_[entry].SetInt(entry);
   stack_[entry + 1].SetInt(static_cast<int32_t>(code_.size()));
   const int32_t args[3] = {a, b, c};
+  // The arguments the pattern gives as sprites (bit i for argument i), and
+  // the first it gives with 'p'. An argument the pattern leaves out is an
+  // integer.
   int32_t spriteArgument = kNoSpriteArgument;
-  // An argument the pattern leaves out is an integer.
-  bool patterned = pattern != nullptr;
-  for (int i = 0; i < 3; ++i) {
-    patterned = patterned && pattern[i];
-    const bool sprite = patterned && (pattern[i] == 'p' || pattern[i] == 's');
-    if (patterned && pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
+  unsigned sprites = 0;
+  for (int i = 0; pattern && i < 3 && pattern[i]; ++i) {
+    if (pattern[i] == 'p' || pattern[i] == 's') sprites |= 1u << i;
+    if (pattern[i] == 'p' && spriteArgument == kNoSpriteArgument) spriteArgument = args[i];
+  }
+  for (int i = 0; i < 3 && i < f.count; ++i) {
     const int slot = f.firstParam + i;
-    if (i >= f.count || slot < 0 || slot >= entry) continue;
+    if (slot < 0 || slot >= entry) continue;
     // The slot takes the value as an assignment gives it (SCRIPTSTACK's),
     // a sprite listed under its sprite as a variable that takes one is.
+    const bool sprite = (sprites >> i) & 1;
     SCRIPTSTACK& to = stack_[slot];
     const int32_t v = sprite && !ValidSprite(args[i]) ? 0 : args[i];
     if (sprite && v != 0 && !((to.kind & SK_SPRITE) && to.value == v)) HoldSprite(slot, v);
@@ -132,6 +134,13 @@ int SCRIPT::Run(int function, const char* pattern, int32_t a, int32_t b, int32_t
   // new script's now.
   if (generation_ == generation && stack_.Count() > entry) stack_.SetCount(entry);
   return result;
+}
+
+void SCRIPT::RefuseNesting(int function, int depth) const {
+  ScriptLog("!!!ERROR!!!SCRIPT: '%s' %s() refused: it would run inside %i runs of scripts, and runs nest at most %i "
+            "deep",
+            static_cast<const char*>(fileName_), static_cast<const char*>(names_.GetName(function)), depth,
+            ScriptBudget::kRunDepthLimit);
 }
 
 // Per built-in code, the first name-table entry that declares it (-1 for
@@ -276,7 +285,6 @@ int ScriptMachine::Execute() {
       *outerSteps = std::min<int64_t>(*outerSteps, -1);
       account->outer->reserve = 0;
     }
-    if (outermost) ScriptBudget::EndTime();
   }
   if (unloaded_) return 0;
   Store();
@@ -303,9 +311,10 @@ int64_t ScriptMachine::WorkFrom(uint64_t ledger, int32_t pos) const {
   return work;
 }
 
-// --- the translated loop's slow paths, named out of it ---
-
-int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget) {
+// A plain built-in's call, in the translated loop itself: a loop of them
+// (a text read a character at a time) pays no call around it.
+[[gnu::always_inline]] inline int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values,
+                                                              int64_t budget) {
   // Its call is charged as the dispatcher charges it, its work on texts to
   // the budget it finds in the machine.
   budget_ = budget - script_work::kCallSteps;
@@ -316,6 +325,8 @@ int64_t ScriptMachine::RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64
   if (account) account->builtin = -1;
   return budget_;
 }
+
+// --- the translated loop's slow paths, named out of it ---
 
 void ScriptMachine::ReturnText(SCRIPTSTACK& to, const SCRIPTSTACK* value, bool above) {
   // A value above the frame, which nothing reads again, gives its text over;

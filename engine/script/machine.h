@@ -136,7 +136,8 @@ class ScriptMachine {
     for (int i = 0; i < ins.op; ++i) texts |= static_cast<uint64_t>(values[i].kind & SK_STRING) << i;
     return texts == ins.textArguments;
   }
-  int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
+  // A plain built-in's call (in the loop's own file, which alone calls it).
+  inline int64_t RunPlain(const ScriptIns& ins, SCRIPTSTACK* values, int64_t budget);
   // A script function's text result where the caller's frame was (`above`:
   // the value lies above the frame, where nothing reads it again). Apart
   // from the loop, whose calls return ints far more often.

@@ -376,6 +376,8 @@ class SCRIPT {
     return argumentNames_[function].names[2 * argument + (sprite ? 1 : 0)];
   }
   void MakeArgumentNames(int function);
+  // The line of a run refused for starting too deep inside other runs.
+  [[gnu::cold]] void RefuseNesting(int function, int depth) const;
   // The stack operations' cases that the inline ones hand on: a pop below
   // the floor or of a text, a push onto a full stack.
   int32_t PopIntChecked();
